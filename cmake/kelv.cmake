@@ -1,0 +1,40 @@
+# Helpers shared by the library, test and benchmark folders.
+
+# kelv_library(<target> [DEPS <targets...>])
+# A static library made of every .cpp below the calling folder; src/ is the
+# include root for it and everything that links it.
+function(kelv_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# kelv_test(<target> [DEPS <targets...>])
+# One GoogleTest executable of every .cpp in the calling folder, its tests
+# registered with CTest one by one. Tests run with the folder of the test
+# sources as KELV_TEST_DIR and a scratch folder as KELV_TEST_TMP.
+function(kelv_test target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} kelv_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KELV_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
+# kelv_bench(<target> [DEPS <targets...>])
+# One Google Benchmark executable of every .cpp in the calling folder.
+function(kelv_bench target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} kelv_test_support benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,105 @@
+#include "kelv-data/game.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "kelv-data/num.hpp"
+#include "kelv-data/tbl.hpp"
+
+namespace fs = std::filesystem;
+
+namespace kelv_data::game {
+namespace {
+
+std::vector<std::string_view> components(std::string_view rel) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i <= rel.size()) {
+    size_t j = rel.find_first_of("/\\", i);
+    if (j == std::string_view::npos) j = rel.size();
+    out.push_back(rel.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+bool is_game_dir(const fs::path& dir) {
+  auto exe = find_ci(dir, "kelv.exe");
+  std::error_code ec;
+  return exe && fs::is_regular_file(*exe, ec);
+}
+
+}  // namespace
+
+std::optional<fs::path> find_ci(const fs::path& root, std::string_view rel) {
+  fs::path cur = root;
+  for (std::string_view comp : components(rel)) {
+    if (comp.empty() || comp == ".") continue;
+    // Paths come from game data: never let one climb out of the game folder.
+    if (comp == "..") return std::nullopt;
+    std::error_code ec;
+    fs::path direct = cur / fs::path(std::string(comp));
+    if (fs::exists(direct, ec)) {
+      cur = std::move(direct);
+      continue;
+    }
+    fs::directory_iterator it(cur, ec);
+    if (ec) return std::nullopt;
+    bool found = false;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      std::string name = it->path().filename().string();
+      if (num::eq_ignore_ascii_case(name, comp)) {
+        cur = cur / it->path().filename();
+        found = true;
+        break;
+      }
+    }
+    if (!found) return std::nullopt;
+  }
+  return cur;
+}
+
+std::optional<fs::path> find_game_dir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && exe.has_parent_path() && is_game_dir(exe.parent_path())) return exe.parent_path();
+  fs::path cwd = fs::current_path(ec);
+  if (!ec && is_game_dir(cwd)) return cwd;
+  return std::nullopt;
+}
+
+Result<std::vector<uint8_t>> read_file(const fs::path& root, std::string_view rel) {
+  auto path = find_ci(root, rel);
+  if (!path) return std::unexpected(fmt::format("missing {}", rel));
+  errno = 0;
+  std::ifstream in(*path, std::ios::binary);
+  auto os_error = [&] {
+    int e = errno ? errno : EIO;
+    return std::unexpected(fmt::format("{}: {}", path->string(), std::strerror(e)));
+  };
+  if (!in) return os_error();
+  std::error_code ec;
+  if (fs::is_directory(*path, ec)) return std::unexpected(fmt::format("{}: {}", path->string(), std::strerror(EISDIR)));
+  std::vector<uint8_t> data;
+  in.seekg(0, std::ios::end);
+  std::streamoff len = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (len > 0) data.resize(size_t(len));
+  if (len > 0 && !in.read(reinterpret_cast<char*>(data.data()), len)) return os_error();
+  return data;
+}
+
+Result<Sheet> read_sheet(const fs::path& root, std::string_view rel) {
+  auto bytes = read_file(root, rel);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto unpacked = tbl::unpack(*bytes);
+  if (!unpacked) return std::unexpected(fmt::format("{}: {}", rel, unpacked.error()));
+  return Sheet::parse(unpacked->data);
+}
+
+}  // namespace kelv_data::game
