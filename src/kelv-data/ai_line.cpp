@@ -31,14 +31,16 @@ Result<AiLineFile> AiLineFile::parse(Bytes data) {
   // n < 2^32, so every offset below stays far inside 64 bits. No space is
   // reserved from n: a count the file cannot hold fails at its first
   // missing field.
-  auto points = bytes::read_list(*n, [&](uint64_t i) { return read_point(data, 4 + kPointSize * i); });
+  auto points =
+      bytes::read_list(*n, [&](uint64_t i) { return read_point(data, 4 + kPointSize * i); });
   if (!points) return std::unexpected(std::move(points.error()));
 
   uint64_t m_at = 4 + kPointSize * *n;
   auto m = bytes::u32_at(data, m_at);
   if (!m) return std::unexpected(std::move(m.error()));
   uint64_t sections_at = m_at + 4;
-  if (sections_at + kSectionSize * *m != data.size()) return std::unexpected("ai.dat size mismatch");
+  if (sections_at + kSectionSize * *m != data.size())
+    return std::unexpected("ai.dat size mismatch");
 
   auto sections = bytes::read_list(*m, [&](uint64_t j) -> Result<AiSection> {
     auto r = bytes::f32_at(data, sections_at + kSectionSize * j + 8);

@@ -32,10 +32,13 @@ Lines prepare(Bytes data) {
 }
 
 std::string decode(std::string_view latin1) {
-  return bytes::latin1_string(Bytes(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size()));
+  return bytes::latin1_string(
+      Bytes(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size()));
 }
 
-bool is_blank_byte(char c) { return is_blank(uint8_t(c)); }
+bool is_blank_byte(char c) {
+  return is_blank(uint8_t(c));
+}
 
 // White space for trimming: the blank set without 0x1C-0x1F.
 bool is_space_byte(char c) {
@@ -63,8 +66,12 @@ std::vector<std::string_view> tokens(std::string_view line) {
 
 // The number parsers work on ASCII; a token with a byte above 0x7f is not a
 // number either way, so parsing the Latin-1 bytes directly is exact.
-std::optional<float> to_f32(std::string_view tok) { return num::parse_f32(tok); }
-std::optional<uint32_t> to_u32(std::string_view tok) { return num::parse_u32(tok, true); }
+std::optional<float> to_f32(std::string_view tok) {
+  return num::parse_f32(tok);
+}
+std::optional<uint32_t> to_u32(std::string_view tok) {
+  return num::parse_u32(tok, true);
+}
 std::optional<uint16_t> to_u16(std::string_view tok) {
   auto v = num::parse_u64(tok, true);
   if (!v || *v > UINT16_MAX) return std::nullopt;
@@ -132,7 +139,8 @@ namespace {
 // The inline motion after an "ObjectMotion (unnamed)" line at index at:
 // channel count, key count, then the keys. Gives the motion and the index of
 // the line after its last key.
-Result<std::pair<Motion, size_t>> inline_motion(std::span<const std::string_view> lines, size_t at) {
+Result<std::pair<Motion, size_t>> inline_motion(std::span<const std::string_view> lines,
+                                                size_t at) {
   std::optional<uint64_t> counts[2];  // channels, keys
   for (size_t k = 0; k < 2; ++k) {
     size_t i = at + 1 + k;

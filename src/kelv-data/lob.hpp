@@ -18,9 +18,9 @@
 namespace kelv_data::lob {
 
 struct Lob {
-  std::vector<Vec3> points;                    // one per record, as stored
-  std::vector<std::array<uint8_t, 20>> rest;   // the uninterpreted tail of each record
-  std::vector<std::array<float, 2>> pairs;     // file order
+  std::vector<Vec3> points;                   // one per record, as stored
+  std::vector<std::array<uint8_t, 20>> rest;  // the uninterpreted tail of each record
+  std::vector<std::array<float, 2>> pairs;    // file order
 
   bool operator==(const Lob&) const = default;
 

@@ -45,7 +45,8 @@ Result<Pdi> Pdi::parse(Bytes data) {
   const uint64_t count = fields[0], table = fields[1];
   // Offsets stay below 2^32 + 52 * 2^32, far inside 64 bits. Entries are
   // appended one by one: a huge count ends at the first entry past the end.
-  auto entries = bytes::read_list(count, [&](uint64_t i) { return read_entry(data, table + kEntrySize * i); });
+  auto entries =
+      bytes::read_list(count, [&](uint64_t i) { return read_entry(data, table + kEntrySize * i); });
   if (!entries) return std::unexpected(std::move(entries.error()));
   auto word = bytes::u32_at(data, 4);
   if (!word) return std::unexpected(std::move(word.error()));
@@ -60,6 +61,8 @@ const PdiEntry* Pdi::find(std::string_view name) const {
   return nullptr;
 }
 
-Result<Bytes> Pdi::entry_bytes(const PdiEntry& entry) const { return bytes::slice_at(data, entry.offset, entry.size); }
+Result<Bytes> Pdi::entry_bytes(const PdiEntry& entry) const {
+  return bytes::slice_at(data, entry.offset, entry.size);
+}
 
 }  // namespace kelv_data::pdi

@@ -29,7 +29,7 @@
 namespace kelv_data::pdi {
 
 struct PdiEntry {
-  std::string name;   // UTF-8 of the Latin-1 field
+  std::string name;     // UTF-8 of the Latin-1 field
   uint64_t offset = 0;  // within the data block
   uint64_t size = 0;
   std::array<uint16_t, 3> head{};

@@ -14,8 +14,12 @@ kelv_data::Bytes as_bytes(std::string_view s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-kelv_data::Result<Motion> motion(std::string_view text) { return Motion::parse(as_bytes(text)); }
-kelv_data::Result<LwScene> scene(std::string_view text) { return LwScene::parse(as_bytes(text)); }
+kelv_data::Result<Motion> motion(std::string_view text) {
+  return Motion::parse(as_bytes(text));
+}
+kelv_data::Result<LwScene> scene(std::string_view text) {
+  return LwScene::parse(as_bytes(text));
+}
 
 std::string crlf(std::string_view s) {
   std::string out;
@@ -38,14 +42,12 @@ Motion sample_motion() {
 }  // namespace
 
 TEST(LwMo, ReadsHeaderAndKeys) {
+  // Blank bytes 0x0b, 0x1f and 0xa0 separate tokens; the sixth spline number is ignored.
   auto r = motion(
       "LWMO\n3\n2\n2\n"
       "1 2\n0 0 0.5 -1 1e2\n"
-      "\x0b-3\x1f+4 5\xa0\n10 1 0 0 0 99 junk-ignored?\n");
-  ASSERT_FALSE(r) << "the extra token of a spline line is still read as a number";
-  EXPECT_EQ(r.error(), "bad number junk-ignored? in LWMO");
-
-  r = motion("LWMO\n3\n2\n2\n1 2\n0 0 0.5 -1 1e2\n\x0b-3\x1f+4 5\xa0\n10 1 0 0 0 99\ntrailing lines ignored\n");
+      "\x0b-3\x1f+4 5\xa0\n10 1 0 0 0 99\n"
+      "trailing lines ignored\n");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->version, 3u);
   EXPECT_EQ(r->channels, 2u);
@@ -104,6 +106,7 @@ TEST(LwMo, Failures) {
       {"LWMO\n1\n1\n1\n\n0 1 2 3", "LWMO key spline line too short"},
       {"LWMO\n1\n1\n1\n1,5\n0 1 2 3 4", "bad number 1,5 in LWMO"},
       {"LWMO\n1\n1\n1\n1\n0 1 2 0x1p3 4", "bad number 0x1p3 in LWMO"},
+      {"LWMO\n1\n1\n1\n1\n0 1 2 3 4 junk", "bad number junk in LWMO"},
       {"LWMO\n1\n1\n1\ncaf\xe9\n0 1 2 3 4", "bad number caf\xc3\xa9 in LWMO"},
   };
   for (const Case& c : cases) {
@@ -181,7 +184,9 @@ TEST(LwSc, NamesFromLoadObject) {
       {"LoadObject Objects\\", ""},
       {"LoadObject .lwo", ""},
       {"LoadObject Objects\\Caf\xe9.lwo", "Caf\xc3\xa9"},
-      {"LoadObject\xa0Tree.lwo\x1c" "extra", "Tree"},
+      {"LoadObject\xa0Tree.lwo\x1c"
+       "extra",
+       "Tree"},
   };
   for (const Case& c : cases) {
     auto r = scene("LWSC\n" + std::string(c.line));
@@ -192,33 +197,33 @@ TEST(LwSc, NamesFromLoadObject) {
 }
 
 TEST(LwSc, InlineMotionIsReadAndSkipped) {
-  auto r = scene(crlf(
-      "  LWSC  \n"
-      "LoadObject Objects\\Gate.lwo\n"
-      "ObjectMotion (unnamed)\n"
-      "  4294967305 \n"  // 2^32 + 9: the low 32 bits are kept
-      "2\n"
-      "LoadObject 1 2\n"  // key lines are never scene keys, whatever they hold
-      "0 0 0 0 0\n"
-      "\n"
-      "30 1 0 0 0\n"
-      "LoadObject Objects\\Flag.lwo\n"
-      "FramesPerSecond x\n"));
+  auto r =
+      scene(crlf("  LWSC  \n"
+                 "LoadObject Objects\\Gate.lwo\n"
+                 "ObjectMotion (unnamed)\n"
+                 "  4294967305 \n"  // 2^32 + 9: the low 32 bits are kept
+                 "2\n"
+                 "LoadObject 1 2\n"  // key lines are never scene keys, whatever they hold
+                 "0 0 0 0 0\n"
+                 "\n"
+                 "30 1 0 0 0\n"
+                 "LoadObject Objects\\Flag.lwo\n"
+                 "FramesPerSecond x\n"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "bad number LoadObject in LWMO");
 
-  r = scene(crlf(
-      "  LWSC  \n"
-      "LoadObject Objects\\Gate.lwo\n"
-      "ObjectMotion (unnamed)\n"
-      "  4294967305 \n"
-      "2\n"
-      "1 2\n"
-      "0 0 0 0 0\n"
-      "\n"
-      "30 1 0 0 0\n"
-      "LoadObject Objects\\Flag.lwo\n"
-      "FramesPerSecond x\n"));
+  r =
+      scene(crlf("  LWSC  \n"
+                 "LoadObject Objects\\Gate.lwo\n"
+                 "ObjectMotion (unnamed)\n"
+                 "  4294967305 \n"
+                 "2\n"
+                 "1 2\n"
+                 "0 0 0 0 0\n"
+                 "\n"
+                 "30 1 0 0 0\n"
+                 "LoadObject Objects\\Flag.lwo\n"
+                 "FramesPerSecond x\n"));
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->fps, 30);
   ASSERT_EQ(r->objects.size(), 2u);
@@ -263,10 +268,13 @@ TEST(LwSc, Failures) {
       {"LWSC\nLoadObject a\nObjectMotion (unnamed)\n9", "bad ObjectMotion header"},
       {"LWSC\nLoadObject a\nObjectMotion (unnamed)\n9\nabc\n", "bad ObjectMotion header"},
       {"LWSC\nLoadObject a\nObjectMotion (unnamed)\n-9\n0\n", "bad ObjectMotion header"},
-      {"LWSC\nLoadObject a\nObjectMotion (unnamed)\n18446744073709551616\n0\n", "bad ObjectMotion header"},
+      {"LWSC\nLoadObject a\nObjectMotion (unnamed)\n18446744073709551616\n0\n",
+       "bad ObjectMotion header"},
       {"LWSC\nLoadObject a\nObjectMotion (unnamed)\n9\n1\n1 2", "LWMO truncated"},
-      {"LWSC\nLoadObject a\nObjectMotion (unnamed)\n9\n18446744073709551615\n\n0 0 0 0 0\n", "LWMO truncated"},
-      {"LWSC\nLoadObject a\nObjectMotion (unnamed)\n9\n1\n1 2\n0 0", "LWMO key spline line too short"},
+      {"LWSC\nLoadObject a\nObjectMotion (unnamed)\n9\n18446744073709551615\n\n0 0 0 0 0\n",
+       "LWMO truncated"},
+      {"LWSC\nLoadObject a\nObjectMotion (unnamed)\n9\n1\n1 2\n0 0",
+       "LWMO key spline line too short"},
   };
   for (const Case& c : cases) {
     auto r = scene(c.text);

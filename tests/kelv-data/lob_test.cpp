@@ -57,11 +57,13 @@ TEST(Lob, RejectsBadSizes) {
   const Case cases[] = {
       {"empty", {}, "read of 4 bytes at 0x0 past end (0x0)"},
       {"six bytes", ByteWriter().u32(0).u16(0).data(), "read of 4 bytes at 0x4 past end (0x6)"},
-      {"one byte too many", ByteWriter().u32(1).u32(0).zeros(33).data(), "size mismatch: not a LOB"},
+      {"one byte too many", ByteWriter().u32(1).u32(0).zeros(33).data(),
+       "size mismatch: not a LOB"},
       {"one byte short", ByteWriter().u32(0).u32(1).zeros(7).data(), "size mismatch: not a LOB"},
       // Counts whose sizes wrap 32 bits must not match a small file.
       {"huge counts", ByteWriter().u32(0x08000000).u32(0).data(), "size mismatch: not a LOB"},
-      {"maximal counts", ByteWriter().u32(UINT32_MAX).u32(UINT32_MAX).data(), "size mismatch: not a LOB"},
+      {"maximal counts", ByteWriter().u32(UINT32_MAX).u32(UINT32_MAX).data(),
+       "size mismatch: not a LOB"},
   };
   for (const Case& c : cases) {
     auto r = Lob::parse(c.bytes);

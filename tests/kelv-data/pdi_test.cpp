@@ -11,7 +11,9 @@ using kelv_test::PdiWriter;
 
 namespace {
 
-std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytes_of(std::string_view s) {
+  return {s.begin(), s.end()};
+}
 
 std::vector<uint8_t> two_entry_pack() {
   return PdiWriter()
@@ -49,7 +51,8 @@ TEST(Pdi, ParsesEntriesAndTheirBytes) {
 }
 
 TEST(Pdi, FindGivesTheFirstOfEqualNames) {
-  std::vector<uint8_t> file = PdiWriter().add("a.iff", bytes_of("1")).add("A.IFF", bytes_of("2")).bytes();
+  std::vector<uint8_t> file =
+      PdiWriter().add("a.iff", bytes_of("1")).add("A.IFF", bytes_of("2")).bytes();
   auto r = Pdi::parse(file);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->find("a.IFF"), &r->entries[0]);
@@ -77,7 +80,9 @@ TEST(Pdi, EmptyPackStillChecksTheDataBlock) {
 
 TEST(Pdi, ParseFailures) {
   std::vector<uint8_t> pack = two_entry_pack();
-  auto patched = [&](size_t off, uint32_t v) { return ByteWriter().bytes(pack).put_u32(off, v).data(); };
+  auto patched = [&](size_t off, uint32_t v) {
+    return ByteWriter().bytes(pack).put_u32(off, v).data();
+  };
   // The second entry's name field cut after 3 bytes: read up to the end.
   std::vector<uint8_t> cut_name(pack.begin(), pack.begin() + 28 + 52 + 23);
   cut_name = ByteWriter().bytes(cut_name).put_u32(24, 0).put_u32(20, 0).data();
@@ -89,12 +94,14 @@ TEST(Pdi, ParseFailures) {
   const Case cases[] = {
       {"three bytes", bytes_of("PDI"), "not a PDI1 pack"},
       {"other magic", bytes_of("PDI2 and more bytes than a header holds"), "not a PDI1 pack"},
-      {"twenty bytes", ByteWriter().text("PDI1").zeros(16).data(), "read of 4 bytes at 0x14 past end (0x14)"},
+      {"twenty bytes", ByteWriter().text("PDI1").zeros(16).data(),
+       "read of 4 bytes at 0x14 past end (0x14)"},
       // The 145-byte pack has room for 2 entries; the third fails at its offset field.
       {"huge count", patched(8, UINT32_MAX), "read of 4 bytes at 0x90 past end (0x91)"},
       {"table past end", patched(16, 0xfffffff0), "read of 2 bytes at 0xfffffff0 past end (0x91)"},
       {"data block past end", patched(24, 200), "read of 200 bytes at 0x84 past end (0x91)"},
-      {"data offset past end", patched(20, UINT32_MAX), "read of 13 bytes at 0xffffffff past end (0x91)"},
+      {"data offset past end", patched(20, UINT32_MAX),
+       "read of 13 bytes at 0xffffffff past end (0x91)"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.bytes), c.message) << c.what;
 
@@ -105,7 +112,12 @@ TEST(Pdi, ParseFailures) {
 
 TEST(Pdi, EntryBytesAreMeasuredAgainstTheDataBlock) {
   // The second entry claims 6 bytes at 10 of a 13-byte block; the file itself is longer.
-  std::vector<uint8_t> file = ByteWriter().bytes(two_entry_pack()).put_u32(28 + 52 + 12, 10).put_u32(28 + 52 + 16, 6).zeros(50).data();
+  std::vector<uint8_t> file = ByteWriter()
+                                  .bytes(two_entry_pack())
+                                  .put_u32(28 + 52 + 12, 10)
+                                  .put_u32(28 + 52 + 16, 6)
+                                  .zeros(50)
+                                  .data();
   auto r = Pdi::parse(file);
   ASSERT_TRUE(r) << r.error();
   auto b = r->entry_bytes(r->entries[1]);
