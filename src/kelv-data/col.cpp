@@ -1,0 +1,389 @@
+#include "kelv-data/col.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "kelv-data/num.hpp"
+#include "kelv-data/sections.hpp"
+
+namespace kelv_data::col {
+
+namespace {
+
+constexpr uint64_t HEADER_SIZE = 40;
+constexpr uint64_t NODE_SIZE = 16;
+constexpr uint64_t FACE_SIZE = 28;
+constexpr uint64_t PLANE_SIZE = 16;
+constexpr uint16_t MAX_SHIFT = 15;
+// The limit of a cast's fraction before any face is hit.
+constexpr float NO_HIT_LIMIT = 10000.0f;
+
+template <typename T>
+std::unexpected<std::string> fail(Result<T>& r) {
+  return std::unexpected(std::move(r.error()));
+}
+
+Result<std::array<uint16_t, 8>> node_at(Bytes buf, uint64_t off) {
+  std::array<uint16_t, 8> node{};
+  for (uint64_t k = 0; k < 8; ++k) {
+    auto v = bytes::u16_at(buf, off + 2 * k);  // off + 16 stays below the length once read 0 succeeded
+    if (!v) return fail(v);
+    node[k] = *v;
+  }
+  return node;
+}
+
+Result<ColFace> face_at(Bytes buf, uint64_t off) {
+  ColFace f;
+  auto material = bytes::u16_at(buf, off);
+  if (!material) return fail(material);
+  f.material = *material;
+  for (uint64_t k = 0; k < 4; ++k) {
+    auto e = bytes::u16_at(buf, off + 2 + 2 * k);
+    if (!e) return fail(e);
+    f.edges[k] = *e;
+  }
+  auto e5 = bytes::u16_at(buf, off + 10);
+  if (!e5) return fail(e5);
+  f.edge5 = *e5;
+  auto plane = bytes::vec4_at(buf, off + 12);
+  if (!plane) return fail(plane);
+  f.plane = *plane;
+  return f;
+}
+
+// n.p in double precision from the f32 components.
+inline double dot_d(const float* n, const Vec3& p) {
+  return double(n[0]) * double(p[0]) + double(n[1]) * double(p[1]) + double(n[2]) * double(p[2]);
+}
+
+struct Crossing {
+  float t;
+  float h;  // SKIN when the start lay within the skin, else 0
+};
+
+// The skin rules for the plane (n, d) given da = n.a + d in double precision.
+inline std::optional<Crossing> cross(const float* n, float d, double da, const Vec3& b) {
+  float sa = static_cast<float>(da);
+  const bool inside = -SKIN < sa && sa <= 0.0f;
+  if (inside) sa = sa + SKIN;
+  if (sa <= 0.0f) return std::nullopt;
+  const float h = inside ? SKIN : 0.0f;
+  const double db = dot_d(n, b) + double(d) + double(h);
+  float sb = static_cast<float>(db);
+  if (0.0f < sb && sb < SKIN) sb = sb - SKIN;
+  if (sb > 0.0f) return std::nullopt;
+  const double t = double(sa) / (double(sa) - double(sb));
+  return Crossing{static_cast<float>(t), h};
+}
+
+// One axis of the cell walk. Only the boundaries whose crossing can change
+// whether a cell is listed are generated: the cell coordinate starts clamped
+// to one step outside the grid and the boundaries end one step past it, so a
+// hostile scale or an infinite endpoint cannot make the walk long.
+struct Axis {
+  int64_t c = 0;     // current cell along this axis
+  int64_t w = 0;     // next boundary
+  int step = 0;      // +1, -1, or 0 for no crossings
+  float gs = 0, ge = 0, dir = 0;
+  int64_t n = 0;     // grid size along this axis
+  float frac = 0;    // fraction of the next boundary
+
+  bool pending() const {
+    if (step > 0) return w <= n && static_cast<float>(w) < ge;
+    if (step < 0) return w >= 0 && static_cast<float>(w) > ge;
+    return false;
+  }
+  void update_frac() { frac = (static_cast<float>(w) - gs) / dir; }
+  bool inside() const { return c >= 0 && c < n; }
+};
+
+// Calls visit(cell) for every inside cell of the walk from gs to ge, in order,
+// until visit returns true. No allocation.
+template <typename F>
+void walk(const Col& col, const Vec3& gs, const Vec3& ge, F&& visit) {
+  Cell s{}, e{};
+  for (int k = 0; k < 3; ++k) {
+    s[k] = num::sat_cast<int32_t>(gs[k]);
+    e[k] = num::sat_cast<int32_t>(ge[k]);
+  }
+  auto inside = [&](const Cell& c) {
+    for (int k = 0; k < 3; ++k)
+      if (c[k] < 0 || c[k] >= int32_t{col.size[k]}) return false;
+    return true;
+  };
+  if (s == e) {
+    if (inside(s)) visit(s);
+    return;
+  }
+
+  std::array<Axis, 3> ax;
+  for (int k = 0; k < 3; ++k) {
+    Axis& a = ax[k];
+    a.n = col.size[k];
+    a.c = int64_t{s[k]} - (gs[k] < 0.0f ? 1 : 0);
+    a.gs = gs[k];
+    a.ge = ge[k];
+    a.dir = ge[k] - gs[k];
+    if (a.dir > 0.0f) {
+      // Boundaries c + 1, c + 2, ... while w < ge; those below 0 only move
+      // the cell between outside positions.
+      a.step = 1;
+      a.c = std::max<int64_t>(a.c, -1);
+      a.w = a.c + 1;
+    } else if (a.dir < 0.0f) {
+      // Boundaries c, c - 1, ... while w > ge; those above n likewise.
+      a.step = -1;
+      a.c = std::min<int64_t>(a.c, a.n);
+      a.w = a.c;
+    }
+    if (a.step != 0 && a.pending()) a.update_frac();
+    // A cell coordinate that is outside and never moves: nothing is listed.
+    if (a.step == 0 && !a.inside()) return;
+  }
+
+  auto cell = [&] { return Cell{int32_t(ax[0].c), int32_t(ax[1].c), int32_t(ax[2].c)}; };
+  auto all_inside = [&] { return ax[0].inside() && ax[1].inside() && ax[2].inside(); };
+  if (all_inside() && visit(cell())) return;
+
+  for (;;) {
+    // The pending crossing with the smallest fraction; on equal fractions (or
+    // a NaN) the earlier axis goes first. Each axis's fractions are already in
+    // order, so this merge is the stable sort of all crossings.
+    int best = -1;
+    for (int k = 0; k < 3; ++k) {
+      if (!ax[k].pending()) continue;
+      if (best < 0 || ax[k].frac < ax[best].frac) best = k;
+    }
+    if (best < 0) return;
+    Axis& a = ax[best];
+    a.c = a.step > 0 ? a.w : a.w - 1;
+    a.w += a.step;
+    if (a.pending()) a.update_frac();
+    // This axis only moves further away from the grid now.
+    if (!a.inside()) return;
+    if (all_inside() && visit(cell())) return;
+  }
+}
+
+// Faces already tested in this cast: a short inline list, and a bitset over
+// all faces once that list fills up.
+class Visited {
+ public:
+  explicit Visited(size_t face_count) : face_count_(face_count) {}
+  // True when f was not yet in the set (and adds it).
+  bool insert(uint16_t f) {
+    if (!bits_.empty()) {
+      uint64_t& word = bits_[f >> 6];
+      const uint64_t bit = uint64_t{1} << (f & 63);
+      if (word & bit) return false;
+      word |= bit;
+      return true;
+    }
+    for (size_t i = 0; i < n_; ++i)
+      if (small_[i] == f) return false;
+    if (n_ < small_.size()) {
+      small_[n_++] = f;
+      return true;
+    }
+    bits_.assign(face_count_ / 64 + 1, 0);
+    for (size_t i = 0; i < n_; ++i) bits_[small_[i] >> 6] |= uint64_t{1} << (small_[i] & 63);
+    bits_[f >> 6] |= uint64_t{1} << (f & 63);
+    return true;
+  }
+
+ private:
+  size_t face_count_;
+  std::array<uint16_t, 32> small_{};
+  size_t n_ = 0;
+  std::vector<uint64_t> bits_;
+};
+
+inline uint16_t load_u16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+}  // namespace
+
+EdgeRefs edge_planes(const ColFace& face) {
+  EdgeRefs out;
+  const std::array<uint16_t, 5> all{face.edges[0], face.edges[1], face.edges[2], face.edges[3],
+                                    face.edge5};
+  for (uint16_t r : all) {
+    if (r == 0) break;
+    out.refs[out.count++] = r;
+  }
+  return out;
+}
+
+std::optional<float> plane_crossing(Vec3 n, float d, Vec3 a, Vec3 b) {
+  const double da = dot_d(n.data(), a) + double(d);
+  auto c = cross(n.data(), d, da, b);
+  if (!c) return std::nullopt;
+  return c->t;
+}
+
+Result<Col> Col::parse(Bytes data) {
+  uint16_t h[8];
+  for (uint64_t k = 0; k < 8; ++k) {
+    auto v = bytes::u16_at(data, 2 * k);
+    if (!v) return fail(v);
+    h[k] = *v;
+  }
+  Col col;
+  col.header_len = h[0];
+  col.shift = h[1];
+  col.size = {h[2], h[3], h[4]};
+  const uint64_t face_count = h[5], node_count = h[6], list_words = h[7];
+  if (col.shift > MAX_SHIFT) return std::unexpected("COL shift out of range");
+
+  const uint64_t cells = uint64_t(col.size[0] >> col.shift) * uint64_t(col.size[1] >> col.shift) *
+                         uint64_t(col.size[2] >> col.shift);
+  if (HEADER_SIZE + 2 * cells != col.header_len)
+    return std::unexpected(
+        fmt::format("COL root grid ({} cells) does not fill header ({})", cells, col.header_len));
+
+  auto root = bytes::read_list(cells, [&](uint64_t i) { return bytes::u16_at(data, HEADER_SIZE + 2 * i); });
+  if (!root) return fail(root);
+  col.root = std::move(*root);
+
+  auto nodes = bytes::read_list(
+      node_count, [&](uint64_t i) { return node_at(data, col.header_len + NODE_SIZE * i); });
+  if (!nodes) return fail(nodes);
+  col.nodes = std::move(*nodes);
+
+  const uint64_t list_off = col.header_len + NODE_SIZE * node_count;
+  const uint64_t face_off = list_off + 4 * list_words;
+  auto faces =
+      bytes::read_list(face_count, [&](uint64_t i) { return face_at(data, face_off + FACE_SIZE * i); });
+  if (!faces) return fail(faces);
+  col.faces = std::move(*faces);
+
+  const uint64_t end = face_off + FACE_SIZE * face_count;
+  if (data.size() < end || (data.size() - end) % PLANE_SIZE != 0)
+    return std::unexpected("COL edge-plane section has a partial record");
+  auto planes = bytes::vec4_records(data, end, (data.size() - end) / PLANE_SIZE);
+  if (!planes) return fail(planes);
+  col.edge_planes = std::move(*planes);
+
+  auto offset = bytes::vec3_at(data, 20);
+  if (!offset) return fail(offset);
+  col.offset = *offset;
+  auto scale = bytes::f32_at(data, 32);
+  if (!scale) return fail(scale);
+  col.scale = *scale;
+  auto extra = bytes::f32_at(data, 36);
+  if (!extra) return fail(extra);
+  col.extra = *extra;
+
+  auto lists = bytes::slice_at(data, list_off, 4 * list_words);
+  if (!lists) return fail(lists);
+  col.lists.assign(lists->begin(), lists->end());
+  return col;
+}
+
+std::optional<uint16_t> Col::leaf_at(Cell c) const {
+  for (int k = 0; k < 3; ++k)
+    if (c[k] < 0 || c[k] >= int32_t{size[k]}) return std::nullopt;
+  const uint64_t ry = size[1] >> shift, rz = size[2] >> shift;
+  const uint64_t index = (uint64_t(c[0] >> shift) * ry + uint64_t(c[1] >> shift)) * rz +
+                         uint64_t(c[2] >> shift);
+  if (index >= root.size()) return std::nullopt;
+  uint16_t e = root[index];
+  int level = shift;
+  // A walk through more nodes than the file holds must repeat one (a cycle),
+  // so it is cut there and the cell has no leaf.
+  size_t visited = 0;
+  while (static_cast<int16_t>(e) > 0) {
+    if (e >= nodes.size() || visited == nodes.size()) return std::nullopt;
+    ++visited;
+    level = std::max(level - 1, 0);
+    const int child = 4 * ((c[0] >> level) & 1) + 2 * ((c[1] >> level) & 1) + ((c[2] >> level) & 1);
+    e = nodes[e][child];
+  }
+  if (e == 0) return std::nullopt;
+  return static_cast<uint16_t>(e & 0x7FFF);
+}
+
+std::vector<Cell> Col::walk_cells(Vec3 gs, Vec3 ge) const {
+  std::vector<Cell> out;
+  walk(*this, gs, ge, [&](const Cell& c) {
+    out.push_back(c);
+    return false;
+  });
+  return out;
+}
+
+std::optional<ColHit> Col::cast(Vec3 a, Vec3 b) const {
+  const double dx = double(b[0]) - double(a[0]);
+  const double dy = double(b[1]) - double(a[1]);
+  const double dz = double(b[2]) - double(a[2]);
+  const double l2 = dx * dx + dy * dy + dz * dz;
+  if (l2 == 0.0) return std::nullopt;
+  Vec3 gs, ge;
+  for (int k = 0; k < 3; ++k) {
+    gs[k] = (a[k] + offset[k]) * scale;
+    ge[k] = (b[k] + offset[k]) * scale;
+  }
+  const float reach = static_cast<float>(std::sqrt(l2)) + SKIN;
+  Visited visited(faces.size());
+  std::optional<ColHit> found;
+
+  walk(*this, gs, ge, [&](const Cell& cell) {
+    const auto w = leaf_at(cell);
+    if (!w) return false;
+    // The count and every index must lie inside the area, or the cell is skipped.
+    const uint64_t base = 4 * uint64_t{*w};
+    if (base + 2 > lists.size()) return false;
+    const uint64_t count = load_u16(lists.data() + base);
+    if (base + 2 + 2 * count > lists.size()) return false;
+
+    std::optional<ColHit> best;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint16_t f = load_u16(lists.data() + base + 2 + 2 * i);
+      if (!visited.insert(f)) continue;
+      if (f >= faces.size()) continue;
+      const ColFace& face = faces[f];
+      const float* n = face.plane.data();
+      const double da = dot_d(n, a) + double(face.plane[3]);
+      if (da >= double(reach)) continue;
+      const auto x = cross(n, face.plane[3], da, b);
+      if (!x) continue;
+      const float limit = best ? best->t : NO_HIT_LIMIT;
+      if (!(x->t < limit)) continue;
+      Vec3 p;
+      for (int k = 0; k < 3; ++k) p[k] = (a[k] + x->t * (b[k] - a[k])) + x->h * n[k];
+      // Edge references 1 to 5 in order, up to the first 0.
+      const uint16_t refs[5] = {face.edges[0], face.edges[1], face.edges[2], face.edges[3],
+                                face.edge5};
+      bool within = true;
+      for (uint16_t r : refs) {
+        if (r == 0) break;
+        const size_t k = (r - 1) & 0x7FFF;
+        if (k >= edge_planes.size()) {
+          within = false;
+          break;
+        }
+        const Vec4& e = edge_planes[k];
+        float q = static_cast<float>(dot_d(e.data(), p) + double(e[3]));
+        if (r & 0x8000) q = -q;
+        if (q < -EDGE_TOLERANCE) {
+          within = false;
+          break;
+        }
+      }
+      if (!within) continue;
+      best = ColHit{x->t, p, face.plane, face.material, f};
+    }
+    if (!best) return false;
+    found = best;
+    return true;
+  });
+  return found;
+}
+
+}  // namespace kelv_data::col
