@@ -1,0 +1,66 @@
+#include "kelvrun/entry.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+namespace kelvrun::main {
+namespace {
+
+// A run mode gives nothing on success or the message to print.
+using ModeResult = std::optional<std::string>;
+
+ModeResult not_built(std::string_view what) {
+  return fmt::format("{} is not available in this build yet", what);
+}
+
+ModeResult rendering_mode(const Options& o, std::string_view what) {
+  if (auto bad = check_picture_size(o.width, o.height)) return bad;
+  return not_built(what);
+}
+
+}  // namespace
+
+std::optional<std::string> check_picture_size(uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0) return fmt::format("picture size {}x{} is empty", width, height);
+  // Four bytes a pixel, plus a row of slack for the encoder's filter bytes.
+  const unsigned __int128 bytes = (unsigned __int128)width * height * 4 + height;
+  if (bytes > (unsigned __int128)(PTRDIFF_MAX / 2))
+    return fmt::format("picture size {}x{} is too large", width, height);
+  return std::nullopt;
+}
+
+int run(const std::vector<std::string>& argv, GameFinder find_game) {
+  // --version wins wherever it stands, before anything else is looked at.
+  for (const std::string& a : argv) {
+    if (a == "--version") {
+      std::fputs(fmt::format("kelvrun {}\n", VERSION).c_str(), stdout);
+      return 0;
+    }
+  }
+  std::vector<std::string> args(argv.size() > 1 ? argv.begin() + 1 : argv.end(), argv.end());
+  auto parsed = parse_args(std::move(args), find_game);
+  if (!parsed) {
+    std::fputs((parsed.error() + "\n").c_str(), stderr);
+    return 2;
+  }
+  const Options& o = *parsed;
+  ModeResult result;
+  if (o.record_audio)
+    result = not_built("--record-audio");
+  else if (o.rev_meter_sheet)
+    result = rendering_mode(o, "--rev-meter-sheet");
+  else if (o.font_specimen)
+    result = rendering_mode(o, "--font-specimen");
+  else if (o.shot)
+    result = rendering_mode(o, "--shot");
+  else
+    result = not_built("the interactive game");
+  if (result) {
+    std::fputs((*result + "\n").c_str(), stderr);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kelvrun::main

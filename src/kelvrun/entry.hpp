@@ -1,0 +1,22 @@
+#pragma once
+// The process entry: the version request, the command line and the choice of
+// run mode. Gives the process exit code: 0 done, 1 a mode failed, 2 the
+// command line was rejected (or help was asked for).
+
+#include <string>
+#include <vector>
+
+#include "kelvrun/options.hpp"
+
+namespace kelvrun::main {
+
+inline constexpr const char* VERSION = "0.9.2";
+
+// argv includes the program's own path first.
+int run(const std::vector<std::string>& argv, GameFinder find_game);
+
+// Refuses a picture size the rendering modes cannot make: an empty one, or one
+// whose RGBA pixel buffer would not fit in memory's address range.
+std::optional<std::string> check_picture_size(uint32_t width, uint32_t height);
+
+}  // namespace kelvrun::main

@@ -1,0 +1,89 @@
+#include "kelvrun/controls.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace kelvrun::controls;
+
+TEST(Controls, KeysTableIsComplete) {
+  std::set<std::string> lower_names;
+  for (const KeyName& k : KEYS) {
+    EXPECT_FALSE(k.name.empty());
+    std::string l(k.name);
+    for (char& c : l) c = char(std::tolower(uint8_t(c)));
+    EXPECT_TRUE(lower_names.insert(l).second) << k.name;
+  }
+  EXPECT_EQ(KEYS.front().name, "Escape");
+  EXPECT_EQ(KEYS.back().name, "Esc");
+}
+
+TEST(Controls, ParseKey) {
+  struct Case {
+    const char* name;
+    std::optional<Binding> want;
+  };
+  const Case cases[] = {
+      {"esc", Binding::key(KeyCode::Escape)},
+      {"ESCAPE", Binding::key(KeyCode::Escape)},
+      {"leftcontrol", Binding::key(KeyCode::ControlLeft)},
+      {"ctrl", Binding::either(KeyCode::ControlLeft)},
+      {"SHIFT", Binding::either(KeyCode::ShiftLeft)},
+      {"UpArrow", Binding::key(KeyCode::ArrowUp)},
+      {"u", Binding::key(KeyCode::KeyU)},
+      {"JoyButton8", Binding::joy_button(8)},
+      {"JoyButton+2", Binding::joy_button(2)},
+      {"joybutton02", Binding::joy_button(2)},
+      {"JoyButton9", std::nullopt},
+      {"JoyButton0", std::nullopt},
+      {"JoyButton", std::nullopt},
+      {"JoyButton-1", std::nullopt},
+      {"JoyButton256", std::nullopt},
+      {"JoyButton+", std::nullopt},
+      {"MouseButtonLeft", Binding::mouse_button(0)},
+      {"mousebuttonRIGHT", Binding::mouse_button(1)},
+      {"MOUSEBUTTONMIDDLE", Binding::mouse_button(2)},
+      {"MouseButtonMid", std::nullopt},
+      {"JoyIn", Binding::joy(Dir::In)},
+      {"joyout", Binding::joy(Dir::Out)},
+      {"MouseIn", std::nullopt},
+      {"MouseOut", std::nullopt},
+      {"MouseUp", Binding::mouse(Dir::Up)},
+      {"", std::nullopt},
+      {"Joy", std::nullopt},
+      {"Mouse", std::nullopt},
+      {"JoyLefty", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_key(c.name), c.want) << c.name;
+}
+
+TEST(Controls, KeyNamesReadBack) {
+  EXPECT_EQ(key_name(Binding::key(KeyCode::Escape)), "Escape");
+  EXPECT_EQ(key_name(Binding::key(KeyCode::ControlLeft)), "LeftControl");
+  EXPECT_EQ(key_name(Binding::either(KeyCode::ControlLeft)), "Ctrl");
+  EXPECT_EQ(key_name(Binding::joy_button(3)), "JoyButton3");
+  EXPECT_EQ(key_name(Binding::joy(Dir::Out)), "JoyOut");
+  EXPECT_EQ(key_name(Binding::mouse(Dir::Up)), "MouseUp");
+  EXPECT_EQ(key_name(Binding::mouse_button(2)), "MouseButtonMiddle");
+  EXPECT_EQ(key_name(Binding::mouse_button(3)), "MouseButton?");
+  EXPECT_EQ(key_name(Binding::key(KeyCode::Pause)), "?");
+  // Every binding parse_key can give comes back through its name.
+  std::vector<Binding> all;
+  for (const KeyName& k : KEYS) all.push_back(Binding::key(k.key));
+  for (const EitherRow& e : EITHER) all.push_back(Binding::either(e.left));
+  for (uint8_t n = 1; n <= 8; ++n) all.push_back(Binding::joy_button(n));
+  for (uint8_t d = 0; d < 6; ++d) all.push_back(Binding::joy(Dir(d)));
+  for (uint8_t d = 0; d < 4; ++d) all.push_back(Binding::mouse(Dir(d)));
+  for (uint8_t n = 0; n < 3; ++n) all.push_back(Binding::mouse_button(n));
+  for (Binding b : all) EXPECT_EQ(parse_key(key_name(b)), b) << key_name(b);
+}
+
+TEST(Controls, DirsAndPadFamilies) {
+  EXPECT_EQ(parse_dir("OUT"), Dir::Out);
+  EXPECT_EQ(parse_dir("lef"), std::nullopt);
+  EXPECT_EQ(parse_dir("lefts"), std::nullopt);
+  EXPECT_EQ(parse_pad_family("Xbox"), PadFamily::Xbox);
+  EXPECT_EQ(parse_pad_family("playstation"), PadFamily::PlayStation);
+  EXPECT_EQ(parse_pad_family("KEYBOARD"), PadFamily::Keyboard);
+  EXPECT_EQ(parse_pad_family("pad"), std::nullopt);
+}
