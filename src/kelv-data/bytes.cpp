@@ -4,6 +4,11 @@
 
 namespace kelv_data::bytes {
 
+const uint8_t* find_nul(Bytes b) {
+  // memchr must not see the null pointer of an empty span.
+  return b.empty() ? nullptr : static_cast<const uint8_t*>(std::memchr(b.data(), 0, b.size()));
+}
+
 std::string offset_overflow() { return "offset overflow"; }
 
 std::string past_end(uint64_t n, uint64_t off, uint64_t len) {
@@ -47,10 +52,10 @@ Result<std::string> fixed_str_at(Bytes buf, uint64_t off, std::optional<uint64_t
   Bytes rest = buf.subspan(off);
   if (width) {
     Bytes field = rest.first(std::min<uint64_t>(*width, rest.size()));
-    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(field.data(), 0, field.size()));
+    const uint8_t* nul = find_nul(field);
     return latin1_string(nul ? field.first(nul - field.data()) : field);
   }
-  const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(rest.data(), 0, rest.size()));
+  const uint8_t* nul = find_nul(rest);
   if (!nul) return std::unexpected(fmt::format("unterminated string at {:#x}", off));
   return latin1_string(rest.first(nul - rest.data()));
 }

@@ -70,6 +70,9 @@ Result<Vec4> vec4_at(Bytes buf, uint64_t off);
 // buffer's length gives "string at {:#x} past end".
 Result<std::string> fixed_str_at(Bytes buf, uint64_t off, std::optional<uint64_t> width);
 
+// The first NUL byte of b, or null when there is none.
+const uint8_t* find_nul(Bytes b);
+
 // Each byte is the code point of the same value; the result is UTF-8.
 std::string latin1_string(Bytes b);
 

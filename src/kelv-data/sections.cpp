@@ -43,9 +43,9 @@ Result<std::vector<std::string>> cstrs_at(Bytes buf, uint64_t off, uint64_t n) {
   for (uint64_t i = 0; i < n; ++i) {
     if (off > buf.size()) return std::unexpected(fmt::format("string at {:#x} past end", off));
     Bytes rest = buf.subspan(off);
-    const void* nul = std::memchr(rest.data(), 0, rest.size());
+    const uint8_t* nul = find_nul(rest);
     if (!nul) return std::unexpected(fmt::format("unterminated string at {:#x}", off));
-    uint64_t len = static_cast<const uint8_t*>(nul) - rest.data();
+    uint64_t len = nul - rest.data();
     out.push_back(latin1_string(rest.first(len)));
     off += len + 1;  // cannot overflow: off + len < buf.size()
   }

@@ -33,7 +33,9 @@ Sheet Sheet::parse(Bytes data) {
   size_t pos = 0;
   while (pos <= data.size()) {
     const uint8_t* lf =
-        static_cast<const uint8_t*>(std::memchr(data.data() + pos, '\n', data.size() - pos));
+        pos < data.size()
+            ? static_cast<const uint8_t*>(std::memchr(data.data() + pos, '\n', data.size() - pos))
+            : nullptr;
     size_t end = lf ? size_t(lf - data.data()) : data.size();
     Bytes line = data.subspan(pos, end - pos);
     // Everything from the first "//" on is a comment.

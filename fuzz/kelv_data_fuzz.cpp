@@ -1,0 +1,87 @@
+// One fuzz target for every reader of the installed game's files. The first
+// byte picks the reader; the rest is the file. Readers must never crash, hang,
+// read out of bounds or allocate without bound, whatever the bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "kelv-data/ai_line.hpp"
+#include "kelv-data/col.hpp"
+#include "kelv-data/iff.hpp"
+#include "kelv-data/lightwave.hpp"
+#include "kelv-data/lob.hpp"
+#include "kelv-data/pak.hpp"
+#include "kelv-data/pdi.hpp"
+#include "kelv-data/qde.hpp"
+#include "kelv-data/sheet.hpp"
+#include "kelv-data/spr.hpp"
+#include "kelv-data/sprpos.hpp"
+#include "kelv-data/tbl.hpp"
+#include "kelv-data/tga.hpp"
+
+using namespace kelv_data;
+using ai_line::AiLineFile;
+using col::Col;
+using iff::Ilbm;
+using lightwave::LwScene;
+using lightwave::Motion;
+using lob::Lob;
+using pak::Pak;
+using pdi::Pdi;
+using pdi::PdiEntry;
+using qde::Qde;
+using spr::Spr;
+using spr::SprSprite;
+using sprpos::SpritePos;
+using tga::Tga;
+
+namespace {
+
+template <typename T>
+void parse(Bytes b) {
+  auto r = T::parse(b);
+  (void)r;
+}
+
+void col(Bytes b) {
+  auto c = Col::parse(b);
+  if (!c) return;
+  // A few casts through and around the grid.
+  const Vec3 pts[] = {{0, 0, 0}, {100, 50, -100}, {-3000, 10, 2500}, {c->offset[0], c->offset[1], c->offset[2]}};
+  for (const Vec3& a : pts)
+    for (const Vec3& z : pts) (void)c->cast(a, z);
+}
+
+void spr(Bytes b) {
+  auto s = Spr::parse(b);
+  if (!s) return;
+  for (const SprSprite& sprite : s->sprites)
+    for (uint64_t f = 0; f < sprite.frame_count && f < 4; ++f) (void)s->frame_rgba(sprite, f);
+}
+
+void pdi(Bytes b) {
+  auto p = Pdi::parse(b);
+  if (!p) return;
+  for (const PdiEntry& e : p->entries) (void)p->entry_bytes(e);
+}
+
+void tbl_sheet(Bytes b) {
+  auto u = tbl::unpack(b);
+  if (u) (void)Sheet::parse(u->data);
+}
+
+void pak(Bytes b) { (void)Pak::parse(b, b.size()); }
+
+using Reader = void (*)(Bytes);
+constexpr Reader READERS[] = {
+    tbl_sheet, parse<Motion>, parse<LwScene>, pdi, parse<Lob>, parse<AiLineFile>, col,
+    parse<Tga>, parse<Ilbm>, spr, parse<SpritePos>, parse<Qde>, pak,
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  constexpr size_t n = sizeof(READERS) / sizeof(READERS[0]);
+  READERS[data[0] % n](Bytes(data + 1, size - 1));
+  return 0;
+}
