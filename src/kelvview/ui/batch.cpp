@@ -1,0 +1,148 @@
+#include "kelvview/ui/batch.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvview::ui {
+
+namespace {
+
+constexpr float ATLAS_F = float(ATLAS);
+
+// The centre of the white patch: the single coordinate of every vertex of a
+// triangle, line, gradient or mesh.
+std::array<float, 2> patch_centre(const AtlasRect& white) {
+  return {(float(white.x) + 2) / ATLAS_F, (float(white.y) + 2) / ATLAS_F};
+}
+
+}  // namespace
+
+Batch::Batch(const Ui& u, Canvas c, float o, bool with_sdf) : ui(&u), canvas(c), opacity(o) {
+  if (with_sdf) sdf = u.sdf();
+}
+
+Batch Batch::create(const Ui& ui, Canvas canvas) {
+  return Batch(ui, canvas, 1, true);
+}
+
+Batch Batch::with_opacity(const Ui& ui, Canvas canvas, float opacity) {
+  return Batch(ui, canvas, opacity, true);
+}
+
+Batch Batch::for_hud(const Ui& ui, Canvas canvas, bool sdf) {
+  return Batch(ui, canvas, 1, sdf);
+}
+
+void Batch::quad(const std::array<UiVertex, 4>& v) {
+  vertices.reserve(vertices.size() + 6);
+  vertices.insert(vertices.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
+}
+
+void Batch::rect(float x, float y, float w, float h, Colour colour) {
+  auto white = ui->atlas_rect("white");
+  if (!white) return;
+  // The inner half of the patch, well away from its edges.
+  float u0 = (float(white->x) + 0.25f * float(white->w)) / ATLAS_F;
+  float u1 = (float(white->x) + 0.75f * float(white->w)) / ATLAS_F;
+  float v0 = (float(white->y) + 0.25f * float(white->h)) / ATLAS_F;
+  float v1 = (float(white->y) + 0.75f * float(white->h)) / ATLAS_F;
+  quad({solid({x, y}, {u0, v0}, colour), solid({x + w, y}, {u1, v0}, colour),
+        solid({x + w, y + h}, {u1, v1}, colour), solid({x, y + h}, {u0, v1}, colour)});
+}
+
+void Batch::triangle(Point a, Point b, Point c, Colour colour) {
+  auto white = ui->atlas_rect("white");
+  if (!white) return;
+  auto uv = patch_centre(*white);
+  vertices.reserve(vertices.size() + 3);
+  vertices.insert(vertices.end(),
+                  {solid(a, uv, colour), solid(b, uv, colour), solid(c, uv, colour)});
+}
+
+void Batch::rect_gradient(float x, float y, float w, float h, Colour top, Colour bottom) {
+  auto white = ui->atlas_rect("white");
+  if (!white) return;
+  auto uv = patch_centre(*white);
+  quad({solid({x, y}, uv, top), solid({x + w, y}, uv, top), solid({x + w, y + h}, uv, bottom),
+        solid({x, y + h}, uv, bottom)});
+}
+
+void Batch::line(Point a, Point b, float width, Colour colour) {
+  auto white = ui->atlas_rect("white");
+  if (!white) return;
+  auto uv = patch_centre(*white);
+  float dx = b[0] - a[0], dy = b[1] - a[1];
+  // The floor keeps the normal finite when the ends coincide.
+  float k = width * 0.5f / std::max(std::sqrt(dx * dx + dy * dy), 0.001f);
+  float nx = -dy * k, ny = dx * k;
+  quad({solid({a[0] + nx, a[1] + ny}, uv, colour), solid({b[0] + nx, b[1] + ny}, uv, colour),
+        solid({b[0] - nx, b[1] - ny}, uv, colour), solid({a[0] - nx, a[1] - ny}, uv, colour)});
+}
+
+void Batch::letterbox(uint32_t window_w, uint32_t window_h, Colour colour) {
+  auto [sx, ox, oy, sy] = canvas.xform(window_w, window_h);
+  float W = float(window_w), H = float(window_h);
+  // Bar sizes in canvas units (zero for a stretched canvas).
+  float bx = ox / sx, by = oy / sy;
+  if (bx > 0) {
+    rect(-bx, -by, bx, H / sy, colour);
+    rect(canvas.w, -by, bx, H / sy, colour);
+  }
+  if (by > 0) {
+    rect(-bx, -by, W / sx, by, colour);
+    rect(-bx, canvas.h, W / sx, by, colour);
+  }
+}
+
+void Batch::mesh(const ui_vector::Mesh& m) {
+  auto white = ui->atlas_rect("white");
+  if (!white) return;
+  auto uv = patch_centre(*white);
+  std::array<float, 4> aux{0, 0, 0, sdf ? effect::MESH : 0.0f};
+  auto expand = [&](std::vector<UiVertex>& out, const std::vector<ui_vector::MeshVertex>& verts,
+                    const std::vector<uint32_t>& indices) {
+    out.reserve(out.size() + indices.size());
+    for (uint32_t i : indices) {
+      const auto& v = verts[i];
+      out.push_back(UiVertex{v.pos, uv, v.colour, clip, aux});
+    }
+  };
+  expand(vertices, m.verts, m.indices);
+  expand(glow, m.glow_verts, m.glow_indices);
+}
+
+void Batch::rotate_since(size_t start, Point pivot, float angle) {
+  float c = std::cos(angle), s = std::sin(angle);
+  for (size_t i = start; i < vertices.size(); ++i) {
+    auto& q = vertices[i].pos;
+    float dx = q[0] - pivot[0], dy = q[1] - pivot[1];
+    q = {pivot[0] + c * dx - s * dy, pivot[1] + s * dx + c * dy};
+  }
+}
+
+void Batch::sdf_quad(const ui_sdf::SdfTile& tile, Rect r, Colour colour, std::array<float, 4> aux,
+                     float baseline, float slant) {
+  if (!sdf || tile.src_w == 0 || tile.src_h == 0) return;
+  const float border = float(ui_sdf::BORDER);
+  float tw = float(sdf->width), th = float(sdf->height);
+  // Canvas units per source pixel; the quad is the rect grown by the tile's
+  // border on every side.
+  float kx = r.w / float(tile.src_w), ky = r.h / float(tile.src_h);
+  float left = r.x - border * kx, right = r.x + r.w + border * kx;
+  float top = r.y - border * ky, bottom = r.y + r.h + border * ky;
+  float u0 = float(tile.x) / tw, u1 = float(tile.x + tile.w) / tw;
+  float v0 = float(tile.y) / th, v1 = float(tile.y + tile.h) / th;
+  // Shear about the baseline: a positive slant leans the shape right above it.
+  float st = (baseline - top) * slant, sb = (baseline - bottom) * slant;
+  auto vert = [&](float x, float y, float u, float v) {
+    return UiVertex{{x, y}, {u, v}, colour, clip, aux};
+  };
+  quad({vert(left + st, top, u0, v0), vert(right + st, top, u1, v0),
+        vert(right + sb, bottom, u1, v1), vert(left + sb, bottom, u0, v1)});
+}
+
+UiLayer Batch::into_layer() && {
+  return UiLayer{std::move(vertices), std::move(glow), canvas, sdf != nullptr};
+}
+
+}  // namespace kelvview::ui

@@ -1,0 +1,22 @@
+#pragma once
+// Helpers shared by the mesh operations (not part of the public interface).
+
+#include <cstdint>
+#include <vector>
+
+#include "kelvview/ui_vector/mesh.hpp"
+#include "kelvview/ui_vector/tessellator.hpp"
+
+namespace kelvview::ui_vector::detail {
+
+inline Colour with_alpha(Colour c, float a) {
+  return {c[0], c[1], c[2], a};
+}
+
+// True when n more vertices keep every index of the layer within the u32 range
+// the tessellator allows; an operation that would overflow adds nothing.
+inline bool has_room(const std::vector<MeshVertex>& verts, uint64_t n) {
+  return uint64_t(verts.size()) + n <= tess::MAX_VERTEX_INDEX + 1;
+}
+
+}  // namespace kelvview::ui_vector::detail
