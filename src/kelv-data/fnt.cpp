@@ -7,7 +7,9 @@
 namespace kelv_data::fnt {
 namespace {
 
-std::unexpected<std::string> fail(std::string m) { return std::unexpected(std::move(m)); }
+std::unexpected<std::string> fail(std::string m) {
+  return std::unexpected(std::move(m));
+}
 
 // Interprets glyph code from `at` into g.rows (height masks, all zero).
 Result<void> interpret(Bytes file, uint64_t at, uint32_t bpp, FntGlyph& g) {
@@ -27,11 +29,16 @@ Result<void> interpret(Bytes file, uint64_t at, uint32_t bpp, FntGlyph& g) {
     }
     // Store forms: the opcode bytes before d, and the bytes stored.
     uint64_t head = 0, stored = 0;
-    if (b0 == 0x88 && b1 == 0x58) head = 2, stored = 1;
-    else if (b0 == 0x66 && b1 == 0x89) head = 3, stored = 2;
-    else if (b0 == 0x89 && b1 == 0x58) head = 2, stored = 4;
-    else if (b0 == 0xDD && b1 == 0x50) head = 2, stored = 8;
-    else return fail(fmt::format("glyph code {:02x} {:02x} at {:#x}", b0, b1, q));
+    if (b0 == 0x88 && b1 == 0x58)
+      head = 2, stored = 1;
+    else if (b0 == 0x66 && b1 == 0x89)
+      head = 3, stored = 2;
+    else if (b0 == 0x89 && b1 == 0x58)
+      head = 2, stored = 4;
+    else if (b0 == 0xDD && b1 == 0x50)
+      head = 2, stored = 8;
+    else
+      return fail(fmt::format("glyph code {:02x} {:02x} at {:#x}", b0, b1, q));
     if (len - q < head + 1) return fail("glyph code past end");
     if (head == 3 && b[q + 2] != 0x58)
       return fail(fmt::format("glyph code {:02x} {:02x} at {:#x}", b0, b1, q));

@@ -21,8 +21,8 @@ Result<SprSprite> read_sprite(Bytes file, uint64_t i) {
   if (*count < 1 || *count > 64)
     return std::unexpected(fmt::format("sprite {}: {} frames", sp.name, *count));
   sp.frame_count = *count;
-  auto frames = bytes::read_list(sp.frame_count,
-                                 [&](uint64_t k) { return bytes::u32_at(file, sp.base + 12 + 4 * k); });
+  auto frames = bytes::read_list(
+      sp.frame_count, [&](uint64_t k) { return bytes::u32_at(file, sp.base + 12 + 4 * k); });
   if (!frames) return std::unexpected(frames.error());
   sp.frames = std::move(*frames);
   auto w = bytes::u32_at(file, sp.base + 4);
@@ -35,7 +35,8 @@ Result<SprSprite> read_sprite(Bytes file, uint64_t i) {
 }
 
 int32_t le32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                 uint32_t(p[3]) << 24);
 }
 
 // Interprets one row's code from q into `row` (width pixels). False when the
@@ -58,9 +59,12 @@ bool decode_row(Bytes file, uint64_t q, std::span<SprPixel> row) {
     if (op == 0x66) {
       if (++q >= len) return false;
       op = d[q];
-      if (op == 0xC6) imm = 1;
-      else if (op == 0xC7) imm = 2;
-      else return false;
+      if (op == 0xC6)
+        imm = 1;
+      else if (op == 0xC7)
+        imm = 2;
+      else
+        return false;
     } else if (op == 0xC6) {
       imm = 1;
     } else if (op == 0xC7) {
@@ -94,7 +98,8 @@ bool decode_row(Bytes file, uint64_t q, std::span<SprPixel> row) {
 
 std::vector<Rgb> palette(Bytes b) {
   std::vector<Rgb> out(256);
-  for (size_t i = 0; i < 256 && 3 * i + 2 < b.size(); ++i) out[i] = {b[3 * i], b[3 * i + 1], b[3 * i + 2]};
+  for (size_t i = 0; i < 256 && 3 * i + 2 < b.size(); ++i)
+    out[i] = {b[3 * i], b[3 * i + 1], b[3 * i + 2]};
   return out;
 }
 

@@ -57,9 +57,9 @@ struct SprPixel {
 };
 
 struct Spr {
-  std::vector<SprSprite> sprites;      // in directory order
+  std::vector<SprSprite> sprites;           // in directory order
   std::optional<std::vector<Rgb>> palette;  // 256 entries, when bit 31 is set
-  std::vector<uint8_t> data;           // the file, which frames are decoded from
+  std::vector<uint8_t> data;                // the file, which frames are decoded from
 
   // Fails with "sprite {name}: {count} frames" for a frame count outside
   // 1-64, and with the byte readers' messages for reads past the end.
@@ -68,8 +68,7 @@ struct Spr {
   // width x height pixels, top row first; nothing when the frame number is
   // out of range, the code is malformed, runs past the file, stores outside
   // its row, or the frame is larger than MAX_SIDE on a side.
-  std::optional<std::vector<SprPixel>> frame_pixels(const SprSprite& sprite,
-                                                    uint64_t frame) const;
+  std::optional<std::vector<SprPixel>> frame_pixels(const SprSprite& sprite, uint64_t frame) const;
 
   // R, G, B, A per pixel (palette colour and 255, or all zero where nothing
   // is stored); nothing without a palette or when frame_pixels gives nothing.

@@ -25,7 +25,9 @@ Result<SpritePos> SpritePos::parse(Bytes file) {
   return p;
 }
 
-SpritePos SpritePos::empty() { return SpritePos{}; }
+SpritePos SpritePos::empty() {
+  return SpritePos{};
+}
 
 int32_t SpritePos::x_at(int32_t t, uint32_t set, uint32_t slot) const {
   return lerp(value(set, slot, 0), value(set, slot, 1), t);

@@ -55,7 +55,9 @@ uint32_t convert(const uint8_t* p, unsigned bits) {
   return pack(widen((v >> 10) & 31), widen((v >> 5) & 31), widen(v & 31), 255);
 }
 
-uint64_t bytes_per(unsigned bits) { return (bits + 7) / 8; }
+uint64_t bytes_per(unsigned bits) {
+  return (bits + 7) / 8;
+}
 
 }  // namespace
 
@@ -106,8 +108,12 @@ Result<Tga> Tga::parse(Bytes file) {
         colour = (k >= 0 && k < int64_t(out.palette.size())) ? out.palette[k] : pack(0, 0, 0, 255);
         break;
       }
-      case 2: colour = convert(src, h.depth); break;
-      default: colour = pack(src[0], src[0], src[0], 255); break;
+      case 2:
+        colour = convert(src, h.depth);
+        break;
+      default:
+        colour = pack(src[0], src[0], src[0], 255);
+        break;
     }
     const uint64_t row = top_first ? i / h.width : h.height - 1 - i / h.width;
     const uint64_t at = row * h.width + i % h.width;

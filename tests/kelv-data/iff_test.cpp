@@ -30,15 +30,18 @@ TEST(Ilbm, DecodesPlanesForEverySizeDepthAndCompression) {
     for (uint8_t planes : {1, 4, 5, 8}) {
       for (uint8_t compression : {0, 1, 7}) {
         for (uint8_t masking : {0, 1, 2}) {
-          IlbmFile f{.width = uint16_t(w), .height = uint16_t(h), .planes = planes,
-                     .masking = masking, .compression = compression,
+          IlbmFile f{.width = uint16_t(w),
+                     .height = uint16_t(h),
+                     .planes = planes,
+                     .masking = masking,
+                     .compression = compression,
                      .indexes = pattern(size_t(w) * h, planes)};
           auto bytes = kelv_test::write_ilbm(f);
           auto img = Ilbm::parse(bytes);
           ASSERT_TRUE(img) << img.error();
-          SCOPED_TRACE(testing::Message() << w << "x" << h << " planes " << int(planes)
-                                          << " compression " << int(compression)
-                                          << " masking " << int(masking));
+          SCOPED_TRACE(testing::Message()
+                       << w << "x" << h << " planes " << int(planes) << " compression "
+                       << int(compression) << " masking " << int(masking));
           EXPECT_EQ(img->width, uint32_t(w));
           EXPECT_EQ(img->height, uint32_t(h));
           EXPECT_EQ(img->planes, planes);
@@ -68,8 +71,13 @@ TEST(Ilbm, LinesAreWholeWords) {
 }
 
 TEST(Ilbm, PaletteAndTransparency) {
-  IlbmFile f{.width = 4, .height = 1, .planes = 8, .masking = 2, .transparent = 10,
-             .indexes = {10, 1, 2, 10}, .cmap = std::vector<uint8_t>{0, 0, 0, 1, 2, 3, 4, 5}};
+  IlbmFile f{.width = 4,
+             .height = 1,
+             .planes = 8,
+             .masking = 2,
+             .transparent = 10,
+             .indexes = {10, 1, 2, 10},
+             .cmap = std::vector<uint8_t>{0, 0, 0, 1, 2, 3, 4, 5}};
   auto img = Ilbm::parse(kelv_test::write_ilbm(f));
   ASSERT_TRUE(img) << img.error();
   // Eight CMAP bytes hold two whole triples.
@@ -106,7 +114,7 @@ TEST(Ilbm, WithoutCmapIndexesAreGreys) {
 TEST(Ilbm, ChunkWalk) {
   const auto hd = kelv_test::bmhd(8, 1, 4);
   const std::vector<uint8_t> body{0xFF, 0, 0, 0, 0, 0, 0, 0};  // plane 0 set: index 1
-  const std::vector<uint8_t> other_body(8, 0xFF);               // every plane: index 15
+  const std::vector<uint8_t> other_body(8, 0xFF);              // every plane: index 15
 
   // Unknown chunks (odd size, padded) are skipped; the last CMAP counts.
   auto file = kelv_test::write_iff({{"ANNO", {'h', 'i', '!'}},
@@ -174,16 +182,14 @@ TEST(Ilbm, Refusals) {
        "ILBM missing BMHD or BODY"},
       {"short header", with({{"BMHD", short_hd}, {"BODY", body}}), "short BMHD"},
       {"no planes", with({{"BMHD", bmhd_with(8, 2, 0)}, {"BODY", body}}), "ILBM with 0 planes"},
-      {"nine planes", with({{"BMHD", bmhd_with(8, 2, 9)}, {"BODY", body}}),
-       "ILBM with 9 planes"},
+      {"nine planes", with({{"BMHD", bmhd_with(8, 2, 9)}, {"BODY", body}}), "ILBM with 9 planes"},
       {"too wide", with({{"BMHD", bmhd_with(16385, 1, 1)}, {"BODY", body}}),
        "ILBM of 16385 x 1 pixels is too large"},
       {"too high", with({{"BMHD", bmhd_with(1, 65535, 8)}, {"BODY", body}}),
        "ILBM of 1 x 65535 pixels is too large"},
       {"short raw body", with({{"BMHD", bmhd_with(8, 3, 1)}, {"BODY", body}}),
        "ILBM body too short"},
-      {"short packed body",
-       with({{"BMHD", kelv_test::bmhd(8, 2, 2, 0, 1)}, {"BODY", {0xFD, 7}}}),
+      {"short packed body", with({{"BMHD", kelv_test::bmhd(8, 2, 2, 0, 1)}, {"BODY", {0xFD, 7}}}),
        "ILBM body too short"},
   };
   for (const Case& c : cases) {

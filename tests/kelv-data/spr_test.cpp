@@ -41,9 +41,9 @@ std::vector<SprPixel> expected(const std::vector<SprRow>& rows) {
 
 // A sheet of one sprite "ROW" of one frame and one row of the given code.
 std::vector<uint8_t> row_sheet(std::vector<uint8_t> code, uint32_t width = 8) {
-  return kelv_test::write_spr({{.name = "ROW", .width = width, .height = 1,
-                                .frames = {{.rows = {std::move(code)}}}}},
-                              std::nullopt);
+  return kelv_test::write_spr(
+      {{.name = "ROW", .width = width, .height = 1, .frames = {{.rows = {std::move(code)}}}}},
+      std::nullopt);
 }
 
 std::optional<std::vector<SprPixel>> decode_row(std::vector<uint8_t> code, uint32_t width = 8) {
@@ -96,10 +96,10 @@ TEST(Spr, SheetRoundTrip) {
 
 TEST(Spr, WithoutPaletteThereAreNoRgbaFrames) {
   const auto rows = picture(5, 2, 3);
-  auto sheet = Spr::parse(kelv_test::write_spr(
-      {{.name = "A", .width = 5, .height = 2, .frames = {encode(rows)}},
-       {.name = "B", .width = 5, .height = 2, .frames = {encode(rows)}}},
-      std::nullopt));
+  auto sheet = Spr::parse(
+      kelv_test::write_spr({{.name = "A", .width = 5, .height = 2, .frames = {encode(rows)}},
+                            {.name = "B", .width = 5, .height = 2, .frames = {encode(rows)}}},
+                           std::nullopt));
   ASSERT_TRUE(sheet) << sheet.error();
   EXPECT_EQ(sheet->sprites.size(), 2u);
   EXPECT_FALSE(sheet->palette);
@@ -119,16 +119,19 @@ TEST(Spr, RowCodeForms) {
   };
   const Case cases[] = {
       {"ret only", {0xC3}, Row(8, o)},
-      {"dword with byte displacement", {0xC7, 0x40, 0x02, 1, 2, 3, 4, 0xC3},
+      {"dword with byte displacement",
+       {0xC7, 0x40, 0x02, 1, 2, 3, 4, 0xC3},
        Row{o, o, p(1), p(2), p(3), p(4), o, o}},
       {"byte store, no displacement", {0xC6, 0x00, 9, 0xC3}, Row{p(9), o, o, o, o, o, o, o}},
-      {"66 before C6 changes nothing", {0x66, 0xC6, 0x00, 9, 0xC3},
-       Row{p(9), o, o, o, o, o, o, o}},
-      {"word with 32-bit displacement", {0x66, 0xC7, 0x80, 6, 0, 0, 0, 0xAA, 0xBB, 0xC3},
+      {"66 before C6 changes nothing", {0x66, 0xC6, 0x00, 9, 0xC3}, Row{p(9), o, o, o, o, o, o, o}},
+      {"word with 32-bit displacement",
+       {0x66, 0xC7, 0x80, 6, 0, 0, 0, 0xAA, 0xBB, 0xC3},
        Row{o, o, o, o, o, o, p(0xAA), p(0xBB)}},
-      {"add then negative displacement", {0x05, 3, 0, 0, 0, 0xC6, 0x40, 0xFF, 5, 0xC3},
+      {"add then negative displacement",
+       {0x05, 3, 0, 0, 0, 0xC6, 0x40, 0xFF, 5, 0xC3},
        Row{o, o, p(5), o, o, o, o, o}},
-      {"later store overwrites", {0xC6, 0x00, 1, 0xC6, 0x00, 2, 0xC3},
+      {"later store overwrites",
+       {0xC6, 0x00, 1, 0xC6, 0x00, 2, 0xC3},
        Row{p(2), o, o, o, o, o, o, o}},
       {"store at position -1", {0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xC6, 0x00, 7, 0xC3}, std::nullopt},
       {"last byte at column width", {0xC7, 0x40, 0x05, 1, 2, 3, 4, 0xC3}, std::nullopt},

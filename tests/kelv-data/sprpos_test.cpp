@@ -43,9 +43,9 @@ TEST(SpritePos, Interpolation) {
       {100, 200, 0, 100},
       {100, 200, 128, 150},
       {100, 200, 256, 200},
-      {0, -1, 1, -1},        // the shift rounds toward minus infinity
+      {0, -1, 1, -1},  // the shift rounds toward minus infinity
       {200, 100, 1, 199},
-      {0, 100, 512, 200},    // phases outside 0-256 extrapolate
+      {0, 100, 512, 200},  // phases outside 0-256 extrapolate
       // (v1 - v0) * t wraps in 32 bits: 0x7fffffff * 256 = -256 -> -1.
       {0, INT32_MAX, 256, -1},
       {INT32_MAX, INT32_MAX, 77, INT32_MAX},

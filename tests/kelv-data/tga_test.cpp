@@ -25,7 +25,10 @@ Result<Tga> parse(const TgaFile& f) {
 
 // 2 x 2, 24-bit: stored pixels are red, green, blue, white (B, G, R order).
 TgaFile four_colours(uint8_t descriptor) {
-  return {.width = 2, .height = 2, .depth = 24, .descriptor = descriptor,
+  return {.width = 2,
+          .height = 2,
+          .depth = 24,
+          .descriptor = descriptor,
           .pixels = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}};
 }
 
@@ -63,17 +66,14 @@ TEST(Tga, SixteenBitPixels) {
     Px want;
   };
   const Case cases[] = {
-      {0x7FFF, {255, 255, 255, 255}},
-      {0x8000, {0, 0, 0, 255}},  // bit 15 ignored, alpha always 255
-      {0x0421, {8, 8, 8, 255}},
-      {0x7C00, {255, 0, 0, 255}},
-      {0x03E0, {0, 255, 0, 255}},
-      {0x001F, {0, 0, 255, 255}},
+      {0x7FFF, {255, 255, 255, 255}}, {0x8000, {0, 0, 0, 255}},  // bit 15 ignored, alpha always 255
+      {0x0421, {8, 8, 8, 255}},       {0x7C00, {255, 0, 0, 255}},
+      {0x03E0, {0, 255, 0, 255}},     {0x001F, {0, 0, 255, 255}},
   };
   for (const Case& c : cases) {
     for (uint8_t depth : {15, 16}) {
-      auto t = parse({.width = 1, .height = 1, .depth = depth,
-                      .pixels = {uint8_t(c.v), uint8_t(c.v >> 8)}});
+      auto t = parse(
+          {.width = 1, .height = 1, .depth = depth, .pixels = {uint8_t(c.v), uint8_t(c.v >> 8)}});
       ASSERT_TRUE(t) << t.error();
       EXPECT_EQ(pixel(*t, 0, 0), c.want) << std::hex << c.v << " depth " << int(depth);
     }
@@ -83,16 +83,22 @@ TEST(Tga, SixteenBitPixels) {
 TEST(Tga, ColourMappedImage) {
   // Map of three 24-bit entries starting at index 2; an id field before it
   // and a footer after the pixels.
-  TgaFile f{.map_type = 1, .image_type = 1, .first_index = 2, .map_length = 3, .entry_size = 24,
-            .width = 5, .height = 1, .depth = 8, .descriptor = 0x20,
+  TgaFile f{.map_type = 1,
+            .image_type = 1,
+            .first_index = 2,
+            .map_length = 3,
+            .entry_size = 24,
+            .width = 5,
+            .height = 1,
+            .depth = 8,
+            .descriptor = 0x20,
             .id = {'h', 'e', 'l', 'l', 'o'},
             .map = {1, 2, 3, 4, 5, 6, 7, 8, 9},
             .pixels = {2, 3, 4, 1, 5},
             .footer = {'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O', 'N'}};
   auto t = parse(f);
   ASSERT_TRUE(t) << t.error();
-  EXPECT_EQ(t->palette,
-            (std::vector<uint32_t>{0xFF010203u, 0xFF040506u, 0xFF070809u}));
+  EXPECT_EQ(t->palette, (std::vector<uint32_t>{0xFF010203u, 0xFF040506u, 0xFF070809u}));
   EXPECT_EQ(t->indexes, (std::vector<uint8_t>{2, 3, 4, 1, 5}));
   EXPECT_EQ(pixel(*t, 0, 0), (Px{3, 2, 1, 255}));
   EXPECT_EQ(pixel(*t, 2, 0), (Px{9, 8, 7, 255}));
@@ -102,12 +108,25 @@ TEST(Tga, ColourMappedImage) {
 
 TEST(Tga, ColourMapEntriesOfOtherSizes) {
   // 32-bit entries keep alpha; 15-bit entries take two bytes each.
-  auto t32 = parse({.map_type = 1, .image_type = 1, .map_length = 1, .entry_size = 32,
-                    .width = 1, .height = 1, .depth = 8, .map = {1, 2, 3, 4}, .pixels = {0}});
+  auto t32 = parse({.map_type = 1,
+                    .image_type = 1,
+                    .map_length = 1,
+                    .entry_size = 32,
+                    .width = 1,
+                    .height = 1,
+                    .depth = 8,
+                    .map = {1, 2, 3, 4},
+                    .pixels = {0}});
   ASSERT_TRUE(t32) << t32.error();
   EXPECT_EQ(pixel(*t32, 0, 0), (Px{3, 2, 1, 4}));
-  auto t15 = parse({.map_type = 1, .image_type = 1, .map_length = 2, .entry_size = 15,
-                    .width = 1, .height = 1, .depth = 8, .map = {0, 0, 0xFF, 0x7F},
+  auto t15 = parse({.map_type = 1,
+                    .image_type = 1,
+                    .map_length = 2,
+                    .entry_size = 15,
+                    .width = 1,
+                    .height = 1,
+                    .depth = 8,
+                    .map = {0, 0, 0xFF, 0x7F},
                     .pixels = {1}});
   ASSERT_TRUE(t15) << t15.error();
   EXPECT_EQ(t15->palette, (std::vector<uint32_t>{0xFF000000u, 0xFFFFFFFFu}));
@@ -116,8 +135,14 @@ TEST(Tga, ColourMapEntriesOfOtherSizes) {
 
 TEST(Tga, MapTypeOtherThanOneReadsNoMap) {
   // Map type 2 with a length: nothing is skipped, the pixels follow the id.
-  auto t = parse({.map_type = 2, .image_type = 3, .map_length = 4, .entry_size = 24,
-                  .width = 2, .height = 1, .depth = 8, .pixels = {7, 200}});
+  auto t = parse({.map_type = 2,
+                  .image_type = 3,
+                  .map_length = 4,
+                  .entry_size = 24,
+                  .width = 2,
+                  .height = 1,
+                  .depth = 8,
+                  .pixels = {7, 200}});
   ASSERT_TRUE(t) << t.error();
   EXPECT_TRUE(t->palette.empty());
   EXPECT_EQ(pixel(*t, 0, 0), (Px{7, 7, 7, 255}));
@@ -155,24 +180,45 @@ TEST(Tga, Refusals) {
   const Case cases[] = {
       {"short pixels", four_colours(0), 1, "read of 12 bytes at 0x12 past end (0x1d)"},
       {"short map",
-       {.map_type = 1, .image_type = 1, .map_length = 2, .entry_size = 24, .width = 1,
-        .height = 1, .depth = 8, .map = {1, 2, 3, 4, 5, 6}, .pixels = {0}},
-       2, "read of 6 bytes at 0x12 past end (0x17)"},
+       {.map_type = 1,
+        .image_type = 1,
+        .map_length = 2,
+        .entry_size = 24,
+        .width = 1,
+        .height = 1,
+        .depth = 8,
+        .map = {1, 2, 3, 4, 5, 6},
+        .pixels = {0}},
+       2,
+       "read of 6 bytes at 0x12 past end (0x17)"},
       {"run-length kind at full size",
-       {.image_type = 10, .width = 1, .height = 1, .depth = 24, .pixels = {1, 2, 3}}, 0,
+       {.image_type = 10, .width = 1, .height = 1, .depth = 24, .pixels = {1, 2, 3}},
+       0,
        "unsupported TGA image type 10"},
       {"run-length kind shorter than raw",
-       {.image_type = 10, .width = 4, .height = 1, .depth = 24, .pixels = {0x83, 1, 2, 3}}, 0,
+       {.image_type = 10, .width = 4, .height = 1, .depth = 24, .pixels = {0x83, 1, 2, 3}},
+       0,
        "read of 12 bytes at 0x12 past end (0x16)"},
-      {"depth 0", {.image_type = 3, .width = 60000, .height = 60000, .depth = 0}, 0,
+      {"depth 0",
+       {.image_type = 3, .width = 60000, .height = 60000, .depth = 0},
+       0,
        "unsupported TGA pixel depth 0"},
       {"true colour of 8 bits",
-       {.image_type = 2, .width = 1, .height = 1, .depth = 8, .pixels = {1}}, 0,
+       {.image_type = 2, .width = 1, .height = 1, .depth = 8, .pixels = {1}},
+       0,
        "unsupported TGA pixel depth 8"},
       {"map entries of 8 bits",
-       {.map_type = 1, .image_type = 1, .map_length = 1, .entry_size = 8, .width = 1,
-        .height = 1, .depth = 8, .map = {1}, .pixels = {0}},
-       0, "unsupported TGA colour map entry size 8"},
+       {.map_type = 1,
+        .image_type = 1,
+        .map_length = 1,
+        .entry_size = 8,
+        .width = 1,
+        .height = 1,
+        .depth = 8,
+        .map = {1},
+        .pixels = {0}},
+       0,
+       "unsupported TGA colour map entry size 8"},
   };
   for (const Case& c : cases) {
     auto bytes = write_tga(c.file);

@@ -9,13 +9,27 @@ namespace kelv_test {
 
 // Glyph code pieces (d = byte column, a signed byte).
 namespace fnt_op {
-inline std::vector<uint8_t> next_row() { return {0x01, 0xF8}; }
-inline std::vector<uint8_t> skip_two_rows() { return {0x01, 0xF0}; }
-inline std::vector<uint8_t> store1(int8_t d) { return {0x88, 0x58, uint8_t(d)}; }
-inline std::vector<uint8_t> store2(int8_t d) { return {0x66, 0x89, 0x58, uint8_t(d)}; }
-inline std::vector<uint8_t> store4(int8_t d) { return {0x89, 0x58, uint8_t(d)}; }
-inline std::vector<uint8_t> store8(int8_t d) { return {0xDD, 0x50, uint8_t(d)}; }
-inline std::vector<uint8_t> end() { return {0xE9, 0, 0, 0, 0}; }
+inline std::vector<uint8_t> next_row() {
+  return {0x01, 0xF8};
+}
+inline std::vector<uint8_t> skip_two_rows() {
+  return {0x01, 0xF0};
+}
+inline std::vector<uint8_t> store1(int8_t d) {
+  return {0x88, 0x58, uint8_t(d)};
+}
+inline std::vector<uint8_t> store2(int8_t d) {
+  return {0x66, 0x89, 0x58, uint8_t(d)};
+}
+inline std::vector<uint8_t> store4(int8_t d) {
+  return {0x89, 0x58, uint8_t(d)};
+}
+inline std::vector<uint8_t> store8(int8_t d) {
+  return {0xDD, 0x50, uint8_t(d)};
+}
+inline std::vector<uint8_t> end() {
+  return {0xE9, 0, 0, 0, 0};
+}
 }  // namespace fnt_op
 
 // Concatenates code pieces.

@@ -88,8 +88,8 @@ std::vector<uint8_t> pack_byterun1(const std::vector<uint8_t>& raw) {
 
 std::vector<uint8_t> write_ilbm(const IlbmFile& f) {
   std::vector<IffChunk> chunks;
-  chunks.push_back({"BMHD", bmhd(f.width, f.height, f.planes, f.masking, f.compression,
-                                 f.transparent)});
+  chunks.push_back(
+      {"BMHD", bmhd(f.width, f.height, f.planes, f.masking, f.compression, f.transparent)});
   if (f.cmap) chunks.push_back({"CMAP", *f.cmap});
   std::vector<uint8_t> body = ilbm_body(f.width, f.height, f.planes, f.indexes, f.masking == 1);
   if (f.compression == 1) body = pack_byterun1(body);

@@ -10,9 +10,9 @@
 namespace kelv_test {
 
 struct IffChunk {
-  std::string id;                     // 4 characters
+  std::string id;  // 4 characters
   std::vector<uint8_t> data = {};
-  std::optional<uint32_t> size = {};     // the size field, when it is to lie
+  std::optional<uint32_t> size = {};  // the size field, when it is to lie
 };
 
 // "FORM", the form size (computed when not given), "ILBM", then the chunks
@@ -40,7 +40,7 @@ struct IlbmFile {
   uint8_t masking = 0;
   uint8_t compression = 0;
   uint16_t transparent = 0;
-  std::vector<uint8_t> indexes = {};          // width x height
+  std::vector<uint8_t> indexes = {};              // width x height
   std::optional<std::vector<uint8_t>> cmap = {};  // RGB bytes
 };
 

@@ -111,7 +111,8 @@ std::vector<uint8_t> write_spr(const std::vector<SprSpriteFile>& sprites,
 
 std::vector<uint8_t> spr_test_palette() {
   std::vector<uint8_t> p;
-  for (unsigned i = 0; i < 256; ++i) p.insert(p.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+  for (unsigned i = 0; i < 256; ++i)
+    p.insert(p.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
   return p;
 }
 

@@ -18,7 +18,8 @@ class SprCode {
   SprCode& add(int32_t d);
   SprCode& byte(int32_t disp, uint8_t b, std::optional<uint8_t> modrm = std::nullopt);
   SprCode& word(int32_t disp, uint8_t b0, uint8_t b1, std::optional<uint8_t> modrm = std::nullopt);
-  SprCode& dword(int32_t disp, std::array<uint8_t, 4> b, std::optional<uint8_t> modrm = std::nullopt);
+  SprCode& dword(int32_t disp, std::array<uint8_t, 4> b,
+                 std::optional<uint8_t> modrm = std::nullopt);
   SprCode& ret() { return raw({0xC3}); }
   SprCode& raw(std::vector<uint8_t> b);
   const std::vector<uint8_t>& bytes() const { return code_; }
