@@ -11,6 +11,19 @@ std::unexpected<std::string> fail(std::string m) {
   return std::unexpected(std::move(m));
 }
 
+// The store forms by their first two bytes: opcode bytes before the signed
+// column byte d, and the bytes stored. 66 89 is followed by 58.
+struct Store {
+  uint8_t b0, b1;
+  uint64_t head, stored;
+};
+constexpr Store STORES[] = {
+    {0x88, 0x58, 2, 1},  // mov byte [eax+d], bl
+    {0x66, 0x89, 3, 2},  // mov word [eax+d], bx
+    {0x89, 0x58, 2, 4},  // mov dword [eax+d], ebx
+    {0xDD, 0x50, 2, 8},  // fst qword [eax+d]
+};
+
 // Interprets glyph code from `at` into g.rows (height masks, all zero).
 Result<void> interpret(Bytes file, uint64_t at, uint32_t bpp, FntGlyph& g) {
   const uint64_t len = file.size();
@@ -27,18 +40,11 @@ Result<void> interpret(Bytes file, uint64_t at, uint32_t bpp, FntGlyph& g) {
       q += 2;
       continue;
     }
-    // Store forms: the opcode bytes before d, and the bytes stored.
-    uint64_t head = 0, stored = 0;
-    if (b0 == 0x88 && b1 == 0x58)
-      head = 2, stored = 1;
-    else if (b0 == 0x66 && b1 == 0x89)
-      head = 3, stored = 2;
-    else if (b0 == 0x89 && b1 == 0x58)
-      head = 2, stored = 4;
-    else if (b0 == 0xDD && b1 == 0x50)
-      head = 2, stored = 8;
-    else
-      return fail(fmt::format("glyph code {:02x} {:02x} at {:#x}", b0, b1, q));
+    const Store* form = nullptr;
+    for (const Store& st : STORES)
+      if (st.b0 == b0 && st.b1 == b1) form = &st;
+    if (!form) return fail(fmt::format("glyph code {:02x} {:02x} at {:#x}", b0, b1, q));
+    const uint64_t head = form->head, stored = form->stored;
     if (len - q < head + 1) return fail("glyph code past end");
     if (head == 3 && b[q + 2] != 0x58)
       return fail(fmt::format("glyph code {:02x} {:02x} at {:#x}", b0, b1, q));
