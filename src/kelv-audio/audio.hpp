@@ -54,6 +54,8 @@ class Audio {
   void set_music(std::optional<music::MusicStream> m);
 
   bool has_stream() const { return stream_.has_value(); }
+  // Stream::poll_error on the open stream, if any.
+  bool poll_stream() { return stream_ && stream_->poll_error(); }
   const std::optional<Stream>& stream() const { return stream_; }
   // The failure of the device named to reopen() when the default was used instead.
   const std::optional<std::string>& device_error() const { return device_error_; }

@@ -76,6 +76,7 @@ struct Stream::State {
   uint32_t rate = 0;
   uint16_t channels = 0;
   SampleFormat format = SampleFormat::F32;
+  bool error_reported = false;
 
   ~State() {
     if (device) SDL_CloseAudioDevice(device);  // waits for a running callback
@@ -185,6 +186,15 @@ Stream::~Stream() = default;
 uint32_t Stream::rate() const { return state_->rate; }
 uint16_t Stream::channels() const { return state_->channels; }
 SampleFormat Stream::format() const { return state_->format; }
+
+bool Stream::poll_error() {
+  if (state_->error_reported || SDL_GetAudioDeviceStatus(state_->device) != SDL_AUDIO_STOPPED) {
+    return false;
+  }
+  state_->error_reported = true;
+  fmt::print(stderr, "audio stream: {}\n", "the output device stopped");
+  return true;
+}
 
 kelv_data::Result<Stream> open_stream(const std::optional<std::string>& id,
                                       std::shared_ptr<mixer::SharedMixer> mixer) {

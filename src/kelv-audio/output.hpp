@@ -67,6 +67,12 @@ class Stream {
   uint16_t channels() const;
   SampleFormat format() const;
 
+  // SDL reports a failing device (unplugged, lost) by stopping the stream
+  // rather than through a callback. The window shell calls this once a frame:
+  // the first time it finds the stream stopped it prints "audio stream: {}"
+  // to standard error and returns true; nothing else changes.
+  bool poll_error();
+
  private:
   friend kelv_data::Result<Stream> open_stream(const std::optional<std::string>&,
                                                std::shared_ptr<mixer::SharedMixer>);

@@ -132,6 +132,16 @@ TEST_F(DummyDriver, StreamPullsMixedAudio) {
   }
   EXPECT_GT(pos, 0.0);
   EXPECT_TRUE(a.is_playing(slot, id));
+  EXPECT_FALSE(a.poll_stream());
+
+  // The music reaches the device through the same callback.
+  auto [stream, feed] = music::feed(44100, 1.0f);
+  a.set_music(std::move(stream));
+  audio::samples_from_i16(feed, std::vector<int16_t>(2 * 4096, 1000));
+  while (feed.played() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GT(feed.played(), 0u);
 }
 
 TEST_F(DummyDriver, NamedDeviceAndFallback) {
