@@ -35,7 +35,9 @@ void BM_MixVoices(benchmark::State& state) {
   const mixer::Sound s = noise_sound(1 << 16);
   for (int k = 0; k < voices; ++k) {
     // Engine-like loops at assorted pitches and pans.
-    m.play(s, {.gain = 0.3f, .pitch = 0.7f + 0.05f * static_cast<float>(k), .pan = std::sin(static_cast<float>(k)),
+    m.play(s, {.gain = 0.3f,
+               .pitch = 0.7f + 0.05f * static_cast<float>(k),
+               .pan = std::sin(static_cast<float>(k)),
                .looping = true});
   }
   std::vector<float> buf(FRAMES * 2);
@@ -45,8 +47,9 @@ void BM_MixVoices(benchmark::State& state) {
   }
   // Voice-seconds rendered.
   state.SetItemsProcessed(state.iterations() * voices * static_cast<int64_t>(FRAMES));
-  state.counters["voices_realtime"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * voices * FRAMES / RATE, benchmark::Counter::kIsRate);
+  state.counters["voices_realtime"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * voices * FRAMES / RATE,
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixVoices)->Arg(1)->Arg(8)->Arg(32)->Arg(128);
 

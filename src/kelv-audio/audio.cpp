@@ -6,7 +6,9 @@
 
 namespace kelv_audio::audio {
 
-Audio Audio::silent() { return Audio(std::make_shared<mixer::SharedMixer>()); }
+Audio Audio::silent() {
+  return Audio(std::make_shared<mixer::SharedMixer>());
+}
 
 Audio Audio::open(const std::optional<std::string>& device_id) {
   Audio a = silent();
@@ -14,7 +16,9 @@ Audio Audio::open(const std::optional<std::string>& device_id) {
   return a;
 }
 
-Audio Audio::handle() const { return Audio(mixer_); }
+Audio Audio::handle() const {
+  return Audio(mixer_);
+}
 
 void Audio::reopen(const std::optional<std::string>& device_id) {
   stream_.reset();
@@ -28,7 +32,8 @@ void Audio::reopen(const std::optional<std::string>& device_id) {
     fmt::print(stderr, "audio: {} (continuing without sound)\n", first.error());
     return;
   }
-  fmt::print(stderr, "audio: output {}: {} (using the system default)\n", *device_id, first.error());
+  fmt::print(stderr, "audio: output {}: {} (using the system default)\n", *device_id,
+             first.error());
   device_error_ = first.error();
   auto fallback = open_stream(std::nullopt, mixer_);
   if (fallback) {
@@ -38,7 +43,8 @@ void Audio::reopen(const std::optional<std::string>& device_id) {
   }
 }
 
-std::pair<uint32_t, uint32_t> Audio::play(const mixer::Sound& sound, const mixer::VoiceParams& params) {
+std::pair<uint32_t, uint32_t> Audio::play(const mixer::Sound& sound,
+                                          const mixer::VoiceParams& params) {
   return lock()->play(sound, params);
 }
 
@@ -57,21 +63,32 @@ void Audio::stop_voice(uint32_t slot, uint32_t id) {
   if (mixer::Voice* v = guard->find(slot, id)) v->active = false;
 }
 
-bool Audio::is_playing(uint32_t slot, uint32_t id) const { return lock()->find(slot, id) != nullptr; }
+bool Audio::is_playing(uint32_t slot, uint32_t id) const {
+  return lock()->find(slot, id) != nullptr;
+}
 
-void Audio::stop_all() { lock()->stop_all(); }
+void Audio::stop_all() {
+  lock()->stop_all();
+}
 
-void Audio::apply_master(float master) { lock()->master = master; }
+void Audio::apply_master(float master) {
+  lock()->master = master;
+}
 
-void Audio::stop_music() { set_music(std::nullopt); }
+void Audio::stop_music() {
+  set_music(std::nullopt);
+}
 
-void Audio::set_music(std::optional<music::MusicStream> m) { lock()->set_music(std::move(m)); }
+void Audio::set_music(std::optional<music::MusicStream> m) {
+  lock()->set_music(std::move(m));
+}
 
 void samples_from_i16(music::MusicFeed& feed, std::span<const int16_t> samples) {
   music::MusicChunk chunk;
   chunk.rate = feed.rate;
   chunk.samples.resize(samples.size());
-  for (size_t k = 0; k < samples.size(); ++k) chunk.samples[k] = static_cast<float>(samples[k]) / 32768.0f;
+  for (size_t k = 0; k < samples.size(); ++k)
+    chunk.samples[k] = static_cast<float>(samples[k]) / 32768.0f;
   feed.tx.send(std::move(chunk));  // false when the stream is gone: dropped
 }
 

@@ -61,7 +61,9 @@ ChunkSender& ChunkSender::operator=(ChunkSender&& other) noexcept {
   return *this;
 }
 
-ChunkSender::~ChunkSender() { release(); }
+ChunkSender::~ChunkSender() {
+  release();
+}
 
 void ChunkSender::release() {
   if (ch_) ch_->sender_alive.store(false, std::memory_order_release);
@@ -99,7 +101,9 @@ ChunkReceiver& ChunkReceiver::operator=(ChunkReceiver&& other) noexcept {
   return *this;
 }
 
-ChunkReceiver::~ChunkReceiver() { release(); }
+ChunkReceiver::~ChunkReceiver() {
+  release();
+}
 
 void ChunkReceiver::release() {
   if (ch_) {

@@ -14,7 +14,9 @@ constexpr float QUARTER_PI = 0.7853982f;
 // 1 / sqrt(2): the fold of both sides into one channel.
 constexpr float MONO_FOLD = 0.70710677f;
 
-uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
 
 // Brings a looping voice's position back below `end` by whole loop lengths.
 // Far beyond the loop (a huge pitch) it takes the remainder instead of
@@ -118,7 +120,9 @@ void Mixer::stop_all() {
   for (Voice& v : voices) v.active = false;
 }
 
-void Mixer::set_music(std::optional<music::MusicStream> m) { music = std::move(m); }
+void Mixer::set_music(std::optional<music::MusicStream> m) {
+  music = std::move(m);
+}
 
 Voice* Mixer::find(uint32_t slot, uint32_t id) {
   if (slot >= voices.size()) return nullptr;

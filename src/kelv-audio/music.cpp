@@ -36,10 +36,15 @@ sf_count_t vio_seek(sf_count_t offset, int whence, void* user) {
 }
 sf_count_t vio_read(void* ptr, sf_count_t count, void* user) {
   if (count <= 0) return 0;
-  return static_cast<sf_count_t>(fread(ptr, 1, static_cast<size_t>(count), static_cast<FILE*>(user)));
+  return static_cast<sf_count_t>(
+      fread(ptr, 1, static_cast<size_t>(count), static_cast<FILE*>(user)));
 }
-sf_count_t vio_write(const void*, sf_count_t, void*) { return 0; }
-sf_count_t vio_tell(void* user) { return ftello(static_cast<FILE*>(user)); }
+sf_count_t vio_write(const void*, sf_count_t, void*) {
+  return 0;
+}
+sf_count_t vio_tell(void* user) {
+  return ftello(static_cast<FILE*>(user));
+}
 
 // An open song: the file, its buffer and the decoder over them.
 class SongFile {
@@ -141,7 +146,9 @@ void refill(MusicStream& s) {
   }
 }
 
-void name_this_thread() { pthread_setname_np(pthread_self(), "music"); }
+void name_this_thread() {
+  pthread_setname_np(pthread_self(), "music");
+}
 
 }  // namespace
 

@@ -48,11 +48,16 @@ std::optional<std::vector<OutputDevice>> driver_devices() {
 
 std::optional<SampleFormat> sample_format(SDL_AudioFormat f) {
   switch (f) {
-    case AUDIO_F32SYS: return SampleFormat::F32;
-    case AUDIO_S32SYS: return SampleFormat::I32;
-    case AUDIO_S16SYS: return SampleFormat::I16;
-    case AUDIO_U16SYS: return SampleFormat::U16;
-    default: return std::nullopt;
+    case AUDIO_F32SYS:
+      return SampleFormat::F32;
+    case AUDIO_S32SYS:
+      return SampleFormat::I32;
+    case AUDIO_S16SYS:
+      return SampleFormat::I16;
+    case AUDIO_U16SYS:
+      return SampleFormat::U16;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -138,9 +143,15 @@ std::optional<std::string> pick_device() {
   return pick_from_default(d);
 }
 
-int32_t to_i32(float x) { return kelv_data::num::sat_cast<int32_t>(x * 2147483648.0f); }
-int16_t to_i16(float x) { return kelv_data::num::sat_cast<int16_t>(x * 32768.0f); }
-uint16_t to_u16(float x) { return static_cast<uint16_t>(static_cast<uint16_t>(to_i16(x)) ^ 0x8000u); }
+int32_t to_i32(float x) {
+  return kelv_data::num::sat_cast<int32_t>(x * 2147483648.0f);
+}
+int16_t to_i16(float x) {
+  return kelv_data::num::sat_cast<int16_t>(x * 32768.0f);
+}
+uint16_t to_u16(float x) {
+  return static_cast<uint16_t>(static_cast<uint16_t>(to_i16(x)) ^ 0x8000u);
+}
 
 void convert(std::span<const float> src, SampleFormat format, void* dst) {
   switch (format) {
@@ -183,9 +194,15 @@ Stream::Stream(std::unique_ptr<State> s) : state_(std::move(s)) {}
 Stream::Stream(Stream&&) noexcept = default;
 Stream& Stream::operator=(Stream&&) noexcept = default;
 Stream::~Stream() = default;
-uint32_t Stream::rate() const { return state_->rate; }
-uint16_t Stream::channels() const { return state_->channels; }
-SampleFormat Stream::format() const { return state_->format; }
+uint32_t Stream::rate() const {
+  return state_->rate;
+}
+uint16_t Stream::channels() const {
+  return state_->channels;
+}
+SampleFormat Stream::format() const {
+  return state_->format;
+}
 
 bool Stream::poll_error() {
   if (state_->error_reported || SDL_GetAudioDeviceStatus(state_->device) != SDL_AUDIO_STOPPED) {
@@ -256,7 +273,8 @@ kelv_data::Result<Stream> open_stream(const std::optional<std::string>& id,
   st->device = SDL_OpenAudioDevice(device_name ? device_name->c_str() : nullptr, 0, &want, &got, 0);
   if (st->device == 0) {
     std::string err = SDL_GetError();
-    if (!id && SDL_GetNumAudioDevices(0) == 0) return std::unexpected(std::string("no output device"));
+    if (!id && SDL_GetNumAudioDevices(0) == 0)
+      return std::unexpected(std::string("no output device"));
     return std::unexpected(std::move(err));
   }
   SDL_PauseAudioDevice(st->device, 0);

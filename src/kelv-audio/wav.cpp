@@ -30,7 +30,9 @@ struct Format {
   uint16_t bits = 0;
 };
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -109,11 +111,12 @@ kelv_data::Result<mixer::Sound> read(kelv_data::Bytes file) {
   } else {
     return std::unexpected(fmt::format("unsupported {}-bit samples", fmt->bits));
   }
-  return mixer::Sound{
-      std::make_shared<const std::vector<float>>(std::move(samples)), fmt->rate, std::nullopt};
+  return mixer::Sound{std::make_shared<const std::vector<float>>(std::move(samples)), fmt->rate,
+                      std::nullopt};
 }
 
-std::vector<uint8_t> write_header(uint32_t rate, uint16_t channels, std::span<const int16_t> samples) {
+std::vector<uint8_t> write_header(uint32_t rate, uint16_t channels,
+                                  std::span<const int16_t> samples) {
   const uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
   std::vector<uint8_t> out(44 + samples.size() * 2);
   uint8_t* p = out.data();
@@ -130,7 +133,8 @@ std::vector<uint8_t> write_header(uint32_t rate, uint16_t channels, std::span<co
   put16(p + 34, 16);
   std::memcpy(p + 36, "data", 4);
   put32(p + 40, data_bytes);
-  for (size_t k = 0; k < samples.size(); ++k) put16(p + 44 + 2 * k, static_cast<uint16_t>(samples[k]));
+  for (size_t k = 0; k < samples.size(); ++k)
+    put16(p + 44 + 2 * k, static_cast<uint16_t>(samples[k]));
   return out;
 }
 

@@ -22,7 +22,8 @@ kelv_data::Result<mixer::Sound> read(kelv_data::Bytes file);
 // A complete 44 + 2n byte file image: the PCM16 header, then the n samples
 // (interleaved by channel) as little-endian i16. The 32-bit size fields limit
 // the samples to below 2^32 - 36 bytes; the caller keeps within that.
-std::vector<uint8_t> write_header(uint32_t rate, uint16_t channels, std::span<const int16_t> samples);
+std::vector<uint8_t> write_header(uint32_t rate, uint16_t channels,
+                                  std::span<const int16_t> samples);
 
 // Writes a file image to path through a temporary file in the same folder
 // that is then renamed over the target, so a crash never leaves half a file.

@@ -99,9 +99,8 @@ TEST(Mixer, GainAndMasterScale) {
 TEST(Mixer, HalfSpeedInterpolatesAndHoldsTheLastSample) {
   Mixer m;
   m.play(make_sound({0.0f, 0.125f, 0.25f, 0.375f, 0.5f}, 22050), LEFT);
-  EXPECT_EQ(left_channel(m, 12),
-            (std::vector<float>{0.0f, 0.0625f, 0.125f, 0.1875f, 0.25f, 0.3125f, 0.375f, 0.4375f,
-                                0.5f, 0.5f, 0.0f, 0.0f}));
+  EXPECT_EQ(left_channel(m, 12), (std::vector<float>{0.0f, 0.0625f, 0.125f, 0.1875f, 0.25f, 0.3125f,
+                                                     0.375f, 0.4375f, 0.5f, 0.5f, 0.0f, 0.0f}));
   EXPECT_FALSE(m.voices[0].active);
 }
 
@@ -126,9 +125,18 @@ TEST(Mixer, LoopingSequences) {
   const Case cases[] = {
       {"whole sound", std::nullopt, {1, 2, 3, 4, 1, 2, 3, 4, 1}, true},
       {"region 1..3", std::pair<uint64_t, uint64_t>{1, 3}, {1, 2, 3, 2, 3, 2, 3, 2, 3}, true},
-      {"end past the last sample", std::pair<uint64_t, uint64_t>{2, MAX}, {1, 2, 3, 4, 3, 4, 3, 4, 3}, true},
-      {"end before start loops one sample", std::pair<uint64_t, uint64_t>{2, 1}, {1, 2, 3, 3, 3, 3, 3, 3, 3}, true},
-      {"start past the last sample ends", std::pair<uint64_t, uint64_t>{10, MAX}, {1, 2, 3, 4, 0, 0, 0, 0, 0}, false},
+      {"end past the last sample",
+       std::pair<uint64_t, uint64_t>{2, MAX},
+       {1, 2, 3, 4, 3, 4, 3, 4, 3},
+       true},
+      {"end before start loops one sample",
+       std::pair<uint64_t, uint64_t>{2, 1},
+       {1, 2, 3, 3, 3, 3, 3, 3, 3},
+       true},
+      {"start past the last sample ends",
+       std::pair<uint64_t, uint64_t>{10, MAX},
+       {1, 2, 3, 4, 0, 0, 0, 0, 0},
+       false},
   };
   for (const Case& c : cases) {
     Mixer m;
@@ -269,7 +277,8 @@ TEST(Mixer, ZeroOutputRateIsTakenAs44100) {
 TEST(Mixer, HugePitchStaysFiniteAndEnds) {
   Mixer m;
   const float big = std::numeric_limits<float>::max();
-  m.play(make_sound({0.25f, 0.5f, 0.75f}), {.gain = 1.0f, .pitch = big, .pan = -1.0f, .looping = true});
+  m.play(make_sound({0.25f, 0.5f, 0.75f}),
+         {.gain = 1.0f, .pitch = big, .pan = -1.0f, .looping = true});
   m.play(make_sound({0.25f, 0.5f, 0.75f}, 44100, std::pair<uint64_t, uint64_t>{1, 3}),
          {.gain = 1.0f, .pitch = 1e30f, .pan = -1.0f, .looping = true});
   std::vector<float> buf(4096);

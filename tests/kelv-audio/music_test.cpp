@@ -55,7 +55,9 @@ void encode(const fs::path& path, int format, int channels, int rate, int frames
   sf_close(s);
 }
 
-float tone(int f, int) { return 0.5f * std::sin(static_cast<float>(f) * 0.05f); }
+float tone(int f, int) {
+  return 0.5f * std::sin(static_cast<float>(f) * 0.05f);
+}
 
 // Every chunk the song thread sends, run to its end on this thread (the song
 // must fit in the queue).
@@ -184,7 +186,9 @@ TEST(MusicQueue, FullQueueWaitsUntilTheReceiverGoes) {
   auto [tx, rx] = music::make_chunk_queue(music::QUEUE);
   for (uint32_t k = 0; k < music::QUEUE; ++k) ASSERT_TRUE(tx.send(MusicChunk{{0, 0}, 1}));
   std::atomic<int> result{-1};
-  std::thread producer([&, tx = std::move(tx)]() mutable { result = tx.send(MusicChunk{{0, 0}, 1}); });
+  std::thread producer([&, tx = std::move(tx)]() mutable {
+    result = tx.send(MusicChunk{{0, 0}, 1});
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(result.load(), -1);  // still waiting
   // Taking one makes room.
@@ -239,8 +243,9 @@ TEST(MusicSong, MonoPlaysOnBothSidesAndExtraChannelsAreDropped) {
     for (size_t k = 0; k < c.samples.size(); k += 2) ASSERT_EQ(c.samples[k], c.samples[k + 1]);
 
   const fs::path six = dir.path() / "six.flac";
-  encode(six, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 6, 44100, 3000,
-         [](int, int ch) { return ch == 0 ? 0.25f : ch == 1 ? -0.5f : 0.75f; });
+  encode(six, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 6, 44100, 3000, [](int, int ch) {
+    return ch == 0 ? 0.25f : ch == 1 ? -0.5f : 0.75f;
+  });
   auto chunks = decode_all(six);
   EXPECT_EQ(frame_count(chunks), 3000u);
   for (const auto& c : chunks) {
@@ -305,7 +310,8 @@ TEST(MusicSong, LoopingRestartsAndStopsWhenTheFileGoes) {
   // Deleting the file ends the thread with its error at the next restart.
   fs::remove(p);
   RecvStatus st;
-  while ((st = rx.try_recv(c)) != RecvStatus::Disconnected && std::chrono::steady_clock::now() < deadline) {
+  while ((st = rx.try_recv(c)) != RecvStatus::Disconnected &&
+         std::chrono::steady_clock::now() < deadline) {
     if (st == RecvStatus::Empty) std::this_thread::yield();
   }
   t.join();

@@ -21,11 +21,14 @@ void put32(ByteVec& b, uint32_t v) {
   put16(b, static_cast<uint16_t>(v));
   put16(b, static_cast<uint16_t>(v >> 16));
 }
-void put_str(ByteVec& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
+void put_str(ByteVec& b, std::string_view s) {
+  b.insert(b.end(), s.begin(), s.end());
+}
 
 // A chunk with its declared size (by default the body's length) and the pad
 // byte after an odd body.
-void chunk(ByteVec& b, std::string_view id, const ByteVec& body, std::optional<uint32_t> size = {}) {
+void chunk(ByteVec& b, std::string_view id, const ByteVec& body,
+           std::optional<uint32_t> size = {}) {
   put_str(b, id);
   put32(b, size.value_or(static_cast<uint32_t>(body.size())));
   b.insert(b.end(), body.begin(), body.end());
@@ -57,7 +60,8 @@ ByteVec riff() {
   return b;
 }
 
-ByteVec make_wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, const ByteVec& data) {
+ByteVec make_wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                 const ByteVec& data) {
   ByteVec b = riff();
   chunk(b, "fmt ", fmt_body(tag, channels, rate, bits));
   chunk(b, "data", data);
@@ -106,7 +110,13 @@ TEST(WavRead, Failures) {
       {"lower-case riff", lower_riff, "not a RIFF WAVE file"},
       {"no WAVE", bad_wave, "not a RIFF WAVE file"},
       {"header only", riff(), "no fmt chunk"},
-      {"19 bytes", [] { ByteVec b = riff(); b.resize(19, 0); return b; }(), "no fmt chunk"},
+      {"19 bytes",
+       [] {
+         ByteVec b = riff();
+         b.resize(19, 0);
+         return b;
+       }(),
+       "no fmt chunk"},
       {"fmt of 14 bytes", short_fmt, "no fmt chunk"},
       {"fmt id is case-sensitive", lower_id, "no fmt chunk"},
       {"no fmt before no data", no_fmt_no_data, "no fmt chunk"},
@@ -142,7 +152,8 @@ TEST(WavRead, ChannelsMixToMono) {
   ASSERT_EQ(three.size(), 1u);
   EXPECT_EQ(three[0], (0.5f + 0.5f + 0.75f) / 3.0f);
   // Channels 0 read as mono.
-  EXPECT_EQ(samples_of(make_wav(1, 0, 8000, 8, ByteVec{0xC0, 0x40})), (std::vector<float>{0.5f, -0.5f}));
+  EXPECT_EQ(samples_of(make_wav(1, 0, 8000, 8, ByteVec{0xC0, 0x40})),
+            (std::vector<float>{0.5f, -0.5f}));
 }
 
 TEST(WavRead, ChunkScan) {
