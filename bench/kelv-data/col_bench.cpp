@@ -18,7 +18,9 @@ namespace {
 constexpr float CELL = 8.0f;
 constexpr float EXTENT = 512.0f;
 
-float ground(float x, float z) { return 3.0f * std::sin(x / 40.0f) * std::cos(z / 55.0f) + 3.0f; }
+float ground(float x, float z) {
+  return 3.0f * std::sin(x / 40.0f) * std::cos(z / 55.0f) + 3.0f;
+}
 
 const Col& track() {
   static const Col col = [] {
@@ -37,8 +39,10 @@ const Col& track() {
     for (int w = 0; w < 400; ++w) {
       const float x = pos(rng), z = pos(rng), a = ang(rng);
       const float dx = 8.0f * std::cos(a), dz = 8.0f * std::sin(a);
-      const Vec3 p0{x - dx, ground(x - dx, z - dz) - 1, z - dz}, p1{x + dx, ground(x + dx, z + dz) - 1, z + dz};
-      b.add_polygon(std::array{p0, p1, Vec3{p1[0], p1[1] + 3, p1[2]}, Vec3{p0[0], p0[1] + 3, p0[2]}}, 1);
+      const Vec3 p0{x - dx, ground(x - dx, z - dz) - 1, z - dz},
+          p1{x + dx, ground(x + dx, z + dz) - 1, z + dz};
+      b.add_polygon(
+          std::array{p0, p1, Vec3{p1[0], p1[1] + 3, p1[2]}, Vec3{p0[0], p0[1] + 3, p0[2]}}, 1);
     }
     auto bytes = b.build().bytes();
     return *Col::parse(bytes);
@@ -81,11 +85,17 @@ void run(benchmark::State& state, const std::vector<Ray>& rs) {
 }
 
 // Wheel rays: 1.5 m straight down from half a metre over the ground.
-void BM_ColCastWheel(benchmark::State& state) { run(state, rays(1.5f, true)); }
+void BM_ColCastWheel(benchmark::State& state) {
+  run(state, rays(1.5f, true));
+}
 // Car-length rays skimming the ground in a random direction.
-void BM_ColCastCarLength(benchmark::State& state) { run(state, rays(5.0f, false)); }
+void BM_ColCastCarLength(benchmark::State& state) {
+  run(state, rays(5.0f, false));
+}
 // Long rays (camera and respawn probes).
-void BM_ColCastLong(benchmark::State& state) { run(state, rays(80.0f, false)); }
+void BM_ColCastLong(benchmark::State& state) {
+  run(state, rays(80.0f, false));
+}
 
 void BM_ColParse(benchmark::State& state) {
   static const std::vector<uint8_t> bytes = [] {
@@ -93,7 +103,8 @@ void BM_ColParse(benchmark::State& state) {
     for (int i = 0; i < 32; ++i)
       for (int k = 0; k < 32; ++k) {
         const float x0 = i * 16.0f, z0 = k * 16.0f;
-        g.add_polygon(std::array{Vec3{x0, 0, z0}, Vec3{x0, 0, z0 + 16}, Vec3{x0 + 16, 0, z0 + 16}}, 0);
+        g.add_polygon(std::array{Vec3{x0, 0, z0}, Vec3{x0, 0, z0 + 16}, Vec3{x0 + 16, 0, z0 + 16}},
+                      0);
       }
     return g.build().bytes();
   }();

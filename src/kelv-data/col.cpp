@@ -28,7 +28,8 @@ std::unexpected<std::string> fail(Result<T>& r) {
 Result<std::array<uint16_t, 8>> node_at(Bytes buf, uint64_t off) {
   std::array<uint16_t, 8> node{};
   for (uint64_t k = 0; k < 8; ++k) {
-    auto v = bytes::u16_at(buf, off + 2 * k);  // off + 16 stays below the length once read 0 succeeded
+    auto v =
+        bytes::u16_at(buf, off + 2 * k);  // off + 16 stays below the length once read 0 succeeded
     if (!v) return fail(v);
     node[k] = *v;
   }
@@ -84,12 +85,12 @@ inline std::optional<Crossing> cross(const float* n, float d, double da, const V
 // to one step outside the grid and the boundaries end one step past it, so a
 // hostile scale or an infinite endpoint cannot make the walk long.
 struct Axis {
-  int64_t c = 0;     // current cell along this axis
-  int64_t w = 0;     // next boundary
-  int step = 0;      // +1, -1, or 0 for no crossings
+  int64_t c = 0;  // current cell along this axis
+  int64_t w = 0;  // next boundary
+  int step = 0;   // +1, -1, or 0 for no crossings
   float gs = 0, ge = 0, dir = 0;
-  int64_t n = 0;     // grid size along this axis
-  float frac = 0;    // fraction of the next boundary
+  int64_t n = 0;   // grid size along this axis
+  float frac = 0;  // fraction of the next boundary
 
   bool pending() const {
     if (step > 0) return w <= n && static_cast<float>(w) < ge;
@@ -247,7 +248,8 @@ Result<Col> Col::parse(Bytes data) {
     return std::unexpected(
         fmt::format("COL root grid ({} cells) does not fill header ({})", cells, col.header_len));
 
-  auto root = bytes::read_list(cells, [&](uint64_t i) { return bytes::u16_at(data, HEADER_SIZE + 2 * i); });
+  auto root =
+      bytes::read_list(cells, [&](uint64_t i) { return bytes::u16_at(data, HEADER_SIZE + 2 * i); });
   if (!root) return fail(root);
   col.root = std::move(*root);
 
@@ -258,8 +260,8 @@ Result<Col> Col::parse(Bytes data) {
 
   const uint64_t list_off = col.header_len + NODE_SIZE * node_count;
   const uint64_t face_off = list_off + 4 * list_words;
-  auto faces =
-      bytes::read_list(face_count, [&](uint64_t i) { return face_at(data, face_off + FACE_SIZE * i); });
+  auto faces = bytes::read_list(
+      face_count, [&](uint64_t i) { return face_at(data, face_off + FACE_SIZE * i); });
   if (!faces) return fail(faces);
   col.faces = std::move(*faces);
 
@@ -290,8 +292,8 @@ std::optional<uint16_t> Col::leaf_at(Cell c) const {
   for (int k = 0; k < 3; ++k)
     if (c[k] < 0 || c[k] >= int32_t{size[k]}) return std::nullopt;
   const uint64_t ry = size[1] >> shift, rz = size[2] >> shift;
-  const uint64_t index = (uint64_t(c[0] >> shift) * ry + uint64_t(c[1] >> shift)) * rz +
-                         uint64_t(c[2] >> shift);
+  const uint64_t index =
+      (uint64_t(c[0] >> shift) * ry + uint64_t(c[1] >> shift)) * rz + uint64_t(c[2] >> shift);
   if (index >= root.size()) return std::nullopt;
   uint16_t e = root[index];
   int level = shift;

@@ -53,18 +53,18 @@ inline constexpr float EDGE_TOLERANCE = 0.001f;
 using Cell = std::array<int32_t, 3>;
 
 struct ColFace {
-  Vec4 plane{};                      // normal x, y, z, d
-  std::array<uint16_t, 4> edges{};   // edge references 1 to 4
-  uint16_t material = 0;             // index into the world's material table
-  uint16_t edge5 = 0;                // edge reference 5
+  Vec4 plane{};                     // normal x, y, z, d
+  std::array<uint16_t, 4> edges{};  // edge references 1 to 4
+  uint16_t material = 0;            // index into the world's material table
+  uint16_t edge5 = 0;               // edge reference 5
 
   bool operator==(const ColFace&) const = default;
 };
 
 struct ColHit {
-  float t = 0;        // fraction of the segment at the crossing
-  Vec3 point{};       // world units; moved out along the normal by the skin when the start was in it
-  Vec4 plane{};       // the face's plane as stored
+  float t = 0;   // fraction of the segment at the crossing
+  Vec3 point{};  // world units; moved out along the normal by the skin when the start was in it
+  Vec4 plane{};  // the face's plane as stored
   uint16_t material = 0;
   uint16_t face = 0;  // index into faces
 
@@ -91,17 +91,17 @@ EdgeRefs edge_planes(const ColFace& face);
 std::optional<float> plane_crossing(Vec3 n, float d, Vec3 a, Vec3 b);
 
 struct Col {
-  std::vector<uint16_t> root;                   // root grid entries
-  std::vector<std::array<uint16_t, 8>> nodes;   // octree nodes
-  std::vector<uint8_t> lists;                   // the face-list area, raw
+  std::vector<uint16_t> root;                  // root grid entries
+  std::vector<std::array<uint16_t, 8>> nodes;  // octree nodes
+  std::vector<uint8_t> lists;                  // the face-list area, raw
   std::vector<ColFace> faces;
-  std::vector<Vec4> edge_planes;                // normal x, y, z, d
+  std::vector<Vec4> edge_planes;  // normal x, y, z, d
   uint64_t header_len = 0;
   Vec3 offset{};
   float scale = 0;
   float extra = 0;
   uint16_t shift = 0;
-  std::array<uint16_t, 3> size{};               // fine cells along x, y, z
+  std::array<uint16_t, 3> size{};  // fine cells along x, y, z
 
   // The whole file. Fails with "COL shift out of range", "COL root grid ({}
   // cells) does not fill header ({})", "COL edge-plane section has a partial

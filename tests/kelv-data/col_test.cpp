@@ -26,7 +26,9 @@ Col parse_ok(const ColFile& f) {
 
 // A 4 x 4 x 4 grid (shift 0) over world [0, 4)^3, one cell per unit, with
 // faces placed by hand in the listed cells.
-ColBuilder unit_grid() { return ColBuilder({0, 0, 0}, 1.0f, {4, 4, 4}, 0); }
+ColBuilder unit_grid() {
+  return ColBuilder({0, 0, 0}, 1.0f, {4, 4, 4}, 0);
+}
 
 // A horizontal face y = height facing up, with no edge planes.
 ColFace floor_face(float height, uint16_t material = 0) {
@@ -40,7 +42,8 @@ ColFace floor_face(float height, uint16_t material = 0) {
 // Only for moderate finite inputs.
 std::vector<Cell> reference_walk(const Col& col, Vec3 gs, Vec3 ge) {
   Cell s{}, e{};
-  for (int k = 0; k < 3; ++k) s[k] = num::sat_cast<int32_t>(gs[k]), e[k] = num::sat_cast<int32_t>(ge[k]);
+  for (int k = 0; k < 3; ++k)
+    s[k] = num::sat_cast<int32_t>(gs[k]), e[k] = num::sat_cast<int32_t>(ge[k]);
   auto inside = [&](const Cell& c) {
     for (int k = 0; k < 3; ++k)
       if (c[k] < 0 || c[k] >= col.size[k]) return false;
@@ -158,7 +161,7 @@ TEST(ColLeaf, DescendsTheOctree) {
   const uint16_t a = f.add_list(std::vector<uint16_t>{0});
   const uint16_t b = f.add_list(std::vector<uint16_t>{1, 2});
   f.root = {1, ColFile::leaf(b)};
-  f.nodes[1][4 * 1 + 2 * 0 + 1] = 2;  // octant x >= 2, y < 2, z >= 2
+  f.nodes[1][4 * 1 + 2 * 0 + 1] = 2;                 // octant x >= 2, y < 2, z >= 2
   f.nodes[2][4 * 0 + 2 * 1 + 0] = ColFile::leaf(a);  // then x even, y odd, z even
   Col col = parse_ok(f);
   EXPECT_EQ(col.leaf_at({2, 1, 2}), a);
@@ -175,8 +178,8 @@ TEST(ColLeaf, BrokenIndexesGiveNone) {
   f.shift = 1;
   f.size = {2, 2, 4};
   f.nodes.resize(3);
-  f.root = {1, 7};            // node 7 does not exist
-  f.nodes[1].fill(2);         // node 1 -> node 2 -> back to node 1
+  f.root = {1, 7};     // node 7 does not exist
+  f.nodes[1].fill(2);  // node 1 -> node 2 -> back to node 1
   f.nodes[2].fill(1);
   Col col = parse_ok(f);
   EXPECT_EQ(col.leaf_at({0, 0, 0}), std::nullopt);
@@ -255,10 +258,10 @@ TEST(ColWalk, HostileEndsStayShort) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float big = 3e38f;
   const std::vector<std::pair<Vec3, Vec3>> cases = {
-      {{0.5f, 0.5f, 0.5f}, {inf, 0.5f, 0.5f}},  {{-inf, 0.5f, 0.5f}, {inf, 0.5f, 0.5f}},
-      {{-big, 1.5f, 1.5f}, {big, 2.5f, 2.5f}},  {{big, big, big}, {-big, -big, -big}},
-      {{nan, 0.5f, 0.5f}, {0.5f, nan, 3.5f}},   {{-1e9f, 0.5f, 0.5f}, {1e9f, 0.5f, 0.5f}},
-      {{inf, inf, inf}, {-inf, -inf, -inf}},    {{2e9f, 0.5f, 0.5f}, {-3e9f, 0.5f, 0.5f}},
+      {{0.5f, 0.5f, 0.5f}, {inf, 0.5f, 0.5f}}, {{-inf, 0.5f, 0.5f}, {inf, 0.5f, 0.5f}},
+      {{-big, 1.5f, 1.5f}, {big, 2.5f, 2.5f}}, {{big, big, big}, {-big, -big, -big}},
+      {{nan, 0.5f, 0.5f}, {0.5f, nan, 3.5f}},  {{-1e9f, 0.5f, 0.5f}, {1e9f, 0.5f, 0.5f}},
+      {{inf, inf, inf}, {-inf, -inf, -inf}},   {{2e9f, 0.5f, 0.5f}, {-3e9f, 0.5f, 0.5f}},
   };
   for (const auto& [gs, ge] : cases) EXPECT_LE(col.walk_cells(gs, ge).size(), 12u);
   // A straight line along x through the whole grid lists the row in order.
@@ -307,7 +310,8 @@ TEST(ColEdges, StopAtTheFirstZero) {
   EXPECT_EQ(std::vector<uint16_t>(refs.begin(), refs.end()), (std::vector<uint16_t>{3, 0x8001}));
   f.edges = {1, 2, 3, 4};
   refs = edge_planes(f);
-  EXPECT_EQ(std::vector<uint16_t>(refs.begin(), refs.end()), (std::vector<uint16_t>{1, 2, 3, 4, 4}));
+  EXPECT_EQ(std::vector<uint16_t>(refs.begin(), refs.end()),
+            (std::vector<uint16_t>{1, 2, 3, 4, 4}));
   f.edges = {0, 2, 3, 4};
   EXPECT_EQ(edge_planes(f).size(), 0u);
 }

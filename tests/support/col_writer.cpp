@@ -50,8 +50,12 @@ std::vector<uint8_t> ColFile::bytes() const {
   return std::move(w).data();
 }
 
-void poke_u16(std::vector<uint8_t>& file, size_t off, uint16_t v) { std::memcpy(file.data() + off, &v, 2); }
-void poke_f32(std::vector<uint8_t>& file, size_t off, float v) { std::memcpy(file.data() + off, &v, 4); }
+void poke_u16(std::vector<uint8_t>& file, size_t off, uint16_t v) {
+  std::memcpy(file.data() + off, &v, 2);
+}
+void poke_f32(std::vector<uint8_t>& file, size_t off, float v) {
+  std::memcpy(file.data() + off, &v, 4);
+}
 
 ColBuilder::ColBuilder(Vec3 min, float scale, std::array<uint16_t, 3> size, uint16_t shift)
     : min_(min), scale_(scale), size_(size), shift_(shift) {
@@ -61,7 +65,9 @@ ColBuilder::ColBuilder(Vec3 min, float scale, std::array<uint16_t, 3> size, uint
 namespace {
 
 using D3 = std::array<double, 3>;
-D3 sub(const Vec3& a, const Vec3& b) { return {double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]}; }
+D3 sub(const Vec3& a, const Vec3& b) {
+  return {double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]};
+}
 D3 cross(const D3& a, const D3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
@@ -176,7 +182,9 @@ ColFile ColBuilder::build() const {
 
 ColFile arena_col(float w, float d, float h, float cell) {
   const float scale = 1.0f / cell;
-  auto cells = [&](float extent) { return uint16_t(2 * int(std::ceil((extent + 2 * cell) / cell / 2))); };
+  auto cells = [&](float extent) {
+    return uint16_t(2 * int(std::ceil((extent + 2 * cell) / cell / 2)));
+  };
   ColBuilder b({-cell, -cell, -cell}, scale, {cells(w), cells(h), cells(d)}, 1);
   const Vec3 g0{0, 0, 0}, g1{w, 0, 0}, g2{w, 0, d}, g3{0, 0, d};
   // Ground, normal up: counter-clockwise seen from above.

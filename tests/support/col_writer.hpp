@@ -21,9 +21,9 @@ struct ColFile {
   kelv_data::Vec3 offset{};
   float scale = 1;
   float extra = 0;
-  std::vector<uint16_t> root;                   // (size >> shift) cells, z fastest
-  std::vector<std::array<uint16_t, 8>> nodes;   // written from header_len
-  std::vector<uint16_t> lists;                  // face-list area, padded to whole words
+  std::vector<uint16_t> root;                  // (size >> shift) cells, z fastest
+  std::vector<std::array<uint16_t, 8>> nodes;  // written from header_len
+  std::vector<uint16_t> lists;                 // face-list area, padded to whole words
   std::vector<kelv_data::col::ColFace> faces;
   std::vector<kelv_data::Vec4> edge_planes;
 
@@ -53,7 +53,8 @@ class ColBuilder {
   // Returns its face index.
   uint16_t add_polygon(std::span<const kelv_data::Vec3> corners, uint16_t material);
   // A face as given, listed in the given fine cells.
-  uint16_t add_face(const kelv_data::col::ColFace& face, std::span<const kelv_data::col::Cell> cells);
+  uint16_t add_face(const kelv_data::col::ColFace& face,
+                    std::span<const kelv_data::col::Cell> cells);
   // An edge plane as given; returns its reference (index + 1).
   uint16_t add_edge_plane(kelv_data::Vec4 plane);
 
