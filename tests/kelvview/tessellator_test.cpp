@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -50,6 +51,19 @@ std::vector<Point> star(Point c, float r_out, float r_in, int spikes) {
     pts.push_back({c[0] + r * std::cos(a), c[1] + r * std::sin(a)});
   }
   return pts;
+}
+
+float distance_to_path(Point q, const std::vector<Point>& pts, bool closed) {
+  float best = INFINITY;
+  size_t n = pts.size();
+  for (size_t i = 0; i + (closed ? 0 : 1) < n; ++i) {
+    Point a = pts[i], b = pts[(i + 1) % n];
+    float dx = b[0] - a[0], dy = b[1] - a[1];
+    float l2 = dx * dx + dy * dy;
+    float t = l2 > 0 ? std::clamp(((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / l2, 0.0f, 1.0f) : 0;
+    best = std::min(best, std::hypot(q[0] - a[0] - t * dx, q[1] - a[1] - t * dy));
+  }
+  return best;
 }
 
 StrokeOptions opts(float width, Cap cap, Join join) {
@@ -213,4 +227,48 @@ TEST(TessStroke, DegenerateInputs) {
                      opts(2, Cap::Butt, Join::Round), g));
   EXPECT_FALSE(g.indices.empty());
   for (uint32_t i : g.indices) EXPECT_LT(i, g.verts.size());
+}
+
+TEST(Tess, RandomPathsGiveValidOutput) {
+  // Random polygons with crossings, repeated and collinear points: every call
+  // succeeds with whole triangles inside the path's bounding box.
+  uint32_t seed = 12345;
+  auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24);
+  };
+  for (int iter = 0; iter < 300; ++iter) {
+    std::vector<Point> pts;
+    int n = 2 + int(rnd() * 30);
+    for (int i = 0; i < n; ++i) {
+      if (i > 0 && rnd() < 0.1f) {
+        pts.push_back(pts.back());  // repeats
+      } else {
+        pts.push_back(
+            {std::round(rnd() * 40) / 4, std::round(rnd() * 40) / 4});  // on a grid: collinear runs
+      }
+    }
+    FillGeometry f;
+    ASSERT_TRUE(fill(build_path(pts, true), f)) << iter;
+    ASSERT_EQ(f.indices.size() % 3, 0u);
+    for (uint32_t i : f.indices) ASSERT_LT(i, f.verts.size());
+    for (Point p : f.verts) {
+      EXPECT_GE(p[0], -1e-4f);
+      EXPECT_LE(p[0], 10 + 1e-4f);
+    }
+    for (Join join : {Join::Miter, Join::Round}) {
+      StrokeGeometry s;
+      bool closed = rnd() < 0.5f;
+      ASSERT_TRUE(stroke(build_path(pts, closed), opts(0.5f + rnd() * 3, Cap::Round, join), s))
+          << iter;
+      ASSERT_EQ(s.indices.size() % 3, 0u);
+      for (uint32_t i : s.indices) ASSERT_LT(i, s.verts.size());
+      for (const auto& v : s.verts) {
+        Point q = v.position();
+        ASSERT_TRUE(std::isfinite(q[0]) && std::isfinite(q[1]));
+        // Nothing lies further from the path than a miter at the limit reaches.
+        EXPECT_LE(distance_to_path(q, pts, closed), 4 * v.half_width * 1.0001f + 1e-5f);
+      }
+    }
+  }
 }

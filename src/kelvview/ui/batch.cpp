@@ -9,6 +9,12 @@ namespace {
 
 constexpr float ATLAS_F = float(ATLAS);
 
+// Room for n more vertices with geometric growth: a list grows at most once
+// per primitive and stays linear over a frame.
+void reserve_more(std::vector<UiVertex>& v, size_t n) {
+  if (v.capacity() - v.size() < n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
+}
+
 // The centre of the white patch: the single coordinate of every vertex of a
 // triangle, line, gradient or mesh.
 std::array<float, 2> patch_centre(const AtlasRect& white) {
@@ -34,7 +40,7 @@ Batch Batch::for_hud(const Ui& ui, Canvas canvas, bool sdf) {
 }
 
 void Batch::quad(const std::array<UiVertex, 4>& v) {
-  vertices.reserve(vertices.size() + 6);
+  reserve_more(vertices, 6);
   vertices.insert(vertices.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
 }
 
@@ -54,7 +60,7 @@ void Batch::triangle(Point a, Point b, Point c, Colour colour) {
   auto white = ui->atlas_rect("white");
   if (!white) return;
   auto uv = patch_centre(*white);
-  vertices.reserve(vertices.size() + 3);
+  reserve_more(vertices, 3);
   vertices.insert(vertices.end(),
                   {solid(a, uv, colour), solid(b, uv, colour), solid(c, uv, colour)});
 }
@@ -101,7 +107,7 @@ void Batch::mesh(const ui_vector::Mesh& m) {
   std::array<float, 4> aux{0, 0, 0, sdf ? effect::MESH : 0.0f};
   auto expand = [&](std::vector<UiVertex>& out, const std::vector<ui_vector::MeshVertex>& verts,
                     const std::vector<uint32_t>& indices) {
-    out.reserve(out.size() + indices.size());
+    reserve_more(out, indices.size());
     for (uint32_t i : indices) {
       const auto& v = verts[i];
       out.push_back(UiVertex{v.pos, uv, v.colour, clip, aux});

@@ -157,7 +157,7 @@ void into_glow(Mesh& m, Build&& build) {
   if (has_room(m.glow_verts, m.verts.size())) {
     uint32_t base = uint32_t(m.glow_verts.size());
     m.glow_verts.insert(m.glow_verts.end(), m.verts.begin(), m.verts.end());
-    m.glow_indices.reserve(m.glow_indices.size() + m.indices.size());
+    detail::reserve_more(m.glow_indices, m.indices.size());
     for (uint32_t i : m.indices) m.glow_indices.push_back(base + i);
   }
   m.verts = std::move(main_verts);

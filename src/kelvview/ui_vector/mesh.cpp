@@ -33,9 +33,9 @@ void append(std::vector<MeshVertex>& verts, std::vector<uint32_t>& indices,
             Make&& make) {
   if (!detail::has_room(verts, src_verts.size())) return;
   uint32_t base = uint32_t(verts.size());
-  verts.reserve(verts.size() + src_verts.size());
+  detail::reserve_more(verts, src_verts.size());
   for (const V& v : src_verts) verts.push_back(make(v));
-  indices.reserve(indices.size() + src_indices.size());
+  detail::reserve_more(indices, src_indices.size());
   for (uint32_t i : src_indices) indices.push_back(base + i);
 }
 

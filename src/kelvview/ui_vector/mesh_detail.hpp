@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the mesh operations (not part of the public interface).
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +9,13 @@
 #include "kelvview/ui_vector/tessellator.hpp"
 
 namespace kelvview::ui_vector::detail {
+
+// Makes room for n more elements with geometric growth, so a list grows at
+// most once per operation and appending stays linear overall.
+template <typename T>
+void reserve_more(std::vector<T>& v, size_t n) {
+  if (v.capacity() - v.size() < n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
+}
 
 inline Colour with_alpha(Colour c, float a) {
   return {c[0], c[1], c[2], a};
