@@ -57,7 +57,8 @@ std::vector<uint8_t> mixed_stream() {
       uint32_t run = ((t >> 2) & 0x3f) + 1;
       uint32_t n = std::min(run, blocks - b);
       if ((t & 3) == 0)
-        for (uint32_t k = 0; k < n; ++k) v.mclr(colours[rng() % colours.size()]).mmap(maps[rng() % maps.size()]);
+        for (uint32_t k = 0; k < n; ++k)
+          v.mclr(colours[rng() % colours.size()]).mmap(maps[rng() % maps.size()]);
       b += n;
     }
     s.frames.emplace_back(0, v.bytes());

@@ -17,7 +17,8 @@ Result<Pak> Pak::parse(Bytes head, uint64_t file_len) {
   auto count = bytes::u32_at(head, 4);
   if (!count) return std::unexpected(std::move(count.error()));
   if (*count > MAX_ENTRIES)
-    return std::unexpected(fmt::format("pak lists {} entries, the directory holds {}", *count, MAX_ENTRIES));
+    return std::unexpected(
+        fmt::format("pak lists {} entries, the directory holds {}", *count, MAX_ENTRIES));
 
   auto entries = bytes::read_list(*count, [&](uint64_t i) -> Result<PakEntry> {
     uint64_t off = DIR_OFF + ENTRY_LEN * i;
@@ -40,7 +41,8 @@ Result<Pak> Pak::parse(Bytes head, uint64_t file_len) {
     PakEntry& e = pak.entries[k];
     uint64_t end = k + 1 < pak.entries.size() ? pak.entries[k + 1].start : file_len;
     if (end > file_len || end < e.start)
-      return std::unexpected(fmt::format("pak entry {} ends at {:#x}, before it starts at {:#x}", k, end, e.start));
+      return std::unexpected(
+          fmt::format("pak entry {} ends at {:#x}, before it starts at {:#x}", k, end, e.start));
     e.size = end - e.start;
   }
   return pak;

@@ -3,14 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fmt/format.h>
+#include <numbers>
 
 #include "kelv-data/num.hpp"
 
@@ -31,11 +31,13 @@ constexpr uint64_t C_RPM = 5;
 constexpr uint64_t C_SLIDE_GEAR = 6;  // slide bits 0-4, gear bits 5-7
 constexpr uint64_t C_EFFECT = 7;
 constexpr uint64_t C_SPARK_STRENGTH = 8;
-constexpr uint64_t C_ANIM_SPARK = 9;  // anim 0 bits 0-2, anim 1 bits 3-5, spark 0 bit 6, spark 1 bit 7
+constexpr uint64_t C_ANIM_SPARK =
+    9;  // anim 0 bits 0-2, anim 1 bits 3-5, spark 0 bit 6, spark 1 bit 7
 constexpr uint64_t C_FLAGS_LO = 10;
-constexpr uint64_t C_CORNER_FLAGS = 11;  // corner 1 bits 0-1, corner 0 bits 2-3, flags 8-11 bits 4-7
-constexpr uint64_t C_ANGLES = 12;        // 3 x u16
-constexpr uint64_t C_POSITION = 18;      // 3 x f32
+constexpr uint64_t C_CORNER_FLAGS =
+    11;                              // corner 1 bits 0-1, corner 0 bits 2-3, flags 8-11 bits 4-7
+constexpr uint64_t C_ANGLES = 12;    // 3 x u16
+constexpr uint64_t C_POSITION = 18;  // 3 x f32
 
 // Round half away from zero, then clamp to 0..max; NaN stores 0.
 uint32_t quantise(float x, uint32_t max) {
@@ -50,7 +52,9 @@ uint16_t encode_angle(float a) {
   return static_cast<uint16_t>(num::sat_cast<uint32_t>(r) & 0xffff);
 }
 
-uint8_t nibbles(uint32_t lo, uint32_t hi) { return static_cast<uint8_t>(lo | (hi << 4)); }
+uint8_t nibbles(uint32_t lo, uint32_t hi) {
+  return static_cast<uint8_t>(lo | (hi << 4));
+}
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -100,8 +104,12 @@ void put_text(std::vector<uint8_t>& out, const std::string& s, size_t max_chars,
 }
 
 // Every read below is inside the checked header, so the readers cannot fail.
-uint32_t u32(Bytes b, uint64_t off) { return *bytes::u32_at(b, off); }
-std::string text(Bytes b, uint64_t off, uint64_t width) { return *bytes::fixed_str_at(b, off, width); }
+uint32_t u32(Bytes b, uint64_t off) {
+  return *bytes::u32_at(b, off);
+}
+std::string text(Bytes b, uint64_t off, uint64_t width) {
+  return *bytes::fixed_str_at(b, off, width);
+}
 
 QdeSlot read_slot(Bytes file, uint64_t off) {
   QdeSlot s;
@@ -127,11 +135,14 @@ void write_slot(std::vector<uint8_t>& out, const QdeSlot& s) {
   put_u32(out, s.kind);
 }
 
-std::string errno_text(int e) { return std::strerror(e ? e : EIO); }
+std::string errno_text(int e) {
+  return std::strerror(e ? e : EIO);
+}
 
 // Writes data to a fresh file in dir, then renames it over target. The
 // temporary file is removed on any failure.
-std::expected<void, std::string> write_replace(const fs::path& target, const std::vector<uint8_t>& data) {
+std::expected<void, std::string> write_replace(const fs::path& target,
+                                               const std::vector<uint8_t>& data) {
   static std::atomic<uint32_t> counter{0};
   fs::path dir = target.parent_path();
   int fd = -1;
@@ -173,7 +184,9 @@ float wrap_angle(float a) {
 
 void QdeCar::encode(std::vector<uint8_t>& out) const {
   auto ext = [&](int i) { return quantise((wheel_ext[i] - 0.5f) * 15.0f, 15); };
-  auto spin = [&](int i) { return static_cast<uint8_t>(quantise((wheel_spin[i] + 40.0f) * 3.0f, 255)); };
+  auto spin = [&](int i) {
+    return static_cast<uint8_t>(quantise((wheel_spin[i] + 40.0f) * 3.0f, 255));
+  };
   out.push_back(nibbles(ext(0), ext(1)));
   out.push_back(nibbles(ext(2), ext(3)));
   out.push_back(static_cast<uint8_t>(quantise(steer * 127.0f + 127.0f, 255)));
@@ -182,12 +195,15 @@ void QdeCar::encode(std::vector<uint8_t>& out) const {
   out.push_back(static_cast<uint8_t>(quantise(rpm / 62.5f, 255)));
   uint32_t g = gear < 7 ? gear : 7;
   out.push_back(static_cast<uint8_t>(quantise(slide * 2.0f, 31) | (g << 5)));
-  out.push_back(nibbles(quantise(effect_strength[0] * 15.0f, 15), quantise(effect_strength[1] * 15.0f, 15)));
-  out.push_back(nibbles(quantise(spark_strength[0] * 15.0f, 15), quantise(spark_strength[1] * 15.0f, 15)));
+  out.push_back(
+      nibbles(quantise(effect_strength[0] * 15.0f, 15), quantise(effect_strength[1] * 15.0f, 15)));
+  out.push_back(
+      nibbles(quantise(spark_strength[0] * 15.0f, 15), quantise(spark_strength[1] * 15.0f, 15)));
   out.push_back(static_cast<uint8_t>((effect_anim[0] & 7) | ((effect_anim[1] & 7) << 3) |
                                      (spark[0] ? 0x40 : 0) | (spark[1] ? 0x80 : 0)));
   out.push_back(static_cast<uint8_t>(flags & 0xff));
-  out.push_back(static_cast<uint8_t>((corner[1] & 3) | ((corner[0] & 3) << 2) | (((flags >> 8) & 0xf) << 4)));
+  out.push_back(
+      static_cast<uint8_t>((corner[1] & 3) | ((corner[0] & 3) << 2) | (((flags >> 8) & 0xf) << 4)));
   for (float a : angles) put_u16(out, encode_angle(a));
   for (float p : position) put_f32(out, p);
 }
@@ -201,11 +217,13 @@ Result<QdeCar> decode_record(Bytes b) {
   c.wheel_ext = {ext(r[C_WHEEL_EXT] & 0xf), ext(r[C_WHEEL_EXT] >> 4), ext(r[C_WHEEL_EXT + 1] & 0xf),
                  ext(r[C_WHEEL_EXT + 1] >> 4)};
   c.steer = (static_cast<float>(r[C_STEER]) - 127.0f) / 127.0f;
-  for (int i = 0; i < 2; ++i) c.wheel_spin[i] = static_cast<float>(r[C_WHEEL_SPIN + i]) / 3.0f - 40.0f;
+  for (int i = 0; i < 2; ++i)
+    c.wheel_spin[i] = static_cast<float>(r[C_WHEEL_SPIN + i]) / 3.0f - 40.0f;
   c.rpm = static_cast<float>(r[C_RPM]) * 62.5f;
   c.slide = static_cast<float>(r[C_SLIDE_GEAR] & 0x1f) * 0.5f;
   c.gear = r[C_SLIDE_GEAR] >> 5;
-  c.effect_strength = {static_cast<float>(r[C_EFFECT] & 0xf) / 15.0f, static_cast<float>(r[C_EFFECT] >> 4) / 15.0f};
+  c.effect_strength = {static_cast<float>(r[C_EFFECT] & 0xf) / 15.0f,
+                       static_cast<float>(r[C_EFFECT] >> 4) / 15.0f};
   c.spark_strength = {static_cast<float>(r[C_SPARK_STRENGTH] & 0xf) / 15.0f,
                       static_cast<float>(r[C_SPARK_STRENGTH] >> 4) / 15.0f};
   uint8_t as = r[C_ANIM_SPARK];
@@ -367,7 +385,8 @@ std::vector<uint8_t> Qde::to_bytes() const {
     const QdeRecord& r = records[k];
     if (r.cars.size() != car_count) {
       // A file written this way could not be read back record by record.
-      std::fputs(fmt::format("qde: record {} holds {} cars, the demo has {}\n", k, r.cars.size(), car_count)
+      std::fputs(fmt::format("qde: record {} holds {} cars, the demo has {}\n", k, r.cars.size(),
+                             car_count)
                      .c_str(),
                  stderr);
       std::abort();

@@ -55,9 +55,9 @@ inline constexpr uint16_t FLAG_THROTTLE = 1 << 10;
 
 struct QdeSlot {
   bool used = false;
-  std::string driver;  // UTF-8 in memory; at most 15 Latin-1 characters on disk
-  std::string nick;    // at most 4 characters on disk; "CPU" for a computer driver
-  std::string car;     // at most 15 characters on disk
+  std::string driver;                 // UTF-8 in memory; at most 15 Latin-1 characters on disk
+  std::string nick;                   // at most 4 characters on disk; "CPU" for a computer driver
+  std::string car;                    // at most 15 characters on disk
   std::array<uint32_t, 3> colours{};  // 0xRRGGBB each
   uint32_t player_colour = 0;         // 0xRRGGBB in the player's slot, else 0
   uint32_t reserved = 0;
@@ -67,15 +67,15 @@ struct QdeSlot {
 // One car's snapshot, decoded. On disk each field is quantised (see
 // QdeCar::encode); decoded values are the stored step times its scale.
 struct QdeCar {
-  std::array<float, 4> wheel_ext{};  // spring extension, stored 0.5..1.5; FL, FR, BR, BL
+  std::array<float, 4> wheel_ext{};        // spring extension, stored 0.5..1.5; FL, FR, BR, BL
   std::array<float, 2> effect_strength{};  // 0..1, back right and back left wheel
   std::array<float, 2> spark_strength{};   // 0..1, first and second hull impact
   std::array<float, 2> wheel_spin{};       // rad/s, front and back wheels
   float steer = 0;                         // -1..1
   float rpm = 0;
   float slide = 0;
-  std::array<float, 3> angles{};    // radians in [0, 2pi); see angles_to_matrix
-  std::array<float, 3> position{};  // world coordinates of the model origin
+  std::array<float, 3> angles{};         // radians in [0, 2pi); see angles_to_matrix
+  std::array<float, 3> position{};       // world coordinates of the model origin
   std::array<uint8_t, 2> effect_anim{};  // 0..7
   uint16_t flags = 0;                    // FLAG_* bits, 12 used
   uint8_t gear = 0;                      // 0..7, 0 = reverse

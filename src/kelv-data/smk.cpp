@@ -2,10 +2,10 @@
 
 #include <sys/types.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fmt/format.h>
 
 namespace kelv_data::smk {
 namespace {
@@ -37,7 +37,9 @@ constexpr std::array<uint32_t, 64> RUN_LENGTHS = [] {
 
 enum BlockType : uint32_t { MONO = 0, FULL = 1, UNCHANGED = 2, SOLID = 3 };
 
-std::string io_error(int e) { return fmt::format("smk: {}", std::strerror(e ? e : EIO)); }
+std::string io_error(int e) {
+  return fmt::format("smk: {}", std::strerror(e ? e : EIO));
+}
 
 // Reads exactly n bytes; a stream that ends first fails like a short read.
 Result<void> read_exact(std::FILE* f, uint8_t* out, size_t n) {
@@ -61,7 +63,9 @@ Result<void> read_sized(std::FILE* f, std::vector<uint8_t>& out, uint64_t n) {
   return {};
 }
 
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint32_t le32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
 
 // A 6-bit palette component widened to 8 bits: 63 gives 255.
 uint8_t widen(uint8_t v) {
@@ -84,7 +88,8 @@ Result<void> apply_palette(Bytes rec, std::array<uint8_t, 768>& pal) {
       size_t n = (b & 0x3f) + 1;
       if (p >= rec.size()) return early();
       size_t src = rec[p++];
-      if (src + n > 256 || idx + n > 256) return std::unexpected(std::string("palette copy out of range"));
+      if (src + n > 256 || idx + n > 256)
+        return std::unexpected(std::string("palette copy out of range"));
       std::memcpy(&pal[idx * 3], &old[src * 3], n * 3);
       idx += n;
     } else {
@@ -111,10 +116,12 @@ void append_raw(Bytes data, const AudioTrack& t, std::vector<int16_t>& out) {
 // Compressed audio record: u32 unpacked size in bytes, then bits: presence,
 // stereo, 16-bit, one small tree per channel and byte, the channels' first
 // values (last channel first), then per sample and channel a delta code.
-Result<void> append_packed(uint32_t track, Bytes data, const AudioTrack& t, std::vector<int16_t>& out) {
+Result<void> append_packed(uint32_t track, Bytes data, const AudioTrack& t,
+                           std::vector<int16_t>& out) {
   auto unpacked = bytes::u32_at(data, 0);
   if (!unpacked) return std::unexpected(std::move(unpacked.error()));
-  if (*unpacked > MAX_BLOCK) return std::unexpected(fmt::format("audio record unpacks to {} bytes", *unpacked));
+  if (*unpacked > MAX_BLOCK)
+    return std::unexpected(fmt::format("audio record unpacks to {} bytes", *unpacked));
   BitReader r(data.subspan(4));
   auto early = [] { return std::unexpected(std::string("audio data ends early")); };
   bool present = r.bit();
@@ -123,7 +130,8 @@ Result<void> append_packed(uint32_t track, Bytes data, const AudioTrack& t, std:
   bool stereo = r.bit();
   bool wide = r.bit();
   if (stereo != (t.channels == 2) || wide != (t.bits == 16))
-    return std::unexpected(fmt::format("audio record format differs from the header of track {}", track));
+    return std::unexpected(
+        fmt::format("audio record format differs from the header of track {}", track));
   size_t channels = stereo ? 2 : 1;
   size_t per_channel = wide ? 2 : 1;
   std::vector<HuffTree> trees = build_trees(r, channels * per_channel);
@@ -138,7 +146,8 @@ Result<void> append_packed(uint32_t track, Bytes data, const AudioTrack& t, std:
   }
   if (r.overrun()) return early();
   auto push = [&](uint32_t v) {
-    out.push_back(wide ? static_cast<int16_t>(static_cast<uint16_t>(v)) : static_cast<int16_t>((int(v) - 128) * 256));
+    out.push_back(wide ? static_cast<int16_t>(static_cast<uint16_t>(v))
+                       : static_cast<int16_t>((int(v) - 128) * 256));
   };
   for (size_t c = 0; c < channels; ++c) push(value[c]);
   uint64_t target = wide ? *unpacked / 2 : *unpacked;
@@ -157,7 +166,9 @@ Result<void> append_packed(uint32_t track, Bytes data, const AudioTrack& t, std:
   return {};
 }
 
-HuffNode leaf(uint16_t v) { return HuffNode{.kind = HuffNode::Kind::Leaf, .value = v, .child = {}}; }
+HuffNode leaf(uint16_t v) {
+  return HuffNode{.kind = HuffNode::Kind::Leaf, .value = v, .child = {}};
+}
 
 }  // namespace
 
@@ -222,6 +233,8 @@ namespace {
 // at the branch it is on (decoded as 0): every caller fails on the overrun,
 // and a deep tree fed with endless 0 bits would only waste time.
 const HuffNode& walk(const HuffTree& t, BitReader& r) {
+  static const HuffNode zero{};  // a tree with no nodes decodes as the absent tree
+  if (t.nodes.empty()) return zero;
   const HuffNode* n = &t.nodes[0];
   while (n->kind == HuffNode::Kind::Branch && !r.overrun()) n = &t.nodes[n->child[r.bit()]];
   return *n;
@@ -236,8 +249,10 @@ uint8_t decode_small(const HuffTree& t, BitReader& r) {
 uint16_t decode_big(HuffTree& t, BitReader& r) {
   const HuffNode& n = walk(t, r);
   uint16_t v = 0;
-  if (n.kind == HuffNode::Kind::Leaf) v = n.value;
-  else if (n.kind == HuffNode::Kind::Recent) v = t.recent[n.value];
+  if (n.kind == HuffNode::Kind::Leaf)
+    v = n.value;
+  else if (n.kind == HuffNode::Kind::Recent)
+    v = t.recent[n.value];
   if (v != t.recent[0]) {
     t.recent[2] = t.recent[1];
     t.recent[1] = t.recent[0];
@@ -261,11 +276,14 @@ Result<Smk> Smk::open(File file) {
   std::array<uint8_t, HEAD_LEN> head;
   if (auto r = read_exact(f, head.data(), HEAD_LEN); !r) return std::unexpected(r.error());
 
-  if (std::memcmp(head.data(), "SMK4", 4) == 0) return std::unexpected(std::string("smk: SMK4 is not supported"));
-  if (std::memcmp(head.data(), "SMK2", 4) != 0) return std::unexpected(std::string("smk: not a Smacker file"));
+  if (std::memcmp(head.data(), "SMK4", 4) == 0)
+    return std::unexpected(std::string("smk: SMK4 is not supported"));
+  if (std::memcmp(head.data(), "SMK2", 4) != 0)
+    return std::unexpected(std::string("smk: not a Smacker file"));
   uint32_t flags = le32(&head[H_FLAGS]);
   if (flags != 0)
-    return std::unexpected(fmt::format("smk: header flags {:#x} (ring frame / Y scaling) are not supported", flags));
+    return std::unexpected(
+        fmt::format("smk: header flags {:#x} (ring frame / Y scaling) are not supported", flags));
   uint32_t width = le32(&head[H_WIDTH]), height = le32(&head[H_HEIGHT]);
   auto bad_side = [](uint32_t s) { return s == 0 || s % 4 != 0 || s > MAX_SIDE; };
   if (bad_side(width) || bad_side(height))
@@ -285,7 +303,8 @@ Result<Smk> Smk::open(File file) {
     uint32_t w = le32(&head[H_AUDIO_RATES + 4 * t]);
     if (!(w & AUDIO_PRESENT) && !(w & RATE_MASK)) continue;
     if (w & AUDIO_OTHER_CODEC)
-      return std::unexpected(fmt::format("smk: audio track {} uses Bink audio (flags {:#x})", t, w >> 24));
+      return std::unexpected(
+          fmt::format("smk: audio track {} uses Bink audio (flags {:#x})", t, w >> 24));
     s.tracks[t] = AudioTrack{.rate = w & RATE_MASK,
                              .channels = (w & AUDIO_STEREO) ? 2u : 1u,
                              .bits = (w & AUDIO_16BIT) ? 16u : 8u,
@@ -294,10 +313,12 @@ Result<Smk> Smk::open(File file) {
 
   std::vector<uint8_t> table;
   if (auto r = read_sized(f, table, uint64_t(frames) * 5); !r) return std::unexpected(r.error());
-  s.frame_sizes = *smk::frame_sizes(table, frames);  // the table holds exactly 4 x frames bytes first
+  s.frame_sizes =
+      *smk::frame_sizes(table, frames);  // the table holds exactly 4 x frames bytes first
   s.frame_types.assign(table.begin() + 4 * uint64_t(frames), table.end());
 
-  if (tree_size > MAX_BLOCK) return std::unexpected(fmt::format("smk: tree block of {} bytes", tree_size));
+  if (tree_size > MAX_BLOCK)
+    return std::unexpected(fmt::format("smk: tree block of {} bytes", tree_size));
   std::vector<uint8_t> trees;
   if (auto r = read_sized(f, trees, tree_size); !r) return std::unexpected(r.error());
   BitReader br(trees);
@@ -315,7 +336,8 @@ Result<Smk> Smk::open(File file) {
 Result<FrameResult> Smk::decode_frame() {
   if (current == frame_count) return FrameResult::NoneLeft;
   uint32_t size = frame_sizes[current];
-  if (size > MAX_BLOCK) return std::unexpected(fmt::format("smk: frame {} of {} bytes", current, size));
+  if (size > MAX_BLOCK)
+    return std::unexpected(fmt::format("smk: frame {} of {} bytes", current, size));
   auto r = read_sized(file_.get(), buf_, size);
   if (r) r = decode_body(current, buf_);
   if (!r) return std::unexpected(fmt::format("frame {}: {}", current, r.error()));
@@ -342,7 +364,8 @@ Result<void> Smk::decode_body(uint32_t index, Bytes frame) {
     auto data = bytes::slice_at(frame, off + 4, *len - 4);
     if (!data) return std::unexpected(std::move(data.error()));
     if (!tracks[t])
-      return std::unexpected(fmt::format("audio record for track {}, which the header does not declare", t));
+      return std::unexpected(
+          fmt::format("audio record for track {}, which the header does not declare", t));
     if (tracks[t]->compressed) {
       if (auto a = append_packed(t, *data, *tracks[t], audio[t]); !a) return a;
     } else {

@@ -77,7 +77,7 @@ class BitReader {
 struct HuffNode {
   enum class Kind : uint8_t { Branch, Leaf, Recent };
   Kind kind = Kind::Leaf;
-  uint16_t value = 0;  // Leaf: the value; Recent: which recent value (0..2)
+  uint16_t value = 0;               // Leaf: the value; Recent: which recent value (0..2)
   std::array<uint32_t, 2> child{};  // Branch: children for bit 0 and bit 1
 };
 
@@ -150,8 +150,8 @@ class Smk {
   std::array<std::optional<AudioTrack>, TRACKS> tracks;
 
   // Frame state read by the caller after each decoded frame.
-  std::vector<uint8_t> pixels;              // width x height palette indexes, row by row
-  std::array<uint8_t, 256 * 3> palette{};   // red, green, blue per entry
+  std::vector<uint8_t> pixels;                     // width x height palette indexes, row by row
+  std::array<uint8_t, 256 * 3> palette{};          // red, green, blue per entry
   std::array<std::vector<int16_t>, TRACKS> audio;  // this frame's samples, channels interleaved
 
  private:

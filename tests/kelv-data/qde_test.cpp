@@ -23,7 +23,9 @@ std::vector<uint8_t> encoded(const QdeCar& c) {
   return out;
 }
 
-QdeCar decoded(const QdeCar& c) { return *decode_record(encoded(c)); }
+QdeCar decoded(const QdeCar& c) {
+  return *decode_record(encoded(c));
+}
 
 fs::path scratch(const std::string& name) {
   fs::path p = fs::path(testing::TempDir()) / ("qde_test_" + name);
@@ -46,14 +48,17 @@ TEST(QdeParse, RefusesWithTheFirstFailingCheck) {
   };
   std::vector<Case> cases = {
       {"three bytes", {0, 0, 0}, "read of 4 bytes at 0x0 past end (0x3)"},
-      {"version 3 in a short file", QdeFixture().f32(0, 3.0f).resize(100).bytes(), "QDE version 3, expected 2.5"},
+      {"version 3 in a short file", QdeFixture().f32(0, 3.0f).resize(100).bytes(),
+       "QDE version 3, expected 2.5"},
       {"version 2.4", QdeFixture().f32(0, 2.4f).bytes(), "QDE version 2.4, expected 2.5"},
       {"version NaN", QdeFixture().f32(0, std::numeric_limits<float>::quiet_NaN()).bytes(),
        "QDE version NaN, expected 2.5"},
       {"short header", QdeFixture().resize(4011).bytes(), "QDE header cut short"},
       {"no record", QdeFixture().car_count(2).bytes(), "No started race recorded."},
-      {"one byte short of a record", QdeFixture().car_count(2).resize(4079).bytes(), "No started race recorded."},
-      {"huge car count", QdeFixture().car_count(0xffffffff).resize(5000).bytes(), "No started race recorded."},
+      {"one byte short of a record", QdeFixture().car_count(2).resize(4079).bytes(),
+       "No started race recorded."},
+      {"huge car count", QdeFixture().car_count(0xffffffff).resize(5000).bytes(),
+       "No started race recorded."},
   };
   for (const Case& c : cases) {
     auto r = Qde::parse(c.file);
@@ -68,7 +73,8 @@ TEST(QdeParse, CountsWholeRecordsOnly) {
     size_t length;
     size_t records;
   };
-  for (const Case& c : std::vector<Case>{{2, 4080, 1}, {2, 4147, 1}, {2, 4148, 2}, {0, 4012 + 8 * 3 + 7, 3}}) {
+  for (const Case& c :
+       std::vector<Case>{{2, 4080, 1}, {2, 4147, 1}, {2, 4148, 2}, {0, 4012 + 8 * 3 + 7, 3}}) {
     auto r = Qde::parse(QdeFixture().car_count(c.car_count).resize(c.length).bytes());
     ASSERT_TRUE(r) << c.length << ": " << r.error();
     EXPECT_EQ(r->records.size(), c.records) << c.length;
@@ -79,10 +85,14 @@ TEST(QdeParse, CountsWholeRecordsOnly) {
 TEST(QdeParse, ReadsHeaderSlotsAndRecords) {
   QdeFixture f;
   f.u32(4, 1).text(8, "ABCDEFGHIJKLMNOP").u32(24, 3).car_count(2).u32(32, 5);
-  f.u32(QdeFixture::slot(5, 0), 7).text(QdeFixture::slot(5, 4), "Caf\xe9").text(QdeFixture::slot(5, 20), "NICK");
+  f.u32(QdeFixture::slot(5, 0), 7)
+      .text(QdeFixture::slot(5, 4), "Caf\xe9")
+      .text(QdeFixture::slot(5, 20), "NICK");
   f.text(QdeFixture::slot(5, 25), "car one").u32(QdeFixture::slot(5, 41), 0xff0000);
   f.u32(QdeFixture::slot(5, 45), 0x00ff00).u32(QdeFixture::slot(5, 49), 0x0000ff);
-  f.u32(QdeFixture::slot(5, 53), 0x123456).u32(QdeFixture::slot(5, 57), 9).u32(QdeFixture::slot(5, 61), 3);
+  f.u32(QdeFixture::slot(5, 53), 0x123456)
+      .u32(QdeFixture::slot(5, 57), 9)
+      .u32(QdeFixture::slot(5, 61), 3);
   f.u8(556, 0xaa).u8(556 + 3455, 0xbb);
   std::vector<uint8_t> car_a(30, 0), car_b(30, 0);
   car_a[2] = 254;  // steer 1
@@ -171,11 +181,8 @@ TEST(QdeCar, StoresAnglesWrappedInSteps) {
     float angle;
     uint16_t stored;
   };
-  for (const Case& c : std::vector<Case>{{-0.1f, 50653},
-                                         {std::numbers::pi_v<float>, 25736},
-                                         {0, 0},
-                                         {1.0f, 8192},
-                                         {NAN, 0}}) {
+  for (const Case& c : std::vector<Case>{
+           {-0.1f, 50653}, {std::numbers::pi_v<float>, 25736}, {0, 0}, {1.0f, 8192}, {NAN, 0}}) {
     QdeCar car;
     car.angles[1] = c.angle;
     auto b = encoded(car);
@@ -231,7 +238,8 @@ TEST(QdeCar, LerpBlendsContinuousFieldsAndKeepsDiscreteOnes) {
   EXPECT_EQ(m.flags, 1);
   EXPECT_EQ(m.spark, (std::array<bool, 2>{false, false}));
   // The other way round wraps the other way.
-  EXPECT_NEAR(QdeCar::lerp(b, a, 0.25f).angles[0], wrap_angle(0.1f - 0.25f * (0.1f + 6.2831855f - 6.2f)), 1e-6);
+  EXPECT_NEAR(QdeCar::lerp(b, a, 0.25f).angles[0],
+              wrap_angle(0.1f - 0.25f * (0.1f + 6.2831855f - 6.2f)), 1e-6);
 }
 
 TEST(QdeAngles, MatrixRoundTrip) {
@@ -299,7 +307,8 @@ TEST(QdeWrite, RoundTripsThroughTheFile) {
   for (size_t k = 0; k < 3; ++k) {
     EXPECT_EQ(back->records[k].time_ms, q.records[k].time_ms);
     EXPECT_EQ(back->records[k].slot_mask, 0x12u);
-    for (size_t c = 0; c < 2; ++c) EXPECT_EQ(encoded(back->records[k].cars[c]), encoded(q.records[k].cars[c]));
+    for (size_t c = 0; c < 2; ++c)
+      EXPECT_EQ(encoded(back->records[k].cars[c]), encoded(q.records[k].cars[c]));
   }
   EXPECT_EQ(back->to_bytes(), bytes);
 }
@@ -311,7 +320,9 @@ TEST(QdeWrite, TextsAreCutAndLatin1) {
   q.slots[0].car = std::string("x\xff", 2);  // not UTF-8: one unknown character
   auto b = q.to_bytes();
   EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 24), std::string("ABCDEFGHIJKLMNO\0", 16));
-  EXPECT_EQ(std::string(b.begin() + 40, b.begin() + 45), std::string("?\xf3" "d?\0", 5));
+  EXPECT_EQ(std::string(b.begin() + 40, b.begin() + 45), std::string("?\xf3"
+                                                                     "d?\0",
+                                                                     5));
   EXPECT_EQ(std::string(b.begin() + 56, b.begin() + 61), std::string("ABCD\0", 5));
   EXPECT_EQ(std::string(b.begin() + 61, b.begin() + 64), std::string("x?\0", 3));
   auto back = Qde::parse(b);
@@ -332,7 +343,9 @@ TEST(QdeWrite, BlockIsCutOrPadded) {
     ASSERT_EQ(b.size(), HEADER_LEN) << len;
     size_t kept = std::min<size_t>(len, BLOCK_LEN);
     EXPECT_EQ(std::count(b.begin() + BLOCK_OFF, b.end(), 0x5a), static_cast<long>(kept)) << len;
-    EXPECT_EQ(std::count(b.begin() + BLOCK_OFF + kept, b.end(), 0), static_cast<long>(BLOCK_LEN - kept)) << len;
+    EXPECT_EQ(std::count(b.begin() + BLOCK_OFF + kept, b.end(), 0),
+              static_cast<long>(BLOCK_LEN - kept))
+        << len;
   }
 }
 

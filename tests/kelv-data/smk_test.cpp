@@ -73,6 +73,8 @@ TEST(SmkTrees, AbsentTreeDecodesZeroFromNoBits) {
   EXPECT_EQ(r.position(), 2u);
   EXPECT_EQ(decode_small(small, r), 0);
   EXPECT_EQ(decode_big(big, r), 0);
+  HuffTree none;
+  EXPECT_EQ(decode_big(none, r), 0);
   EXPECT_EQ(r.position(), 2u);
 }
 
@@ -102,8 +104,8 @@ TEST(SmkTrees, BigTreeEscapesReferToRecentValues) {
     uint16_t leaf;
     uint16_t value;
   };
-  std::vector<Step> steps{{0x0005, 5},   {0x0007, 7},   {0x100, 7}, {0x200, 5},
-                          {0x200, 7},    {0x1234, 0x1234}, {0x200, 7}, {0x100, 7}};
+  std::vector<Step> steps{{0x0005, 5}, {0x0007, 7},      {0x100, 7}, {0x200, 5},
+                          {0x200, 7},  {0x1234, 0x1234}, {0x200, 7}, {0x100, 7}};
   for (const Step& s : steps) w::put_code(bw, codes.at(s.leaf));
   BitReader r(bw.bytes());
   HuffTree t = read_big_tree(r);
@@ -117,7 +119,9 @@ TEST(SmkTrees, HostileTreesStayBounded) {
   // leaves of 0 for every open child. Built without recursion.
   std::vector<uint8_t> ones(40000, 0xff);
   BitReader r(ones);
-  HuffTree t = build_tree(r, [](BitReader& br) { return HuffNode{.kind = HuffNode::Kind::Leaf, .value = uint16_t(br.bits(8)), .child = {}}; });
+  HuffTree t = build_tree(r, [](BitReader& br) {
+    return HuffNode{.kind = HuffNode::Kind::Leaf, .value = uint16_t(br.bits(8)), .child = {}};
+  });
   EXPECT_GT(t.nodes.size(), MAX_TREE_NODES);
   EXPECT_LE(t.nodes.size(), 2 * MAX_TREE_NODES + 3);
   EXPECT_EQ(r.position(), MAX_TREE_NODES + 1);
@@ -181,7 +185,8 @@ TEST(SmkOpen, FrameDurationAndSizes) {
     int32_t rate;
     uint64_t us;
   };
-  for (const Case& c : std::vector<Case>{{0, 100000}, {40, 40000}, {-6000, 60000}, {INT32_MIN, 21474836480}}) {
+  for (const Case& c :
+       std::vector<Case>{{0, 100000}, {40, 40000}, {-6000, 60000}, {INT32_MIN, 21474836480}}) {
     w::Stream s = plain_stream({});
     s.rate = c.rate;
     auto smk = open_bytes(s.bytes());
@@ -210,36 +215,60 @@ TEST(SmkOpen, RefusesWithItsMessage) {
   const std::vector<uint8_t> good = with([](w::Stream&) {});
   auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + n); };
   w::VideoCodes codes;
-  auto trees = w::tree_block({.mmap = {1, 2, 3}, .mclr = {4}, .full = {5, 6}, .type = {7, 8}}, &codes);
+  auto trees =
+      w::tree_block({.mmap = {1, 2, 3}, .mclr = {4}, .full = {5, 6}, .type = {7, 8}}, &codes);
   const std::string size_msg = "(multiples of 4 up to 4096 are supported)";
   std::vector<Case> cases = {
       {"empty", {}, "smk: failed to fill whole buffer"},
       {"cut in the head", cut(103), "smk: failed to fill whole buffer"},
       {"cut in the frame table", cut(106), "smk: failed to fill whole buffer"},
       {"cut in the tree block", cut(109), "smk: failed to fill whole buffer"},
-      {"SMK4", with([](w::Stream& s) { s.signature = {'S', 'M', 'K', '4'}; s.flags = 1; }),
+      {"SMK4", with([](w::Stream& s) {
+         s.signature = {'S', 'M', 'K', '4'};
+         s.flags = 1;
+       }),
        "smk: SMK4 is not supported"},
-      {"SMK3", with([](w::Stream& s) { s.signature = {'S', 'M', 'K', '3'}; }), "smk: not a Smacker file"},
-      {"RIFF", with([](w::Stream& s) { s.signature = {'R', 'I', 'F', 'F'}; }), "smk: not a Smacker file"},
-      {"ring frame", with([](w::Stream& s) { s.flags = 1; s.width = 3; }),
+      {"SMK3", with([](w::Stream& s) {
+         s.signature = {'S', 'M', 'K', '3'};
+       }),
+       "smk: not a Smacker file"},
+      {"RIFF", with([](w::Stream& s) {
+         s.signature = {'R', 'I', 'F', 'F'};
+       }),
+       "smk: not a Smacker file"},
+      {"ring frame", with([](w::Stream& s) {
+         s.flags = 1;
+         s.width = 3;
+       }),
        "smk: header flags 0x1 (ring frame / Y scaling) are not supported"},
       {"flags 2", with([](w::Stream& s) { s.flags = 2; }),
        "smk: header flags 0x2 (ring frame / Y scaling) are not supported"},
       {"flags 4", with([](w::Stream& s) { s.flags = 4; }),
        "smk: header flags 0x4 (ring frame / Y scaling) are not supported"},
-      {"642x480", with([](w::Stream& s) { s.width = 642; s.height = 480; s.frame_count = 2000000; }),
+      {"642x480", with([](w::Stream& s) {
+         s.width = 642;
+         s.height = 480;
+         s.frame_count = 2000000;
+       }),
        "smk: size 642x480 " + size_msg},
-      {"4100x4", with([](w::Stream& s) { s.width = 4100; s.height = 4; }), "smk: size 4100x4 " + size_msg},
+      {"4100x4", with([](w::Stream& s) {
+         s.width = 4100;
+         s.height = 4;
+       }),
+       "smk: size 4100x4 " + size_msg},
       {"0 high", with([](w::Stream& s) { s.height = 0; }), "smk: size 8x0 " + size_msg},
-      {"too many frames", with([](w::Stream& s) { s.frame_count = MAX_FRAMES + 1; }), "smk: 1048577 frames"},
+      {"too many frames", with([](w::Stream& s) { s.frame_count = MAX_FRAMES + 1; }),
+       "smk: 1048577 frames"},
       {"Bink audio", with([](w::Stream& s) { s.audio_rates[3] = (1u << 30) | (1u << 26) | 22050; }),
        "smk: audio track 3 uses Bink audio (flags 0x44)"},
-      {"Bink audio without the present bit", with([](w::Stream& s) { s.audio_rates[6] = (1u << 27) | 8000; }),
+      {"Bink audio without the present bit",
+       with([](w::Stream& s) { s.audio_rates[6] = (1u << 27) | 8000; }),
        "smk: audio track 6 uses Bink audio (flags 0x8)"},
       {"tree block too big", with([](w::Stream& s) { s.tree_size = MAX_BLOCK + 1; }),
        "smk: tree block of 67108865 bytes"},
       {"tree block ends early",
-       with([&](w::Stream& s) { s.trees.assign(trees.begin(), trees.end() - 1); }), "smk: tree block ends early"},
+       with([&](w::Stream& s) { s.trees.assign(trees.begin(), trees.end() - 1); }),
+       "smk: tree block ends early"},
   };
   for (const Case& c : cases) {
     auto r = open_bytes(c.bytes);
@@ -253,7 +282,8 @@ TEST(SmkOpen, RefusesWithItsMessage) {
 TEST(SmkFrames, FullBlocksReproduceTheImages) {
   std::mt19937 rng(7);
   const uint32_t width = 16, height = 12;
-  std::vector<std::vector<uint8_t>> images{random_image(rng, width * height, 5), random_image(rng, width * height, 5)};
+  std::vector<std::vector<uint8_t>> images{random_image(rng, width * height, 5),
+                                           random_image(rng, width * height, 5)};
   auto smk = open_bytes(w::full_block_movie(width, height, images).bytes());
   ASSERT_TRUE(smk) << smk.error();
   for (size_t i = 0; i < images.size(); ++i) {
@@ -282,11 +312,20 @@ TEST(SmkFrames, MonoUnchangedAndSolidRuns) {
   w::Stream s;
   s.width = 16;
   s.height = 8;
-  s.trees = w::tree_block({.mmap = {0x8421}, .mclr = {0x0201}, .full = {}, .type = {all_nine, mono_two, keep_three, four_three}},
+  s.trees = w::tree_block({.mmap = {0x8421},
+                           .mclr = {0x0201},
+                           .full = {},
+                           .type = {all_nine, mono_two, keep_three, four_three}},
                           &codes);
   s.frames.push_back({0, w::VideoWriter(codes).type(all_nine).bytes()});
   w::VideoWriter v(codes);
-  v.type(mono_two).mclr(0x0201).mmap(0x8421).mclr(0x0201).mmap(0x8421).type(keep_three).type(four_three);
+  v.type(mono_two)
+      .mclr(0x0201)
+      .mmap(0x8421)
+      .mclr(0x0201)
+      .mmap(0x8421)
+      .type(keep_three)
+      .type(four_three);
   s.frames.push_back({0, v.bytes()});
   auto smk = open_bytes(s.bytes());
   ASSERT_TRUE(smk) << smk.error();
@@ -359,8 +398,12 @@ TEST(SmkFrames, PaletteFailuresNameTheFrame) {
       {"copy without its source", {1, 0xff, 0xfe, 0x40}, "frame 1: palette record ends early"},
       {"skip from 250 over 10", {1, 0xff, 0xf9, 0x89}, "frame 1: palette skip out of range"},
       {"copy of entries 250 to 259", {1, 0x49, 250, 0}, "frame 1: palette copy out of range"},
-      {"copy to entries 250 to 259", {2, 0xff, 0xf9, 0x49, 0, 0, 0, 0}, "frame 1: palette copy out of range"},
-      {"record past the frame", {2, 0xff, 0xff, 0}, "frame 1: read of 8 bytes at 0x0 past end (0x4)"},
+      {"copy to entries 250 to 259",
+       {2, 0xff, 0xf9, 0x49, 0, 0, 0, 0},
+       "frame 1: palette copy out of range"},
+      {"record past the frame",
+       {2, 0xff, 0xff, 0},
+       "frame 1: read of 8 bytes at 0x0 past end (0x4)"},
   };
   for (const Case& c : cases) {
     auto smk = open_bytes(plain_stream({{1, {1, 0xff, 0xff, 0xee}}, {1, c.body}}).bytes());
@@ -381,8 +424,10 @@ TEST(SmkFrames, AudioRecordsOfEveryKind) {
   s.audio_rates[1] = w::audio_rate_word(44100, 2, 16, true);
   s.audio_rates[2] = w::audio_rate_word(11025, 1, 8, true);
   s.audio_rates[4] = w::audio_rate_word(11025, 1, 16, false);
-  auto frame0 = cat({w::audio_record({128, 255, 0}), w::audio_record(w::packed_audio(stereo, 2, 16)),
-                     w::audio_record(w::packed_audio(mono8, 1, 8)), w::audio_record({0x34, 0x12, 0xff, 0xff, 0x07})});
+  auto frame0 =
+      cat({w::audio_record({128, 255, 0}), w::audio_record(w::packed_audio(stereo, 2, 16)),
+           w::audio_record(w::packed_audio(mono8, 1, 8)),
+           w::audio_record({0x34, 0x12, 0xff, 0xff, 0x07})});
   s.frames.push_back({2 | 4 | 8 | 32, frame0});
   s.frames.push_back({0, {}});
   auto smk = open_bytes(s.bytes());
@@ -413,14 +458,20 @@ TEST(SmkFrames, AudioFailuresNameTheFrame) {
   auto cut16 = std::vector<uint8_t>(packed16.begin(), packed16.end() - 3);
   std::vector<Case> cases = {
       {"record of 3 bytes", 4, {3, 0, 0, 0}, "frame 0: audio record 1 of 3 bytes"},
-      {"record past the frame", 2, {100, 0, 0, 0, 1, 2, 3, 4, 5, 6}, "frame 0: read of 96 bytes at 0x4 past end (0xc)"},
+      {"record past the frame",
+       2,
+       {100, 0, 0, 0, 1, 2, 3, 4, 5, 6},
+       "frame 0: read of 96 bytes at 0x4 past end (0xc)"},
       {"no length", 2, {}, "frame 0: read of 4 bytes at 0x0 past end (0x0)"},
       {"undeclared track", 2 | 64, cat({w::audio_record({1}), w::audio_record({1})}),
        "frame 0: audio record for track 5, which the header does not declare"},
-      {"unpacks too far", 4, w::audio_record(huge), "frame 0: audio record unpacks to 67108865 bytes"},
-      {"format differs", 4, w::audio_record(packed8), "frame 0: audio record format differs from the header of track 1"},
+      {"unpacks too far", 4, w::audio_record(huge),
+       "frame 0: audio record unpacks to 67108865 bytes"},
+      {"format differs", 4, w::audio_record(packed8),
+       "frame 0: audio record format differs from the header of track 1"},
       {"data ends early", 4, w::audio_record(cut16), "frame 0: audio data ends early"},
-      {"no unpacked size", 8, w::audio_record({1, 2}), "frame 0: read of 4 bytes at 0x0 past end (0x2)"},
+      {"no unpacked size", 8, w::audio_record({1, 2}),
+       "frame 0: read of 4 bytes at 0x0 past end (0x2)"},
   };
   for (const Case& c : cases) {
     w::Stream s = plain_stream({{c.type, c.body}});
@@ -441,7 +492,8 @@ TEST(SmkFrames, VideoAndReadFailures) {
   auto img = random_image(rng, 64, 4);
   w::Stream cut = w::full_block_movie(8, 8, {img});
   // One 4-byte unit short: the cut takes at least the last byte of the codes.
-  cut.frames[0].listed_size = static_cast<uint32_t>(((cut.frames[0].body.size() + 3) & ~size_t(3)) - 4);
+  cut.frames[0].listed_size =
+      static_cast<uint32_t>(((cut.frames[0].body.size() + 3) & ~size_t(3)) - 4);
   auto smk = open_bytes(cut.bytes());
   ASSERT_TRUE(smk);
   auto r = smk->decode_frame();
@@ -467,7 +519,8 @@ TEST(SmkFrames, TracksAndVideoShareAFrame) {
   w::Stream s = w::full_block_movie(width, height, {img});
   s.audio_rates[6] = w::audio_rate_word(8000, 1, 8, false);
   s.frames[0].type = 1 | (2 << 6);
-  s.frames[0].body = cat({w::palette_record({0xff, 0xff}), w::audio_record({1, 2, 3}), s.frames[0].body});
+  s.frames[0].body =
+      cat({w::palette_record({0xff, 0xff}), w::audio_record({1, 2, 3}), s.frames[0].body});
   auto smk = open_bytes(s.bytes());
   ASSERT_TRUE(smk) << smk.error();
   auto r = smk->decode_frame();
@@ -481,7 +534,8 @@ TEST(SmkFrames, TracksAndVideoShareAFrame) {
 TEST(SmkHostile, MutatedStreamsNeverMisbehave) {
   std::mt19937 rng(2024);
   const uint32_t width = 16, height = 8;
-  std::vector<std::vector<uint8_t>> images{random_image(rng, width * height, 6), random_image(rng, width * height, 6)};
+  std::vector<std::vector<uint8_t>> images{random_image(rng, width * height, 6),
+                                           random_image(rng, width * height, 6)};
   w::Stream s = w::full_block_movie(width, height, images);
   s.audio_rates[0] = w::audio_rate_word(22050, 2, 16, true);
   s.audio_rates[1] = w::audio_rate_word(22050, 1, 8, false);
@@ -489,8 +543,9 @@ TEST(SmkHostile, MutatedStreamsNeverMisbehave) {
   for (int i = 0; i < 40; ++i) samples.push_back(static_cast<uint16_t>(rng()));
   for (auto& f : s.frames) {
     f.type = 1 | 2 | 4;
-    f.body = cat({w::palette_record({0x01, 0x02, 0x03, 0x80, 0x41, 0x00, 0xff, 0xfb}),
-                  w::audio_record(w::packed_audio(samples, 2, 16)), w::audio_record({9, 8, 7}), f.body});
+    f.body =
+        cat({w::palette_record({0x01, 0x02, 0x03, 0x80, 0x41, 0x00, 0xff, 0xfb}),
+             w::audio_record(w::packed_audio(samples, 2, 16)), w::audio_record({9, 8, 7}), f.body});
   }
   const std::vector<uint8_t> good = s.bytes();
   {
@@ -505,9 +560,15 @@ TEST(SmkHostile, MutatedStreamsNeverMisbehave) {
     for (int m = 0; m < mutations; ++m) {
       size_t at = rng() % b.size();
       switch (rng() % 3) {
-        case 0: b[at] = static_cast<uint8_t>(rng()); break;
-        case 1: b[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-        default: b.resize(at + 1); break;
+        case 0:
+          b[at] = static_cast<uint8_t>(rng());
+          break;
+        case 1:
+          b[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+          break;
+        default:
+          b.resize(at + 1);
+          break;
       }
     }
     auto smk = open_bytes(b);

@@ -14,7 +14,8 @@ struct PakFixtureEntry {
 
 // "QOBA", the count (entries.size() unless count is given), a zero word, then
 // the entries, 12 bytes each.
-inline std::vector<uint8_t> pak_head(const std::vector<PakFixtureEntry>& entries, int64_t count = -1) {
+inline std::vector<uint8_t> pak_head(const std::vector<PakFixtureEntry>& entries,
+                                     int64_t count = -1) {
   std::vector<uint8_t> out{'Q', 'O', 'B', 'A'};
   auto u32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));

@@ -45,7 +45,8 @@ class QdeFixture {
   // Field offset inside slot i.
   static size_t slot(size_t i, size_t field) { return 36 + 65 * i + field; }
   // Appends one record: mask, time, then the car records as given.
-  QdeFixture& record(uint32_t mask, uint32_t time_ms, const std::vector<std::vector<uint8_t>>& cars) {
+  QdeFixture& record(uint32_t mask, uint32_t time_ms,
+                     const std::vector<std::vector<uint8_t>>& cars) {
     size_t off = bytes_.size();
     u32(off, mask);
     u32(off + 4, time_ms);

@@ -26,7 +26,8 @@ void write_nodes(BitWriter& w, const std::vector<T>& leaves, size_t lo, size_t h
   w.bit(1);
   size_t mid = lo + (hi - lo) / 2;
   write_nodes(w, leaves, lo, mid, Code{prefix.bits, prefix.len + 1}, codes, payload);
-  write_nodes(w, leaves, mid, hi, Code{prefix.bits | (1u << prefix.len), prefix.len + 1}, codes, payload);
+  write_nodes(w, leaves, mid, hi, Code{prefix.bits | (1u << prefix.len), prefix.len + 1}, codes,
+              payload);
 }
 
 template <typename T>
@@ -47,7 +48,9 @@ void BitWriter::bits(uint32_t v, unsigned n) {
   for (unsigned i = 0; i < n; ++i) bit((v >> i) & 1);
 }
 
-void put_code(BitWriter& w, const Code& c) { w.bits(c.bits, c.len); }
+void put_code(BitWriter& w, const Code& c) {
+  w.bits(c.bits, c.len);
+}
 
 std::map<uint8_t, Code> write_small_tree(BitWriter& w, const std::vector<uint8_t>& leaves) {
   std::map<uint8_t, Code> codes;
@@ -76,7 +79,8 @@ std::map<uint16_t, Code> write_big_tree(BitWriter& w, const std::vector<uint16_t
     std::array<uint16_t, 3> e{};
     size_t found = 0;
     for (uint32_t v = 0xffff; found < 3; --v)
-      if (!std::binary_search(set.begin(), set.end(), static_cast<uint16_t>(v))) e[found++] = static_cast<uint16_t>(v);
+      if (!std::binary_search(set.begin(), set.end(), static_cast<uint16_t>(v)))
+        e[found++] = static_cast<uint16_t>(v);
     escapes = e;
   }
   w.bit(1);
@@ -117,12 +121,13 @@ VideoWriter& VideoWriter::put(const std::map<uint16_t, Code>& m, uint16_t v) {
 std::vector<uint16_t> full_leaves(const std::vector<std::vector<uint8_t>>& images) {
   std::vector<uint16_t> out;
   for (const auto& img : images)
-    for (size_t i = 0; i + 1 < img.size(); i += 2) out.push_back(static_cast<uint16_t>(img[i] | (img[i + 1] << 8)));
+    for (size_t i = 0; i + 1 < img.size(); i += 2)
+      out.push_back(static_cast<uint16_t>(img[i] | (img[i + 1] << 8)));
   return distinct(out);
 }
 
-std::vector<uint8_t> full_frame_video(const VideoCodes& codes, const std::vector<uint8_t>& image, uint32_t width,
-                                      uint32_t height) {
+std::vector<uint8_t> full_frame_video(const VideoCodes& codes, const std::vector<uint8_t>& image,
+                                      uint32_t width, uint32_t height) {
   VideoWriter v(codes);
   for (uint32_t by = 0; by < height / 4; ++by) {
     for (uint32_t bx = 0; bx < width / 4; ++bx) {
@@ -160,7 +165,8 @@ std::vector<uint8_t> audio_record(const std::vector<uint8_t>& data) {
   return out;
 }
 
-std::vector<uint8_t> packed_audio(const std::vector<uint16_t>& samples, unsigned channels, unsigned bits) {
+std::vector<uint8_t> packed_audio(const std::vector<uint16_t>& samples, unsigned channels,
+                                  unsigned bits) {
   const bool wide = bits == 16;
   const uint32_t mask = wide ? 0xffff : 0xff;
   std::vector<std::vector<uint8_t>> low(channels), high(channels);
@@ -182,8 +188,10 @@ std::vector<uint8_t> packed_audio(const std::vector<uint16_t>& samples, unsigned
   }
   for (unsigned c = channels; c-- > 0;) {
     uint32_t v = samples[c] & mask;
-    if (wide) w.bits(((v & 0xff) << 8) | (v >> 8), 16);
-    else w.bits(v, 8);
+    if (wide)
+      w.bits(((v & 0xff) << 8) | (v >> 8), 16);
+    else
+      w.bits(v, 8);
   }
   for (size_t i = channels; i < samples.size(); ++i) {
     uint32_t d = deltas[i - channels];
@@ -223,14 +231,16 @@ std::vector<uint8_t> Stream::bytes() const {
   return out;
 }
 
-Stream full_block_movie(uint32_t width, uint32_t height, const std::vector<std::vector<uint8_t>>& images) {
+Stream full_block_movie(uint32_t width, uint32_t height,
+                        const std::vector<std::vector<uint8_t>>& images) {
   Stream s;
   s.width = width;
   s.height = height;
   VideoCodes codes;
-  s.trees = tree_block({.mmap = {}, .mclr = {}, .full = full_leaves(images), .type = {block_type(1, 0)}},
-                       &codes);
-  for (const auto& img : images) s.frames.push_back(Frame{0, full_frame_video(codes, img, width, height)});
+  s.trees = tree_block(
+      {.mmap = {}, .mclr = {}, .full = full_leaves(images), .type = {block_type(1, 0)}}, &codes);
+  for (const auto& img : images)
+    s.frames.push_back(Frame{0, full_frame_video(codes, img, width, height)});
   return s;
 }
 

@@ -41,8 +41,9 @@ std::map<uint8_t, Code> write_small_tree(BitWriter& w, const std::vector<uint8_t
 // A big tree over distinct 16-bit leaves. Leaves equal to an escape value
 // decode as references to the recent values; by default the escapes are three
 // values that are not leaves, so every leaf decodes as itself.
-std::map<uint16_t, Code> write_big_tree(BitWriter& w, const std::vector<uint16_t>& leaves,
-                                        std::optional<std::array<uint16_t, 3>> escapes = std::nullopt);
+std::map<uint16_t, Code> write_big_tree(
+    BitWriter& w, const std::vector<uint16_t>& leaves,
+    std::optional<std::array<uint16_t, 3>> escapes = std::nullopt);
 
 void put_code(BitWriter& w, const Code& c);
 
@@ -81,8 +82,8 @@ inline uint16_t block_type(uint32_t kind, uint32_t run_index, uint32_t data = 0)
 // Every distinct full-block value (pixel pair) of the images.
 std::vector<uint16_t> full_leaves(const std::vector<std::vector<uint8_t>>& images);
 // The image coded as full blocks, one block per block-type value.
-std::vector<uint8_t> full_frame_video(const VideoCodes& codes, const std::vector<uint8_t>& image, uint32_t width,
-                                      uint32_t height);
+std::vector<uint8_t> full_frame_video(const VideoCodes& codes, const std::vector<uint8_t>& image,
+                                      uint32_t width, uint32_t height);
 
 // A palette record: the length byte (records are 4-byte units) and commands,
 // zero padded to the length.
@@ -94,7 +95,8 @@ std::vector<uint8_t> palette_commands(const std::array<std::array<uint8_t, 3>, 2
 std::vector<uint8_t> audio_record(const std::vector<uint8_t>& data);
 // Delta-coded audio data of interleaved samples: 16-bit values as stored
 // (two's complement), 8-bit values 0..255. samples.size() is a multiple of channels.
-std::vector<uint8_t> packed_audio(const std::vector<uint16_t>& samples, unsigned channels, unsigned bits);
+std::vector<uint8_t> packed_audio(const std::vector<uint16_t>& samples, unsigned channels,
+                                  unsigned bits);
 
 inline uint32_t audio_rate_word(uint32_t rate, unsigned channels, unsigned bits, bool compressed) {
   return rate | (1u << 30) | (channels == 2 ? 1u << 28 : 0) | (bits == 16 ? 1u << 29 : 0) |
@@ -102,11 +104,12 @@ inline uint32_t audio_rate_word(uint32_t rate, unsigned channels, unsigned bits,
 }
 
 struct Frame {
-  Frame(uint8_t type, std::vector<uint8_t> body, uint32_t size_flags = 0, std::optional<uint32_t> listed_size = {})
+  Frame(uint8_t type, std::vector<uint8_t> body, uint32_t size_flags = 0,
+        std::optional<uint32_t> listed_size = {})
       : type(type), body(std::move(body)), size_flags(size_flags), listed_size(listed_size) {}
-  uint8_t type = 0;  // bit 0 palette, bit 1 + t audio track t
+  uint8_t type = 0;           // bit 0 palette, bit 1 + t audio track t
   std::vector<uint8_t> body;  // zero padded to a multiple of 4 bytes
-  uint32_t size_flags = 0;  // ORed into the listed size's low two bits
+  uint32_t size_flags = 0;    // ORed into the listed size's low two bits
   std::optional<uint32_t> listed_size;
 };
 
@@ -127,6 +130,7 @@ struct Stream {
 
 // Frames holding video data only, coded as full blocks of each image; the tree
 // block covers every image.
-Stream full_block_movie(uint32_t width, uint32_t height, const std::vector<std::vector<uint8_t>>& images);
+Stream full_block_movie(uint32_t width, uint32_t height,
+                        const std::vector<std::vector<uint8_t>>& images);
 
 }  // namespace kelv_test::smk
