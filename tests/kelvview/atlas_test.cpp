@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/ui.hpp"
 
 using namespace kelvview::ui;
@@ -152,4 +153,26 @@ TEST(Atlas, UiLookup) {
   auto ui = std::make_unique<Ui>();
   EXPECT_EQ(ui->atlas_rect("white"), (AtlasRect{0, 0, 4, 4}));
   EXPECT_EQ(ui->atlas_rect("never stored"), std::nullopt);
+}
+
+TEST(AtlasKeys, Families) {
+  namespace k = kelvview::ui::atlas_key;
+  struct Case {
+    std::string got, want;
+  };
+  const Case cases[] = {
+      {k::menu_sprite("CarSel", 0), "m:carsel:0"},
+      {k::menu_sprite("Arrows", 12), "m:arrows:12"},
+      {k::hud("Speedo.TGA"), "h:speedo"},
+      {k::hud("Rev.Meter.tga"), "h:rev.meter"},
+      {k::hud("NOEXT"), "h:noext"},
+      {k::track(8), "trk:8"},
+      {k::map(1), "map:1"},
+      {k::picture("Driver01.TGA"), "pic:driver01.tga"},
+      {k::duotone("Driver01.TGA"), "duo:driver01.tga"},
+      {k::car(10), "car:10"},
+      {k::countdown(0), "cd:0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+  EXPECT_EQ(k::WHITE, "white");
 }

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "kelvview/ui/atlas_keys.hpp"
+
 namespace kelvview::ui {
 
 namespace {
@@ -24,7 +26,7 @@ bool padded_overlap(uint64_t ax, uint64_t ay, uint64_t aw, uint64_t ah, const At
 
 Atlas::Atlas() : pixels_(size_t(ATLAS) * ATLAS * 4, 0) {
   std::vector<uint8_t> white(4 * 4 * 4, 255);
-  if (auto slot = insert("white", 4, 4)) write(*slot, "white", 4, 4, white);
+  if (auto slot = insert(atlas_key::WHITE, 4, 4)) write(*slot, atlas_key::WHITE, 4, 4, white);
 }
 
 void Atlas::record(std::string_view key, AtlasRect r) {

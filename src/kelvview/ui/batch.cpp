@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvview/ui/atlas_keys.hpp"
+
 namespace kelvview::ui {
 
 namespace {
@@ -45,7 +47,7 @@ void Batch::quad(const std::array<UiVertex, 4>& v) {
 }
 
 void Batch::rect(float x, float y, float w, float h, Colour colour) {
-  auto white = ui->atlas_rect("white");
+  auto white = ui->atlas_rect(atlas_key::WHITE);
   if (!white) return;
   // The inner half of the patch, well away from its edges.
   float u0 = (float(white->x) + 0.25f * float(white->w)) / ATLAS_F;
@@ -57,7 +59,7 @@ void Batch::rect(float x, float y, float w, float h, Colour colour) {
 }
 
 void Batch::triangle(Point a, Point b, Point c, Colour colour) {
-  auto white = ui->atlas_rect("white");
+  auto white = ui->atlas_rect(atlas_key::WHITE);
   if (!white) return;
   auto uv = patch_centre(*white);
   reserve_more(vertices, 3);
@@ -66,7 +68,7 @@ void Batch::triangle(Point a, Point b, Point c, Colour colour) {
 }
 
 void Batch::rect_gradient(float x, float y, float w, float h, Colour top, Colour bottom) {
-  auto white = ui->atlas_rect("white");
+  auto white = ui->atlas_rect(atlas_key::WHITE);
   if (!white) return;
   auto uv = patch_centre(*white);
   quad({solid({x, y}, uv, top), solid({x + w, y}, uv, top), solid({x + w, y + h}, uv, bottom),
@@ -74,7 +76,7 @@ void Batch::rect_gradient(float x, float y, float w, float h, Colour top, Colour
 }
 
 void Batch::line(Point a, Point b, float width, Colour colour) {
-  auto white = ui->atlas_rect("white");
+  auto white = ui->atlas_rect(atlas_key::WHITE);
   if (!white) return;
   auto uv = patch_centre(*white);
   float dx = b[0] - a[0], dy = b[1] - a[1];
@@ -101,7 +103,7 @@ void Batch::letterbox(uint32_t window_w, uint32_t window_h, Colour colour) {
 }
 
 void Batch::mesh(const ui_vector::Mesh& m) {
-  auto white = ui->atlas_rect("white");
+  auto white = ui->atlas_rect(atlas_key::WHITE);
   if (!white) return;
   auto uv = patch_centre(*white);
   std::array<float, 4> aux{0, 0, 0, sdf ? effect::MESH : 0.0f};

@@ -3,6 +3,7 @@
 // window. UiVertex: the 64-byte vertex of the 2D layer.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kelvview::ui {
@@ -37,6 +38,8 @@ struct UiVertex {
   std::array<float, 4> aux;  // effect parameters; aux[3] selects the effect (see Effect)
 };
 static_assert(sizeof(UiVertex) == 64);
+static_assert(offsetof(UiVertex, uv) == 8 && offsetof(UiVertex, color) == 16 &&
+              offsetof(UiVertex, clip) == 32 && offsetof(UiVertex, aux) == 48);
 
 // aux.w codes of the field shading, tested in this order: below -5.5, below
 // -4.5, below -1.5, below -0.5, above 1.5 (2 + outline width), above 0.5, else.
