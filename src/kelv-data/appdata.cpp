@@ -37,7 +37,11 @@ std::optional<std::filesystem::path> local_appdata_dir() {
   return resolve("LOCALAPPDATA", "XDG_CACHE_HOME", ".cache");
 }
 
-std::optional<std::filesystem::path> program_dir() { return inside(appdata_dir()); }
-std::optional<std::filesystem::path> program_cache_dir() { return inside(local_appdata_dir()); }
+std::optional<std::filesystem::path> program_dir() {
+  return inside(appdata_dir());
+}
+std::optional<std::filesystem::path> program_cache_dir() {
+  return inside(local_appdata_dir());
+}
 
 }  // namespace kelv_data::appdata

@@ -5,8 +5,12 @@
 
 namespace kelv_tune::tune {
 
-TuneReport apply_text(std::string_view text) { return apply_text(text, TUNABLES); }
+TuneReport apply_text(std::string_view text) {
+  return apply_text(text, TUNABLES);
+}
 
-void load_overrides() { load_overrides(TUNABLES, CONSTANTS); }
+void load_overrides() {
+  load_overrides(TUNABLES, CONSTANTS);
+}
 
 }  // namespace kelv_tune::tune

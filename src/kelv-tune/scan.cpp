@@ -14,16 +14,20 @@
 namespace kelv_tune::scan {
 namespace {
 
-using kelv_data::Result;
 using catalogue::ConstKind;
+using kelv_data::Result;
 
 constexpr size_t npos = std::string_view::npos;
 
 bool ident_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
-bool digit(char c) { return c >= '0' && c <= '9'; }
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+bool digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 
 bool upper_snake(std::string_view s) {
   if (s.empty() || !(s[0] >= 'A' && s[0] <= 'Z')) return false;
@@ -151,6 +155,22 @@ std::vector<std::string> doc_above(const Lines& lines, size_t k, IsComment is_co
   return out;
 }
 
+// Text that ran over several lines, each line break with the indentation
+// around it turned into one space.
+std::string one_line(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\n') {
+      out += s[i];
+      continue;
+    }
+    while (!out.empty() && blank(out.back())) out.pop_back();
+    while (i + 1 < s.size() && (blank(s[i + 1]) || s[i + 1] == '\n')) ++i;
+    out += ' ';
+  }
+  return out;
+}
+
 std::string join_doc(const std::vector<std::string>& doc) {
   std::string out;
   for (size_t i = 0; i < doc.size(); ++i) {
@@ -175,14 +195,37 @@ std::string fail_at(std::string_view path, size_t k, std::string_view what) {
 bool scalar_type(std::string_view ty) {
   if (ty.starts_with("const ")) ty.remove_prefix(6);
   if (ty.starts_with("std::")) ty.remove_prefix(5);
-  static constexpr std::string_view SCALARS[] = {
-      "bool",      "float",        "double",     "long double",   "int",
-      "unsigned",  "unsigned int", "signed",     "signed int",    "short",
-      "short int", "unsigned short", "long",     "long int",      "unsigned long",
-      "long long", "unsigned long long", "signed char", "unsigned char", "size_t",
-      "ptrdiff_t", "int8_t",       "int16_t",    "int32_t",       "int64_t",
-      "uint8_t",   "uint16_t",     "uint32_t",   "uint64_t",      "intptr_t",
-      "uintptr_t"};
+  static constexpr std::string_view SCALARS[] = {"bool",
+                                                 "float",
+                                                 "double",
+                                                 "long double",
+                                                 "int",
+                                                 "unsigned",
+                                                 "unsigned int",
+                                                 "signed",
+                                                 "signed int",
+                                                 "short",
+                                                 "short int",
+                                                 "unsigned short",
+                                                 "long",
+                                                 "long int",
+                                                 "unsigned long",
+                                                 "long long",
+                                                 "unsigned long long",
+                                                 "signed char",
+                                                 "unsigned char",
+                                                 "size_t",
+                                                 "ptrdiff_t",
+                                                 "int8_t",
+                                                 "int16_t",
+                                                 "int32_t",
+                                                 "int64_t",
+                                                 "uint8_t",
+                                                 "uint16_t",
+                                                 "uint32_t",
+                                                 "uint64_t",
+                                                 "intptr_t",
+                                                 "uintptr_t"};
   return std::find(std::begin(SCALARS), std::end(SCALARS), ty) != std::end(SCALARS);
 }
 
@@ -218,31 +261,37 @@ struct CppScanner {
     return npos;
   }
 
-  Result<TunableDecl> tunable(size_t k, std::string_view ns) const {
-    std::string_view l = trim_ascii(lines.line(k));
+  // The tunable declared at offset p (line k); the declaration may run over
+  // several lines, `semi` is set to the offset of its ';'.
+  Result<TunableDecl> tunable(size_t p, size_t k, std::string_view ns, size_t& semi) const {
+    std::string_view t = file.text;
     std::string ty;
-    for (auto [macro, t] : {std::pair{"KELV_TUNABLE_F32(", "f32"}, std::pair{"KELV_TUNABLE_F64(", "f64"},
-                            std::pair{"KELV_TUNABLE_USIZE(", "usize"}})
-      if (l.starts_with(macro)) ty = t, l.remove_prefix(std::string_view(macro).size());
+    size_t open = npos;
+    for (auto [macro, name] :
+         {std::pair{"KELV_TUNABLE_F32(", "f32"}, std::pair{"KELV_TUNABLE_F64(", "f64"},
+          std::pair{"KELV_TUNABLE_USIZE(", "usize"}})
+      if (t.substr(p).starts_with(macro)) ty = name, open = p + std::string_view(macro).size() - 1;
     auto fail = [&](std::string_view what) { return std::unexpected(fail_at(file.path, k, what)); };
-    if (ty.empty() || !l.ends_with(");"))
-      return fail("a tunable is declared on one line: KELV_TUNABLE_F32(NAME, default);");
-    l.remove_suffix(2);
-    size_t comma = l.find(',');
-    if (comma == npos) return fail("a tunable needs a name and a default");
-    std::string_view name = trim_ascii(l.substr(0, comma));
-    std::string_view value = trim_ascii(l.substr(comma + 1));
-    if (!upper_snake(name)) return fail(fmt::format("tunable name {} is not upper snake case", name));
+    size_t comma = open == npos ? npos : find_code(open + 1, ",");
+    size_t close = comma == npos ? npos : find_code(comma + 1, ")");
+    semi = close == npos ? npos : find_code(close + 1, ";");
+    if (semi == npos || !trim_ascii(t.substr(close + 1, semi - close - 1)).empty())
+      return fail("a tunable is declared as KELV_TUNABLE_F32(NAME, default);");
+    std::string_view name = trim_ascii(t.substr(open + 1, comma - open - 1));
+    std::string value = one_line(trim_ascii(t.substr(comma + 1, close - comma - 1)));
+    if (!upper_snake(name))
+      return fail(fmt::format("tunable name {} is not upper snake case", name));
     if (value.empty()) return fail(fmt::format("tunable {} has no default", name));
     if (!is_cpp_unit) return fail(fmt::format("tunable {} must be declared in a .cpp file", name));
-    if (ns.empty()) return fail(fmt::format("tunable {} is not inside a `namespace a::b {{` block", name));
+    if (ns.empty())
+      return fail(fmt::format("tunable {} is not inside a `namespace a::b {{` block", name));
     std::string doc = registry_doc(doc_above(lines, k, [&](size_t j) { return comment_line(j); }));
     if (!tune::doc_range(doc))
       return fail(fmt::format(
           "tunable {} needs a documentation line \"range: LO..HI\" (decimal numbers, LO <= HI)",
           name));
-    return TunableDecl{std::string(name), ty, std::string(value), std::string(ns), doc,
-                       file.path, uint32_t(k + 1)};
+    return TunableDecl{std::string(name), ty, value, std::string(ns), doc, file.path,
+                       uint32_t(k + 1)};
   }
 
   // A constant declared at offset p, with the offset of its closing ';'.
@@ -282,7 +331,8 @@ struct CppScanner {
     if (!upper_snake(name) || ty.empty()) return std::nullopt;
     size_t semi = find_code(stop + (t[stop] == '{' ? 0 : 1), ";");
     if (semi == npos) return std::nullopt;
-    std::string_view value = trim_ascii(t.substr(stop + (t[stop] == '=' ? 1 : 0), semi - stop - (t[stop] == '=' ? 1 : 0)));
+    std::string_view value = trim_ascii(
+        t.substr(stop + (t[stop] == '=' ? 1 : 0), semi - stop - (t[stop] == '=' ? 1 : 0)));
     ConstRow row;
     row.name = name;
     row.ty = ty;
@@ -298,7 +348,8 @@ struct CppScanner {
     for (size_t k = 0; k < n; ++k) {
       size_t p = lines.first_char(k);
       if (p == npos || mask[p] != Code) continue;
-      std::string_view code = std::string_view(file.text).substr(p, lines.line(k).size() - (p - lines.starts[k]));
+      std::string_view code =
+          std::string_view(file.text).substr(p, lines.line(k).size() - (p - lines.starts[k]));
       if (code.starts_with("namespace ")) {
         std::string_view rest = trim_ascii(code.substr(10));
         size_t e = 0;
@@ -307,13 +358,16 @@ struct CppScanner {
         continue;
       }
       if (code.starts_with("KELV_TUNABLE_")) {
-        auto decl = tunable(k, ns);
+        size_t semi = npos;
+        auto decl = tunable(p, k, ns, semi);
         if (!decl) return std::unexpected(decl.error());
-        ConstRow row{decl->name, decl->ty, decl->value, {}, file.path, {}, decl->line,
-                     uint32_t(ConstKind::Tunable)};
+        ConstRow row{decl->name, decl->ty, decl->value, {},
+                     file.path,  {},       decl->line,  uint32_t(ConstKind::Tunable)};
+        row.last_line = uint32_t(lines.line_of(semi) + 1);
         row.doc = join_doc(doc_above(lines, k, [&](size_t j) { return comment_line(j); }));
         out.rows.push_back(std::move(row));
         out.tunables.push_back(std::move(*decl));
+        k = lines.line_of(semi);
         continue;
       }
       if (auto c = constant(p)) {
@@ -348,8 +402,8 @@ Result<FileScan> scan_wgsl(const SourceFile& file) {
     size_t eq = rest.find('=');
     size_t semi = eq == npos ? npos : rest.find(';', eq);
     if (name.empty() || semi == npos || !(rest.starts_with(':') || rest.starts_with('=')))
-      return std::unexpected(fail_at(
-          file.path, k, "a shader constant stands on one line: const NAME: TYPE = VALUE;"));
+      return std::unexpected(
+          fail_at(file.path, k, "a shader constant stands on one line: const NAME: TYPE = VALUE;"));
     ConstRow row;
     row.name = name;
     row.ty = rest.starts_with(':') ? trim_ascii(rest.substr(1, eq - 1)) : std::string_view{};
@@ -477,10 +531,18 @@ std::string cpp_literal(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         // Octal escapes take at most three digits, so a following digit is safe.
         if (c < 0x20 || c >= 0x7f || c == '?') {

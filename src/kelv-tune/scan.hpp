@@ -81,7 +81,7 @@ kelv_data::Result<Program> scan_program(std::vector<std::vector<SourceFile>> lib
 std::string emit_cpp(const Program& program);
 
 // Helpers with rules of their own, exposed for tests.
-bool path_less(std::string_view a, std::string_view b);            // component by component
+bool path_less(std::string_view a, std::string_view b);             // component by component
 std::string group_of(std::string_view name, std::string_view doc);  // "CLASSIC", "REMASTER" or ""
 std::string cpp_literal(std::string_view s);                        // a C++ string literal
 

@@ -102,7 +102,8 @@ std::vector<std::string> apply_cfg_text(std::string_view text, const std::filesy
   lines.push_back(
       fmt::format("tune: {} tuning override(s) active from {}", report.applied, path.string()));
   for (const std::string& entry : report.not_applied)
-    lines.push_back(fmt::format("tune: not applied (no such tunable here, or a bad value): {}", entry));
+    lines.push_back(
+        fmt::format("tune: not applied (no such tunable here, or a bad value): {}", entry));
   return lines;
 }
 

@@ -42,34 +42,50 @@ std::optional<double> decimal(std::string_view s) {
 
 double Tunable::get() const {
   switch (type_) {
-    case ValueType::F32: return cell_.f32->current.load(relaxed);
-    case ValueType::F64: return cell_.f64->current.load(relaxed);
-    case ValueType::Usize: return static_cast<double>(cell_.usize->current.load(relaxed));
+    case ValueType::F32:
+      return cell_.f32->current.load(relaxed);
+    case ValueType::F64:
+      return cell_.f64->current.load(relaxed);
+    case ValueType::Usize:
+      return static_cast<double>(cell_.usize->current.load(relaxed));
   }
   return 0;
 }
 
 void Tunable::set(double x) const {
   switch (type_) {
-    case ValueType::F32: cell_.f32->current.store(static_cast<float>(x), relaxed); break;
-    case ValueType::F64: cell_.f64->current.store(x, relaxed); break;
-    case ValueType::Usize: cell_.usize->current.store(to_usize(x), relaxed); break;
+    case ValueType::F32:
+      cell_.f32->current.store(static_cast<float>(x), relaxed);
+      break;
+    case ValueType::F64:
+      cell_.f64->current.store(x, relaxed);
+      break;
+    case ValueType::Usize:
+      cell_.usize->current.store(to_usize(x), relaxed);
+      break;
   }
 }
 
 double Tunable::default_value() const {
   switch (type_) {
-    case ValueType::F32: return cell_.f32->reference.load(relaxed);
-    case ValueType::F64: return cell_.f64->reference.load(relaxed);
-    case ValueType::Usize: return static_cast<double>(cell_.usize->reference.load(relaxed));
+    case ValueType::F32:
+      return cell_.f32->reference.load(relaxed);
+    case ValueType::F64:
+      return cell_.f64->reference.load(relaxed);
+    case ValueType::Usize:
+      return static_cast<double>(cell_.usize->reference.load(relaxed));
   }
   return 0;
 }
 
 void Tunable::make_default() const {
   switch (type_) {
-    case ValueType::F32: cell_.f32->reference.store(cell_.f32->current.load(relaxed), relaxed); break;
-    case ValueType::F64: cell_.f64->reference.store(cell_.f64->current.load(relaxed), relaxed); break;
+    case ValueType::F32:
+      cell_.f32->reference.store(cell_.f32->current.load(relaxed), relaxed);
+      break;
+    case ValueType::F64:
+      cell_.f64->reference.store(cell_.f64->current.load(relaxed), relaxed);
+      break;
     case ValueType::Usize:
       cell_.usize->reference.store(cell_.usize->current.load(relaxed), relaxed);
       break;
@@ -78,8 +94,10 @@ void Tunable::make_default() const {
 
 bool Tunable::changed() const {
   switch (type_) {
-    case ValueType::F32: return cell_.f32->current.load(relaxed) != cell_.f32->reference.load(relaxed);
-    case ValueType::F64: return cell_.f64->current.load(relaxed) != cell_.f64->reference.load(relaxed);
+    case ValueType::F32:
+      return cell_.f32->current.load(relaxed) != cell_.f32->reference.load(relaxed);
+    case ValueType::F64:
+      return cell_.f64->current.load(relaxed) != cell_.f64->reference.load(relaxed);
     case ValueType::Usize:
       return static_cast<double>(cell_.usize->current.load(relaxed)) !=
              static_cast<double>(cell_.usize->reference.load(relaxed));
@@ -89,8 +107,12 @@ bool Tunable::changed() const {
 
 void Tunable::revert() const {
   switch (type_) {
-    case ValueType::F32: cell_.f32->current.store(cell_.f32->reference.load(relaxed), relaxed); break;
-    case ValueType::F64: cell_.f64->current.store(cell_.f64->reference.load(relaxed), relaxed); break;
+    case ValueType::F32:
+      cell_.f32->current.store(cell_.f32->reference.load(relaxed), relaxed);
+      break;
+    case ValueType::F64:
+      cell_.f64->current.store(cell_.f64->reference.load(relaxed), relaxed);
+      break;
     case ValueType::Usize:
       cell_.usize->current.store(cell_.usize->reference.load(relaxed), relaxed);
       break;
@@ -122,7 +144,11 @@ std::optional<std::pair<double, double>> doc_range(std::string_view doc) {
 }
 
 // fmax/fmin ignore a NaN operand, so a NaN x takes lo and a NaN bound is no bound.
-float clamp_f32(float x, float lo, float hi) { return std::fmin(std::fmax(x, lo), hi); }
-double clamp_f64(double x, double lo, double hi) { return std::fmin(std::fmax(x, lo), hi); }
+float clamp_f32(float x, float lo, float hi) {
+  return std::fmin(std::fmax(x, lo), hi);
+}
+double clamp_f64(double x, double lo, double hi) {
+  return std::fmin(std::fmax(x, lo), hi);
+}
 
 }  // namespace kelv_tune::tune

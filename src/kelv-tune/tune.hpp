@@ -20,7 +20,7 @@
 // and reading it where it is used:   float step = tune::load_f32(MAX_STEP);
 // (with `namespace tune = kelv_tune::tune;`). Rules the build checks:
 //
-// - The declaration stands on one line at the start of the line, in a .cpp file
+// - The declaration starts its line (it may run over several), in a .cpp file
 //   of a library that the program's registry scans (see kelv_registry() in
 //   cmake/kelv_registry.cmake). The macro is the only way to declare a cell.
 // - The module path is the namespace opened by the nearest `namespace a::b {`
@@ -68,19 +68,29 @@ using F32Cell = Cell<float>;
 using F64Cell = Cell<double>;
 using UsizeCell = Cell<uint64_t>;
 
-inline float load_f32(const F32Cell& c) { return c.current.load(std::memory_order_relaxed); }
-inline void store_f32(F32Cell& c, float v) { c.current.store(v, std::memory_order_relaxed); }
-inline double load_f64(const F64Cell& c) { return c.current.load(std::memory_order_relaxed); }
-inline void store_f64(F64Cell& c, double v) { c.current.store(v, std::memory_order_relaxed); }
-inline uint64_t load_usize(const UsizeCell& c) { return c.current.load(std::memory_order_relaxed); }
+inline float load_f32(const F32Cell& c) {
+  return c.current.load(std::memory_order_relaxed);
+}
+inline void store_f32(F32Cell& c, float v) {
+  c.current.store(v, std::memory_order_relaxed);
+}
+inline double load_f64(const F64Cell& c) {
+  return c.current.load(std::memory_order_relaxed);
+}
+inline void store_f64(F64Cell& c, double v) {
+  c.current.store(v, std::memory_order_relaxed);
+}
+inline uint64_t load_usize(const UsizeCell& c) {
+  return c.current.load(std::memory_order_relaxed);
+}
 inline void store_usize(UsizeCell& c, uint64_t v) {
   c.current.store(v, std::memory_order_relaxed);
 }
 
 // The descriptive head of a tunable.
 struct TunableInfo {
-  std::string_view name;         // upper snake case: "MAX_STEPS"
-  std::string_view file;         // from the repository root, '\\'-separated: "src\\kelv-sim\\car.cpp"
+  std::string_view name;  // upper snake case: "MAX_STEPS"
+  std::string_view file;  // from the repository root, '\\'-separated: "src\\kelv-sim\\car.cpp"
   std::string_view module_path;  // "kelv_sim::car"
   std::string_view doc;          // " line\n" per documentation line (each starts with a space)
 };
@@ -147,6 +157,8 @@ double clamp_f64(double x, double lo, double hi);
 
 // Declares a tunable cell with its default (see the top of this file). The
 // default is a constant expression of the cell's type.
+// clang-format off
 #define KELV_TUNABLE_F32(NAME, ...) constinit ::kelv_tune::tune::F32Cell NAME{__VA_ARGS__}
 #define KELV_TUNABLE_F64(NAME, ...) constinit ::kelv_tune::tune::F64Cell NAME{__VA_ARGS__}
 #define KELV_TUNABLE_USIZE(NAME, ...) constinit ::kelv_tune::tune::UsizeCell NAME{__VA_ARGS__}
+// clang-format on

@@ -5,17 +5,24 @@
 namespace kelv_tune::white {
 namespace {
 
-uint8_t byte(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
+uint8_t byte(std::string_view s, size_t i) {
+  return static_cast<uint8_t>(s[i]);
+}
 
-bool ascii_space(uint8_t b) { return (b >= 0x09 && b <= 0x0d) || b == 0x20; }
+bool ascii_space(uint8_t b) {
+  return (b >= 0x09 && b <= 0x0d) || b == 0x20;
+}
 
 // Two-byte forms: U+0085, U+00A0.
-bool space2(uint8_t a, uint8_t b) { return a == 0xc2 && (b == 0x85 || b == 0xa0); }
+bool space2(uint8_t a, uint8_t b) {
+  return a == 0xc2 && (b == 0x85 || b == 0xa0);
+}
 
 // Three-byte forms: U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
 bool space3(uint8_t a, uint8_t b, uint8_t c) {
   if (a == 0xe1) return b == 0x9a && c == 0x80;
-  if (a == 0xe2 && b == 0x80) return (c >= 0x80 && c <= 0x8a) || c == 0xa8 || c == 0xa9 || c == 0xaf;
+  if (a == 0xe2 && b == 0x80)
+    return (c >= 0x80 && c <= 0x8a) || c == 0xa8 || c == 0xa9 || c == 0xaf;
   if (a == 0xe2 && b == 0x81) return c == 0x9f;
   if (a == 0xe3) return b == 0x80 && c == 0x80;
   return false;
@@ -52,7 +59,9 @@ std::string_view trim_end(std::string_view s) {
   return s.substr(0, end);
 }
 
-std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
+std::string_view trim(std::string_view s) {
+  return trim_end(trim_start(s));
+}
 
 size_t find_space(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i)

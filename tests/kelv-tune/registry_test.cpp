@@ -42,10 +42,10 @@ TEST(Registry, HoldsEveryTunableOfTheStaticLibraryOnce) {
     EXPECT_TRUE(tune::doc_range(t.info().doc)) << key(t);
   }
   // race.cpp is referenced by nothing but the registry: it still arrives.
-  EXPECT_EQ(keys, (std::set<std::string>{
-                      "sample_sim::car::MAX_STEPS", "sample_sim::car::MAX_STEP",
-                      "sample_sim::car::GRIP", "sample_sim::car::CUT_DISTANCE",
-                      "sample_sim::race::ELEVATION_SAMPLES", "sample_sim::race::CUT_DISTANCE"}));
+  EXPECT_EQ(keys, (std::set<std::string>{"sample_sim::car::MAX_STEPS", "sample_sim::car::MAX_STEP",
+                                         "sample_sim::car::GRIP", "sample_sim::car::CUT_DISTANCE",
+                                         "sample_sim::race::ELEVATION_SAMPLES",
+                                         "sample_sim::race::CUT_DISTANCE"}));
 }
 
 TEST(Registry, RecordsDescribeTheirCells) {
@@ -81,6 +81,7 @@ TEST(Catalogue, TunableRowsMatchTheRegistry) {
             "Longest substep; a longer tick is split into equal substeps.\nrange: 0.001..0.05\n"
             "unit: s\napplies: restart\narea: Camera & drive/Views");
   EXPECT_EQ(r->line, 18u);
+  EXPECT_EQ(row("CUT_DISTANCE", "car.cpp")->value, "40.0f");  // declared over two lines
 }
 
 TEST(Catalogue, CppConstantRows) {
@@ -94,7 +95,8 @@ TEST(Catalogue, CppConstantRows) {
       {"GRAVITY", "float", "9.81f", 2, "REMASTER"},
       {"GRAVITY_CLASSIC", "float", "12.0f", 2 | catalogue::SHARED_DOC, "CLASSIC"},
       {"WHEELS", "int[4]", "{0, 1, 2,\n                                  3}", 3, ""},
-      {"LABEL", "const char*", "\"car; \\\"quoted\\\"\"", 3 | catalogue::SHARED_DOC, ""},  // right below WHEELS
+      {"LABEL", "const char*", "\"car; \\\"quoted\\\"\"", 3 | catalogue::SHARED_DOC,
+       ""},  // right below WHEELS
       {"UNDOCUMENTED", "uint32_t", "7", 2, ""},
       {"RAW", "auto", "R\"(\nconstexpr int IN_RAW_STRING = 2;\n)\"", 3, ""},
   };
@@ -149,12 +151,13 @@ TEST(Catalogue, ValidatesShaderOverrides) {
   EXPECT_FALSE(ok("post.wgsl", "SHADOW_WORLD"));
   EXPECT_FALSE(ok("shader.wgsl", "shadow_world"));
   EXPECT_TRUE(ok("shader.wgsl", "SHADOW_SHARE_GAIN"));  // shared-doc flag set
-  for (const char* f : {"post.wgsl", "volfog.wgsl", "shader.wgsl"}) EXPECT_TRUE(ok(f, "GAMMA")) << f;
+  for (const char* f : {"post.wgsl", "volfog.wgsl", "shader.wgsl"})
+    EXPECT_TRUE(ok(f, "GAMMA")) << f;
   EXPECT_TRUE(ok("flarevis.wgsl", "TAPS"));
   EXPECT_TRUE(ok("vblur.wgsl", "TAPS"));
   EXPECT_FALSE(ok("shader.wgsl", "TAPS"));
-  EXPECT_FALSE(ok("car.cpp", "MAX_STEP"));      // a tunable row
-  EXPECT_FALSE(ok("shader.wgsl", "MAX_STEP"));  // a tunable's name with a shader file
+  EXPECT_FALSE(ok("car.cpp", "MAX_STEP"));       // a tunable row
+  EXPECT_FALSE(ok("shader.wgsl", "MAX_STEP"));   // a tunable's name with a shader file
   EXPECT_FALSE(ok("shader.wgsl", "PACK_SPEC"));  // listed, but shader.wgsl is in the tree
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kelv-tune/catalogue.hpp"
+
 namespace scan = kelv_tune::scan;
 
 namespace {
@@ -29,8 +31,12 @@ TEST(Scan, RefusesBadTunableDeclarations) {
        "src/a/m.hpp:3: tunable X must be declared in a .cpp file"},
       {"src/a/m.cpp", "// range: 0..1\nKELV_TUNABLE_F32(X, 1.0f);\n",
        "src/a/m.cpp:2: tunable X is not inside a `namespace a::b {` block"},
-      {"src/a/m.cpp", "namespace a::m {\n// range: 0..1\nKELV_TUNABLE_F32(X,\n  1.0f);\n}\n",
-       "src/a/m.cpp:3: a tunable is declared on one line: KELV_TUNABLE_F32(NAME, default);"},
+      {"src/a/m.cpp", "namespace a::m {\n// range: 0..1\nKELV_TUNABLE_F32(X, 1.0f)\n}\n",
+       "src/a/m.cpp:3: a tunable is declared as KELV_TUNABLE_F32(NAME, default);"},
+      {"src/a/m.cpp", "namespace a::m {\n// range: 0..1\nKELV_TUNABLE_F32(X);\n}\n",
+       "src/a/m.cpp:3: a tunable is declared as KELV_TUNABLE_F32(NAME, default);"},
+      {"src/a/m.cpp", "namespace a::m {\n// range: 0..1\nKELV_TUNABLE_F32(X, 1.0f) x;\n}\n",
+       "src/a/m.cpp:3: a tunable is declared as KELV_TUNABLE_F32(NAME, default);"},
       {"src/a/m.cpp", "namespace a::m {\n// range: 0..1\nKELV_TUNABLE_USIZE(lower, 1);\n}\n",
        "src/a/m.cpp:3: tunable name lower is not upper snake case"},
       {"src/a/m.cpp", "namespace a::m {\n// range: 0..1\nKELV_TUNABLE_F64(X, );\n}\n",
@@ -53,7 +59,23 @@ TEST(Scan, RefusesADuplicateKey) {
   EXPECT_EQ(r.error(), "tunable a::m::X is declared twice: src/a/m.cpp:3 and src/a/n.cpp:4");
   // The same name in two modules is two keys.
   EXPECT_TRUE(scan::scan_program(
-      {{{"src/a/m.cpp", decl}, {"src/a/n.cpp", "namespace a::n {\n// range: 0..1\nKELV_TUNABLE_F32(X, 1.0f);\n}\n"}}}, {}));
+      {{{"src/a/m.cpp", decl},
+        {"src/a/n.cpp", "namespace a::n {\n// range: 0..1\nKELV_TUNABLE_F32(X, 1.0f);\n}\n"}}},
+      {}));
+}
+
+TEST(Scan, TunableOverSeveralLines) {
+  auto r =
+      scan_one("src/a/m.cpp",
+               "namespace a::m {\n// range: 0..1\nKELV_TUNABLE_F64(\n    LONG_NAME,\n"
+               "    std::max(0.5,\n             0.25));  // why\nconstexpr int AFTER = 1;\n}\n");
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->tunables.size(), 1u);
+  EXPECT_EQ(r->tunables[0].name, "LONG_NAME");
+  EXPECT_EQ(r->tunables[0].value, "std::max(0.5, 0.25)");
+  ASSERT_EQ(r->rows.size(), 2u);
+  EXPECT_EQ(r->rows[1].name, "AFTER");
+  EXPECT_EQ(r->rows[1].kind, 2u | kelv_tune::catalogue::SHARED_DOC);  // right below the tunable
 }
 
 TEST(Scan, ModulePathIsTheNearestNamedNamespace) {
@@ -114,5 +136,7 @@ TEST(Scan, Groups) {
 
 TEST(Scan, CppLiteralEscapes) {
   EXPECT_EQ(scan::cpp_literal("a\"b\\c\nd\te"), "\"a\\\"b\\\\c\\nd\\te\"");
-  EXPECT_EQ(scan::cpp_literal("\xc2\xb2" "1?"), "\"\\302\\2621\\077\"");
+  EXPECT_EQ(scan::cpp_literal("\xc2\xb2"
+                              "1?"),
+            "\"\\302\\2621\\077\"");
 }

@@ -48,9 +48,9 @@ TEST_F(TuneTextTest, TunableLines) {
       {"sample_sim::car::MAX_STEPS 12.5", 13, true},
       {"sample_sim::car::MAX_STEPS +12", 12, true},
       {"sample_sim::car::MAX_STEPS 1.2e1", 12, true},
-      {"sample_sim::car::MAX_STEPS -3", 10, false},   // below the documented range
-      {"sample_sim::car::MAX_STEPS 41", 10, false},   // above it
-      {"sample_sim::car::MAX_STEPS 40", 40, true},    // the bounds are inclusive
+      {"sample_sim::car::MAX_STEPS -3", 10, false},  // below the documented range
+      {"sample_sim::car::MAX_STEPS 41", 10, false},  // above it
+      {"sample_sim::car::MAX_STEPS 40", 40, true},   // the bounds are inclusive
       {"sample_sim::car::MAX_STEPS nan", 10, false},
       {"sample_sim::car::MAX_STEPS inf", 10, false},
       {"sample_sim::car::MAX_STEPS twelve", 10, false},
@@ -141,13 +141,15 @@ TEST_F(TuneTextTest, CfgTextValidatesShaderConstantsAgainstTheCatalogue) {
       "sample_sim::car::MAX_STEPS 12\n"
       "nothing here\n",
       "/cfg/tune.cfg", kelv_tune::TUNABLES, kelv_tune::CONSTANTS);
-  EXPECT_EQ(lines, (Lines{
-                       "tune: 4 tuning override(s) active from /cfg/tune.cfg",
-                       "tune: not applied (no such tunable here, or a bad value): nothing here",
-                       "tune: not applied (no such tunable here, or a bad value): post.wgsl::SHADOW_WORLD 0.8",
-                       "tune: not applied (no such tunable here, or a bad value): shader.wgsl::NO_SUCH 1",
-                       "tune: not applied (no such tunable here, or a bad value): shader.wgsl::PACK_SPEC 1",
-                   }));
+  EXPECT_EQ(
+      lines,
+      (Lines{
+          "tune: 4 tuning override(s) active from /cfg/tune.cfg",
+          "tune: not applied (no such tunable here, or a bad value): nothing here",
+          "tune: not applied (no such tunable here, or a bad value): post.wgsl::SHADOW_WORLD 0.8",
+          "tune: not applied (no such tunable here, or a bad value): shader.wgsl::NO_SUCH 1",
+          "tune: not applied (no such tunable here, or a bad value): shader.wgsl::PACK_SPEC 1",
+      }));
   auto kept = tune::wgsl_overrides();
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept[0].file + "::" + kept[0].constant, "post.wgsl::GAMMA");

@@ -31,7 +31,7 @@ TEST_F(WgslTest, StoreTrimsCutsPathsAndOrdersByteWise) {
   tune::set_wgsl_override("shader.wgsl", "A", "1");
   tune::set_wgsl_override("post.wgsl", "B", "2");
   tune::set_wgsl_override("shader.wgsl", "AB", "3");
-  tune::set_wgsl_override("shader.wgsl", "A", "4");  // replaces
+  tune::set_wgsl_override("shader.wgsl", "A", "4");              // replaces
   tune::set_wgsl_override("shader.wgsl", "NONE", std::nullopt);  // nothing to remove
   auto all = tune::wgsl_overrides();
   ASSERT_EQ(all.size(), 4u);
@@ -61,7 +61,8 @@ TEST_F(WgslTest, RewritesDeclarations) {
     const char* source;
     const char* want;
   } cases[] = {
-      {"SHADOW_WORLD", "0.8", "const SHADOW_WORLD: f32 = 0.6;\r\n", "const SHADOW_WORLD: f32 = 0.8;\r\n"},
+      {"SHADOW_WORLD", "0.8", "const SHADOW_WORLD: f32 = 0.6;\r\n",
+       "const SHADOW_WORLD: f32 = 0.8;\r\n"},
       {"BLADE_MAX", "1000u", "override BLADE_MAX: u32 = 2097152u;\r\n",
        "override BLADE_MAX: u32 = 1000u;\r\n"},
       {"X", "2.0", "const X: f32 = 1.0 ;", "const X: f32 = 2.0;"},

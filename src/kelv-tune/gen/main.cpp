@@ -41,11 +41,16 @@ int main(int argc, char** argv) {
   fs::path root, list, expected, out;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string_view opt = argv[i];
-    if (opt == "--root") root = argv[i + 1];
-    else if (opt == "--list") list = argv[i + 1];
-    else if (opt == "--expected") expected = argv[i + 1];
-    else if (opt == "--out") out = argv[i + 1];
-    else return fail(std::string("unknown option ") + argv[i]);
+    if (opt == "--root")
+      root = argv[i + 1];
+    else if (opt == "--list")
+      list = argv[i + 1];
+    else if (opt == "--expected")
+      expected = argv[i + 1];
+    else if (opt == "--out")
+      out = argv[i + 1];
+    else
+      return fail(std::string("unknown option ") + argv[i]);
   }
   if (root.empty() || list.empty() || out.empty())
     return fail("usage: kelv_tunegen --root DIR --list FILE [--expected FILE] --out FILE");
@@ -56,7 +61,8 @@ int main(int argc, char** argv) {
   size_t start = 0;
   while (start < list_text.size()) {
     size_t nl = list_text.find('\n', start);
-    std::string line = list_text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    std::string line =
+        list_text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
     start = nl == std::string::npos ? list_text.size() : nl + 1;
     if (line.empty()) continue;
     if (line[0] == '@' || libraries.empty()) libraries.emplace_back();

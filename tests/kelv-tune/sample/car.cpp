@@ -24,16 +24,20 @@ KELV_TUNABLE_F64(GRIP, 1.25);
 // Distance past which a shortcut counts as a cut.
 // range: 0..500
 // unit: m
-KELV_TUNABLE_F32(CUT_DISTANCE, 40.0f);
+KELV_TUNABLE_F32(CUT_DISTANCE,
+                 40.0f);  // a declaration may run over lines
 
 // Gravity of the REMASTER look, downward.
 constexpr float GRAVITY = 9.81f;
 constexpr float GRAVITY_CLASSIC = 12.0f;
 
+// clang-format off
+
 // Wheel order: front left, front right, back right, back left.
 static constexpr int WHEELS[4] = {0, 1, 2,
                                   3};
 constexpr const char* LABEL = "car; \"quoted\"";
+// clang-format on
 
 constexpr uint32_t UNDOCUMENTED = 7;
 
