@@ -238,6 +238,13 @@ class Parser {
   }
 
   void template_args(Expr* e) {
+    int saved = in_template_;
+    in_template_ = 1;
+    struct Restore {
+      int& v;
+      int s;
+      ~Restore() { v = s; }
+    } restore{in_template_, saved};
     expect("<");
     while (!is(">") && !is(">>") && !is(">=") && !is(">>=")) {
       // Template arguments are types or expressions without a top-level '>'.
@@ -464,7 +471,11 @@ class Parser {
   // ---- expressions (lowest to highest precedence)
   Expr* expression() {
     DepthGuard g(*this, cur().pos);
-    return binary(0);
+    int saved = in_template_;
+    in_template_ = 0;
+    Expr* e = binary(0);
+    in_template_ = saved;
+    return e;
   }
 
   struct Level {
@@ -499,6 +510,8 @@ class Parser {
       Op op = Op::None;
       Pos p = cur().pos;
       for (auto& [tok, o] : levels()[level].ops) {
+        // Inside a template list '>>' closes two lists rather than shifting.
+        if (in_template_ && o == Op::Shr) continue;
         if (is(tok)) {
           op = o;
           break;
@@ -603,6 +616,7 @@ class Parser {
   std::string_view file_;
   std::unique_ptr<Ast> ast_;
   int depth_ = 0;
+  int in_template_ = 0;
 };
 
 }  // namespace
