@@ -762,9 +762,6 @@ class StageEmitter {
                          expr(a[0]), expr(a[1]), expr(a[2]), expr(a[3]));
     }
     if (n == "arrayLength") return fmt::format("uint({}.length())", array_ref(a[0]));
-    if (n == "workgroupBarrier") return "memoryBarrierShared(), barrier()";
-    if (n == "storageBarrier") return "memoryBarrierBuffer(), barrier()";
-    if (n == "textureBarrier") return "memoryBarrierImage(), barrier()";
     if (n.rfind("atomic", 0) == 0) {
       std::string p = expr(a[0]);
       const Type* s = a[0]->type->elem->elem;
@@ -961,11 +958,11 @@ class StageEmitter {
   }
 
   std::string call_stmt(Expr* e) {
-    if (e->builtin >= 0 && e->type == T.void_t()) {
-      std::string s = expr(e);
-      // Barriers come as "a(), b()" pairs; both are statements.
-      for (size_t p = s.find("), "); p != std::string::npos; p = s.find("), ", p)) s.replace(p, 3, "); ");
-      return s;
+    const std::string& n = e->callee->name;
+    if (e->builtin >= 0 && (n == "workgroupBarrier" || n == "storageBarrier" || n == "textureBarrier")) {
+      const char* mem = n == "workgroupBarrier" ? "memoryBarrierShared" : n == "storageBarrier" ? "memoryBarrierBuffer"
+                                                                                                : "memoryBarrierImage";
+      return fmt::format("{}(); barrier()", mem);
     }
     return expr(e);
   }

@@ -1,0 +1,474 @@
+// WGSL semantics on a real driver: small shaders go through the emitter,
+// run on Mesa (EGL surfaceless, llvmpipe in CI) and their results are read
+// back. Inputs come from buffers so that the driver, not the compiler's
+// constant folding, computes them; a second table checks the folded forms.
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "kelv-gpu/wgsl/wgsl.hpp"
+#include "support/gl_headless.hpp"
+
+namespace {
+
+using gpu::wgsl::Module;
+
+kelv_test::GlHeadless* gl() {
+  static auto ctx = kelv_test::GlHeadless::create();
+  return ctx ? ctx->get() : nullptr;
+}
+
+#define REQUIRE_GL()                                                     \
+  if (!gl()) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::create().error()
+
+// A buffer object of 32-bit words bound to a shader storage binding.
+struct Buffer {
+  GLuint id = 0;
+  explicit Buffer(const std::vector<uint32_t>& words) {
+    glCreateBuffers(1, &id);
+    glNamedBufferData(id, words.size() * 4, words.data(), GL_DYNAMIC_COPY);
+  }
+  ~Buffer() { glDeleteBuffers(1, &id); }
+  std::vector<uint32_t> read(size_t n) const {
+    std::vector<uint32_t> out(n);
+    glGetNamedBufferSubData(id, 0, n * 4, out.data());
+    return out;
+  }
+};
+
+uint32_t unit_of(const gpu::wgsl::Program& p, uint32_t group, uint32_t binding) {
+  for (auto& b : p.bindings)
+    if (b.group == group && b.binding == binding) return b.units.at(0);
+  ADD_FAILURE() << "no binding " << group << "," << binding;
+  return 0;
+}
+
+// Compiles `src`, runs its compute entry point `main` over `groups`
+// workgroups with @group(0) @binding(0) = input words and @binding(1) =
+// output words, and returns the first `n` output words.
+std::vector<uint32_t> run(const std::string& src, const std::vector<uint32_t>& input, size_t n,
+                          const gpu::wgsl::OverrideValues& ov = {}, uint32_t groups = 1,
+                          const std::function<void(const gpu::wgsl::Program&)>& bind = {}) {
+  auto m = Module::compile(src, "sem.wgsl");
+  EXPECT_TRUE(m.has_value()) << (m ? "" : m.error());
+  if (!m) return {};
+  auto p = gpu::wgsl::emit_program(*m, {"main"}, ov);
+  EXPECT_TRUE(p.has_value()) << (p ? "" : p.error());
+  if (!p) return {};
+  auto prog = gl()->link({{GL_COMPUTE_SHADER, p->stages[0].glsl}});
+  EXPECT_TRUE(prog.has_value()) << (prog ? "" : prog.error()) << "\n" << p->stages[0].glsl;
+  if (!prog) return {};
+  Buffer in(input.empty() ? std::vector<uint32_t>{0} : input);
+  Buffer out(std::vector<uint32_t>(n, 0xdeadbeefu));
+  for (auto& b : p->bindings) {
+    if (b.group == 0 && b.binding == 0) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, b.units[0], in.id);
+    if (b.group == 0 && b.binding == 1) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, b.units[0], out.id);
+  }
+  if (bind) bind(*p);
+  glUseProgram(*prog);
+  glDispatchCompute(groups, 1, 1);
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  auto r = out.read(n);
+  glUseProgram(0);
+  glDeleteProgram(*prog);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  return r;
+}
+
+uint32_t fbits(float f) { return std::bit_cast<uint32_t>(f); }
+float bitsf(uint32_t u) { return std::bit_cast<float>(u); }
+
+const char* kIo = R"(
+@group(0) @binding(0) var<storage, read> inp: array<u32>;
+@group(0) @binding(1) var<storage, read_write> outp: array<u32>;
+fn fin(i: u32) -> f32 { return bitcast<f32>(inp[i]); }
+fn iin(i: u32) -> i32 { return bitcast<i32>(inp[i]); }
+)";
+
+TEST(WgslGl, FloatRemainderTruncates) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+@compute @workgroup_size(1) fn main() {
+  for (var i = 0u; i < 4u; i++) { outp[i] = bitcast<u32>(fin(2u * i) % fin(2u * i + 1u)); }
+  outp[4] = bitcast<u32>(-5.5 % 2.0);
+  let v = vec2<f32>(fin(0), fin(2)) % fin(1);
+  outp[5] = bitcast<u32>(v.y);
+})";
+  auto r = run(src, {fbits(5.5f), fbits(2.f), fbits(-5.5f), fbits(2.f), fbits(5.5f), fbits(-2.f), fbits(7.f), fbits(2.5f)}, 6);
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(bitsf(r[0]), 1.5f);
+  EXPECT_EQ(bitsf(r[1]), -1.5f);
+  EXPECT_EQ(bitsf(r[2]), 1.5f);
+  EXPECT_EQ(bitsf(r[3]), 2.0f);
+  EXPECT_EQ(bitsf(r[4]), -1.5f);
+  EXPECT_EQ(bitsf(r[5]), -1.5f);
+}
+
+TEST(WgslGl, RoundIsHalfToEven) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+@compute @workgroup_size(1) fn main() {
+  for (var i = 0u; i < 6u; i++) { outp[i] = bitcast<u32>(round(fin(i))); }
+  outp[6] = bitcast<u32>(round(2.5));
+})";
+  auto r = run(src, {fbits(0.5f), fbits(1.5f), fbits(2.5f), fbits(-0.5f), fbits(-1.5f), fbits(2.6f)}, 7);
+  ASSERT_EQ(r.size(), 7u);
+  const float want[] = {0.f, 2.f, 2.f, -0.f, -2.f, 3.f, 2.f};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(bitsf(r[i]), want[i]) << i;
+}
+
+TEST(WgslGl, FloatToIntSaturates) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+@compute @workgroup_size(1) fn main() {
+  for (var i = 0u; i < 6u; i++) {
+    outp[2u * i] = bitcast<u32>(i32(fin(i)));
+    outp[2u * i + 1u] = u32(fin(i));
+  }
+  let v = vec3<i32>(vec3<f32>(fin(0), fin(1), fin(2)));
+  outp[12] = bitcast<u32>(v.y);
+  outp[13] = u32(-1.0);
+  outp[14] = bitcast<u32>(i32(3e9));
+})";
+  float nan = std::numeric_limits<float>::quiet_NaN();
+  auto r = run(src, {fbits(3e9f), fbits(-3e9f), fbits(-2.7f), fbits(5e9f), fbits(nan), fbits(7.9f)}, 15);
+  ASSERT_EQ(r.size(), 15u);
+  auto i = [&](int k) { return static_cast<int32_t>(r[k]); };
+  EXPECT_EQ(i(0), INT32_MAX);
+  EXPECT_EQ(r[1], 3000000000u);
+  EXPECT_EQ(i(2), INT32_MIN);
+  EXPECT_EQ(r[3], 0u);
+  EXPECT_EQ(i(4), -2);
+  EXPECT_EQ(r[5], 0u);
+  EXPECT_EQ(i(6), INT32_MAX);
+  EXPECT_EQ(r[7], UINT32_MAX);
+  EXPECT_EQ(i(8), 0);
+  EXPECT_EQ(r[9], 0u);
+  EXPECT_EQ(i(10), 7);
+  EXPECT_EQ(r[11], 7u);
+  EXPECT_EQ(i(12), INT32_MIN);
+  EXPECT_EQ(r[13], 0u);
+  EXPECT_EQ(i(14), INT32_MAX);
+}
+
+TEST(WgslGl, IntegerArithmeticWrapsAndDivisionByZeroIsDefined) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+@compute @workgroup_size(1) fn main() {
+  let a = inp[0]; let b = inp[1]; let z = inp[2];
+  outp[0] = a + b;
+  outp[1] = z - 1u;
+  outp[2] = 0x10000u * inp[3];
+  outp[3] = a / z;
+  outp[4] = a % z;
+  let ia = iin(4); let ib = iin(5); let iz = iin(2);
+  outp[5] = bitcast<u32>(ia / iz);
+  outp[6] = bitcast<u32>(ia % iz);
+  outp[7] = bitcast<u32>(ib / -1);
+  outp[8] = bitcast<u32>(ib % -1);
+  outp[9] = bitcast<u32>(ia / 2);
+  outp[10] = bitcast<u32>(ia % 2);
+  var acc = vec2<i32>(ia, 9);
+  acc /= vec2<i32>(iz, 2);
+  outp[11] = bitcast<u32>(acc.x);
+  outp[12] = bitcast<u32>(acc.y);
+  outp[13] = bitcast<u32>(ib - 1);
+})";
+  auto r = run(src, {0xffffffffu, 2u, 0u, 0x10000u, static_cast<uint32_t>(-7), 0x80000000u}, 14);
+  ASSERT_EQ(r.size(), 14u);
+  auto i = [&](int k) { return static_cast<int32_t>(r[k]); };
+  EXPECT_EQ(r[0], 1u);
+  EXPECT_EQ(r[1], 0xffffffffu);
+  EXPECT_EQ(r[2], 0u);
+  EXPECT_EQ(r[3], 0xffffffffu);
+  EXPECT_EQ(r[4], 0u);
+  EXPECT_EQ(i(5), -7);
+  EXPECT_EQ(i(6), 0);
+  EXPECT_EQ(i(7), INT32_MIN);
+  EXPECT_EQ(i(8), 0);
+  EXPECT_EQ(i(9), -3);
+  EXPECT_EQ(i(10), -1);
+  EXPECT_EQ(i(11), -7);
+  EXPECT_EQ(i(12), 4);
+  EXPECT_EQ(i(13), INT32_MAX);
+}
+
+TEST(WgslGl, ShiftCountsAreMasked) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+@compute @workgroup_size(1) fn main() {
+  let one = inp[0]; let s33 = inp[1]; let s32 = inp[2];
+  outp[0] = one << s33;
+  outp[1] = inp[3] >> s32;
+  outp[2] = bitcast<u32>(iin(4) >> 1u);
+  outp[3] = inp[3] >> 31u;
+  var x = one;
+  x <<= s33;
+  outp[4] = x;
+  let v = vec2<u32>(one, one) << vec2<u32>(s32, s33);
+  outp[5] = v.x; outp[6] = v.y;
+  outp[7] = 1u << 33u;
+})";
+  auto r = run(src, {1u, 33u, 32u, 0x80000000u, static_cast<uint32_t>(-8)}, 8);
+  ASSERT_EQ(r.size(), 8u);
+  EXPECT_EQ(r[0], 2u);
+  EXPECT_EQ(r[1], 0x80000000u);
+  EXPECT_EQ(static_cast<int32_t>(r[2]), -4);
+  EXPECT_EQ(r[3], 1u);
+  EXPECT_EQ(r[4], 2u);
+  EXPECT_EQ(r[5], 1u);
+  EXPECT_EQ(r[6], 2u);
+  EXPECT_EQ(r[7], 2u);
+}
+
+TEST(WgslGl, AtomicsAndWorkgroupMemory) {
+  REQUIRE_GL();
+  std::string src = R"(
+struct Counters { hits: atomic<u32>, last: atomic<u32>, }
+@group(0) @binding(0) var<storage, read_write> c: Counters;
+@group(0) @binding(1) var<storage, read_write> outp: array<u32>;
+var<workgroup> shared_sum: atomic<u32>;
+var<workgroup> tile: array<u32, 64>;
+@compute @workgroup_size(64) fn main(@builtin(local_invocation_index) li: u32, @builtin(workgroup_id) wg: vec3<u32>) {
+  atomicAdd(&c.hits, 1u);
+  atomicAdd(&shared_sum, li);
+  tile[li] = tile[li] + li;
+  workgroupBarrier();
+  if li == 0u {
+    outp[wg.x] = atomicLoad(&shared_sum);
+    outp[2u + wg.x] = tile[63];
+    atomicStore(&c.last, 99u);
+  }
+})";
+  Buffer unused({0u});
+  auto r = run(src, {0u, 0u}, 4, {}, 2);
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0], 2016u);  // 0 + 1 + ... + 63, workgroup memory starts at zero
+  EXPECT_EQ(r[1], 2016u);
+  EXPECT_EQ(r[2], 63u);
+  EXPECT_EQ(r[3], 63u);
+}
+
+TEST(WgslGl, AtomicCounterInStorageBuffer) {
+  REQUIRE_GL();
+  std::string src = R"(
+@group(0) @binding(0) var<storage, read_write> counter: atomic<u32>;
+@group(0) @binding(1) var<storage, read_write> outp: array<u32>;
+@compute @workgroup_size(32) fn main(@builtin(global_invocation_id) id: vec3<u32>) {
+  let slot = atomicAdd(&counter, 1u);
+  outp[slot] = id.x + 1u;
+})";
+  auto m = Module::compile(src, "sem.wgsl");
+  ASSERT_TRUE(m.has_value()) << m.error();
+  auto p = gpu::wgsl::emit_program(*m, {"main"});
+  ASSERT_TRUE(p.has_value()) << p.error();
+  auto prog = gl()->link({{GL_COMPUTE_SHADER, p->stages[0].glsl}});
+  ASSERT_TRUE(prog.has_value()) << prog.error();
+  Buffer counter({0u});
+  Buffer out(std::vector<uint32_t>(96, 0));
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, unit_of(*p, 0, 0), counter.id);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, unit_of(*p, 0, 1), out.id);
+  glUseProgram(*prog);
+  glDispatchCompute(3, 1, 1);
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  EXPECT_EQ(counter.read(1)[0], 96u);
+  auto r = out.read(96);
+  std::sort(r.begin(), r.end());
+  for (uint32_t k = 0; k < 96; ++k) EXPECT_EQ(r[k], k + 1);
+  glDeleteProgram(*prog);
+}
+
+TEST(WgslGl, OverridesSizeWorkgroupsAndSetBools) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+override GROUP: u32 = 8u;
+override FLAG: bool = false;
+override SCALE: f32 = 1.0;
+override DOUBLE_GROUP = GROUP * 2u;
+var<workgroup> seen: array<u32, GROUP>;
+@compute @workgroup_size(GROUP) fn main(@builtin(local_invocation_index) li: u32) {
+  seen[li] = li;
+  workgroupBarrier();
+  if li == 0u {
+    outp[0] = GROUP;
+    outp[1] = select(0u, 1u, FLAG);
+    outp[2] = bitcast<u32>(SCALE * 2.0);
+    outp[3] = DOUBLE_GROUP;
+    outp[4] = seen[GROUP - 1u];
+  }
+})";
+  auto m = Module::compile(src, "sem.wgsl");
+  ASSERT_TRUE(m.has_value()) << m.error();
+  auto p = gpu::wgsl::emit_program(*m, {"main"}, {{"GROUP", 16}, {"FLAG", 3}});
+  ASSERT_TRUE(p.has_value()) << p.error();
+  EXPECT_EQ(p->stages[0].workgroup_size, (std::array<uint32_t, 3>{16, 1, 1}));
+  auto r = run(src, {}, 5, {{"GROUP", 16}, {"FLAG", 3}, {"SCALE", 1.25}});
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0], 16u);
+  EXPECT_EQ(r[1], 1u);
+  EXPECT_EQ(bitsf(r[2]), 2.5f);
+  EXPECT_EQ(r[3], 32u);
+  EXPECT_EQ(r[4], 15u);
+  auto defaults = run(src, {}, 5);
+  ASSERT_EQ(defaults.size(), 5u);
+  EXPECT_EQ(defaults[0], 8u);
+  EXPECT_EQ(defaults[1], 0u);
+  EXPECT_EQ(defaults[4], 7u);
+}
+
+TEST(WgslGl, ControlFlow) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+fn classify(x: i32) -> u32 {
+  switch x {
+    case 0, 1: { return 10u; }
+    case 2: { if inp[0] == 5u { break; } return 20u; }
+    default: { return 30u; }
+  }
+  return 40u;
+}
+@compute @workgroup_size(1) fn main() {
+  var i = 0u;
+  var s = 0u;
+  loop {
+    if i % 2u == 1u { continue; }
+    s += i;
+    continuing {
+      i++;
+      break if i >= inp[0] * 2u;
+    }
+  }
+  outp[0] = s;
+  var w = 0u;
+  while w < 100u { w += 7u; }
+  outp[1] = w;
+  var f = 1u;
+  for (var k = 0u; k < 5u; k++) { if k == 2u { continue; } f *= 2u; }
+  outp[2] = f;
+  outp[3] = classify(1) + classify(2) + classify(9);
+})";
+  auto r = run(src, {5u}, 4);
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0], 0u + 2 + 4 + 6 + 8);
+  EXPECT_EQ(r[1], 105u);
+  EXPECT_EQ(r[2], 16u);
+  EXPECT_EQ(r[3], 10u + 40 + 30);
+}
+
+TEST(WgslGl, BitsPackingAndBuiltins) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+@compute @workgroup_size(1) fn main() {
+  outp[0] = pack4x8unorm(vec4<f32>(fin(0), fin(1), 0.0, 1.0));
+  let u = unpack4x8unorm(inp[2]);
+  outp[1] = bitcast<u32>(u.y);
+  outp[2] = pack2x16snorm(vec2<f32>(fin(1), -fin(1)));
+  outp[3] = bitcast<u32>(unpack2x16snorm(inp[3]).x);
+  outp[4] = countOneBits(inp[2]);
+  outp[5] = firstLeadingBit(inp[2]);
+  outp[6] = extractBits(inp[2], 8u, 8u);
+  outp[7] = bitcast<u32>(select(fin(0), fin(1), inp[2] > 3u));
+  let v = select(vec2<f32>(1.0, 2.0), vec2<f32>(3.0, 4.0), vec2<bool>(true, false));
+  outp[8] = bitcast<u32>(v.x + v.y * 10.0);
+  outp[9] = bitcast<u32>(clamp(fin(1) * 3.0, 0.0, 2.0));
+  var m = mat2x2<f32>(vec2<f32>(1.0, 2.0), vec2<f32>(3.0, 4.0));
+  let mv = m * vec2<f32>(1.0, fin(1));
+  outp[10] = bitcast<u32>(mv.x * 100.0 + mv.y);
+  outp[11] = reverseBits(1u);
+})";
+  auto r = run(src, {fbits(1.0f), fbits(0.5f), 0x0000ff10u, 0x00007fffu}, 12);
+  ASSERT_EQ(r.size(), 12u);
+  EXPECT_EQ(r[0], 0xff0080ffu);
+  EXPECT_EQ(bitsf(r[1]), 1.0f);
+  EXPECT_EQ(r[2], 0xc0004000u);  // 0.5 * 32767 rounds to 16384
+  EXPECT_EQ(bitsf(r[3]), 1.0f);
+  EXPECT_EQ(r[4], 9u);
+  EXPECT_EQ(r[5], 15u);
+  EXPECT_EQ(r[6], 0xffu);
+  EXPECT_EQ(bitsf(r[7]), 0.5f);
+  EXPECT_EQ(bitsf(r[8]), 3.0f + 20.0f);
+  EXPECT_EQ(bitsf(r[9]), 1.5f);
+  EXPECT_EQ(bitsf(r[10]), 250.0f + 4.0f);
+  EXPECT_EQ(r[11], 0x80000000u);
+}
+
+TEST(WgslGl, TextureLoads) {
+  REQUIRE_GL();
+  std::string src = R"(
+@group(0) @binding(1) var<storage, read_write> outp: array<u32>;
+@group(1) @binding(0) var colors: texture_2d<f32>;
+@group(1) @binding(1) var ids: texture_3d<u32>;
+@group(1) @binding(2) var depth: texture_depth_2d;
+@compute @workgroup_size(1) fn main() {
+  let c = textureLoad(colors, vec2<i32>(1, 0), 0);
+  outp[0] = pack4x8unorm(c);
+  outp[1] = textureLoad(ids, vec3<u32>(1u, 1u, 1u), 0).x;
+  let d = textureDimensions(colors);
+  outp[2] = d.x * 100u + d.y;
+  outp[3] = bitcast<u32>(textureLoad(depth, vec2<i32>(0, 1), 0));
+  outp[4] = textureDimensions(ids).z;
+})";
+  GLuint tex[3];
+  glCreateTextures(GL_TEXTURE_2D, 1, &tex[0]);
+  glTextureStorage2D(tex[0], 1, GL_RGBA8, 2, 2);
+  const uint8_t texels[16] = {0, 0, 0, 0, 10, 20, 30, 40, 0, 0, 0, 0, 0, 0, 0, 0};
+  glTextureSubImage2D(tex[0], 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  glCreateTextures(GL_TEXTURE_3D, 1, &tex[1]);
+  glTextureStorage3D(tex[1], 1, GL_R32UI, 2, 2, 3);
+  std::vector<uint32_t> ids(12);
+  for (uint32_t k = 0; k < 12; ++k) ids[k] = 100 + k;
+  glTextureSubImage3D(tex[1], 0, 0, 0, 0, 2, 2, 3, GL_RED_INTEGER, GL_UNSIGNED_INT, ids.data());
+  // An integer texture is incomplete (reads zero) unless it filters nearest.
+  glTextureParameteri(tex[1], GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTextureParameteri(tex[1], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glCreateTextures(GL_TEXTURE_2D, 1, &tex[2]);
+  glTextureStorage2D(tex[2], 1, GL_DEPTH_COMPONENT32F, 2, 2);
+  const float depths[4] = {0.1f, 0.2f, 0.75f, 0.4f};
+  glTextureSubImage2D(tex[2], 0, 0, 0, 2, 2, GL_DEPTH_COMPONENT, GL_FLOAT, depths);
+  auto r = run(src, {}, 5, {}, 1, [&](const gpu::wgsl::Program& p) {
+    glBindTextureUnit(unit_of(p, 1, 0), tex[0]);
+    glBindTextureUnit(unit_of(p, 1, 1), tex[1]);
+    glBindTextureUnit(unit_of(p, 1, 2), tex[2]);
+  });
+  glDeleteTextures(3, tex);
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0], 0x281e140au);
+  EXPECT_EQ(r[1], 100u + 4 + 2 + 1);  // x + 2y + 4z
+  EXPECT_EQ(r[2], 202u);
+  EXPECT_EQ(bitsf(r[3]), 0.75f);
+  EXPECT_EQ(r[4], 3u);
+}
+
+TEST(WgslGl, StorageTextureStore) {
+  REQUIRE_GL();
+  std::string src = R"(
+@group(0) @binding(1) var<storage, read_write> outp: array<u32>;
+@group(2) @binding(0) var vol: texture_storage_3d<rgba16float, write>;
+@compute @workgroup_size(2, 2, 2) fn main(@builtin(local_invocation_id) id: vec3<u32>) {
+  textureStore(vol, id, vec4<f32>(vec3<f32>(id), 0.5));
+  if all(id == vec3<u32>(0u)) { outp[0] = textureDimensions(vol).x; }
+})";
+  GLuint tex;
+  glCreateTextures(GL_TEXTURE_3D, 1, &tex);
+  glTextureStorage3D(tex, 1, GL_RGBA16F, 2, 2, 2);
+  auto r = run(src, {}, 1, {}, 1, [&](const gpu::wgsl::Program& p) {
+    glBindImageTexture(unit_of(p, 2, 0), tex, 0, GL_TRUE, 0, GL_WRITE_ONLY, GL_RGBA16F);
+  });
+  std::vector<float> texels(2 * 2 * 2 * 4);
+  glGetTextureImage(tex, 0, GL_RGBA, GL_FLOAT, texels.size() * 4, texels.data());
+  glDeleteTextures(1, &tex);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0], 2u);
+  // texel (1, 0, 1) is the fifth + one: index x + 2y + 4z = 5
+  EXPECT_EQ(texels[5 * 4 + 0], 1.0f);
+  EXPECT_EQ(texels[5 * 4 + 1], 0.0f);
+  EXPECT_EQ(texels[5 * 4 + 2], 1.0f);
+  EXPECT_EQ(texels[5 * 4 + 3], 0.5f);
+}
+
+}  // namespace
