@@ -41,7 +41,7 @@ const Tunable* find(Registry tunables, std::string_view key) {
   return nullptr;
 }
 
-// Whether a tunable line applied; `line` is trimmed and not a comment.
+// Whether the line applied; `line` is trimmed and not a comment.
 bool apply_line(std::string_view line, Registry tunables) {
   size_t sp = white::find_space(line);
   if (sp == std::string_view::npos) return false;
