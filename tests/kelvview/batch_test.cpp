@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "raster.hpp"
 
 using namespace kelvview::ui;
 using kelvview::ui_vector::Mesh;
@@ -211,4 +214,33 @@ TEST(Batch, IntoLayer) {
   EXPECT_NEAR(layer.canvas.w, 853.333f, 1e-3);
   auto hud = Batch::for_hud(shared_ui(), MENU, false);
   EXPECT_FALSE(std::move(hud).into_layer().sdf);
+}
+
+TEST(Batch, CanvasAndLetterboxCoverTheWindowOnce) {
+  // The canvas rectangle plus the bars, mapped to window pixels, covers every
+  // pixel exactly once for letterboxed, pillarboxed, matching and stretched cases.
+  struct Case {
+    Canvas canvas;
+    uint32_t W, H;
+  };
+  const Case cases[] = {{MENU, 192, 108},
+                        {MENU, 100, 160},
+                        {MENU, 160, 100},
+                        {MOVIE, 170, 90},
+                        {Canvas{640, 400, true}, 150, 150}};
+  for (const auto& c : cases) {
+    auto b = Batch::for_hud(shared_ui(), c.canvas, false);
+    b.rect(0, 0, c.canvas.w, c.canvas.h, GREEN);
+    b.letterbox(c.W, c.H, {0, 0, 0, 1});
+    auto [sx, ox, oy, sy] = c.canvas.xform(c.W, c.H);
+    raster::Image img(int(c.W), int(c.H), 0, 0, 1);
+    auto win = [&](const UiVertex& v) { return Point{v.pos[0] * sx + ox, v.pos[1] * sy + oy}; };
+    Colour opaque{1, 1, 1, 1};
+    for (size_t t = 0; t + 2 < b.vertices.size(); t += 3) {
+      img.triangle(win(b.vertices[t]), win(b.vertices[t + 1]), win(b.vertices[t + 2]), opaque,
+                   opaque, opaque);
+    }
+    EXPECT_EQ(*std::min_element(img.hits.begin(), img.hits.end()), 1) << c.W << "x" << c.H;
+    EXPECT_EQ(img.max_hits(), 1) << c.W << "x" << c.H;
+  }
 }
