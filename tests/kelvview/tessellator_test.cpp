@@ -222,6 +222,10 @@ TEST(TessStroke, DegenerateInputs) {
   EXPECT_FALSE(stroke(build_path(std::vector<Point>{{0, 0}, {INFINITY, 1}}, false),
                       opts(2, Cap::Butt, Join::Miter), g));
   EXPECT_TRUE(g.verts.empty());
+  // A point a denormal away from the previous one counts as a repeat.
+  ASSERT_TRUE(stroke(build_path(std::vector<Point>{{0, 0}, {1e-45f, 0}, {10, 0}}, false),
+                     opts(2, Cap::Butt, Join::Miter), g));
+  EXPECT_NEAR(stroke_area(g), 20, 1e-4);
   // A closed path of two points doubles back on itself at both ends.
   ASSERT_TRUE(stroke(build_path(std::vector<Point>{{0, 0}, {10, 0}}, true),
                      opts(2, Cap::Butt, Join::Round), g));

@@ -267,27 +267,35 @@ void Stroker::join(Point p, Point d0, Point d1, float len0, float len1, Ends& en
 
 bool Stroker::run(const Path& path) {
   if (!std::isfinite(o_.width) || !std::isfinite(o_.miter_limit)) return false;
-  std::vector<Point> pts;
-  pts.reserve(path.points.size());
+  // Per-thread working lists, reused so a stroke allocates only its output.
+  thread_local std::vector<Point> pts, dir;
+  thread_local std::vector<float> len;
+  thread_local std::vector<Ends> starts, ends;
+  auto gap = [](Point a, Point b) {
+    Point d = sub(b, a);
+    return std::sqrt(dot(d, d));
+  };
+  // Points closer than a representable length to the previous one are repeats.
+  pts.clear();
   for (const Point& p : path.points) {
     if (!finite(p)) return false;
-    if (pts.empty() || p != pts.back()) pts.push_back(p);
+    if (pts.empty() || gap(pts.back(), p) > 0) pts.push_back(p);
   }
-  if (path.closed && pts.size() >= 2 && pts.back() == pts.front()) pts.pop_back();
+  if (path.closed && pts.size() >= 2 && !(gap(pts.back(), pts.front()) > 0)) pts.pop_back();
   if (pts.size() < 2 || !(hw_ > 0)) return true;
 
   size_t m = pts.size();
   size_t nseg = path.closed ? m : m - 1;
-  std::vector<Point> dir(nseg);
-  std::vector<float> len(nseg);
+  dir.resize(nseg);
+  len.resize(nseg);
   for (size_t j = 0; j < nseg; ++j) {
-    Point d = sub(pts[(j + 1) % m], pts[j]);
-    len[j] = std::sqrt(dot(d, d));
-    if (!(len[j] > 0) || !std::isfinite(len[j])) return false;
-    dir[j] = mul(d, 1 / len[j]);
+    len[j] = gap(pts[j], pts[(j + 1) % m]);
+    if (!std::isfinite(len[j])) return false;  // coordinates too far apart for f32
+    dir[j] = mul(sub(pts[(j + 1) % m], pts[j]), 1 / len[j]);
   }
   // starts[j] / ends[j]: the vertices where segment j starts and ends.
-  std::vector<Ends> starts(nseg), ends(nseg);
+  starts.assign(nseg, Ends{});
+  ends.assign(nseg, Ends{});
   if (path.closed) {
     for (size_t j = 0; j < m; ++j) {
       size_t in = (j + m - 1) % m;
