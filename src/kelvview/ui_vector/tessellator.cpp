@@ -177,8 +177,9 @@ unsigned Stroker::arc_steps(float angle) const {
   float tol = o_.tolerance > 0 ? o_.tolerance : 0.05f;
   if (tol < hw_) step = std::min(step, 2 * std::acos(1 - tol / hw_));
   float n = std::ceil(angle / step);
+  if (!(n >= 1)) return 1;
   // Bounded so a huge width cannot ask for an unbounded number of vertices.
-  return unsigned(std::clamp(n, 1.0f, 256.0f));
+  return unsigned(std::min(n, 256.0f));
 }
 
 void Stroker::arc_fan(uint32_t anchor, Point p, Point from, float sweep, uint32_t first,
