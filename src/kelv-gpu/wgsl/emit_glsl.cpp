@@ -354,6 +354,8 @@ class StageEmitter {
     return d;
   }
   std::string type(const Type* t) { return base_type(t) + dims(t); }
+  // A declaration "T name[N]": some drivers reject "T[N] name" in blocks.
+  std::string decl(const Type* t, const std::string& name) { return base_type(t) + " " + name + dims(t); }
 
   void use_struct(const Type* t) {
     if (std::find(structs_.begin(), structs_.end(), t) != structs_.end()) return;
@@ -370,7 +372,7 @@ class StageEmitter {
     for (const Type* t : structs_) {
       if (t->members.back().type->is_runtime_array()) continue;  // only ever a buffer block
       s += fmt::format("struct {} {{\n", glsl_name(t->name));
-      for (auto& m : t->members) s += fmt::format("  {} {};\n", type(m.type), glsl_name(m.name));
+      for (auto& m : t->members) s += fmt::format("  {};\n", decl(m.type, glsl_name(m.name)));
       s += "};\n";
     }
     return s;
@@ -467,7 +469,7 @@ class StageEmitter {
       if (g->type->kind == Kind::Array) {
         const Type* ct = T.concretize(g->type);
         auto v = convert_value(T, *g->cval, ct);
-        globals_text_ += fmt::format("const {} {} = {};\n", type(ct), glsl_name(g->name), lit(*v, ct));
+        globals_text_ += fmt::format("const {} = {};\n", decl(ct, glsl_name(g->name)), lit(*v, ct));
       }
       return;
     }
@@ -475,10 +477,10 @@ class StageEmitter {
     std::string name = glsl_name(g->name);
     if (sp == "private") {
       std::string init = g->init ? expr(g->init) : zero(g->type);
-      if (init.empty()) globals_text_ += fmt::format("{} {};\n", type(g->type), name);
-      else globals_text_ += fmt::format("{} {} = {};\n", type(g->type), name, init);
+      if (init.empty()) globals_text_ += fmt::format("{};\n", decl(g->type, name));
+      else globals_text_ += fmt::format("{} = {};\n", decl(g->type, name), init);
     } else if (sp == "workgroup") {
-      globals_text_ += fmt::format("shared {} {};\n", type(g->type), name);
+      globals_text_ += fmt::format("shared {};\n", decl(g->type, name));
       workgroup_vars_.push_back(g);
     } else if (sp == "uniform" || sp == "storage") {
       buffer_block(g);
@@ -497,13 +499,24 @@ class StageEmitter {
                                 ro && !uniform ? "readonly " : "", uniform ? "uniform" : "buffer",
                                 uniform ? "ub" : "sb", gb.first, gb.second);
     if (t->kind == Kind::Struct) {
+      uint32_t end = 0;
       for (auto& m : t->members) {
         check_std_layout(m.type, uniform, g->pos);
-        s += fmt::format("  layout(offset = {}) {} {};\n", m.offset, type(m.type), glsl_name(m.name));
+        if (m.type->is_runtime_array()) {
+          // Mesa refuses an offset on a runtime-sized member, so it must
+          // fall where std430 puts it anyway.
+          uint32_t a = std_align(m.type, false);
+          if ((end + a - 1) / a * a != m.offset)
+            fail(g->pos, fmt::format("runtime-sized member '{}' at offset {} cannot be expressed in GLSL", m.name, m.offset));
+          s += fmt::format("  {};\n", decl(m.type, glsl_name(m.name)));
+          continue;
+        }
+        s += fmt::format("  layout(offset = {}) {};\n", m.offset, decl(m.type, glsl_name(m.name)));
+        end = m.offset + std_size(m.type, uniform);
       }
     } else {
       check_std_layout(t, uniform, g->pos);
-      s += fmt::format("  {} v;\n", type(t));
+      s += fmt::format("  {};\n", decl(t, "v"));
     }
     s += fmt::format("}} {};\n", glsl_name(g->name));
     resources_ += s;
@@ -950,8 +963,8 @@ class StageEmitter {
         Decl* d = s->decl;
         std::string init = d->init ? expr(d->init) : zero(d->type);
         std::string n = local_name(d);
-        if (init.empty()) return fmt::format("{} {}", type(d->type), n);
-        return fmt::format("{} {} = {}", type(d->type), n, init);
+        if (init.empty()) return decl(d->type, n);
+        return fmt::format("{} = {}", decl(d->type, n), init);
       }
       default: return "";
     }
@@ -1006,7 +1019,7 @@ class StageEmitter {
             const Type* ct = T.concretize(d->type);
             auto v = convert_value(T, *d->cval, ct);
             std::string n = local_name(d);
-            line(fmt::format("const {} {} = {};", type(ct), n, lit(*v, ct)));
+            line(fmt::format("const {} = {};", decl(ct, n), lit(*v, ct)));
           }
           break;
         }
@@ -1017,10 +1030,10 @@ class StageEmitter {
         std::string init = d->init ? expr(d->init) : zero(d->type);
         std::string n = local_name(d);
         if (init.empty()) {
-          line(fmt::format("{} {};", type(d->type), n));
+          line(fmt::format("{};", decl(d->type, n)));
           zero_array(n, d->type);
         } else {
-          line(fmt::format("{} {} = {};", type(d->type), n, init));
+          line(fmt::format("{} = {};", decl(d->type, n), init));
         }
         break;
       }
@@ -1142,9 +1155,9 @@ class StageEmitter {
       if (p->type->kind == Kind::Pointer) {
         if (p->type->space != "function" && p->type->space != "private")
           fail(p->pos, "pointer parameters into storage or workgroup memory are not supported");
-        params += fmt::format("inout {} {}", type(p->type->elem), n);
+        params += "inout " + decl(p->type->elem, n);
       } else {
-        params += fmt::format("{} {}", type(p->type), n);
+        params += decl(p->type, n);
       }
     }
     std::string text;
