@@ -3,16 +3,21 @@
 // read out of bounds or allocate without bound, whatever the bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "kelv-data/ai_line.hpp"
 #include "kelv-data/col.hpp"
+#include "kelv-data/fnt.hpp"
 #include "kelv-data/iff.hpp"
 #include "kelv-data/lightwave.hpp"
 #include "kelv-data/lob.hpp"
+#include "kelv-data/myo.hpp"
+#include "kelv-data/myw.hpp"
 #include "kelv-data/pak.hpp"
 #include "kelv-data/pdi.hpp"
 #include "kelv-data/qde.hpp"
 #include "kelv-data/sheet.hpp"
+#include "kelv-data/smk.hpp"
 #include "kelv-data/spr.hpp"
 #include "kelv-data/sprpos.hpp"
 #include "kelv-data/tbl.hpp"
@@ -25,6 +30,7 @@ using iff::Ilbm;
 using lightwave::LwScene;
 using lightwave::Motion;
 using lob::Lob;
+using myw::Myw;
 using pak::Pak;
 using pdi::Pdi;
 using pdi::PdiEntry;
@@ -69,12 +75,31 @@ void tbl_sheet(Bytes b) {
   if (u) (void)Sheet::parse(u->data);
 }
 
+void fnt(Bytes b) {
+  if (b.empty()) return;
+  (void)fnt::FntFont::parse(b.subspan(1), b[0] % 5);
+}
+
+void myo(Bytes b) { (void)myo::load_object(b); }
+
+// The video reader takes a stream; the first 64 frames are decoded.
+void smk(Bytes b) {
+  if (b.empty()) return;
+  std::FILE* f = fmemopen(const_cast<uint8_t*>(b.data()), b.size(), "rb");
+  if (!f) return;
+  auto s = smk::Smk::open(smk::File(f));
+  for (int i = 0; s && i < 64; ++i) {
+    auto r = s->decode_frame();
+    if (!r || *r == smk::FrameResult::NoneLeft) break;
+  }
+}
+
 void pak(Bytes b) { (void)Pak::parse(b, b.size()); }
 
 using Reader = void (*)(Bytes);
 constexpr Reader READERS[] = {
     tbl_sheet, parse<Motion>, parse<LwScene>, pdi, parse<Lob>, parse<AiLineFile>, col,
-    parse<Tga>, parse<Ilbm>, spr, parse<SpritePos>, parse<Qde>, pak,
+    parse<Tga>, parse<Ilbm>, spr, parse<SpritePos>, parse<Qde>, pak, fnt, myo, parse<Myw>, smk,
 };
 
 }  // namespace
