@@ -174,7 +174,7 @@ void walk(const Col& col, const Vec3& gs, const Vec3& ge, F&& visit) {
 class Visited {
  public:
   explicit Visited(size_t face_count) : face_count_(face_count) {}
-  // True when f was not yet in the set (and adds it).
+  // True when f (below the face count) was not yet in the set, and adds it.
   bool insert(uint16_t f) {
     if (!bits_.empty()) {
       uint64_t& word = bits_[f >> 6];
@@ -347,8 +347,10 @@ std::optional<ColHit> Col::cast(Vec3 a, Vec3 b) const {
     std::optional<ColHit> best;
     for (uint64_t i = 0; i < count; ++i) {
       const uint16_t f = load_u16(lists.data() + base + 2 + 2 * i);
-      if (!visited.insert(f)) continue;
+      // An index past the faces is skipped whether or not it was seen, so it
+      // never needs a place in the visited set.
       if (f >= faces.size()) continue;
+      if (!visited.insert(f)) continue;
       const ColFace& face = faces[f];
       const float* n = face.plane.data();
       const double da = dot_d(n, a) + double(face.plane[3]);

@@ -442,3 +442,21 @@ TEST(ColCast, HugeScaleTerminates) {
   Col col = parse_ok(f);
   EXPECT_FALSE(col.cast({-10, 2, 20}, {10, -2, 20}));
 }
+
+TEST(ColCast, ManyFacesAndBadIndexesInOneList) {
+  // 40 faces the segment does not cross (they face away from it), then an
+  // index far past the faces, then the face it does cross.
+  ColFile f;
+  f.size = {1, 1, 1};
+  std::vector<uint16_t> list;
+  for (uint16_t i = 0; i < 40; ++i) {
+    f.faces.push_back(ColFace{{0, -1, 0, 0.5f}, {}, 1, 0});
+    list.push_back(i);
+  }
+  f.faces.push_back(floor_face(0.5f, 2));
+  list.insert(list.end(), {60000, 7, 40, 3});
+  f.root = {ColFile::leaf(f.add_list(list))};
+  auto hit = parse_ok(f).cast({0.5f, 0.9f, 0.5f}, {0.5f, 0.1f, 0.5f});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->face, 40);
+}
