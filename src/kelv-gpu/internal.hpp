@@ -15,6 +15,7 @@
 #include "kelv-gpu/format.hpp"
 #include "kelv-gpu/glsl.hpp"
 #include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/wgsl/wgsl.hpp"
 
 namespace gpu::detail {
 
@@ -265,7 +266,8 @@ struct PipelineLayoutImpl {
 
 struct ShaderModuleImpl {
   std::string label{};
-  GlslCompileFn compile{};
+  GlslCompileFn compile{};                    // hand-written GLSL modules
+  std::shared_ptr<const wgsl::Module> wgsl{};  // WGSL modules
   bool valid = false;
 };
 
@@ -350,6 +352,15 @@ struct SurfaceImpl {
   Texture current{};
   bool configured = false;
 };
+
+// The GLSL of WGSL stages emitted together, with their shared binding map.
+struct StageInput {
+  ShaderStage stage;
+  const ShaderModule* module;
+  const std::string* entry;
+  const std::vector<ConstantEntry>* constants;
+};
+kelv_data::Result<std::vector<GlslStage>> emit_wgsl(std::span<const StageInput> stages);
 
 // Helpers shared by the units.
 GLenum gl_compare(CompareFunction f);

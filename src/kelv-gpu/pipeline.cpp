@@ -79,12 +79,7 @@ const char* stage_name(ShaderStage s) {
   }
 }
 
-struct StageInput {
-  ShaderStage stage;
-  const ShaderModule* module;
-  const std::string* entry;
-  const std::vector<ConstantEntry>* constants;
-};
+using detail::StageInput;
 
 // Checks that a slot's resource is in the layout, of its kind and visible to the stage.
 std::string check_slot(const detail::PipelineLayoutImpl& layout, const GlslSlot& s,
@@ -96,7 +91,7 @@ std::string check_slot(const detail::PipelineLayoutImpl& layout, const GlslSlot&
   const auto* e = entry_of(s.resource);
   auto where = fmt::format("group {} binding {}", s.resource.group, s.resource.binding);
   if (e == nullptr) return where + " is not in the pipeline layout";
-  if (!has(e->visibility, stage)) return where + " is not visible to the stage";
+  if (!any(e->visibility & stage)) return where + " is not visible to the stage";
   bool ok = false;
   switch (s.kind) {
     case SlotKind::UniformBuffer: ok = e->buffer.type == BufferBindingType::Uniform; break;
@@ -142,6 +137,33 @@ std::string info_log(GLuint object, bool program) {
   return log;
 }
 
+// The GLSL of each stage: WGSL modules are emitted together so that their
+// stages share one binding map; other modules compile stage by stage.
+kelv_data::Result<std::vector<GlslStage>> stage_sources(std::span<const StageInput> stages) {
+  std::vector<GlslStage> out;
+  bool all_wgsl = true;
+  for (const auto& in : stages) {
+    const auto& m = *in.module->impl();
+    if (!m.valid) {
+      return std::unexpected(fmt::format("{} entry point \"{}\" of module \"{}\": the module is invalid",
+                                         stage_name(in.stage), *in.entry, m.label));
+    }
+    all_wgsl = all_wgsl && m.wgsl != nullptr;
+  }
+  if (all_wgsl) return detail::emit_wgsl(stages);
+  for (const auto& in : stages) {
+    const auto& m = *in.module->impl();
+    if (!m.compile) return std::unexpected("WGSL and GLSL modules cannot be mixed in one pipeline");
+    auto glsl = m.compile(*in.entry, in.stage, *in.constants);
+    if (!glsl) {
+      return std::unexpected(fmt::format("{} entry point \"{}\" of module \"{}\": {}",
+                                         stage_name(in.stage), *in.entry, m.label, glsl.error()));
+    }
+    out.push_back(std::move(*glsl));
+  }
+  return out;
+}
+
 // Compiles and links the stages; checks their resources against the layout.
 kelv_data::Result<std::shared_ptr<detail::Program>> build_program(
     detail::DeviceImpl& dev, const detail::PipelineLayoutImpl& layout,
@@ -152,15 +174,19 @@ kelv_data::Result<std::shared_ptr<detail::Program>> build_program(
   auto cleanup = [&] {
     for (GLuint s : shaders) glDeleteShader(s);
   };
-  for (const auto& in : stages) {
-    const auto& m = *in.module->impl();
+  auto sources = stage_sources(stages);
+  if (!sources) return std::unexpected(sources.error());
+  ShaderStage all = ShaderStage::None;
+  for (const auto& in : stages) all |= in.stage;
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const auto& in = stages[i];
+    const auto& glsl = (*sources)[i];
     auto what = fmt::format("{} entry point \"{}\" of module \"{}\"", stage_name(in.stage),
-                            *in.entry, m.label);
-    if (!m.valid) return cleanup(), std::unexpected(what + ": the module is invalid");
-    auto glsl = m.compile(*in.entry, in.stage, *in.constants);
-    if (!glsl) return cleanup(), std::unexpected(fmt::format("{}: {}", what, glsl.error()));
-    for (const auto& s : glsl->slots) {
-      if (auto e = check_slot(layout, s, in.stage, prog->writes_storage); !e.empty()) {
+                            *in.entry, in.module->impl()->label);
+    // A binding map shared by the stages (WGSL) is checked against all of them.
+    ShaderStage seen_by = in.module->impl()->wgsl ? all : in.stage;
+    for (const auto& s : glsl.slots) {
+      if (auto e = check_slot(layout, s, seen_by, prog->writes_storage); !e.empty()) {
         return cleanup(), std::unexpected(fmt::format("{}: {}", what, e));
       }
       auto same = std::find_if(prog->slots.begin(), prog->slots.end(), [&](const GlslSlot& o) {
@@ -175,7 +201,7 @@ kelv_data::Result<std::shared_ptr<detail::Program>> build_program(
     }
     GLuint sh = glCreateShader(gl_stage(in.stage));
     shaders.push_back(sh);
-    const char* text = glsl->source.c_str();
+    const char* text = glsl.source.c_str();
     glShaderSource(sh, 1, &text, nullptr);
     glCompileShader(sh);
     GLint ok = 0;
