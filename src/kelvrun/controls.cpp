@@ -1,6 +1,12 @@
 #include "kelvrun/controls.hpp"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/sheet.hpp"
 
 namespace kelvrun::controls {
 
@@ -134,6 +140,175 @@ std::optional<PadFamily> parse_pad_family(std::string_view word) {
   if (eq_ignore_ascii_case(word, "ps") || eq_ignore_ascii_case(word, "playstation"))
     return PadFamily::PlayStation;
   return std::nullopt;
+}
+
+std::optional<size_t> task_index(std::string_view name) {
+  for (size_t i = 0; i < TASKS.size(); ++i)
+    if (eq_ignore_ascii_case(name, TASKS[i])) return i;
+  return std::nullopt;
+}
+
+std::optional<PadIn> parse_pad_name(std::string_view name) {
+  for (size_t i = 0; i < PAD_NAMES.size(); ++i) {
+    if (!eq_ignore_ascii_case(name, PAD_NAMES[i])) continue;
+    if (i < 4) return PadIn::stick(Dir(i));
+    return PadIn::button(PadButton(i - 4));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> pad_name(PadIn p) {
+  if (p.kind == PadIn::Kind::Stick) {
+    if (p.value < 4) return PAD_NAMES[p.value];
+    return std::nullopt;
+  }
+  if (p.value < PAD_BUTTON_COUNT) return PAD_NAMES[4 + p.value];
+  return std::nullopt;
+}
+
+const PadBindings DEFAULT_PAD_BIND = {
+    PadIn::stick(Dir::Left),                // TurnLeft
+    PadIn::stick(Dir::Right),               // TurnRight
+    PadIn::button(PadButton::RightTrigger2),  // Accelerate
+    PadIn::button(PadButton::LeftTrigger2),   // Brake
+    PadIn::button(PadButton::RightTrigger),   // ShiftGearUp
+    PadIn::button(PadButton::LeftTrigger),    // ShiftGearDown
+    PadIn::button(PadButton::LeftThumb),      // Horn
+    PadIn::button(PadButton::West),           // HandBrake
+    PadIn::button(PadButton::North),          // RearView
+    PadIn::button(PadButton::Select),         // Respawn
+    PadIn::button(PadButton::East),           // ChangeCamera
+    PadIn::button(PadButton::RightThumb),     // Info
+    std::nullopt,                             // ChatMode
+    PadIn::button(PadButton::DPadDown),       // InCarView
+    PadIn::button(PadButton::DPadUp),         // OutCarView
+    PadIn::button(PadButton::DPadRight),      // CameraView
+    PadIn::button(PadButton::DPadLeft),       // RearMirror
+    std::nullopt,                             // CyclePlayers
+    std::nullopt,                             // ScreenShot
+    std::nullopt,                             // GameMenu
+};
+
+CarPadBindings default_pad() {
+  CarPadBindings out;
+  std::copy_n(DEFAULT_PAD_BIND.begin(), CAR_TASKS, out.begin());
+  return out;
+}
+
+std::optional<std::string> write_bind_line(std::string_view layout_key,
+                                           const std::optional<Binding>& b,
+                                           std::string_view task) {
+  if (!b) return std::nullopt;
+  return "Bind " + std::string(layout_key) + " " + std::string(task) + " " + key_name(*b) + "\n";
+}
+
+std::optional<std::string> write_pad_line(const std::optional<PadIn>& p, std::string_view task) {
+  if (!p) return std::nullopt;
+  auto name = pad_name(*p);
+  return "Pad" + std::string(task) + " " + std::string(name ? *name : "?") + "\n";
+}
+
+const std::string_view DEFAULT_LAYOUT =
+    "LayoutName Keyboard\n"
+    "TurnLeft LeftArrow\n"
+    "TurnRight RightArrow\n"
+    "Accelerate UpArrow\n"
+    "Brake DownArrow\n"
+    "ShiftGearUp S\n"
+    "ShiftGearDown A\n"
+    "Horn Space\n"
+    "HandBrake Shift\n"
+    "RearView Ctrl\n"
+    "Info Tab\n"
+    "ChatMode T\n"
+    "InCarView F1\n"
+    "OutCarView F2\n"
+    "CameraView F3\n"
+    "RearMirror F5\n"
+    "CyclePlayers F4\n"
+    "ScreenShot F12\n"
+    "GameMenu Esc\n";
+
+namespace {
+
+bool any_bound_to(const TaskBindings& keys, Binding b) {
+  return std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return k == b; });
+}
+
+// A layout's mouse speed: the line's first value as a float, else 1.0.
+float mouse_speed(const kelv_data::Sheet& sheet, std::string_view key) {
+  const kelv_data::SheetLine* line = sheet.get(key);
+  if (!line) return 1.0f;
+  return line->f32(0).value_or(1.0f);
+}
+
+}  // namespace
+
+ControlLayout parse_layout(std::span<const uint8_t> bytes) {
+  const kelv_data::Sheet sheet = kelv_data::Sheet::parse(bytes);
+  TaskBindings keys;
+  for (size_t i = 0; i < TASK_COUNT; ++i) {
+    const kelv_data::SheetLine* line = sheet.get(TASKS[i]);
+    if (line && !line->values.empty()) keys[i] = parse_key(line->values[0]);
+  }
+  // Layouts older than the Respawn and ChangeCamera tasks get R and V unless
+  // another task already uses the key.
+  const Binding r = Binding::key(KeyCode::KeyR), v = Binding::key(KeyCode::KeyV);
+  if (!keys[RESPAWN] && !any_bound_to(keys, r)) keys[RESPAWN] = r;
+  if (!keys[CHANGE_CAMERA] && !any_bound_to(keys, v)) keys[CHANGE_CAMERA] = v;
+
+  ControlLayout layout;
+  const kelv_data::SheetLine* name = sheet.get("LayoutName");
+  layout.name = (name && !name->values.empty()) ? name->values[0] : "Custom";
+  layout.mouse_speed_h = mouse_speed(sheet, "MouseSpeedH");
+  layout.mouse_speed_v = mouse_speed(sheet, "MouseSpeedV");
+  layout.keys = keys;
+  layout.file_keys = keys;
+  return layout;
+}
+
+std::optional<std::pair<std::string, ControlLayout>> read_layout_file(const std::filesystem::path& path) {
+  if (!path.has_filename()) return std::nullopt;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return std::pair{lower(path.filename().string()), parse_layout(data)};
+}
+
+Controls Controls::load_layouts(const std::filesystem::path& game_dir) {
+  std::vector<std::pair<std::string, ControlLayout>> found;
+  if (auto dir = kelv_data::game::find_ci(game_dir, "Game")) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(*dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      const std::filesystem::path& p = it->path();
+      if (!p.has_stem() || !eq_ignore_ascii_case(p.extension().string(), ".clo")) continue;
+      if (auto layout = read_layout_file(p)) found.push_back(std::move(*layout));
+    }
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  Controls c;
+  for (auto& [key, layout] : found) c.layouts.push_back(std::move(layout));
+  if (c.layouts.empty()) {
+    auto text = std::span(reinterpret_cast<const uint8_t*>(DEFAULT_LAYOUT.data()), DEFAULT_LAYOUT.size());
+    c.layouts.push_back(parse_layout(text));
+  }
+  for (size_t i = 0; i < c.layouts.size(); ++i) {
+    if (eq_ignore_ascii_case(c.layouts[i].name, "keyboard")) {
+      c.active = i;
+      break;
+    }
+  }
+  return c;
+}
+
+const ControlLayout& Controls::active_layout() const {
+  return layouts[std::min(active, layouts.size() - 1)];
 }
 
 }  // namespace kelvrun::controls

@@ -4,10 +4,17 @@
 // controls, and the pad families of the menus' button prompts.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kelvrun::controls {
 
@@ -89,5 +96,172 @@ std::optional<Dir> parse_dir(std::string_view word);
 enum class PadFamily : uint8_t { Keyboard, Xbox, PlayStation };
 // "keyboard", "xbox", "ps" or "playstation", ignoring ASCII case.
 std::optional<PadFamily> parse_pad_family(std::string_view word);
+
+// Tasks: the twenty bindable actions, in the order of every layout file. The
+// first CAR_TASKS are the car tasks the menus let the player change.
+inline constexpr size_t TASK_COUNT = 20;
+inline constexpr size_t CAR_TASKS = 11;
+inline constexpr std::array<std::string_view, TASK_COUNT> TASKS = {
+    "TurnLeft", "TurnRight", "Accelerate", "Brake", "ShiftGearUp", "ShiftGearDown", "Horn",
+    "HandBrake", "RearView", "Respawn", "ChangeCamera", "Info", "ChatMode", "InCarView",
+    "OutCarView", "CameraView", "RearMirror", "CyclePlayers", "ScreenShot", "GameMenu",
+};
+inline constexpr size_t TURN_LEFT = 0, TURN_RIGHT = 1, ACCELERATE = 2, BRAKE = 3, GEAR_UP = 4,
+                        GEAR_DOWN = 5, HORN = 6, HANDBRAKE = 7, REAR_VIEW = 8, RESPAWN = 9,
+                        CHANGE_CAMERA = 10, INFO = 11, IN_CAR_VIEW = 13, OUT_CAR_VIEW = 14,
+                        CAMERA_VIEW = 15, REAR_MIRROR = 16, CYCLE_PLAYERS = 17, SCREENSHOT = 18,
+                        GAME_MENU = 19;
+inline constexpr std::array<std::string_view, CAR_TASKS> TASK_LABELS = {
+    "Turn left", "Turn right", "Accelerate", "Brake", "Gear up", "Gear down",
+    "Horn", "Hand brake", "Rear view", "Respawn", "Change camera",
+};
+// The rows of the classic Controls screen.
+inline constexpr std::array<size_t, 10> CLASSIC_TASKS = {0, 1, 2, 3, 4, 5, 6, 7, 8, 19};
+
+// The index of a task name, ignoring ASCII case.
+std::optional<size_t> task_index(std::string_view name);
+
+using TaskBindings = std::array<std::optional<Binding>, TASK_COUNT>;
+
+// The gamepad service's standard buttons.
+enum class PadButton : uint8_t {
+  South, East, West, North, LeftTrigger, RightTrigger, LeftTrigger2, RightTrigger2,
+  Select, Start, Mode, LeftThumb, RightThumb, DPadUp, DPadDown, DPadLeft, DPadRight,
+};
+inline constexpr size_t PAD_BUTTON_COUNT = 17;
+
+// The pad buttons that JoyButton1..JoyButton8 stand for.
+inline constexpr std::array<PadButton, 8> PAD_BUTTONS = {
+    PadButton::South,       PadButton::East,         PadButton::West,
+    PadButton::North,       PadButton::LeftTrigger,  PadButton::RightTrigger,
+    PadButton::LeftTrigger2, PadButton::RightTrigger2,
+};
+
+// A pad control a task can be bound to apart from the layout: a direction of
+// the left stick (Left, Right, Up or Down) or a pad button.
+struct PadIn {
+  enum class Kind : uint8_t { Stick, Button };
+  Kind kind;
+  uint8_t value;  // Stick: a Dir 0..3. Button: a PadButton.
+
+  static PadIn stick(Dir d) { return {Kind::Stick, uint8_t(d)}; }
+  static PadIn button(PadButton b) { return {Kind::Button, uint8_t(b)}; }
+  bool operator==(const PadIn&) const = default;
+};
+
+// The settings names of the pad controls: the four stick directions, then the
+// buttons in PadButton order. Matched ignoring ASCII case.
+inline constexpr std::array<std::string_view, 21> PAD_NAMES = {
+    "StickLeft", "StickRight", "StickUp", "StickDown", "South", "East", "West",
+    "North", "LeftTrigger", "RightTrigger", "LeftTrigger2", "RightTrigger2", "Select",
+    "Start", "Mode", "LeftThumb", "RightThumb", "DPadUp", "DPadDown", "DPadLeft", "DPadRight",
+};
+
+std::optional<PadIn> parse_pad_name(std::string_view name);
+// The PAD_NAMES name; nothing for a button past the list or a stick direction above 3.
+std::optional<std::string_view> pad_name(PadIn p);
+
+using PadBindings = std::array<std::optional<PadIn>, TASK_COUNT>;
+using CarPadBindings = std::array<std::optional<PadIn>, CAR_TASKS>;
+
+// The pad binding of every task that a new set of controls starts with.
+extern const PadBindings DEFAULT_PAD_BIND;
+// Its car-task entries: the default pad bindings of the settings.
+CarPadBindings default_pad();
+
+// The settings.cfg line of one binding override ("Bind {} {} {}\n" with the
+// layout key, the task and the key name); nothing when unset.
+std::optional<std::string> write_bind_line(std::string_view layout_key,
+                                           const std::optional<Binding>& b,
+                                           std::string_view task);
+// The settings.cfg line of one car task's pad binding ("Pad{} {}\n"), "?" for
+// a control without a name; nothing when unbound.
+std::optional<std::string> write_pad_line(const std::optional<PadIn>& p, std::string_view task);
+
+// The pad tuning percentages: stick dead zone, trigger dead zone, steering
+// sensitivity, vibration.
+inline constexpr std::array<uint32_t, 4> PAD_TUNE_DEFAULT = {5, 15, 100, 70};
+inline constexpr std::array<std::pair<uint32_t, uint32_t>, 4> PAD_TUNE_RANGE = {{
+    {0, 50}, {0, 50}, {50, 200}, {0, 100},
+}};
+inline constexpr uint32_t PAD_TUNE_STEP = 5;
+inline constexpr std::array<std::string_view, 4> CTL_TUNE_LABELS = {
+    "Steering dead zone", "Trigger dead zone", "Steering sensitivity", "Vibration",
+};
+
+// One control layout as read from a .clo text.
+struct ControlLayout {
+  std::string name;
+  TaskBindings keys;       // the bindings in use (the controls screens edit these)
+  TaskBindings file_keys;  // as the file gives them
+  float mouse_speed_h = 1.0f, mouse_speed_v = 1.0f;
+};
+
+// The layout in use when settings.cfg names none.
+inline constexpr std::string_view DEFAULT_LAYOUT_NAME = "Keyboard";
+// The built-in copy of the shipped keyboard layout (285 bytes), used when the
+// install has no layout files. It has no Respawn or ChangeCamera line.
+extern const std::string_view DEFAULT_LAYOUT;
+
+// Reads one layout text (Latin-1 key/value lines). Never fails: unknown names
+// leave a task unbound, a missing name gives "Custom", missing speeds 1.0.
+ControlLayout parse_layout(std::span<const uint8_t> bytes);
+// The sort key (the file name in ASCII lower case) and the layout of a .clo
+// file; nothing when the path has no file name or the file cannot be read.
+std::optional<std::pair<std::string, ControlLayout>> read_layout_file(const std::filesystem::path& path);
+
+// The gamepad service's context and its force-feedback effects belong to the
+// pad layer; the controls only hold them.
+struct PadContext;
+struct PadEffect;
+
+// A one-byte key event made from pad input for the menus.
+struct MenuKey {
+  bool always;         // delivered also on the loading and race screens
+  bool enter_in_text;  // acts as Enter while a text entry is open
+  KeyCode key;
+};
+
+// What a held-direction repeat of menu navigation comes from.
+struct NavSource {
+  bool stick;        // the left stick; else `button`
+  PadButton button;  // the DPad button that started it
+  bool operator==(const NavSource&) const = default;
+};
+
+struct NavRepeat {
+  std::optional<std::chrono::steady_clock::time_point> next;  // none: no repeat pending
+  uint32_t count = 0;
+  NavSource source{true, PadButton::South};
+  KeyCode key = KeyCode::ArrowUp;
+};
+
+// The input-mapping state of the game.
+struct Controls {
+  std::shared_ptr<PadContext> pad;  // none until the gamepad service starts
+  std::vector<ControlLayout> layouts;  // never empty
+  size_t active = 0;                   // the layout in use
+  std::vector<std::shared_ptr<PadEffect>> rumble;  // empty or (strong, weak)
+  NavRepeat nav;
+  PadBindings pad_binds = DEFAULT_PAD_BIND;
+  std::set<std::pair<uint32_t, PadButton>> held_pad_buttons;  // (pad id, button)
+  std::array<float, 2> mouse_steer = {0.0f, 0.0f};  // x, y, each -1..1
+  std::array<float, 2> last_rumble = {0.0f, 0.0f};  // strong, weak gains last sent
+  std::array<bool, TASK_COUNT> held_tasks{};        // value above 0.5 at the last car input
+  std::optional<PadIn> pad_capture;
+  float stick_dead_zone = 0.05f, trigger_dead_zone = 0.15f, steer_sensitivity = 1.0f;
+  std::optional<Binding> bind_capture;
+  std::array<bool, 3> mouse_held{};  // Left, Right, Middle
+  PadFamily prompt = PadFamily::Keyboard;
+  std::optional<Dir> stick_dir;
+
+  // Reads the layouts of the installed game's Game folder (sorted by lower-case
+  // file name, the built-in layout when there is none) and starts with the one
+  // named Keyboard, else the first. Every other field takes its initial value.
+  static Controls load_layouts(const std::filesystem::path& game_dir);
+
+  // The layout in use; an index past the end is held to the last layout.
+  const ControlLayout& active_layout() const;
+};
 
 }  // namespace kelvrun::controls

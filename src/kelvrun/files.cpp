@@ -1,0 +1,130 @@
+#include "kelvrun/files.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace kelvrun::files {
+
+namespace {
+
+std::optional<fs::path> env_path(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return std::nullopt;
+  return fs::path(v);
+}
+
+std::string error_text(const std::error_code& ec) { return ec.message(); }
+
+// The first free "{path}.bad", "{path}.bad2", ... (at most 100 tries).
+std::optional<fs::path> aside_name(const fs::path& path) {
+  for (int i = 1; i <= 100; ++i) {
+    fs::path p = path;
+    p += i == 1 ? std::string(".bad") : fmt::format(".bad{}", i);
+    std::error_code ec;
+    if (fs::symlink_status(p, ec).type() == fs::file_type::not_found) return p;
+  }
+  return std::nullopt;
+}
+
+kelv_data::Result<void> set_aside_if_not_utf8(const fs::path& path) {
+  auto text = read_text(path);
+  if (!text) return {};  // missing or unreadable: nothing worth keeping
+  auto bytes = std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size());
+  if (is_valid_utf8(bytes)) return {};
+  auto aside = aside_name(path);
+  if (!aside) return std::unexpected(std::string("no free name to keep the unreadable file"));
+  std::error_code ec;
+  fs::rename(path, *aside, ec);
+  if (ec) return std::unexpected(error_text(ec));
+  return {};
+}
+
+}  // namespace
+
+std::optional<fs::path> app_data_dir() {
+  if (auto p = env_path("APPDATA")) return p;
+  if (auto p = env_path("XDG_CONFIG_HOME")) return p;
+  if (auto home = env_path("HOME")) return *home / ".config";
+  return std::nullopt;
+}
+
+std::optional<fs::path> program_dir() {
+  auto base = app_data_dir();
+  if (!base) return std::nullopt;
+  return *base / "Kelvrun";
+}
+
+std::optional<fs::path> file_in(const fs::path& dir, std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  for (char c : name) {
+    const auto u = uint8_t(c);
+    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) return std::nullopt;
+  }
+  return dir / fs::path(std::string(name));
+}
+
+bool is_valid_utf8(std::span<const uint8_t> b) {
+  size_t i = 0;
+  while (i < b.size()) {
+    const uint8_t c = b[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n;
+    uint32_t cp, min;
+    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F, min = 0x80;
+    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F, min = 0x800;
+    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07, min = 0x10000;
+    else return false;
+    if (b.size() - i <= n) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      if ((b[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> read_text(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return s;
+}
+
+kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp, std::string_view text,
+                                     bool set_aside_non_utf8) {
+  std::error_code ec;
+  if (path.has_parent_path()) {
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) return std::unexpected(error_text(ec));
+  }
+  if (set_aside_non_utf8) {
+    if (auto r = set_aside_if_not_utf8(path); !r) return r;
+  }
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return std::unexpected(error_text(std::error_code(errno, std::generic_category())));
+    out.write(text.data(), std::streamsize(text.size()));
+    out.flush();
+    if (!out) return std::unexpected(error_text(std::error_code(errno, std::generic_category())));
+  }
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    return std::unexpected(error_text(ec));
+  }
+  return {};
+}
+
+}  // namespace kelvrun::files
