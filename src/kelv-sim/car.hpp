@@ -1,0 +1,260 @@
+#pragma once
+// Cars: the parameters read from a car's sheet, the physics state of one car
+// in a race with the events of the current tick, a tick's driver input, and
+// the shaping of the player's pedals and steering keys.
+//
+// Frames and units: a car's own frame has x to its right, y up and z forward,
+// metres, relative to its physics origin; velocities in m/s and angular
+// velocities in rad/s about the car's own x (pitch), y (yaw) and z (roll).
+// Four-wheel lists run front left, front right, back right, back left.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelv-data/bytes.hpp"
+#include "kelv-data/sheet.hpp"
+#include "kelv-sim/body.hpp"
+#include "kelv-sim/vec.hpp"
+#include "kelv-sim/world.hpp"
+#include "kelv-tune/tune.hpp"
+
+namespace kelv_sim::car {
+
+using body::Pose;
+using vec::Mat3;
+using vec::Plane;
+using vec::Vec3;
+
+// The cells of this module's tunables (declared with their documentation in
+// car.cpp).
+extern kelv_tune::tune::F32Cell GRIP_SLIDE_SPEED_MIN, GRIP_SLIDE_SPEED_MAX, GRIP_SLIDE_YAW_MIN,
+    GRIP_SLIDE_YAW_MAX, GRIP_LATERAL_MIN, GRIP_LATERAL_MAX, GRIP_YAW_MIN, GRIP_YAW_MAX, SUSP_DAMP,
+    MODEL_OFFSET, SKID_SLIDE, SUSP_DAMP_REF_H3, WHEEL_MIN_NY, INERTIA_X, INERTIA_Y, INERTIA_Z,
+    BRAKE_START, BRAKE_HELD, BRAKE_RAMP, PEDAL_GAIN, STEER_HALF, STEER_HELD, STEER_RAMP, MAX_STEP;
+extern kelv_tune::tune::UsizeCell MAX_STEPS;
+
+// A car's three levels from its sheet, each a whole number 0..10.
+struct CarLevels {
+  float speed = 5;  // SpeedLevel: scales the gear speeds
+  float acc = 5;    // AccLevel: adds to the drive force
+  float grip = 5;   // GripLevel: places the tyre grip between its tunable extremes
+
+  // Each level's first value as an integer clamped to 0..10; 5 when the line
+  // is missing or its value is not an integer. Never fails.
+  static CarLevels parse(const kelv_data::Sheet& sheet);
+
+  bool operator==(const CarLevels&) const = default;
+};
+
+// The physical description of one car. A plain value: copies are independent.
+struct CarParams {
+  std::string name;  // CarName's values joined with single spaces; empty without the line
+  // Gears + 1 entries: the road speed (km/h) at which the engine reaches
+  // max_rpm in each gear; entry 0 is reverse.
+  std::vector<float> gears;
+  // The hull box's faces, outward: right, left, top (raised 1 m above the
+  // highest corner), bottom, front, back.
+  std::array<Plane, 6> hull_planes{};
+  std::array<Vec3, 4> wheels{};   // wheel hubs, FL FR BR BL
+  std::array<Vec3, 4> corners{};  // hull corners, FL FR BR BL
+  // Slide-speed, slide-yaw, lateral friction and yaw friction scales.
+  std::array<float, 4> grip{};
+  float weight = 0;   // kg
+  float min_rpm = 0;  // idle
+  float max_rpm = 0;
+  float acc_force = 0;    // N, with the acceleration level's term
+  float brake_force = 0;  // N
+  float turn_force = 0;   // N
+  Vec3 center_mass;
+  float spring_length = 0;  // m: suspension travel on either side of a hub
+  float spring_strength = 0;
+  float damper = 0;  // SUSP_DAMP when the parameters were built
+  float size = 1;    // relative to full size
+  float feel = 1;    // the size whose handling response the car has
+
+  // Reads the car sheet. Fails with "car file: no {key}" for a missing or
+  // unreadable scalar key or a missing vector key, or "car file: PhyGearRatio
+  // shorter than Gears+1".
+  static kelv_data::Result<CarParams> parse(const kelv_data::Sheet& sheet, const CarLevels& levels);
+  // parse with the sheet's own levels.
+  static kelv_data::Result<CarParams> load(const kelv_data::Sheet& sheet);
+
+  // A copy for another size and handling feel; k = size / this->size scales
+  // the geometry and the spring length, and 1/k the spring strength, so the
+  // spring force at a given compression stays the same.
+  CarParams scaled(float size, float feel) const;
+  // CAR_RADIUS × size, m: the early-out sphere of car and body contacts.
+  float radius() const;
+  // The y (car frame) of flat ground under the car resting on its springs at
+  // the given gravity (m/s²).
+  float rest_height(float gravity) const;
+
+  bool operator==(const CarParams&) const = default;
+};
+
+// A hull impact.
+struct CarHit {
+  uint64_t material = 0;  // index into the world's materials
+  uint64_t corner = 0;    // the probe point that hit
+  float impulse = 0;      // size of the contact impulse
+  float scrape = 0;       // scraping speed along the surface
+
+  // The animation of the sparks this hit throws: 0 for an empty material list
+  // or a scrape that gives no sparks, else the sparkanimid of its material
+  // (the first material when the index is out of range).
+  uint32_t spark_anim(const std::vector<world::Material>& materials) const;
+
+  bool operator==(const CarHit&) const = default;
+};
+
+// Where a probe point went through the track.
+struct PointContact {
+  Vec3 normal;      // world
+  float depth = 0;  // >= 0, along the normal
+
+  bool operator==(const PointContact&) const = default;
+};
+
+// Where a wheel's suspension ray met the ground.
+struct WheelContact {
+  Vec3 point;          // world
+  float normal_y = 0;  // the ground normal's world y
+
+  bool operator==(const WheelContact&) const = default;
+};
+
+// The surface effect (smoke, dust) a back wheel throws up.
+struct WheelEffect {
+  uint32_t anim = 0;   // the surface material's contactanimid
+  float strength = 0;  // 0..1
+
+  bool operator==(const WheelEffect&) const = default;
+};
+
+// The strongest knock from a prop body or a car this tick.
+struct Bump {
+  float strength = 0;
+  uint16_t id = 0;
+
+  bool operator==(const Bump&) const = default;
+};
+
+// A saved copy of a car's event fields (see Car), kept while one frame runs
+// several world steps.
+struct CarEvents {
+  std::optional<CarHit> hit;
+  std::optional<CarHit> hit2;
+  std::optional<uint64_t> touch;
+  std::optional<Bump> bump;
+  float impact_speed = 0;
+  bool touched_world = false;
+  bool on_wall = false;
+
+  bool operator==(const CarEvents&) const = default;
+};
+
+// One car's input for one world step (recordings store it per step).
+struct CarInput {
+  float throttle = 0;  // 0..1
+  float brake = 0;     // 0..1
+  float steer = 0;     // -1..1, negative is left
+  uint8_t gear_up = 0;
+  uint8_t gear_down = 0;
+  uint8_t handbrake = 0;
+  uint8_t hold = 0;  // held at the start line (set by the world step during the countdown)
+
+  bool operator==(const CarInput&) const = default;
+};
+
+// The physics state of one car in a race.
+//
+// Events: hit, hit2, touch, bump, impact_speed, touched_world and on_wall are
+// cleared at the start of every world step and collect over its substeps and
+// contact passes (and over all world steps of a frame through the event
+// merge). wheel_ground, wheel_contacts, rear_effects, wheel_spin, slide,
+// sliding, wheelspin, locked and over_rev are rewritten by every substep.
+struct Car {
+  std::array<std::optional<uint64_t>, 4> wheel_ground{};  // material under each wheel
+  std::optional<CarHit> hit;           // this tick's hull impact with the largest impulse
+  std::optional<CarHit> hit2;          // a second impact of this tick
+  std::optional<uint64_t> touch;       // material of the latest hull contact this tick
+  std::optional<uint64_t> touch_prev;  // touch at the end of the previous tick's passes
+  CarParams params;
+  std::vector<Vec3> probe_points;  // car frame: the hull's test points against the track
+  std::vector<std::optional<PointContact>> point_contacts;  // one per probe point
+  std::vector<PointContact> contacts;  // the present point_contacts after the passes
+  std::array<std::optional<WheelContact>, 4> wheel_contacts{};
+  std::array<std::optional<WheelEffect>, 2> rear_effects{};  // back right, back left
+  uint64_t gear = 1;                                         // index into params.gears; 0 = reverse
+  std::array<float, 4> wheel_ext{};                          // spring extension, 1 = fully extended
+  std::array<float, 4> wheel_weight{};                       // 1/ny³ of the last ground normal
+  std::array<float, 2> wheel_spin{};  // rad/s of the front and the back wheels
+  std::optional<Bump> bump;
+  float damper_ref = 0;              // s: the step the damper constant refers to
+  std::array<bool, 4> wheel_down{};  // the suspension ray found ground this substep
+  Vec3 pos;                          // physics origin, world
+  Mat3 rot;                          // axes right, up, forward in world coordinates
+  Vec3 vel;                          // car frame; z is the forward speed
+  Vec3 ang_vel;                      // car frame: x pitch, y yaw, z roll
+  float rpm = 0;
+  float spin_limit = 0;    // the surface's wheelspin limit under the back wheels
+  float impact_speed = 0;  // m/s: the largest closing speed of a track contact this tick
+  float steer_smooth = 0;  // -1..1
+  Vec3 prev_vel;           // vel at the start of the previous substep
+  Vec3 prev_ang_vel;
+  float slide = 0;  // how hard the car slides; 0 when it grips
+  float pedal = 0;  // the pedal that drives the car this substep
+  float bump_phase = 0;
+  Pose start_pose;  // the pose at the start of the current substep; scale (1, 1, 1)
+  bool shift_up_held = false;
+  bool shift_down_held = false;
+  bool manual = false;
+  bool wheelspin = false;
+  bool free_rev = false;
+  bool sliding = false;
+  bool upside_down = false;
+  bool touched_world = false;
+  bool on_wall = false;
+  bool locked = false;
+  bool over_rev = false;
+
+  // A car at rest at `position`, facing the heading (x, z) on the ground plane
+  // (+z when the heading has no usable direction), in first gear at idle.
+  static Car create(const CarParams& params, Vec3 position, float heading_x, float heading_z);
+
+  // Installs new parameters while the car runs, moving it along its up axis
+  // so the ground it rests on stays where it was. Velocities, gear, engine and
+  // flags are kept.
+  void apply_params(const CarParams& next, float gravity);
+  // The parameters with the spring length and strength scaled and another
+  // damper constant, installed with apply_params.
+  void set_suspension(float length_factor, float strength_factor, float damper, float gravity);
+
+  // MODEL_OFFSET × size, m: the model origin's height above the physics
+  // origin along the car's up axis.
+  float model_offset() const;
+  // The velocity in world coordinates.
+  Vec3 world_velocity() const;
+  // The four corners at the height of the centre of mass, plus three roof
+  // points (scaled by the car's size) while fewer than three wheels are down.
+  std::vector<Vec3> build_probe_points() const;
+};
+
+// Per wheel: whether it leaves a skid mark this frame.
+std::array<bool, 4> marks_ground(const Car& car);
+
+// Shapes the pedals of one frame: returns the throttle (0..1) and replaces
+// `brake_state` (the previous brake output) with this frame's brake (0..1).
+// A digital brake (raw value 1) starts at BRAKE_START and ramps up while held;
+// analog pedals get PEDAL_GAIN. No brake while braking is not allowed.
+float pedals(float& brake_state, float throttle, float brake, bool brake_allowed, float dt);
+
+// Two steering keys to a steering value (-1..1, negative left) that starts at
+// STEER_HALF and ramps towards full lock while a key is held; the right key
+// wins when both are down. Replaces and returns `steer_state`.
+float keyboard_steer(float& steer_state, bool left, bool right, float dt);
+
+}  // namespace kelv_sim::car
