@@ -9,7 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "kelv-data/col.hpp"
 #include "kelv-tune/tune.hpp"
+#include "support/col_writer.hpp"
 
 namespace body = kelv_sim::body;
 namespace tune = kelv_tune::tune;
@@ -346,4 +348,43 @@ TEST(RestingPass, RemovesNormalVelocityAndPushesUp) {
   Vec3 v2{0, -2, 7};
   EXPECT_FALSE(body::resting_pass(pts, v2, high, high, 0.01f, floor));
   EXPECT_EQ(v2, (Vec3{0, -2, 7}));
+}
+
+// A prop dropped into a synthetic arena world falls, lands, comes to rest on
+// the ground and falls asleep; running it again gives the same bits.
+TEST(PropInArena, FallsLandsAndSleeps) {
+  kelv_sim::world::World w;
+  const auto bytes = kelv_test::arena_col(20, 20, 3, 1).bytes();
+  w.col = *kelv_data::col::Col::parse(bytes);
+  w.materials.resize(2);
+  w.gravity = 15.81f;
+  auto cast = [&w](Vec3 a, Vec3 b) { return w.raycast(a, b); };
+  const PropShape shape = PropShape::create(20, {-0.3f, 0, -0.3f}, {0.3f, 0.9f, 0.3f}, 0.6f);
+
+  auto run = [&](int steps, Body& b) {
+    Pose pose = at({10, 2, 10});
+    b = awake_body();
+    b.velocity = {1, 0, 0.5f};
+    b.spin = {0.5f, 1, 0};
+    for (int i = 0; i < steps; ++i) {
+      const Pose prev = pose;
+      b.integrate(pose, 1.0f / 60, w.gravity);
+      body::collide_world(shape, b, pose, prev, 1.0f / 60, cast);
+    }
+    return pose;
+  };
+  Body b;
+  const Pose landed = run(120, b);
+  EXPECT_TRUE(b.touched);
+  EXPECT_TRUE(b.awake);
+  EXPECT_TRUE(b.touches());
+  for (const Vec3& c : shape.corners) EXPECT_GT(landed.apply(c).y, -0.15f);
+  EXPECT_LT(landed.position.y, 1.0f);
+  EXPECT_LT(kelv_sim::vec::length(b.velocity), 1.0f);
+
+  Body later;
+  const Pose rest = run(60 * 10, later);
+  EXPECT_FALSE(later.awake);
+  Body again;
+  EXPECT_EQ(run(60 * 10, again), rest);
 }
