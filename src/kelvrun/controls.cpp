@@ -292,18 +292,22 @@ Controls Controls::load_layouts(const std::filesystem::path& game_dir) {
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 
+  if (found.empty()) return built_in();
   Controls c;
   for (auto& [key, layout] : found) c.layouts.push_back(std::move(layout));
-  if (c.layouts.empty()) {
-    auto text = std::span(reinterpret_cast<const uint8_t*>(DEFAULT_LAYOUT.data()), DEFAULT_LAYOUT.size());
-    c.layouts.push_back(parse_layout(text));
-  }
   for (size_t i = 0; i < c.layouts.size(); ++i) {
     if (eq_ignore_ascii_case(c.layouts[i].name, "keyboard")) {
       c.active = i;
       break;
     }
   }
+  return c;
+}
+
+Controls Controls::built_in() {
+  Controls c;
+  auto text = std::span(reinterpret_cast<const uint8_t*>(DEFAULT_LAYOUT.data()), DEFAULT_LAYOUT.size());
+  c.layouts.push_back(parse_layout(text));
   return c;
 }
 

@@ -259,6 +259,8 @@ struct Controls {
   // file name, the built-in layout when there is none) and starts with the one
   // named Keyboard, else the first. Every other field takes its initial value.
   static Controls load_layouts(const std::filesystem::path& game_dir);
+  // Controls with only the built-in layout (what an install without layouts gets).
+  static Controls built_in();
 
   // The layout in use; an index past the end is held to the last layout.
   const ControlLayout& active_layout() const;

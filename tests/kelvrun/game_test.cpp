@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include "kelvrun/cheats.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/settings_file.hpp"
+#include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/files.hpp"
+#include "scoped_env.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace kelvrun::front;
+namespace ctl = kelvrun::controls;
+using ctl::Binding;
+using ctl::KeyCode;
+
+namespace {
+
+Game shipped_game() {
+  Game g;
+  const uint32_t codes[] = {100, 101, 200, 201, 300, 301, 310, 400};
+  for (uint32_t i = 0; i < 8; ++i)
+    g.tracks.push_back({i + 1, "Track " + std::to_string(i + 1), codes[i], 3 + i, 0});
+  const uint32_t car_codes[] = {100, 100, 200, 200, 300, 300, 310, 400};
+  for (uint32_t i = 0; i < 8; ++i) g.cars.push_back({i + 1, "Car", car_codes[i]});
+  g.horns.resize(3);
+  g.apply_bindings();
+  return g;
+}
+
+}  // namespace
+
+TEST(Bindings, FreshInstallGetsCustomAndKeyboard) {
+  Game g;
+  g.apply_bindings();
+  ASSERT_EQ(g.controls.layouts.size(), 2u);
+  EXPECT_EQ(g.controls.layouts[0].name, "Custom");
+  EXPECT_EQ(g.controls.layouts[0].keys, g.controls.layouts[1].keys);
+  EXPECT_EQ(g.controls.active, 1u);
+  EXPECT_EQ(g.settings.control, "Keyboard");
+  EXPECT_TRUE(g.settings.bind_overrides.empty());
+  // Applying again adds nothing.
+  g.apply_bindings();
+  EXPECT_EQ(g.controls.layouts.size(), 2u);
+
+  g.settings.control = "KEYBOARD";
+  g.apply_bindings();
+  EXPECT_EQ(g.settings.control, "Keyboard");
+  g.settings.control = "Nope";
+  g.apply_bindings();
+  EXPECT_EQ(g.controls.active, 1u);
+}
+
+TEST(Bindings, OverridesAndPadTables) {
+  Game g;
+  g.settings.bind_overrides["keyboard"][ctl::HORN] = Binding::key(KeyCode::Space);  // equals the file
+  g.settings.bind_overrides["keyboard"][ctl::BRAKE] = Binding::key(KeyCode::KeyB);
+  g.settings.bind_overrides["gone"][0] = Binding::key(KeyCode::KeyG);
+  g.settings.bind_overrides["empty"];
+  g.settings.pad_binds[ctl::HORN] = ctl::PadIn::button(ctl::PadButton::DPadDown);
+  g.settings.pad_tune = {10, 20, 150, 50};
+  g.apply_bindings();
+  const auto& kb = g.controls.active_layout();
+  EXPECT_EQ(kb.keys[ctl::BRAKE], Binding::key(KeyCode::KeyB));
+  EXPECT_EQ(kb.file_keys[ctl::BRAKE], Binding::key(KeyCode::ArrowDown));
+  EXPECT_FALSE(g.settings.bind_overrides.at("keyboard")[ctl::HORN]);
+  EXPECT_TRUE(g.settings.bind_overrides.count("gone"));
+  EXPECT_FALSE(g.settings.bind_overrides.count("empty"));
+  EXPECT_FALSE(g.settings.bind_overrides.count("custom"));
+  // Horn took DPadDown: InCarView loses that default.
+  EXPECT_EQ(g.controls.pad_binds[ctl::HORN], ctl::PadIn::button(ctl::PadButton::DPadDown));
+  EXPECT_FALSE(g.controls.pad_binds[ctl::IN_CAR_VIEW]);
+  EXPECT_EQ(g.controls.pad_binds[ctl::OUT_CAR_VIEW], ctl::PadIn::button(ctl::PadButton::DPadUp));
+  EXPECT_FLOAT_EQ(g.controls.stick_dead_zone, 0.1f);
+  EXPECT_FLOAT_EQ(g.controls.steer_sensitivity, 1.5f);
+  EXPECT_FLOAT_EQ(g.vibration, 0.5f);
+}
+
+TEST(Bindings, CaptureRefusesSwapsAndCopiesToCustom) {
+  Game g;
+  g.apply_bindings();
+  // F5 is RearMirror's: refused, the capture stays open.
+  g.bind_capture = BindCapture{ctl::HORN};
+  g.capture_binding(ctl::HORN, Binding::key(KeyCode::F5));
+  EXPECT_EQ(g.menu_sounds.back(), (MenuSound{0, sound::CONTROL_ERROR}));
+  EXPECT_TRUE(g.bind_capture);
+  // LeftArrow to Brake swaps with TurnLeft (classic screen: stays on Keyboard).
+  g.capture_binding(ctl::BRAKE, Binding::key(KeyCode::ArrowLeft));
+  EXPECT_EQ(g.menu_sounds.back(), (MenuSound{0, sound::CONTROL_SWITCH}));
+  EXPECT_FALSE(g.bind_capture);
+  EXPECT_EQ(g.settings.control, "Keyboard");
+  EXPECT_EQ(g.controls.active_layout().keys[ctl::BRAKE], Binding::key(KeyCode::ArrowLeft));
+  EXPECT_EQ(g.controls.active_layout().keys[ctl::TURN_LEFT], Binding::key(KeyCode::ArrowDown));
+  // Modern controls page: the change goes to Custom.
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.screen = kelvrun::Screen::Controls;
+  g.capture_binding(ctl::HORN, Binding::key(KeyCode::KeyH));
+  EXPECT_EQ(g.menu_sounds.back(), (MenuSound{0, sound::CONTROL_OK}));
+  EXPECT_EQ(g.settings.control, "Custom");
+  EXPECT_EQ(g.controls.active_layout().name, "Custom");
+  EXPECT_EQ(g.controls.active_layout().keys[ctl::HORN], Binding::key(KeyCode::KeyH));
+  EXPECT_EQ(g.controls.active_layout().keys[ctl::BRAKE], Binding::key(KeyCode::ArrowLeft));
+  const auto& custom = g.settings.bind_overrides.at("custom");
+  EXPECT_EQ(custom[ctl::HORN], Binding::key(KeyCode::KeyH));
+  EXPECT_FALSE(custom[ctl::TURN_RIGHT]);  // equal to the file binding: cleared
+}
+
+TEST(Bindings, WindowKeyTests) {
+  Game g;
+  g.apply_bindings();
+  EXPECT_TRUE(g.is_screenshot_key(KeyCode::F12));
+  EXPECT_FALSE(g.is_screenshot_key(KeyCode::F11));
+  EXPECT_TRUE(g.f9_is_free(KeyCode::F9));
+  EXPECT_FALSE(g.f9_is_free(KeyCode::F8));
+  g.text_entry_open = true;
+  EXPECT_FALSE(g.is_screenshot_key(KeyCode::F12));
+  EXPECT_FALSE(g.f9_is_free(KeyCode::F9));
+  g.text_entry_open = false;
+  g.settings.bind_overrides["keyboard"][ctl::HORN] = Binding::key(KeyCode::F9);
+  g.settings.bind_overrides["keyboard"][ctl::SCREENSHOT] = Binding::either(KeyCode::ShiftLeft);
+  g.apply_bindings();
+  EXPECT_FALSE(g.f9_is_free(KeyCode::F9));
+  EXPECT_TRUE(g.is_screenshot_key(KeyCode::ShiftRight));
+}
+
+TEST(Unlocks, CountsByKindAndMarks) {
+  Game g = shipped_game();
+  EXPECT_EQ(g.unlocked(), (Unlocks{8, 8, 8, 8}));  // no marks: everything
+  g.kind = GameKind::LeagueRace;
+  EXPECT_EQ(g.unlocked(), (Unlocks{8, 8, 7, 7}));  // regular cars only
+  g.unlock_marks = std::vector<uint8_t>(8, 0);
+  EXPECT_EQ(g.unlocked(), (Unlocks{8, 8, 7, 2}));
+  g.kind = GameKind::QuickRace;
+  EXPECT_EQ(g.unlocked(), (Unlocks{6, 2, 7, 2}));
+  g.settings.player_name = "gridUnlocked";
+  g.settings.team_name = "all";
+  EXPECT_EQ(g.unlocked(), (Unlocks{8, 8, 8, 8}));
+  EXPECT_TRUE(kelvrun::cheats::unlocks_all("GRIDUNLOCKED", "ALL"));
+  EXPECT_FALSE(kelvrun::cheats::unlocks_all("GRIDUNLOCKED", "AL"));
+}
+
+TEST(Unlocks, SelectionSteps) {
+  Game g = shipped_game();
+  g.unlock_marks = std::vector<uint8_t>(8, 0);
+  g.settings.track = 7;
+  g.settings.car = 7;
+  g.clamp_to_unlocked();
+  EXPECT_EQ(g.settings.track, 1u);
+  EXPECT_EQ(g.settings.laps, 4u);
+  EXPECT_EQ(g.settings.car, 1u);
+  g.step_track(10);  // past the listed tracks: the last listed
+  EXPECT_EQ(g.settings.track, 5u);
+  EXPECT_EQ(g.settings.laps, 8u);
+  EXPECT_FALSE(g.menu_sound);
+  g.step_track(1);
+  EXPECT_EQ(g.menu_sound, sound::SELECT_ERROR);
+  g.cursor = 2;
+  g.settings.horn = 0;
+  g.car_row_step(false);
+  EXPECT_EQ(g.settings.horn, 2u);  // wraps to the last horn
+  g.car_row_step(true);
+  EXPECT_EQ(g.settings.horn, 0u);
+  g.cursor = 1;
+  g.car_row_step(true);
+  EXPECT_TRUE(g.settings.manual);
+}
+
+TEST(GameFiles, LoadAndSaveSettings) {
+  kelv_test::TempDir dir;
+  kelv_test::ScopedEnv appdata("APPDATA", dir.path().c_str());
+  dir.write("Kelvrun/settings.cfg", "Track 8\nLaps 5\nControl custom\nHorn 9\nPlayerName  \n");
+  dir.write("Kelvrun/stats.cfg", "Races 4\n");
+  dir.write("Kelvrun/League/Track 1.FLG", "");
+  dir.write("Kelvrun/League/Track 2.FLG", "");
+  Game g = shipped_game();
+  g.load_settings();
+  EXPECT_TRUE(g.keep_data);
+  EXPECT_EQ(g.stats.races, 4u);
+  ASSERT_TRUE(g.unlock_marks);
+  EXPECT_EQ(*g.unlock_marks, (std::vector<uint8_t>{1, 1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(g.settings.track, 3u);  // moved back to the last open track
+  EXPECT_EQ(g.settings.laps, 6u);   // with its lap count
+  EXPECT_EQ(g.settings.horn, 2u);
+  EXPECT_EQ(g.settings.control, "Custom");
+  EXPECT_EQ(g.controls.active_layout().name, "Custom");
+
+  g.settings.laps = 9;
+  g.held_hud = HudChoices::of(g.settings);
+  g.settings.hud_map = false;  // the attract demo's reduced HUD
+  g.save_settings();
+  Game h = shipped_game();
+  h.load_settings();
+  EXPECT_EQ(h.settings.laps, 9u);
+  EXPECT_TRUE(h.settings.hud_map);
+  g.stats.wins = 2;
+  g.save_stats();
+  EXPECT_EQ(kelvrun::stats::load(dir.path() / "Kelvrun" / "stats.cfg").wins, 2u);
+}
+
+TEST(GameFiles, NoDataWithoutKeepData) {
+  kelv_test::TempDir dir;
+  kelv_test::ScopedEnv appdata("APPDATA", dir.path().c_str());
+  Game g = shipped_game();
+  g.save_settings();
+  g.save_stats();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Kelvrun"));
+}
+
+TEST(GameFiles, UnreadableSettingsAreKeptAside) {
+  kelv_test::TempDir dir;
+  kelv_test::ScopedEnv appdata("APPDATA", dir.path().c_str());
+  dir.write("Kelvrun/settings.cfg", "Laps 7 \xe9\n");
+  Game g = shipped_game();
+  g.load_settings();
+  EXPECT_EQ(g.settings.laps, 3u);  // ignored whole
+  g.save_settings();
+  EXPECT_EQ(kelvrun::files::read_text(dir.path() / "Kelvrun" / "settings.cfg.bad"), "Laps 7 \xe9\n");
+  EXPECT_TRUE(kelvrun::files::read_text(dir.path() / "Kelvrun" / "settings.cfg")->starts_with("// Kelvrun"));
+}
+
+TEST(GameFiles, UnlockMarksRefuseNamesLeavingTheFolder) {
+  kelv_test::TempDir dir;
+  kelv_test::ScopedEnv appdata("APPDATA", dir.path().c_str());
+  dir.write("Kelvrun/League/x", "");
+  dir.write("Kelvrun/evil.FLG", "");
+  Game g;
+  g.keep_data = true;
+  g.tracks = {{1, "../evil", 100, 3, 0}, {2, "", 100, 3, 0}};
+  g.load_unlock_marks();
+  ASSERT_TRUE(g.unlock_marks);
+  EXPECT_EQ(*g.unlock_marks, (std::vector<uint8_t>{0, 0}));
+}
