@@ -1,0 +1,32 @@
+#pragma once
+// The asset files built into the program (see assets.cmake): fonts and
+// pictures, as the bytes of the files themselves.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace kelvview::embedded {
+
+enum class Blob : uint8_t {
+  TekoBold,          // Teko 700, WOFF
+  RajdhaniMedium,    // Rajdhani 500, WOFF
+  RajdhaniSemiBold,  // Rajdhani 600, WOFF
+  RajdhaniBold,      // Rajdhani 700, WOFF
+  Audiowide,         // Audiowide 400, WOFF
+  Orbitron,          // Orbitron 400, WOFF
+  OrbitronBlack,     // Orbitron 900, WOFF: the title font
+  DejaVuSansBold,    // TrueType with a kern table
+  Prompts,           // the generated controller-prompt font, TrueType
+  Lucide,            // icon font, TrueType
+  Countdown0,        // 1024 x 1024 RGBA PNG: GO
+  Countdown1,
+  Countdown2,
+  Countdown3,
+  Icon256,  // 256 x 256 RGBA PNG: the window icon
+  Count,
+};
+
+std::span<const uint8_t> bytes(Blob b);
+
+}  // namespace kelvview::embedded
