@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kelvrun/controls.hpp"
+#include "kelvrun/front/option_steps.hpp"
 #include "kelvrun/front/settings.hpp"
 #include "kelvrun/front/tables.hpp"
 #include "kelvrun/screen.hpp"
@@ -68,6 +69,7 @@ struct Game {
   std::vector<CarInfo> cars;
   std::vector<TrackInfo> tracks;
   std::vector<SoundInfo> horns;
+  std::vector<std::string> monitor_names;
 
   Settings settings = Settings::defaults();
   controls::Controls controls = controls::Controls::built_in();
@@ -119,6 +121,13 @@ struct Game {
   void capture_binding(size_t task, controls::Binding binding);
   bool is_screenshot_key(controls::KeyCode key) const;
   bool f9_is_free(controls::KeyCode key) const;
+
+  // ---- option rows ----
+  // Moves one row one step: left, right, or forward for an Enter press
+  // (cycle; sliders stay). The display rows (Monitor, ScreenMode,
+  // ScreenRatio, Resolution, VSync) change `shown`, the display values under
+  // edit; every other row the settings at once. Saving is the caller's.
+  void step_option(Settings& shown, GfxRow row, bool left, bool cycle);
 
   // ---- unlocks ----
   std::optional<std::vector<uint8_t>> league_unlocks() const;
