@@ -1,0 +1,228 @@
+#include "kelv-sim/track.hpp"
+
+#include <fmt/format.h>
+#include <cmath>
+#include <compare>
+
+#include "kelv-data/game.hpp"
+#include "kelv-data/num.hpp"
+#include "kelv-data/tbl.hpp"
+#include "kelv-tune/tune.hpp"
+
+namespace kelv_sim::race {
+
+namespace {
+
+using kelv_data::Result;
+using kelv_tune::tune::clamp_f32;
+
+// The nearest-sample window around a hint: 4 keys behind, MAX_KEY_SKIP keys ahead.
+constexpr int64_t WINDOW_BEHIND = 64;
+constexpr int64_t WINDOW_AHEAD = 255;
+
+// Uniform Catmull-Rom between p1 and p2 at t, in the order
+// 0.5 (2 p1 + (p2 - p0) t + (2 p0 - 5 p1 + 4 p2 - p3) t^2 + (3 p1 - p0 - 3 p2 + p3) t^3).
+float catmull_rom(float p0, float p1, float p2, float p3, float t) {
+  float t2 = t * t;
+  float t3 = t2 * t;
+  return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
+                 (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+}
+
+float value_or(const std::vector<float>& v, size_t i, float missing) {
+  return i < v.size() ? v[i] : missing;
+}
+
+// 1 / x is a finite positive number.
+bool usable_length(float x) {
+  float inv = 1.0f / x;
+  return std::isfinite(inv) && inv > 0;
+}
+
+}  // namespace
+
+Result<Track> Track::load(const std::filesystem::path& game_dir,
+                          const kelv_data::Sheet& track_sheet) {
+  const kelv_data::SheetLine* line = track_sheet.get("SplineName");
+  if (!line || line->values.empty())
+    return std::unexpected(std::string("track file: no SplineName"));
+  auto bytes = kelv_data::game::read_file(game_dir, line->values[0]);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto unpacked = kelv_data::tbl::unpack(*bytes);
+  if (!unpacked) return std::unexpected(std::move(unpacked.error()));
+  auto motion = kelv_data::lightwave::Motion::parse(unpacked->data);
+  if (!motion) return std::unexpected(std::move(motion.error()));
+  return build_samples(*motion);
+}
+
+Result<Track> Track::build_samples(const kelv_data::lightwave::Motion& motion) {
+  // A key without a full position cannot give a centreline point.
+  std::vector<const kelv_data::lightwave::MotionKey*> keys;
+  for (size_t k = 0; k < motion.keys.size(); ++k) {
+    if (motion.keys[k].values.size() < 3)
+      return std::unexpected(fmt::format("centreline key {} has fewer than 3 values", k));
+    keys.push_back(&motion.keys[k]);
+  }
+  auto pos = [&](size_t k) {
+    const auto& v = keys[k]->values;
+    return Vec3{v[0], v[1], v[2]};
+  };
+  if (keys.size() >= 3 && vec::length(pos(keys.size() - 1) - pos(0)) < 0.01f) keys.pop_back();
+  if (keys.size() < 4)
+    return std::unexpected(std::string("centreline spline has fewer than 4 keys"));
+
+  Track tr;
+  const size_t n = keys.size();
+  tr.key_count = n;
+  tr.samples.reserve(n * SAMPLES_PER_KEY);
+  tr.levels.reserve(n * SAMPLES_PER_KEY);
+  tr.tints.reserve(n * SAMPLES_PER_KEY);
+  auto channel = [&](size_t k, size_t c, float missing) {
+    return value_or(keys[k]->values, c, missing);
+  };
+  for (size_t k = 0; k < n; ++k) {
+    size_t k0 = (k + n - 1) % n, k2 = (k + 1) % n, k3 = (k + 2) % n;
+    for (size_t j = 0; j < SAMPLES_PER_KEY; ++j) {
+      float t = float(j) * 0.0625f;
+      auto spline = [&](size_t c, float missing) {
+        return catmull_rom(channel(k0, c, missing), channel(k, c, missing), channel(k2, c, missing),
+                           channel(k3, c, missing), t);
+      };
+      tr.samples.push_back({spline(0, 0), spline(1, 0), spline(2, 0)});
+      tr.levels.push_back(spline(3, 0));
+      tr.tints.push_back({spline(6, 1), spline(7, 1), spline(8, 1)});
+    }
+  }
+
+  const size_t count = tr.samples.size();
+  tr.distances.reserve(count);
+  float sum = 0;
+  tr.distances.push_back(0);
+  for (size_t i = 0; i + 1 < count; ++i) {
+    sum += vec::length(tr.samples[i + 1] - tr.samples[i]);
+    tr.distances.push_back(sum);
+  }
+  tr.length = sum + vec::length(tr.samples[0] - tr.samples[count - 1]);
+
+  for (size_t k = 0; k < n; ++k) {
+    if (keys[k]->values.size() < 5) continue;
+    float number = std::round(keys[k]->values[4]);
+    if (number >= 1)
+      tr.checkpoints.push_back(
+          {tr.distances[k * SAMPLES_PER_KEY], kelv_data::num::sat_cast<uint32_t>(number)});
+  }
+
+  tr.start = tr.samples[0];
+  Vec3 d = tr.samples[1] - tr.samples[0];
+  float len = vec::length(d);
+  tr.start_dir = usable_length(len) ? d / len : Vec3{0, 0, 1};
+  return tr;
+}
+
+float Track::key_distance(size_t k) const {
+  size_t i = k * SAMPLES_PER_KEY;
+  return k < key_count && i < distances.size() ? distances[i] : length;
+}
+
+namespace {
+
+// A distance wrapped into the lap and the sample whose segment holds it.
+struct Segment {
+  float d = 0;
+  size_t i = 0, next = 0;
+  float d_i = 0, d_next = 0;
+};
+
+Segment locate(const Track& tr, float d) {
+  Segment s;
+  d = std::fmod(d, tr.length);
+  if (d < 0) d = std::fabs(tr.length) + d;
+  s.d = d;
+  // Bisection for the number of distances <= d.
+  size_t lo = 0, hi = tr.distances.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (tr.distances[mid] <= d)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  s.i = lo > 0 ? lo - 1 : 0;
+  s.next = s.i + 1 < tr.samples.size() ? s.i + 1 : 0;
+  s.d_i = tr.distances[s.i];
+  s.d_next = s.next != 0 ? tr.distances[s.next] : tr.length;
+  return s;
+}
+
+}  // namespace
+
+PointDir Track::point_at(float d) const {
+  if (samples.empty()) return {start, start_dir};
+  Segment g = locate(*this, d);
+  Vec3 s = samples[g.next] - samples[g.i];
+  float len = vec::length(s);
+  float f = clamp_f32((g.d - g.d_i) / std::max(len, 1e-6f), 0, 1);
+  Vec3 dir = usable_length(len) ? s / len : start_dir;
+  return {samples[g.i] + s * f, dir};
+}
+
+float Track::level_at(float d) const {
+  if (samples.empty()) return 0;
+  Segment g = locate(*this, d);
+  float f = clamp_f32((g.d - g.d_i) / std::max(g.d_next - g.d_i, 1e-6f), 0, 1);
+  float v = levels[g.i] + (levels[g.next] - levels[g.i]) * f;
+  return clamp_f32(v, 0, 1);
+}
+
+Vec3 Track::tint_at(float d) const {
+  if (samples.empty()) return {1, 1, 1};
+  Segment g = locate(*this, d);
+  float f = clamp_f32((g.d - g.d_i) / std::max(g.d_next - g.d_i, 1e-6f), 0, 1);
+  return tints[g.i] + (tints[g.next] - tints[g.i]) * f;
+}
+
+NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const {
+  const size_t n = samples.size();
+  if (n == 0) return {};
+  size_t best = 0;
+  float best_d2 = 0;
+  bool have = false;
+  auto consider = [&](size_t i) {
+    float d2 = length_sq(pos - samples[i]);
+    if (!have || std::strong_order(d2, best_d2) < 0) {
+      best = i;
+      best_d2 = d2;
+      have = true;
+    }
+  };
+  if (!hint) {
+    for (size_t i = 0; i < n; ++i) consider(i);
+  } else {
+    const int64_t sn = int64_t(n);
+    const int64_t h = int64_t(*hint % n);
+    for (int64_t j = h - WINDOW_BEHIND; j <= h + WINDOW_AHEAD; ++j)
+      consider(size_t(((j % sn) + sn) % sn));
+  }
+  size_t next = best + 1 < n ? best + 1 : 0;
+  Vec3 s = samples[next] - samples[best];
+  float s2 = length_sq(s);
+  float u = clamp_f32(dot(pos - samples[best], s) / std::max(s2, 1e-6f), 0, 1);
+  return {best, distances[best] + u * vec::length(s)};
+}
+
+MotionPose MotionPose::from_values(std::span<const float> v) {
+  auto at = [&](size_t i, float missing) { return i < v.size() ? v[i] : missing; };
+  constexpr float DEG = 0.017453292f;
+  MotionPose p;
+  p.position = {at(0, 0), at(1, 0), at(2, 0)};
+  float h = at(3, 0) * DEG, pi = at(4, 0) * DEG, b = at(5, 0) * DEG;
+  float cH = std::cos(h), sH = std::sin(h), cP = std::cos(pi), sP = std::sin(pi), cB = std::cos(b),
+        sB = std::sin(b);
+  p.rotation[0] = {cB * cH + sP * sH * sB, cP * sB, cH * sP * sB - sH * cB};
+  p.rotation[1] = {cB * sP * sH - sB * cH, cB * cP, sB * sH + cB * cH * sP};
+  p.rotation[2] = {sH * cP, -sP, cH * cP};
+  p.scale = {at(6, 1), at(7, 1), at(8, 1)};
+  return p;
+}
+
+}  // namespace kelv_sim::race

@@ -1,0 +1,128 @@
+#pragma once
+// A track's closed centreline, sampled from the LightWave motion that the
+// track sheet's SplineName names, and what the menus derive from it.
+//
+// Motion key channels: x, y, z (metres), heading, pitch, bank (degrees),
+// scale x, y, z. The centreline takes its points from the positions, a
+// per-key level from the heading, a checkpoint number from the pitch
+// (rounded; 1 or more marks a checkpoint) and a per-key tint from the three
+// scales; bank is not used. Missing angles count as 0, missing scales as 1.
+//
+// The motion is sampled as a uniform Catmull-Rom spline through the keys,
+// SAMPLES_PER_KEY samples per key interval, closed by wrapping from the last
+// key to the first.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "kelv-data/bytes.hpp"
+#include "kelv-data/lightwave.hpp"
+#include "kelv-data/sheet.hpp"
+#include "kelv-sim/vec.hpp"
+
+namespace kelv_sim::race {
+
+using Vec3 = vec::Vec3;
+
+// Spline samples per key interval; the key of sample i is i / 16 (i >> 4).
+inline constexpr size_t SAMPLES_PER_KEY = 16;
+// Largest forward key step that still extends a car's chain of visited keys;
+// equals the forward window of the hinted nearest-sample search (256 samples).
+inline constexpr size_t MAX_KEY_SKIP = 16;
+
+struct Checkpoint {
+  float distance = 0;  // distance of its key's first sample
+  uint32_t number = 0;
+
+  bool operator==(const Checkpoint&) const = default;
+};
+
+struct NearestSample {
+  size_t sample = 0;
+  float distance = 0;  // along the centreline, metres
+};
+
+struct PointDir {
+  Vec3 point;
+  Vec3 dir;  // unit
+};
+
+struct Turn {
+  std::array<float, 2> outward{};  // x, z: unit, towards the outside of the bend
+  float distance = 0;              // the apex's distance along the centreline
+  float degrees = 0;               // total heading change, unsigned
+  Vec3 apex;
+};
+
+// What the menus show of a track: map outline, elevation graph, turns and
+// sector splits.
+struct TrackAnalysis {
+  std::vector<float> elevation;  // heights above the lowest one
+  std::vector<Vec3> outline;     // centreline points at even spacing
+  std::vector<float> outline_distances;
+  std::vector<Turn> turns;  // sorted by apex distance
+  std::array<float, 2> splits{};
+  float length = 1;  // at least 1
+};
+
+struct Progress;
+struct Gap;
+
+struct Track {
+  std::vector<Vec3> samples;            // key_count x SAMPLES_PER_KEY; closed loop
+  std::vector<float> distances;         // from sample 0 along the polyline
+  std::vector<Checkpoint> checkpoints;  // key order
+  std::vector<float> levels;            // per sample
+  std::vector<Vec3> tints;              // per sample
+  size_t key_count = 0;                 // at least 4 in a built track
+  float length = 0;                     // closed polyline length, closing segment included
+  Vec3 start;                           // sample 0
+  Vec3 start_dir{0, 0, 1};              // unit, sample 0 towards sample 1
+
+  // The centreline named by the track sheet's SplineName: "track file: no
+  // SplineName", or the file, container and motion readers' messages as they
+  // are, or a message of build_samples.
+  static kelv_data::Result<Track> load(const std::filesystem::path& game_dir,
+                                       const kelv_data::Sheet& track_sheet);
+
+  // Fails with "centreline key {} has fewer than 3 values" (key index) or
+  // "centreline spline has fewer than 4 keys".
+  static kelv_data::Result<Track> build_samples(const kelv_data::lightwave::Motion& motion);
+
+  // The sample nearest to pos and pos's distance along the centreline. With a
+  // hint only the 320 samples from hint - 64 to hint + 255 (wrapping) are
+  // searched. Ties keep the earlier sample of the search.
+  NearestSample nearest_sample(Vec3 pos, std::optional<size_t> hint) const;
+
+  // The centreline point and direction at a distance (wrapped into the lap).
+  PointDir point_at(float d) const;
+  // The level channel at a distance, within 0..1.
+  float level_at(float d) const;
+  // The tint channel at a distance (not clamped).
+  Vec3 tint_at(float d) const;
+
+  // Outline, elevation, turns and sector splits (track_analysis.cpp).
+  TrackAnalysis analyse() const;
+
+  // The time gap between the car ahead and the car behind (progress.cpp).
+  Gap gap(const Progress& ahead, const Progress& behind, uint32_t now_ms) const;
+
+  // The distance of the first sample of key k; `length` for k >= key_count.
+  float key_distance(size_t k) const;
+};
+
+// A motion key's values as a pose (rows right, up, forward).
+struct MotionPose {
+  Vec3 position;
+  std::array<Vec3, 3> rotation{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
+  Vec3 scale{1, 1, 1};
+
+  static MotionPose from_values(std::span<const float> values);
+};
+
+}  // namespace kelv_sim::race

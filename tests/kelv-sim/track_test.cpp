@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kelv-sim/track.hpp"
+#include "support/lw_writer.hpp"
+#include "support/temp_dir.hpp"
+#include "track_fixture.hpp"
+
+namespace {
+
+using kelv_sim::race::Track;
+using kelv_sim::race::Vec3;
+using kelv_sim_test::circle_motion;
+using kelv_sim_test::key;
+using kelv_sim_test::Motion;
+
+Track built(const Motion& m) {
+  auto t = Track::build_samples(m);
+  EXPECT_TRUE(t.has_value()) << t.error();
+  return t ? *t : Track{};
+}
+
+TEST(TrackTest, SamplesACircleThroughItsKeys) {
+  const Motion m = circle_motion(8, 100);
+  Track t = built(m);
+  ASSERT_EQ(t.key_count, 8u);
+  ASSERT_EQ(t.samples.size(), 128u);
+  ASSERT_EQ(t.distances.size(), 128u);
+  for (size_t k = 0; k < 8; ++k) {
+    const auto& v = m.keys[k].values;
+    EXPECT_EQ(t.samples[16 * k], (Vec3{v[0], v[1], v[2]})) << k;
+  }
+  EXPECT_EQ(t.distances[0], 0.0f);
+  for (size_t i = 1; i < t.distances.size(); ++i) EXPECT_GT(t.distances[i], t.distances[i - 1]);
+  // The spline lies close to the circle; its polyline is a little shorter.
+  EXPECT_NEAR(t.length, 2 * M_PI * 100, 2 * M_PI * 100 * 0.01);
+  EXPECT_GT(t.length, t.distances.back());
+  EXPECT_EQ(t.start, t.samples[0]);
+  EXPECT_NEAR(t.start_dir.x, 1, 1e-3);
+  EXPECT_NEAR(t.start_dir.z, 0, 0.05);
+  EXPECT_TRUE(t.checkpoints.empty());
+}
+
+TEST(TrackTest, ClosingDuplicateKeyIsDropped) {
+  Motion m = circle_motion(6, 50);
+  Motion closed = m;
+  closed.keys.push_back(key({m.keys[0].values[0] + 0.005f, 0, m.keys[0].values[2]}));
+  Track a = built(m), b = built(closed);
+  EXPECT_EQ(b.key_count, 6u);
+  EXPECT_EQ(a.samples, b.samples);
+  EXPECT_EQ(a.length, b.length);
+}
+
+TEST(TrackTest, RefusesTooFewKeysAndShortKeys) {
+  Motion four = circle_motion(3, 50);
+  four.keys.push_back(four.keys[0]);  // repeats the first: three remain
+  auto r = Track::build_samples(four);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "centreline spline has fewer than 4 keys");
+
+  Motion shortk = circle_motion(6, 50);
+  shortk.keys[2].values.resize(2);
+  r = Track::build_samples(shortk);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "centreline key 2 has fewer than 3 values");
+
+  EXPECT_EQ(Track::build_samples(Motion{}).error(), "centreline spline has fewer than 4 keys");
+}
+
+TEST(TrackTest, CheckpointsFromRoundedPitch) {
+  Motion m = circle_motion(8, 100);
+  const float pitches[8] = {3, 0.4f, 0.5f, 1.49f, 2.5f, -3, NAN, 5e12f};
+  for (int k = 0; k < 8; ++k)
+    m.keys[k].values = {m.keys[k].values[0], 0, m.keys[k].values[2], 0, pitches[k]};
+  Track t = built(m);
+  ASSERT_EQ(t.checkpoints.size(), 5u);
+  const uint32_t numbers[5] = {3, 1, 1, 3, 4294967295u};
+  const size_t keys[5] = {0, 2, 3, 4, 7};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(t.checkpoints[i].number, numbers[i]) << i;
+    EXPECT_EQ(t.checkpoints[i].distance, t.distances[16 * keys[i]]) << i;
+  }
+}
+
+TEST(TrackTest, DistanceLookupsWrap) {
+  Track t = built(circle_motion(8, 100));
+  auto near = [](Vec3 a, Vec3 b) {
+    return std::fabs(a.x - b.x) < 1e-2f && std::fabs(a.z - b.z) < 1e-2f;
+  };
+  EXPECT_TRUE(near(t.point_at(-1).point, t.point_at(t.length - 1).point));
+  EXPECT_TRUE(near(t.point_at(t.length + 5).point, t.point_at(5).point));
+  EXPECT_EQ(t.point_at(0).point, t.samples[0]);
+  auto pd = t.point_at(t.distances[40]);
+  EXPECT_EQ(pd.point, t.samples[40]);
+  EXPECT_NEAR(pd.dir.x * pd.dir.x + pd.dir.z * pd.dir.z, 1, 1e-5);
+  // Halfway along a segment.
+  float mid = (t.distances[5] + t.distances[6]) / 2;
+  Vec3 p = t.point_at(mid).point, q = (t.samples[5] + t.samples[6]) * 0.5f;
+  EXPECT_TRUE(near(p, q));
+}
+
+TEST(TrackTest, LevelsStayInRangeTintsDoNot) {
+  Motion m = circle_motion(8, 100);
+  const float heading[8] = {0, 1, 1, 0, 0, 1, 1, 0};
+  for (int k = 0; k < 8; ++k) {
+    auto& v = m.keys[k].values;
+    v = {v[0], v[1], v[2], heading[k], 0, 0, 1, 2, heading[k] * 3};
+  }
+  Track t = built(m);
+  float raw_max = 0;
+  for (float l : t.levels) raw_max = std::max(raw_max, l);
+  EXPECT_GT(raw_max, 1.0f);  // the spline overshoots between the two 1s
+  for (float d = -10; d < t.length + 10; d += 0.7f) {
+    float l = t.level_at(d);
+    EXPECT_GE(l, 0.0f);
+    EXPECT_LE(l, 1.0f);
+  }
+  EXPECT_EQ(t.tint_at(t.distances[16]), (Vec3{1, 2, 3}));
+  float tz_max = 0;
+  for (float d = 0; d < t.length; d += 0.7f) tz_max = std::max(tz_max, t.tint_at(d).z);
+  EXPECT_GT(tz_max, 3.0f);
+  // Missing channels: level 0, tint 1.
+  Track plain = built(circle_motion(5, 40));
+  EXPECT_EQ(plain.level_at(12), 0.0f);
+  EXPECT_EQ(plain.tint_at(12), (Vec3{1, 1, 1}));
+}
+
+TEST(TrackTest, NearestSampleWithAndWithoutHint) {
+  Track t = built(circle_motion(32, 200));  // 512 samples
+  const size_t n = t.samples.size();
+  // Exactly on a sample, and slightly ahead of it along the segment.
+  auto ns = t.nearest_sample(t.samples[100], std::nullopt);
+  EXPECT_EQ(ns.sample, 100u);
+  EXPECT_EQ(ns.distance, t.distances[100]);
+  Vec3 ahead = t.samples[100] + (t.samples[101] - t.samples[100]) * 0.25f;
+  ns = t.nearest_sample(ahead, 100);
+  EXPECT_EQ(ns.sample, 100u);
+  EXPECT_NEAR(ns.distance, t.distances[100] + 0.25f * (t.distances[101] - t.distances[100]), 1e-3);
+  // Behind sample 0 seen from a hint at sample 0: the window wraps backwards.
+  ns = t.nearest_sample(t.samples[n - 3], 0);
+  EXPECT_EQ(ns.sample, n - 3);
+  // Outside the window the search settles for the window's nearest sample.
+  ns = t.nearest_sample(t.samples[300], 0);
+  EXPECT_EQ(ns.sample, 255u);
+  ns = t.nearest_sample(t.samples[300], std::nullopt);
+  EXPECT_EQ(ns.sample, 300u);
+  // A position behind its sample gets exactly that sample's distance.
+  Vec3 behind = t.samples[200] - (t.samples[201] - t.samples[200]) * 0.2f + Vec3{0, 0.5f, 0};
+  ns = t.nearest_sample(behind, 200);
+  if (ns.sample == 200u) {
+    EXPECT_EQ(ns.distance, t.distances[200]);
+  }
+}
+
+TEST(TrackTest, NearestSampleTieKeepsTheFirst) {
+  // The centre of a circle is equally far from every sample on it (up to
+  // rounding); keys at exact quarter points make the four key samples tie.
+  Motion m;
+  m.keys = {key({0, 0, 10}), key({10, 0, 0}), key({0, 0, -10}), key({-10, 0, 0})};
+  Track t = built(m);
+  auto ns = t.nearest_sample({0, 0, 0}, std::nullopt);
+  float d0 = t.samples[ns.sample].x * t.samples[ns.sample].x +
+             t.samples[ns.sample].z * t.samples[ns.sample].z;
+  for (size_t i = 0; i < ns.sample; ++i) {
+    float di = t.samples[i].x * t.samples[i].x + t.samples[i].z * t.samples[i].z;
+    EXPECT_GT(di, d0) << i;
+  }
+}
+
+TEST(TrackTest, MotionPoseFromValues) {
+  auto p = kelv_sim::race::MotionPose::from_values(std::vector<float>{1, 2, 3, 90});
+  EXPECT_EQ(p.position, (Vec3{1, 2, 3}));
+  EXPECT_NEAR(p.rotation[2].x, 1, 1e-6);
+  EXPECT_NEAR(p.rotation[2].z, 0, 1e-6);
+  EXPECT_NEAR(p.rotation[0].z, -1, 1e-6);
+  EXPECT_EQ(p.scale, (Vec3{1, 1, 1}));
+  auto q = kelv_sim::race::MotionPose::from_values(std::vector<float>{0, 0, 0, 0, 90, 0, 2, 3, 4});
+  EXPECT_NEAR(q.rotation[2].y, -1, 1e-6);  // pitched nose down
+  EXPECT_NEAR(q.rotation[1].z, 1, 1e-6);
+  EXPECT_EQ(q.scale, (Vec3{2, 3, 4}));
+}
+
+TEST(TrackTest, LoadsTheSheetsSpline) {
+  kelv_test::TempDir dir;
+  dir.write("Tracks/T1/centre.mot", kelv_test::motion_text(circle_motion(8, 100)));
+  auto sheet = [](std::string_view text) {
+    return kelv_data::Sheet::parse(
+        kelv_data::Bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  };
+  auto t = Track::load(dir.path(), sheet("SplineName tracks/t1/CENTRE.mot\n"));
+  ASSERT_TRUE(t) << t.error();
+  EXPECT_EQ(t->samples, built(circle_motion(8, 100)).samples);
+
+  EXPECT_EQ(Track::load(dir.path(), sheet("Laps 3\n")).error(), "track file: no SplineName");
+  EXPECT_EQ(Track::load(dir.path(), sheet("SplineName\n")).error(), "track file: no SplineName");
+  EXPECT_EQ(Track::load(dir.path(), sheet("SplineName none.mot\n")).error(), "missing none.mot");
+  dir.write("bad.mot", "LWMX\n");
+  EXPECT_EQ(Track::load(dir.path(), sheet("SplineName bad.mot\n")).error(), "not an LWMO motion");
+}
+
+}  // namespace
