@@ -1,6 +1,9 @@
 #include "kelv-data/myw.hpp"
 
+#include <fmt/format.h>
+
 #include <bit>
+#include <map>
 
 namespace kelv_data::myw {
 
@@ -82,6 +85,15 @@ Result<std::vector<uint16_t>> light_list(Bytes data, uint64_t nodes_at, int32_t 
   }
 }
 
+// Memory the decoded object holds, roughly: its arrays and polygon records.
+uint64_t decoded_size(const MywObject& o) {
+  uint64_t n = sizeof(MywObject) + o.vertices.size() * sizeof(Vec3) + o.planes.size() * sizeof(Vec4) +
+               o.normals.size() * sizeof(Vec3) + o.texels.size();
+  for (const myo::MyoPoly& p : o.polygons)
+    n += sizeof(myo::MyoPoly) + p.colours.size() * 4 + (p.corners.size() + p.corner_normals.size()) * 2;
+  return n;
+}
+
 }  // namespace
 
 Result<MywObject> read_object(Bytes data, const Sections& sections, int32_t object) {
@@ -151,12 +163,26 @@ Result<Myw> Myw::parse(Bytes data) {
   if (!cells) return fail(cells);
   w.cells = std::move(*cells);
 
+  // Many cells may name the same object header, and each gets its own copy.
+  // Each header is decoded once and the copies' total is checked before any
+  // is made, so a small hostile file cannot ask for memory quadratic in its
+  // size.
+  std::map<int32_t, MywObject> decoded;
+  uint64_t object_bytes = 0;
   for (const MywCell& c : w.cells) {
     if (c.object == -1) continue;
-    auto o = read_object(data, w.sections, c.object);
-    if (!o) return fail(o);
-    w.objects.push_back(std::move(*o));
+    auto it = decoded.find(c.object);
+    if (it == decoded.end()) {
+      auto o = read_object(data, w.sections, c.object);
+      if (!o) return fail(o);
+      it = decoded.emplace(c.object, std::move(*o)).first;
+    }
+    object_bytes += decoded_size(it->second);
+    if (object_bytes > MAX_OBJECT_BYTES)
+      return std::unexpected(fmt::format("MYW objects take more than {} bytes", MAX_OBJECT_BYTES));
   }
+  for (const MywCell& c : w.cells)
+    if (c.object != -1) w.objects.push_back(decoded.at(c.object));
 
   auto table = bytes::word_records(data, w.sections[6].offset, w.sections[6].count);
   if (!table) return fail(table);

@@ -57,6 +57,10 @@ struct MywCell {
   bool operator==(const MywCell&) const = default;
 };
 
+// The most memory the decoded objects of one world may take; a world asking
+// for more is refused ("MYW objects take more than {} bytes").
+inline constexpr uint64_t MAX_OBJECT_BYTES = uint64_t{512} << 20;
+
 struct MywObject {
   std::vector<Vec3> vertices;
   std::vector<Vec4> planes;

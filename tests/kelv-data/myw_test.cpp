@@ -193,3 +193,27 @@ TEST(Myw, Failures) {
     EXPECT_EQ(r.error(), c.message) << c.name;
   }
 }
+
+TEST(Myw, ObjectCopiesAreCapped) {
+  // One 64 KiB object named by 9000 cells would decode to over 512 MiB of copies.
+  Myw w = kelv_test::one_cell_myw();
+  w.objects[0].texels.assign(64 << 10, 7);
+  auto built = kelv_test::myw_file(w);
+  std::vector<uint8_t> f = built.bytes;
+  const int32_t object = built.world.cells[0].object;
+  const uint32_t cells = 9000;
+  // Grow the grid to 9000 x 1 cells appended at the end, all naming the object
+  // (cell records: object at +0, light list at +8, extras at +16 and +20).
+  const uint32_t cells_at = uint32_t(f.size());
+  f.resize(f.size() + size_t(cells) * 24, 0);
+  for (uint32_t i = 0; i < cells; ++i) {
+    poke_i32(f, cells_at + 24 * i, object);
+    poke_i32(f, cells_at + 24 * i + 8, -1);
+  }
+  poke_u32(f, 88, cells_at);
+  poke_u32(f, 8, cells);
+  poke_u32(f, 12, 1);
+  auto r = Myw::parse(f);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), fmt::format("MYW objects take more than {} bytes", MAX_OBJECT_BYTES));
+}
