@@ -17,7 +17,9 @@ std::optional<fs::path> env_path(const char* name) {
   return fs::path(v);
 }
 
-std::string error_text(const std::error_code& ec) { return ec.message(); }
+std::string error_text(const std::error_code& ec) {
+  return ec.message();
+}
 
 // The first free "{path}.bad", "{path}.bad2", ... (at most 100 tries).
 std::optional<fs::path> aside_name(const fs::path& path) {
@@ -77,10 +79,14 @@ bool is_valid_utf8(std::span<const uint8_t> b) {
     }
     size_t n;
     uint32_t cp, min;
-    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F, min = 0x80;
-    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F, min = 0x800;
-    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07, min = 0x10000;
-    else return false;
+    if ((c & 0xE0) == 0xC0)
+      n = 1, cp = c & 0x1F, min = 0x80;
+    else if ((c & 0xF0) == 0xE0)
+      n = 2, cp = c & 0x0F, min = 0x800;
+    else if ((c & 0xF8) == 0xF0)
+      n = 3, cp = c & 0x07, min = 0x10000;
+    else
+      return false;
     if (b.size() - i <= n) return false;
     for (size_t k = 1; k <= n; ++k) {
       if ((b[i + k] & 0xC0) != 0x80) return false;
@@ -102,8 +108,8 @@ std::optional<std::string> read_text(const fs::path& path) {
   return s;
 }
 
-kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp, std::string_view text,
-                                     bool set_aside_non_utf8) {
+kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp,
+                                     std::string_view text, bool set_aside_non_utf8) {
   std::error_code ec;
   if (path.has_parent_path()) {
     fs::create_directories(path.parent_path(), ec);

@@ -36,8 +36,8 @@ bool is_valid_utf8(std::span<const uint8_t> bytes);
 // UTF-8 (the program could not read it) is first renamed to "{name}.bad" (or
 // "{name}.bad2" ... when taken) instead of being replaced. The error is the
 // system's text.
-kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp, std::string_view text,
-                                     bool set_aside_non_utf8);
+kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp,
+                                     std::string_view text, bool set_aside_non_utf8);
 
 // The whole file as bytes; nothing when it cannot be read.
 std::optional<std::string> read_text(const fs::path& path);

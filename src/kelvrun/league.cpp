@@ -15,7 +15,8 @@ bool locked(std::span<const uint32_t> codes, std::span<const bool> open, size_t 
 }
 
 // The smallest tier from 1 to last that holds a locked track; 0 when none.
-uint32_t first_locked_tier(std::span<const uint32_t> codes, std::span<const bool> open, uint32_t last) {
+uint32_t first_locked_tier(std::span<const uint32_t> codes, std::span<const bool> open,
+                           uint32_t last) {
   uint32_t best = 0;
   for (size_t i = 0; i < codes.size(); ++i) {
     const uint32_t t = tier_of(codes[i]);
@@ -59,7 +60,8 @@ UnlockCounts division_unlocks(std::span<const uint32_t> codes, std::span<const b
   const uint32_t a = all_open ? 4 : a0;
   c.cars_open = size_t(std::count_if(car_codes.begin(), car_codes.end(),
                                      [&](uint32_t code) { return tier_of(code) <= a; }));
-  if (all_open && !(c.tracks_listed == codes.size() && c.tracks_open == c.tracks_listed) && c.cars_open > 0)
+  if (all_open && !(c.tracks_listed == codes.size() && c.tracks_open == c.tracks_listed) &&
+      c.cars_open > 0)
     --c.cars_open;
   c.cars_listed = car_codes.size();
   if (c.tracks_listed != codes.size() && c.cars_listed > 0) --c.cars_listed;
@@ -75,7 +77,8 @@ SeasonUnlocks season_unlocks(std::span<const uint32_t> codes, std::span<const bo
   std::copy(open.begin(), open.end(), flags.get());
   for (size_t i : opened)
     if (i < open.size()) flags[i] = true;
-  const UnlockCounts after = division_unlocks(codes, std::span<const bool>(flags.get(), open.size()), car_codes);
+  const UnlockCounts after =
+      division_unlocks(codes, std::span<const bool>(flags.get(), open.size()), car_codes);
   return {before.tracks_open, std::max(after.tracks_open, before.tracks_open), before.cars_open,
           std::max(after.cars_open, before.cars_open)};
 }

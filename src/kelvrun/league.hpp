@@ -13,8 +13,12 @@ namespace kelvrun::league {
 
 // A Division code: hundreds digit the tier (1..4); a remainder of 10 or
 // more (mod 100) marks a bonus track or car.
-inline uint32_t tier_of(uint32_t code) { return code / 100; }
-inline bool is_bonus(uint32_t code) { return code % 100 >= 10; }
+inline uint32_t tier_of(uint32_t code) {
+  return code / 100;
+}
+inline bool is_bonus(uint32_t code) {
+  return code % 100 >= 10;
+}
 
 struct UnlockCounts {
   size_t tracks_listed = 0, tracks_open = 0, cars_listed = 0, cars_open = 0;

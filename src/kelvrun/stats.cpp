@@ -113,19 +113,21 @@ std::string to_text(const DrivingStats& s) {
   using num::fmt_f32;
   using num::fmt_f64;
   std::string o;
-  o += fmt::format("Races {}\nWins {}\nPodiums {}\nClean {}\n", s.races, s.wins, s.podiums, s.clean);
+  o +=
+      fmt::format("Races {}\nWins {}\nPodiums {}\nClean {}\n", s.races, s.wins, s.podiums, s.clean);
   o += fmt::format("PlayTime {}\n", fmt_f64(s.play_time));
   o += fmt::format(
       "Driving distance {} time {} overtakes {} carhits {} wallhits {} drift {} air {} jumps {}\n",
       fmt_f64(s.distance), fmt_f64(s.driving_time), s.overtakes, s.car_hits, s.wall_hits,
       fmt_f64(s.drift_distance), fmt_f64(s.air_time), s.jumps);
-  o += fmt::format("LongestDrift {}\nLongestJump {}\n", fmt_f32(s.longest_drift), fmt_f32(s.longest_jump));
+  o += fmt::format("LongestDrift {}\nLongestJump {}\n", fmt_f32(s.longest_drift),
+                   fmt_f32(s.longest_jump));
   if (s.top_speed)
     o += fmt::format("TopSpeed {} car {} track {}\n", fmt_f32(s.top_speed->speed), s.top_speed->car,
                      s.top_speed->track);
   for (const auto& [name, t] : s.tracks) {
-    o += fmt::format("Track plays {} races {} distance {} time {}", t.plays, t.races, fmt_f64(t.distance),
-                     fmt_f64(t.time));
+    o += fmt::format("Track plays {} races {} distance {} time {}", t.plays, t.races,
+                     fmt_f64(t.distance), fmt_f64(t.time));
     if (t.best_lap) o += fmt::format(" lap {} car {}", t.best_lap->ms, t.best_lap->car);
     o += fmt::format(" name {}\n", name);
   }
@@ -140,7 +142,9 @@ std::string to_text(const DrivingStats& s) {
 
 namespace {
 
-bool is_ws(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_ws(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && is_ws(s.front())) s.remove_prefix(1);
@@ -167,9 +171,15 @@ std::optional<std::string_view> pair_value(std::span<const std::string> w, std::
   return std::nullopt;
 }
 
-uint32_t u32_or_0(std::string_view s) { return num::parse_u32(s, true).value_or(0); }
-double f64_or_0(std::string_view s) { return num::parse_f64(s).value_or(0.0); }
-float f32_or_0(std::string_view s) { return num::parse_f32(s).value_or(0.0f); }
+uint32_t u32_or_0(std::string_view s) {
+  return num::parse_u32(s, true).value_or(0);
+}
+double f64_or_0(std::string_view s) {
+  return num::parse_f64(s).value_or(0.0);
+}
+float f32_or_0(std::string_view s) {
+  return num::parse_f32(s).value_or(0.0f);
+}
 
 double pair_f64(std::span<const std::string> w, std::string_view key) {
   auto v = pair_value(w, key);
@@ -178,7 +188,8 @@ double pair_f64(std::span<const std::string> w, std::string_view key) {
 
 // Splits at the first occurrence of sep: the text before it and the text
 // after it trimmed.
-std::optional<std::pair<std::string_view, std::string_view>> split_at(std::string_view s, std::string_view sep) {
+std::optional<std::pair<std::string_view, std::string_view>> split_at(std::string_view s,
+                                                                      std::string_view sep) {
   const size_t at = s.find(sep);
   if (at == std::string_view::npos) return std::nullopt;
   return std::pair{s.substr(0, at), trim(s.substr(at + sep.size()))};
@@ -220,21 +231,30 @@ void read_car(DrivingStats& s, std::string_view rest) {
   c.races = pair_u32(w, "races");
   c.distance = pair_f64(w, "distance");
   c.time = pair_f64(w, "time");
-  if (auto lap = pair_value(w, "lap"); lap && parts) c.best_lap = CarLap{u32_or_0(*lap), std::string(parts->second)};
+  if (auto lap = pair_value(w, "lap"); lap && parts)
+    c.best_lap = CarLap{u32_or_0(*lap), std::string(parts->second)};
   s.cars[*number] = c;
 }
 
 void read_line(DrivingStats& s, std::string_view line) {
   const size_t sp = line.find(' ');
   const std::string_view key = line.substr(0, sp);
-  const std::string_view rest = sp == std::string_view::npos ? std::string_view() : trim(line.substr(sp + 1));
-  if (key == "Races") s.races = u32_or_0(rest);
-  else if (key == "Wins") s.wins = u32_or_0(rest);
-  else if (key == "Podiums") s.podiums = u32_or_0(rest);
-  else if (key == "Clean") s.clean = u32_or_0(rest);
-  else if (key == "PlayTime") s.play_time = f64_or_0(rest);
-  else if (key == "LongestDrift") s.longest_drift = f32_or_0(rest);
-  else if (key == "LongestJump") s.longest_jump = f32_or_0(rest);
+  const std::string_view rest =
+      sp == std::string_view::npos ? std::string_view() : trim(line.substr(sp + 1));
+  if (key == "Races")
+    s.races = u32_or_0(rest);
+  else if (key == "Wins")
+    s.wins = u32_or_0(rest);
+  else if (key == "Podiums")
+    s.podiums = u32_or_0(rest);
+  else if (key == "Clean")
+    s.clean = u32_or_0(rest);
+  else if (key == "PlayTime")
+    s.play_time = f64_or_0(rest);
+  else if (key == "LongestDrift")
+    s.longest_drift = f32_or_0(rest);
+  else if (key == "LongestJump")
+    s.longest_jump = f32_or_0(rest);
   else if (key == "Driving") {
     const auto w = words(rest);
     s.distance = pair_f64(w, "distance");
@@ -245,9 +265,12 @@ void read_line(DrivingStats& s, std::string_view line) {
     s.car_hits = pair_u32(w, "carhits");
     s.wall_hits = pair_u32(w, "wallhits");
     s.jumps = pair_u32(w, "jumps");
-  } else if (key == "TopSpeed") read_top_speed(s, rest);
-  else if (key == "Track") read_track(s, rest);
-  else if (key == "Car") read_car(s, rest);
+  } else if (key == "TopSpeed")
+    read_top_speed(s, rest);
+  else if (key == "Track")
+    read_track(s, rest);
+  else if (key == "Car")
+    read_car(s, rest);
 }
 
 }  // namespace
@@ -282,7 +305,8 @@ std::optional<std::filesystem::path> path(bool keep_data) {
 DrivingStats load(const std::filesystem::path& p) {
   auto text = files::read_text(p);
   if (!text) return {};
-  if (!files::is_valid_utf8(std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size())))
+  if (!files::is_valid_utf8(
+          std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size())))
     return {};
   return from_text(*text);
 }

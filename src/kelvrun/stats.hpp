@@ -68,16 +68,16 @@ struct CarStats {
 
 // What one race adds; all zero and empty when fresh.
 struct StatsRun {
-  std::vector<uint32_t> ahead;     // running cars ahead of the player at the last sample
-  std::vector<float> pass_timers;  // s, per car index; grows on demand
+  std::vector<uint32_t> ahead;       // running cars ahead of the player at the last sample
+  std::vector<float> pass_timers;    // s, per car index; grows on demand
   std::optional<uint32_t> best_lap;  // ms; filled when the run is folded
   double distance = 0.0, time = 0.0, drift_distance = 0.0, air_time = 0.0;
   uint32_t overtakes = 0, car_hits = 0, wall_hits = 0, jumps = 0;
-  float top_speed = 0.0f;      // km/h
-  float longest_drift = 0.0f;  // m
-  float longest_jump = 0.0f;   // s
-  float drift_spell = 0.0f;    // m of the drift in progress
-  float air_spell = 0.0f;      // s of the airborne spell in progress
+  float top_speed = 0.0f;                             // km/h
+  float longest_drift = 0.0f;                         // m
+  float longest_jump = 0.0f;                          // s
+  float drift_spell = 0.0f;                           // m of the drift in progress
+  float air_spell = 0.0f;                             // s of the airborne spell in progress
   float car_hit_timer = 0.0f, wall_hit_timer = 0.0f;  // s of cooldown left
   bool jump_counted = false;
 };
@@ -85,10 +85,10 @@ struct StatsRun {
 // One frame's sample of the player's car.
 struct StatsFrame {
   std::vector<uint32_t> ahead, behind;  // running cars before / after the player
-  float speed = 0.0f;           // m/s
-  float speed_kmh = 0.0f;       // signed, as the speedometer shows it
-  float car_hit_speed = 0.0f;   // m/s, hardest car impact of the last tick
-  float wall_hit_speed = 0.0f;  // m/s, hardest world impact of the last tick
+  float speed = 0.0f;                   // m/s
+  float speed_kmh = 0.0f;               // signed, as the speedometer shows it
+  float car_hit_speed = 0.0f;           // m/s, hardest car impact of the last tick
+  float wall_hit_speed = 0.0f;          // m/s, hardest world impact of the last tick
   bool counting = true;
   bool drifting = false;
   bool airborne = false;
@@ -110,7 +110,8 @@ struct DrivingStats {
 
   // Folds one run: place is the player's 0-based place, read only for a
   // counted race. A run without driving time changes nothing.
-  void add_run(const StatsRun& run, std::string_view track, uint32_t car, bool counted, size_t place);
+  void add_run(const StatsRun& run, std::string_view track, uint32_t car, bool counted,
+               size_t place);
 
   bool operator==(const DrivingStats&) const = default;
 };

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/cheats.hpp"
+#include "kelvrun/files.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/settings_file.hpp"
 #include "kelvrun/front/settings_words.hpp"
-#include "kelvrun/files.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -52,7 +52,8 @@ TEST(Bindings, FreshInstallGetsCustomAndKeyboard) {
 
 TEST(Bindings, OverridesAndPadTables) {
   Game g;
-  g.settings.bind_overrides["keyboard"][ctl::HORN] = Binding::key(KeyCode::Space);  // equals the file
+  g.settings.bind_overrides["keyboard"][ctl::HORN] =
+      Binding::key(KeyCode::Space);  // equals the file
   g.settings.bind_overrides["keyboard"][ctl::BRAKE] = Binding::key(KeyCode::KeyB);
   g.settings.bind_overrides["gone"][0] = Binding::key(KeyCode::KeyG);
   g.settings.bind_overrides["empty"];
@@ -213,8 +214,10 @@ TEST(GameFiles, UnreadableSettingsAreKeptAside) {
   g.load_settings();
   EXPECT_EQ(g.settings.laps, 3u);  // ignored whole
   g.save_settings();
-  EXPECT_EQ(kelvrun::files::read_text(dir.path() / "Kelvrun" / "settings.cfg.bad"), "Laps 7 \xe9\n");
-  EXPECT_TRUE(kelvrun::files::read_text(dir.path() / "Kelvrun" / "settings.cfg")->starts_with("// Kelvrun"));
+  EXPECT_EQ(kelvrun::files::read_text(dir.path() / "Kelvrun" / "settings.cfg.bad"),
+            "Laps 7 \xe9\n");
+  EXPECT_TRUE(kelvrun::files::read_text(dir.path() / "Kelvrun" / "settings.cfg")
+                  ->starts_with("// Kelvrun"));
 }
 
 TEST(GameFiles, UnlockMarksRefuseNamesLeavingTheFolder) {

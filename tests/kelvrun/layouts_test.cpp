@@ -128,7 +128,7 @@ TEST(SdlKeys, EveryKeyMapsBothWays) {
     EXPECT_NE(sc, 0) << k;
     EXPECT_EQ(kelvrun::sdl_keys::key_from_scancode(sc), KeyCode(k));
   }
-  EXPECT_EQ(kelvrun::sdl_keys::key_from_scancode(4), KeyCode::KeyA);   // USB usage of A
+  EXPECT_EQ(kelvrun::sdl_keys::key_from_scancode(4), KeyCode::KeyA);  // USB usage of A
   EXPECT_EQ(kelvrun::sdl_keys::key_from_scancode(100), KeyCode::IntlBackslash);
   EXPECT_EQ(kelvrun::sdl_keys::key_from_scancode(0), std::nullopt);
   EXPECT_EQ(kelvrun::sdl_keys::key_from_scancode(-1), std::nullopt);

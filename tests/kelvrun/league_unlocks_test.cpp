@@ -31,7 +31,7 @@ TEST(LeagueUnlocks, SeasonsWonOneByOne) {
       {{1, 1, 1, 1, 0, 0, 0, 0}, {6, 6, 7, 6}},
       {{1, 1, 1, 1, 1, 1, 1, 0}, {7, 7, 7, 7}},  // all-open, one car held back
       {{1, 1, 1, 1, 1, 1, 1, 1}, {8, 8, 8, 8}},
-      {{}, {8, 8, 8, 8}},                        // an empty list locks nothing
+      {{}, {8, 8, 8, 8}},  // an empty list locks nothing
   };
   for (const Case& c : cases) EXPECT_EQ(counts(c.open), c.want);
 }

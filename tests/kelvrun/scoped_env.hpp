@@ -19,8 +19,10 @@ class ScopedEnv {
 
   // nullptr unsets the variable.
   void set(const char* value) {
-    if (value) setenv(name_.c_str(), value, 1);
-    else unsetenv(name_.c_str());
+    if (value)
+      setenv(name_.c_str(), value, 1);
+    else
+      unsetenv(name_.c_str());
   }
 
  private:

@@ -21,7 +21,9 @@ Settings read(std::string_view text, Settings s = Settings::defaults()) {
   return s;
 }
 
-std::string text(const Settings& s) { return settings_text(s, CARS, TRACKS); }
+std::string text(const Settings& s) {
+  return settings_text(s, CARS, TRACKS);
+}
 
 std::vector<std::string> lines_of(const std::string& t) {
   std::vector<std::string> out;
@@ -101,12 +103,18 @@ TEST(SettingsFile, EditedSettingsRoundTrip) {
   const std::string t = text(s);
   EXPECT_EQ(text(read(t)), t);
   EXPECT_EQ(read(t), s);
-  EXPECT_NE(t.find("\nEngineSound Simulated\nSoundDevice hw:1,0\nSoundDeviceName USB Audio Device\nShadows"),
-            std::string::npos);
-  EXPECT_NE(t.find("\nBind custom Horn H\nBind keyboard GameMenu MouseButtonMiddle\nPadStickDeadZone 0\n"),
-            std::string::npos);
-  EXPECT_NE(t.find("\nShortKey0 gg\nShortKey9 see you at the line\nTrackCDTrack 2 5\nTrackCDTrack 99 2\n"),
-            std::string::npos);
+  EXPECT_NE(
+      t.find(
+          "\nEngineSound Simulated\nSoundDevice hw:1,0\nSoundDeviceName USB Audio Device\nShadows"),
+      std::string::npos);
+  EXPECT_NE(
+      t.find(
+          "\nBind custom Horn H\nBind keyboard GameMenu MouseButtonMiddle\nPadStickDeadZone 0\n"),
+      std::string::npos);
+  EXPECT_NE(
+      t.find(
+          "\nShortKey0 gg\nShortKey9 see you at the line\nTrackCDTrack 2 5\nTrackCDTrack 99 2\n"),
+      std::string::npos);
   EXPECT_NE(t.find("\nCameraStart Far chase\n"), std::string::npos);
   EXPECT_NE(t.find("\nRemasterAnisotropy Off\n"), std::string::npos);
 }
@@ -223,7 +231,8 @@ TEST(SettingsFile, ReaderNumbersAndWords) {
 
 TEST(SettingsFile, OrderAndRepeatedKeys) {
   // A later line wins; SoundDeviceName acts only on a device set before it.
-  Settings s = read("Laps 4\nLaps 5\nSoundDeviceName B\nSoundDevice A\nSoundDeviceName  Nice Name \n");
+  Settings s =
+      read("Laps 4\nLaps 5\nSoundDeviceName B\nSoundDevice A\nSoundDeviceName  Nice Name \n");
   EXPECT_EQ(s.laps, 5u);
   ASSERT_TRUE(s.sound_device);
   EXPECT_EQ(s.sound_device->id, "A");
@@ -285,8 +294,8 @@ TEST(SettingsWords, SmallReaders) {
 }
 
 TEST(SettingsWords, SettingsPathFollowsTheDataFolder) {
-  kelv_test::ScopedEnv appdata("APPDATA", "/tmp/kelv-appdata"), xdg("XDG_CONFIG_HOME", "/tmp/kelv-xdg"),
-      home("HOME", "/tmp/kelv-home");
+  kelv_test::ScopedEnv appdata("APPDATA", "/tmp/kelv-appdata"),
+      xdg("XDG_CONFIG_HOME", "/tmp/kelv-xdg"), home("HOME", "/tmp/kelv-home");
   EXPECT_EQ(settings_path(), std::filesystem::path("/tmp/kelv-appdata/Kelvrun/settings.cfg"));
   appdata.set(nullptr);
   EXPECT_EQ(settings_path(), std::filesystem::path("/tmp/kelv-xdg/Kelvrun/settings.cfg"));

@@ -17,14 +17,17 @@ const char* EXAMPLE =
     "Podiums 2\n"
     "Clean 0\n"
     "PlayTime 1234.5\n"
-    "Driving distance 15000.25 time 900.5 overtakes 7 carhits 4 wallhits 9 drift 820.5 air 3.75 jumps 5\n"
+    "Driving distance 15000.25 time 900.5 overtakes 7 carhits 4 wallhits 9 drift 820.5 air 3.75 "
+    "jumps 5\n"
     "LongestDrift 120.5\n"
     "LongestJump 1.25\n"
     "TopSpeed 231.5 car 4 track Harbour Loop\n"
     "Track plays 3 races 3 distance 15000.25 time 900.5 lap 65432 car 4 name Harbour Loop\n"
     "Car 4 races 3 distance 15000.25 time 900.5 lap 65432 track Harbour Loop\n";
 
-StatsFrame frame() { return StatsFrame{}; }
+StatsFrame frame() {
+  return StatsFrame{};
+}
 
 }  // namespace
 
@@ -76,10 +79,14 @@ TEST(StatsFile, LenientReading) {
       {"Races -5", [](const DrivingStats& s) { return s.races == 0; }},
       {"Races 9\nRaces 5x", [](const DrivingStats& s) { return s.races == 0; }},
       {"Races 4294967296", [](const DrivingStats& s) { return s.races == 0; }},
-      {"Driving distance 12.5", [](const DrivingStats& s) { return s.distance == 12.5 && s.jumps == 0; }},
-      {"Driving jumps 3 distance 2 jumps 9", [](const DrivingStats& s) { return s.jumps == 3 && s.distance == 2; }},
+      {"Driving distance 12.5",
+       [](const DrivingStats& s) { return s.distance == 12.5 && s.jumps == 0; }},
+      {"Driving jumps 3 distance 2 jumps 9",
+       [](const DrivingStats& s) { return s.jumps == 3 && s.distance == 2; }},
       {"TopSpeed 231.5 track Harbour Loop",
-       [](const DrivingStats& s) { return s.top_speed == TopSpeedRecord{"Harbour Loop", 231.5f, 0}; }},
+       [](const DrivingStats& s) {
+         return s.top_speed == TopSpeedRecord{"Harbour Loop", 231.5f, 0};
+       }},
       {"TopSpeed fast track X", [](const DrivingStats& s) { return !s.top_speed; }},
       {"TopSpeed 200 car 3", [](const DrivingStats& s) { return !s.top_speed; }},
       {"Car 7", [](const DrivingStats& s) { return s.cars.empty(); }},
@@ -90,7 +97,10 @@ TEST(StatsFile, LenientReading) {
       {"Track plays 1 name A\nTrack plays 2 name A",
        [](const DrivingStats& s) { return s.tracks.size() == 1 && s.tracks.at("A").plays == 2; }},
       {"Track plays 1", [](const DrivingStats& s) { return s.tracks.empty(); }},
-      {"Track lap 9 name A", [](const DrivingStats& s) { return s.tracks.at("A").best_lap == TrackLap{9, 0}; }},
+      {"Track lap 9 name A",
+       [](const DrivingStats& s) {
+         return s.tracks.at("A").best_lap == TrackLap{9, 0};
+       }},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.check(from_text(c.text))) << c.text;
 }

@@ -20,7 +20,8 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::optional<size_t> layout_named(const std::vector<ctl::ControlLayout>& layouts, std::string_view name) {
+std::optional<size_t> layout_named(const std::vector<ctl::ControlLayout>& layouts,
+                                   std::string_view name) {
   for (size_t i = 0; i < layouts.size(); ++i)
     if (eq_ignore_ascii_case(layouts[i].name, name)) return i;
   return std::nullopt;
@@ -56,8 +57,8 @@ void Game::apply_bindings() {
     }
     // A pad control taken by a car task leaves the fixed task.
     const auto& def = ctl::DEFAULT_PAD_BIND[i];
-    const bool taken = def && std::find(settings.pad_binds.begin(), settings.pad_binds.end(), def) !=
-                                  settings.pad_binds.end();
+    const bool taken = def && std::find(settings.pad_binds.begin(), settings.pad_binds.end(),
+                                        def) != settings.pad_binds.end();
     controls.pad_binds[i] = taken ? std::nullopt : def;
   }
 
@@ -82,7 +83,8 @@ void Game::capture_binding(size_t task, ctl::Binding binding) {
     }
   }
   const bool controls_screen = screen == Screen::Controls || screen == Screen::PauseControls;
-  if (modern_menus() && controls_screen && !eq_ignore_ascii_case(controls.active_layout().name, "Custom")) {
+  if (modern_menus() && controls_screen &&
+      !eq_ignore_ascii_case(controls.active_layout().name, "Custom")) {
     ctl::TaskBindings& custom = settings.bind_overrides["custom"];
     std::copy_n(in_use.begin(), ctl::CAR_TASKS, custom.begin());
     settings.control = "Custom";

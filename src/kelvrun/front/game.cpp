@@ -44,7 +44,8 @@ uint32_t Game::next_random() {
 }
 
 bool Game::modern_menus() const {
-  return settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster && settings.view.modern_menu;
+  return settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
+         settings.view.modern_menu;
 }
 
 void Game::load_settings() {
@@ -58,7 +59,8 @@ void Game::load_settings() {
   if (!path) return;
 
   auto text = files::read_text(*path);
-  if (text && files::is_valid_utf8(std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size()))) {
+  if (text && files::is_valid_utf8(
+                  std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size()))) {
     const auto car_nums = car_numbers(), track_nums = track_numbers();
     read_settings_text(settings, *text, {car_nums, track_nums, horns.size()});
     fmt::print("settings: {}\n", path->string());
@@ -83,7 +85,8 @@ void Game::save_settings() {
 void Game::save_stats() {
   const auto path = stats::path(keep_data);
   if (!path) return;
-  if (auto r = stats::save(stats, *path); !r) fmt::print(stderr, "stats {}: {}\n", path->string(), r.error());
+  if (auto r = stats::save(stats, *path); !r)
+    fmt::print(stderr, "stats {}: {}\n", path->string(), r.error());
 }
 
 void Game::load_unlock_marks() {

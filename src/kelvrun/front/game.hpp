@@ -43,8 +43,8 @@ struct MenuSound {
 // A binding capture in progress.
 struct BindCapture {
   enum class Mode : uint8_t { KeysMouse, KeysMousePad };
-  size_t task;             // 0..19
-  bool pad_only = false;   // the menus always start it cleared
+  size_t task;            // 0..19
+  bool pad_only = false;  // the menus always start it cleared
   Mode mode = Mode::KeysMouse;
 };
 
@@ -94,8 +94,8 @@ struct Game {
   std::optional<BindCapture> bind_capture;
   std::optional<controls::Binding> last_input;     // last bindable mouse/joystick input
   std::optional<controls::PadIn> last_pad_button;  // last pad control
-  bool text_entry_open = false;  // the general text requester
-  float vibration = 0.7f;        // rumble strength fraction
+  bool text_entry_open = false;                    // the general text requester
+  float vibration = 0.7f;                          // rumble strength fraction
   size_t previous_car = 0;
   float horn_changed_at = -1.0f;  // anim_time of the last horn change
 

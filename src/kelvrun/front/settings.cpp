@@ -57,11 +57,10 @@ void Settings::apply_detail_mode() {
 }
 
 HudChoices HudChoices::of(const Settings& s) {
-  return {s.info_detail,    s.checkpoint_info, s.road_map,        s.hud_scale,
-          s.hud_margin,     s.hud_lap_delay,   s.hud_sector_delay, s.hud_clocks,
-          s.hud_cluster,    s.hud_lap,         s.hud_pos,         s.hud_map,
-          s.hud_proximity,  s.hud_map_close,   s.hud_map_rotate,  s.hud_map_numbers,
-          s.hud_plate_frame, s.hud_live_gaps};
+  return {s.info_detail,     s.checkpoint_info,  s.road_map,      s.hud_scale,     s.hud_margin,
+          s.hud_lap_delay,   s.hud_sector_delay, s.hud_clocks,    s.hud_cluster,   s.hud_lap,
+          s.hud_pos,         s.hud_map,          s.hud_proximity, s.hud_map_close, s.hud_map_rotate,
+          s.hud_map_numbers, s.hud_plate_frame,  s.hud_live_gaps};
 }
 
 void HudChoices::put(Settings& s) const {

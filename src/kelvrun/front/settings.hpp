@@ -16,14 +16,14 @@
 
 namespace kelvrun::front {
 
-using main::Rgb;
 using kelvview::procgen::PaintFinish;
 using kelvview::render::RemasterView;
+using main::Rgb;
 
 // NAME_MAX itself is a POSIX macro.
-inline constexpr size_t PLAYER_NAME_MAX = 15;  // characters of the player's name
-inline constexpr size_t TEAM_MAX = 4;         // characters of the team name
-inline constexpr size_t SHORT_KEY_MAX = 127;  // printable characters of a chat short key
+inline constexpr size_t PLAYER_NAME_MAX = 15;      // characters of the player's name
+inline constexpr size_t TEAM_MAX = 4;              // characters of the team name
+inline constexpr size_t SHORT_KEY_MAX = 127;       // printable characters of a chat short key
 inline constexpr uint32_t DELAY_MAX = 25;          // checkpoint delay, s (remaster look)
 inline constexpr uint32_t DELAY_CLASSIC_MAX = 10;  // checkpoint delay, s (classic look)
 inline constexpr size_t CUSTOM_DETAIL = 4;
@@ -31,16 +31,20 @@ inline constexpr size_t CUSTOM_DETAIL = 4;
 // Frames per second; 0 is unlimited.
 inline constexpr std::array<uint32_t, 6> FRAME_LIMITS = {30, 60, 90, 120, 240, 0};
 
-inline constexpr std::array<std::string_view, 4> DIFFICULTIES = {"easy", "medium", "hard", "beginner"};
-inline constexpr std::array<std::string_view, 4> INFO_LEVELS = {"None", "Selective", "All", "Custom"};
+inline constexpr std::array<std::string_view, 4> DIFFICULTIES = {"easy", "medium", "hard",
+                                                                 "beginner"};
+inline constexpr std::array<std::string_view, 4> INFO_LEVELS = {"None", "Selective", "All",
+                                                                "Custom"};
 inline constexpr std::array<std::string_view, 3> LEVELS = {"None", "Selective", "All"};
-inline constexpr std::array<std::string_view, 5> DETAIL_MODES = {"Low", "Medium", "High", "Max", "Custom"};
+inline constexpr std::array<std::string_view, 5> DETAIL_MODES = {"Low", "Medium", "High", "Max",
+                                                                 "Custom"};
 inline constexpr std::array<std::string_view, 3> PLATES = {"None", "Flat", "Transparent"};
 inline constexpr std::array<std::string_view, 2> TRACK_DETAILS = {"Medium", "High"};
 inline constexpr std::array<std::string_view, 2> PERSPECTIVE_ON = {"Selective", "All"};
 inline constexpr std::array<std::string_view, 2> PERSPECTIVES = {"Normal", "Good"};
 inline constexpr std::array<std::string_view, 3> CONFIRMATIONS = {"Off", "On", "NoExit"};
-inline constexpr std::array<std::string_view, 5> CAM_STARTS = {"Chase", "Far chase", "In-car", "Bumper", "TV"};
+inline constexpr std::array<std::string_view, 5> CAM_STARTS = {"Chase", "Far chase", "In-car",
+                                                               "Bumper", "TV"};
 inline constexpr std::array<std::string_view, 3> CAM_FOLLOWS = {"Loose", "Normal", "Tight"};
 inline constexpr std::array<std::string_view, 2> MAP_MODES = {"Circuit", "Close"};
 
@@ -50,10 +54,21 @@ struct Resolution {
 };
 // The resolutions offered per screen ratio.
 inline constexpr std::array<Resolution, 7> RESOLUTIONS_4_3 = {{
-    {640, 480}, {800, 600}, {1024, 768}, {1152, 864}, {1280, 960}, {1400, 1050}, {1600, 1200},
+    {640, 480},
+    {800, 600},
+    {1024, 768},
+    {1152, 864},
+    {1280, 960},
+    {1400, 1050},
+    {1600, 1200},
 }};
 inline constexpr std::array<Resolution, 6> RESOLUTIONS_16_9 = {{
-    {1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160},
+    {1280, 720},
+    {1366, 768},
+    {1600, 900},
+    {1920, 1080},
+    {2560, 1440},
+    {3840, 2160},
 }};
 // The list of a ratio: false 4:3, true 16:9.
 std::span<const Resolution> resolutions(bool wide);
@@ -80,7 +95,7 @@ struct Settings {
 
   // Sound.
   bool cd_music = true;
-  uint32_t frame_limit = 60;  // one of FRAME_LIMITS
+  uint32_t frame_limit = 60;                                         // one of FRAME_LIMITS
   uint32_t sfx_volume = 80, music_volume = 70, ambient_volume = 80;  // percent
   bool engine_simulated = false;
   std::optional<SoundDevice> sound_device;  // none: the system default
@@ -91,8 +106,8 @@ struct Settings {
   // Display.
   size_t monitor = 0;  // 0..15; the file holds index + 1
   bool fullscreen = false;
-  bool wide = true;           // ScreenRatio: false 4:3, true 16:9
-  bool menu_stretch = true;   // MenuPicture: false keep shape, true stretch
+  bool wide = true;          // ScreenRatio: false 4:3, true 16:9
+  bool menu_stretch = true;  // MenuPicture: false keep shape, true stretch
   Resolution resolution = {1280, 720};
   bool vsync = false;
 
@@ -106,13 +121,14 @@ struct Settings {
   Rgb player_colour = {60, 100, 255};
   bool custom_car_colours = false;
   std::array<Rgb, 3> car_colours = {{{255, 50, 40}, {255, 255, 255}, {40, 40, 40}}};
-  std::array<PaintFinish, 3> car_finish = {PaintFinish::Gloss, PaintFinish::Gloss, PaintFinish::Gloss};
+  std::array<PaintFinish, 3> car_finish = {PaintFinish::Gloss, PaintFinish::Gloss,
+                                           PaintFinish::Gloss};
 
   // Classic detail and HUD information.
-  size_t info_detail = 2;      // INFO_LEVELS
-  size_t checkpoint_info = 2;  // LEVELS
-  uint32_t checkpoint_delay = 4;  // s, 0..DELAY_MAX
-  size_t road_map = 2;         // LEVELS
+  size_t info_detail = 2;              // INFO_LEVELS
+  size_t checkpoint_info = 2;          // LEVELS
+  uint32_t checkpoint_delay = 4;       // s, 0..DELAY_MAX
+  size_t road_map = 2;                 // LEVELS
   size_t detail_mode = CUSTOM_DETAIL;  // DETAIL_MODES
   bool skid_marks = true;
   size_t name_plates = 1;      // PLATES
@@ -125,8 +141,8 @@ struct Settings {
   bool hud_cluster = true;
   std::array<bool, 3> hud_clocks = {true, true, true};  // race clock, lap clock, best lap
   bool hud_lap = true, hud_pos = true, hud_map = true, hud_proximity = true;
-  uint32_t hud_scale = 100;  // percent, 50..200 in steps of 10
-  uint32_t hud_margin = 0;   // percent, 0..100
+  uint32_t hud_scale = 100;    // percent, 50..200 in steps of 10
+  uint32_t hud_margin = 0;     // percent, 0..100
   bool hud_map_close = false;  // HudMapMode: false Circuit, true Close
   bool hud_map_rotate = false, hud_map_numbers = true, hud_plate_frame = true;
   uint32_t hud_lap_delay = 4;  // s, 0..10
@@ -147,7 +163,7 @@ struct Settings {
   std::array<uint32_t, 4> pad_tune = controls::PAD_TUNE_DEFAULT;
   controls::CarPadBindings pad_binds = controls::default_pad();
 
-  std::array<std::string, 10> short_keys;     // chat short keys 0..9
+  std::array<std::string, 10> short_keys;        // chat short keys 0..9
   std::map<uint32_t, uint32_t> track_cd_tracks;  // track number -> CD track
 
   // The default settings; the field of view comes from its tunable.
@@ -158,6 +174,12 @@ struct Settings {
 
   bool operator==(const Settings&) const = default;
 };
+
+// The default settings as the menus offer them (the field of view from its
+// tunable's current value).
+inline Settings tuned_menu_values() {
+  return Settings::defaults();
+}
 
 // The HUD choices the attract demo puts aside and gives back.
 struct HudChoices {

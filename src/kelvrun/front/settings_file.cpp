@@ -96,7 +96,9 @@ std::string lower(std::string_view s) {
 
 using Tokens = std::vector<std::string>;
 
-uint32_t at_most(int64_t n, uint32_t hi) { return uint32_t(std::clamp<int64_t>(n, 0, hi)); }
+uint32_t at_most(int64_t n, uint32_t hi) {
+  return uint32_t(std::clamp<int64_t>(n, 0, hi));
+}
 
 std::optional<size_t> position_of(std::span<const uint32_t> numbers, int64_t n) {
   for (size_t i = 0; i < numbers.size(); ++i)
@@ -107,7 +109,7 @@ std::optional<size_t> position_of(std::span<const uint32_t> numbers, int64_t n) 
 bool* switch_field(Settings& s, std::string_view k) {
   struct Row {
     std::string_view key;
-    bool Settings::* field;
+    bool Settings::*field;
   };
   static constexpr std::array<Row, 22> ROWS = {{
       {"catchup", &Settings::catchup},
@@ -141,7 +143,7 @@ bool* switch_field(Settings& s, std::string_view k) {
 // Keys read as a word of a list into an index.
 struct WordRow {
   std::string_view key;
-  size_t Settings::* field;
+  size_t Settings::*field;
   std::span<const std::string_view> words;
 };
 const std::array<WordRow, 10> WORD_ROWS = {{
@@ -160,7 +162,7 @@ const std::array<WordRow, 10> WORD_ROWS = {{
 // Numbers held to 0..max.
 struct CapRow {
   std::string_view key;
-  uint32_t Settings::* field;
+  uint32_t Settings::*field;
   uint32_t max;
 };
 constexpr std::array<CapRow, 7> CAP_ROWS = {{
@@ -173,8 +175,8 @@ constexpr std::array<CapRow, 7> CAP_ROWS = {{
     {"hudsectordelay", &Settings::hud_sector_delay, 10},
 }};
 
-constexpr std::array<std::string_view, 4> PAD_TUNE_KEYS = {
-    "padstickdeadzone", "padtriggerdeadzone", "padsteersensitivity", "padvibration"};
+constexpr std::array<std::string_view, 4> PAD_TUNE_KEYS = {"padstickdeadzone", "padtriggerdeadzone",
+                                                           "padsteersensitivity", "padvibration"};
 
 // A car task named after a prefix ("custom", "pad"), ignoring ASCII case.
 std::optional<size_t> car_task_after(std::string_view k, std::string_view prefix) {
@@ -252,8 +254,10 @@ void read_line(Settings& s, std::string_view line, const Tokens& tok, const Sett
     s.engine_simulated = num::eq_ignore_ascii_case(v, "Simulated");
   } else if (k == "sounddevice") {
     const std::string_view dev = rest_of_line(line, 11);
-    if (dev.empty() || dev == "default") s.sound_device.reset();
-    else s.sound_device = SoundDevice{std::string(dev), std::string(dev)};
+    if (dev.empty() || dev == "default")
+      s.sound_device.reset();
+    else
+      s.sound_device = SoundDevice{std::string(dev), std::string(dev)};
   } else if (k == "sounddevicename") {
     const std::string_view name = rest_of_line(line, 15);
     if (s.sound_device && !name.empty()) s.sound_device->name = name;
@@ -298,7 +302,8 @@ void read_line(Settings& s, std::string_view line, const Tokens& tok, const Sett
   } else if (k == "trackcdtrack") {
     auto cd = rest.empty() ? std::nullopt : num::parse_i64(rest[0], true);
     if (n && cd)
-      s.track_cd_tracks[uint32_t(std::clamp<int64_t>(*n, 1, 99))] = uint32_t(std::clamp<int64_t>(*cd, 2, 99));
+      s.track_cd_tracks[uint32_t(std::clamp<int64_t>(*n, 1, 99))] =
+          uint32_t(std::clamp<int64_t>(*cd, 2, 99));
   } else if (k == "bind") {
     read_bind(s, tok);
   } else if (auto task = car_task_after(k, "custom")) {
@@ -325,7 +330,9 @@ uint32_t number_at(std::span<const uint32_t> numbers, size_t pos) {
   return pos < numbers.size() ? numbers[pos] : uint32_t(pos + 1);
 }
 
-std::string rgb(const Rgb& c) { return fmt::format("{} {} {}", c.r, c.g, c.b); }
+std::string rgb(const Rgb& c) {
+  return fmt::format("{} {} {}", c.r, c.g, c.b);
+}
 
 constexpr std::array<std::string_view, 3> FINISH_WORDS = {"gloss", "metallic", "pearl"};
 
@@ -334,7 +341,9 @@ std::string_view word(const std::array<std::string_view, N>& words, size_t i) {
   return i < N ? words[i] : words[N - 1];
 }
 
-std::string_view two(bool second, std::string_view a, std::string_view b) { return second ? b : a; }
+std::string_view two(bool second, std::string_view a, std::string_view b) {
+  return second ? b : a;
+}
 
 std::string anisotropy_word(uint16_t level) {
   if (level <= 1) return "Off";
@@ -371,7 +380,9 @@ std::string settings_text(const Settings& s, std::span<const uint32_t> cars,
                           std::span<const uint32_t> tracks) {
   const RemasterView& v = s.view;
   std::string o = "// Kelvrun settings (written by the game)\n";
-  auto line = [&](std::string_view key, const auto& value) { o += fmt::format("{} {}\n", key, value); };
+  auto line = [&](std::string_view key, const auto& value) {
+    o += fmt::format("{} {}\n", key, value);
+  };
   auto sw = [&](std::string_view key, bool on) { line(key, on ? 1 : 0); };
 
   line("Car", number_at(cars, s.car));
@@ -477,7 +488,8 @@ std::string settings_text(const Settings& s, std::span<const uint32_t> cars,
   line("RemasterRevMeter", fmt::format("{}", fmt::join(v.rev_meter, " ")));
 
   sw("HudCluster", s.hud_cluster);
-  line("HudClocks", fmt::format("{} {} {}", int(s.hud_clocks[0]), int(s.hud_clocks[1]), int(s.hud_clocks[2])));
+  line("HudClocks",
+       fmt::format("{} {} {}", int(s.hud_clocks[0]), int(s.hud_clocks[1]), int(s.hud_clocks[2])));
   sw("HudLap", s.hud_lap);
   sw("HudPos", s.hud_pos);
   sw("HudMap", s.hud_map);
@@ -514,7 +526,8 @@ std::string settings_text(const Settings& s, std::span<const uint32_t> cars,
     if (auto l = ctl::write_pad_line(s.pad_binds[i], ctl::TASKS[i])) o += *l;
   for (size_t i = 0; i < s.short_keys.size(); ++i)
     if (!s.short_keys[i].empty()) line(fmt::format("ShortKey{}", i), clean(s.short_keys[i]));
-  for (const auto& [track, cd] : s.track_cd_tracks) o += fmt::format("TrackCDTrack {} {}\n", track, cd);
+  for (const auto& [track, cd] : s.track_cd_tracks)
+    o += fmt::format("TrackCDTrack {} {}\n", track, cd);
   return o;
 }
 

@@ -64,13 +64,15 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-uint32_t clamp_u32(int64_t n, int64_t lo, int64_t hi) { return uint32_t(std::clamp(n, lo, hi)); }
+uint32_t clamp_u32(int64_t n, int64_t lo, int64_t hi) {
+  return uint32_t(std::clamp(n, lo, hi));
+}
 
 // The switches of the view, by lower-case key.
 bool* view_switch(RemasterView& v, std::string_view k) {
   struct Row {
     std::string_view key;
-    bool RemasterView::* field;
+    bool RemasterView::*field;
   };
   static constexpr std::array<Row, 23> ROWS = {{
       {"fog", &RemasterView::fog},
@@ -105,7 +107,7 @@ bool* view_switch(RemasterView& v, std::string_view k) {
 // The two-way choices (the second word sets the field), by lower-case key.
 struct TwoWay {
   std::string_view key;
-  bool RemasterView::* field;
+  bool RemasterView::*field;
   std::array<std::string_view, 2> words;
 };
 constexpr std::array<TwoWay, 8> TWO_WAY = {{
@@ -122,7 +124,7 @@ constexpr std::array<TwoWay, 8> TWO_WAY = {{
 // The percents held to a range, by lower-case key.
 struct Percent {
   std::string_view key;
-  uint32_t RemasterView::* field;
+  uint32_t RemasterView::*field;
   int64_t lo, hi;
 };
 constexpr std::array<Percent, 9> PERCENTS = {{
@@ -169,12 +171,23 @@ void read_msaa(RemasterView& v, std::string_view value) {
   auto count = value == "1" ? std::optional<uint32_t>(8) : samples_word(value);
   if (!count) return;
   switch (*count) {
-    case 1: v.render_aa = render::RenderAaKind::Off, v.render_aa_strength = 62; break;
-    case 2: v.render_aa = render::RenderAaKind::Msaa, v.render_aa_strength = 12; break;
-    case 4: v.render_aa = render::RenderAaKind::Msaa, v.render_aa_strength = 37; break;
-    case 8: v.render_aa = render::RenderAaKind::Msaa, v.render_aa_strength = 62; break;
-    case 16: v.render_aa = render::RenderAaKind::Msaa, v.render_aa_strength = 87; break;
-    default: break;
+    case 1:
+      v.render_aa = render::RenderAaKind::Off, v.render_aa_strength = 62;
+      break;
+    case 2:
+      v.render_aa = render::RenderAaKind::Msaa, v.render_aa_strength = 12;
+      break;
+    case 4:
+      v.render_aa = render::RenderAaKind::Msaa, v.render_aa_strength = 37;
+      break;
+    case 8:
+      v.render_aa = render::RenderAaKind::Msaa, v.render_aa_strength = 62;
+      break;
+    case 16:
+      v.render_aa = render::RenderAaKind::Msaa, v.render_aa_strength = 87;
+      break;
+    default:
+      break;
   }
 }
 
@@ -191,8 +204,10 @@ bool read_remaster_setting(RemasterView& v, std::string_view key_in, std::string
   }
   for (const TwoWay& t : TWO_WAY) {
     if (t.key != k) continue;
-    if (k == "remasterhud" && num::eq_ignore_ascii_case(value, "sharp")) v.*t.field = true;
-    else if (auto i = word_index(value, t.words)) v.*t.field = *i == 1;
+    if (k == "remasterhud" && num::eq_ignore_ascii_case(value, "sharp"))
+      v.*t.field = true;
+    else if (auto i = word_index(value, t.words))
+      v.*t.field = *i == 1;
     return true;
   }
   for (const Percent& p : PERCENTS) {

@@ -21,10 +21,11 @@ Unlocks Game::unlocked() const {
   for (const TrackInfo& t : tracks) codes.push_back(t.division);
   for (const CarInfo& c : cars) car_codes.push_back(c.division);
   const auto marks = league_unlocks();
-  const size_t regular_cars = size_t(std::count_if(car_codes.begin(), car_codes.end(),
-                                                   [](uint32_t c) { return !league::is_bonus(c); }));
+  const size_t regular_cars = size_t(std::count_if(
+      car_codes.begin(), car_codes.end(), [](uint32_t c) { return !league::is_bonus(c); }));
   if (!marks) {
-    if (kind == GameKind::LeagueRace) return {tracks.size(), tracks.size(), regular_cars, regular_cars};
+    if (kind == GameKind::LeagueRace)
+      return {tracks.size(), tracks.size(), regular_cars, regular_cars};
     return {tracks.size(), tracks.size(), cars.size(), cars.size()};
   }
   const auto open = std::make_unique<bool[]>(marks->size());
@@ -64,7 +65,9 @@ void Game::car_row_step(bool right) {
       if (settings.car == previous_car) menu_sound = sound::SELECT_ERROR;
       break;
     }
-    case 1: settings.manual = !settings.manual; break;
+    case 1:
+      settings.manual = !settings.manual;
+      break;
     case 2: {
       if (horns.empty()) break;
       const size_t n = horns.size();
@@ -75,8 +78,12 @@ void Game::car_row_step(bool right) {
       }
       break;
     }
-    case 3: settings.record_race = !settings.record_race; break;
-    default: settings.ghost_car = !settings.ghost_car; break;
+    case 3:
+      settings.record_race = !settings.record_race;
+      break;
+    default:
+      settings.ghost_car = !settings.ghost_car;
+      break;
   }
 }
 

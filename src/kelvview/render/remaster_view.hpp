@@ -33,11 +33,11 @@ struct RemasterView {
   bool sky_hdri = true, clear_coat = true, signs = true, world_fill = true, tree_models = true,
        water = true, water_reflections = true, local_light = true, texture_pack = true;
   GrassLevel grass = GrassLevel::Full;
-  uint32_t grass_range = 100;  // percent, 50..250
+  uint32_t grass_range = 100;                          // percent, 50..250
   uint32_t colour_grade = 0, vignette = 0, grain = 0;  // percent, 0..100
   bool hdr = true;
   Tonemap tonemap = Tonemap::Neutral;
-  uint32_t exposure = 100;  // percent, 50..200
+  uint32_t exposure = 100;         // percent, 50..200
   uint32_t bloom = 50, ssao = 50;  // percent, 0..100
   // Two-way choices: true is the second word (Smooth, Real, Modern, Velocity,
   // Detailed, Generated).
