@@ -13,10 +13,7 @@ namespace {
 
 using gpu::wgsl::Module;
 
-kelv_test::GlHeadless* gl() {
-  static auto ctx = kelv_test::GlHeadless::create();
-  return ctx ? ctx->get() : nullptr;
-}
+kelv_test::GlHeadless* gl() { return kelv_test::GlHeadless::shared(); }
 
 const char* kSink = R"wgsl(
 struct Light { pos: vec4<f32>, color: vec3<f32>, range: f32, }
@@ -179,14 +176,14 @@ var<workgroup> counter: atomic<u32>;
 )wgsl";
 
 TEST(WgslCoverage, EveryEntryPointCompilesOnTheDriver) {
-  if (!gl()) GTEST_SKIP() << "no headless GL";
+  if (!gl()) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error();
   for (auto& e : kelv_test::check_wgsl_on_gl(*gl(), kSink, "sink.wgsl")) ADD_FAILURE() << e;
   for (auto& e : kelv_test::check_wgsl_on_gl(*gl(), kSink, "sink.wgsl", {{"D3D_WORLD", 1}, {"BLADE_GROUP", 64}}))
     ADD_FAILURE() << e;
 }
 
 TEST(WgslCoverage, VertexAndFragmentLinkAsOneProgram) {
-  if (!gl()) GTEST_SKIP() << "no headless GL";
+  if (!gl()) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error();
   auto m = Module::compile(kSink, "sink.wgsl");
   ASSERT_TRUE(m.has_value()) << m.error();
   auto p = gpu::wgsl::emit_program(*m, {"vs", "fs"});

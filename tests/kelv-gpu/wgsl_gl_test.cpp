@@ -18,13 +18,10 @@ namespace {
 
 using gpu::wgsl::Module;
 
-kelv_test::GlHeadless* gl() {
-  static auto ctx = kelv_test::GlHeadless::create();
-  return ctx ? ctx->get() : nullptr;
-}
+kelv_test::GlHeadless* gl() { return kelv_test::GlHeadless::shared(); }
 
 #define REQUIRE_GL()                                                     \
-  if (!gl()) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::create().error()
+  if (!gl()) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error()
 
 // A buffer object of 32-bit words bound to a shader storage binding.
 struct Buffer {

@@ -15,10 +15,7 @@ namespace {
 
 using gpu::wgsl::Module;
 
-kelv_test::GlHeadless* gl() {
-  static auto ctx = kelv_test::GlHeadless::create();
-  return ctx ? ctx->get() : nullptr;
-}
+kelv_test::GlHeadless* gl() { return kelv_test::GlHeadless::shared(); }
 
 // Draws `count` vertices (instances from `base_instance`) with the program
 // of `vs` and `fs` into a 4x4 RGBA8 target cleared to zero; returns the
@@ -61,7 +58,7 @@ std::vector<uint8_t> draw(const std::string& src, GLsizei count, GLuint base_ins
 }
 
 TEST(WgslRender, TopHalfLandsInFirstRowsWithoutFlip) {
-  if (!gl()) GTEST_SKIP() << "no headless GL";
+  if (!gl()) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error();
   const char* src = R"(
 struct V {
   @builtin(position) pos: vec4<f32>,
@@ -96,7 +93,7 @@ const YS = array<f32, 6>(0.0, 0.0, 1.0, 1.0, 0.0, 1.0);
 }
 
 TEST(WgslRender, CombinedSamplersFollowTheBindingMap) {
-  if (!gl()) GTEST_SKIP() << "no headless GL";
+  if (!gl()) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error();
   const char* src = R"(
 @group(0) @binding(0) var colors: texture_2d<f32>;
 @group(0) @binding(1) var nearest: sampler;

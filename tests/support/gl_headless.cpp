@@ -35,6 +35,26 @@ std::expected<std::unique_ptr<GlHeadless>, std::string> GlHeadless::create() {
   return gl;
 }
 
+namespace {
+struct Shared {
+  GlHeadless* gl = nullptr;
+  std::string error;
+};
+Shared& shared_state() {
+  static Shared s = [] {
+    Shared r;
+    auto c = GlHeadless::create();
+    if (c) r.gl = c->release();
+    else r.error = c.error();
+    return r;
+  }();
+  return s;
+}
+}  // namespace
+
+GlHeadless* GlHeadless::shared() { return shared_state().gl; }
+const std::string& GlHeadless::shared_error() { return shared_state().error; }
+
 GlHeadless::~GlHeadless() {
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display_, context_);

@@ -16,6 +16,12 @@ class GlHeadless {
  public:
   // Creates the context, or says why not.
   static std::expected<std::unique_ptr<GlHeadless>, std::string> create();
+  // One context for the whole process, created on first use and never torn
+  // down (tearing down unloads the driver, whose few lasting allocations
+  // then show up as leaks under the sanitizers); nullptr when none can be
+  // made, with the reason in `shared_error()`.
+  static GlHeadless* shared();
+  static const std::string& shared_error();
   ~GlHeadless();
   GlHeadless(const GlHeadless&) = delete;
   GlHeadless& operator=(const GlHeadless&) = delete;
