@@ -1,0 +1,20 @@
+// kelv_samplegame OUTDIR: writes the synthetic sample game folder into OUTDIR.
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "sample_game.hpp"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fmt::print(stderr, "usage: kelv_samplegame OUTDIR\n");
+    return 2;
+  }
+  if (auto r = kelv_sample::write_sample_game(argv[1]); !r) {
+    fmt::print(stderr, "kelv_samplegame: {}\n", r.error());
+    return 1;
+  }
+  fmt::print("wrote {}\n", argv[1]);
+  return 0;
+}

@@ -1,0 +1,302 @@
+#include "sample_game.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "kelv-data/ai_line.hpp"
+#include "kelv-data/lightwave.hpp"
+#include "kelv-data/num.hpp"
+#include "support/ai_line_writer.hpp"
+#include "support/col_writer.hpp"
+#include "support/lw_writer.hpp"
+
+namespace kelv_sample {
+
+namespace {
+
+namespace lw = kelv_data::lightwave;
+namespace ai = kelv_data::ai_line;
+using kelv_data::Result;
+using kelv_data::num::fmt_f32;
+
+constexpr float PI = std::numbers::pi_v<float>;
+constexpr float LEFT_X = 50.0f;   // the left straight, driven towards +z
+constexpr float RIGHT_X = 150.0f; // the right straight, driven towards -z
+constexpr float NEAR_Z = 80.0f;   // where the straights meet the near turn
+constexpr float FAR_Z = 200.0f;   // and the far turn
+constexpr float CENTRE_X = 100.0f;
+constexpr float ROAD_HALF = 9.0f;       // road width either side of the AI line, m
+constexpr float AI_POINT_STEP = 1.0f;   // m between AI line points
+constexpr float AI_RADIUS = 50.0f;      // the corner radius the AI plans with
+
+class Writer {
+ public:
+  explicit Writer(const std::filesystem::path& dir) : dir_(dir) {}
+
+  Result<void> bytes(std::string_view rel, const std::vector<uint8_t>& data) const {
+    const std::filesystem::path p = dir_ / std::filesystem::path(std::string(rel));
+    std::error_code ec;
+    std::filesystem::create_directories(p.parent_path(), ec);
+    if (ec) return std::unexpected(fmt::format("{}: {}", p.parent_path().string(), ec.message()));
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    out.close();
+    if (!out) return std::unexpected(fmt::format("{}: write failed", p.string()));
+    return {};
+  }
+  Result<void> text(std::string_view rel, std::string_view s) const {
+    return bytes(rel, std::vector<uint8_t>(s.begin(), s.end()));
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Arc length measured from (LEFT_X, NEAR_Z) in the direction of travel.
+OvalPoint oval_from_base(float s) {
+  const float half = PI * RADIUS;
+  const float l = lap_length();
+  s = std::fmod(s, l);
+  if (s < 0) s += l;
+  OvalPoint p;
+  if (s < STRAIGHT) {
+    p = {LEFT_X, NEAR_Z + s, 0, 1, 0, 0};
+  } else if (s < STRAIGHT + half) {
+    const float a = (s - STRAIGHT) / RADIUS;
+    p = {CENTRE_X - RADIUS * std::cos(a), FAR_Z + RADIUS * std::sin(a), std::sin(a), std::cos(a),
+         RADIUS, 1};
+  } else if (s < 2 * STRAIGHT + half) {
+    p = {RIGHT_X, FAR_Z - (s - STRAIGHT - half), 0, -1, 0, 2};
+  } else {
+    const float a = (s - 2 * STRAIGHT - half) / RADIUS;
+    p = {CENTRE_X + RADIUS * std::cos(a), NEAR_Z - RADIUS * std::sin(a), -std::sin(a),
+         -std::cos(a), RADIUS, 3};
+  }
+  return p;
+}
+
+lw::MotionKey key(std::vector<float> values, float frame, float linear = 0, float tension = 0,
+                  float continuity = 0, float bias = 0) {
+  return {std::move(values), frame, linear, tension, continuity, bias};
+}
+
+// The centreline: KEYS keys evenly spaced from the start line. Channels x, y,
+// z, heading (the level channel), pitch (checkpoint number), bank, scale x, y,
+// z (the tint). Checkpoint 1 sits a third of the way round, checkpoint 2 two
+// thirds.
+std::string centreline() {
+  lw::Motion m;
+  m.version = 1;
+  m.channels = 9;
+  const float step = lap_length() / float(KEYS);
+  for (uint32_t k = 0; k < KEYS; ++k) {
+    const OvalPoint p = oval_at(step * float(k));
+    float checkpoint = 0;
+    if (k == KEYS / 3) checkpoint = 1;
+    if (k == 2 * KEYS / 3) checkpoint = 2;
+    const float level = p.radius == 0 ? 0.2f : 0.8f;
+    m.keys.push_back(key({p.x, 2.0f, p.z, level, checkpoint, 0, 1, 1, 1}, float(k)));
+  }
+  return kelv_test::motion_text(m);
+}
+
+std::vector<uint8_t> ai_line() {
+  ai::AiLineFile f;
+  const uint32_t n = uint32_t(std::lround(lap_length() / AI_POINT_STEP));
+  const float step = lap_length() / float(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const OvalPoint p = oval_at(step * float(i));
+    f.points.push_back({.x = p.x,
+                        .z = p.z,
+                        .left = ROAD_HALF,
+                        .right = ROAD_HALF,
+                        .dir_x = p.dir_x,
+                        .dir_y = 0,
+                        .dir_z = p.dir_z,
+                        .radius = p.radius == 0 ? 0.0f : AI_RADIUS,
+                        .section = p.section});
+  }
+  f.sections = {{0}, {AI_RADIUS}, {0}, {AI_RADIUS}};
+  return kelv_test::ai_line_bytes(f);
+}
+
+// The fly-by: spline 1 holds on the grid from behind, then rises over it;
+// spline 2 sweeps along the straight ahead of the cars.
+std::string start_spline(int which) {
+  lw::Motion m;
+  m.version = 1;
+  m.channels = 9;
+  if (which == 1) {
+    m.keys.push_back(key({LEFT_X + 12, 6, 95, 0, 0, 0, 1, 1, 1}, 0));
+    m.keys.push_back(key({LEFT_X + 6, 14, 120, 0, 0, 0, 1, 1, 1}, 25));
+  } else {
+    m.keys.push_back(key({LEFT_X - 10, 5, 175, 0, 0, 0, 1, 1, 1}, 0));
+    m.keys.push_back(key({LEFT_X - 4, 3, 150, 0, 0, 0, 1, 1, 1}, 25));
+  }
+  return kelv_test::motion_text(m);
+}
+
+// Six camera posts 20 m outside the road, 6 m up, all of the panning kind
+// (linear value 0). Tension 0.05 and bias 100 give a zoom that grows with the
+// distance up to 5.
+std::string tv_camera() {
+  lw::Motion m;
+  m.version = 1;
+  m.channels = 9;
+  for (int i = 0; i < 6; ++i) {
+    const OvalPoint p = oval_at(lap_length() * float(i) / 6.0f);
+    // Outside is to the left of the direction of travel on a right-turning oval.
+    const float x = p.x - p.dir_z * 20.0f;
+    const float z = p.z + p.dir_x * 20.0f;
+    m.keys.push_back(key({x, 6, z, 0, 0, 0, 0, 0, 0}, float(i), 0, 0.05f, 0, 100));
+  }
+  return kelv_test::motion_text(m);
+}
+
+std::string track_sheet() {
+  return "TrackName Oval Park\n"
+         "BasePath Tracks\\Oval\n"
+         "SplineName Tracks/Oval/centre.mot\n"
+         "AITrackName Tracks/Oval\n"
+         "CollisionName Tracks/Oval/oval.col\n"
+         "MaterialsName Tracks/Oval/oval.mat\n"
+         "CameraSplineName Tracks/Oval/tvcam.mot\n"
+         "StartSpline1 start1.mot\n"
+         "StartSpline2 start2.mot\n"
+         "Laps 3\n"
+         "StartGrid 10 10 2.5 2\n"
+         "GoalCamera 58 4 150 0 10 0\n"
+         // speed, blend, acc, blend, grip, blend, brake target, blend, corner
+         // grip, corner base, catch-up
+         "AI1 6 0.5 6 0.5 9 1 0.95 1 1.0 18 0\n"
+         "AI2 7 0 7 0 10 1 0.95 1 1.2 18 0\n"
+         "AI3 8 0.5 8 0.5 10 1 0.95 1 1.4 18 0\n"
+         "AID0 8 0.5 8 0.5 10 1 0.95 1 1.4 18 0\n"
+         "AID1 7 0.5 7 0.5 10 1 0.95 1 1.3 18 0\n"
+         "AID2 7 0 7 0 10 1 0.95 1 1.2 18 0\n"
+         "AID3 6 0.5 6 0.5 9 1 0.95 1 1.0 18 0\n";
+}
+
+std::string material_library() {
+  return "MaterialName tarmac\n"
+         "sndcontact hit.wav 0 1 1 1\n"
+         "sndspin spin.wav 1 1 0.8 1\n"
+         "spinspeedlimit 7\n"
+         "bumpy 0\n"
+         "contactanimid 1\n"
+         "sparkanimid 2\n"
+         "skidmark 1\n"
+         "MaterialName wall\n"
+         "sndcontact crash.wav 0 2 1 1\n"
+         "bumpy 0\n"
+         "sparkanimid 2\n";
+}
+
+struct CarSpec {
+  std::string_view name;
+  float weight, acc_force, max_rpm;
+  int speed_level, acc_level, grip_level;
+  std::string_view gears;
+};
+
+// A car about 4.2 m long and 1.8 m wide. The hubs sit at the physics origin's
+// height with 0.3 m of spring travel either way; at the game's gravity the
+// springs settle about 0.16 m below the hubs, which is where the ground is.
+std::string car_sheet(const CarSpec& c) {
+  return fmt::format(
+      "CarName {}\n"
+      "SpeedLevel {}\n"
+      "AccLevel {}\n"
+      "GripLevel {}\n"
+      "Gears 5\n"
+      "PhyGearRatio {}\n"
+      "PhyCornerFL -0.9 0.2 2.1\n"
+      "PhyCornerFR 0.9 0.2 2.1\n"
+      "PhyCornerBR 0.9 0.2 -2.1\n"
+      "PhyCornerBL -0.9 0.2 -2.1\n"
+      "PhyWeight {}\n"
+      "PhyMinRPM 900\n"
+      "PhyMaxRPM {}\n"
+      "PhyAccForce {}\n"
+      "PhyBrakeForce 9000\n"
+      "PhyTurnForce 3000\n"
+      "PhyCenterMass 0 0.3 0\n"
+      "PhyWheelFL -0.8 0 1.4\n"
+      "PhyWheelFR 0.8 0 1.4\n"
+      "PhyWheelBR 0.8 0 -1.3\n"
+      "PhyWheelBL -0.8 0 -1.3\n"
+      "PhySpringLength 0.3\n"
+      "PhySpringStrength 50000\n",
+      c.name, c.speed_level, c.acc_level, c.grip_level, c.gears, fmt_f32(c.weight),
+      fmt_f32(c.max_rpm), fmt_f32(c.acc_force));
+}
+
+struct ProfileSpec {
+  std::string_view file, name, nick, picture;
+  int aggressiveness, eagerness;
+  std::string_view colour;
+};
+
+std::string profile_sheet(const ProfileSpec& p) {
+  return fmt::format(
+      "PlayerName {}\n"
+      "PlayerNick {}\n"
+      "PlayerPicture {}\n"
+      "Aggressiveness {}\n"
+      "Eagerness {}\n"
+      "CarColour1 {}\n"
+      "CarColour2 30 30 30\n"
+      "CarColour3 220 220 220\n"
+      "PlayerColour {}\n",
+      p.name, p.nick, p.picture, p.aggressiveness, p.eagerness, p.colour, p.colour);
+}
+
+}  // namespace
+
+float lap_length() {
+  return 2 * STRAIGHT + 2 * PI * RADIUS;
+}
+
+OvalPoint oval_at(float s) {
+  return oval_from_base(s + START_OFFSET);
+}
+
+Result<void> write_sample_game(const std::filesystem::path& dir) {
+  const Writer w(dir);
+  static constexpr CarSpec CARS[] = {
+      {"Red Arrow", 1000, 6000, 7000, 6, 6, 6, "40 60 90 120 150 180"},
+      {"Blue Comet", 950, 5800, 7200, 5, 7, 5, "40 58 88 118 148 176"},
+      {"Green Hornet", 1050, 6300, 6800, 7, 5, 6, "40 62 92 124 154 184"},
+  };
+  static constexpr ProfileSpec PROFILES[] = {
+      {"ada.adp", "Ada Quill", "Quill", "ada.tga", 60, 40, "200 40 40"},
+      {"bo.adp", "Bo Varden", "Bo", "bo.tga", 30, 70, "40 80 200"},
+      {"cyd.adp", "Cyd Ostrel", "Cyd", "cyd.tga", 80, 50, "60 180 60"},
+  };
+
+  if (auto r = w.text("kelv.exe", ""); !r) return r;
+  if (auto r = w.text("Game/Track1.trk", track_sheet()); !r) return r;
+  for (size_t i = 0; i < std::size(CARS); ++i)
+    if (auto r = w.text(fmt::format("Game/car{:02}.car", i + 1), car_sheet(CARS[i])); !r) return r;
+  if (auto r = w.text("Data/Material.mat", material_library()); !r) return r;
+  if (auto r = w.text("Tracks/Oval/oval.mat", "material tarmac\nmaterial wall\n"); !r) return r;
+  const kelv_test::ColFile col = kelv_test::arena_col(ARENA_X, ARENA_Z, WALL_HEIGHT, 4.0f);
+  if (auto r = w.bytes("Tracks/Oval/oval.col", col.bytes()); !r) return r;
+  if (auto r = w.text("Tracks/Oval/centre.mot", centreline()); !r) return r;
+  if (auto r = w.bytes("Tracks/Oval/AI/ai.dat", ai_line()); !r) return r;
+  if (auto r = w.text("Tracks/Oval/start1.mot", start_spline(1)); !r) return r;
+  if (auto r = w.text("Tracks/Oval/start2.mot", start_spline(2)); !r) return r;
+  if (auto r = w.text("Tracks/Oval/tvcam.mot", tv_camera()); !r) return r;
+  for (const ProfileSpec& p : PROFILES)
+    if (auto r = w.text(fmt::format("League/Profiles/{}", p.file), profile_sheet(p)); !r) return r;
+  return {};
+}
+
+}  // namespace kelv_sample
