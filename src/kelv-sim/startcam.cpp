@@ -7,8 +7,10 @@
 
 namespace kelv_sim::startcam {
 
-// Start fly-by: spline 2 starts this long after the race start; it belongs between HOLD_S and
-// END_S. range: 6..12 unit: s
+// Start fly-by: spline 2 starts this long after the race start; it belongs
+// between HOLD_S and END_S.
+// range: 6..12
+// unit: s
 KELV_TUNABLE_F32(SPLINE2_S, 8.0f);
 
 // Start fly-by: the start camera ends and the player's camera returns.
