@@ -1,0 +1,257 @@
+#include "kelv-sim/props.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "kelv-data/col.hpp"
+#include "kelv-data/game.hpp"
+#include "kelv-data/myo.hpp"
+#include "kelv-data/num.hpp"
+#include "kelv-data/tbl.hpp"
+
+namespace kelv_sim::props {
+
+namespace tune = kelv_tune::tune;
+namespace lw = kelv_data::lightwave;
+
+// Mass of a prop body per unit of the PolygonSize its scene gives it; a prop
+// without one weighs as a ball of water of its object's radius.
+// range: 1..1000
+// unit: kg
+// applies: restart
+KELV_TUNABLE_F32(MASS_PER_POLYGON_SIZE, 100.0f);
+
+namespace {
+
+// Degrees to radians as the scene's angles are converted.
+constexpr float DEG = 0.017453292f;
+// 4π/3: the volume of a unit ball.
+constexpr float BALL = 4.1887903f;
+// Density of a prop without PolygonSize, kg/m³.
+constexpr float DENSITY = 1000.0f;
+// Shortest segment between two keys, in frames.
+constexpr float MIN_SPAN = 0.000001f;
+
+float clamp01(float u) {
+  if (!(u > 0)) return 0;  // also NaN
+  return u < 1 ? u : 1;
+}
+
+// Frame t brought into the keys' range [first, last] (first < last).
+float key_time(float frame, float first, float last, bool looped) {
+  if (!looped) return std::min(std::max(frame, first), last);
+  const float span = last - first;
+  float r = std::fmod(frame - first, span);
+  if (r < 0) r += span;
+  return first + r;
+}
+
+// Kochanek-Bartels value of channel c on the segment lo..hi at u.
+float tcb_channel(std::span<const lw::MotionKey> keys, size_t lo, size_t hi, size_t c, float u,
+                  float span) {
+  const lw::MotionKey& k0 = keys[lo];
+  const lw::MotionKey& k1 = keys[hi];
+  const float p0 = k0.values[c];
+  const float p1 = k1.values[c];
+  const float d = p1 - p0;
+  const float a = (1 - k0.tension) * (1 + k0.continuity) * (1 + k0.bias);
+  const float b = (1 - k0.tension) * (1 - k0.continuity) * (1 - k0.bias);
+  const float cc = (1 - k1.tension) * (1 - k1.continuity) * (1 + k1.bias);
+  const float e = (1 - k1.tension) * (1 + k1.continuity) * (1 - k1.bias);
+
+  // A neighbour key gives a tangent only through a channel it carries.
+  float t0;
+  if (lo > 0 && c < keys[lo - 1].values.size()) {
+    const lw::MotionKey& prev = keys[lo - 1];
+    t0 = (a * (p0 - prev.values[c]) + b * d) * span / (k1.frame - prev.frame);
+  } else {
+    t0 = (a + b) * 0.5f * d;
+  }
+  float t1;
+  if (hi + 1 < keys.size() && c < keys[hi + 1].values.size()) {
+    const lw::MotionKey& next = keys[hi + 1];
+    t1 = (cc * d + e * (next.values[c] - p1)) * span / (next.frame - k0.frame);
+  } else {
+    t1 = (cc + e) * 0.5f * d;
+  }
+
+  const float u2 = u * u;
+  const float u3 = u2 * u;
+  const float h1 = 3 * u2 - 2 * u3;
+  const float h0 = 1 - h1;
+  const float h3 = u3 - u2;
+  const float h2 = h3 - u2 + u;
+  return h0 * p0 + h1 * p1 + h2 * t0 + h3 * t1;
+}
+
+// The bounds of an object's vertices; zero without vertices.
+void vertex_bounds(const kelv_data::myo::Myo& m, Vec3& min, Vec3& max) {
+  min = max = Vec3{};
+  if (m.vertices.empty()) return;
+  min = max = vec::from_array(m.vertices.front());
+  for (const kelv_data::Vec3& a : m.vertices) {
+    const Vec3 v = vec::from_array(a);
+    for (int i = 0; i < 3; ++i) {
+      min[i] = std::min(min[i], v[i]);
+      max[i] = std::max(max[i], v[i]);
+    }
+  }
+}
+
+// The PropObject of a scene object, reading its object file on first use.
+std::optional<uint64_t> find_object(Props& out, const std::filesystem::path& game_dir,
+                                    const std::string& base, const std::string& name) {
+  for (uint64_t i = 0; i < out.objects.size(); ++i)
+    if (kelv_data::num::eq_ignore_ascii_case(out.objects[i].name, name)) return i;
+  const auto bytes = kelv_data::game::read_file(game_dir, fmt::format("{}/Objects/{}.myo", base, name));
+  if (!bytes) return std::nullopt;
+  const auto myo = kelv_data::myo::load_object(*bytes);
+  if (!myo) return std::nullopt;
+  PropObject o;
+  o.name = name;
+  vertex_bounds(*myo, o.min, o.max);
+  o.centre = vec::from_array(myo->centre);
+  o.radius = myo->radius;
+  out.objects.push_back(std::move(o));
+  return out.objects.size() - 1;
+}
+
+// The rigid body shape of a scene object, with the face planes of its own
+// collision file when it has a readable one.
+body::PropShape prop_shape(const lw::LwObject& so, const PropObject& o,
+                           const std::filesystem::path& game_dir, const std::string& base) {
+  const float r3 = o.radius * o.radius * o.radius;
+  float mass = BALL * r3 * DENSITY;
+  if (so.polygon_size && *so.polygon_size != 0)
+    mass = *so.polygon_size * tune::load_f32(MASS_PER_POLYGON_SIZE);
+  body::PropShape shape = body::PropShape::create(mass, o.min, o.max, o.radius);
+  shape.impact_id = so.edge_color[0];
+  const auto bytes = kelv_data::game::read_file(game_dir, fmt::format("{}/Objects/{}.col", base, so.name));
+  if (bytes) {
+    const auto col = kelv_data::col::Col::parse(*bytes);
+    if (col) {
+      shape.planes.clear();
+      for (const kelv_data::col::ColFace& f : col->faces)
+        shape.planes.push_back(vec::plane_from_array(f.plane));
+    }
+  }
+  return shape;
+}
+
+const std::string* first_value(const kelv_data::Sheet& sheet, std::string_view key) {
+  const kelv_data::SheetLine* line = sheet.get(key);
+  if (!line || line->values.empty()) return nullptr;
+  return &line->values.front();
+}
+
+}  // namespace
+
+size_t sample(const Motion& motion, float frame, bool looped, std::span<float> out) {
+  const std::vector<lw::MotionKey>& keys = motion.keys;
+  const size_t n = keys.size();
+  if (n == 0) return 0;
+  const float first = keys.front().frame;
+  const float last = keys.back().frame;
+  if (n == 1 || !(last > first)) {
+    const size_t count = std::min(keys.front().values.size(), out.size());
+    std::copy_n(keys.front().values.begin(), count, out.begin());
+    return count;
+  }
+
+  const float t = key_time(frame, first, last, looped);
+  size_t hi = 0;
+  for (const lw::MotionKey& k : keys)
+    if (k.frame <= t) ++hi;
+  hi = std::clamp<size_t>(hi, 1, n - 1);
+  const size_t lo = hi - 1;
+  const float span = std::max(keys[hi].frame - keys[lo].frame, MIN_SPAN);
+  const float u = clamp01((t - keys[lo].frame) / span);
+  const lw::MotionKey& k0 = keys[lo];
+  const lw::MotionKey& k1 = keys[hi];
+  const size_t count = std::min({k0.values.size(), k1.values.size(), out.size()});
+
+  for (size_t c = 0; c < count; ++c) {
+    if (k1.linear != 0)
+      out[c] = k0.values[c] + (k1.values[c] - k0.values[c]) * u;
+    else
+      out[c] = tcb_channel(keys, lo, hi, c, u, span);
+  }
+  return count;
+}
+
+std::vector<float> sample(const Motion& motion, float frame, bool looped) {
+  size_t most = 0;
+  for (const lw::MotionKey& k : motion.keys) most = std::max(most, k.values.size());
+  std::vector<float> out(most);
+  out.resize(sample(motion, frame, looped, out));
+  return out;
+}
+
+body::Pose pose_of(std::span<const float> ch) {
+  auto at = [&](size_t i, float missing) { return i < ch.size() ? ch[i] : missing; };
+  body::Pose p;
+  p.position = {at(0, 0), at(1, 0), at(2, 0)};
+  const float h = at(3, 0) * DEG, pi = at(4, 0) * DEG, b = at(5, 0) * DEG;
+  const float cH = std::cos(h), sH = std::sin(h);
+  const float cP = std::cos(pi), sP = std::sin(pi);
+  const float cB = std::cos(b), sB = std::sin(b);
+  p.rotation.axis[0] = {cB * cH + sP * sH * sB, cP * sB, cH * sP * sB - sH * cB};
+  p.rotation.axis[1] = {cB * sP * sH - sB * cH, cB * cP, sB * sH + cB * cH * sP};
+  p.rotation.axis[2] = {sH * cP, -sP, cH * cP};
+  p.scale = {at(6, 1), at(7, 1), at(8, 1)};
+  return p;
+}
+
+kelv_data::Result<Props> Props::load(const std::filesystem::path& game_dir,
+                                     const kelv_data::Sheet& track_sheet) {
+  Props out;
+  const std::string* scene_name = first_value(track_sheet, "SceneName");
+  const std::string* base = first_value(track_sheet, "BasePath");
+  if (!scene_name || !base) return out;
+
+  const auto file = kelv_data::game::read_file(game_dir, *scene_name);
+  if (!file) return std::unexpected(file.error());
+  const auto unpacked = kelv_data::tbl::unpack(*file);
+  if (!unpacked) return std::unexpected(fmt::format("{}: {}", *scene_name, unpacked.error()));
+  const auto scene = lw::LwScene::parse(unpacked->data);
+  if (!scene) return std::unexpected(fmt::format("{}: {}", *scene_name, scene.error()));
+
+  out.fps = std::max(scene->fps, 1.0f);
+  for (const lw::LwObject& so : scene->objects) {
+    const std::optional<uint64_t> object = find_object(out, game_dir, *base, so.name);
+    if (!object) continue;
+    const Motion* motion = so.motion.inline_motion();
+    if (!motion) continue;
+
+    Prop prop;
+    prop.object = *object;
+    const std::vector<float> none;
+    prop.pose = pose_of(motion->keys.empty() ? none : motion->keys.front().values);
+    prop.base_pose = prop.prev_pose = prop.pose;
+    if (!so.unseen_by_rays) {
+      prop.shape = prop_shape(so, out.objects[*object], game_dir, *base);
+      prop.mass = prop.shape->mass;
+    }
+    if (motion->keys.size() >= 2) prop.motion = *motion;
+    prop.edge_color = so.edge_color[1];
+    prop.looped = (so.end_behavior & 2) != 0;
+    out.props.push_back(std::move(prop));
+  }
+  out.time = 0;
+  return out;
+}
+
+void Props::animate(float dt) {
+  time += dt;
+  std::array<float, 9> ch{};
+  for (Prop& p : props) {
+    if (!p.motion || p.released) continue;
+    const size_t n = sample(*p.motion, time * fps, p.looped, ch);
+    p.pose = pose_of(std::span<const float>(ch.data(), n));
+  }
+}
+
+}  // namespace kelv_sim::props
