@@ -104,7 +104,8 @@ vec::Rows euler_turn(Vec3 angles) {
 
 PropShape PropShape::create(float mass, Vec3 min, Vec3 max, float radius) {
   PropShape s;
-  s.planes = box_planes(min, max);
+  const std::array<Plane, 6> box = box_planes(min, max);
+  s.planes.assign(box.begin(), box.end());
   for (int i = 0; i < 8; ++i)
     s.corners[i] = {(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z};
   s.mass = mass;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "kelv-sim/fn_ref.hpp"
 #include "kelv-sim/vec.hpp"
@@ -50,7 +51,9 @@ struct Pose {
 
 // The fixed box shape of a prop body.
 struct PropShape {
-  std::array<Plane, 6> planes{};  // from box_planes
+  // From box_planes; a prop with its own collision file has that file's face
+  // planes instead (any number).
+  std::vector<Plane> planes;
   std::array<Vec3, 8> corners{};  // x fastest, then y, then z, from the minimum
   float mass = 0;                 // kg
   Vec3 inertia;                   // kg m² about the local x, y, z axes

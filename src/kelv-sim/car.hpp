@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelv-data/bytes.hpp"
@@ -35,6 +36,10 @@ extern kelv_tune::tune::F32Cell GRIP_SLIDE_SPEED_MIN, GRIP_SLIDE_SPEED_MAX, GRIP
     MODEL_OFFSET, SKID_SLIDE, SUSP_DAMP_REF_H3, WHEEL_MIN_NY, INERTIA_X, INERTIA_Y, INERTIA_Z,
     BRAKE_START, BRAKE_HELD, BRAKE_RAMP, PEDAL_GAIN, STEER_HALF, STEER_HELD, STEER_RAMP, MAX_STEP;
 extern kelv_tune::tune::UsizeCell MAX_STEPS;
+// The substep's tunables (declared in car_substep.cpp).
+extern kelv_tune::tune::F32Cell FULL_STEER_SPEED, PITCH_K0, PITCH_KV, PITCH_MAX, ROLL_K,
+    ROLL_K_SLIDING, BUMP_MAX, BUMP_WRAP, DOWNFORCE, CREEP_DRIVE, AIR_LEVEL, AIR_LEVEL_FROM,
+    AIR_TILT_DAMP, SPIN_T1, SPIN_T2, SPIN_T3, SPIN_STEER_Q, SPIN_CURVE_CAP;
 
 // A car's three levels from its sheet, each a whole number 0..10.
 struct CarLevels {
@@ -62,18 +67,18 @@ struct CarParams {
   std::array<Vec3, 4> corners{};  // hull corners, FL FR BR BL
   // Slide-speed, slide-yaw, lateral friction and yaw friction scales.
   std::array<float, 4> grip{};
-  float weight = 0;   // kg
-  float min_rpm = 0;  // idle
+  float weight = 0;           // kg
+  float min_rpm = 0;          // idle
   float max_rpm = 0;
-  float acc_force = 0;    // N, with the acceleration level's term
-  float brake_force = 0;  // N
-  float turn_force = 0;   // N
+  float acc_force = 0;        // N, with the acceleration level's term
+  float brake_force = 0;      // N
+  float turn_force = 0;       // N
   Vec3 center_mass;
-  float spring_length = 0;  // m: suspension travel on either side of a hub
+  float spring_length = 0;    // m: suspension travel on either side of a hub
   float spring_strength = 0;
-  float damper = 0;  // SUSP_DAMP when the parameters were built
-  float size = 1;    // relative to full size
-  float feel = 1;    // the size whose handling response the car has
+  float damper = 0;           // SUSP_DAMP when the parameters were built
+  float size = 1;             // relative to full size
+  float feel = 1;             // the size whose handling response the car has
 
   // Reads the car sheet. Fails with "car file: no {key}" for a missing or
   // unreadable scalar key or a missing vector key, or "car file: PhyGearRatio
@@ -112,7 +117,7 @@ struct CarHit {
 
 // Where a probe point went through the track.
 struct PointContact {
-  Vec3 normal;      // world
+  Vec3 normal;     // world
   float depth = 0;  // >= 0, along the normal
 
   bool operator==(const PointContact&) const = default;
@@ -120,7 +125,7 @@ struct PointContact {
 
 // Where a wheel's suspension ray met the ground.
 struct WheelContact {
-  Vec3 point;          // world
+  Vec3 point;         // world
   float normal_y = 0;  // the ground normal's world y
 
   bool operator==(const WheelContact&) const = default;
@@ -169,6 +174,26 @@ struct CarInput {
   bool operator==(const CarInput&) const = default;
 };
 
+// What one substep hands back; the race keeps the latest of each car.
+struct SubstepReport {
+  uint64_t gear = 0;
+  uint64_t wheels_down = 0;  // 0..4 wheels with ground contact
+  float speed_kmh = 0;       // forward speed
+  float rpm = 0;
+  float drive_force = 0;     // N, the engine force of the substep
+  bool sliding = false;
+  bool wheelspin = false;
+
+  bool operator==(const SubstepReport&) const = default;
+};
+
+// The wheelspin estimate at the start of a substep.
+struct SpinEstimate {
+  float torque = 0;  // Q: the drive torque measure compared with the surface's spin limit
+  bool spinning = false;
+  uint64_t next_gear = 0;  // the gear the shift latches lead to
+};
+
 // The physics state of one car in a race.
 //
 // Events: hit, hit2, touch, bump, impact_speed, touched_world and on_wall are
@@ -178,8 +203,8 @@ struct CarInput {
 // sliding, wheelspin, locked and over_rev are rewritten by every substep.
 struct Car {
   std::array<std::optional<uint64_t>, 4> wheel_ground{};  // material under each wheel
-  std::optional<CarHit> hit;           // this tick's hull impact with the largest impulse
-  std::optional<CarHit> hit2;          // a second impact of this tick
+  std::optional<CarHit> hit;   // this tick's hull impact with the largest impulse
+  std::optional<CarHit> hit2;  // a second impact of this tick
   std::optional<uint64_t> touch;       // material of the latest hull contact this tick
   std::optional<uint64_t> touch_prev;  // touch at the end of the previous tick's passes
   CarParams params;
@@ -188,27 +213,27 @@ struct Car {
   std::vector<PointContact> contacts;  // the present point_contacts after the passes
   std::array<std::optional<WheelContact>, 4> wheel_contacts{};
   std::array<std::optional<WheelEffect>, 2> rear_effects{};  // back right, back left
-  uint64_t gear = 1;                                         // index into params.gears; 0 = reverse
-  std::array<float, 4> wheel_ext{};                          // spring extension, 1 = fully extended
-  std::array<float, 4> wheel_weight{};                       // 1/ny³ of the last ground normal
-  std::array<float, 2> wheel_spin{};  // rad/s of the front and the back wheels
+  uint64_t gear = 1;                      // index into params.gears; 0 = reverse
+  std::array<float, 4> wheel_ext{};       // spring extension, 1 = fully extended
+  std::array<float, 4> wheel_weight{};    // 1/ny³ of the last ground normal
+  std::array<float, 2> wheel_spin{};      // rad/s of the front and the back wheels
   std::optional<Bump> bump;
-  float damper_ref = 0;              // s: the step the damper constant refers to
+  float damper_ref = 0;  // s: the step the damper constant refers to
   std::array<bool, 4> wheel_down{};  // the suspension ray found ground this substep
-  Vec3 pos;                          // physics origin, world
-  Mat3 rot;                          // axes right, up, forward in world coordinates
-  Vec3 vel;                          // car frame; z is the forward speed
-  Vec3 ang_vel;                      // car frame: x pitch, y yaw, z roll
+  Vec3 pos;         // physics origin, world
+  Mat3 rot;         // axes right, up, forward in world coordinates
+  Vec3 vel;         // car frame; z is the forward speed
+  Vec3 ang_vel;     // car frame: x pitch, y yaw, z roll
   float rpm = 0;
   float spin_limit = 0;    // the surface's wheelspin limit under the back wheels
   float impact_speed = 0;  // m/s: the largest closing speed of a track contact this tick
   float steer_smooth = 0;  // -1..1
   Vec3 prev_vel;           // vel at the start of the previous substep
   Vec3 prev_ang_vel;
-  float slide = 0;  // how hard the car slides; 0 when it grips
-  float pedal = 0;  // the pedal that drives the car this substep
+  float slide = 0;   // how hard the car slides; 0 when it grips
+  float pedal = 0;   // the pedal that drives the car this substep
   float bump_phase = 0;
-  Pose start_pose;  // the pose at the start of the current substep; scale (1, 1, 1)
+  Pose start_pose;   // the pose at the start of the current substep; scale (1, 1, 1)
   bool shift_up_held = false;
   bool shift_down_held = false;
   bool manual = false;
@@ -241,6 +266,48 @@ struct Car {
   // The four corners at the height of the centre of mass, plus three roof
   // points (scaled by the car's size) while fewer than three wheels are down.
   std::vector<Vec3> build_probe_points() const;
+
+  // Contacts with the track (car_contacts.cpp).
+
+  // One contact pass: sweeps the probe points from start_pose to the current
+  // pose through the world, answers the first crossing with an impulse and
+  // records the hit events. True when a crossing was found. h is the
+  // substep's length, s.
+  bool collide_world(const world::World& world, float h);
+  // Once per substep after the passes: collects the contacts, squares up the
+  // rotation and updates touch_prev and upside_down.
+  void finish_contacts();
+  // Folds the events saved from an earlier world step of the frame back in.
+  void merge_events(const CarEvents& events);
+  // Offers a hull impact to hit and hit2: the larger impulse takes hit (the
+  // one it displaces moves to hit2); otherwise the larger scrape takes hit2.
+  void offer_hit(const CarHit& h);
+  // build_probe_points written into probe_points, and point_contacts emptied
+  // to one absent entry per point, reusing their storage.
+  void refresh_probe_points();
+
+  // The substep (car_substep.cpp).
+
+  // Advances the car by h seconds (at most MAX_STEP): engine and gearbox,
+  // steering and brakes, the suspension against the world in three inner
+  // steps, tyre friction or the airborne behaviour. The contact passes run
+  // after it. Allocates nothing.
+  SubstepReport substep(float h, const CarInput& input, const world::World& world);
+  // The engine curve: the drive force (N) and the engine speed it implies,
+  // for the spin state and torque measure q, the gear the latches lead to, a
+  // driving pedal (negative in reverse), a force scale (N) and the step h.
+  std::pair<float, float> curve(bool spinning, float q, uint64_t next_gear, float pedal,
+                                float force, float h) const;
+  // Whether the driven wheels spin at this throttle (0..1) and steering; sets
+  // wheelspin.
+  SpinEstimate spin_estimate(float throttle, float steer);
+  // Turns the car by the angles (rad, about its own x, then y, then z axis)
+  // and then moves it by d given in its new axes.
+  void advance_pose(Vec3 angles, Vec3 d);
+
+  // Car-to-car contact (contact.cpp): pushes this car and `other` apart when
+  // their hulls overlap and gives both the bump impulse. True on an overlap.
+  bool collide_car(Car& other);
 };
 
 // Per wheel: whether it leaves a skid mark this frame.

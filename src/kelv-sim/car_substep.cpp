@@ -1,0 +1,598 @@
+// One physics substep of a car: engine and gearbox, steering and brakes, the
+// suspension against the track, rigid-body integration in the car's own
+// frame, tyre friction or the airborne behaviour, and the substep's events.
+//
+// Frame: x right, y up, z forward (the car's); vel and ang_vel are held in it.
+// "top" is the engaged gear's road speed in km/h at max_rpm.
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <tuple>
+
+#include "kelv-data/col.hpp"
+#include "kelv-sim/car.hpp"
+
+namespace kelv_sim::car {
+
+namespace tune = kelv_tune::tune;
+
+// Forward speed below which the steering force fades in proportion to the
+// speed (no steering force at a standstill).
+// range: 0.5..20
+// unit: m/s
+KELV_TUNABLE_F32(FULL_STEER_SPEED, 4.0f);
+
+// Pitch load transfer under acceleration and braking: its factor at a
+// standstill.
+// range: 0..2000
+KELV_TUNABLE_F32(PITCH_K0, 500.0f);
+
+// How much the pitch load transfer factor falls per m/s of forward speed.
+// range: 0..10
+KELV_TUNABLE_F32(PITCH_KV, 3.0f);
+
+// Largest pitch load transfer.
+// range: 0..30000
+// unit: N m
+KELV_TUNABLE_F32(PITCH_MAX, 8000.0f);
+
+// Roll torque against sideways speed while the tyres grip.
+// range: 0..300
+KELV_TUNABLE_F32(ROLL_K, 80.0f);
+
+// Roll torque against sideways speed while the tyres slide.
+// range: 0..300
+KELV_TUNABLE_F32(ROLL_K_SLIDING, 10.0f);
+
+// Largest torque of one surface bump, before the surface's bumpiness.
+// range: 0..8000
+// unit: N m
+KELV_TUNABLE_F32(BUMP_MAX, 2000.0f);
+
+// The bump phase wraps back by this much (256π keeps the bump waves smooth).
+// range: 100..2000
+KELV_TUNABLE_F32(BUMP_WRAP, 804.2477f);
+
+// Vertical force per kg and m/s of forward speed in world y; negative presses
+// the car onto the road.
+// range: -0.3..0.3
+KELV_TUNABLE_F32(DOWNFORCE, -0.05f);
+
+// Below this drive force a car slower than 0.7 m/s creeps to a stop.
+// range: 0..3000
+// unit: N
+KELV_TUNABLE_F32(CREEP_DRIVE, 500.0f);
+
+// Strength of the airborne levelling that turns a tilted car upright.
+// range: 0..20
+// unit: 1/s²
+KELV_TUNABLE_F32(AIR_LEVEL, 6.0f);
+
+// Tilt from upright beyond which an airborne car is levelled.
+// range: 0..90
+// unit: deg
+KELV_TUNABLE_F32(AIR_LEVEL_FROM, 30.0f);
+
+// Share of the pitch and roll rates left after a second of airborne levelling.
+// range: 0..1
+KELV_TUNABLE_F32(AIR_TILT_DAMP, 0.1f);
+
+// Wheelspin torque measure of first gear, per 1000 rpm.
+// range: 0..1000
+KELV_TUNABLE_F32(SPIN_T1, 400.0f);
+
+// Wheelspin torque measure of second gear, per 1000 rpm.
+// range: 0..1000
+KELV_TUNABLE_F32(SPIN_T2, 350.0f);
+
+// Wheelspin torque measure of third gear, per 1000 rpm.
+// range: 0..1000
+KELV_TUNABLE_F32(SPIN_T3, 330.0f);
+
+// Extra wheelspin torque measure in first gear at full steering lock.
+// range: 0..2000
+KELV_TUNABLE_F32(SPIN_STEER_Q, 500.0f);
+
+// Bound of the engine curve term while the wheels spin (must not be negative).
+// range: 1..100
+KELV_TUNABLE_F32(SPIN_CURVE_CAP, 20.0f);
+
+namespace {
+
+// The wheelspin torque measures of gears 1 to 3.
+const std::array<const tune::F32Cell*, 3> SPIN_T = {&SPIN_T1, &SPIN_T2, &SPIN_T3};
+
+constexpr float DEG = std::numbers::pi_v<float> / 180.0f;
+// Below these speeds (m/s) a car standing still loses its sideways drift.
+constexpr float STILL_VX = 0.7f;
+constexpr float STILL_VZ = 3.0f;
+
+float clampf(float x, float lo, float hi) { return tune::clamp_f32(x, lo, hi); }
+float load(const tune::F32Cell& c) { return tune::load_f32(c); }
+
+bool is_back(size_t wheel) { return wheel >= 2; }
+
+// The world's material of a wheel's ground (the first for an index the world
+// does not have, as the world's own lookups do).
+const world::Material& material_of(const world::World& world, uint64_t index) {
+  return world.materials[index < world.materials.size() ? index : 0];
+}
+
+// The turn of a frame by the angles about its own x, y and z axes, as new
+// axes in the frame's coordinates: the columns of Rx(a.x) Ry(a.y) Rz(a.z).
+vec::Rows xyz_turn(Vec3 a) {
+  const float sa = std::sin(a.x), ca = std::cos(a.x);
+  const float sb = std::sin(a.y), cb = std::cos(a.y);
+  const float sg = std::sin(a.z), cg = std::cos(a.z);
+  return {Vec3{cg * cb, cg * sb * sa + sg * ca, sg * sa - cg * sb * ca},
+          Vec3{-sg * cb, cg * ca - sg * sb * sa, cg * sa + sg * sb * ca},
+          Vec3{sb, -cb * sa, cb * ca}};
+}
+
+// The last ground plane a wheel's ray crossed in this substep.
+struct PlaneCache {
+  Vec3 n;
+  float d = 0;
+  uint64_t material = 0;
+};
+
+// What the suspension of one inner step needs that stays fixed over the substep.
+struct Loads {
+  std::array<Vec3, 4> load;   // weight and downforce per wheel, plus surface terms
+  std::array<Vec3, 4> drive;  // drive and steering force per wheel
+  std::array<float, 4> turn{1, 1, 1, 1};  // steering reduction per wheel
+  float pitch = 0;  // bump torques, summed over the grounded wheels
+  float roll = 0;
+};
+
+}  // namespace
+
+void Car::advance_pose(Vec3 angles, Vec3 d) {
+  rot = rot.turned(xyz_turn(angles));
+  pos += rot.to_world(d);
+}
+
+SpinEstimate Car::spin_estimate(float throttle, float steer) {
+  SpinEstimate out;
+  const uint64_t n = params.gears.size();
+  const uint64_t g = gear;
+  const uint64_t up = (shift_up_held && g + 1 < n) ? 1 : 0;
+  out.next_gear = g + up;
+  if (shift_down_held) out.next_gear = g > 0 ? g + up - 1 : 1;
+
+  float q = 0;
+  if (out.next_gear >= 1 && out.next_gear <= 3) q = load(*SPIN_T[out.next_gear - 1]);
+  if (g == 1) q += load(SPIN_STEER_Q) * std::fabs(steer);
+  const float top = gear < n ? params.gears[gear] : 0.0f;
+  const float v = vel.z * 3.6f;
+  const float taper = v >= 0.3f * top ? (top - v) / (0.7f * top) : 1.0f;
+  q *= rpm * 0.001f * taper;
+
+  out.torque = q;
+  out.spinning = throttle > 0.1f && out.next_gear != 0 && q > spin_limit;
+  wheelspin = out.spinning && !free_rev;
+  return out;
+}
+
+std::pair<float, float> Car::curve(bool spinning, float q, uint64_t next_gear, float p,
+                                   float force, float h) const {
+  const float s = std::fabs(vel.z) * 3.6f;
+  const float top = gear < params.gears.size() ? params.gears[gear] : 0.0f;
+  const float min_rpm = params.min_rpm, max_rpm = params.max_rpm;
+  float rpm_c, t;
+  if (!spinning) {
+    rpm_c = std::max(min_rpm + (max_rpm - min_rpm) * s / top, min_rpm + 1.0f);
+    const float x = std::min((rpm_c - min_rpm) * 0.001f,
+                             0.000935f * max_rpm - 0.15f * float(next_gear));
+    t = std::sqrt(std::max(x, 0.0f)) - 2.0f / (0.001f * max_rpm - x);
+  } else {
+    const float rise = h * 27.5f * p * (80.0f + (q - spin_limit) * 0.02f);
+    rpm_c = std::min((rpm + rise) * std::pow(0.625f, h), max_rpm);
+    const float x = (rpm - min_rpm) * 0.001f;
+    const float cap = load(SPIN_CURVE_CAP);
+    t = (0.7f * spin_limit / (0.0005f * q * q)) *
+        clampf(std::sqrt(std::max(x, 0.0f)) - 2.0f / (0.00097f * max_rpm - x), -cap, cap);
+  }
+  float f = t * p * force;
+  if (s < 10) f += (10.0f - s) * p * 300.0f;
+  if (!std::isfinite(f)) f = 0;
+  return {f, rpm_c};
+}
+
+SubstepReport Car::substep(float h, const CarInput& in, const world::World& world) {
+  const CarParams& cp = params;
+  const uint64_t n_gears = cp.gears.size();
+  auto top_speed = [&] { return gear < n_gears ? cp.gears[gear] : 0.0f; };
+  const bool back_down = wheel_down[2] || wheel_down[3];
+
+  // Step 0: start.
+  start_pose = Pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
+  pedal = (manual || gear > 0) ? in.throttle : in.brake;
+  over_rev = false;
+  const float tc = clampf(in.throttle, 0, 1);
+  const float bc = clampf(in.brake, 0, 1);
+
+  // Step 1: wheelspin estimate.
+  const SpinEstimate spin = spin_estimate(tc, in.steer);
+
+  // Step 2: engine and gearbox. f is the drive force along the car.
+  float f = 0;
+  float drive_pedal = 0;  // the pedal that revs a free-running engine
+  auto engine_braking = [&](float d, float k) {
+    if (!(d < 0.15f) || free_rev) return;
+    over_rev = rpm > 0.7f * cp.max_rpm;
+    const float sign = vel.z > 0 ? 1.0f : -1.0f;
+    f += -sign * k * rpm / top_speed();
+  };
+  auto run_engine = [&](bool free, float rpm_c) {
+    if (!free) {
+      free_rev = false;
+      rpm = rpm_c;
+    } else {
+      free_rev = true;
+      if (drive_pedal > 0.1f)
+        rpm += h * 25.0f * std::max(drive_pedal * (cp.max_rpm - rpm + 3000.0f) * 0.1f, 10.0f);
+      else
+        rpm = std::max(rpm - 6000.0f * h, cp.min_rpm);
+    }
+  };
+  const bool shift_pressed = in.gear_up || in.gear_down;
+  if (!manual) {
+    const bool forward = gear > 0;
+    const float braking = forward ? bc : tc;
+    float t_drive = tc, b_drive = bc;
+    if (braking > 0.9f) (forward ? t_drive : b_drive) = 0;
+    drive_pedal = forward ? t_drive : -b_drive;
+    const float d = forward ? t_drive : b_drive;
+    float rpm_c;
+    std::tie(f, rpm_c) =
+        curve(spin.spinning, spin.torque, spin.next_gear, drive_pedal, cp.acc_force, h);
+    engine_braking(d, 13.0f);
+
+    if (vel.z >= 2) {
+      if (gear == 0)
+        gear = 1;
+      else if (gear >= 2 && rpm_c < 0.6f * cp.max_rpm)
+        gear -= 1;
+      if (rpm_c > 0.912f * cp.max_rpm && gear + 1 < n_gears) gear += 1;
+    } else if (vel.z <= -2) {
+      if (bc > 0.05f) gear = 0;
+    } else if (!(braking > 0.9f && forward)) {
+      if (tc > 0.25f && bc < 0.25f)
+        gear = 1;
+      else if (bc > 0.25f && tc < 0.25f)
+        gear = 0;
+    }
+    run_engine(shift_pressed || in.hold || !back_down, rpm_c);
+  } else {
+    drive_pedal = bc > 0.9f ? 0.0f : tc;
+    float rpm_c;
+    std::tie(f, rpm_c) =
+        curve(spin.spinning, spin.torque, spin.next_gear, drive_pedal, 1.1f * cp.acc_force, h);
+    if (shift_pressed) f = 0;
+    if (spin.next_gear == 0) f = -f;
+    const float top = top_speed();
+    const float av = std::fabs(vel.z);
+    engine_braking(drive_pedal, top < av ? 13.0f * av / top : 13.0f);
+
+    if (in.gear_down) {
+      shift_down_held = true;
+    } else if (shift_down_held) {
+      shift_down_held = false;
+      if (gear == 1 && vel.z < 5)
+        gear = 0;
+      else if (gear > 1)
+        gear -= 1;
+    }
+    if (in.gear_up) {
+      shift_up_held = true;
+    } else if (shift_up_held) {
+      if (gear + 1 < n_gears) gear += 1;
+      shift_up_held = false;
+    }
+    run_engine(shift_pressed || in.hold || !back_down, rpm_c);
+    f -= bc * clampf(vel.z, -1, 1) * cp.brake_force;
+  }
+  const float top = top_speed();
+
+  // Step 3: steering and brakes.
+  const float c = clampf(in.steer, -1, 1);
+  float fs = cp.turn_force * c;
+  const float full_steer = load(FULL_STEER_SPEED);
+  if (std::fabs(vel.z) < full_steer) fs = fs * std::fabs(vel.z) / full_steer;
+  if (vel.z < 0 && !sliding) fs = -fs;
+  steer_smooth = clampf(steer_smooth + (c - steer_smooth) * 0.2f, -1, 1);
+
+  Loads w;
+  if (!in.hold) {
+    if (!wheelspin) {
+      w.drive = {Vec3{fs, 0, 0}, Vec3{fs, 0, 0}, Vec3{0, 0, 2 * f}, Vec3{0, 0, 2 * f}};
+    } else {
+      const float wob = (std::sin(bump_phase * 0.033f) + 1.0f) * 0.25f;
+      const Vec3 front{(0.5f + wob) * fs, 0, 0};
+      const Vec3 back{-(1.0f - wob) * fs, 0, 2 * f};
+      w.drive = {front, front, back, back};
+    }
+  }
+  const float brake_pedal = (!manual && gear == 0) ? in.throttle : in.brake;
+  float brake = clampf(brake_pedal, 0, 1) * cp.brake_force;
+  if (in.handbrake && brake < 0.5f * cp.brake_force) brake += 0.5f * cp.brake_force;
+  const bool full_brake = brake >= 0.9f * cp.brake_force;
+
+  // Step 4: loads per wheel, in the car's frame.
+  const float gravity = world.gravity;
+  const Vec3 g_car = rot.to_local(Vec3{0, -gravity * cp.weight, 0});
+  const Vec3 down_car = rot.to_local(Vec3{0, load(DOWNFORCE) * cp.weight * vel.z, 0});
+  for (size_t i = 0; i < 4; ++i)
+    w.load[i] = g_car * 0.25f + down_car * (is_back(i) ? 0.2f : 0.3f);
+
+  // Step 5: half-step correction by the change of velocity since the last substep.
+  const Vec3 v_prev = prev_vel;
+  const Vec3 w_prev = prev_ang_vel;
+  prev_vel = vel;
+  prev_ang_vel = ang_vel;
+  advance_pose((ang_vel - w_prev) * (0.5f * h), (vel - v_prev) * (0.5f * h));
+
+  // Step 7: surface terms of the grounded wheels.
+  const float vz = vel.z;
+  const float bump_max = load(BUMP_MAX);
+  const bool spin_drive = wheelspin && gear > 0 && !free_rev;
+  uint64_t grounded = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    if (!wheel_ground[i]) continue;
+    ++grounded;
+    const world::Material& m = material_of(world, *wheel_ground[i]);
+    const float bp = clampf(std::sin(bump_phase * 0.75f + vz) * 80.0f * vz, -bump_max, bump_max) * m.bumpy;
+    bump_phase += 7.6f * h;
+    const float br =
+        clampf(std::cos(bump_phase * 0.63f + vz + 0.7f) * 140.0f * vz, -bump_max, bump_max) * m.bumpy;
+    bump_phase += 8.0f * h;
+    w.turn[i] *= sliding ? clampf(10.0f / slide, 0, 1) * m.spinturnreduce : m.nospinturnreduce;
+    if (spin_drive) {
+      w.turn[i] *= 0.8f;
+      if (is_back(i)) {
+        const float phi = 0.5f * bump_phase;
+        w.load[i].x += 500.0f * std::min(vz, 5.0f) * std::sin(0.73f * std::sin(0.26f * phi + 0.8f)) +
+                       std::sin(0.11f * phi + 1.6f) + std::sin(0.06f * phi + 4.7f);
+      }
+    }
+    w.pitch += bp;
+    w.roll += br;
+    const float wrap = load(BUMP_WRAP);
+    if (bump_phase > wrap) bump_phase -= wrap;
+  }
+  if (grounded == 4) {
+    const float m = clampf((load(PITCH_K0) - load(PITCH_KV) * vz) * (v_prev.z - vz) / h,
+                           -load(PITCH_MAX), load(PITCH_MAX));
+    for (size_t i = 0; i < 4; ++i) {
+      const bool back = is_back(i);
+      if (m > 0)
+        w.load[i].y += back ? 0.5f * m : -m;
+      else
+        w.load[i].y += back ? m : -0.5f * m;
+    }
+    w.roll -= (sliding ? load(ROLL_K_SLIDING) : load(ROLL_K)) * vel.x * std::sqrt(std::fabs(vz));
+  }
+
+  // Step 8: suspension in three inner steps.
+  const float h3 = h / 3.0f;
+  const float damp = cp.damper * damper_ref / h3;
+  const Vec3 inertia = Vec3{load(INERTIA_X), load(INERTIA_Y), load(INERTIA_Z)} * cp.size * cp.feel;
+  std::array<std::optional<PlaneCache>, 4> cache{};
+  for (int step = 0; step < 3; ++step) {
+    Vec3 force_sum;
+    Vec3 torque{cp.size * w.pitch, 0, cp.size * w.roll};
+    const Vec3 travel = rot.axis[1] * -cp.spring_length;
+    for (size_t i = 0; i < 4; ++i) {
+      // The hub in double precision: far from the origin a float sum would
+      // lose the millimetres the spring works with.
+      const Vec3 off = rot.to_world(cp.wheels[i]);
+      const double hx = double(pos.x) + double(off.x);
+      const double hy = double(pos.y) + double(off.y);
+      const double hz = double(pos.z) + double(off.z);
+      const Vec3 top_pt{float(hx - travel.x), float(hy - travel.y), float(hz - travel.z)};
+      const Vec3 bottom{float(hx + travel.x), float(hy + travel.y), float(hz + travel.z)};
+
+      std::optional<float> t;
+      Vec3 n;
+      uint64_t material = 0;
+      if (step == 2 && wheel_down[i] && cache[i]) {
+        n = cache[i]->n;
+        material = cache[i]->material;
+        t = kelv_data::col::plane_crossing(vec::to_array(n), cache[i]->d, vec::to_array(top_pt),
+                                           vec::to_array(bottom));
+      } else if (const std::optional<world::WorldHit> hit = world.raycast(top_pt, bottom)) {
+        n = hit->plane.n;
+        material = hit->material;
+        t = hit->t;
+        cache[i] = PlaneCache{.n = n, .d = hit->plane.d, .material = material};
+      }
+
+      Vec3 wheel_force = w.load[i];
+      if (!t) {
+        wheel_down[i] = false;
+        wheel_ground[i].reset();
+        wheel_contacts[i].reset();
+        wheel_ext[i] = 1;
+      } else {
+        wheel_down[i] = false;
+        if (*t <= 0.5f) {
+          wheel_ext[i] = 0.5f;
+        } else {
+          const float e = clampf((*t - 0.5f) * 2.0f, 0, 1);
+          const float q = 1.0f - e;
+          const float e_prev = wheel_ext[i];
+          wheel_ext[i] = e;
+          const float ny = n.y;
+          const float ny3 = ny * ny * ny;
+          wheel_weight[i] = ny3 == 0 ? 10000.0f : 1.0f / ny3;
+          const Vec3 n_l = rot.to_local(n);
+          const float spring = cp.spring_length * cp.spring_strength * q * (q + 0.1f);
+          const float normal = spring * (ny * ny) + (e_prev - e) * damp;
+          const Vec3 v{w.turn[i] * w.drive[i].x, w.drive[i].y, w.drive[i].z};
+          const Vec3 v_t = v - n_l * vec::dot(n_l, v);
+          const float share = ny3 * (n_l.y * n_l.y);
+          wheel_force = w.load[i] + v_t * share + Vec3{0, normal, 0};
+          wheel_down[i] = true;
+          wheel_ground[i] = material;
+          wheel_contacts[i] = WheelContact{.point = top_pt + (bottom - top_pt) * *t, .normal_y = ny};
+        }
+      }
+      force_sum += wheel_force;
+      torque += vec::cross(cp.wheels[i] - cp.center_mass, wheel_force);
+    }
+    vel += force_sum * h3 / cp.weight;
+    ang_vel += vec::div(torque, inertia) * h3;
+    if (std::fabs(vel.x) < STILL_VX && std::fabs(vel.z) < STILL_VZ) vel.x = 0;
+    advance_pose(ang_vel * h3, vel * h3);
+  }
+
+  // Step 9: tyre friction, or the airborne behaviour.
+  uint64_t n = 0;
+  for (const auto& g : wheel_ground) n += g ? 1 : 0;
+  if (n == 0 && upside_down) {
+    sliding = false;
+    vel *= std::pow(0.001f, h);
+    ang_vel *= std::pow(0.01f, h);
+  } else if (n == 0) {
+    sliding = false;
+    const float lin = std::pow(0.99f, h);
+    vel.x *= lin;
+    vel.z *= lin;
+    ang_vel *= std::pow(0.95f, h);
+    const Vec3 up = rot.axis[1];
+    const float tilt = std::atan2(std::sqrt(up.x * up.x + up.z * up.z), up.y);
+    const float x = tilt - load(AIR_LEVEL_FROM) * DEG;
+    if (x > 0) {
+      const Vec3 a = rot.to_local(vec::cross(up, Vec3{0, 1, 0}));
+      const float damp_tilt = std::pow(load(AIR_TILT_DAMP), h);
+      ang_vel.x *= damp_tilt;
+      ang_vel.z *= damp_tilt;
+      const float a2 = vec::length_sq(a);
+      if (a2 > 1e-8f) {
+        const float len = std::sqrt(a2);
+        const float gain = x * load(AIR_LEVEL) * h;
+        ang_vel.x += a.x / len * gain;
+        ang_vel.z += a.z / len * gain;
+      }
+    }
+  } else {
+    const float avz = std::fabs(vel.z);
+    const float f_low = avz < 6 ? 1.0f + (6.0f - avz) * (1.1f / cp.brake_force - 1.0f) / 6.0f : 1.0f;
+    const float r_b = in.hold ? 0.0f : clampf(1.0f - brake * (1.0f - 0.007f * avz) * f_low, 0, 1);
+    const float kz = touch_prev ? 0.4f : 1.0f;
+    locked = full_brake;
+
+    float speed_lim = 0, rot_lim = 0;
+    float x_grip = 0, z_grip = 0, r_grip = 0, x_spin = 0, z_spin = 0, r_spin = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      if (!wheel_ground[i]) continue;
+      const world::Material& m = material_of(world, *wheel_ground[i]);
+      speed_lim += m.spinspeedlimit;
+      rot_lim += m.spinrotlimit;
+      x_grip += wheel_weight[i] * m.xnospinfriction;
+      z_grip += m.znospinfriction;
+      r_grip += m.rotnospinfriction;
+      x_spin += wheel_weight[i] * m.xspinfriction;
+      z_spin += m.zspinfriction;
+      r_spin += m.rotspinfriction;
+    }
+    const float nf = float(n);
+    const float sv = cp.grip[0] * speed_lim / nf;
+    const float sw = cp.grip[1] * rot_lim / nf;
+    const float v2 = vel.x * vel.x + vel.z * vel.z;
+    const float yaw_slide = v2 * std::fabs(ang_vel.y);
+    if (gear == 0) {
+      sliding = false;
+    } else if (in.handbrake) {
+      sliding = true;
+      slide = 0;
+    } else {
+      sliding = locked || wheelspin || yaw_slide > sw || std::fabs(vel.x) > sv;
+    }
+
+    float xf, zf, rf;
+    if (!sliding) {
+      slide = 0;
+      xf = cp.grip[2] * x_grip / nf * r_b;
+      zf = kz * z_grip / nf * r_b;
+      rf = cp.grip[3] * r_grip / nf;
+    } else {
+      if (yaw_slide > sw)
+        slide = 0.001f * yaw_slide;
+      else if (std::fabs(vel.x) > sv)
+        slide = std::fabs(vel.x) - sv;
+      if (wheelspin) slide = 0.0007f * (rpm + 500.0f * float(gear));
+      xf = cp.grip[2] * x_spin / nf * r_b;
+      zf = kz * z_spin / nf * r_b;
+      rf = cp.grip[3] * r_spin / nf;
+      if (locked) slide = 0.3f * (std::fabs(vel.x) + std::fabs(vel.z));
+    }
+    constexpr float KEEP_MAX = 0.99999f;
+    vel.x *= std::pow(clampf(xf, 0, KEEP_MAX), h);
+    vel.z *= std::pow(clampf(zf, 0, KEEP_MAX), h);
+    ang_vel.x *= std::pow(0.00005f, h);
+    const float r = std::pow(clampf(rf, 0, KEEP_MAX), h);
+    ang_vel.y *= r;
+    ang_vel.z *= r;
+  }
+
+  // Step 10: finishing.
+  if (full_brake) {
+    wheel_spin = {0, 0};
+  } else {
+    const float road = 2.0f * vel.z;
+    const float engine = top * 0.00006f * rpm;
+    float back;
+    if (wheel_down[2])
+      back = wheelspin ? engine : road;
+    else if (wheelspin)
+      back = engine;
+    else if (wheel_down[3] || shift_up_held || shift_down_held)
+      back = road;
+    else
+      back = gear > 0 ? engine : -engine;
+    wheel_spin = {road, back};
+  }
+
+  if (std::fabs(vel.z) < 0.7f && std::fabs(f) < load(CREEP_DRIVE))
+    vel.z = full_brake ? 0.0f : vel.z * std::pow(0.8f, h);
+
+  float limit = 0;
+  int back_grounded = 0;
+  for (size_t i = 2; i < 4; ++i) {
+    if (!wheel_ground[i]) continue;
+    const world::Material& m = material_of(world, *wheel_ground[i]);
+    limit += wheelspin ? m.spinwheellimit : m.nospinwheellimit;
+    ++back_grounded;
+  }
+  spin_limit = back_grounded ? limit / float(back_grounded) : 0.0f;
+
+  for (size_t k = 0; k < 2; ++k) {
+    const size_t i = k == 0 ? 2 : 3;  // back right, then back left
+    rear_effects[k].reset();
+    if (!wheel_ground[i]) continue;
+    const world::Material& m = material_of(world, *wheel_ground[i]);
+    if (m.contactanimid == 0) continue;
+    float strength = 0;
+    if (vel.z > 3 && sliding) strength = std::min(slide * 0.5f, 1.0f);
+    if (wheelspin) strength = std::min(rpm * 0.000175f, 1.0f);
+    if (full_brake && vel.z > 3) strength = std::min(0.1f * vel.z, 1.0f);
+    rear_effects[k] = WheelEffect{.anim = m.contactanimid, .strength = strength};
+  }
+
+  refresh_probe_points();
+
+  uint64_t down = 0;
+  for (bool d : wheel_down) down += d ? 1 : 0;
+  return SubstepReport{.gear = gear,
+                       .wheels_down = down,
+                       .speed_kmh = vel.z * 3.6f,
+                       .rpm = rpm,
+                       .drive_force = f,
+                       .sliding = sliding,
+                       .wheelspin = wheelspin};
+}
+
+}  // namespace kelv_sim::car

@@ -1,0 +1,61 @@
+#pragma once
+// Contacts between two moving bodies: a car against a prop body, and a car
+// against a car (Car::collide_car, declared with Car). Both use an overlap
+// test of two convex shapes along a chosen direction and a two-body impulse.
+
+#include <optional>
+#include <span>
+
+#include "kelv-sim/body.hpp"
+#include "kelv-sim/car.hpp"
+#include "kelv-sim/vec.hpp"
+#include "kelv-tune/tune.hpp"
+
+namespace kelv_sim::body {
+
+// Cells of the contact tunables (declared in contact.cpp).
+extern kelv_tune::tune::F32Cell SEPARATION, BUMP_RESTITUTION, BUMP_SPIN;
+
+// One side of an overlap test, in its own frame.
+struct ConvexSide {
+  std::span<const Plane> planes;  // outward; inside when n·q + d <= 0
+  std::span<const Vec3> points;   // tested against the other side's planes
+  Mat3 rotation;                  // the side's axes in world coordinates
+};
+
+// How far a point of one side must travel to leave the other side.
+struct Overlap {
+  float depth = 0;  // m
+  Vec3 point;       // B's frame
+  Vec3 normal;      // B's frame, unit
+
+  bool operator==(const Overlap&) const = default;
+};
+
+// One side of an impulse; velocity and spin are in the side's own axes.
+struct BumpSide {
+  Vec3& velocity;
+  Vec3& spin;
+  const Mat3& rotation;
+  Vec3 inertia;  // kg m²
+  float mass = 0;  // kg
+};
+
+// The deepest point of A inside B or of B inside A, measured along dir (a
+// unit vector in B's frame; A's points travel along it, B's against it).
+// offset is A's position minus B's position (world). Nothing when no point of
+// either lies inside the other.
+std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 offset, Vec3 dir);
+
+// Applies the impulse -BUMP_RESTITUTION × closing speed / effective mass along
+// the world normal n to A and its opposite to B, at the world offsets ra and
+// rb of the contact point. Returns the closing speed before the impulse
+// (negative when the sides approach). The impulse is applied whatever its sign.
+float bump(BumpSide a, BumpSide b, Vec3 ra, Vec3 rb, Vec3 n);
+
+// A car against a prop body: when they overlap, wakes the body, pushes it out
+// of the car (never into the surfaces it rests on), gives both the impulse and
+// records the knock in the car's bump. True when they overlapped.
+bool collide_car(const PropShape& shape, Body& body, Pose& pose, car::Car& car);
+
+}  // namespace kelv_sim::body

@@ -1,0 +1,248 @@
+// The car substep on a flat synthetic track: resting, driving, shifting,
+// braking, steering, and the Part-sized rules of the gearbox and the air.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "substep_fixture.hpp"
+
+namespace {
+
+using namespace kelv_sim_test;
+using kelv_sim::car::SubstepReport;
+
+// A car on the ground of a 40 m wide, 3 km long straight, facing +z.
+struct Substep : ::testing::Test {
+  World world = flat_world(40, 3000);
+  CarParams params = test_params();
+  Car car = Car::create(params, Vec3{20, -params.rest_height(GRAVITY), 20}, 0, 1);
+
+  void run(const CarInput& in, float seconds) {
+    for (int i = 0; i < int(std::lround(seconds / TICK)); ++i) tick(car, in, world);
+  }
+  // Settles the car on its springs.
+  void settle() { run(CarInput{.hold = 1}, 2); }
+};
+
+TEST_F(Substep, DroppedCarSettlesAtRestHeightAndStaysStill) {
+  car.pos.y += 0.4f;  // dropped from 40 cm above its resting place
+  run(CarInput{}, 6);
+  const float rest_y = -params.rest_height(GRAVITY);
+  EXPECT_NEAR(car.pos.y, rest_y, 0.005f);
+  EXPECT_NEAR(car.rot.axis[1].y, 1, 1e-4);
+  for (bool down : car.wheel_down) EXPECT_TRUE(down);
+  EXPECT_FALSE(car.touch);  // the hull never reaches the ground
+
+  const Vec3 at = car.pos;
+  for (int i = 0; i < 120; ++i) {
+    const SubstepReport r = tick(car, CarInput{}, world);
+    EXPECT_EQ(r.wheels_down, 4u);
+    EXPECT_LT(std::fabs(car.vel.z), 0.05f);
+  }
+  EXPECT_LT(kelv_sim::vec::length(car.pos - at), 0.01f);  // two seconds later
+}
+
+TEST_F(Substep, FullThrottleAcceleratesThroughTheGears) {
+  settle();
+  std::vector<uint64_t> gears;
+  float speed = 0;
+  for (int i = 0; i < 60 * 30; ++i) {
+    const SubstepReport r = tick(car, CarInput{.throttle = 1}, world);
+    if (gears.empty() || gears.back() != r.gear) gears.push_back(r.gear);
+    if (i % 60 == 59) {
+      if (i < 60 * 10) {
+        EXPECT_GT(r.speed_kmh, speed) << "second " << i / 60;
+      }
+      speed = r.speed_kmh;
+    }
+  }
+  EXPECT_EQ(gears, (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+  EXPECT_GT(speed, 150);
+  EXPECT_NEAR(car.pos.x, 20, 0.5f);  // straight ahead
+  EXPECT_NEAR(car.rot.axis[2].z, 1, 1e-3);
+}
+
+TEST_F(Substep, BrakingStopsTheCar) {
+  settle();
+  run(CarInput{.throttle = 1}, 8);
+  float v = car.vel.z;
+  ASSERT_GT(v, 25);
+  int ticks = 0;
+  while (car.vel.z > 0 && ticks < 600) {
+    const SubstepReport r = tick(car, CarInput{.brake = 1}, world);
+    EXPECT_LE(car.vel.z, v);
+    EXPECT_TRUE(car.locked);
+    v = car.vel.z;
+    (void)r;
+    ++ticks;
+  }
+  EXPECT_LT(ticks, 8 * 60);
+  run(CarInput{.brake = 1}, 1);
+  EXPECT_EQ(car.vel.z, 0);
+  EXPECT_EQ(car.gear, 1u);  // a hard brake in a forward gear does not select reverse
+}
+
+TEST_F(Substep, SteeringTurnsTheCar) {
+  settle();
+  run(CarInput{.throttle = 1}, 3);
+  for (float steer : {1.0f, -1.0f}) {
+    Car c = car;
+    for (int i = 0; i < 60; ++i) tick(c, CarInput{.throttle = 0.3f, .steer = steer}, world);
+    // Positive steering turns right: the forward axis swings towards +x.
+    EXPECT_GT(c.rot.axis[2].x * steer, 0.1f) << steer;
+    EXPECT_GT(c.ang_vel.y * steer, 0) << steer;
+    EXPECT_GT(c.steer_smooth * steer, 0.99f);
+  }
+}
+
+TEST_F(Substep, HoldStopsTheCarWithinOneSubstep) {
+  settle();
+  car.vel = {1, 0, 5};
+  tick(car, CarInput{.throttle = 1, .hold = 1}, world);
+  EXPECT_EQ(car.vel.x, 0);
+  EXPECT_EQ(car.vel.z, 0);
+}
+
+TEST_F(Substep, AutomaticGearbox) {
+  settle();
+  struct Case {
+    const char* name;
+    uint64_t gear;
+    float vz;
+    CarInput in;
+    uint64_t want;
+  };
+  const Case cases[] = {
+      {"reverse rolling forward", 0, 2.5f, {}, 1},
+      {"standing, light brake", 1, 0, {.brake = 0.5f}, 0},
+      {"standing, hard brake keeps the gear", 1, 0, {.brake = 1}, 1},
+      {"standing in reverse, throttle", 0, 0, {.throttle = 0.5f}, 1},
+      {"rolling back, brake", 1, -3, {.brake = 0.2f}, 0},
+  };
+  for (const Case& c : cases) {
+    Car k = car;
+    k.gear = c.gear;
+    k.vel = {0, 0, c.vz};
+    k.substep(TICK, c.in, world);
+    EXPECT_EQ(k.gear, c.want) << c.name;
+  }
+}
+
+TEST_F(Substep, ReverseDrivesBackwardsOnTheBrakePedal) {
+  settle();
+  run(CarInput{.brake = 0.5f}, 3);
+  EXPECT_EQ(car.gear, 0u);
+  EXPECT_LT(car.vel.z, -2);
+}
+
+TEST_F(Substep, ManualShiftDownToReverseOnlyWhenSlow) {
+  settle();
+  car.manual = true;
+  for (float vz : {3.0f, 6.0f}) {
+    Car k = car;
+    k.gear = 1;
+    k.vel.z = vz;
+    k.substep(TICK, CarInput{.gear_down = 1}, world);
+    EXPECT_EQ(k.gear, 1u);  // pressed: nothing yet
+    EXPECT_TRUE(k.shift_down_held);
+    k.vel.z = vz;
+    k.substep(TICK, CarInput{}, world);  // released
+    EXPECT_EQ(k.gear, vz < 5 ? 0u : 1u) << vz;
+    EXPECT_FALSE(k.shift_down_held);
+  }
+  Car k = car;
+  k.gear = 4;
+  k.substep(TICK, CarInput{.gear_up = 1}, world);
+  EXPECT_TRUE(k.free_rev);
+  k.substep(TICK, CarInput{}, world);
+  EXPECT_EQ(k.gear, 5u);
+  k.substep(TICK, CarInput{.gear_up = 1}, world);
+  k.substep(TICK, CarInput{}, world);
+  EXPECT_EQ(k.gear, 5u);  // no gear above the last
+}
+
+TEST_F(Substep, HandbrakeSlides) {
+  settle();
+  const SubstepReport r = car.substep(TICK, CarInput{.handbrake = 1}, world);
+  EXPECT_TRUE(r.sliding);
+  EXPECT_EQ(car.slide, 0);
+}
+
+TEST_F(Substep, WheelWithGroundAboveItsHubIsNotDown) {
+  car.pos.y = -0.1f;  // hubs 10 cm below the ground
+  car.start_pose.position = car.pos;
+  car.substep(TICK, CarInput{.hold = 1}, world);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_FALSE(car.wheel_down[i]);
+    EXPECT_EQ(car.wheel_ext[i], 0.5f);
+  }
+  EXPECT_EQ(car.probe_points.size(), 7u);  // roof points while the wheels are up
+}
+
+TEST_F(Substep, EngineForceThatIsNotANumberIsZero) {
+  car.params.gears[1] = 0;  // a gear without speed: 0/0 in the engine curve
+  const auto [f, rpm] = car.curve(false, 0, 1, 1, car.params.acc_force, TICK);
+  EXPECT_EQ(f, 0);
+  (void)rpm;
+}
+
+// A car high above the track, rolled by `deg` about its forward axis.
+Car airborne(const CarParams& p, float deg) {
+  Car c = Car::create(p, Vec3{20, 8, 20}, 0, 1);
+  const float a = deg * std::numbers::pi_v<float> / 180;
+  c.rot.axis[0] = {std::cos(a), std::sin(a), 0};
+  c.rot.axis[1] = {-std::sin(a), std::cos(a), 0};
+  c.start_pose.rotation = c.rot;
+  return c;
+}
+
+// An airborne car after `steps` substeps, with the levelling on or off.
+Car fly(const CarParams& p, const World& world, float deg, int steps, bool level) {
+  namespace tune = kelv_tune::tune;
+  using kelv_sim::car::AIR_LEVEL;
+  using kelv_sim::car::AIR_TILT_DAMP;
+  const float keep_level = tune::load_f32(AIR_LEVEL), keep_damp = tune::load_f32(AIR_TILT_DAMP);
+  if (!level) {
+    tune::store_f32(AIR_LEVEL, 0);
+    tune::store_f32(AIR_TILT_DAMP, 1);
+  }
+  Car c = airborne(p, deg);
+  for (int i = 0; i < steps; ++i) c.substep(TICK, CarInput{}, world);
+  tune::store_f32(AIR_LEVEL, keep_level);
+  tune::store_f32(AIR_TILT_DAMP, keep_damp);
+  return c;
+}
+
+TEST_F(Substep, AirborneCarLevelsOnlyWhenTiltedFar) {
+  // 20° is within AIR_LEVEL_FROM: the levelling changes nothing.
+  EXPECT_EQ(fly(params, world, 20, 1, true).ang_vel, fly(params, world, 20, 1, false).ang_vel);
+  // 50°, rolled with its up axis towards -x: the levelling rolls it back.
+  const Car levelled = fly(params, world, 50, 1, true);
+  const Car free = fly(params, world, 50, 1, false);
+  EXPECT_LT(levelled.ang_vel.z, free.ang_vel.z);
+  EXPECT_GT(fly(params, world, 50, 10, true).rot.axis[1].y,
+            fly(params, world, 50, 10, false).rot.axis[1].y);
+}
+
+TEST_F(Substep, DrivingAllocatesNothingAndRepeatsExactly) {
+  settle();
+  Car a = car, b = car;
+  for (int i = 0; i < 300; ++i) {
+    const CarInput in{.throttle = 1, .steer = std::sin(float(i) * 0.05f)};
+    tick(a, in, world);
+    tick(b, in, world);
+  }
+  EXPECT_EQ(a.pos, b.pos);
+  EXPECT_EQ(a.rot, b.rot);
+  EXPECT_EQ(a.vel, b.vel);
+  const Vec3* pts = a.probe_points.data();
+  const auto* pcs = a.point_contacts.data();
+  for (int i = 0; i < 60; ++i) tick(a, CarInput{.throttle = 1}, world);
+  EXPECT_EQ(a.probe_points.data(), pts);
+  EXPECT_EQ(a.point_contacts.data(), pcs);
+}
+
+}  // namespace
