@@ -1,0 +1,222 @@
+// A car's hull against the track: probe points, the contact pass and its
+// events, the contact rebuild and the merge of a frame's events.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "substep_fixture.hpp"
+
+namespace {
+
+using namespace kelv_sim_test;
+using kelv_sim::car::CarEvents;
+using kelv_sim::car::CarHit;
+
+CarHit hit(float impulse, float scrape) {
+  return CarHit{.material = 0, .corner = 0, .impulse = impulse, .scrape = scrape};
+}
+
+TEST(ContactsProbePoints, FourCornersOrSevenWithTheRoof) {
+  const CarParams p = test_params();
+  Car car = Car::create(p, {}, 0, 1);
+  EXPECT_EQ(car.probe_points.size(), 7u);  // no wheel is down yet
+  car.wheel_down = {true, true, true, false};
+  car.refresh_probe_points();
+  ASSERT_EQ(car.probe_points.size(), 4u);
+  EXPECT_EQ(car.probe_points[2], (Vec3{0.9f, 0.3f, -2.0f}));  // back right at the centre's height
+  EXPECT_EQ(car.point_contacts.size(), 4u);
+  EXPECT_EQ(car.probe_points, car.build_probe_points());
+
+  car.wheel_down = {true, false, true, false};
+  car.params = p.scaled(0.2f, 0.6f);
+  car.refresh_probe_points();
+  ASSERT_EQ(car.probe_points.size(), 7u);
+  EXPECT_EQ(car.probe_points[4], (Vec3{0, 1.3f * 0.2f, 0.2f}));
+  EXPECT_EQ(car.probe_points[5], (Vec3{0.2f, 1.3f * 0.2f, -0.2f}));
+  EXPECT_EQ(car.probe_points[6], (Vec3{-0.2f, 1.3f * 0.2f, -0.2f}));
+}
+
+TEST(ContactsHitRule, LargerImpulseTakesHitLargerScrapeTakesHit2) {
+  struct Case {
+    const char* name;
+    std::array<CarHit, 2> offered;
+    float hit_impulse;
+    float hit2_impulse;  // -1: none
+  };
+  const Case cases[] = {
+      {"rising impulses", {hit(5, 1), hit(9, 0)}, 9, 5},
+      {"second scrapes harder", {hit(9, 0), hit(5, 3)}, 9, 5},
+      {"second neither", {hit(9, 2), hit(5, 0)}, 9, -1},
+      {"equal impulse keeps", {hit(5, 0), hit(5, 0)}, 5, -1},
+  };
+  for (const Case& c : cases) {
+    Car car = Car::create(test_params(), {}, 0, 1);
+    for (const CarHit& h : c.offered) car.offer_hit(h);
+    ASSERT_TRUE(car.hit) << c.name;
+    EXPECT_EQ(car.hit->impulse, c.hit_impulse) << c.name;
+    if (c.hit2_impulse < 0) {
+      EXPECT_FALSE(car.hit2) << c.name;
+    } else {
+      ASSERT_TRUE(car.hit2) << c.name;
+      EXPECT_EQ(car.hit2->impulse, c.hit2_impulse) << c.name;
+    }
+  }
+}
+
+// A world of one large face through the origin with outward normal n, of
+// grid material 0 standing for materials[1].
+World slope_world(Vec3 n) {
+  n = kelv_sim::vec::normalize(n);
+  const Vec3 a = std::fabs(n.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+  const Vec3 u = kelv_sim::vec::normalize(kelv_sim::vec::cross(a, n));
+  const Vec3 v = kelv_sim::vec::cross(n, u);
+  const float r = 40;
+  auto corner = [&](float su, float sv) {
+    return kelv_sim::vec::to_array(u * (su * r) + v * (sv * r));
+  };
+  kelv_test::ColBuilder b({-64, -64, -64}, 0.25f, {32, 32, 32}, 1);
+  b.add_polygon(std::array{corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1)}, 0);
+  World w = flat_world(8, 8);
+  w.col = *kelv_data::col::Col::parse(b.build().bytes());
+  w.slots = {1};
+  return w;
+}
+
+struct Crossing {
+  Car car;
+  bool crossed;
+};
+
+// A car whose nearest probe point starts 0.2 m in front of the face and ends
+// 0.2 m behind it, moving against the normal at 5 m/s.
+Crossing cross_face(const World& w, Vec3 n) {
+  n = kelv_sim::vec::normalize(n);
+  Car car = Car::create(test_params(), {}, 0, 1);
+  float nearest = std::numeric_limits<float>::max();
+  for (const Vec3& p : car.probe_points) nearest = std::min(nearest, kelv_sim::vec::dot(n, p));
+  car.pos = n * (0.2f - nearest);
+  car.start_pose = kelv_sim::body::Pose{.position = car.pos, .rotation = car.rot};
+  car.pos -= n * 0.4f;
+  car.vel = car.rot.to_local(n * -5.0f);
+  const bool crossed = car.collide_world(w, TICK);
+  return {car, crossed};
+}
+
+TEST(ContactsCollideWorld, CrossingRecordsTheHitAndItsEvents) {
+  struct Case {
+    float ny;
+    bool on_wall;
+  };
+  for (const Case& c : {Case{0.7f, true}, Case{0.9f, false}, Case{-0.8f, false}}) {
+    const Vec3 n{std::sqrt(1 - c.ny * c.ny), c.ny, 0};
+    const World w = slope_world(n);
+    auto [car, crossed] = cross_face(w, n);
+    ASSERT_TRUE(crossed) << c.ny;
+    EXPECT_EQ(car.on_wall, c.on_wall) << c.ny;
+    EXPECT_TRUE(car.touched_world);
+    EXPECT_EQ(car.touch, 1u);
+    ASSERT_TRUE(car.hit);
+    EXPECT_EQ(car.hit->material, 1u);
+    EXPECT_GT(car.hit->impulse, 0);
+    EXPECT_NEAR(car.impact_speed, 5, 1e-3);
+    const auto& pc = car.point_contacts[car.hit->corner];
+    ASSERT_TRUE(pc);
+    EXPECT_NEAR(pc->depth, 0.2f, 0.02f);
+    EXPECT_NEAR(pc->normal.y, c.ny, 1e-5);
+    // The impulse took away part of the closing speed.
+    EXPECT_GT(kelv_sim::vec::dot(car.rot.to_world(car.vel), n), -4.5f);
+  }
+}
+
+TEST(ContactsCollideWorld, NoCrossingChangesNothing) {
+  const World w = flat_world(40, 40);
+  Car car = Car::create(test_params(), Vec3{20, 3, 20}, 0, 1);
+  car.start_pose.position = car.pos + Vec3{0, 0.1f, 0};
+  EXPECT_FALSE(car.collide_world(w, TICK));
+  EXPECT_FALSE(car.touch || car.hit || car.touched_world);
+  for (const auto& pc : car.point_contacts) EXPECT_FALSE(pc);
+}
+
+TEST(ContactsFinish, CollectsContactsSquaresRotationAndFlags) {
+  struct Case {
+    bool roof_down;
+    bool touched;
+    bool upside_down;
+  };
+  for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+    Car car = Car::create(test_params(), {}, 0, 1);
+    if (c.roof_down) car.start_pose.rotation.axis[1] = {0, -1, 0};
+    if (c.touched) car.touch = 3;
+    car.point_contacts[1] = kelv_sim::car::PointContact{.normal = {0, 1, 0}, .depth = 0.1f};
+    car.point_contacts[5] = kelv_sim::car::PointContact{.normal = {1, 0, 0}, .depth = 0};
+    car.rot.axis[0] = {1.01f, 0.02f, 0};
+    car.rot.axis[1] = {0.01f, 0.98f, 0.03f};
+    car.finish_contacts();
+    EXPECT_EQ(car.upside_down, c.upside_down);
+    EXPECT_EQ(car.touch_prev, car.touch);
+    ASSERT_EQ(car.contacts.size(), 2u);
+    EXPECT_EQ(car.contacts[1].normal, (Vec3{1, 0, 0}));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(kelv_sim::vec::length(car.rot.axis[i]), 1, 1e-6);
+      EXPECT_NEAR(kelv_sim::vec::dot(car.rot.axis[i], car.rot.axis[(i + 1) % 3]), 0, 1e-6);
+    }
+    EXPECT_EQ(car.rot.axis[2], (Vec3{0, 0, 1}));  // forward leads
+  }
+}
+
+TEST(ContactsMerge, FoldsAnEarlierWorldStepsEvents) {
+  Car car = Car::create(test_params(), {}, 0, 1);
+  car.impact_speed = 2;
+  car.bump = kelv_sim::car::Bump{.strength = 1, .id = 4};
+  car.offer_hit(hit(5, 0));
+  car.touched_world = true;
+
+  CarEvents e;
+  e.hit = hit(9, 0);
+  e.hit2 = hit(1, 4);
+  e.touch = 6;
+  e.bump = kelv_sim::car::Bump{.strength = 2, .id = 0};
+  e.impact_speed = 3;
+  e.on_wall = true;
+  car.merge_events(e);
+  EXPECT_EQ(car.impact_speed, 3);
+  EXPECT_EQ(car.bump->strength, 2);
+  EXPECT_EQ(car.hit->impulse, 9);
+  EXPECT_EQ(car.hit2->impulse, 1);  // its scrape 4 beats the displaced hit's 0
+  EXPECT_EQ(car.touch, 6u);
+  EXPECT_TRUE(car.touched_world && car.on_wall);
+
+  // What the car already holds wins ties and keeps a NaN speed out.
+  CarEvents weak;
+  weak.impact_speed = std::numeric_limits<float>::quiet_NaN();
+  weak.bump = kelv_sim::car::Bump{.strength = 2, .id = 7};
+  weak.touch = 1;
+  car.merge_events(weak);
+  EXPECT_EQ(car.impact_speed, 3);
+  EXPECT_EQ(car.bump->id, 0);
+  EXPECT_EQ(car.touch, 6u);
+}
+
+TEST(ContactsOnTrack, CarDrivenIntoAWallStopsThere) {
+  // A 40 x 40 arena: the car drives at the far wall (z = 40) and stays inside.
+  const World w = flat_world(40, 40);
+  const CarParams p = test_params();
+  Car car = Car::create(p, Vec3{20, -p.rest_height(GRAVITY), 20}, 0, 1);
+  bool walled = false;
+  uint64_t material = 0;
+  for (int i = 0; i < 300; ++i) {
+    tick(car, CarInput{.throttle = 1}, w);
+    if (car.hit) {
+      walled = true;
+      material = car.hit->material;
+    }
+  }
+  EXPECT_TRUE(walled);
+  EXPECT_EQ(material, 1u);  // the wall's material
+  for (const Vec3& pt : car.probe_points) EXPECT_LT(car.pos.z + car.rot.to_world(pt).z, 40.1f);
+}
+
+}  // namespace
