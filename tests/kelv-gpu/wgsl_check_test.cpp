@@ -99,6 +99,28 @@ TEST(WgslCheck, DeepNestingIsAnErrorNotACrash) {
   EXPECT_NE(m.error().find("nesting too deep"), std::string::npos) << m.error();
 }
 
+TEST(WgslCheck, HostileModulesFailCleanly) {
+  // A long chain of constants, each naming the next.
+  std::string chain;
+  for (int i = 0; i < 3000; ++i) chain += "const C" + std::to_string(i) + " = C" + std::to_string(i + 1) + " + 1;\n";
+  chain += "const C3000 = 0;\n";
+  auto m = Module::compile(chain, "t.wgsl");
+  ASSERT_FALSE(m.has_value());
+  EXPECT_NE(m.error().find("too deep"), std::string::npos) << m.error();
+  // A constant too large to fold is refused, not materialised.
+  m = Module::compile("const A = array<f32, 16000000>();", "t.wgsl");
+  ASSERT_FALSE(m.has_value());
+  EXPECT_EQ(m.error(), "t.wgsl:1:11: the initializer of const 'A' is not a constant expression");
+  // Deeply nested types.
+  std::string nested = "var<private> v: ";
+  for (int i = 0; i < 1000; ++i) nested += "array<";
+  nested += "f32";
+  for (int i = 0; i < 1000; ++i) nested += ", 1>";
+  m = Module::compile(nested + ";", "t.wgsl");
+  ASSERT_FALSE(m.has_value());
+  EXPECT_NE(m.error().find("nesting too deep"), std::string::npos) << m.error();
+}
+
 TEST(WgslCheck, EntryPointsAreListedInOrder) {
   auto m = Module::compile(
       "@vertex fn vs() -> @builtin(position) vec4f { return vec4f(); }"

@@ -318,6 +318,29 @@ var<workgroup> seen: array<u32, GROUP>;
   EXPECT_EQ(defaults[4], 7u);
 }
 
+TEST(WgslGl, VariablesStartAtZero) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+struct Big { n: u32, items: array<vec4<f32>, 100>, }
+var<private> big_private: array<vec4<f32>, 300>;
+var<private> small_private: vec2<u32>;
+@compute @workgroup_size(1) fn main() {
+  var big_local: array<f32, 1000>;
+  var s: Big;
+  var m: mat3x3<f32>;
+  let k = inp[0];
+  outp[0] = bitcast<u32>(big_local[k] + big_private[k + 200u].w + s.items[k + 50u].y + m[2].z);
+  outp[1] = small_private.y + s.n;
+  big_local[k] = 5.0;
+  outp[2] = bitcast<u32>(big_local[k]);
+})";
+  auto r = run(src, {7u}, 3);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(bitsf(r[0]), 0.0f);
+  EXPECT_EQ(r[1], 0u);
+  EXPECT_EQ(bitsf(r[2]), 5.0f);
+}
+
 TEST(WgslGl, ControlFlow) {
   REQUIRE_GL();
   std::string src = std::string(kIo) + R"(

@@ -107,6 +107,7 @@ class Checker {
   void resolve(Decl* d) {
     if (d->state == 2) return;
     if (d->state == 1) fail(d->pos, fmt::format("'{}' depends on itself", d->name));
+    if (++resolve_depth_ > kMaxDepth) fail(d->pos, "declarations depend on each other too deeply");
     d->state = 1;
     switch (d->kind) {
       case DeclKind::Struct: resolve_struct(d); break;
@@ -117,6 +118,7 @@ class Checker {
       case DeclKind::Fn: signature(d); break;
       default: break;
     }
+    --resolve_depth_;
     d->state = 2;
   }
 
@@ -969,7 +971,7 @@ class Checker {
       for (size_t k = 0; k < args.size(); ++k) coerce(args[k], t->members[k].type);
     }
     auto vals = const_args(e);
-    if (vals.size() == args.size()) set_const(e, fold_construct(T, t, vals));
+    if (vals.size() == args.size() && scalar_count(t) <= kMaxFoldedScalars) set_const(e, fold_construct(T, t, vals));
     return t;
   }
 
@@ -1682,6 +1684,7 @@ class Checker {
   int switches_ = 0;
   int continuing_ = 0;
   int depth_ = 0;
+  int resolve_depth_ = 0;
 };
 
 }  // namespace

@@ -456,10 +456,34 @@ class StageEmitter {
     }
   }
 
+  // The zero value as one expression, or "" for large or override-sized
+  // values, which `zero_fill` clears statement by statement instead.
   std::string zero(const Type* t) {
-    if (t->kind == Kind::Array && !t->count_expr && !t->is_runtime_array() && t->n <= 256) return lit(zero_value(T, t), t);
-    if (t->kind == Kind::Array) return "";
+    if (t->kind == Kind::Atomic) return t->elem->kind == Kind::U32 ? "0u" : "0";
+    if (has_override_size(t) || scalar_count(t) > 256) return "";
     return lit(zero_value(T, t), t);
+  }
+  static bool has_override_size(const Type* t) {
+    if (t->kind == Kind::Array) return t->count_expr || has_override_size(t->elem);
+    if (t->kind == Kind::Struct)
+      for (auto& m : t->members)
+        if (has_override_size(m.type)) return true;
+    return false;
+  }
+  void zero_fill(const std::string& lhs, const Type* t, int depth = 0) {
+    std::string z = zero(t);
+    if (!z.empty()) {
+      line(fmt::format("{} = {};", lhs, z));
+    } else if (t->kind == Kind::Array) {
+      std::string i = fmt::format("wgsl_i{}", depth);
+      line(fmt::format("for (int {0} = 0; {0} < {1}; ++{0}) {{", i, array_len(t)));
+      ++indent_;
+      zero_fill(fmt::format("{}[{}]", lhs, i), t->elem, depth + 1);
+      --indent_;
+      line("}");
+    } else if (t->kind == Kind::Struct) {
+      for (auto& m : t->members) zero_fill(lhs + "." + glsl_name(m.name), m.type, depth);
+    }
   }
 
   // ------------------------------------------------------------ globals
@@ -477,6 +501,7 @@ class StageEmitter {
     std::string name = glsl_name(g->name);
     if (sp == "private") {
       std::string init = g->init ? expr(g->init) : zero(g->type);
+      if (init.empty()) private_zero_.push_back(g);
       if (init.empty()) globals_text_ += fmt::format("{};\n", decl(g->type, name));
       else globals_text_ += fmt::format("{} = {};\n", decl(g->type, name), init);
     } else if (sp == "workgroup") {
@@ -1031,7 +1056,7 @@ class StageEmitter {
         std::string n = local_name(d);
         if (init.empty()) {
           line(fmt::format("{};", decl(d->type, n)));
-          zero_array(n, d->type);
+          zero_fill(n, d->type);
         } else {
           line(fmt::format("{} = {};", decl(d->type, n), init));
         }
@@ -1126,17 +1151,6 @@ class StageEmitter {
     block(s->continuing);
     line("}");
     for (Stmt* x : s->body->stmts) stmt(x);
-    --indent_;
-    line("}");
-  }
-
-  void zero_array(const std::string& n, const Type* t) {
-    if (t->kind != Kind::Array) return;
-    line(fmt::format("for (int wgsl_i = 0; wgsl_i < {}; ++wgsl_i) {{", array_len(t)));
-    ++indent_;
-    std::string z = zero(t->elem);
-    if (z.empty()) zero_array(n + "[wgsl_i]", t->elem);
-    else line(fmt::format("{}[wgsl_i] = {};", n, z));
     --indent_;
     line("}");
   }
@@ -1246,6 +1260,14 @@ class StageEmitter {
 
   std::string main_fn(StageGlsl& out) {
     std::string decls, body;
+    if (!private_zero_.empty()) {
+      // Private variables too large for a constant initializer start at zero.
+      std::string text;
+      out_ = &text;
+      indent_ = 1;
+      for (Decl* g : private_zero_) zero_fill(glsl_name(g->name), g->type);
+      body += text;
+    }
     if (stage_ == Stage::Compute) {
       const Attribute* wg = find_attr(entry_->attrs, "workgroup_size");
       for (size_t k = 0; k < wg->args.size(); ++k) {
@@ -1260,13 +1282,7 @@ class StageEmitter {
         indent_ = 1;
         line("if (gl_LocalInvocationIndex == 0u) {");
         ++indent_;
-        for (Decl* g : workgroup_vars_) {
-          std::string n = glsl_name(g->name);
-          std::string z = g->type->kind == Kind::Atomic ? "0u" : zero(g->type);
-          if (g->type->kind == Kind::Atomic && g->type->elem->kind == Kind::I32) z = "0";
-          if (z.empty()) zero_array(n, g->type);
-          else line(fmt::format("{} = {};", n, z));
-        }
+        for (Decl* g : workgroup_vars_) zero_fill(glsl_name(g->name), g->type);
         --indent_;
         line("}");
         line("memoryBarrierShared();");
@@ -1314,6 +1330,7 @@ class StageEmitter {
   std::vector<Decl*> fns_;
   std::vector<Decl*> globals_;
   std::vector<Decl*> workgroup_vars_;
+  std::vector<Decl*> private_zero_;
   std::vector<const Type*> structs_;
   std::map<std::pair<Decl*, Decl*>, std::string> unit_names_;
   std::set<std::string> helpers_done_;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace gpu::wgsl {
 
 bool Type::is_abstract() const {
@@ -203,6 +205,20 @@ uint32_t align_of(const Type* t) {
 static uint32_t round_up(uint32_t k, uint32_t n) { return k == 0 ? n : (n + k - 1) / k * k; }
 
 uint32_t array_stride(const Type* t) { return round_up(align_of(t->elem), size_of(t->elem)); }
+
+uint64_t scalar_count(const Type* t) {
+  switch (t->kind) {
+    case Kind::Vector: return t->n;
+    case Kind::Matrix: return uint64_t{t->n} * t->rows;
+    case Kind::Array: return std::max<uint64_t>(1, t->n) * scalar_count(t->elem);
+    case Kind::Struct: {
+      uint64_t n = 0;
+      for (auto& m : t->members) n += scalar_count(m.type);
+      return n;
+    }
+    default: return 1;
+  }
+}
 
 uint32_t size_of(const Type* t) {
   switch (t->kind) {
