@@ -1,0 +1,175 @@
+// Car-to-car and car-to-prop contacts: the overlap test, the two-body
+// impulse, and what a pair of cars or a car and a prop do when they meet.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "kelv-sim/contact.hpp"
+#include "substep_fixture.hpp"
+
+namespace {
+
+using namespace kelv_sim_test;
+using kelv_sim::body::Body;
+using kelv_sim::body::BumpSide;
+using kelv_sim::body::ConvexSide;
+using kelv_sim::body::Overlap;
+using kelv_sim::body::Pose;
+using kelv_sim::body::PropShape;
+using kelv_sim::vec::Mat3;
+using kelv_sim::vec::Plane;
+
+Vec3 momentum(const Car& a, const Car& b) {
+  return a.rot.to_world(a.vel) * a.params.weight + b.rot.to_world(b.vel) * b.params.weight;
+}
+
+// The test car with its hull corners moved out to z = ±3.
+CarParams long_params() {
+  std::string text(CAR_SHEET);
+  for (size_t at = text.find("2.0\n"); at != std::string::npos; at = text.find("2.0\n", at))
+    text.replace(at, 4, "3.0\n");
+  return *CarParams::load(sheet_of(text));
+}
+
+TEST(CarcarOverlap, ExitDistancesAlongTheDirection) {
+  const auto box = kelv_sim::body::box_planes({-1, -1, -1}, {1, 1, 1});
+  const Vec3 origin{};
+  const ConvexSide point{.planes = {}, .points = {&origin, 1}, .rotation = Mat3{}};
+  const ConvexSide cube{.planes = box, .points = {}, .rotation = Mat3{}};
+  struct Case {
+    Vec3 offset, dir;
+    Overlap want;
+  };
+  const Case cases[] = {
+      {{0.5f, 0, 0}, {1, 0, 0}, {0.5f, {0.5f, 0, 0}, {1, 0, 0}}},
+      {{0.5f, 0, 0}, {0, 1, 0}, {1, {0.5f, 0, 0}, {0, 1, 0}}},
+      // A plane barely facing the direction counts with its facing raised to 0.01.
+      {{0, 0.995f, 0}, {1, 0.001f, 0}, {0.5f, {0, 0.995f, 0}, {0, 1, 0}}},
+  };
+  for (const Case& c : cases) {
+    const auto got = kelv_sim::body::overlap(point, cube, c.offset, kelv_sim::vec::normalize(c.dir));
+    ASSERT_TRUE(got);
+    EXPECT_NEAR(got->depth, c.want.depth, 1e-3);
+    EXPECT_EQ(got->point, c.want.point);
+    EXPECT_EQ(got->normal, c.want.normal);
+  }
+  EXPECT_FALSE(kelv_sim::body::overlap(point, cube, {1.5f, 0, 0}, {1, 0, 0}));
+
+  // B's point inside A: measured against -dir in A's frame, normal flipped into B's.
+  const auto got = kelv_sim::body::overlap(cube, point, {-0.5f, 0, 0}, {1, 0, 0});
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->depth, 1.5f);  // to A's -x face
+  EXPECT_EQ(got->point, origin);
+  EXPECT_EQ(got->normal, (Vec3{1, 0, 0}));
+}
+
+TEST(CarcarBump, InverseMassesWhenTheSpinTermsCancelTheMass) {
+  Vec3 va{1, 0, 0}, wa{}, vb{}, wb{};
+  const Mat3 r;
+  const float m = 1e12f;
+  const float vrel = kelv_sim::body::bump(BumpSide{va, wa, r, {-1, -1, -1}, m},
+                                          BumpSide{vb, wb, r, {-1, -1, -1}, m}, {}, {0, 1, 0},
+                                          {1, 0, 0});
+  EXPECT_EQ(vrel, 1);
+  EXPECT_EQ(va.x, 0);  // J = -2 × 1 / (2 / m): the whole closing speed and more is taken
+  EXPECT_EQ(vb.x, 1);
+}
+
+struct CarcarPair : ::testing::Test {
+  CarParams params = long_params();
+  Car b = Car::create(params, Vec3{0, 0, 0}, 0, 1);
+};
+
+TEST_F(CarcarPair, ReachIsTheirRadiiTogether) {
+  for (float gap : {5.2f, 5.21f}) {
+    Car a = Car::create(params, Vec3{0, 0, gap}, 0, 1);  // its back corners reach 2.2 m into b
+    Car bb = b;
+    EXPECT_EQ(a.collide_car(bb), gap == 5.2f) << gap;
+  }
+}
+
+TEST_F(CarcarPair, HeadOnBumpIsEqualAndOpposite) {
+  Car a = Car::create(params, Vec3{0.3f, 0, 5}, 0.1f, -1);  // facing b, noses overlapping
+  a.vel = {0, 0, 5};
+  b.vel = {0, 0, 3};
+  b.ang_vel = {0, 0.2f, 0};
+  const Vec3 a0 = a.pos, b0 = b.pos;
+  const Vec3 p0 = momentum(a, b);
+  ASSERT_TRUE(a.collide_car(b));
+  // The push is shared equally.
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR((a.pos - a0)[i], -(b.pos - b0)[i], 1e-6);
+  EXPECT_GT(kelv_sim::vec::length(a.pos - a0), 0.1f);
+  EXPECT_GT(kelv_sim::vec::length(a.pos - b.pos), kelv_sim::vec::length(a0 - b0));
+  // The impulse changes each car's momentum by opposite amounts.
+  const Vec3 p1 = momentum(a, b);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(p1[i], p0[i], 1e-2f * 1200);
+  ASSERT_TRUE(a.bump && b.bump);
+  EXPECT_GT(a.bump->strength, 0);
+  EXPECT_EQ(a.bump->strength, b.bump->strength);
+  EXPECT_EQ(a.bump->id, 0);
+}
+
+TEST_F(CarcarPair, PairMovingApartKeepsItsEarlierKnock) {
+  Car a = Car::create(params, Vec3{0, 0, 5}, 0, 1);  // behind-to-front overlap, a ahead
+  a.vel = {0, 0, 4};  // a pulls away
+  b.vel = {0, 0, 1};
+  b.bump = kelv_sim::car::Bump{.strength = 3, .id = 9};
+  ASSERT_TRUE(a.collide_car(b));
+  ASSERT_TRUE(a.bump);
+  EXPECT_EQ(a.bump->strength, 0);  // s < 0: an absent knock becomes strength 0
+  EXPECT_EQ(b.bump->strength, 3);
+  EXPECT_EQ(b.bump->id, 0);
+}
+
+TEST_F(CarcarPair, OnlyTheSecondCarsGroundLimitsThePush) {
+  Car a = Car::create(params, Vec3{0, 0.5f, 5}, 0, 1);  // above and ahead: the push points down at b
+  b.contacts = {kelv_sim::car::PointContact{.normal = {0, 1, 0}, .depth = 0}};
+  const Vec3 a0 = a.pos, b0 = b.pos;
+  ASSERT_TRUE(a.collide_car(b));
+  EXPECT_EQ(a.pos.y, a0.y);
+  EXPECT_EQ(b.pos.y, b0.y);
+  EXPECT_NE(a.pos.z, a0.z);
+}
+
+struct CarcarProp : ::testing::Test {
+  CarParams params = test_params();
+  PropShape shape = PropShape::create(50, {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}, 0.9f);
+  Body body;
+  Pose pose{.position = {0, 0, 2.3f}, .rotation = {}};
+};
+
+TEST_F(CarcarProp, CarOnTheBodysOriginMakesNoContact) {
+  Car car = Car::create(params, pose.position, 0, 1);
+  EXPECT_FALSE(kelv_sim::body::collide_car(shape, body, pose, car));
+  EXPECT_FALSE(body.awake);
+}
+
+TEST_F(CarcarProp, SleepingBodyWakesAndIsPushedAway) {
+  shape.impact_id = 12;
+  Car car = Car::create(params, Vec3{0, 0, 0}, 0, 1);  // its nose 0.2 m into the body
+  car.vel = {0, 0, 0.5f};
+  ASSERT_TRUE(kelv_sim::body::collide_car(shape, body, pose, car));
+  EXPECT_TRUE(body.awake);
+  EXPECT_GT(pose.position.z, 2.3f);
+  EXPECT_GT(body.velocity.z, 0);
+  ASSERT_TRUE(car.bump);
+  EXPECT_EQ(car.bump->id, 12);
+  EXPECT_GT(car.bump->strength, 0);
+}
+
+TEST_F(CarcarProp, RestingBodyIsNotPushedIntoItsGround) {
+  for (auto& slot : body.contacts) slot = Vec3{0, 1, 0};
+  Car car = Car::create(params, Vec3{0, 0.5f, 0}, 0, 1);  // higher: the push points down
+  ASSERT_TRUE(kelv_sim::body::collide_car(shape, body, pose, car));
+  EXPECT_EQ(pose.position.y, 0);
+  EXPECT_NE(pose.position.z, 2.3f);
+}
+
+TEST_F(CarcarProp, FarBodyIsSkipped) {
+  Car car = Car::create(params, Vec3{0, 0, -20}, 0, 1);
+  EXPECT_FALSE(kelv_sim::body::collide_car(shape, body, pose, car));
+}
+
+}  // namespace
