@@ -1,5 +1,5 @@
 // The car substep on a flat synthetic track: resting, driving, shifting,
-// braking, steering, and the Part-sized rules of the gearbox and the air.
+// braking, steering, and the rules of the gearbox and of a car in the air.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "substep_fixture.hpp"
+
+namespace kelv_sim_test {
+// Allocations of the test program so far (substep_alloc.cpp).
+long allocation_count();
+}  // namespace kelv_sim_test
 
 namespace {
 
@@ -238,11 +243,14 @@ TEST_F(Substep, DrivingAllocatesNothingAndRepeatsExactly) {
   EXPECT_EQ(a.pos, b.pos);
   EXPECT_EQ(a.rot, b.rot);
   EXPECT_EQ(a.vel, b.vel);
-  const Vec3* pts = a.probe_points.data();
-  const auto* pcs = a.point_contacts.data();
-  for (int i = 0; i < 60; ++i) tick(a, CarInput{.throttle = 1}, world);
-  EXPECT_EQ(a.probe_points.data(), pts);
-  EXPECT_EQ(a.point_contacts.data(), pcs);
+  // A warmed-up car (it has held seven probe points and its contacts) drives,
+  // lifts wheels and lands without one allocation.
+  Car up = airborne(params, 60);
+  up.contacts.reserve(8);
+  const long before = allocation_count();
+  for (int i = 0; i < 120; ++i) tick(a, CarInput{.throttle = 1, .steer = 1}, world);
+  for (int i = 0; i < 60; ++i) tick(up, CarInput{}, world);
+  EXPECT_EQ(allocation_count(), before);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// Counts the allocations of the whole test program through the global
+// operator new, so a test can check that a stretch of work allocates nothing.
+// (A file of its own: the replacements must not be inlined into their users.)
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace kelv_sim_test {
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+long allocation_count() { return allocations.load(std::memory_order_relaxed); }
+
+}  // namespace kelv_sim_test
+
+void* operator new(std::size_t n) {
+  kelv_sim_test::allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
