@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelv-sim/props.hpp"
 #include "kelv-tune/tune.hpp"
 
 namespace kelv_sim::startcam {
@@ -34,6 +35,15 @@ std::optional<SplineFrame> spline_frame(float t, bool has1, bool has2) {
     return has1 ? std::optional(SplineFrame{1, (t - HOLD_S) * 1000 * rate}) : std::nullopt;
   if (t < tune::load_f32(END_S) && has2) return SplineFrame{2, (t - spline2) * 1000 * rate};
   return std::nullopt;
+}
+
+std::optional<vec::Vec3> pose(const kelv_data::lightwave::Motion* spline1,
+                              const kelv_data::lightwave::Motion* spline2, float t) {
+  std::optional<SplineFrame> at = spline_frame(t, spline1 != nullptr, spline2 != nullptr);
+  if (!at) return std::nullopt;
+  float values[3];
+  size_t n = props::sample(at->spline == 1 ? *spline1 : *spline2, at->frame, false, values);
+  return position_of(std::span<const float>(values, n));
 }
 
 std::optional<float> time_since_start(float countdown) {

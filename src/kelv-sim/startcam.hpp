@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 
+#include "kelv-data/lightwave.hpp"
 #include "kelv-sim/vec.hpp"
 
 namespace kelv_sim::startcam {
@@ -37,6 +38,11 @@ std::optional<SplineFrame> spline_frame(float t, bool has_spline1, bool has_spli
 
 // Seconds since the race start for a countdown value; none once it is at or below 0.
 std::optional<float> time_since_start(float countdown);
+
+// The fly-by camera position at t seconds after the race start: the spline
+// of spline_frame sampled (not looped) at its frame.
+std::optional<vec::Vec3> pose(const kelv_data::lightwave::Motion* spline1,
+                              const kelv_data::lightwave::Motion* spline2, float t);
 
 // A sampled spline's position: its first three values, none with fewer.
 std::optional<vec::Vec3> position_of(std::span<const float> values);

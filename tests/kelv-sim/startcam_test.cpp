@@ -59,6 +59,32 @@ TEST(StartCamTest, FlyByTiming) {
   EXPECT_FALSE(spline_frame(11.5f, true, true));
   kelv_tune::tune::store_f32(SPLINE2_S, 8);
 
+  // Positions along the splines: frames 0..10 at 80 ms per frame.
+  using kelv_data::lightwave::Motion;
+  using kelv_data::lightwave::MotionKey;
+  auto line = [](float x0, float x1) {
+    Motion m;
+    MotionKey a, b;
+    a.values = {x0, 1, 2};
+    b.values = {x1, 1, 2};
+    b.frame = 10;
+    a.linear = b.linear = 1;
+    m.keys = {a, b};
+    return m;
+  };
+  Motion s1 = line(0, 100), s2 = line(500, 600);
+  EXPECT_EQ(pose(&s1, &s2, 3)->x, 0);
+  EXPECT_FLOAT_EQ(pose(&s1, &s2, 7)->x, 100);  // frame 12.5 is past the last key: held there
+  EXPECT_FLOAT_EQ(pose(&s1, &s2, 6.4f)->x, 50);
+  EXPECT_FLOAT_EQ(pose(&s1, &s2, 8.4f)->x, 550);
+  EXPECT_FALSE(pose(&s1, &s2, 10));
+  EXPECT_FALSE(pose(nullptr, &s2, 3));
+  EXPECT_FALSE(pose(&s1, nullptr, 9));
+  Motion flat = s1;
+  flat.keys[0].values.resize(2);
+  flat.keys[1].values.resize(2);
+  EXPECT_FALSE(pose(&flat, nullptr, 1));
+
   EXPECT_FALSE(position_of(std::vector<float>{1, 2}));
   EXPECT_EQ(*position_of(std::vector<float>{1, 2, 3, 4}), (kelv_sim::vec::Vec3{1, 2, 3}));
 }

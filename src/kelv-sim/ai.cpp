@@ -1,0 +1,463 @@
+#include "kelv-sim/ai.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+
+#include "kelv-data/num.hpp"
+
+namespace kelv_sim::ai {
+
+// The gravity the AI plans its corner speed with (not the world's).
+// range: 5..20
+// unit: m/s^2
+KELV_TUNABLE_F32(G_AI, 9.82f);
+
+// Corner speed factor of an eager AI driver.
+// range: 1..2.5
+KELV_TUNABLE_F32(CORNER_BOOST, 1.5625f);
+
+// The AI brakes when its speed is above the corner's target speed times this.
+// range: 1..2.5
+KELV_TUNABLE_F32(BRAKE_ABOVE, 1.52f);
+
+// The AI eases off the throttle above the corner's target speed times this.
+// range: 0.5..1.2
+KELV_TUNABLE_F32(EASE_ABOVE, 0.95f);
+
+// How fast the AI's throttle ramps back up.
+// range: 0..2
+// unit: /s
+KELV_TUNABLE_F32(THROTTLE_RAMP, 0.25f);
+
+// Below it the AI steers without lateral damping unless close to its line,
+// and starts a recovery when far off the track (50 km/h).
+// range: 1..40
+// unit: m/s
+KELV_TUNABLE_F32(SLOW, 13.888889f);
+
+// Below it with the pedal down the AI counts as stuck and after 2 s backs up (5 km/h).
+// range: 0..10
+// unit: m/s
+KELV_TUNABLE_F32(CRAWL, 1.388889f);
+
+// The AI's target speed on straights.
+// range: 30..200
+// unit: m/s
+// applies: restart
+KELV_TUNABLE_F32(NO_LIMIT, 100.0f);
+
+// The width every car has in the AI's traffic tests.
+// range: 1..4
+// unit: m
+// applies: restart
+KELV_TUNABLE_F32(TRAFFIC_WIDTH, 2.1f);
+
+// The length every car has in the AI's traffic tests.
+// range: 2..8
+// unit: m
+// applies: restart
+KELV_TUNABLE_F32(TRAFFIC_LENGTH, 4.4f);
+
+namespace {
+
+namespace tune = kelv_tune::tune;
+using kelv_data::num::sat_cast;
+
+// The pedal value that brakes hard (for a corner, or the special section).
+constexpr float HARD_BRAKE = -0.89f;
+// Lateral target change per substep when moving aside for traffic (m).
+constexpr float SIDESTEP = 0.2f;
+// The section whose special radius makes the driver brake hard at speed.
+constexpr size_t SPECIAL_SECTION = 29;
+
+// The parameters of a point whose section the line does not list: those of a straight section.
+constexpr SectionParams NO_SECTION{};
+
+float sq(float x) {
+  return x * x;
+}
+
+}  // namespace
+
+CarView CarView::of(const car::Car& car) {
+  return {car.pos, car.rot.axis[2], car.vel.z};
+}
+
+AiDriver prepare_line(const kelv_data::ai_line::AiLineFile& line, const race::AiLevels& levels,
+                      float weight, float aggressiveness, float eagerness, uint64_t car_index,
+                      float traffic_width, float traffic_length) {
+  AiDriver d;
+  const size_t n = line.points.size();
+  d.xs.reserve(n);
+  d.zs.reserve(n);
+  d.lefts.reserve(n);
+  d.rights.reserve(n);
+  d.dirs.reserve(n);
+  d.radii.reserve(n);
+  d.sections.reserve(n);
+  for (const auto& p : line.points) {
+    d.xs.push_back(p.x);
+    d.zs.push_back(p.z);
+    d.lefts.push_back(p.left);
+    d.rights.push_back(p.right);
+    d.dirs.push_back({p.dir_x, p.dir_z});
+    d.radii.push_back(p.radius);
+    d.sections.push_back(p.section < 0 ? 0 : size_t(p.section));
+  }
+  d.section_params.reserve(line.sections.size());
+  for (const auto& s : line.sections) {
+    float w = 1 - 0.0015f * std::fabs(s.radius);
+    d.section_params.push_back({0.5f * w, 3.9f / w, w * levels.corner_base, 1, s.radius});
+  }
+  d.special_brake = line.sections.size() > SPECIAL_SECTION &&
+                    line.sections[SPECIAL_SECTION].radius > 150 &&
+                    line.sections[SPECIAL_SECTION].radius < 151;
+  d.car_index = car_index;
+  d.aggressiveness = aggressiveness;
+  d.eagerness = eagerness;
+  d.corner_grip = levels.corner_grip;
+  d.traffic_width = traffic_width;
+  d.traffic_length = traffic_length;
+  d.no_limit = tune::load_f32(NO_LIMIT);
+  d.seed = uint32_t(car_index + 1) * 2654435761u + 1u;
+  d.traffic_mood = aggressiveness / 2;
+  d.corner_mood = eagerness / 2;
+  d.third_mood = 0.25f;
+  d.brake_decel = -28000 / weight;
+  d.throttle_ramp = 1;
+  d.alignment = 1;
+  return d;
+}
+
+const SectionParams& AiDriver::params_at(size_t p) const {
+  if (section_params.empty()) return NO_SECTION;
+  return section_params[std::min(sections[p], section_params.size() - 1)];
+}
+
+bool AiDriver::eager() const {
+  return corner_mood > 1 - eagerness;
+}
+
+float AiDriver::corner_speed(size_t p) const {
+  const size_t n = point_count();
+  if (n == 0) return no_limit;
+  p %= n;
+  if (radii[p] == 0) return no_limit;
+  float boost = eager() ? tune::load_f32(CORNER_BOOST) : 1.0f;
+  const SectionParams& s = params_at(p);
+  return std::sqrt(tune::load_f32(G_AI) * std::fabs(radii[p]) * boost * corner_grip *
+                   sq(s.speed_factor));
+}
+
+Following AiDriver::follow_line(const car::Car& car) {
+  return follow_line(CarView::of(car));
+}
+
+Following AiDriver::follow_line(const CarView& car) {
+  position = {car.pos.x, car.pos.z};
+  speed = car.speed;
+  float hl = std::sqrt(car.forward.x * car.forward.x + car.forward.z * car.forward.z);
+  hl = std::max(hl, 1e-6f);
+  Following f;
+  f.heading = {car.forward.x / hl, car.forward.z / hl};
+  const size_t n = point_count();
+  if (n == 0) return f;
+  point %= n;
+  auto dist2 = [&](size_t p) { return sq(xs[p] - position[0]) + sq(zs[p] - position[1]); };
+  for (int i = 0; i < 256; ++i) {
+    size_t next = (point + 1) % n, prev = (point + n - 1) % n;
+    size_t to;
+    if (dist2(next) < dist2(point))
+      to = next;
+    else if (dist2(prev) < dist2(point))
+      to = prev;
+    else
+      break;
+    if (target == point) target = to;
+    point = to;
+  }
+  const auto& dir = dirs[point];
+  alignment = f.heading[0] * dir[0] + f.heading[1] * dir[1];
+  float dx = position[0] - xs[point], dz = position[1] - zs[point];
+  float along = dx * dir[0] + dz * dir[1];
+  float side = std::sqrt(std::max(dx * dx + dz * dz - along * along, 0.0f));
+  f.offset = dx * dir[1] < dz * dir[0] ? -side : side;
+  return f;
+}
+
+bool AiDriver::draw() {
+  seed = seed * 1103515245u + 12345u;
+  return ((seed >> 16) & 0x7fff) >= 0x3fff;
+}
+
+float AiDriver::pedal(float G) const {
+  const float E = speed;
+  const size_t j = point;
+  if (backing) return -0.5f;
+  float t;
+  const float I = corner_speed(target);
+  if (radii[target] == 0 || int64_t(j) < int64_t(target) - int64_t(lead)) {
+    t = (E < G || radii[j] == 0) ? 1.0f : 0.0f;
+  } else if (E > tune::load_f32(BRAKE_ABOVE) * I) {
+    t = HARD_BRAKE;
+  } else if ((E >= G && radii[j] != 0) || E >= tune::load_f32(EASE_ABOVE) * I) {
+    t = (E < I && (radii[j] == 0 || E < G)) ? 0.5f : 0.0f;
+  } else {
+    t = 1;
+  }
+  if (special_brake && E > 50 && sections[j] == SPECIAL_SECTION) t = HARD_BRAKE;
+  return t;
+}
+
+void AiDriver::choose_target() {
+  const float E = speed;
+  const size_t n = point_count();
+  auto brake_points = [&](float v) {
+    return sat_cast<int32_t>(0.5f * (sq(v) - sq(E)) / brake_decel);
+  };
+  const int64_t stop = std::abs(int64_t(sat_cast<int32_t>(0.5f * sq(E) / brake_decel)));
+  const int64_t k = std::min<int64_t>(int64_t(n / 2), stop);
+  for (int64_t i = 0; i < k; ++i) {
+    size_t p = (point + size_t(i)) % n;
+    if (radii[p] == 0) continue;
+    int64_t dP = brake_points(corner_speed(p));
+    int64_t dT = brake_points(corner_speed(target));
+    if (radii[target] == 0 || int64_t(p) - dP <= int64_t(target) - dT) target = p;
+  }
+  float Ct = corner_speed(target);
+  if (radii[target] != 0 && E > Ct) lead = brake_points(Ct);
+}
+
+AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others) const {
+  Traffic out;
+  float& C = out.c;
+  const float E = speed;
+  const int64_t j = int64_t(point);
+  const int64_t n = int64_t(point_count());
+  const float w0 = traffic_width;
+
+  bool room_left = true, room_right = true;
+  if (traffic_mood < 1 - aggressiveness) {
+    for (const TrafficBox& q : others) {
+      if (std::abs(int64_t(q.point) - j) > 4) continue;
+      float d = D - q.offset;
+      float K = (q.width + w0) / 2 + 0.1f + 0.2f;
+      if (d > 0 && d < K) room_left = false;
+      if (d < 0 && d > -K) room_right = false;
+    }
+  }
+
+  // Cars ahead of this car's place first, then the others, each by point and car index.
+  std::vector<const TrafficBox*> order;
+  order.reserve(others.size());
+  for (const TrafficBox& q : others) order.push_back(&q);
+  auto ahead = [&](const TrafficBox* q) {
+    return int64_t(q->point) > j || (int64_t(q->point) == j && q->car_index < car_index);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](const TrafficBox* a, const TrafficBox* b) {
+    bool aa = ahead(a), ab = ahead(b);
+    if (aa != ab) return aa;
+    if (a->point != b->point) return a->point < b->point;
+    return a->car_index < b->car_index;
+  });
+
+  const float right_w = rights[size_t(j)], left_w = lefts[size_t(j)];
+  bool seen_ahead = false;
+  for (const TrafficBox* qp : order) {
+    const TrafficBox& q = *qp;
+    int64_t reach = sat_cast<int32_t>((E - q.speed) * 5);
+    if (reach < 0) continue;
+    int64_t qpnt = int64_t(q.point);
+    bool within =
+        (qpnt - j > 0 && qpnt - j < reach) || (qpnt < j && reach < n && qpnt + n - j < reach);
+    float eff = q.effective_width();
+    if (!within) {
+      if (qpnt == j && !seen_ahead) {
+        float Q = w0 + eff / 2 + 0.2f;
+        if (D > q.offset && lateral_speed < 0 && right_w - offset_target - C > Q) C += SIDESTEP;
+        if (D < q.offset && lateral_speed > 0 && left_w + offset_target + C > Q) C -= SIDESTEP;
+      }
+      continue;
+    }
+    seen_ahead = true;
+    if (q.speed * 1.01f >= E || std::fabs(q.offset - D) >= (w0 + eff) / 2 + 0.1f) continue;
+
+    // q blocks the way: pass it or brake.
+    float Q = w0 + eff / 2 + 0.2f;
+    bool right_ok = room_right && right_w - q.offset > Q && right_w - q.offset_target - C > Q;
+    bool left_space = left_w + q.offset > Q && left_w + q.offset_target + C > Q;
+    if (left_space && D > q.offset) {
+      if (right_ok)
+        C += SIDESTEP;
+      else if (room_left)
+        C -= SIDESTEP;
+      else
+        out.full_brake = true;
+    } else if (left_space && D < q.offset) {
+      if (room_left)
+        C -= SIDESTEP;
+      else if (right_ok)
+        C += SIDESTEP;
+      else
+        out.full_brake = true;
+    } else if (!left_space && D != q.offset) {
+      if (right_ok)
+        C += SIDESTEP;
+      else
+        out.full_brake = true;
+    }
+    break;
+  }
+  return out;
+}
+
+float AiDriver::steering(const Following& f, float dt, float C) {
+  const float E = speed;
+  const float D = f.offset;
+  const size_t j = point;
+  const auto& dir = dirs[j];
+  if (alignment < 0) {
+    if (reverse_steer == 0) reverse_steer = rights[j] - D < lefts[j] + D ? 1.0f : -1.0f;
+    return reverse_steer;
+  }
+  reverse_steer = 0;
+  lateral_speed = (D - last_offset) / std::max(dt, 1e-4f);
+  last_offset = D;
+  const SectionParams& s = params_at(j);
+  float gain = 0.5f, damp = 3.9f, v = 0;
+  if (radii[j] != 0) {
+    gain = s.gain;
+    damp = s.damping;
+    float boost = eager() ? tune::load_f32(CORNER_BOOST) : 1.0f;
+    float N = std::max(std::fabs((radii[j] + s.radius) / 2) * boost * tune::load_f32(G_AI) *
+                           corner_grip * sq(s.speed_factor),
+                       0.001f);
+    v = sq(E) * std::atan(s.feed_forward / std::sqrt(N)) / N;
+    if (s.radius < 0) v = -v;
+  }
+  if (std::fabs(alignment) < 0.9f) gain *= 2 - std::fabs(alignment);
+  float damping = 0;
+  if (E != 0 && (D < 5 || std::fabs(E) >= tune::load_f32(SLOW))) damping = lateral_speed * damp / E;
+  gain /= std::max(lefts[j] + rights[j], 1.0f);
+  float u = (offset_target - D) * gain - damping + v;
+  float steer = C != 0 ? 2 * u : u;
+  if (std::fabs(alignment) < 0.5f)
+    steer = f.heading[1] * dir[0] - f.heading[0] * dir[1] > 0 ? 1.0f : -1.0f;
+  return steer;
+}
+
+car::CarInput AiDriver::drive(const car::Car& car, float dt, std::span<const TrafficBox> others) {
+  return drive(CarView::of(car), dt, others);
+}
+
+car::CarInput AiDriver::drive(const CarView& car, float dt, std::span<const TrafficBox> others) {
+  const Following f = follow_line(car);
+  if (point_count() == 0) return {.throttle = 0, .brake = 1};
+  target %= point_count();
+  const float E = speed, D = f.offset;
+  const size_t j = point;
+
+  // Moods random-walk; the third keeps the draw sequence only.
+  float* moods[3] = {&traffic_mood, &corner_mood, &third_mood};
+  const float steps[3] = {0.01f, 0.05f, 0.01f};
+  for (int i = 0; i < 3; ++i) {
+    bool up = draw();
+    if (up && *moods[i] < 1)
+      *moods[i] += steps[i];
+    else if (!up && *moods[i] > 0)
+      *moods[i] -= steps[i];
+  }
+
+  const float t = pedal(corner_speed(j));
+  car::CarInput in;
+  if (t > 0) {
+    if (throttle_ramp < 1) throttle_ramp += tune::load_f32(THROTTLE_RAMP) * dt;
+    in.throttle = std::min(t, throttle_ramp);
+  } else if (t < 0) {
+    in.brake = -t;
+  }
+
+  choose_target();
+
+  Traffic tr = traffic(D, others);
+  if (tr.full_brake) {
+    in.brake = 1;
+    in.throttle = 0;
+  }
+  if (tr.c != 0)
+    offset_target += tr.c;
+  else
+    offset_target -= 0.2f * offset_target;
+
+  if (backing) {
+    if (stuck_time > 0) stuck_time -= dt;
+    if (!(stuck_time > 0)) backing = false;
+    if (std::fabs(D) < 2 && alignment > 0.8f) {
+      backing = false;
+      stuck_time = 0;
+    }
+  } else if (t > 0 && std::fabs(E) < tune::load_f32(CRAWL)) {
+    stuck_time += dt;
+    if (stuck_time > 2) {
+      stuck_time = 2;
+      backing = true;
+    }
+  }
+
+  float steer = steering(f, dt, tr.c);
+
+  if (!recovering && E < tune::load_f32(SLOW) && (D < -2 * lefts[j] || D > 2 * rights[j]))
+    recovering = true;
+  if (recovering) {
+    if (std::fabs(alignment) > 0.5f) {
+      steer = D < 0 ? 1.0f : -1.0f;
+      if (alignment < 0) steer = -steer;
+      if (t > 0) in.throttle = 1;
+    } else if (!backing) {
+      steer = 0;
+    }
+    if ((D < 0 && lefts[j] > -D) || (D > 0 && rights[j] > D)) recovering = false;
+  }
+  if (backing) steer = -steer;
+
+  offset = D;
+  in.steer = tune::clamp_f32(steer, -1, 1);
+  return in;
+}
+
+TrafficBox AiDriver::traffic_box() const {
+  return {car_index, point, offset, offset_target, speed, traffic_width, traffic_length, alignment};
+}
+
+size_t nearest_line_point(AiDriver& d, const car::Car& car) {
+  return nearest_line_point(d, CarView::of(car));
+}
+
+size_t nearest_line_point(AiDriver& d, const CarView& car) {
+  d.position = {car.pos.x, car.pos.z};
+  size_t best = 0;
+  float best_d2 = 0;
+  for (size_t p = 0; p < d.point_count(); ++p) {
+    float d2 = sq(d.xs[p] - d.position[0]) + sq(d.zs[p] - d.position[1]);
+    if (p == 0 || std::strong_order(d2, best_d2) < 0) best = p, best_d2 = d2;
+  }
+  d.point = d.target = best;
+  d.lead = 0;
+  d.lateral_speed = 0;
+  d.backing = d.recovering = false;
+  d.throttle_ramp = 1;
+  d.stuck_time = 0;
+  d.offset_target = 0;
+  d.reverse_steer = 0;
+  return best;
+}
+
+std::pair<size_t, float> line_position(const AiDriver& d) {
+  if (d.point >= d.point_count()) return {d.point, 0};
+  const auto& dir = d.dirs[d.point];
+  float dx = d.position[0] - d.xs[d.point], dz = d.position[1] - d.zs[d.point];
+  return {d.point, dx * dir[0] + dz * dir[1]};
+}
+
+}  // namespace kelv_sim::ai

@@ -1,0 +1,153 @@
+#pragma once
+// The computer driver: follows its own prepared copy of the track's racing
+// line point by point, brakes for the corner ahead, keeps a target speed per
+// line point, steers towards a lateral offset from the line with damping and
+// a feed-forward term, moves aside for slower cars, backs up when stuck and
+// steers back onto the road when it has left it.
+//
+// Ground plane only: positions and directions are (x, z); offsets across the
+// line are positive to the right of the line direction. Every decision is
+// deterministic; the only randomness is the driver's own generator
+// (x = x 1103515245 + 12345, u32), seeded from the car's index.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "kelv-data/ai_line.hpp"
+#include "kelv-sim/car.hpp"
+#include "kelv-sim/profile.hpp"
+#include "kelv-sim/vec.hpp"
+#include "kelv-tune/tune.hpp"
+
+namespace kelv_sim::ai {
+
+using vec::Vec3;
+
+// The cells of this module's tunables (declared with their documentation in ai.cpp).
+extern kelv_tune::tune::F32Cell G_AI, CORNER_BOOST, BRAKE_ABOVE, EASE_ABOVE, THROTTLE_RAMP, SLOW,
+    CRAWL, NO_LIMIT, TRAFFIC_WIDTH, TRAFFIC_LENGTH;
+
+// Steering law and speed factor of one section of the line.
+struct SectionParams {
+  float gain = 0.5f;
+  float damping = 3.9f;
+  float feed_forward = 0;
+  float speed_factor = 1;
+  float radius = 0;  // signed, m
+};
+
+// What the driver of one car is told about another car each substep.
+struct TrafficBox {
+  uint64_t car_index = 0;
+  size_t point = 0;
+  float offset = 0;
+  float offset_target = 0;
+  float speed = 0;
+  float width = 0;   // across the road when aligned with the line
+  float length = 0;  // across the road when at right angles to it
+  float alignment = 0;
+
+  // Width across the road: alignment x width + (1 - alignment) x length.
+  float effective_width() const { return alignment * width + (1 - alignment) * length; }
+};
+
+// What the driver reads of its car.
+struct CarView {
+  Vec3 pos;         // world
+  Vec3 forward;     // the car's forward axis, world
+  float speed = 0;  // forward speed, m/s (negative rolling backwards)
+
+  static CarView of(const car::Car& car);
+};
+
+struct Following {
+  std::array<float, 2> heading{};  // unit (x, z) of the car's forward axis
+  float offset = 0;                // lateral offset from the line at `point`
+};
+
+struct AiDriver {
+  // The prepared line, one entry per point, in file order.
+  std::vector<float> xs, zs;
+  std::vector<float> lefts, rights;  // road widths left and right of the line
+  std::vector<std::array<float, 2>> dirs;
+  std::vector<float> radii;      // signed corner radius, 0 on straights
+  std::vector<size_t> sections;  // negative file values become 0
+  std::vector<SectionParams> section_params;
+
+  uint64_t car_index = 0;
+  size_t point = 0;                 // line point nearest the car
+  std::array<float, 2> position{};  // the car's x, z as last seen
+  size_t target = 0;                // line point of the corner being prepared for
+  float aggressiveness = 0.5f;
+  float eagerness = 0.5f;
+  float corner_grip = 3;
+  float traffic_width = 2.1f;
+  float traffic_length = 4.4f;
+  int32_t lead = 0;  // braking distance in points to the target's corner speed
+  float offset_target = 0;
+  float reverse_steer = 0;
+  float last_offset = 0;
+  float throttle_ramp = 1;
+  float stuck_time = 0;
+  float traffic_mood = 0, corner_mood = 0, third_mood = 0;
+  uint32_t seed = 0;
+  float brake_decel = 0;  // m/s^2, negative
+  float offset = 0;
+  float speed = 0;
+  float alignment = 1;
+  float lateral_speed = 0;
+  float no_limit = 100;
+  bool special_brake = false;
+  bool backing = false;
+  bool recovering = false;
+
+  size_t point_count() const { return xs.size(); }
+
+  // The inputs for one substep of dt seconds; `others` are the other cars'
+  // boxes. A driver without line points brakes.
+  car::CarInput drive(const car::Car& car, float dt, std::span<const TrafficBox> others);
+  car::CarInput drive(const CarView& car, float dt, std::span<const TrafficBox> others);
+
+  // Moves `point` to the nearest line point by single steps from where it
+  // was (at most 256) and measures the car against the line there.
+  Following follow_line(const car::Car& car);
+  Following follow_line(const CarView& car);
+
+  // Target speed at a line point (taken modulo the point count), m/s.
+  float corner_speed(size_t point) const;
+
+  // This driver's box for the other cars' traffic tests.
+  TrafficBox traffic_box() const;
+
+ private:
+  const SectionParams& params_at(size_t point) const;
+  bool eager() const;
+  bool draw();
+  float pedal(float G) const;
+  void choose_target();
+  struct Traffic {
+    float c = 0;
+    bool full_brake = false;
+  };
+  Traffic traffic(float D, std::span<const TrafficBox> others) const;
+  float steering(const Following& f, float dt, float c);
+};
+
+// A driver for one car with its own copy of the line.
+AiDriver prepare_line(const kelv_data::ai_line::AiLineFile& line, const race::AiLevels& levels,
+                      float weight, float aggressiveness, float eagerness, uint64_t car_index,
+                      float traffic_width, float traffic_length);
+
+// Puts the driver on the line point nearest the car (a full scan; the first
+// of equals wins) and resets the controller; returns that point.
+size_t nearest_line_point(AiDriver& d, const car::Car& car);
+size_t nearest_line_point(AiDriver& d, const CarView& car);
+
+// (point, distance along the line direction from that point to the car's last seen position).
+std::pair<size_t, float> line_position(const AiDriver& d);
+
+}  // namespace kelv_sim::ai

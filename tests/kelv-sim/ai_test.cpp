@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kelv-sim/ai.hpp"
+
+namespace {
+
+using namespace kelv_sim::ai;
+using kelv_data::ai_line::AiLineFile;
+using kelv_data::ai_line::AiLinePoint;
+using kelv_data::ai_line::AiSection;
+using kelv_sim::car::CarInput;
+using kelv_sim::race::AiLevels;
+
+// A straight line along +z, points 1 m apart, road 5 m either side; points
+// from `corner_from` on lie in a corner of the given radius (section 1).
+AiLineFile straight_line(int n, int corner_from = -1, float radius = 0, float width = 5) {
+  AiLineFile f;
+  for (int i = 0; i < n; ++i) {
+    bool corner = corner_from >= 0 && i >= corner_from;
+    f.points.push_back({.x = 0,
+                        .z = float(i),
+                        .left = width,
+                        .right = width,
+                        .dir_x = 0,
+                        .dir_y = 0,
+                        .dir_z = 1,
+                        .radius = corner ? radius : 0,
+                        .section = corner ? 1 : 0});
+  }
+  f.sections = {AiSection{0}, AiSection{radius}};
+  return f;
+}
+
+AiDriver driver(const AiLineFile& f, uint64_t index = 0, float aggressiveness = 0.5f,
+                float eagerness = 0.5f) {
+  return prepare_line(f, AiLevels{}, 1000, aggressiveness, eagerness, index, 2.1f, 4.4f);
+}
+
+CarView at(const AiDriver& d, size_t point, float speed, float side = 0) {
+  return {{d.xs[point] + side, 0, d.zs[point]}, {0, 0, 1}, speed};
+}
+
+TEST(AiDriverTest, PreparesTheLine) {
+  AiLineFile f = straight_line(10, 5, -200);
+  f.points[2].section = -4;
+  AiDriver d = prepare_line(f, AiLevels{}, 1400, 0.3f, 0.8f, 2, 2.1f, 4.4f);
+  ASSERT_EQ(d.point_count(), 10u);
+  EXPECT_EQ(d.sections[2], 0u);
+  ASSERT_EQ(d.section_params.size(), 2u);
+  const SectionParams& s = d.section_params[1];
+  EXPECT_FLOAT_EQ(s.gain, 0.5f * 0.7f);
+  EXPECT_FLOAT_EQ(s.damping, 3.9f / 0.7f);
+  EXPECT_FLOAT_EQ(s.feed_forward, 0.7f * 18);
+  EXPECT_EQ(s.radius, -200);
+  EXPECT_EQ(d.seed, uint32_t(3u * 2654435761u + 1u));
+  EXPECT_FLOAT_EQ(d.traffic_mood, 0.15f);
+  EXPECT_FLOAT_EQ(d.corner_mood, 0.4f);
+  EXPECT_FLOAT_EQ(d.brake_decel, -20);
+  EXPECT_EQ(d.no_limit, 100);
+  EXPECT_FALSE(d.special_brake);
+  // Corner speed: sqrt(G_AI |r| boost grip); eager when corner_mood > 1 - eagerness.
+  EXPECT_FLOAT_EQ(d.corner_speed(7), std::sqrt(9.82f * 200 * 1.5625f * 3));
+  d.corner_mood = 0.1f;
+  EXPECT_FLOAT_EQ(d.corner_speed(7), std::sqrt(9.82f * 200 * 3));
+  EXPECT_EQ(d.corner_speed(1), 100);
+  EXPECT_FLOAT_EQ(d.corner_speed(17), d.corner_speed(7));  // wraps
+}
+
+TEST(AiDriverTest, PedalApproachingACorner) {
+  // The corner's speed is 10 m/s: sqrt(9.82 r 3) = 10.
+  const float r = 100 / (9.82f * 3);
+  struct Case {
+    float speed;
+    float throttle, brake;
+  } cases[] = {{16, 0, 0.89f}, {15.3f, 0, 0.89f}, {15, 0, 0},
+               {10.5f, 0, 0},  {9.7f, 0.5f, 0},   {9, 1, 0}};
+  for (const Case& c : cases) {
+    AiDriver d = driver(straight_line(200, 100, r));
+    d.point = 90;
+    d.target = 100;
+    d.lead = 20;  // inside the braking zone
+    CarInput in = d.drive(at(d, 90, c.speed), 1.0f / 60, {});
+    EXPECT_FLOAT_EQ(in.throttle, c.throttle) << c.speed;
+    EXPECT_FLOAT_EQ(in.brake, c.brake) << c.speed;
+  }
+  // Before the braking point the pedal is down whatever the speed.
+  AiDriver d = driver(straight_line(200, 100, r));
+  d.point = 50;
+  d.target = 100;
+  d.lead = 20;
+  CarInput in = d.drive(at(d, 50, 30), 1.0f / 60, {});
+  EXPECT_EQ(in.throttle, 1);
+  EXPECT_EQ(in.brake, 0);
+  // The scan found the corner's braking distance: 0.5 (10^2 - 30^2) / -28.
+  EXPECT_EQ(d.target, 100u);
+  EXPECT_EQ(d.lead, int32_t(0.5f * (100 - 900) / (-28.0f)));
+}
+
+TEST(AiDriverTest, BlockedByASlowerCarAhead) {
+  // A car 10 points ahead on the line; this one 0.5 m right of it.
+  auto run = [](float closing, float left, float right) {
+    AiDriver d = driver(straight_line(200, -1, 0, 5));
+    for (size_t i = 0; i < d.point_count(); ++i) d.lefts[i] = left, d.rights[i] = right;
+    d.point = 10;
+    TrafficBox q{.car_index = 1,
+                 .point = 20,
+                 .offset = 0,
+                 .offset_target = 0,
+                 .speed = 20 - closing,
+                 .width = 2.1f,
+                 .length = 4.4f,
+                 .alignment = 1};
+    CarInput in = d.drive(at(d, 10, 20, 0.5f), 1.0f / 60, std::vector<TrafficBox>{q});
+    return std::pair{d, in};
+  };
+  auto [blocked, in1] = run(2.2f, 5, 5);         // reach 11
+  EXPECT_FLOAT_EQ(blocked.offset_target, 0.2f);  // moves right to pass
+  auto [free, in2] = run(2.0f, 5, 5);            // reach 10
+  EXPECT_EQ(free.offset_target, 0);
+  EXPECT_EQ(in2.throttle, 1);
+  // No room on the right and no passing space on the left: full brake.
+  auto [stuck, in3] = run(2.2f, 1, 1);
+  EXPECT_EQ(in3.brake, 1);
+  EXPECT_EQ(in3.throttle, 0);
+  EXPECT_EQ(stuck.offset_target, 0);
+}
+
+TEST(AiDriverTest, BacksUpAfterTwoSecondsOfCrawling) {
+  AiDriver d = driver(straight_line(400));
+  d.point = 10;
+  const float dt = 1.0f / 60;
+  CarInput in;
+  int substeps = 0;
+  while (!d.backing && substeps < 1000) {
+    in = d.drive(at(d, 10, 0.5f, 3), dt, {});
+    ++substeps;
+  }
+  ASSERT_TRUE(d.backing);
+  EXPECT_NEAR(substeps * dt, 2.0, 2 * dt);
+  EXPECT_EQ(d.stuck_time, 2);
+  float forward_steer =
+      d.drive(at(d, 10, 2, 3), dt, {}).steer;  // backing: brake 0.5, steering reversed
+  in = d.drive(at(d, 10, 0.5f, 3), dt, {});
+  EXPECT_EQ(in.brake, 0.5f);
+  EXPECT_EQ(in.throttle, 0);
+  EXPECT_GT(in.steer, 0);  // 3 m right of the line: forwards it steers left
+  EXPECT_LT(forward_steer * in.steer, 1e9f);
+  // Back within 2 m of the line and aligned: the back-up ends at once.
+  d.drive(at(d, 10, 0.5f, 1), dt, {});
+  EXPECT_FALSE(d.backing);
+  EXPECT_EQ(d.stuck_time, 0);
+}
+
+TEST(AiDriverTest, FacingBackwardsKeepsItsFirstLock) {
+  AiDriver d = driver(straight_line(200));
+  d.point = 50;
+  CarView back{{1, 0, 50}, {0.3f, 0, -1}, 5};
+  float first = d.drive(back, 1.0f / 60, {}).steer;
+  EXPECT_EQ(std::fabs(first), 1);
+  EXPECT_EQ(d.reverse_steer, first);
+  back.pos.x = -1;
+  back.forward = {-0.3f, 0, -1};
+  EXPECT_EQ(d.drive(back, 1.0f / 60, {}).steer, first);
+  d.drive(at(d, 50, 5), 1.0f / 60, {});
+  EXPECT_EQ(d.reverse_steer, 0);
+}
+
+TEST(AiDriverTest, SpecialSectionBrakesHardAtSpeed) {
+  for (float radius : {150.5f, 151.0f, 150.0f}) {
+    AiLineFile f = straight_line(100);
+    f.sections.resize(30);
+    f.sections[29].radius = radius;
+    for (int i = 40; i < 60; ++i) f.points[i].section = 29;
+    AiDriver d = driver(f);
+    d.point = 50;
+    CarInput in = d.drive(at(d, 50, 55), 1.0f / 60, {});
+    EXPECT_EQ(in.brake, radius == 150.5f ? 0.89f : 0.0f) << radius;
+    in = d.drive(at(d, 50, 45), 1.0f / 60, {});
+    EXPECT_EQ(in.brake, 0) << radius;
+  }
+}
+
+TEST(AiDriverTest, RecoversOntoTheRoad) {
+  AiDriver d = driver(straight_line(200));
+  d.point = 50;
+  CarInput in = d.drive(at(d, 50, 5, -11), 1.0f / 60, {});  // 11 m left, road 5 m
+  EXPECT_TRUE(d.recovering);
+  EXPECT_EQ(in.steer, 1);
+  EXPECT_EQ(in.throttle, 1);
+  d.drive(at(d, 50, 5, -4), 1.0f / 60, {});
+  EXPECT_FALSE(d.recovering);
+}
+
+TEST(AiDriverTest, ResetFindsTheNearestPoint) {
+  AiDriver d = driver(straight_line(100));
+  d.backing = true;
+  d.offset_target = 2;
+  d.lead = 7;
+  EXPECT_EQ(nearest_line_point(d, CarView{{0.5f, 0, 42.4f}, {0, 0, 1}, 0}), 42u);
+  EXPECT_EQ(d.point, 42u);
+  EXPECT_EQ(d.target, 42u);
+  EXPECT_FALSE(d.backing);
+  EXPECT_EQ(d.offset_target, 0);
+  EXPECT_EQ(d.lead, 0);
+  auto [p, along] = line_position(d);
+  EXPECT_EQ(p, 42u);
+  EXPECT_NEAR(along, 0.4f, 1e-5);
+  // Halfway between two points the first wins.
+  EXPECT_EQ(nearest_line_point(d, CarView{{0, 0, 10.5f}, {0, 0, 1}, 0}), 10u);
+}
+
+TEST(AiDriverTest, EmptyLineIsSafe) {
+  AiLineFile none;
+  AiDriver d = driver(none);
+  CarInput in = d.drive(CarView{{1, 2, 3}, {0, 0, 1}, 10}, 1.0f / 60, {});
+  EXPECT_EQ(in.brake, 1);
+  EXPECT_EQ(in.throttle, 0);
+  EXPECT_EQ(nearest_line_point(d, CarView{}), 0u);
+  EXPECT_EQ(line_position(d).second, 0);
+  EXPECT_EQ(d.corner_speed(5), d.no_limit);
+  // Radii without sections use a straight section's law.
+  AiLineFile nosec = straight_line(50, 20, 30);
+  nosec.sections.clear();
+  AiDriver e = driver(nosec);
+  e.point = 25;
+  EXPECT_TRUE(std::isfinite(e.drive(at(e, 25, 10), 1.0f / 60, {}).steer));
+  EXPECT_FLOAT_EQ(e.corner_speed(25), std::sqrt(9.82f * 30 * 3));
+}
+
+// A stadium racing line: straights of `straight` m along z joined by left
+// half circles of radius r (negative radius: a left-hand corner), points
+// about 2 m apart.
+AiLineFile stadium_line(float straight, float r, float width) {
+  AiLineFile f;
+  auto add = [&](double x, double z, double dx, double dz, float radius, int section) {
+    f.points.push_back({.x = float(x),
+                        .z = float(z),
+                        .left = width,
+                        .right = width,
+                        .dir_x = float(dx),
+                        .dir_y = 0,
+                        .dir_z = float(dz),
+                        .radius = radius,
+                        .section = section});
+  };
+  int ns = int(straight / 2), nc = int(M_PI * r / 2);
+  for (int i = 0; i < ns; ++i) add(r, straight * i / ns, 0, 1, 0, 0);
+  for (int i = 0; i < nc; ++i) {
+    double a = M_PI * i / nc;
+    add(r * std::cos(a), straight + r * std::sin(a), -std::sin(a), std::cos(a), -r, 1);
+  }
+  for (int i = 0; i < ns; ++i) add(-r, straight - straight * i / ns, 0, -1, 0, 0);
+  for (int i = 0; i < nc; ++i) {
+    double a = M_PI * i / nc;
+    add(-r * std::cos(a), -r * std::sin(a), std::sin(a), -std::cos(a), -r, 1);
+  }
+  f.sections = {AiSection{0}, AiSection{-r}};
+  return f;
+}
+
+// A point-mass car whose steering commands a lateral acceleration (a full
+// lock gives 80 m/s^2; the feed-forward law plans with about 64 at the
+// default corner grip), whose pedals accelerate at 10 and brake at 28 m/s^2
+// (a 1000 kg car), with air drag and tyre scrub while steering.
+struct PointCar {
+  float x = 40, z = 0, heading = 0, v = 0;
+  CarView view() const { return {{x, 0, z}, {std::sin(heading), 0, std::cos(heading)}, v}; }
+  void step(const CarInput& in, float dt) {
+    float drag = 0.002f * v * v + 6 * std::fabs(in.steer);
+    v += (in.throttle * 10 - in.brake * 28 - drag) * dt;
+    v = std::max(v, 0.0f);
+    heading += in.steer * 80.0f / std::max(v, 1.0f) * dt;
+    x += std::sin(heading) * v * dt;
+    z += std::cos(heading) * v * dt;
+  }
+};
+
+TEST(AiDriverTest, DrivesLapsOfAStadium) {
+  AiLineFile line = stadium_line(200, 40, 6);
+  AiDriver d = driver(line);
+  PointCar car;
+  nearest_line_point(d, car.view());
+  const float dt = 1.0f / 60;
+  size_t laps = 0, last = d.point;
+  float worst = 0, top = 0;
+  for (int i = 0; i < 60 * 90; ++i) {
+    CarInput in = d.drive(car.view(), dt, {});
+    car.step(in, dt);
+    if (d.point < last && last - d.point > d.point_count() / 2) ++laps;
+    last = d.point;
+    if (i > 60 * 5) worst = std::max(worst, std::fabs(d.offset));
+    top = std::max(top, car.v);
+  }
+  EXPECT_GE(laps, 5u);
+  EXPECT_LT(worst, 6.0f);  // stays on the road
+  EXPECT_GT(top, 40.0f);
+  EXPECT_FALSE(d.backing);
+}
+
+TEST(AiDriverTest, SameInputsDriveIdentically) {
+  AiLineFile line = stadium_line(150, 30, 6);
+  auto run = [&](uint64_t index) {
+    AiDriver d = driver(line, index);
+    PointCar car;
+    nearest_line_point(d, car.view());
+    std::vector<CarInput> out;
+    for (int i = 0; i < 600; ++i) {
+      TrafficBox other{.car_index = 9,
+                       .point = (d.point + 3) % d.point_count(),
+                       .offset = 0.5f,
+                       .offset_target = 0,
+                       .speed = car.v * 0.9f,
+                       .width = 2.1f,
+                       .length = 4.4f,
+                       .alignment = 1};
+      out.push_back(d.drive(car.view(), 1.0f / 60, std::vector<TrafficBox>{other}));
+      car.step(out.back(), 1.0f / 60);
+    }
+    return std::pair{out, d.seed};
+  };
+  auto a = run(3), b = run(3), c = run(4);
+  EXPECT_EQ(a.first, b.first);
+  EXPECT_EQ(a.second, b.second);
+  EXPECT_NE(a.second, c.second);
+}
+
+}  // namespace
