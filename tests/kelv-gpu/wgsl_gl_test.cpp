@@ -287,6 +287,9 @@ override GROUP: u32 = 8u;
 override FLAG: bool = false;
 override SCALE: f32 = 1.0;
 override DOUBLE_GROUP = GROUP * 2u;
+override UNUSED_WITHOUT_VALUE: f32;
+override EARLY = LATE + 1u;
+override LATE: u32 = 1u;
 var<workgroup> seen: array<u32, GROUP>;
 @compute @workgroup_size(GROUP) fn main(@builtin(local_invocation_index) li: u32) {
   seen[li] = li;
@@ -297,6 +300,7 @@ var<workgroup> seen: array<u32, GROUP>;
     outp[2] = bitcast<u32>(SCALE * 2.0);
     outp[3] = DOUBLE_GROUP;
     outp[4] = seen[GROUP - 1u];
+    outp[5] = EARLY;
   }
 })";
   auto m = Module::compile(src, "sem.wgsl");
@@ -304,13 +308,14 @@ var<workgroup> seen: array<u32, GROUP>;
   auto p = gpu::wgsl::emit_program(*m, {"main"}, {{"GROUP", 16}, {"FLAG", 3}});
   ASSERT_TRUE(p.has_value()) << p.error();
   EXPECT_EQ(p->stages[0].workgroup_size, (std::array<uint32_t, 3>{16, 1, 1}));
-  auto r = run(src, {}, 5, {{"GROUP", 16}, {"FLAG", 3}, {"SCALE", 1.25}});
-  ASSERT_EQ(r.size(), 5u);
+  auto r = run(src, {}, 6, {{"GROUP", 16}, {"FLAG", 3}, {"SCALE", 1.25}, {"LATE", 5}});
+  ASSERT_EQ(r.size(), 6u);
   EXPECT_EQ(r[0], 16u);
   EXPECT_EQ(r[1], 1u);
   EXPECT_EQ(bitsf(r[2]), 2.5f);
   EXPECT_EQ(r[3], 32u);
   EXPECT_EQ(r[4], 15u);
+  EXPECT_EQ(r[5], 6u);  // a default computed from a later override's pipeline value
   auto defaults = run(src, {}, 5);
   ASSERT_EQ(defaults.size(), 5u);
   EXPECT_EQ(defaults[0], 8u);

@@ -19,6 +19,7 @@
 #include "kelv-gpu/wgsl/ast.hpp"
 #include "kelv-gpu/wgsl/checker.hpp"
 #include "kelv-gpu/wgsl/glsl_names.hpp"
+#include "kelv-gpu/wgsl/parser.hpp"
 #include "kelv-gpu/wgsl/types.hpp"
 #include "kelv-gpu/wgsl/value.hpp"
 #include "kelv-gpu/wgsl/wgsl.hpp"
@@ -136,6 +137,8 @@ class StageEmitter {
   }
 
   // ------------------------------------------------------------ overrides
+  // Pipeline values first, then the defaults, which may refer to other
+  // overrides. Overrides without either are an error only where used.
   void compute_overrides() {
     for (Decl* d : mod_.ast().decls) {
       if (d->kind != DeclKind::Override) continue;
@@ -146,26 +149,20 @@ class StageEmitter {
         auto it2 = ov_.find(std::to_string(*id));
         if (it2 != ov_.end()) v = it2->second;
       }
-      Value val;
-      if (v) {
-        if (d->type->kind == Kind::Bool) val = make_scalar(d->type, 0, *v != 0);
-        else if (d->type->kind == Kind::F32) val = make_scalar(d->type, *v, 0);
-        else {
-          if (*v != std::trunc(*v) || (d->type->kind == Kind::U32 && (*v < 0 || *v > 4294967295.0)) ||
-              (d->type->kind == Kind::I32 && (*v < -2147483648.0 || *v > 2147483647.0)))
-            fail(d->pos, fmt::format("override '{}' cannot hold {}", d->name, *v));
-          val = make_scalar(d->type, 0, static_cast<int64_t>(*v));
-        }
-      } else if (d->init) {
-        val = eval(d->init);
-        auto c = convert_value(T, val, d->type);
-        if (!c) fail(d->pos, c.error());
-        val = *c;
+      if (!v) continue;
+      if (d->type->kind == Kind::Bool) {
+        overrides_[d] = make_scalar(d->type, 0, *v != 0);
+      } else if (d->type->kind == Kind::F32) {
+        overrides_[d] = make_scalar(d->type, *v, 0);
       } else {
-        fail(d->pos, fmt::format("override '{}' has no value", d->name));
+        if (*v != std::trunc(*v) || (d->type->kind == Kind::U32 && (*v < 0 || *v > 4294967295.0)) ||
+            (d->type->kind == Kind::I32 && (*v < -2147483648.0 || *v > 2147483647.0)))
+          fail(d->pos, fmt::format("override '{}' cannot hold {}", d->name, *v));
+        overrides_[d] = make_scalar(d->type, 0, static_cast<int64_t>(*v));
       }
-      overrides_[d] = val;
     }
+    for (Decl* d : mod_.ast().decls)
+      if (d->kind == DeclKind::Override && d->init) override_value(d, d->pos);
   }
 
   // Evaluates an override-expression (constants and overrides only).
@@ -177,20 +174,9 @@ class StageEmitter {
       return *v;
     };
     switch (e->kind) {
-      case ExprKind::Ident: {
-        auto it = overrides_.find(e->decl);
-        if (it == overrides_.end()) {
-          if (e->decl && e->decl->kind == DeclKind::Override && e->decl->init) {
-            // Declared later in the module: evaluate on demand.
-            Value v = eval(e->decl->init);
-            auto c = convert_value(T, v, e->decl->type);
-            if (!c) fail(e->pos, c.error());
-            return *c;
-          }
-          fail(e->pos, "not an override expression");
-        }
-        return it->second;
-      }
+      case ExprKind::Ident:
+        if (!e->decl || e->decl->kind != DeclKind::Override) fail(e->pos, "not an override expression");
+        return override_value(e->decl, e->pos);
       case ExprKind::Unary: return check(fold_unary(T, e->op, eval(e->args[0])));
       case ExprKind::Binary: {
         Value a = eval(e->args[0]);
@@ -207,6 +193,19 @@ class StageEmitter {
       }
       default: fail(e->pos, "not an override expression");
     }
+  }
+
+  // The pipeline's value of an override (or its default).
+  const Value& override_value(Decl* d, Pos use) {
+    auto it = overrides_.find(d);
+    if (it != overrides_.end()) return it->second;
+    if (!d->init) fail(use, fmt::format("override '{}' has no value", d->name));
+    if (++override_depth_ > kMaxDepth) fail(use, "overrides depend on each other too deeply");
+    // Declared after the override that uses it: evaluate on demand.
+    auto c = convert_value(T, eval(d->init), d->type);
+    if (!c) fail(d->pos, c.error());
+    --override_depth_;
+    return overrides_[d] = *c;
   }
 
   uint32_t array_len(const Type* t) {
@@ -622,7 +621,7 @@ class StageEmitter {
 
   std::string ident(Expr* e) {
     Decl* d = e->decl;
-    if (d->kind == DeclKind::Override) return lit(overrides_.at(d), d->type);
+    if (d->kind == DeclKind::Override) return lit(override_value(d, e->pos), d->type);
     if (d->kind == DeclKind::Let && d->type->kind == Kind::Pointer) return pointer_lets_.at(d);
     if (is_block_var(d)) {
       std::string n = glsl_name(d->name);
@@ -1342,6 +1341,7 @@ class StageEmitter {
   std::string* out_ = nullptr;
   int indent_ = 0;
   int loop_counter_ = 0;
+  int override_depth_ = 0;
   bool need_draw_params_ = false;
 };
 
