@@ -376,9 +376,31 @@ fn classify(x: i32) -> u32 {
   for (var k = 0u; k < 5u; k++) { if k == 2u { continue; } f *= 2u; }
   outp[2] = f;
   outp[3] = classify(1) + classify(2) + classify(9);
+  // The continuing block sees the body's declarations, also after a continue.
+  var j = 0u;
+  var t = 0u;
+  loop {
+    let step = j + 1u;
+    if step == 3u { j = step; continue; }
+    t += step;
+    j = step;
+    continuing { t += step * 100u; break if j >= inp[0]; }
+  }
+  outp[4] = t;
+  // A continue inside a switch, with a break if.
+  var q = 0u;
+  var hits = 0u;
+  loop {
+    switch q { case 2u: { q += 1u; continue; } default: { hits += 1u; } }
+    q += 1u;
+    continuing { break if q >= 6u; }
+  }
+  outp[5] = hits;
 })";
-  auto r = run(src, {5u}, 4);
-  ASSERT_EQ(r.size(), 4u);
+  auto r = run(src, {5u}, 6);
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[4], (1u + 2 + 4 + 5) + 100u * (1 + 2 + 3 + 4 + 5));
+  EXPECT_EQ(r[5], 5u);
   EXPECT_EQ(r[0], 0u + 2 + 4 + 6 + 8);
   EXPECT_EQ(r[1], 105u);
   EXPECT_EQ(r[2], 16u);

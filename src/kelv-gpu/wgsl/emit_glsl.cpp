@@ -1011,24 +1011,6 @@ class StageEmitter {
            s->kind == StmtKind::Discard;
   }
 
-  bool has_loop_continue(Stmt* s) {
-    if (!s) return false;
-    switch (s->kind) {
-      case StmtKind::Continue: return true;
-      case StmtKind::For: case StmtKind::While: case StmtKind::Loop: return false;
-      case StmtKind::Block:
-        for (Stmt* x : s->stmts)
-          if (has_loop_continue(x)) return true;
-        return false;
-      case StmtKind::If: return has_loop_continue(s->body) || has_loop_continue(s->else_body);
-      case StmtKind::Switch:
-        for (auto& c : s->cases)
-          if (has_loop_continue(c.body)) return true;
-        return false;
-      default: return false;
-    }
-  }
-
   void stmt(Stmt* s) {
     switch (s->kind) {
       case StmtKind::Block:
@@ -1088,7 +1070,9 @@ class StageEmitter {
         std::string cond = s->expr ? expr(s->expr) : "";
         std::string cont = s->cont ? simple(s->cont) : "";
         line(fmt::format("for (; {}; {}) {{", cond, cont));
+        loops_.push_back(nullptr);
         block(s->body);
+        loops_.pop_back();
         line("}");
         --indent_;
         line("}");
@@ -1096,7 +1080,9 @@ class StageEmitter {
       }
       case StmtKind::While:
         line(fmt::format("while ({}) {{", expr(s->expr)));
+        loops_.push_back(nullptr);
         block(s->body);
+        loops_.pop_back();
         line("}");
         break;
       case StmtKind::Loop: loop(s); break;
@@ -1115,7 +1101,16 @@ class StageEmitter {
       }
       case StmtKind::Break: line("break;"); break;
       case StmtKind::BreakIf: line(fmt::format("if ({}) break;", expr(s->expr))); break;
-      case StmtKind::Continue: line("continue;"); break;
+      case StmtKind::Continue:
+        if (!loops_.empty() && loops_.back()) {
+          line("{");
+          block(loops_.back());
+          line("  continue;");
+          line("}");
+        } else {
+          line("continue;");
+        }
+        break;
       case StmtKind::Return:
         if (s->expr) line(fmt::format("return {};", expr(s->expr)));
         else line("return;");
@@ -1126,32 +1121,65 @@ class StageEmitter {
   }
 
   // WGSL's continuing block runs after every iteration, also after a
-  // `continue`; GLSL has no such block. Without a `continue` in the body it
-  // is appended to the body; otherwise it runs at the top of every iteration
-  // but the first.
+  // `continue`; GLSL has no such block. It is emitted at the end of the body
+  // and again before every `continue` of this loop (where the body's
+  // declarations it may use are in scope). A `continue` inside a switch
+  // cannot carry a `break if` (GLSL's break would leave the switch), so such
+  // loops instead run the continuing block at the top of every iteration but
+  // the first.
   void loop(Stmt* s) {
-    if (!s->continuing || !has_loop_continue(s->body)) {
-      line("while (true) {");
+    bool top = s->continuing && continue_in_switch(s->body, 0) && has_break_if(s->continuing);
+    if (top) {
+      std::string first = fmt::format("wgsl_first_{}", loop_counter_++);
+      line(fmt::format("for (bool {0} = true; ; {0} = false) {{", first));
       ++indent_;
+      line(fmt::format("if (!{}) {{", first));
+      block(s->continuing);
+      line("}");
+      loops_.push_back(nullptr);
       for (Stmt* x : s->body->stmts) stmt(x);
-      if (s->continuing) {
-        line("{");
-        block(s->continuing);
-        line("}");
-      }
+      loops_.pop_back();
       --indent_;
       line("}");
       return;
     }
-    std::string first = fmt::format("wgsl_first_{}", loop_counter_++);
-    line(fmt::format("for (bool {0} = true; ; {0} = false) {{", first));
+    line("while (true) {");
     ++indent_;
-    line(fmt::format("if (!{}) {{", first));
-    block(s->continuing);
-    line("}");
+    loops_.push_back(s->continuing);
     for (Stmt* x : s->body->stmts) stmt(x);
+    loops_.pop_back();
+    if (s->continuing) {
+      line("{");
+      block(s->continuing);
+      line("}");
+    }
     --indent_;
     line("}");
+  }
+
+  bool has_break_if(Stmt* s) {
+    if (!s) return false;
+    if (s->kind == StmtKind::BreakIf) return true;
+    for (Stmt* x : s->stmts)
+      if (has_break_if(x)) return true;
+    return has_break_if(s->body) || has_break_if(s->else_body);
+  }
+  bool continue_in_switch(Stmt* s, int switches) {
+    if (!s) return false;
+    switch (s->kind) {
+      case StmtKind::Continue: return switches > 0;
+      case StmtKind::For: case StmtKind::While: case StmtKind::Loop: return false;
+      case StmtKind::Switch:
+        for (auto& c : s->cases)
+          if (continue_in_switch(c.body, switches + 1)) return true;
+        return false;
+      case StmtKind::Block:
+        for (Stmt* x : s->stmts)
+          if (continue_in_switch(x, switches)) return true;
+        return false;
+      case StmtKind::If: return continue_in_switch(s->body, switches) || continue_in_switch(s->else_body, switches);
+      default: return false;
+    }
   }
 
   // ------------------------------------------------------------ functions
@@ -1341,6 +1369,7 @@ class StageEmitter {
   std::string* out_ = nullptr;
   int indent_ = 0;
   int loop_counter_ = 0;
+  std::vector<Stmt*> loops_;  // continuing block of each enclosing loop (null for for/while)
   int override_depth_ = 0;
   bool need_draw_params_ = false;
 };
