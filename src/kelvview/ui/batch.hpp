@@ -12,12 +12,18 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/ui.hpp"
 #include "kelvview/ui_sdf/sdf_atlas.hpp"
+#include "kelvview/ui/text_style.hpp"
+#include "kelvview/ui_font/ui_font.hpp"
 #include "kelvview/ui_vector/mesh.hpp"
 
 namespace kelvview::ui {
@@ -82,6 +88,71 @@ class Batch {
   void sdf_quad(const ui_sdf::SdfTile& tile, Rect rect, Colour colour, std::array<float, 4> aux,
                 float baseline, float slant);
 
+  // ---- Text in the embedded fonts (nothing drawn without the field atlas,
+  // but the advance is the same) ----
+
+  // Draws UTF-8 text with its cap top at y and the pen starting at x; returns
+  // the advance (end pen x - x).
+  float text(ui_font::HudFont font, std::string_view text, float x, float y, const TextStyle& style);
+  // The advance text() would return; draws nothing.
+  float text_width(ui_font::HudFont font, std::string_view text, const TextStyle& style) const;
+  // text() filled with the vertical gradient of the stops (at least one);
+  // the style's alpha, outline, slant and spacing apply, its RGB does not.
+  float title_text(ui_font::HudFont font, std::string_view text, float x, float y,
+                   const TextStyle& style, std::span<const GradientStop> stops);
+
+  // ---- Atlas images by name (nothing pushed for an absent name) ----
+
+  // Natural size, top-left at (x, y), showing the left fraction (0..1) of it.
+  void image(std::string_view name, float x, float y, float fraction);
+  // The whole image scaled into (x, y, w, h), multiplied by the tint.
+  void image_tinted(std::string_view name, float x, float y, float w, float h, Colour tint);
+  // image_tinted with the box-filter effect (for images drawn much smaller
+  // than their texels; batches with the field atlas only).
+  void image_filtered(std::string_view name, float x, float y, float w, float h, Colour tint);
+  // The sub-rectangle (sx, sy, sw, sh) in the image's texels at natural
+  // size; the source rectangle is not clamped to the image.
+  void image_part(std::string_view name, float sx, float sy, float sw, float sh, float dx, float dy);
+  // Natural size through the image's distance field when the field atlas
+  // has it, else plain; returns the width (0 when absent).
+  float image_sdf(std::string_view name, float x, float y, Colour tint);
+  float image_sdf_plain(std::string_view name, float x, float y) { return image_sdf(name, x, y, WHITE); }
+  // Frame min(frame, count - 1) of a classic menu sprite set.
+  float menu_sprite(std::string_view set, uint32_t frame, float x, float y);
+  // (w, h) in texels, (0, 0) when absent.
+  std::array<float, 2> image_size(std::string_view name) const;
+
+  // ---- The classic bitmap fonts and digit sprites (opacity not applied) ----
+
+  float classic_menu_text(std::string_view text, float x, float y, float scale, Colour colour);
+  float classic_menu_text_width(std::string_view text, float scale) const;
+  float classic_hud_text(std::string_view text, float x, float y, float scale, Colour colour);
+  float classic_hud_text_width(std::string_view text, float scale) const;
+  // classic_hud_text with everything above the canvas line clip_y cut away.
+  float hud_label(std::string_view text, float x, float y, float scale, Colour colour, float clip_y);
+  // A string of digit sprites at natural size, each centred in its cell.
+  float digits(std::string_view text, float x, float y, bool big);
+  float digits_width(std::string_view text, bool big) const;
+
+  // ---- The glass rev meter and glass glyphs (field atlas only) ----
+
+  // (x, y): where the top-left corner of the meter's art lands; width: the
+  // art's canvas width. look: eight percentages (glow, inner glow, glass
+  // alpha, spec, bloom, thickness, depth, roundness).
+  void rev_meter(float x, float y, float width, float fill, const std::array<uint32_t, 8>& look,
+                 float dim, float red_edge);
+  void rev_meter_sheet_cell(float x, float y, float fill, const std::array<uint32_t, 8>& look);
+  // Maps a point of the glyph plane (source pixels from the centre of the
+  // glyph's bounds, y down) to the canvas, or nothing when it cannot be shown.
+  using Projector = std::function<std::optional<Point>(Point)>;
+  // One slice of a glyph as a warped grid of cells x cells quads.
+  void glass_glyph(ui_font::HudFont font, char32_t ch, const Projector& project, uint32_t cells,
+                   float ramp, float alpha, float layer, std::array<float, 3> view, bool label);
+  void glass_glyph_at(ui_font::HudFont font, char32_t ch, const Projector& project, uint32_t cells,
+                      float ramp, float alpha, float layer, std::array<float, 3> view) {
+    glass_glyph(font, ch, project, cells, ramp, alpha, layer, view, false);
+  }
+
   // The finished batch as a layer for the renderer.
   UiLayer into_layer() &&;
 
@@ -89,6 +160,13 @@ class Batch {
   Batch(const Ui& ui, Canvas canvas, float opacity, bool with_sdf);
   // Pushes the six vertices of a quad in the order TL, TR, BR, TL, BR, BL.
   void quad(const std::array<UiVertex, 4>& tl_tr_br_bl);
+  // A quad from (x0, y0) to (x1, y1) sampling atlas texels (tx0, ty0) to
+  // (tx1, ty1), aux zero.
+  void textured(float x0, float y0, float x1, float y1, float tx0, float ty0, float tx1, float ty1,
+                Colour colour);
+  // Shared walk of text() and title_text().
+  float text_walk(ui_font::HudFont font, std::string_view text, float x, float y,
+                  const TextStyle& style, std::span<const GradientStop> stops, bool draw);
   UiVertex solid(Point p, std::array<float, 2> uv, Colour colour) const {
     return UiVertex{p, uv, colour, clip, {0, 0, 0, 0}};
   }
