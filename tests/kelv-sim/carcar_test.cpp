@@ -172,4 +172,59 @@ TEST_F(CarcarProp, FarBodyIsSkipped) {
   EXPECT_FALSE(kelv_sim::body::collide_car(shape, body, pose, car));
 }
 
+// Two cars on the arena driven head-on into each other, substep by substep
+// with the contact passes a race runs.
+TEST(CarcarOnTrack, CarsDrivenIntoEachOtherSeparate) {
+  const World w = flat_world(40, 200);
+  const CarParams p = test_params();
+  const float y = -p.rest_height(GRAVITY);
+  Car a = Car::create(p, Vec3{20.3f, y, 60}, 0, 1);
+  Car b = Car::create(p, Vec3{19.7f, y, 100}, 0, -1);
+  float closest = 1e9f;
+  bool bumped = false;
+  for (int i = 0; i < 4 * 60; ++i) {
+    const CarInput in{.throttle = i < 150 ? 1.0f : 0.0f, .brake = i < 150 ? 0.0f : 1.0f};
+    for (Car* c : {&a, &b}) clear_events(*c);
+    a.substep(TICK, in, w);
+    b.substep(TICK, in, w);
+    contacts(a, {&b}, w, TICK);
+    contacts(b, {&a}, w, TICK);
+    bumped = bumped || a.bump || b.bump;
+    closest = std::min(closest, kelv_sim::vec::length(a.pos - b.pos));
+  }
+  EXPECT_TRUE(bumped);
+  EXPECT_GT(closest, 3.0f);  // hulls 4 m long meet nose to nose, they do not pass through
+  EXPECT_LT(a.pos.z, b.pos.z);  // still on their own sides
+  EXPECT_GT(b.pos.z - a.pos.z, 4.0f);
+}
+
+// A car driven into a loose prop, then backed away: the prop wakes, is knocked
+// away, comes to rest on the ground and falls asleep again.
+TEST(CarcarOnTrack, CarKnocksAPropAwayWhichThenSleeps) {
+  const World w = flat_world(40, 200);
+  const CarParams p = test_params();
+  Car car = Car::create(p, Vec3{20, -p.rest_height(GRAVITY), 20}, 0, 1);
+  const PropShape shape = PropShape::create(20, {-0.3f, 0, -0.3f}, {0.3f, 0.8f, 0.3f}, 0.6f);
+  Body body;
+  Pose pose{.position = {20, 0.01f, 35}, .rotation = {}};
+  auto cast = [&w](Vec3 a, Vec3 b) { return w.raycast(a, b); };
+  bool hit = false;
+  for (int i = 0; i < 20 * 60; ++i) {
+    const CarInput in{.throttle = i < 90 ? 1.0f : 0.0f, .brake = i < 90 ? 0.0f : 0.6f};
+    const Pose prev = pose;
+    body.integrate(pose, TICK, w.gravity);
+    clear_events(car);
+    car.substep(TICK, in, w);
+    contacts(car, {}, w, TICK);
+    hit = kelv_sim::body::collide_car(shape, body, pose, car) || hit;
+    kelv_sim::body::collide_world(shape, body, pose, prev, TICK, cast);
+  }
+  EXPECT_TRUE(hit);
+  EXPECT_TRUE(body.touched);
+  EXPECT_FALSE(body.awake);  // asleep again on the ground
+  EXPECT_GT(pose.position.z, 40);  // knocked along the car's way
+  EXPECT_NEAR(pose.position.y, 0, 0.2f);
+  EXPECT_LT(car.pos.z, 20);  // the brake pedal at a standstill backs the car away
+}
+
 }  // namespace
