@@ -5,8 +5,11 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "kelv-tune/registry.hpp"
 #include "substep_fixture.hpp"
 
 namespace kelv_sim_test {
@@ -251,6 +254,37 @@ TEST_F(Substep, DrivingAllocatesNothingAndRepeatsExactly) {
   for (int i = 0; i < 120; ++i) tick(a, CarInput{.throttle = 1, .steer = 1}, world);
   for (int i = 0; i < 60; ++i) tick(up, CarInput{}, world);
   EXPECT_EQ(allocation_count(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The tunables of the substep, the car contacts and the props are registered
+// under their module keys with their defaults and documented ranges.
+TEST(SubstepTunables, RegisteredWithDefaults) {
+  namespace tune = kelv_tune::tune;
+  const std::pair<const char*, double> want[] = {
+      {"kelv_sim::car::FULL_STEER_SPEED", 4},
+      {"kelv_sim::car::PITCH_MAX", 8000},
+      {"kelv_sim::car::BUMP_WRAP", double(804.2477f)},
+      {"kelv_sim::car::DOWNFORCE", double(-0.05f)},
+      {"kelv_sim::car::AIR_LEVEL_FROM", 30},
+      {"kelv_sim::car::SPIN_T3", 330},
+      {"kelv_sim::car::SPIN_CURVE_CAP", 20},
+      {"kelv_sim::body::SEPARATION", double(1.2f)},
+      {"kelv_sim::body::BUMP_RESTITUTION", 2},
+      {"kelv_sim::body::BUMP_SPIN", double(0.1f)},
+      {"kelv_sim::props::MASS_PER_POLYGON_SIZE", 100},
+  };
+  for (const auto& [key, value] : want) {
+    const tune::Tunable* found = nullptr;
+    for (const tune::Tunable& t : kelv_tune::TUNABLES)
+      if (std::string(t.info().module_path) + "::" + std::string(t.info().name) == key) found = &t;
+    ASSERT_NE(found, nullptr) << key;
+    EXPECT_EQ(found->default_value(), value) << key;
+    EXPECT_TRUE(tune::doc_range(found->info().doc)) << key;
+  }
 }
 
 }  // namespace
