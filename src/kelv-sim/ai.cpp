@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <optional>
+#include <tuple>
 
 #include "kelv-data/num.hpp"
 
@@ -248,24 +250,31 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
     }
   }
 
-  // Cars ahead of this car's place first, then the others, each by point and car index.
-  std::vector<const TrafficBox*> order;
-  order.reserve(others.size());
-  for (const TrafficBox& q : others) order.push_back(&q);
-  auto ahead = [&](const TrafficBox* q) {
-    return int64_t(q->point) > j || (int64_t(q->point) == j && q->car_index < car_index);
+  // Cars ahead of this car's place first, then the others, each by point and
+  // car index (list order breaks remaining ties). Picked one at a time by
+  // selection so that a substep allocates nothing; the lists are a few cars.
+  using Key = std::tuple<int, size_t, uint64_t, size_t>;
+  auto key = [&](size_t i) {
+    const TrafficBox& q = others[i];
+    bool ahead = int64_t(q.point) > j || (int64_t(q.point) == j && q.car_index < car_index);
+    return Key{ahead ? 0 : 1, q.point, q.car_index, i};
   };
-  std::stable_sort(order.begin(), order.end(), [&](const TrafficBox* a, const TrafficBox* b) {
-    bool aa = ahead(a), ab = ahead(b);
-    if (aa != ab) return aa;
-    if (a->point != b->point) return a->point < b->point;
-    return a->car_index < b->car_index;
-  });
+  auto next_in_order = [&](const std::optional<Key>& after) -> std::optional<size_t> {
+    std::optional<size_t> best;
+    for (size_t i = 0; i < others.size(); ++i) {
+      Key k = key(i);
+      if (after && !(k > *after)) continue;
+      if (!best || k < key(*best)) best = i;
+    }
+    return best;
+  };
 
   const float right_w = rights[size_t(j)], left_w = lefts[size_t(j)];
   bool seen_ahead = false;
-  for (const TrafficBox* qp : order) {
-    const TrafficBox& q = *qp;
+  std::optional<Key> done;
+  for (std::optional<size_t> qi = next_in_order(done); qi; qi = next_in_order(done)) {
+    done = key(*qi);
+    const TrafficBox& q = others[*qi];
     int64_t reach = sat_cast<int32_t>((E - q.speed) * 5);
     if (reach < 0) continue;
     int64_t qpnt = int64_t(q.point);

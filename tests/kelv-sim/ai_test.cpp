@@ -127,6 +127,31 @@ TEST(AiDriverTest, BlockedByASlowerCarAhead) {
   EXPECT_EQ(stuck.offset_target, 0);
 }
 
+TEST(AiDriverTest, NearestBlockingCarAheadDecides) {
+  // Two slower overlapping cars ahead: the nearer one, right of this car,
+  // sends it left; the farther one, left of it, would send it right.
+  for (bool reversed : {false, true}) {
+    AiDriver d = driver(straight_line(200));
+    d.point = 10;
+    TrafficBox nearer{.car_index = 5,
+                      .point = 13,
+                      .offset = 1,
+                      .offset_target = 0,
+                      .speed = 15,
+                      .width = 2.1f,
+                      .length = 4.4f,
+                      .alignment = 1};
+    TrafficBox farther = nearer;
+    farther.car_index = 2;
+    farther.point = 15;
+    farther.offset = -1;
+    std::vector<TrafficBox> boxes =
+        reversed ? std::vector{farther, nearer} : std::vector{nearer, farther};
+    d.drive(at(d, 10, 20), 1.0f / 60, boxes);
+    EXPECT_FLOAT_EQ(d.offset_target, -0.2f) << reversed;
+  }
+}
+
 TEST(AiDriverTest, BacksUpAfterTwoSecondsOfCrawling) {
   AiDriver d = driver(straight_line(400));
   d.point = 10;
