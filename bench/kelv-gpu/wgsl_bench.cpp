@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "kelv-gpu/wgsl/wgsl.hpp"
@@ -84,6 +85,9 @@ void BM_WgslCompileAndEmit2000Lines(benchmark::State& state) {
 BENCHMARK(BM_WgslCompileAndEmit2000Lines)->Unit(benchmark::kMillisecond);
 
 void BM_DriverGlslCompile2000Lines(benchmark::State& state) {
+  // Mesa's on-disk shader cache would turn every compile after the first
+  // into a lookup.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
   auto gl = kelv_test::GlHeadless::create();
   if (!gl) {
     state.SkipWithError(gl.error().c_str());

@@ -206,6 +206,8 @@ TEST(WgslCoverage, BindingMapOfAPipeline) {
   };
   ASSERT_NE(find(0, 0), nullptr);
   EXPECT_EQ(find(0, 0)->kind, ResourceKind::UniformBuffer);
+  EXPECT_EQ(find(0, 0)->min_size, 64u + 48 + 4 * 32 + 16);  // Big: mat4x4, mat3x3, 4 lights, vec4<u32>
+  EXPECT_EQ(find(0, 1)->min_size, 32u);                     // one Light of the runtime-sized array
   EXPECT_EQ(find(0, 1)->kind, ResourceKind::ReadOnlyStorageBuffer);
   EXPECT_EQ(find(0, 2), nullptr);  // only the compute entry point uses it
   // t2 is sampled with `s` and loaded without a sampler: two units.

@@ -519,6 +519,7 @@ class StageEmitter {
                                uniform ? ResourceKind::UniformBuffer
                                        : ro ? ResourceKind::ReadOnlyStorageBuffer : ResourceKind::StorageBuffer);
     const Type* t = g->type;
+    alloc_.slots[gb].min_size = size_of(t);
     std::string s = fmt::format("layout({}, binding = {}) {}{} wgsl_{}_{}_{} {{\n", uniform ? "std140" : "std430", b,
                                 ro && !uniform ? "readonly " : "", uniform ? "uniform" : "buffer",
                                 uniform ? "ub" : "sb", gb.first, gb.second);

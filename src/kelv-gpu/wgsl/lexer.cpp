@@ -46,7 +46,7 @@ class Lexer {
       } else {
         bool found = false;
         for (auto p : kPuncts) {
-          if (src_.substr(i_, p.size()) == p) {
+          if (p[0] == c && src_.substr(i_, p.size()) == p) {
             t.kind = Tok::Punct;
             t.text = std::string(p);
             for (size_t k = 0; k < p.size(); ++k) advance();

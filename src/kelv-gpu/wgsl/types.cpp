@@ -65,14 +65,11 @@ TypeTable::TypeTable() {
 }
 
 const Type* TypeTable::intern(Type t) {
-  for (auto& x : types_) {
-    if (x.kind == t.kind && x.elem == t.elem && x.n == t.n && x.rows == t.rows &&
-        x.count_expr == t.count_expr && x.space == t.space && x.access == t.access &&
-        x.tex == t.tex && x.texel_format == t.texel_format && x.comparison == t.comparison &&
-        x.kind != Kind::Struct)
-      return &x;
-  }
+  Key key{t.kind, t.elem, t.n, t.rows, t.count_expr, t.space, t.access, t.tex, t.texel_format, t.comparison};
+  auto it = index_.find(key);
+  if (it != index_.end()) return it->second;
   types_.push_back(std::move(t));
+  index_.emplace(std::move(key), &types_.back());
   return &types_.back();
 }
 

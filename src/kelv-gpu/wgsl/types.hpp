@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <tuple>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,7 +129,10 @@ class TypeTable {
 
  private:
   const Type* intern(Type t);
+  using Key = std::tuple<Kind, const Type*, uint32_t, uint32_t, const Expr*, std::string, std::string, TexKind,
+                         std::string, bool>;
   std::deque<Type> types_;
+  std::map<Key, const Type*> index_;
   const Type* void_;
   const Type* bool_;
   const Type* i32_;

@@ -97,6 +97,9 @@ struct BindingSlot {
   uint32_t binding = 0;
   ResourceKind kind = ResourceKind::UniformBuffer;
   std::vector<uint32_t> units;
+  // Buffers: the bytes the shader's declaration needs (a runtime-sized
+  // array counted with one element); 0 for other kinds.
+  uint64_t min_size = 0;
 };
 
 // One combined texture unit: the texture bound there and the sampler (if any)
