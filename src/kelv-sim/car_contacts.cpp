@@ -38,15 +38,14 @@ void Car::refresh_probe_points() {
 
 bool Car::collide_world(const world::World& world, float h) {
   const float scale = params.size * params.feel;
-  const body::SweepShape shape{
-      .points = probe_points,
-      .centre = params.center_mass,
-      .mass = params.weight,
-      .inertia = Vec3{tune::load_f32(INERTIA_X), tune::load_f32(INERTIA_Y),
-                      tune::load_f32(INERTIA_Z)} *
-                 params.size * params.feel,
-      .size = scale,
-      .is_car = true};
+  const body::SweepShape shape{.points = probe_points,
+                               .centre = params.center_mass,
+                               .mass = params.weight,
+                               .inertia = Vec3{tune::load_f32(INERTIA_X), tune::load_f32(INERTIA_Y),
+                                               tune::load_f32(INERTIA_Z)} *
+                                          params.size * params.feel,
+                               .size = scale,
+                               .is_car = true};
   Pose pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
 
   auto cast = [&world](Vec3 a, Vec3 b) { return world.raycast(a, b); };

@@ -108,10 +108,16 @@ constexpr float DEG = std::numbers::pi_v<float> / 180.0f;
 constexpr float STILL_VX = 0.7f;
 constexpr float STILL_VZ = 3.0f;
 
-float clampf(float x, float lo, float hi) { return tune::clamp_f32(x, lo, hi); }
-float load(const tune::F32Cell& c) { return tune::load_f32(c); }
+float clampf(float x, float lo, float hi) {
+  return tune::clamp_f32(x, lo, hi);
+}
+float load(const tune::F32Cell& c) {
+  return tune::load_f32(c);
+}
 
-bool is_back(size_t wheel) { return wheel >= 2; }
+bool is_back(size_t wheel) {
+  return wheel >= 2;
+}
 
 // The world's material of a wheel's ground (the first for an index the world
 // does not have, as the world's own lookups do).
@@ -139,10 +145,10 @@ struct PlaneCache {
 
 // What the suspension of one inner step needs that stays fixed over the substep.
 struct Loads {
-  std::array<Vec3, 4> load;   // weight and downforce per wheel, plus surface terms
-  std::array<Vec3, 4> drive;  // drive and steering force per wheel
+  std::array<Vec3, 4> load;               // weight and downforce per wheel, plus surface terms
+  std::array<Vec3, 4> drive;              // drive and steering force per wheel
   std::array<float, 4> turn{1, 1, 1, 1};  // steering reduction per wheel
-  float pitch = 0;  // bump torques, summed over the grounded wheels
+  float pitch = 0;                        // bump torques, summed over the grounded wheels
   float roll = 0;
 };
 
@@ -175,16 +181,16 @@ SpinEstimate Car::spin_estimate(float throttle, float steer) {
   return out;
 }
 
-std::pair<float, float> Car::curve(bool spinning, float q, uint64_t next_gear, float p,
-                                   float force, float h) const {
+std::pair<float, float> Car::curve(bool spinning, float q, uint64_t next_gear, float p, float force,
+                                   float h) const {
   const float s = std::fabs(vel.z) * 3.6f;
   const float top = gear < params.gears.size() ? params.gears[gear] : 0.0f;
   const float min_rpm = params.min_rpm, max_rpm = params.max_rpm;
   float rpm_c, t;
   if (!spinning) {
     rpm_c = std::max(min_rpm + (max_rpm - min_rpm) * s / top, min_rpm + 1.0f);
-    const float x = std::min((rpm_c - min_rpm) * 0.001f,
-                             0.000935f * max_rpm - 0.15f * float(next_gear));
+    const float x =
+        std::min((rpm_c - min_rpm) * 0.001f, 0.000935f * max_rpm - 0.15f * float(next_gear));
     t = std::sqrt(std::max(x, 0.0f)) - 2.0f / (0.001f * max_rpm - x);
   } else {
     const float rise = h * 27.5f * p * (80.0f + (q - spin_limit) * 0.02f);
@@ -324,8 +330,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   const float gravity = world.gravity;
   const Vec3 g_car = rot.to_local(Vec3{0, -gravity * cp.weight, 0});
   const Vec3 down_car = rot.to_local(Vec3{0, load(DOWNFORCE) * cp.weight * vel.z, 0});
-  for (size_t i = 0; i < 4; ++i)
-    w.load[i] = g_car * 0.25f + down_car * (is_back(i) ? 0.2f : 0.3f);
+  for (size_t i = 0; i < 4; ++i) w.load[i] = g_car * 0.25f + down_car * (is_back(i) ? 0.2f : 0.3f);
 
   // Step 5: half-step correction by the change of velocity since the last substep.
   const Vec3 v_prev = prev_vel;
@@ -343,18 +348,21 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     if (!wheel_ground[i]) continue;
     ++grounded;
     const world::Material& m = material_of(world, *wheel_ground[i]);
-    const float bp = clampf(std::sin(bump_phase * 0.75f + vz) * 80.0f * vz, -bump_max, bump_max) * m.bumpy;
+    const float bp =
+        clampf(std::sin(bump_phase * 0.75f + vz) * 80.0f * vz, -bump_max, bump_max) * m.bumpy;
     bump_phase += 7.6f * h;
     const float br =
-        clampf(std::cos(bump_phase * 0.63f + vz + 0.7f) * 140.0f * vz, -bump_max, bump_max) * m.bumpy;
+        clampf(std::cos(bump_phase * 0.63f + vz + 0.7f) * 140.0f * vz, -bump_max, bump_max) *
+        m.bumpy;
     bump_phase += 8.0f * h;
     w.turn[i] *= sliding ? clampf(10.0f / slide, 0, 1) * m.spinturnreduce : m.nospinturnreduce;
     if (spin_drive) {
       w.turn[i] *= 0.8f;
       if (is_back(i)) {
         const float phi = 0.5f * bump_phase;
-        w.load[i].x += 500.0f * std::min(vz, 5.0f) * std::sin(0.73f * std::sin(0.26f * phi + 0.8f)) +
-                       std::sin(0.11f * phi + 1.6f) + std::sin(0.06f * phi + 4.7f);
+        w.load[i].x +=
+            500.0f * std::min(vz, 5.0f) * std::sin(0.73f * std::sin(0.26f * phi + 0.8f)) +
+            std::sin(0.11f * phi + 1.6f) + std::sin(0.06f * phi + 4.7f);
       }
     }
     w.pitch += bp;
@@ -436,7 +444,8 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
           wheel_force = w.load[i] + v_t * share + Vec3{0, normal, 0};
           wheel_down[i] = true;
           wheel_ground[i] = material;
-          wheel_contacts[i] = WheelContact{.point = top_pt + (bottom - top_pt) * *t, .normal_y = ny};
+          wheel_contacts[i] =
+              WheelContact{.point = top_pt + (bottom - top_pt) * *t, .normal_y = ny};
         }
       }
       force_sum += wheel_force;
@@ -479,7 +488,8 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     }
   } else {
     const float avz = std::fabs(vel.z);
-    const float f_low = avz < 6 ? 1.0f + (6.0f - avz) * (1.1f / cp.brake_force - 1.0f) / 6.0f : 1.0f;
+    const float f_low =
+        avz < 6 ? 1.0f + (6.0f - avz) * (1.1f / cp.brake_force - 1.0f) / 6.0f : 1.0f;
     const float r_b = in.hold ? 0.0f : clampf(1.0f - brake * (1.0f - 0.007f * avz) * f_low, 0, 1);
     const float kz = touch_prev ? 0.4f : 1.0f;
     locked = full_brake;

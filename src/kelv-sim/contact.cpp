@@ -111,7 +111,9 @@ struct ContactNormals {
 };
 
 // min(cap, depth), the depth when cap is not a number.
-float capped_depth(float cap, float depth) { return std::isnan(cap) ? depth : std::min(cap, depth); }
+float capped_depth(float cap, float depth) {
+  return std::isnan(cap) ? depth : std::min(cap, depth);
+}
 
 // The knock a car records: the larger of its earlier strength (0 without one)
 // and s; an s that is not a number keeps the earlier strength.
@@ -184,7 +186,8 @@ bool collide_car(const PropShape& shape, Body& body, Pose& pose, car::Car& car) 
   if (vec::length(d) - car_radius > vec::length(shape.centre) + shape.radius) return false;
   const std::optional<Vec3> dir = local_direction(pose.rotation, d);
   if (!dir) return false;
-  const ConvexSide body_side{.planes = shape.planes, .points = shape.corners, .rotation = pose.rotation};
+  const ConvexSide body_side{
+      .planes = shape.planes, .points = shape.corners, .rotation = pose.rotation};
   const std::optional<Overlap> ov = overlap(car_side(car), body_side, d, *dir);
   if (!ov) return false;
 
@@ -198,9 +201,9 @@ bool collide_car(const PropShape& shape, Body& body, Pose& pose, car::Car& car) 
   const Vec3 rb = pose.rotation.to_world(ov->point) - push;
   const Vec3 ra = rb - d;
   const Vec3 n = along_surfaces(pose.rotation.to_world(ov->normal), slots);
-  const float vrel = bump(
-      BumpSide{car.vel, car.ang_vel, car.rot, car_inertia(car), car.params.weight},
-      BumpSide{body.velocity, body.spin, pose.rotation, shape.inertia, shape.mass}, ra, rb, n);
+  const float vrel =
+      bump(BumpSide{car.vel, car.ang_vel, car.rot, car_inertia(car), car.params.weight},
+           BumpSide{body.velocity, body.spin, pose.rotation, shape.inertia, shape.mass}, ra, rb, n);
   record_bump(car, -tune::load_f32(BUMP_RESTITUTION) * vrel, shape.impact_id);
   return true;
 }
@@ -218,7 +221,8 @@ bool Car::collide_car(Car& b) {
   if (vec::length(d) > reach) return false;
   const std::optional<Vec3> dir = body::local_direction(b.rot, d);
   if (!dir) return false;
-  const std::optional<body::Overlap> ov = body::overlap(body::car_side(a), body::car_side(b), d, *dir);
+  const std::optional<body::Overlap> ov =
+      body::overlap(body::car_side(a), body::car_side(b), d, *dir);
   if (!ov) return false;
 
   // Only the second car's ground contacts limit the push; the pair shares it.
@@ -232,10 +236,9 @@ bool Car::collide_car(Car& b) {
   const Vec3 rb = b.rot.to_world(ov->point) - push;
   const Vec3 ra = rb - d;
   const Vec3 n = body::along_surfaces(b.rot.to_world(ov->normal), ground);
-  const float vrel =
-      body::bump(body::BumpSide{a.vel, a.ang_vel, a.rot, body::car_inertia(a), a.params.weight},
-                 body::BumpSide{b.vel, b.ang_vel, b.rot, body::car_inertia(b), b.params.weight},
-                 ra, rb, n);
+  const float vrel = body::bump(
+      body::BumpSide{a.vel, a.ang_vel, a.rot, body::car_inertia(a), a.params.weight},
+      body::BumpSide{b.vel, b.ang_vel, b.rot, body::car_inertia(b), b.params.weight}, ra, rb, n);
   const float s = -tune::load_f32(body::BUMP_RESTITUTION) * vrel;
   body::record_bump(a, s, 0);
   body::record_bump(b, s, 0);

@@ -37,7 +37,7 @@ struct BumpSide {
   Vec3& velocity;
   Vec3& spin;
   const Mat3& rotation;
-  Vec3 inertia;  // kg m²
+  Vec3 inertia;    // kg m²
   float mass = 0;  // kg
 };
 

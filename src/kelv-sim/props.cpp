@@ -106,7 +106,8 @@ std::optional<uint64_t> find_object(Props& out, const std::filesystem::path& gam
                                     const std::string& base, const std::string& name) {
   for (uint64_t i = 0; i < out.objects.size(); ++i)
     if (kelv_data::num::eq_ignore_ascii_case(out.objects[i].name, name)) return i;
-  const auto bytes = kelv_data::game::read_file(game_dir, fmt::format("{}/Objects/{}.myo", base, name));
+  const auto bytes =
+      kelv_data::game::read_file(game_dir, fmt::format("{}/Objects/{}.myo", base, name));
   if (!bytes) return std::nullopt;
   const auto myo = kelv_data::myo::load_object(*bytes);
   if (!myo) return std::nullopt;
@@ -129,7 +130,8 @@ body::PropShape prop_shape(const lw::LwObject& so, const PropObject& o,
     mass = *so.polygon_size * tune::load_f32(MASS_PER_POLYGON_SIZE);
   body::PropShape shape = body::PropShape::create(mass, o.min, o.max, o.radius);
   shape.impact_id = so.edge_color[0];
-  const auto bytes = kelv_data::game::read_file(game_dir, fmt::format("{}/Objects/{}.col", base, so.name));
+  const auto bytes =
+      kelv_data::game::read_file(game_dir, fmt::format("{}/Objects/{}.col", base, so.name));
   if (bytes) {
     const auto col = kelv_data::col::Col::parse(*bytes);
     if (col) {

@@ -49,7 +49,8 @@ TEST(CarcarOverlap, ExitDistancesAlongTheDirection) {
       {{0, 0.995f, 0}, {1, 0.001f, 0}, {0.5f, {0, 0.995f, 0}, {0, 1, 0}}},
   };
   for (const Case& c : cases) {
-    const auto got = kelv_sim::body::overlap(point, cube, c.offset, kelv_sim::vec::normalize(c.dir));
+    const auto got =
+        kelv_sim::body::overlap(point, cube, c.offset, kelv_sim::vec::normalize(c.dir));
     ASSERT_TRUE(got);
     EXPECT_NEAR(got->depth, c.want.depth, 1e-3);
     EXPECT_EQ(got->point, c.want.point);
@@ -69,9 +70,9 @@ TEST(CarcarBump, InverseMassesWhenTheSpinTermsCancelTheMass) {
   Vec3 va{1, 0, 0}, wa{}, vb{}, wb{};
   const Mat3 r;
   const float m = 1e12f;
-  const float vrel = kelv_sim::body::bump(BumpSide{va, wa, r, {-1, -1, -1}, m},
-                                          BumpSide{vb, wb, r, {-1, -1, -1}, m}, {}, {0, 1, 0},
-                                          {1, 0, 0});
+  const float vrel =
+      kelv_sim::body::bump(BumpSide{va, wa, r, {-1, -1, -1}, m},
+                           BumpSide{vb, wb, r, {-1, -1, -1}, m}, {}, {0, 1, 0}, {1, 0, 0});
   EXPECT_EQ(vrel, 1);
   EXPECT_EQ(va.x, 0);  // J = -2 × 1 / (2 / m): the whole closing speed and more is taken
   EXPECT_EQ(vb.x, 1);
@@ -113,7 +114,7 @@ TEST_F(CarcarPair, HeadOnBumpIsEqualAndOpposite) {
 
 TEST_F(CarcarPair, PairMovingApartKeepsItsEarlierKnock) {
   Car a = Car::create(params, Vec3{0, 0, 5}, 0, 1);  // behind-to-front overlap, a ahead
-  a.vel = {0, 0, 4};  // a pulls away
+  a.vel = {0, 0, 4};                                 // a pulls away
   b.vel = {0, 0, 1};
   b.bump = kelv_sim::car::Bump{.strength = 3, .id = 9};
   ASSERT_TRUE(a.collide_car(b));
@@ -124,7 +125,8 @@ TEST_F(CarcarPair, PairMovingApartKeepsItsEarlierKnock) {
 }
 
 TEST_F(CarcarPair, OnlyTheSecondCarsGroundLimitsThePush) {
-  Car a = Car::create(params, Vec3{0, 0.5f, 5}, 0, 1);  // above and ahead: the push points down at b
+  Car a =
+      Car::create(params, Vec3{0, 0.5f, 5}, 0, 1);  // above and ahead: the push points down at b
   b.contacts = {kelv_sim::car::PointContact{.normal = {0, 1, 0}, .depth = 0}};
   const Vec3 a0 = a.pos, b0 = b.pos;
   ASSERT_TRUE(a.collide_car(b));
@@ -193,7 +195,7 @@ TEST(CarcarOnTrack, CarsDrivenIntoEachOtherSeparate) {
     closest = std::min(closest, kelv_sim::vec::length(a.pos - b.pos));
   }
   EXPECT_TRUE(bumped);
-  EXPECT_GT(closest, 3.0f);  // hulls 4 m long meet nose to nose, they do not pass through
+  EXPECT_GT(closest, 3.0f);     // hulls 4 m long meet nose to nose, they do not pass through
   EXPECT_LT(a.pos.z, b.pos.z);  // still on their own sides
   EXPECT_GT(b.pos.z - a.pos.z, 4.0f);
 }
@@ -221,7 +223,7 @@ TEST(CarcarOnTrack, CarKnocksAPropAwayWhichThenSleeps) {
   }
   EXPECT_TRUE(hit);
   EXPECT_TRUE(body.touched);
-  EXPECT_FALSE(body.awake);  // asleep again on the ground
+  EXPECT_FALSE(body.awake);        // asleep again on the ground
   EXPECT_GT(pose.position.z, 40);  // knocked along the car's way
   EXPECT_NEAR(pose.position.y, 0, 0.2f);
   EXPECT_LT(car.pos.z, 20);  // the brake pedal at a standstill backs the car away

@@ -146,7 +146,8 @@ TEST(ContactsFinish, CollectsContactsSquaresRotationAndFlags) {
     bool touched;
     bool upside_down;
   };
-  for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+  for (const Case& c :
+       {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
     Car car = Car::create(test_params(), {}, 0, 1);
     if (c.roof_down) car.start_pose.rotation.axis[1] = {0, -1, 0};
     if (c.touched) car.touch = 3;

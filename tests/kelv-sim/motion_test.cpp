@@ -25,7 +25,9 @@ MotionKey key(float frame, std::vector<float> values, float tension = 0, float c
                    .bias = bias};
 }
 
-Motion motion(std::vector<MotionKey> keys) { return Motion{.keys = std::move(keys), .version = 1, .channels = 9}; }
+Motion motion(std::vector<MotionKey> keys) {
+  return Motion{.keys = std::move(keys), .version = 1, .channels = 9};
+}
 
 float at(const Motion& m, float frame, bool looped = false) {
   const std::vector<float> v = sample(m, frame, looped);
@@ -34,8 +36,9 @@ float at(const Motion& m, float frame, bool looped = false) {
 }
 
 TEST(MotionSample, KeyTimesGiveTheKeys) {
-  const Motion m = motion({key(0, {1, -2, 3}, 0.3f, -0.5f, 0.2f), key(10, {4, 0.5f, -1}, -0.4f, 0.6f, 0.1f),
-                           key(25, {-3, 7, 2}, 0.9f, 0, -0.7f), key(40, {0, 0, 0.25f}, 0, 0, 0)});
+  const Motion m =
+      motion({key(0, {1, -2, 3}, 0.3f, -0.5f, 0.2f), key(10, {4, 0.5f, -1}, -0.4f, 0.6f, 0.1f),
+              key(25, {-3, 7, 2}, 0.9f, 0, -0.7f), key(40, {0, 0, 0.25f}, 0, 0, 0)});
   for (const MotionKey& k : m.keys)
     for (bool looped : {false, true}) {
       if (looped && k.frame == 40) continue;  // the end of a loop wraps to its start

@@ -133,7 +133,8 @@ TEST_F(PropsLoad, ObjectsPropsBodiesAndMasses) {
   EXPECT_TRUE(barrel.looped);
   EXPECT_FLOAT_EQ(*barrel.mass, 4.1887903f * 8 * 1000);  // PolygonSize 0 keeps the ball mass
   // The collision file's face planes replace the box.
-  const kelv_data::col::Col col = *kelv_data::col::Col::parse(kelv_test::arena_col(4, 4, 1, 1).bytes());
+  const kelv_data::col::Col col =
+      *kelv_data::col::Col::parse(kelv_test::arena_col(4, 4, 1, 1).bytes());
   ASSERT_EQ(barrel.shape->planes.size(), col.faces.size());
   EXPECT_EQ(kelv_sim::vec::to_array(barrel.shape->planes[0]), col.faces[0].plane);
 
@@ -163,7 +164,8 @@ TEST_F(PropsLoad, AnimateFollowsMotionUntilReleased) {
 }
 
 TEST_F(PropsLoad, NoSceneNoProps) {
-  for (const char* text : {"BasePath Base\n", "SceneName Base/scene.lws\n", "SceneName\nBasePath Base\n"}) {
+  for (const char* text :
+       {"BasePath Base\n", "SceneName Base/scene.lws\n", "SceneName\nBasePath Base\n"}) {
     const kelv_data::Result<Props> p = Props::load(dir.path(), sheet(text));
     ASSERT_TRUE(p) << text;
     EXPECT_TRUE(p->props.empty() && p->objects.empty());
@@ -175,7 +177,8 @@ TEST_F(PropsLoad, SceneFailures) {
   EXPECT_EQ(load().error(), "missing Base/scene.lws");
   dir.write("Base/scene.lws", "LWXX\n");
   EXPECT_EQ(load().error(), "Base/scene.lws: not an LWSC scene");
-  dir.write_bytes("Base/scene.lws", kelv_test::tbl_container(kelv_data::tbl::FLAG_SCRAMBLED, {1, 2, 3}));
+  dir.write_bytes("Base/scene.lws",
+                  kelv_test::tbl_container(kelv_data::tbl::FLAG_SCRAMBLED, {1, 2, 3}));
   EXPECT_EQ(load().error(),
             "Base/scene.lws: TBL container is scrambled (descrambling keys unknown)");
 }

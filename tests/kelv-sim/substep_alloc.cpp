@@ -11,7 +11,9 @@ namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
-long allocation_count() { return allocations.load(std::memory_order_relaxed); }
+long allocation_count() {
+  return allocations.load(std::memory_order_relaxed);
+}
 
 }  // namespace kelv_sim_test
 
@@ -20,5 +22,9 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}

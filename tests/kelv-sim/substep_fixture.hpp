@@ -52,7 +52,9 @@ inline kelv_data::Sheet sheet_of(std::string_view text) {
       kelv_data::Bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-inline CarParams test_params() { return *CarParams::load(sheet_of(CAR_SHEET)); }
+inline CarParams test_params() {
+  return *CarParams::load(sheet_of(CAR_SHEET));
+}
 
 // Flat ground (material "road") at y = 0 over x 0..w, z 0..d, closed by
 // 10 m walls (material "wall").

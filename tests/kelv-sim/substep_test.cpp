@@ -265,16 +265,11 @@ namespace {
 TEST(SubstepTunables, RegisteredWithDefaults) {
   namespace tune = kelv_tune::tune;
   const std::pair<const char*, double> want[] = {
-      {"kelv_sim::car::FULL_STEER_SPEED", 4},
-      {"kelv_sim::car::PITCH_MAX", 8000},
-      {"kelv_sim::car::BUMP_WRAP", double(804.2477f)},
-      {"kelv_sim::car::DOWNFORCE", double(-0.05f)},
-      {"kelv_sim::car::AIR_LEVEL_FROM", 30},
-      {"kelv_sim::car::SPIN_T3", 330},
-      {"kelv_sim::car::SPIN_CURVE_CAP", 20},
-      {"kelv_sim::body::SEPARATION", double(1.2f)},
-      {"kelv_sim::body::BUMP_RESTITUTION", 2},
-      {"kelv_sim::body::BUMP_SPIN", double(0.1f)},
+      {"kelv_sim::car::FULL_STEER_SPEED", 4},          {"kelv_sim::car::PITCH_MAX", 8000},
+      {"kelv_sim::car::BUMP_WRAP", double(804.2477f)}, {"kelv_sim::car::DOWNFORCE", double(-0.05f)},
+      {"kelv_sim::car::AIR_LEVEL_FROM", 30},           {"kelv_sim::car::SPIN_T3", 330},
+      {"kelv_sim::car::SPIN_CURVE_CAP", 20},           {"kelv_sim::body::SEPARATION", double(1.2f)},
+      {"kelv_sim::body::BUMP_RESTITUTION", 2},         {"kelv_sim::body::BUMP_SPIN", double(0.1f)},
       {"kelv_sim::props::MASS_PER_POLYGON_SIZE", 100},
   };
   for (const auto& [key, value] : want) {
