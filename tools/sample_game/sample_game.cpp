@@ -1,5 +1,7 @@
 #include "sample_game.hpp"
 
+#include "ui_art.hpp"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -282,9 +284,12 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   };
 
   if (auto r = w.text("kelv.exe", ""); !r) return r;
-  if (auto r = w.text("Game/Track1.trk", track_sheet()); !r) return r;
+  if (auto r = w.text("Game/Track1.trk", track_sheet() + track_map_line()); !r) return r;
   for (size_t i = 0; i < std::size(CARS); ++i)
-    if (auto r = w.text(fmt::format("Game/car{:02}.car", i + 1), car_sheet(CARS[i])); !r) return r;
+    if (auto r = w.text(fmt::format("Game/car{:02}.car", i + 1),
+                        car_sheet(CARS[i]) + car_file_line(unsigned(i + 1)));
+        !r)
+      return r;
   if (auto r = w.text("Data/Material.mat", material_library()); !r) return r;
   if (auto r = w.text("Tracks/Oval/oval.mat", "material tarmac\nmaterial wall\n"); !r) return r;
   const kelv_test::ColFile col = kelv_test::arena_col(ARENA_X, ARENA_Z, WALL_HEIGHT, 4.0f);
@@ -296,6 +301,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = w.text("Tracks/Oval/tvcam.mot", tv_camera()); !r) return r;
   for (const ProfileSpec& p : PROFILES)
     if (auto r = w.text(fmt::format("League/Profiles/{}", p.file), profile_sheet(p)); !r) return r;
+  if (auto r = write_ui_art(dir, unsigned(std::size(CARS))); !r) return r;
   return {};
 }
 

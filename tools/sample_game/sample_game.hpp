@@ -16,6 +16,7 @@
 //   Tracks/Oval/start1.mot, start2.mot   the start fly-by splines
 //   Tracks/Oval/tvcam.mot         TV camera keys
 //   League/Profiles/*.adp         three computer drivers
+//   the 2D art of ui_art.hpp (backgrounds, sprites, fonts, pictures, maps)
 //
 // The track ("Oval Park") is a stadium oval on flat ground: two 120 m
 // straights along z at x = 50 (driven towards +z) and x = 150 (towards -z),

@@ -1,0 +1,161 @@
+// Ui::load on the generated sample game and on small folders built here.
+#include "kelvview/ui/ui.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelvview/ui/atlas_keys.hpp"
+#include "sample_game.hpp"
+#include "support/ilbm_writer.hpp"
+#include "support/temp_dir.hpp"
+#include "support/tga_writer.hpp"
+
+using namespace kelvview::ui;
+
+namespace {
+
+// One sample game and its Ui for the suite (the atlas is 64 MiB).
+struct Sample {
+  kelv_test::TempDir dir;
+  Ui ui;
+  Sample() : ui((void(kelv_sample::write_sample_game(dir.path())), Ui::load(dir.path()))) {}
+};
+Sample& sample() {
+  static auto* s = new Sample();
+  return *s;
+}
+
+std::array<uint8_t, 4> texel(const Ui& ui, std::string_view key, uint32_t x, uint32_t y) {
+  auto r = ui.atlas_rect(key);
+  const uint8_t* p = ui.atlas.pixels().data() + size_t(r->y + y) * ATLAS_ROW_BYTES + size_t(r->x + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(UiLoad, SampleGameKeys) {
+  const Ui& ui = sample().ui;
+  for (const char* key : {"white", "bg:menu", "bg:results", "bg:lresults", "bg:loading", "m:title:0",
+                          "m:button:2", "m:arrow:1", "h:snum000", "h:snum900", "h:bnum500", "h:plus00",
+                          "h:minus00", "h:tof00", "h:kolon00", "h:snumr00", "h:meter00", "h:meter01",
+                          "h:speedo", "font", "fnt1", "trk:1", "map:1", "pic:player.tga",
+                          "duo:player.tga", "pic:ada.tga", "duo:cyd.tga", "car:1", "car:3", "cd:0",
+                          "cd:1", "cd:2", "cd:3", "tpv"})
+    EXPECT_TRUE(ui.atlas_rect(key)) << key;
+  EXPECT_FALSE(ui.atlas_rect("movie")) << "the sample has no movie archive";
+  EXPECT_FALSE(ui.atlas_rect("m:button:3"));
+  EXPECT_EQ(ui.atlas_rect("bg:menu")->w, 640u);
+  EXPECT_EQ(ui.atlas_rect("bg:menu")->h, 400u);
+  for (uint32_t i = 0; i < 4; ++i) {
+    auto cd = ui.atlas_rect(atlas_key::countdown(i));
+    EXPECT_EQ(cd->w, 448u);
+    EXPECT_EQ(cd->h, 448u);
+  }
+  EXPECT_EQ(ui.sprite_frame_count("title"), 1u);
+  EXPECT_EQ(ui.sprite_frame_count("button"), 3u);
+  EXPECT_EQ(ui.sprite_frame_count("arrow"), 2u);
+  EXPECT_EQ(ui.sprite_frame_count("BUTTON"), 0u) << "names are stored in lower case";
+  ASSERT_TRUE(ui.hud_font);
+  ASSERT_TRUE(ui.menu_font);
+  EXPECT_EQ(ui.menu_font->line_h, 14u);
+  // The speedo's magenta corner and the map's background turned transparent.
+  EXPECT_EQ(texel(ui, "h:speedo", 0, 0)[3], 0);
+  EXPECT_EQ(texel(ui, "h:speedo", 32, 32)[3], 255);
+  EXPECT_EQ(texel(ui, "map:1", 0, 0)[3], 0);
+  // The duotone's corner is cut; its middle keeps the picture's alpha.
+  EXPECT_EQ(texel(ui, "duo:player.tga", 0, 0)[3], 0);
+  EXPECT_EQ(texel(ui, "duo:player.tga", 32, 32)[3], 255);
+  ASSERT_TRUE(ui.preview_slot);
+  EXPECT_EQ(ui.previews.at(1).w, 360u);
+  EXPECT_EQ(ui.previews.at(1).h, 300u);
+}
+
+TEST(UiLoad, SampleGameFieldAtlas) {
+  const Ui& ui = sample().ui;
+  auto sdf = ui.sdf();
+  EXPECT_EQ(sdf, ui.sdf()) << "built once";
+  EXPECT_TRUE(sdf->images.contains("map:1"));
+  EXPECT_TRUE(sdf->hud_glyphs.contains('A'));
+  EXPECT_TRUE(sdf->menu_glyphs.contains('A'));
+  EXPECT_FALSE(sdf->menu_glyphs.contains(' ') || sdf->hud_glyphs.contains(' '));
+  // Menu glyphs are packed after everything else: none sits on a shelf
+  // above the last shelf of the other tiles.
+  uint32_t last_shelf = 0;
+  for (const auto& [k, t] : sdf->font_glyphs) last_shelf = std::max(last_shelf, t.y);
+  for (const auto& [k, t] : sdf->hud_glyphs) last_shelf = std::max(last_shelf, t.y);
+  for (const auto& [k, t] : sdf->menu_glyphs) EXPECT_GE(t.y, last_shelf);
+}
+
+TEST(UiLoad, RunTimeSlots) {
+  Ui& ui = sample().ui;
+  auto first = ui.upload_track_preview(1);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->w, 360u);
+  EXPECT_EQ(ui.shown_preview, 1u);
+  EXPECT_FALSE(ui.upload_track_preview(1)) << "already shown";
+  EXPECT_FALSE(ui.upload_track_preview(2)) << "no photo";
+  std::vector<uint8_t> frame(320 * 200 * 4, 7);
+  EXPECT_FALSE(ui.upload_movie_frame(320, 200, frame)) << "no movie slot";
+}
+
+TEST(UiLoad, SpecimenHoldsOnlyTheFonts) {
+  Ui ui = Ui::for_font_specimen(sample().dir.path());
+  EXPECT_TRUE(ui.hud_font && ui.menu_font);
+  EXPECT_EQ(ui.atlas.entries().size(), 3u);  // white, font, fnt1
+  EXPECT_TRUE(ui.sprite_frames.empty());
+}
+
+std::vector<uint8_t> tga_of(uint16_t w, uint16_t h, std::array<uint8_t, 4> rgba) {
+  kelv_test::TgaFile f;
+  f.width = w, f.height = h, f.depth = 32, f.descriptor = 0x28;
+  for (int i = 0; i < w * h; ++i) f.pixels.insert(f.pixels.end(), {rgba[2], rgba[1], rgba[0], rgba[3]});
+  return kelv_test::write_tga(f);
+}
+
+TEST(UiLoad, HudSheetOrderKeysAndEdgeCases) {
+  kelv_test::TempDir dir;
+  // "Speedo.tga" sorts before "speedo.iff": the IFF is skipped. "b.iff"
+  // sorts before "b.tga": the TGA replaces it.
+  dir.write_bytes("Data/d3d/Speedo.tga", tga_of(3, 2, {1, 2, 3, 255}));
+  kelv_test::IlbmFile ilbm{.width = 5, .height = 4, .planes = 1, .indexes = std::vector<uint8_t>(20, 1),
+                           .cmap = std::vector<uint8_t>{0, 0, 0, 250, 10, 250}};
+  dir.write_bytes("Data/d3d/speedo.iff", kelv_test::write_ilbm(ilbm));
+  dir.write_bytes("Data/d3d/b.iff", kelv_test::write_ilbm(ilbm));
+  dir.write_bytes("Data/d3d/b.tga", tga_of(2, 2, {240, 10, 250, 255}));
+  dir.write_bytes("Data/d3d/k.iff", kelv_test::write_ilbm(ilbm));
+  dir.write("Data/d3d/notes.txt", "not a picture");
+  dir.write("Game/car01.car", "FileName nobackslash.lob\n");
+  dir.write("movies/movies.pak", "");
+  Ui ui = Ui::load(dir.path());
+  EXPECT_EQ(ui.atlas_rect("h:speedo")->w, 3u);
+  EXPECT_EQ(ui.atlas_rect("h:b")->w, 2u);
+  EXPECT_EQ(texel(ui, "h:b", 0, 0)[3], 255) << "(240, 10, 250) is not magenta enough";
+  EXPECT_EQ(texel(ui, "h:k", 0, 0)[3], 0) << "(250, 10, 250) is keyed out";
+  EXPECT_FALSE(ui.atlas_rect("h:notes"));
+  EXPECT_FALSE(ui.atlas_rect("car:1"));
+  EXPECT_EQ(ui.sprite_frame_count("title"), 0u);
+  EXPECT_FALSE(ui.hud_font || ui.menu_font);
+  ASSERT_TRUE(ui.movie_slot);
+  std::vector<uint8_t> frame(320 * 200 * 4, 7);
+  auto r = ui.upload_movie_frame(320, 200, frame);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, (AtlasRect{ui.movie_slot->x, ui.movie_slot->y, 320, 200}));
+  EXPECT_FALSE(ui.upload_movie_frame(641, 480, std::vector<uint8_t>(641 * 480 * 4)));
+  EXPECT_FALSE(ui.preview_slot);
+  EXPECT_FALSE(ui.upload_track_preview(1));
+}
+
+TEST(UiLoad, PictureKeys) {
+  EXPECT_EQ(pic_key("Game/player.tga"), "pic:player.tga");
+  EXPECT_EQ(duo_key("League\\Profiles\\Gfx\\ADA.TGA"), "duo:ada.tga");
+  EXPECT_EQ(pic_key("plain"), "pic:plain");
+}
+
+TEST(UiLoad, DuotoneCorners) {
+  kelv_test::TempDir dir;
+  dir.write_bytes("Game/player.tga", tga_of(100, 80, {200, 200, 200, 200}));
+  Ui ui = Ui::load(dir.path());
+  EXPECT_EQ(texel(ui, "duo:player.tga", 0, 0)[3], 0);
+  EXPECT_EQ(texel(ui, "duo:player.tga", 12, 12)[3], 200);
+  EXPECT_EQ(texel(ui, "duo:player.tga", 99, 79)[3], 0);
+  EXPECT_EQ(texel(ui, "pic:player.tga", 0, 0)[3], 200);
+}
+
+}  // namespace
