@@ -238,4 +238,17 @@ TEST(WgslCoverage, OnlyWhatTheEntryPointReachesIsEmitted) {
   EXPECT_NE(g.find("local_size_x = 4, local_size_y = 4, local_size_z = 1"), std::string::npos);
 }
 
+TEST(WgslCoverage, DerivativesBeforeADiscardStayBeforeIt) {
+  auto m = Module::compile(kSink, "sink.wgsl");
+  ASSERT_TRUE(m.has_value()) << m.error();
+  auto p = gpu::wgsl::emit_program(*m, {"fs"});
+  ASSERT_TRUE(p.has_value()) << p.error();
+  const std::string& g = p->stages[0].glsl;
+  auto d = g.find("dFdx(");
+  auto k = g.find("discard;");
+  ASSERT_NE(d, std::string::npos);
+  ASSERT_NE(k, std::string::npos);
+  EXPECT_LT(d, k);
+}
+
 }  // namespace

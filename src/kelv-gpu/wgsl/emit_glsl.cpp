@@ -308,7 +308,7 @@ class StageEmitter {
     } else {
       bool cmp = samp && samp->type->comparison;
       uint32_t u = alloc_.unit(gb_of(tex), samp != nullptr, samp ? gb_of(samp) : GB{}, cmp);
-      name = samp ? fmt::format("wgsl_t_{}_{}", tex->name, samp->name) : "wgsl_t_" + tex->name;
+      name = samp ? fmt::format("wgsl_t{}_{}_{}", u, tex->name, samp->name) : fmt::format("wgsl_t{}_{}", u, tex->name);
       resources_ += fmt::format("layout(binding = {}) uniform {} {};\n", u, sampler_type(t, cmp), name);
     }
     unit_names_[key] = name;
