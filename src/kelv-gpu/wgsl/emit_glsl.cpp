@@ -669,6 +669,8 @@ class StageEmitter {
         break;
       case Op::Shl: case Op::Shr: {
         uint32_t mask = 31;
+        if (b->cval && b->type->is_scalar())  // a constant count is masked here
+          return fmt::format("({} {} {}u)", x, op == Op::Shl ? "<<" : ">>", static_cast<uint32_t>(b->cval->i) & mask);
         std::string m = b->type->kind == Kind::Vector ? fmt::format("uvec{}({}u)", b->type->n, mask) : fmt::format("{}u", mask);
         return fmt::format("({} {} ({} & {}))", x, op == Op::Shl ? "<<" : ">>", y, m);
       }
