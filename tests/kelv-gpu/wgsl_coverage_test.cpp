@@ -109,6 +109,9 @@ fn sample_all(uv: vec2<f32>, dir: vec3<f32>) -> vec4<f32> {
   c.y += f32(d.x) + f32(textureDimensions(t3).z + textureNumLayers(t2a) + textureNumLevels(t2) + textureNumSamples(tms));
   return c;
 }
+fn tap(t: texture_2d<f32>, smp: sampler, uv: vec2<f32>) -> vec4<f32> { return textureSample(t, smp, uv); }
+fn tap_twice(t: texture_2d<f32>, smp: sampler, uv: vec2<f32>) -> vec4<f32> { return tap(t, smp, uv) + tap(t, s, uv); }
+fn load_depth(t: texture_depth_2d, p: vec2<i32>) -> f32 { return textureLoad(t, p, 0); }
 struct VOut {
   @builtin(position) pos: vec4<f32>,
   @location(0) uv: vec2<f32>,
@@ -135,6 +138,7 @@ struct FOut { @location(0) color: vec4<f32>, @location(1) extra: vec4<u32>, @bui
   var o: FOut;
   var c = sample_all(v.uv, v.cen) + math(v.lin, v.cen);
   bump(&c, 0.5);
+  c += tap_twice(t2, s, v.uv) + vec4(load_depth(td, vec2<i32>(0)));
   let dd = dpdx(c.x) + dpdy(c.y) + fwidth(c.z) + dpdxFine(c.x) + dpdyCoarse(c.y) + fwidthFine(c.w);
   if c.w < 0.0 { discard; }
   o.color = c + vec4(dd);
@@ -236,6 +240,23 @@ TEST(WgslCoverage, OnlyWhatTheEntryPointReachesIsEmitted) {
   EXPECT_EQ(g.find("wgsl_ub_0_0"), std::string::npos);
   EXPECT_EQ(g.find("struct Light"), std::string::npos);
   EXPECT_NE(g.find("local_size_x = 4, local_size_y = 4, local_size_z = 1"), std::string::npos);
+}
+
+TEST(WgslCoverage, FunctionsTakingTexturesAreSpecialisedPerResource) {
+  auto m = Module::compile(std::string(kSink) + R"(
+@group(3) @binding(0) var other: texture_2d<f32>;
+@fragment fn fs_two(@location(0) uv: vec2<f32>) -> @location(0) vec4<f32> {
+  return tap(t2, s, uv) + tap(other, s, uv) + tap(other, s, uv * 2.0);
+})",
+                           "sink.wgsl");
+  ASSERT_TRUE(m.has_value()) << m.error();
+  auto p = gpu::wgsl::emit_program(*m, {"fs_two"});
+  ASSERT_TRUE(p.has_value()) << p.error();
+  const std::string& g = p->stages[0].glsl;
+  EXPECT_NE(g.find("vec4 tap(vec2 uv)"), std::string::npos) << g;
+  EXPECT_NE(g.find("vec4 wgsl_1_tap(vec2 uv)"), std::string::npos) << g;
+  EXPECT_EQ(g.find("wgsl_2_tap"), std::string::npos) << g;
+  EXPECT_EQ(p->texture_units.size(), 2u);
 }
 
 TEST(WgslCoverage, DerivativesBeforeADiscardStayBeforeIt) {

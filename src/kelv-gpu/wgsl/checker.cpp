@@ -281,8 +281,6 @@ class Checker {
     for (Decl* p : d->params) {
       p->type = resolve_type(p->type_expr);
       p->state = 2;
-      if (p->type->kind == Kind::Texture || p->type->kind == Kind::Sampler)
-        fail(p->pos, "texture and sampler parameters are not supported; use the module-scope resource");
     }
     d->type = d->ret_type ? resolve_type(d->ret_type) : T.void_t();
     for (auto& a : d->attrs) {

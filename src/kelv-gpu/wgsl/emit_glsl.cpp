@@ -111,10 +111,10 @@ class StageEmitter {
     out.stage = entry_->stage == "vertex" ? Stage::Vertex : entry_->stage == "fragment" ? Stage::Fragment : Stage::Compute;
     stage_ = out.stage;
     compute_overrides();
-    collect(entry_);
+    collect(entry_, {});
     scan_textures();
     for (Decl* g : globals_) global(g);
-    for (Decl* f : fns_) function(f);
+    for (auto& inst : instances_) function(inst);
     std::string main_text = main_fn(out);
     std::string s = "#version 450\n";
     if (need_draw_params_) s += "#extension GL_ARB_shader_draw_parameters : require\n";
@@ -217,11 +217,63 @@ class StageEmitter {
   }
 
   // ------------------------------------------------------------ reachability
-  void collect(Decl* f) {
-    if (std::find(fns_.begin(), fns_.end(), f) != fns_.end()) return;
-    for (Decl* c : f->callees) collect(c);
+  // Functions are emitted once per distinct binding of their texture and
+  // sampler parameters to module-scope resources (GLSL cannot pass
+  // samplers through functions as WGSL passes textures and samplers apart).
+  struct Instance {
+    Decl* fn;
+    std::map<const Decl*, Decl*> handles;  // parameter -> module-scope texture or sampler
+    std::string name;
+  };
+
+  Decl* handle_of(const Decl* d) const {
+    if (d && d->kind == DeclKind::Param && cur_handles_) {
+      auto it = cur_handles_->find(d);
+      if (it != cur_handles_->end()) return it->second;
+    }
+    return const_cast<Decl*>(d);
+  }
+
+  // The instance a call reaches from the current one.
+  std::map<const Decl*, Decl*> call_handles(Expr* call) const {
+    std::map<const Decl*, Decl*> h;
+    Decl* f = call->callee->decl;
+    for (size_t k = 0; k < f->params.size(); ++k) {
+      Kind pk = f->params[k]->type->kind;
+      if (pk == Kind::Texture || pk == Kind::Sampler) h[f->params[k]] = handle_of(call->args[k]->decl);
+    }
+    return h;
+  }
+
+  size_t collect(Decl* f, std::map<const Decl*, Decl*> handles) {
+    for (size_t k = 0; k < instances_.size(); ++k)
+      if (instances_[k].fn == f && instances_[k].handles == handles) return k;
+    if (++collect_depth_ > kMaxDepth) fail(f->pos, "calls nest too deeply");
+    auto* saved = cur_handles_;
+    cur_handles_ = &handles;
+    std::vector<std::pair<Expr*, std::map<const Decl*, Decl*>>> calls;
+    walk_exprs(f->body, [&](Expr* e) {
+      if (e->kind == ExprKind::Call && e->callee && e->callee->ref == RefKind::Decl && e->callee->decl &&
+          e->callee->decl->kind == DeclKind::Fn)
+        calls.push_back({e, call_handles(e)});
+    });
+    cur_handles_ = saved;
+    for (auto& [e, h] : calls) collect(e->callee->decl, h);
     for (Decl* g : f->globals) collect_global(g);
-    fns_.push_back(f);
+    --collect_depth_;
+    std::string name = glsl_name(f->name);
+    size_t same = 0;
+    for (auto& inst : instances_) same += inst.fn == f;
+    if (same) name = fmt::format("wgsl_{}_{}", same, name);  // user names never start "wgsl_"
+    instances_.push_back({f, std::move(handles), name});
+    return instances_.size() - 1;
+  }
+
+  const Instance& instance_for_call(Expr* call) {
+    auto h = call_handles(call);
+    for (auto& inst : instances_)
+      if (inst.fn == call->callee->decl && inst.handles == h) return inst;
+    fail(call->pos, "internal error: call to a function that was not collected");
   }
   void collect_global(Decl* g) {
     if (std::find(globals_.begin(), globals_.end(), g) != globals_.end()) return;
@@ -249,18 +301,21 @@ class StageEmitter {
 
   // Allocates the combined samplers and images that the reached code uses.
   void scan_textures() {
-    for (Decl* f : fns_) {
-      walk_exprs(f->body, [&](Expr* e) {
+    for (auto& inst : instances_) {
+      cur_handles_ = &inst.handles;
+      walk_exprs(inst.fn->body, [&](Expr* e) {
         if (e->kind != ExprKind::Call || e->builtin < 0) return;
         const std::string& n = e->callee->name;
         if (n.rfind("texture", 0) != 0) return;
         size_t first = (n == "textureGather" && e->args[0]->type->kind != Kind::Texture) ? 1 : 0;
-        Decl* tex = e->args[first]->decl;
+        Decl* tex = handle_of(e->args[first]->decl);
         Decl* samp = nullptr;
-        if (e->args.size() > first + 1 && e->args[first + 1]->type->kind == Kind::Sampler) samp = e->args[first + 1]->decl;
+        if (e->args.size() > first + 1 && e->args[first + 1]->type->kind == Kind::Sampler)
+          samp = handle_of(e->args[first + 1]->decl);
         unit_name(tex, samp);
       });
     }
+    cur_handles_ = nullptr;
   }
 
   std::string sampler_type(const Type* t, bool comparison) {
@@ -713,7 +768,14 @@ class StageEmitter {
     if (e->named_type) return construct(e);
     if (e->builtin >= 0) return builtin(e);
     Decl* f = e->callee->decl;
-    return fmt::format("{}({})", glsl_name(f->name), args_text(e));
+    const Instance& inst = instance_for_call(e);
+    std::string args;
+    for (size_t k = 0; k < e->args.size(); ++k) {
+      Kind pk = f->params[k]->type->kind;
+      if (pk == Kind::Texture || pk == Kind::Sampler) continue;  // bound in the instance
+      args += (args.empty() ? "" : ", ") + expr(e->args[k]);
+    }
+    return fmt::format("{}({})", inst.name, args);
   }
 
   std::string construct(Expr* e) {
@@ -826,10 +888,10 @@ class StageEmitter {
     const std::string& n = e->callee->name;
     auto& a = e->args;
     size_t first = (n == "textureGather" && a[0]->type->kind != Kind::Texture) ? 1 : 0;
-    Decl* tex = a[first]->decl;
+    Decl* tex = handle_of(a[first]->decl);
     const Type* t = tex->type;
     bool has_sampler = a.size() > first + 1 && a[first + 1]->type->kind == Kind::Sampler;
-    Decl* samp = has_sampler ? a[first + 1]->decl : nullptr;
+    Decl* samp = has_sampler ? handle_of(a[first + 1]->decl) : nullptr;
     std::string s = unit_name(tex, samp);
     TexKind k = t->tex;
     bool depth = t->is_depth();
@@ -1186,7 +1248,9 @@ class StageEmitter {
   }
 
   // ------------------------------------------------------------ functions
-  void function(Decl* f) {
+  void function(const Instance& inst) {
+    Decl* f = inst.fn;
+    cur_handles_ = &inst.handles;
     local_names_.clear();
     used_names_.clear();
     pointer_lets_.clear();
@@ -1194,6 +1258,7 @@ class StageEmitter {
       for (Decl* d : mod_.ast().decls) module_names_.insert(glsl_name(d->name));
     std::string params;
     for (Decl* p : f->params) {
+      if (p->type->kind == Kind::Texture || p->type->kind == Kind::Sampler) continue;
       std::string n = local_name(p);
       if (!params.empty()) params += ", ";
       if (p->type->kind == Kind::Pointer) {
@@ -1207,10 +1272,11 @@ class StageEmitter {
     std::string text;
     out_ = &text;
     indent_ = 0;
-    line(fmt::format("{} {}({}) {{", f->type == T.void_t() ? "void" : type(f->type), glsl_name(f->name), params));
+    line(fmt::format("{} {}({}) {{", f->type == T.void_t() ? "void" : type(f->type), inst.name, params));
     block(f->body);
     line("}");
     fns_text_ += text;
+    cur_handles_ = nullptr;
   }
 
   // ------------------------------------------------------------ entry point
@@ -1357,7 +1423,9 @@ class StageEmitter {
   Alloc& alloc_;
   Stage stage_ = Stage::Vertex;
   std::map<const Decl*, Value> overrides_;
-  std::vector<Decl*> fns_;
+  std::vector<Instance> instances_;
+  const std::map<const Decl*, Decl*>* cur_handles_ = nullptr;
+  int collect_depth_ = 0;
   std::vector<Decl*> globals_;
   std::vector<Decl*> workgroup_vars_;
   std::vector<Decl*> private_zero_;
