@@ -271,7 +271,8 @@ Result<CarParams> CarParams::parse(const Sheet& sheet, const CarLevels& levels) 
     p.grip[i] = lo + t * (hi - lo);
   }
   p.acc_force += (levels.acc - 5.0f) * 250.0f;
-  p.hull_planes = hull_box(p.corners);
+  const std::array<Plane, 6> box = hull_box(p.corners);
+  p.hull_planes.assign(box.begin(), box.end());
   p.size = 1;
   p.feel = 1;
   return p;

@@ -62,7 +62,9 @@ struct CarParams {
   std::vector<float> gears;
   // The hull box's faces, outward: right, left, top (raised 1 m above the
   // highest corner), bottom, front, back.
-  std::array<Plane, 6> hull_planes{};
+  // (A race may replace them with the face planes of a collision file of
+  // the car's own, so their number varies.)
+  std::vector<Plane> hull_planes;
   std::array<Vec3, 4> wheels{};   // wheel hubs, FL FR BR BL
   std::array<Vec3, 4> corners{};  // hull corners, FL FR BR BL
   // Slide-speed, slide-yaw, lateral friction and yaw friction scales.

@@ -63,10 +63,10 @@ TEST(E2eSampleGame, FilesParse) {
     ASSERT_TRUE(sheet) << sheet.error();
     const auto params = kelv_sim::car::CarParams::load(*sheet);
     ASSERT_TRUE(params) << params.error();
-    // The springs settle a little below the hubs, above the hull's floor.
+    // The springs settle where a race stands the ground: MODEL_OFFSET above
+    // the physics origin.
     const float rest = params->rest_height(world->gravity);
-    EXPECT_LT(rest, 0.0f);
-    EXPECT_GT(rest, -params->spring_length);
+    EXPECT_NEAR(rest, kelv_tune::tune::load_f32(kelv_sim::car::MODEL_OFFSET), 0.01f);
   }
 
   const auto ai = game::read_file(d.path(), "Tracks/Oval/AI/ai.dat");

@@ -208,9 +208,12 @@ struct CarSpec {
   std::string_view gears;
 };
 
-// A car about 4.2 m long and 1.8 m wide. The hubs sit at the physics origin's
-// height with 0.3 m of spring travel either way; at the game's gravity the
-// springs settle about 0.16 m below the hubs, which is where the ground is.
+// A car about 4.2 m long and 1.8 m wide. A race stands a car's physics origin
+// MODEL_OFFSET (0.32 m) below the ground it is placed on, so the ground lies at
+// y = 0.32 in the car's frame. The hubs sit at 0.48 with 0.3 m of spring travel
+// either way: at the game's gravity each spring carries a quarter of the car
+// compressed by 0.466, that is 0.16 m below the hubs, right at the ground. The
+// hull's floor (0.5) and the probe points at the centre of mass (0.7) clear it.
 std::string car_sheet(const CarSpec& c) {
   return fmt::format(
       "CarName {}\n"
@@ -219,21 +222,21 @@ std::string car_sheet(const CarSpec& c) {
       "GripLevel {}\n"
       "Gears 5\n"
       "PhyGearRatio {}\n"
-      "PhyCornerFL -0.9 0.2 2.1\n"
-      "PhyCornerFR 0.9 0.2 2.1\n"
-      "PhyCornerBR 0.9 0.2 -2.1\n"
-      "PhyCornerBL -0.9 0.2 -2.1\n"
+      "PhyCornerFL -0.9 0.5 2.1\n"
+      "PhyCornerFR 0.9 0.5 2.1\n"
+      "PhyCornerBR 0.9 0.5 -2.1\n"
+      "PhyCornerBL -0.9 0.5 -2.1\n"
       "PhyWeight {}\n"
       "PhyMinRPM 900\n"
       "PhyMaxRPM {}\n"
       "PhyAccForce {}\n"
       "PhyBrakeForce 9000\n"
       "PhyTurnForce 3000\n"
-      "PhyCenterMass 0 0.3 0\n"
-      "PhyWheelFL -0.8 0 1.4\n"
-      "PhyWheelFR 0.8 0 1.4\n"
-      "PhyWheelBR 0.8 0 -1.3\n"
-      "PhyWheelBL -0.8 0 -1.3\n"
+      "PhyCenterMass 0 0.7 0\n"
+      "PhyWheelFL -0.8 0.48 1.4\n"
+      "PhyWheelFR 0.8 0.48 1.4\n"
+      "PhyWheelBR 0.8 0.48 -1.3\n"
+      "PhyWheelBL -0.8 0.48 -1.3\n"
       "PhySpringLength 0.3\n"
       "PhySpringStrength 50000\n",
       c.name, c.speed_level, c.acc_level, c.grip_level, c.gears, fmt_f32(c.weight),

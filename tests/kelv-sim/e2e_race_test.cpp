@@ -1,0 +1,183 @@
+// Whole races on the generated sample game, headless: eight computer cars run
+// to the finish, the results agree with each other, a race re-simulates to the
+// same bits (twice in a row and on two threads at once), and the knockout
+// rules take one car per lap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "kelv-sim/session.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using kelv_sim::session::Race;
+using kelv_sim::session::RaceSetup;
+
+constexpr float TICK = 1.0f / 60.0f;
+// A race that is not over after this long (simulated) has gone wrong.
+constexpr int MAX_FRAMES = 60 * 900;
+
+class E2eRace : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new kelv_test::TempDir;
+    ASSERT_TRUE(kelv_sample::write_sample_game(dir_->path()));
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  static Race build(bool knockout) {
+    RaceSetup setup;
+    setup.game_dir = dir_->path();
+    setup.cars = {1, 2, 3, 1, 2, 3, 1, 2};
+    auto race = Race::create(setup);
+    EXPECT_TRUE(race) << race.error();
+    race->set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
+    if (knockout) race->set_rules(true);
+    return std::move(*race);
+  }
+
+  static kelv_test::TempDir* dir_;
+};
+kelv_test::TempDir* E2eRace::dir_ = nullptr;
+
+// FNV-1a over every car's drawn state.
+uint64_t hash_poses(const Race& race, uint64_t h) {
+  auto mix = [&h](const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+  };
+  for (const auto& rc : race.cars) {
+    mix(&rc.car.pos, sizeof rc.car.pos);
+    mix(&rc.car.rot, sizeof rc.car.rot);
+    mix(rc.car.wheel_ext.data(), sizeof rc.car.wheel_ext);
+    mix(&rc.car.steer_smooth, sizeof rc.car.steer_smooth);
+  }
+  return h;
+}
+
+struct Outcome {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  int frames = 0;
+  std::vector<std::optional<uint32_t>> finished;
+};
+
+Outcome run(Race& race) {
+  Outcome out;
+  // An uneven frame clock exercises the accumulator: 144, 60 and 30 Hz frames.
+  static constexpr float FRAMES[] = {1.0f / 144, TICK, 1.0f / 30, 1.0f / 144};
+  while (!race.all_done() && out.frames < MAX_FRAMES) {
+    race.sim_step(FRAMES[out.frames % 4], {}, false, 0);
+    out.hash = hash_poses(race, out.hash);
+    ++out.frames;
+  }
+  for (const auto& rc : race.cars) out.finished.push_back(rc.progress.finished);
+  return out;
+}
+
+TEST_F(E2eRace, EightComputerCarsFinishConsistently) {
+  Race race = build(false);
+  EXPECT_EQ(race.laps, 3u);
+  const Outcome o = run(race);
+  ASSERT_TRUE(race.all_done()) << "not done after " << o.frames << " frames";
+
+  const std::vector<size_t> order = race.order();
+  ASSERT_EQ(order.size(), 8u);
+  const kelv_sim::sheet::LapChart chart = race.lap_chart();
+  const auto finals = race.final_times();
+  uint32_t prev = 0;
+  for (size_t place = 0; place < order.size(); ++place) {
+    const auto& rc = race.cars[order[place]];
+    ASSERT_TRUE(rc.progress.finished) << "car " << order[place];
+    EXPECT_FALSE(rc.progress.knocked_out);
+    EXPECT_EQ(rc.progress.lap, 3u);
+    const uint32_t t = *rc.progress.finished;
+    EXPECT_GE(t, prev);  // the order is by finish time
+    EXPECT_LE(t, race.clock_u32());
+    EXPECT_EQ(finals[place], t);
+    prev = t;
+
+    const auto& row = chart.rows[order[place]];
+    ASSERT_EQ(row.lap_times.size(), 3u);
+    uint32_t sum = 0;
+    for (uint32_t lap : row.lap_times) sum += lap;
+    EXPECT_EQ(sum, t);  // laps add up to the finish time
+    EXPECT_EQ(row.finished, t);
+    EXPECT_EQ(row.best_lap, *std::min_element(row.lap_times.begin(), row.lap_times.end()));
+    ASSERT_EQ(row.positions.size(), 4u);
+    EXPECT_EQ(row.positions.front(), order[place] + 1);
+    EXPECT_EQ(row.positions.back(), place + 1);  // the last lap's end is the finish
+    EXPECT_EQ(row.sectors.size(), 3u);
+    for (const auto& s : row.sectors) EXPECT_TRUE(s.has_value());
+  }
+  EXPECT_EQ(std::count_if(chart.rows.begin(), chart.rows.end(), [](auto& r) { return r.fastest; }),
+            1);
+  // The race clock stopped no later than one frame after the last car finished.
+  EXPECT_LE(race.clock_u32(), prev + 60u);
+}
+
+TEST_F(E2eRace, ReSimulatesBitIdentically) {
+  Race a = build(false);
+  Race b = build(false);
+  const Outcome oa = run(a);
+  const Outcome ob = run(b);
+  EXPECT_EQ(oa.hash, ob.hash);
+  EXPECT_EQ(oa.frames, ob.frames);
+  EXPECT_EQ(oa.finished, ob.finished);
+
+  // Two races stepped at the same time on two threads.
+  Race c = build(false);
+  Race d = build(false);
+  Outcome oc, od;
+  std::thread tc([&] { oc = run(c); });
+  std::thread td([&] { od = run(d); });
+  tc.join();
+  td.join();
+  EXPECT_EQ(oc.hash, oa.hash);
+  EXPECT_EQ(od.hash, oa.hash);
+  EXPECT_EQ(oc.finished, oa.finished);
+}
+
+TEST_F(E2eRace, KnockoutTakesOneCarPerLap) {
+  Race race = build(true);
+  EXPECT_EQ(race.laps, 7u);
+  std::vector<size_t> outs;  // cars in the order they were knocked out
+  size_t running_at_sixth = 0;
+  for (int f = 0; f < MAX_FRAMES && !race.all_done(); ++f) {
+    race.sim_step(TICK, {}, false, 0);
+    for (size_t i = 0; i < race.cars.size(); ++i) {
+      if (!race.cars[i].progress.knocked_out) continue;
+      if (std::find(outs.begin(), outs.end(), i) != outs.end()) continue;
+      outs.push_back(i);
+      if (outs.size() == 6)
+        running_at_sixth = size_t(std::count_if(race.cars.begin(), race.cars.end(), [](auto& rc) {
+          return !rc.progress.finished && !rc.progress.knocked_out;
+        }));
+    }
+  }
+  ASSERT_TRUE(race.all_done());
+  EXPECT_EQ(running_at_sixth, 2u);
+  // The first of the last two to finish knocks the other out.
+  EXPECT_EQ(outs.size(), 7u);
+  size_t finished = 0;
+  for (const auto& rc : race.cars)
+    if (rc.progress.finished) ++finished;
+  EXPECT_EQ(finished, 1u);
+  // Knock-out times never go back, and the race order puts the later ones first.
+  const std::vector<size_t> order = race.order();
+  EXPECT_TRUE(race.cars[order[0]].progress.finished);
+  for (size_t k = 1; k + 1 < order.size(); ++k)
+    EXPECT_GE(*race.cars[order[k]].progress.knocked_out,
+              *race.cars[order[k + 1]].progress.knocked_out);
+  // The k-th car out was on lap k when it went.
+  const auto chart = race.lap_chart();
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(chart.rows[outs[k]].out_lap, k + 1) << k;
+}
+
+}  // namespace
