@@ -80,7 +80,9 @@ constexpr float TWO_PI = 6.28318531f;
 constexpr size_t MAX_ELEVATION = 4096;
 constexpr size_t MAX_OUTLINE = 1 << 16;
 constexpr size_t MAX_TURN_SAMPLES = 1 << 18;
-constexpr size_t MAX_BEND_STEPS = 1 << 18;
+constexpr size_t MAX_BEND_STEPS = 1 << 14;
+// All bends together: a hostile centreline could hold 100000 bends.
+constexpr size_t MAX_ALL_BEND_STEPS = 1 << 20;
 
 // A count from a float: NaN gives 0, anything large the bound.
 size_t bounded_count(float x, size_t bound) {
@@ -214,6 +216,8 @@ TrackAnalysis Track::analyse() const {
   const float chord = tune::load_f32(TURN_CHORD);
   const int64_t sn = int64_t(N);
 
+  size_t budget = MAX_ALL_BEND_STEPS;
+  std::vector<float> changes, ends;
   for (const Bend& b : merged) {
     // A bend that runs across the lap's first sample keeps its walked bounds,
     // so its region runs on past L (distances wrap) and ends after its start.
@@ -223,7 +227,10 @@ TrackAnalysis Track::analyse() const {
     float lo = L * first / float(N) - window / 2;
     float hi = L * last / float(N) + window / 2;
     size_t m = std::max<size_t>(bounded_count(std::ceil((hi - lo) / step), MAX_BEND_STEPS), 1);
-    std::vector<float> changes(m), ends(m);
+    m = std::max<size_t>(std::min(m, budget), 1);
+    budget -= std::min(budget, m);
+    changes.assign(m, 0);
+    ends.assign(m, 0);
     float sum = 0;
     for (size_t j = 0; j < m; ++j) {
       float from = lo + (hi - lo) * float(j) / float(m);
