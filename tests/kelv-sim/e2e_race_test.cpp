@@ -12,6 +12,10 @@
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 
+namespace kelv_sim_test {
+long allocation_count();  // substep_alloc.cpp
+}
+
 namespace {
 
 using kelv_sim::session::Race;
@@ -178,6 +182,16 @@ TEST_F(E2eRace, KnockoutTakesOneCarPerLap) {
   // The k-th car out was on lap k when it went.
   const auto chart = race.lap_chart();
   for (size_t k = 0; k < 6; ++k) EXPECT_EQ(chart.rows[outs[k]].out_lap, k + 1) << k;
+}
+
+TEST_F(E2eRace, TicksAllocateNothing) {
+  Race race = build(false);
+  race.sim_step(TICK, {}, false, 0);  // the first step fills the previous poses
+  const long before = kelv_sim_test::allocation_count();
+  int frames = 0;
+  for (; frames < MAX_FRAMES && !race.all_done(); ++frames) race.sim_step(TICK, {}, false, 0);
+  EXPECT_EQ(kelv_sim_test::allocation_count() - before, 0) << "over " << frames << " frames";
+  EXPECT_TRUE(race.all_done());
 }
 
 }  // namespace
