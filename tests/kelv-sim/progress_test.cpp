@@ -220,6 +220,30 @@ TEST(ProgressTest, GapsInTimeAndLaps) {
   EXPECT_EQ(t.gap(a.p, fresh, now), Gap::unavailable());
 }
 
+TEST(ProgressTest, GapWithinOneKeyIntervalScalesByTheFractions) {
+  Track t = track_with_pitches(16, 100, {});
+  const size_t k = 5;
+  const float dk = t.key_distance(k), span = t.key_distance(k + 1) - dk;
+  auto car = [&](float fraction) {
+    Progress p(t, 3, t.point_at(dk + fraction * span).point);
+    p.hint = k * 16 + 3;
+    p.distance = dk + fraction * span;
+    p.visited_count = k + 1;
+    return p;
+  };
+  Progress a = car(0.8f), b = car(0.4f);
+  a.key_times[16 + k] = 1000;                    // A reached key 5 at 1000 ms and not key 6 yet
+  EXPECT_EQ(t.gap(a, b, 1500), Gap::time(250));  // 1500 - (1000 + 0.4 / 0.8 x 500)
+  a.key_times[16 + k + 1] = 1200;                // with A's next key time: interpolate between them
+  EXPECT_EQ(t.gap(a, b, 1500), Gap::time(1500 - 1080));
+  // A in another key interval without a time for the next key: no gap.
+  Progress beyond = car(0.8f);
+  beyond.key_times[16 + k] = 1000;
+  beyond.hint = (k + 1) * 16 + 3;
+  beyond.distance = t.key_distance(k + 1) + 1;
+  EXPECT_EQ(t.gap(beyond, b, 1500), Gap::unavailable());
+}
+
 TEST(FinishTimesTest, EstimatesBehindTheLastFinisher) {
   using kelv_sim::session::FinishRecord;
   std::vector<FinishRecord> cars = {
