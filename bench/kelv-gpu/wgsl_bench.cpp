@@ -47,7 +47,8 @@ fn term_{0}(p: vec3<f32>, n: vec3<f32>, uv: vec2<f32>) -> vec4<f32> {{
 )",
                      i, i % 64, i % 7 + 1, i % 16);
   }
-  s += "@fragment fn fs_main(@location(0) p: vec3<f32>, @location(1) n: vec3<f32>, @location(2) uv: vec2<f32>) -> @location(0) vec4<f32> {\n";
+  s += "@fragment fn fs_main(@location(0) p: vec3<f32>, @location(1) n: vec3<f32>, @location(2) "
+       "uv: vec2<f32>) -> @location(0) vec4<f32> {\n";
   s += "  var c = vec4<f32>(0.0);\n";
   for (int i = 0; i < functions; ++i) s += fmt::format("  c += term_{}(p, n, uv);\n", i);
   s += "  return c;\n}\n";
@@ -97,8 +98,10 @@ void BM_DriverGlslCompile2000Lines(benchmark::State& state) {
   auto p = gpu::wgsl::emit_program(*m, {"fs_main"});
   for (auto _ : state) {
     auto prog = (*gl)->link({{GL_FRAGMENT_SHADER, p->stages[0].glsl}});
-    if (!prog) state.SkipWithError(prog.error().c_str());
-    else glDeleteProgram(*prog);
+    if (!prog)
+      state.SkipWithError(prog.error().c_str());
+    else
+      glDeleteProgram(*prog);
   }
   state.counters["glsl_lines"] = static_cast<double>(count_lines(p->stages[0].glsl));
 }

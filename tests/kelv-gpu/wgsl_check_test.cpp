@@ -18,33 +18,58 @@ struct Valid {
 
 const Valid kValid[] = {
     {"structs and aliases",
-     "alias V = vec3<f32>; struct S { a: V, b: array<vec4f, 2>, } fn f(s: S) -> f32 { return s.a.x + s.b[1].w; }"},
-    {"abstract consts", "const PI = 3.14159; const N = 4; const A = array(1.0, 2.0, PI); fn f() -> f32 { return A[1] * f32(N); }"},
-    {"const vectors", "const V = vec3(1, 2, 3); fn f() -> vec3<f32> { return vec3<f32>(V) * 0.5; }"},
-    {"overrides", "override FLAG: bool = false; override COUNT: u32 = 4u; fn f() -> u32 { if FLAG { return COUNT; } return 0u; }"},
-    {"pointer params", "fn inc(p: ptr<function, i32>) { *p = *p + 1; } fn f() -> i32 { var x = 1; inc(&x); return x; }"},
-    {"loops", "fn f() -> u32 { var s = 0u; for (var i = 0u; i < 4u; i++) { if i == 2u { continue; } s += i; }"
-              " while s > 100u { s -= 1u; } loop { s = s + 1u; if s > 8u { break; } continuing { s += 0u; break if s > 9u; } }"
-              " return s; }"},
-    {"switch", "fn f(x: i32) -> i32 { switch x { case 0, 1: { return 1; } case 2 { return 4; } default: { return 0; } } }"},
-    {"bit ops", "fn f(a: u32, b: i32) -> u32 { let c = (a << 3u) ^ (a >> 1u) | ~a & 0xffu; return c + u32(b >> 2u) + bitcast<u32>(1.0); }"},
-    {"select and matrices", "fn f(m: mat4x4<f32>, v: vec4f) -> vec4f { return select(v, m * v, v.x > 0.0) * mat4x4f(); }"},
-    {"swizzles", "fn f(v: vec4<f32>) -> vec2<f32> { var w = v; w.x = 2.0; w[1] = 3.0; return w.zy + v.rg; }"},
+     "alias V = vec3<f32>; struct S { a: V, b: array<vec4f, 2>, } fn f(s: S) -> f32 { return s.a.x "
+     "+ s.b[1].w; }"},
+    {"abstract consts",
+     "const PI = 3.14159; const N = 4; const A = array(1.0, 2.0, PI); fn f() -> f32 { return A[1] "
+     "* f32(N); }"},
+    {"const vectors",
+     "const V = vec3(1, 2, 3); fn f() -> vec3<f32> { return vec3<f32>(V) * 0.5; }"},
+    {"overrides",
+     "override FLAG: bool = false; override COUNT: u32 = 4u; fn f() -> u32 { if FLAG { return "
+     "COUNT; } return 0u; }"},
+    {"pointer params",
+     "fn inc(p: ptr<function, i32>) { *p = *p + 1; } fn f() -> i32 { var x = 1; inc(&x); return x; "
+     "}"},
+    {"loops",
+     "fn f() -> u32 { var s = 0u; for (var i = 0u; i < 4u; i++) { if i == 2u { continue; } s += i; "
+     "}"
+     " while s > 100u { s -= 1u; } loop { s = s + 1u; if s > 8u { break; } continuing { s += 0u; "
+     "break if s > 9u; } }"
+     " return s; }"},
+    {"switch",
+     "fn f(x: i32) -> i32 { switch x { case 0, 1: { return 1; } case 2 { return 4; } default: { "
+     "return 0; } } }"},
+    {"bit ops",
+     "fn f(a: u32, b: i32) -> u32 { let c = (a << 3u) ^ (a >> 1u) | ~a & 0xffu; return c + u32(b "
+     ">> 2u) + bitcast<u32>(1.0); }"},
+    {"select and matrices",
+     "fn f(m: mat4x4<f32>, v: vec4f) -> vec4f { return select(v, m * v, v.x > 0.0) * mat4x4f(); }"},
+    {"swizzles",
+     "fn f(v: vec4<f32>) -> vec2<f32> { var w = v; w.x = 2.0; w[1] = 3.0; return w.zy + v.rg; }"},
     {"textures",
      "@group(0) @binding(0) var t: texture_2d<f32>; @group(0) @binding(1) var s: sampler;"
-     "@group(0) @binding(2) var d: texture_depth_2d_array; @group(0) @binding(3) var c: sampler_comparison;"
+     "@group(0) @binding(2) var d: texture_depth_2d_array; @group(0) @binding(3) var c: "
+     "sampler_comparison;"
      "@fragment fn fs(@location(0) uv: vec2f) -> @location(0) vec4f {"
      " let a = textureSample(t, s, uv); let b = textureSampleCompareLevel(d, c, uv, 1, 0.5);"
-     " let e = textureLoad(t, vec2<i32>(1, 2), 0); return a * b + e + vec4f(vec2f(textureDimensions(t)), 0.0, 1.0); }"},
+     " let e = textureLoad(t, vec2<i32>(1, 2), 0); return a * b + e + "
+     "vec4f(vec2f(textureDimensions(t)), 0.0, 1.0); }"},
     {"compute with atomics",
-     "struct B { n: atomic<u32>, data: array<u32>, } @group(0) @binding(0) var<storage, read_write> b: B;"
+     "struct B { n: atomic<u32>, data: array<u32>, } @group(0) @binding(0) var<storage, "
+     "read_write> b: B;"
      "override G: u32 = 64u; var<workgroup> tile: array<f32, G>;"
      "@compute @workgroup_size(G) fn main(@builtin(global_invocation_id) id: vec3<u32>) {"
-     " let k = atomicAdd(&b.n, 1u); b.data[id.x % arrayLength(&b.data)] = k; tile[0] = 1.0; workgroupBarrier(); }"},
+     " let k = atomicAdd(&b.n, 1u); b.data[id.x % arrayLength(&b.data)] = k; tile[0] = 1.0; "
+     "workgroupBarrier(); }"},
     {"vertex io",
-     "struct Out { @builtin(position) pos: vec4f, @location(0) @interpolate(flat) id: u32, @location(1) @interpolate(linear, centroid) c: vec3f, }"
-     "@vertex fn vs(@builtin(vertex_index) vi: u32, @location(0) p: vec3f) -> Out { var o: Out; o.pos = vec4f(p, 1.0); o.id = vi; o.c = p; return o; }"},
-    {"discard and derivatives", "@fragment fn fs(@location(0) a: f32) -> @location(0) vec4f { let d = dpdx(a); if a < 0.5 { discard; } return vec4f(d); }"},
+     "struct Out { @builtin(position) pos: vec4f, @location(0) @interpolate(flat) id: u32, "
+     "@location(1) @interpolate(linear, centroid) c: vec3f, }"
+     "@vertex fn vs(@builtin(vertex_index) vi: u32, @location(0) p: vec3f) -> Out { var o: Out; "
+     "o.pos = vec4f(p, 1.0); o.id = vi; o.c = p; return o; }"},
+    {"discard and derivatives",
+     "@fragment fn fs(@location(0) a: f32) -> @location(0) vec4f { let d = dpdx(a); if a < 0.5 { "
+     "discard; } return vec4f(d); }"},
     {"comments", "/* outer /* nested */ still */ // line\nfn f() {}"},
 };
 
@@ -64,24 +89,31 @@ const Invalid kInvalid[] = {
     {"fn f() { let x = 1 }", "t.wgsl:1:20: expected ';', found '}'"},
     {"fn f() {\n  let x = y;\n}", "t.wgsl:2:11: unresolved identifier 'y'"},
     {"fn f() -> f32 {\n  return 1u;\n}", "t.wgsl:2:10: expected f32, found u32"},
-    {"fn f() { let a = 1.0 + 2u; }", "t.wgsl:1:22: invalid operands abstract-float and u32 for this operator"},
+    {"fn f() { let a = 1.0 + 2u; }",
+     "t.wgsl:1:22: invalid operands abstract-float and u32 for this operator"},
     {"const X: u32 = -1;", "t.wgsl:1:16: value -1 does not fit in u32"},
-    {"fn f() { var a: array<f32, 4>; a[4] = 1.0; }", "t.wgsl:1:34: index 4 out of bounds for array<f32, 4>"},
+    {"fn f() { var a: array<f32, 4>; a[4] = 1.0; }",
+     "t.wgsl:1:34: index 4 out of bounds for array<f32, 4>"},
     {"fn f() { let a = 1; a = 2; }", "t.wgsl:1:21: cannot assign to this expression"},
-    {"fn f() -> i32 { if true { return 1; } }", "t.wgsl:1:4: function 'f' must return a value on every path"},
+    {"fn f() -> i32 { if true { return 1; } }",
+     "t.wgsl:1:4: function 'f' must return a value on every path"},
     {"fn f() { break; }", "t.wgsl:1:10: 'break' outside a loop or switch"},
     {"struct S { a: f32, a: f32 }", "t.wgsl:1:20: duplicate member 'a'"},
-    {"fn f(v: vec2f) -> f32 { return v.z; }", "t.wgsl:1:34: swizzle 'z' out of range for vec2<f32>"},
+    {"fn f(v: vec2f) -> f32 { return v.z; }",
+     "t.wgsl:1:34: swizzle 'z' out of range for vec2<f32>"},
     {"@group(0) @binding(0) var<uniform> u: array<f32, 4>;",
      "t.wgsl:1:36: array stride 4 of array<f32, 4> in a uniform buffer is not a multiple of 16"},
     {"fn f() { let x = 0x; }", "t.wgsl:1:18: malformed hexadecimal literal"},
-    {"fn f() { switch 1 { case 1: {} } }", "t.wgsl:1:10: a switch needs exactly one default clause"},
+    {"fn f() { switch 1 { case 1: {} } }",
+     "t.wgsl:1:10: a switch needs exactly one default clause"},
     {"fn a() { b(); } fn b() { a(); }", "t.wgsl:1:4: recursion through 'a'"},
     {"@vertex fn vs() -> @location(0) vec4f { return vec4f(); }",
      "t.wgsl:1:12: a vertex entry point must return @builtin(position)"},
-    {"fn f() { let t = vec3<f32>(1.0, 2.0); }", "t.wgsl:1:18: vec3<f32> needs 3 components, found 2"},
+    {"fn f() { let t = vec3<f32>(1.0, 2.0); }",
+     "t.wgsl:1:18: vec3<f32> needs 3 components, found 2"},
     {"/* open", "t.wgsl:1:1: unterminated block comment"},
-    {"fn f() { let x = 5u % 0u; }", "t.wgsl:1:21: integer division by zero in a constant expression"},
+    {"fn f() { let x = 5u % 0u; }",
+     "t.wgsl:1:21: integer division by zero in a constant expression"},
 };
 
 TEST(WgslCheck, InvalidModulesReportPosition) {
@@ -93,7 +125,8 @@ TEST(WgslCheck, InvalidModulesReportPosition) {
 }
 
 TEST(WgslCheck, DeepNestingIsAnErrorNotACrash) {
-  std::string src = "fn f() -> f32 { return " + std::string(5000, '(') + "1.0" + std::string(5000, ')') + "; }";
+  std::string src =
+      "fn f() -> f32 { return " + std::string(5000, '(') + "1.0" + std::string(5000, ')') + "; }";
   auto m = Module::compile(src, "t.wgsl");
   ASSERT_FALSE(m.has_value());
   EXPECT_NE(m.error().find("nesting too deep"), std::string::npos) << m.error();
@@ -102,7 +135,8 @@ TEST(WgslCheck, DeepNestingIsAnErrorNotACrash) {
 TEST(WgslCheck, HostileModulesFailCleanly) {
   // A long chain of constants, each naming the next.
   std::string chain;
-  for (int i = 0; i < 3000; ++i) chain += "const C" + std::to_string(i) + " = C" + std::to_string(i + 1) + " + 1;\n";
+  for (int i = 0; i < 3000; ++i)
+    chain += "const C" + std::to_string(i) + " = C" + std::to_string(i + 1) + " + 1;\n";
   chain += "const C3000 = 0;\n";
   auto m = Module::compile(chain, "t.wgsl");
   ASSERT_FALSE(m.has_value());

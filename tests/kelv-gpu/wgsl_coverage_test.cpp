@@ -13,7 +13,9 @@ namespace {
 
 using gpu::wgsl::Module;
 
-kelv_test::GlHeadless* gl() { return kelv_test::GlHeadless::shared(); }
+kelv_test::GlHeadless* gl() {
+  return kelv_test::GlHeadless::shared();
+}
 
 const char* kSink = R"wgsl(
 struct Light { pos: vec4<f32>, color: vec3<f32>, range: f32, }
@@ -182,7 +184,8 @@ var<workgroup> counter: atomic<u32>;
 TEST(WgslCoverage, EveryEntryPointCompilesOnTheDriver) {
   if (!gl()) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error();
   for (auto& e : kelv_test::check_wgsl_on_gl(*gl(), kSink, "sink.wgsl")) ADD_FAILURE() << e;
-  for (auto& e : kelv_test::check_wgsl_on_gl(*gl(), kSink, "sink.wgsl", {{"D3D_WORLD", 1}, {"BLADE_GROUP", 64}}))
+  for (auto& e : kelv_test::check_wgsl_on_gl(*gl(), kSink, "sink.wgsl",
+                                             {{"D3D_WORLD", 1}, {"BLADE_GROUP", 64}}))
     ADD_FAILURE() << e;
 }
 
@@ -192,7 +195,8 @@ TEST(WgslCoverage, VertexAndFragmentLinkAsOneProgram) {
   ASSERT_TRUE(m.has_value()) << m.error();
   auto p = gpu::wgsl::emit_program(*m, {"vs", "fs"});
   ASSERT_TRUE(p.has_value()) << p.error();
-  auto prog = gl()->link({{GL_VERTEX_SHADER, p->stages[0].glsl}, {GL_FRAGMENT_SHADER, p->stages[1].glsl}});
+  auto prog =
+      gl()->link({{GL_VERTEX_SHADER, p->stages[0].glsl}, {GL_FRAGMENT_SHADER, p->stages[1].glsl}});
   ASSERT_TRUE(prog.has_value()) << prog.error();
   glDeleteProgram(*prog);
 }
@@ -210,8 +214,9 @@ TEST(WgslCoverage, BindingMapOfAPipeline) {
   };
   ASSERT_NE(find(0, 0), nullptr);
   EXPECT_EQ(find(0, 0)->kind, ResourceKind::UniformBuffer);
-  EXPECT_EQ(find(0, 0)->min_size, 64u + 48 + 4 * 32 + 16);  // Big: mat4x4, mat3x3, 4 lights, vec4<u32>
-  EXPECT_EQ(find(0, 1)->min_size, 32u);                     // one Light of the runtime-sized array
+  EXPECT_EQ(find(0, 0)->min_size,
+            64u + 48 + 4 * 32 + 16);     // Big: mat4x4, mat3x3, 4 lights, vec4<u32>
+  EXPECT_EQ(find(0, 1)->min_size, 32u);  // one Light of the runtime-sized array
   EXPECT_EQ(find(0, 1)->kind, ResourceKind::ReadOnlyStorageBuffer);
   EXPECT_EQ(find(0, 2), nullptr);  // only the compute entry point uses it
   // t2 is sampled with `s` and loaded without a sampler: two units.
@@ -225,7 +230,8 @@ TEST(WgslCoverage, BindingMapOfAPipeline) {
   // A unit whose sampler is the comparison sampler holds a depth texture.
   for (auto& u : p->texture_units) {
     if (u.has_sampler && u.sampler_binding == 10) {
-      EXPECT_TRUE(u.texture_binding == 5 || u.texture_binding == 6 || u.texture_binding == 11) << u.texture_binding;
+      EXPECT_TRUE(u.texture_binding == 5 || u.texture_binding == 6 || u.texture_binding == 11)
+          << u.texture_binding;
     }
   }
 }

@@ -18,9 +18,11 @@ namespace {
 
 using gpu::wgsl::Module;
 
-kelv_test::GlHeadless* gl() { return kelv_test::GlHeadless::shared(); }
+kelv_test::GlHeadless* gl() {
+  return kelv_test::GlHeadless::shared();
+}
 
-#define REQUIRE_GL()                                                     \
+#define REQUIRE_GL() \
   if (!gl()) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error()
 
 // A buffer object of 32-bit words bound to a shader storage binding.
@@ -63,8 +65,10 @@ std::vector<uint32_t> run(const std::string& src, const std::vector<uint32_t>& i
   Buffer in(input.empty() ? std::vector<uint32_t>{0} : input);
   Buffer out(std::vector<uint32_t>(n, 0xdeadbeefu));
   for (auto& b : p->bindings) {
-    if (b.group == 0 && b.binding == 0) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, b.units[0], in.id);
-    if (b.group == 0 && b.binding == 1) glBindBufferBase(GL_SHADER_STORAGE_BUFFER, b.units[0], out.id);
+    if (b.group == 0 && b.binding == 0)
+      glBindBufferBase(GL_SHADER_STORAGE_BUFFER, b.units[0], in.id);
+    if (b.group == 0 && b.binding == 1)
+      glBindBufferBase(GL_SHADER_STORAGE_BUFFER, b.units[0], out.id);
   }
   if (bind) bind(*p);
   glUseProgram(*prog);
@@ -77,8 +81,12 @@ std::vector<uint32_t> run(const std::string& src, const std::vector<uint32_t>& i
   return r;
 }
 
-uint32_t fbits(float f) { return std::bit_cast<uint32_t>(f); }
-float bitsf(uint32_t u) { return std::bit_cast<float>(u); }
+uint32_t fbits(float f) {
+  return std::bit_cast<uint32_t>(f);
+}
+float bitsf(uint32_t u) {
+  return std::bit_cast<float>(u);
+}
 
 const char* kIo = R"(
 @group(0) @binding(0) var<storage, read> inp: array<u32>;
@@ -96,7 +104,10 @@ TEST(WgslGl, FloatRemainderTruncates) {
   let v = vec2<f32>(fin(0), fin(2)) % fin(1);
   outp[5] = bitcast<u32>(v.y);
 })";
-  auto r = run(src, {fbits(5.5f), fbits(2.f), fbits(-5.5f), fbits(2.f), fbits(5.5f), fbits(-2.f), fbits(7.f), fbits(2.5f)}, 6);
+  auto r = run(src,
+               {fbits(5.5f), fbits(2.f), fbits(-5.5f), fbits(2.f), fbits(5.5f), fbits(-2.f),
+                fbits(7.f), fbits(2.5f)},
+               6);
   ASSERT_EQ(r.size(), 6u);
   EXPECT_EQ(bitsf(r[0]), 1.5f);
   EXPECT_EQ(bitsf(r[1]), -1.5f);
@@ -113,7 +124,8 @@ TEST(WgslGl, RoundIsHalfToEven) {
   for (var i = 0u; i < 6u; i++) { outp[i] = bitcast<u32>(round(fin(i))); }
   outp[6] = bitcast<u32>(round(2.5));
 })";
-  auto r = run(src, {fbits(0.5f), fbits(1.5f), fbits(2.5f), fbits(-0.5f), fbits(-1.5f), fbits(2.6f)}, 7);
+  auto r =
+      run(src, {fbits(0.5f), fbits(1.5f), fbits(2.5f), fbits(-0.5f), fbits(-1.5f), fbits(2.6f)}, 7);
   ASSERT_EQ(r.size(), 7u);
   const float want[] = {0.f, 2.f, 2.f, -0.f, -2.f, 3.f, 2.f};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(bitsf(r[i]), want[i]) << i;
@@ -133,7 +145,8 @@ TEST(WgslGl, FloatToIntSaturates) {
   outp[14] = bitcast<u32>(i32(3e9));
 })";
   float nan = std::numeric_limits<float>::quiet_NaN();
-  auto r = run(src, {fbits(3e9f), fbits(-3e9f), fbits(-2.7f), fbits(5e9f), fbits(nan), fbits(7.9f)}, 15);
+  auto r =
+      run(src, {fbits(3e9f), fbits(-3e9f), fbits(-2.7f), fbits(5e9f), fbits(nan), fbits(7.9f)}, 15);
   ASSERT_EQ(r.size(), 15u);
   auto i = [&](int k) { return static_cast<int32_t>(r[k]); };
   EXPECT_EQ(i(0), INT32_MAX);

@@ -75,7 +75,8 @@ TEST(WgslLayout, MemberRules) {
     EXPECT_EQ(l->size, c.size) << c.decl;
     EXPECT_EQ(l->align, c.align) << c.decl;
     ASSERT_EQ(l->members.size(), c.offsets.size());
-    for (size_t k = 0; k < c.offsets.size(); ++k) EXPECT_EQ(l->members[k].offset, c.offsets[k]) << c.decl << " member " << k;
+    for (size_t k = 0; k < c.offsets.size(); ++k)
+      EXPECT_EQ(l->members[k].offset, c.offsets[k]) << c.decl << " member " << k;
   }
 }
 

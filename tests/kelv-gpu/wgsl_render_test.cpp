@@ -15,7 +15,9 @@ namespace {
 
 using gpu::wgsl::Module;
 
-kelv_test::GlHeadless* gl() { return kelv_test::GlHeadless::shared(); }
+kelv_test::GlHeadless* gl() {
+  return kelv_test::GlHeadless::shared();
+}
 
 // Draws `count` vertices (instances from `base_instance`) with the program
 // of `vs` and `fs` into a 4x4 RGBA8 target cleared to zero; returns the
@@ -28,8 +30,10 @@ std::vector<uint8_t> draw(const std::string& src, GLsizei count, GLuint base_ins
   auto p = gpu::wgsl::emit_program(*m, {"vs", "fs"});
   EXPECT_TRUE(p.has_value()) << (p ? "" : p.error());
   if (!p) return {};
-  auto prog = gl()->link({{GL_VERTEX_SHADER, p->stages[0].glsl}, {GL_FRAGMENT_SHADER, p->stages[1].glsl}});
-  EXPECT_TRUE(prog.has_value()) << (prog ? "" : prog.error()) << p->stages[0].glsl << p->stages[1].glsl;
+  auto prog =
+      gl()->link({{GL_VERTEX_SHADER, p->stages[0].glsl}, {GL_FRAGMENT_SHADER, p->stages[1].glsl}});
+  EXPECT_TRUE(prog.has_value()) << (prog ? "" : prog.error()) << p->stages[0].glsl
+                                << p->stages[1].glsl;
   if (!prog) return {};
   GLuint tex, fbo, vao;
   glCreateTextures(GL_TEXTURE_2D, 1, &tex);

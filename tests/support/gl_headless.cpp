@@ -12,13 +12,19 @@ std::expected<std::unique_ptr<GlHeadless>, std::string> GlHeadless::create() {
   // Without a GPU, Mesa falls back to software; asking for it keeps runs
   // identical on machines that do have one.
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  EGLDisplay dpy = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLDisplay dpy =
+      eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (dpy == EGL_NO_DISPLAY) return std::unexpected("no EGL surfaceless display");
   EGLint major = 0, minor = 0;
   if (!eglInitialize(dpy, &major, &minor)) return std::unexpected("eglInitialize failed");
   if (!eglBindAPI(EGL_OPENGL_API)) return std::unexpected("eglBindAPI(EGL_OPENGL_API) failed");
-  const EGLint attrs[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                          EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  const EGLint attrs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                          4,
+                          EGL_CONTEXT_MINOR_VERSION,
+                          5,
+                          EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                          EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                          EGL_NONE};
   EGLContext ctx = eglCreateContext(dpy, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attrs);
   if (ctx == EGL_NO_CONTEXT) {
     eglTerminate(dpy);
@@ -44,16 +50,22 @@ Shared& shared_state() {
   static Shared s = [] {
     Shared r;
     auto c = GlHeadless::create();
-    if (c) r.gl = c->release();
-    else r.error = c.error();
+    if (c)
+      r.gl = c->release();
+    else
+      r.error = c.error();
     return r;
   }();
   return s;
 }
 }  // namespace
 
-GlHeadless* GlHeadless::shared() { return shared_state().gl; }
-const std::string& GlHeadless::shared_error() { return shared_state().error; }
+GlHeadless* GlHeadless::shared() {
+  return shared_state().gl;
+}
+const std::string& GlHeadless::shared_error() {
+  return shared_state().error;
+}
 
 GlHeadless::~GlHeadless() {
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -66,7 +78,9 @@ std::string GlHeadless::renderer() const {
   return s ? reinterpret_cast<const char*>(s) : "";
 }
 
-bool GlHeadless::has_extension(const std::string& name) const { return epoxy_has_gl_extension(name.c_str()); }
+bool GlHeadless::has_extension(const std::string& name) const {
+  return epoxy_has_gl_extension(name.c_str());
+}
 
 std::expected<uint32_t, std::string> GlHeadless::link(const std::vector<Source>& sources) const {
   GLuint prog = glCreateProgram();

@@ -17,7 +17,8 @@ namespace kelv_test {
 
 // One message per failure ("label: entry: driver log"); empty when every
 // entry point compiled and linked. `label` names the module in messages.
-inline std::vector<std::string> check_wgsl_on_gl(GlHeadless& gl, const std::string& text, const std::string& label,
+inline std::vector<std::string> check_wgsl_on_gl(GlHeadless& gl, const std::string& text,
+                                                 const std::string& label,
                                                  const gpu::wgsl::OverrideValues& overrides = {}) {
   std::vector<std::string> errors;
   auto mod = gpu::wgsl::Module::compile(text, label);
@@ -33,8 +34,10 @@ inline std::vector<std::string> check_wgsl_on_gl(GlHeadless& gl, const std::stri
                   : st.stage == gpu::wgsl::Stage::Fragment ? GL_FRAGMENT_SHADER
                                                            : GL_COMPUTE_SHADER;
     auto linked = gl.link({{type, st.glsl}});
-    if (linked) glDeleteProgram(*linked);
-    else errors.push_back(fmt::format("{}: {}: {}", label, ep.name, linked.error()));
+    if (linked)
+      glDeleteProgram(*linked);
+    else
+      errors.push_back(fmt::format("{}: {}: {}", label, ep.name, linked.error()));
   }
   return errors;
 }

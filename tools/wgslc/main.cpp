@@ -22,25 +22,35 @@
 namespace {
 
 const char* stage_name(gpu::wgsl::Stage s) {
-  return s == gpu::wgsl::Stage::Vertex ? "vertex" : s == gpu::wgsl::Stage::Fragment ? "fragment" : "compute";
+  return s == gpu::wgsl::Stage::Vertex     ? "vertex"
+         : s == gpu::wgsl::Stage::Fragment ? "fragment"
+                                           : "compute";
 }
 
 const char* kind_name(gpu::wgsl::ResourceKind k) {
   using K = gpu::wgsl::ResourceKind;
   switch (k) {
-    case K::UniformBuffer: return "uniform buffer";
-    case K::StorageBuffer: return "storage buffer";
-    case K::ReadOnlyStorageBuffer: return "read-only storage buffer";
-    case K::Texture: return "texture units";
-    case K::StorageTexture: return "image unit";
-    case K::Sampler: return "sampler on units";
-    case K::ComparisonSampler: return "comparison sampler on units";
+    case K::UniformBuffer:
+      return "uniform buffer";
+    case K::StorageBuffer:
+      return "storage buffer";
+    case K::ReadOnlyStorageBuffer:
+      return "read-only storage buffer";
+    case K::Texture:
+      return "texture units";
+    case K::StorageTexture:
+      return "image unit";
+    case K::Sampler:
+      return "sampler on units";
+    case K::ComparisonSampler:
+      return "comparison sampler on units";
   }
   return "?";
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: wgslc [--gl] [--entry NAME]... [--override NAME=VALUE]... FILE.wgsl\n");
+  std::fprintf(stderr,
+               "usage: wgslc [--gl] [--entry NAME]... [--override NAME=VALUE]... FILE.wgsl\n");
   return 2;
 }
 
@@ -109,7 +119,8 @@ int main(int argc, char** argv) {
     for (auto& b : prog->bindings) {
       std::string units;
       for (auto u : b.units) units += fmt::format(" {}", u);
-      std::printf("// @group(%u) @binding(%u): %s%s\n", b.group, b.binding, kind_name(b.kind), units.c_str());
+      std::printf("// @group(%u) @binding(%u): %s%s\n", b.group, b.binding, kind_name(b.kind),
+                  units.c_str());
     }
     std::printf("%s", st.glsl.c_str());
     if (ctx) {

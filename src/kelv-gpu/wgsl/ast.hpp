@@ -36,12 +36,30 @@ enum class ExprKind : uint8_t {
 enum class Op : uint8_t {
   None,
   // unary
-  Neg, Not, BitNot, AddrOf, Deref,
+  Neg,
+  Not,
+  BitNot,
+  AddrOf,
+  Deref,
   // binary
-  Add, Sub, Mul, Div, Mod,
-  And, Or, Xor, Shl, Shr,
-  LogAnd, LogOr,
-  Eq, Ne, Lt, Le, Gt, Ge,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Mod,
+  And,
+  Or,
+  Xor,
+  Shl,
+  Shr,
+  LogAnd,
+  LogOr,
+  Eq,
+  Ne,
+  Lt,
+  Le,
+  Gt,
+  Ge,
 };
 
 // What an identifier or call names, filled by the checker.
@@ -51,24 +69,24 @@ struct Expr {
   ExprKind kind = ExprKind::IntLit;
   Op op = Op::None;
   Pos pos;
-  char suffix = 0;        // literal suffix: 'i', 'u', 'f', 'h' or 0 (abstract)
-  int64_t ival = 0;       // IntLit value, BoolLit 0/1
-  double fval = 0;        // FloatLit value
-  std::string name;       // Ident name, Member field
+  char suffix = 0;           // literal suffix: 'i', 'u', 'f', 'h' or 0 (abstract)
+  int64_t ival = 0;          // IntLit value, BoolLit 0/1
+  double fval = 0;           // FloatLit value
+  std::string name;          // Ident name, Member field
   std::vector<Expr*> targs;  // Ident template arguments
   std::vector<Expr*> args;   // operands, call arguments
   Expr* callee = nullptr;    // Call: the Ident naming the function or type
 
   // checker
-  const Type* type = nullptr;   // value type (the stored type for references)
-  bool is_ref = false;          // names a memory location (assignable/addressable)
-  RefKind ref = RefKind::None;  // Ident: what it names
-  Decl* decl = nullptr;         // Ident: the declaration it names
-  const Type* named_type = nullptr;  // Ident naming a type; Call: constructed type
-  int builtin = -1;             // Call: builtin function id
+  const Type* type = nullptr;         // value type (the stored type for references)
+  bool is_ref = false;                // names a memory location (assignable/addressable)
+  RefKind ref = RefKind::None;        // Ident: what it names
+  Decl* decl = nullptr;               // Ident: the declaration it names
+  const Type* named_type = nullptr;   // Ident naming a type; Call: constructed type
+  int builtin = -1;                   // Call: builtin function id
   std::shared_ptr<const Value> cval;  // constant value when the expression is constant
-  std::vector<int> swizzle;     // Member: component indices for a swizzle, empty for a field
-  int field = -1;               // Member: struct field index
+  std::vector<int> swizzle;           // Member: component indices for a swizzle, empty for a field
+  int field = -1;                     // Member: struct field index
 };
 
 struct Attribute {
@@ -96,40 +114,41 @@ struct Decl {
   std::vector<Attribute> attrs;
   Expr* type_expr = nullptr;  // declared type (optional for const/let/var/override)
   Expr* init = nullptr;       // initializer
-  std::string address_space;  // var: "function", "private", "workgroup", "uniform", "storage", "handle"
-  std::string access;         // var: "read", "write", "read_write"
-  std::vector<Member> members;     // struct
-  std::vector<Decl*> params;       // fn
-  Expr* ret_type = nullptr;        // fn
+  std::string
+      address_space;   // var: "function", "private", "workgroup", "uniform", "storage", "handle"
+  std::string access;  // var: "read", "write", "read_write"
+  std::vector<Member> members;  // struct
+  std::vector<Decl*> params;    // fn
+  Expr* ret_type = nullptr;     // fn
   std::vector<Attribute> ret_attrs;
-  Stmt* body = nullptr;            // fn
+  Stmt* body = nullptr;  // fn
   bool module_scope = false;
 
   // checker
-  const Type* type = nullptr;              // type of the value / return type / struct type
-  std::shared_ptr<const Value> cval;       // const value
-  int state = 0;                           // 0 unresolved, 1 resolving, 2 resolved
-  std::string stage;                       // fn: "vertex", "fragment", "compute" or empty
-  std::vector<Decl*> callees;              // fn: user functions it calls
-  std::vector<Decl*> globals;              // fn: module-scope vars, consts, overrides it uses
+  const Type* type = nullptr;         // type of the value / return type / struct type
+  std::shared_ptr<const Value> cval;  // const value
+  int state = 0;                      // 0 unresolved, 1 resolving, 2 resolved
+  std::string stage;                  // fn: "vertex", "fragment", "compute" or empty
+  std::vector<Decl*> callees;         // fn: user functions it calls
+  std::vector<Decl*> globals;         // fn: module-scope vars, consts, overrides it uses
   bool uses_discard = false;
 };
 
 enum class StmtKind : uint8_t {
   Block,
-  Decl,       // decl (var, let, const)
-  Assign,     // lhs op= rhs (op None for plain '='); lhs null for '_ = rhs'
-  IncDec,     // lhs ++ (op Add) / -- (op Sub)
-  Call,       // expression statement (a call)
-  If,         // cond, body, else_body (a Block or an If)
-  For,        // init, cond, cont, body
-  While,      // cond, body
-  Loop,       // body, continuing
-  Switch,     // cond, cases
+  Decl,    // decl (var, let, const)
+  Assign,  // lhs op= rhs (op None for plain '='); lhs null for '_ = rhs'
+  IncDec,  // lhs ++ (op Add) / -- (op Sub)
+  Call,    // expression statement (a call)
+  If,      // cond, body, else_body (a Block or an If)
+  For,     // init, cond, cont, body
+  While,   // cond, body
+  Loop,    // body, continuing
+  Switch,  // cond, cases
   Break,
-  BreakIf,    // cond (inside continuing)
+  BreakIf,  // cond (inside continuing)
   Continue,
-  Return,     // expr optional
+  Return,  // expr optional
   Discard,
   ConstAssert,
 };
@@ -138,7 +157,7 @@ struct Case {
   std::vector<Expr*> selectors;  // empty list with has_default
   bool has_default = false;
   Stmt* body = nullptr;
-  std::vector<int64_t> values;   // checker: selector values
+  std::vector<int64_t> values;  // checker: selector values
 };
 
 struct Stmt {
@@ -148,9 +167,9 @@ struct Stmt {
   Decl* decl = nullptr;
   Op op = Op::None;
   Expr* lhs = nullptr;
-  Expr* expr = nullptr;      // rhs, condition, call, return value
-  Stmt* init = nullptr;      // For
-  Stmt* cont = nullptr;      // For update
+  Expr* expr = nullptr;  // rhs, condition, call, return value
+  Stmt* init = nullptr;  // For
+  Stmt* cont = nullptr;  // For update
   Stmt* body = nullptr;
   Stmt* else_body = nullptr;
   Stmt* continuing = nullptr;  // Loop

@@ -54,7 +54,8 @@ const Attribute* find_attr(const std::vector<Attribute>& attrs, std::string_view
   return nullptr;
 }
 
-std::optional<int64_t> attr_int(const std::vector<Attribute>& attrs, std::string_view name, size_t arg) {
+std::optional<int64_t> attr_int(const std::vector<Attribute>& attrs, std::string_view name,
+                                size_t arg) {
   const Attribute* a = find_attr(attrs, name);
   if (!a || a->args.size() <= arg || !a->args[arg]->cval) return std::nullopt;
   return a->args[arg]->cval->as_int();
@@ -72,15 +73,23 @@ bool is_arrayed(TexKind k) {
 }
 uint32_t coord_dims(TexKind k) {
   switch (k) {
-    case TexKind::T1d: case TexKind::Storage1d: return 1;
-    case TexKind::T3d: case TexKind::Cube: case TexKind::CubeArray: case TexKind::DepthCube:
-    case TexKind::DepthCubeArray: case TexKind::Storage3d:
+    case TexKind::T1d:
+    case TexKind::Storage1d:
+      return 1;
+    case TexKind::T3d:
+    case TexKind::Cube:
+    case TexKind::CubeArray:
+    case TexKind::DepthCube:
+    case TexKind::DepthCubeArray:
+    case TexKind::Storage3d:
       return 3;
-    default: return 2;
+    default:
+      return 2;
   }
 }
 bool is_cube(TexKind k) {
-  return k == TexKind::Cube || k == TexKind::CubeArray || k == TexKind::DepthCube || k == TexKind::DepthCubeArray;
+  return k == TexKind::Cube || k == TexKind::CubeArray || k == TexKind::DepthCube ||
+         k == TexKind::DepthCubeArray;
 }
 
 class Checker {
@@ -110,13 +119,26 @@ class Checker {
     if (++resolve_depth_ > kMaxDepth) fail(d->pos, "declarations depend on each other too deeply");
     d->state = 1;
     switch (d->kind) {
-      case DeclKind::Struct: resolve_struct(d); break;
-      case DeclKind::Alias: d->type = resolve_type(d->type_expr); break;
-      case DeclKind::Const: value_decl(d); break;
-      case DeclKind::Override: override_decl(d); break;
-      case DeclKind::Var: global_var(d); break;
-      case DeclKind::Fn: signature(d); break;
-      default: break;
+      case DeclKind::Struct:
+        resolve_struct(d);
+        break;
+      case DeclKind::Alias:
+        d->type = resolve_type(d->type_expr);
+        break;
+      case DeclKind::Const:
+        value_decl(d);
+        break;
+      case DeclKind::Override:
+        override_decl(d);
+        break;
+      case DeclKind::Var:
+        global_var(d);
+        break;
+      case DeclKind::Fn:
+        signature(d);
+        break;
+      default:
+        break;
     }
     --resolve_depth_;
     d->state = 2;
@@ -132,8 +154,10 @@ class Checker {
       m.type = resolve_type(m.type_expr);
       if (m.type->is_runtime_array() && k + 1 != d->members.size())
         fail(m.pos, "a runtime-sized array must be the last member of a struct");
-      if (!m.type->is_constructible() && !m.type->is_runtime_array() && m.type->kind != Kind::Atomic &&
-          !(m.type->kind == Kind::Array && m.type->scalar() && m.type->elem->kind == Kind::Atomic) &&
+      if (!m.type->is_constructible() && !m.type->is_runtime_array() &&
+          m.type->kind != Kind::Atomic &&
+          !(m.type->kind == Kind::Array && m.type->scalar() &&
+            m.type->elem->kind == Kind::Atomic) &&
           m.type->kind != Kind::Struct && m.type->kind != Kind::Array)
         fail(m.pos, fmt::format("type {} cannot be a struct member", type_name(m.type)));
       StructMember sm;
@@ -146,7 +170,8 @@ class Checker {
         sm.align = static_cast<uint32_t>(*a);
       }
       if (auto s = attr_value(m.attrs, "size")) {
-        if (*s < sm.size) fail(m.pos, fmt::format("@size({}) is smaller than the member's size {}", *s, sm.size));
+        if (*s < sm.size)
+          fail(m.pos, fmt::format("@size({}) is smaller than the member's size {}", *s, sm.size));
         sm.size = static_cast<uint32_t>(*s);
       }
       offset = (offset + sm.align - 1) / sm.align * sm.align;
@@ -166,7 +191,8 @@ class Checker {
     if (a->args.size() != 1) fail(a->pos, fmt::format("@{} takes one argument", name));
     Expr* e = a->args[0];
     expr(e);
-    if (!e->cval || !e->type->is_int_scalar()) fail(e->pos, fmt::format("@{} needs a constant integer", name));
+    if (!e->cval || !e->type->is_int_scalar())
+      fail(e->pos, fmt::format("@{} needs a constant integer", name));
     return e->cval->as_int();
   }
 
@@ -174,7 +200,8 @@ class Checker {
     const Type* declared = d->type_expr ? resolve_type(d->type_expr) : nullptr;
     expr(d->init);
     if (d->kind == DeclKind::Const && !d->init->cval)
-      fail(d->init->pos, fmt::format("the initializer of const '{}' is not a constant expression", d->name));
+      fail(d->init->pos,
+           fmt::format("the initializer of const '{}' is not a constant expression", d->name));
     if (declared) {
       coerce(d->init, declared);
       d->type = declared;
@@ -188,8 +215,10 @@ class Checker {
     const Type* declared = d->type_expr ? resolve_type(d->type_expr) : nullptr;
     if (d->init) {
       expr(d->init);
-      if (declared) coerce(d->init, declared);
-      else concretize(d->init);
+      if (declared)
+        coerce(d->init, declared);
+      else
+        concretize(d->init);
       d->type = declared ? declared : d->init->type;
     } else {
       d->type = declared;
@@ -209,15 +238,19 @@ class Checker {
         fail(d->pos, "a module-scope var needs an address space");
       space = "handle";
     }
-    if (space != "private" && space != "workgroup" && space != "uniform" && space != "storage" && space != "handle")
+    if (space != "private" && space != "workgroup" && space != "uniform" && space != "storage" &&
+        space != "handle")
       fail(d->pos, fmt::format("invalid address space '{}' for a module-scope var", space));
     if (space == "storage" && d->access.empty()) d->access = "read";
-    if (!d->access.empty() && space != "storage") fail(d->pos, "only storage vars take an access mode");
+    if (!d->access.empty() && space != "storage")
+      fail(d->pos, "only storage vars take an access mode");
     if (d->init) {
       if (space != "private") fail(d->init->pos, "only private vars can have an initializer");
       expr(d->init);
-      if (declared) coerce(d->init, declared);
-      else concretize(d->init);
+      if (declared)
+        coerce(d->init, declared);
+      else
+        concretize(d->init);
     }
     d->type = declared ? declared : d->init->type;
     const Type* t = d->type;
@@ -228,9 +261,11 @@ class Checker {
       attr_value(d->attrs, "binding");
     }
     if (space == "uniform" || space == "storage") {
-      if (!t->is_host_shareable()) fail(d->pos, fmt::format("type {} is not host-shareable", type_name(t)));
+      if (!t->is_host_shareable())
+        fail(d->pos, fmt::format("type {} is not host-shareable", type_name(t)));
       if (space == "uniform") {
-        if (t->is_runtime_array() || (t->kind == Kind::Struct && t->members.back().type->is_runtime_array()))
+        if (t->is_runtime_array() ||
+            (t->kind == Kind::Struct && t->members.back().type->is_runtime_array()))
           fail(d->pos, "a uniform buffer cannot hold a runtime-sized array");
         uniform_layout(t, d->pos);
       }
@@ -262,16 +297,20 @@ class Checker {
       for (size_t k = 0; k < t->members.size(); ++k) {
         const StructMember& m = t->members[k];
         if ((m.type->kind == Kind::Struct || m.type->kind == Kind::Array) && m.offset % 16 != 0)
-          fail(p, fmt::format("member '{}' of {} in a uniform buffer is not 16-byte aligned", m.name, t->name));
+          fail(p, fmt::format("member '{}' of {} in a uniform buffer is not 16-byte aligned",
+                              m.name, t->name));
         if (m.type->kind == Kind::Struct && k + 1 < t->members.size()) {
           uint32_t room = (size_of(m.type) + 15) / 16 * 16;
           if (t->members[k + 1].offset - m.offset < room)
-            fail(p, fmt::format("member '{}' of {} in a uniform buffer follows a struct too closely",
-                                t->members[k + 1].name, t->name));
+            fail(p,
+                 fmt::format("member '{}' of {} in a uniform buffer follows a struct too closely",
+                             t->members[k + 1].name, t->name));
         }
         if (m.type->kind == Kind::Matrix && m.type->rows == 2)
-          fail(p, fmt::format("member '{}' of {}: matrices with 2 rows are not supported in uniform buffers",
-                              m.name, t->name));
+          fail(p,
+               fmt::format(
+                   "member '{}' of {}: matrices with 2 rows are not supported in uniform buffers",
+                   m.name, t->name));
         uniform_layout(m.type, p);
       }
     }
@@ -291,7 +330,8 @@ class Checker {
     }
     if (d->stage == "compute") {
       const Attribute* wg = find_attr(d->attrs, "workgroup_size");
-      if (!wg || wg->args.empty() || wg->args.size() > 3) fail(d->pos, "a compute entry point needs @workgroup_size(x[, y[, z]])");
+      if (!wg || wg->args.empty() || wg->args.size() > 3)
+        fail(d->pos, "a compute entry point needs @workgroup_size(x[, y[, z]])");
       for (Expr* e : wg->args) {
         expr(e);
         if (!e->type->is_int_scalar()) fail(e->pos, "workgroup size must be an integer");
@@ -308,7 +348,8 @@ class Checker {
     }
   }
 
-  static bool has_builtin(const std::vector<Attribute>& attrs, const Type* t, std::string_view name) {
+  static bool has_builtin(const std::vector<Attribute>& attrs, const Type* t,
+                          std::string_view name) {
     auto named = [&](const std::vector<Attribute>& as) {
       const Attribute* b = find_attr(as, "builtin");
       return b && !b->args.empty() && b->args[0]->name == name;
@@ -336,10 +377,18 @@ class Checker {
         fail(p, fmt::format("type {} cannot be a @location value", type_name(t)));
     }
     if (bi) {
-      static const std::set<std::string> known = {
-          "position", "vertex_index", "instance_index", "front_facing", "frag_depth", "sample_index",
-          "sample_mask", "local_invocation_id", "local_invocation_index", "global_invocation_id",
-          "workgroup_id", "num_workgroups"};
+      static const std::set<std::string> known = {"position",
+                                                  "vertex_index",
+                                                  "instance_index",
+                                                  "front_facing",
+                                                  "frag_depth",
+                                                  "sample_index",
+                                                  "sample_mask",
+                                                  "local_invocation_id",
+                                                  "local_invocation_index",
+                                                  "global_invocation_id",
+                                                  "workgroup_id",
+                                                  "num_workgroups"};
       if (bi->args.size() != 1 || !known.count(bi->args[0]->name))
         fail(bi->pos, "unknown built-in value");
     }
@@ -348,7 +397,8 @@ class Checker {
       static const std::set<std::string> types = {"perspective", "linear", "flat"};
       static const std::set<std::string> samp = {"center", "centroid", "sample", "first", "either"};
       if (!types.count(ip->args[0]->name)) fail(ip->args[0]->pos, "unknown interpolation type");
-      if (ip->args.size() > 1 && !samp.count(ip->args[1]->name)) fail(ip->args[1]->pos, "unknown interpolation sampling");
+      if (ip->args.size() > 1 && !samp.count(ip->args[1]->name))
+        fail(ip->args[1]->pos, "unknown interpolation sampling");
     } else if (interpolated && loc && t->scalar() && t->scalar()->is_int_scalar()) {
       // Integer user values are never interpolated; WGSL requires saying so.
       fail(p, "integer @location values need @interpolate(flat)");
@@ -386,7 +436,10 @@ class Checker {
     // vec2f, vec3i, vec4u, mat4x4f shorthands
     if (n.size() == 5 && n.rfind("vec", 0) == 0 && n[3] >= '2' && n[3] <= '4') {
       no_targs();
-      const Type* s = n[4] == 'f' ? T.f32() : n[4] == 'i' ? T.i32() : n[4] == 'u' ? T.u32() : nullptr;
+      const Type* s = n[4] == 'f'   ? T.f32()
+                      : n[4] == 'i' ? T.i32()
+                      : n[4] == 'u' ? T.u32()
+                                    : nullptr;
       if (!s) return nullptr;
       return T.vec(n[3] - '0', s);
     }
@@ -417,7 +470,8 @@ class Checker {
       expr(c);
       if (!c->type->is_int_scalar()) fail(c->pos, "array size must be an integer");
       if (!c->cval) {
-        if (!is_override_expr(c)) fail(c->pos, "array size must be a constant or override expression");
+        if (!is_override_expr(c))
+          fail(c->pos, "array size must be a constant or override expression");
         return T.array(el, 0, c);
       }
       int64_t v = c->cval->as_int();
@@ -426,29 +480,39 @@ class Checker {
     }
     if (n == "atomic") {
       const Type* s = targ_type(e, 0);
-      if (s->kind != Kind::U32 && s->kind != Kind::I32) fail(e->pos, "atomic element must be u32 or i32");
+      if (s->kind != Kind::U32 && s->kind != Kind::I32)
+        fail(e->pos, "atomic element must be u32 or i32");
       return T.atomic(s);
     }
     if (n == "ptr") {
       if (e->targs.size() < 2) fail(e->pos, "ptr needs an address space and a type");
       std::string space = e->targs[0]->name;
       const Type* el = targ_type(e, 1);
-      std::string access = e->targs.size() > 2 ? e->targs[2]->name : (space == "storage" ? "read" : "read_write");
+      std::string access =
+          e->targs.size() > 2 ? e->targs[2]->name : (space == "storage" ? "read" : "read_write");
       return T.ptr(space, el, access);
     }
     if (n == "sampler") return T.sampler(false);
     if (n == "sampler_comparison") return T.sampler(true);
     static const std::map<std::string, TexKind> sampled = {
-        {"texture_1d", TexKind::T1d}, {"texture_2d", TexKind::T2d}, {"texture_2d_array", TexKind::T2dArray},
-        {"texture_3d", TexKind::T3d}, {"texture_cube", TexKind::Cube}, {"texture_cube_array", TexKind::CubeArray},
+        {"texture_1d", TexKind::T1d},
+        {"texture_2d", TexKind::T2d},
+        {"texture_2d_array", TexKind::T2dArray},
+        {"texture_3d", TexKind::T3d},
+        {"texture_cube", TexKind::Cube},
+        {"texture_cube_array", TexKind::CubeArray},
         {"texture_multisampled_2d", TexKind::Multisampled2d}};
     static const std::map<std::string, TexKind> depth = {
-        {"texture_depth_2d", TexKind::Depth2d}, {"texture_depth_2d_array", TexKind::Depth2dArray},
-        {"texture_depth_cube", TexKind::DepthCube}, {"texture_depth_cube_array", TexKind::DepthCubeArray},
+        {"texture_depth_2d", TexKind::Depth2d},
+        {"texture_depth_2d_array", TexKind::Depth2dArray},
+        {"texture_depth_cube", TexKind::DepthCube},
+        {"texture_depth_cube_array", TexKind::DepthCubeArray},
         {"texture_depth_multisampled_2d", TexKind::DepthMultisampled2d}};
     static const std::map<std::string, TexKind> storage = {
-        {"texture_storage_1d", TexKind::Storage1d}, {"texture_storage_2d", TexKind::Storage2d},
-        {"texture_storage_2d_array", TexKind::Storage2dArray}, {"texture_storage_3d", TexKind::Storage3d}};
+        {"texture_storage_1d", TexKind::Storage1d},
+        {"texture_storage_2d", TexKind::Storage2d},
+        {"texture_storage_2d_array", TexKind::Storage2dArray},
+        {"texture_storage_3d", TexKind::Storage3d}};
     if (auto it = sampled.find(n); it != sampled.end()) {
       const Type* s = targ_type(e, 0);
       if (s->kind != Kind::F32 && s->kind != Kind::I32 && s->kind != Kind::U32)
@@ -463,19 +527,21 @@ class Checker {
       if (e->targs.size() != 2) fail(e->pos, "storage texture needs a format and an access mode");
       std::string fmt_name = e->targs[0]->name, access = e->targs[1]->name;
       static const std::map<std::string, const char*> formats = {
-          {"rgba8unorm", "f"}, {"rgba8snorm", "f"}, {"rgba8uint", "u"}, {"rgba8sint", "i"},
+          {"rgba8unorm", "f"}, {"rgba8snorm", "f"}, {"rgba8uint", "u"},   {"rgba8sint", "i"},
           {"rgba16uint", "u"}, {"rgba16sint", "i"}, {"rgba16float", "f"}, {"r32uint", "u"},
-          {"r32sint", "i"}, {"r32float", "f"}, {"rg32uint", "u"}, {"rg32sint", "i"},
-          {"rg32float", "f"}, {"rgba32uint", "u"}, {"rgba32sint", "i"}, {"rgba32float", "f"},
+          {"r32sint", "i"},    {"r32float", "f"},   {"rg32uint", "u"},    {"rg32sint", "i"},
+          {"rg32float", "f"},  {"rgba32uint", "u"}, {"rgba32sint", "i"},  {"rgba32float", "f"},
           {"bgra8unorm", "f"}};
       auto f = formats.find(fmt_name);
-      if (f == formats.end()) fail(e->targs[0]->pos, fmt::format("unknown texel format '{}'", fmt_name));
+      if (f == formats.end())
+        fail(e->targs[0]->pos, fmt::format("unknown texel format '{}'", fmt_name));
       if (access != "write" && access != "read" && access != "read_write")
         fail(e->targs[1]->pos, "unknown access mode");
       const Type* s = f->second[0] == 'f' ? T.f32() : f->second[0] == 'u' ? T.u32() : T.i32();
       return T.texture(it->second, s, fmt_name, access);
     }
-    if (Decl* d = lookup_module(n); d && (d->kind == DeclKind::Struct || d->kind == DeclKind::Alias)) {
+    if (Decl* d = lookup_module(n);
+        d && (d->kind == DeclKind::Struct || d->kind == DeclKind::Alias)) {
       no_targs();
       resolve(d);
       return d->type;
@@ -484,12 +550,14 @@ class Checker {
   }
 
   const Type* targ_type(Expr* e, size_t k) {
-    if (e->targs.size() <= k) fail(e->pos, fmt::format("'{}' needs more template arguments", e->name));
+    if (e->targs.size() <= k)
+      fail(e->pos, fmt::format("'{}' needs more template arguments", e->name));
     return resolve_type(e->targs[k]);
   }
 
   bool is_override_expr(Expr* e) {
-    if (e->kind == ExprKind::Ident) return e->decl && (e->decl->kind == DeclKind::Override || e->decl->kind == DeclKind::Const);
+    if (e->kind == ExprKind::Ident)
+      return e->decl && (e->decl->kind == DeclKind::Override || e->decl->kind == DeclKind::Const);
     for (Expr* a : e->args)
       if (!is_override_expr(a)) return false;
     return e->kind != ExprKind::Call || e->builtin >= 0 || e->named_type;
@@ -516,10 +584,12 @@ class Checker {
   // Common scalar of two scalar types under the abstract conversion rules.
   const Type* common_scalar(const Type* a, const Type* b) {
     if (a == b) return a;
-    auto rank = [](const Type* t) { return t->kind == Kind::AbstractInt ? 0 : t->kind == Kind::AbstractFloat ? 1 : 2; };
+    auto rank = [](const Type* t) {
+      return t->kind == Kind::AbstractInt ? 0 : t->kind == Kind::AbstractFloat ? 1 : 2;
+    };
     if (rank(a) > rank(b)) std::swap(a, b);
     if (a->kind == Kind::AbstractInt && (b->kind == Kind::AbstractFloat || b->kind == Kind::I32 ||
-                                          b->kind == Kind::U32 || b->kind == Kind::F32))
+                                         b->kind == Kind::U32 || b->kind == Kind::F32))
       return b;
     if (a->kind == Kind::AbstractFloat && b->kind == Kind::F32) return b;
     return nullptr;
@@ -597,19 +667,27 @@ class Checker {
         e->type = T.bool_t();
         e->cval = std::make_shared<Value>(make_scalar(e->type, 0, e->ival));
         return e->type;
-      case ExprKind::Ident: return ident(e);
-      case ExprKind::Call: return call(e);
-      case ExprKind::Index: return index(e);
-      case ExprKind::Member: return member(e);
-      case ExprKind::Unary: return unary(e);
-      case ExprKind::Binary: return binary(e);
+      case ExprKind::Ident:
+        return ident(e);
+      case ExprKind::Call:
+        return call(e);
+      case ExprKind::Index:
+        return index(e);
+      case ExprKind::Member:
+        return member(e);
+      case ExprKind::Unary:
+        return unary(e);
+      case ExprKind::Binary:
+        return binary(e);
     }
     return nullptr;
   }
 
   void use_global(Decl* d) {
-    if (fn_ && d->module_scope && (d->kind == DeclKind::Var || d->kind == DeclKind::Const || d->kind == DeclKind::Override)) {
-      if (std::find(fn_->globals.begin(), fn_->globals.end(), d) == fn_->globals.end()) fn_->globals.push_back(d);
+    if (fn_ && d->module_scope &&
+        (d->kind == DeclKind::Var || d->kind == DeclKind::Const || d->kind == DeclKind::Override)) {
+      if (std::find(fn_->globals.begin(), fn_->globals.end(), d) == fn_->globals.end())
+        fn_->globals.push_back(d);
     }
   }
 
@@ -622,10 +700,13 @@ class Checker {
     if (!e->targs.empty()) fail(e->pos, fmt::format("'{}' takes no template arguments", e->name));
     if (d->module_scope) resolve(d);
     switch (d->kind) {
-      case DeclKind::Struct: case DeclKind::Alias:
+      case DeclKind::Struct:
+      case DeclKind::Alias:
         fail(e->pos, fmt::format("type '{}' used as a value", e->name));
-      case DeclKind::Fn: fail(e->pos, fmt::format("function '{}' used as a value", e->name));
-      default: break;
+      case DeclKind::Fn:
+        fail(e->pos, fmt::format("function '{}' used as a value", e->name));
+      default:
+        break;
     }
     e->ref = RefKind::Decl;
     e->decl = d;
@@ -642,7 +723,8 @@ class Checker {
       case ExprKind::Ident:
         if (e->decl && e->decl->kind == DeclKind::Var) {
           std::string sp = e->decl->module_scope ? e->decl->address_space : "function";
-          std::string ac = e->decl->access.empty() ? (sp == "uniform" ? "read" : "read_write") : e->decl->access;
+          std::string ac =
+              e->decl->access.empty() ? (sp == "uniform" ? "read" : "read_write") : e->decl->access;
           return {sp, ac};
         }
         if (e->type && e->type->kind == Kind::Pointer) return {e->type->space, e->type->access};
@@ -650,8 +732,11 @@ class Checker {
       case ExprKind::Unary:
         if (e->op == Op::Deref) return {e->args[0]->type->space, e->args[0]->type->access};
         return memory_of(e->args[0]);
-      case ExprKind::Index: case ExprKind::Member: return memory_of(e->args[0]);
-      default: return {"function", "read"};
+      case ExprKind::Index:
+      case ExprKind::Member:
+        return memory_of(e->args[0]);
+      default:
+        return {"function", "read"};
     }
   }
 
@@ -671,8 +756,10 @@ class Checker {
     const Type* bt = composite_base(e->args[0], ref);
     Expr* ix = e->args[1];
     const Type* it = expr(ix);
-    if (it->kind == Kind::AbstractInt) retype(ix, T.i32());
-    else if (it->kind != Kind::I32 && it->kind != Kind::U32) fail(ix->pos, "index must be i32 or u32");
+    if (it->kind == Kind::AbstractInt)
+      retype(ix, T.i32());
+    else if (it->kind != Kind::I32 && it->kind != Kind::U32)
+      fail(ix->pos, "index must be i32 or u32");
     uint32_t bound = 0;
     if (bt->kind == Kind::Vector) {
       e->type = bt->elem;
@@ -687,7 +774,8 @@ class Checker {
       fail(e->pos, fmt::format("cannot index a value of type {}", type_name(bt)));
     }
     if (ix->cval && bound && (ix->cval->as_int() < 0 || ix->cval->as_int() >= bound))
-      fail(ix->pos, fmt::format("index {} out of bounds for {}", ix->cval->as_int(), type_name(bt)));
+      fail(ix->pos,
+           fmt::format("index {} out of bounds for {}", ix->cval->as_int(), type_name(bt)));
     e->is_ref = ref;
     if (e->args[0]->cval && ix->cval) {
       e->cval = std::make_shared<Value>(element(*e->args[0]->cval, ix->cval->as_int()));
@@ -722,7 +810,8 @@ class Checker {
         const char* p = std::strchr(set, c);
         if (!p || c == 0) fail(e->pos, fmt::format("invalid swizzle '{}'", s));
         int k = static_cast<int>(p - set);
-        if (k >= static_cast<int>(bt->n)) fail(e->pos, fmt::format("swizzle '{}' out of range for {}", s, type_name(bt)));
+        if (k >= static_cast<int>(bt->n))
+          fail(e->pos, fmt::format("swizzle '{}' out of range for {}", s, type_name(bt)));
         e->swizzle.push_back(k);
       }
       e->type = s.size() == 1 ? bt->elem : T.vec(static_cast<uint32_t>(s.size()), bt->elem);
@@ -748,41 +837,45 @@ class Checker {
     switch (e->op) {
       case Op::AddrOf: {
         if (!a->is_ref) fail(e->pos, "cannot take the address of a value");
-        if (a->kind == ExprKind::Member && !a->swizzle.empty()) fail(e->pos, "cannot take the address of a vector component");
+        if (a->kind == ExprKind::Member && !a->swizzle.empty())
+          fail(e->pos, "cannot take the address of a vector component");
         auto [sp, ac] = memory_of(a);
         if (sp == "handle") fail(e->pos, "cannot take the address of a texture or sampler");
         e->type = T.ptr(sp, t, ac);
         return e->type;
       }
       case Op::Deref:
-        if (t->kind != Kind::Pointer) fail(e->pos, fmt::format("cannot dereference a value of type {}", type_name(t)));
+        if (t->kind != Kind::Pointer)
+          fail(e->pos, fmt::format("cannot dereference a value of type {}", type_name(t)));
         e->type = t->elem;
         e->is_ref = true;
         return e->type;
       case Op::Neg: {
         const Type* s = t->scalar();
-        if (!s || t->kind == Kind::Array || !(s->is_float_scalar() || s->kind == Kind::I32 || s->kind == Kind::AbstractInt))
+        if (!s || t->kind == Kind::Array ||
+            !(s->is_float_scalar() || s->kind == Kind::I32 || s->kind == Kind::AbstractInt))
           fail(e->pos, fmt::format("cannot negate a value of type {}", type_name(t)));
         break;
       }
       case Op::Not:
-        if (!t->scalar() || t->scalar()->kind != Kind::Bool || t->kind == Kind::Matrix || t->kind == Kind::Array)
+        if (!t->scalar() || t->scalar()->kind != Kind::Bool || t->kind == Kind::Matrix ||
+            t->kind == Kind::Array)
           fail(e->pos, fmt::format("'!' needs bool operands, found {}", type_name(t)));
         break;
       case Op::BitNot:
-        if (!t->scalar() || !t->scalar()->is_int_scalar() || t->kind == Kind::Matrix || t->kind == Kind::Array)
+        if (!t->scalar() || !t->scalar()->is_int_scalar() || t->kind == Kind::Matrix ||
+            t->kind == Kind::Array)
           fail(e->pos, fmt::format("'~' needs integer operands, found {}", type_name(t)));
         break;
-      default: break;
+      default:
+        break;
     }
     e->type = t;
     if (a->cval) set_const(e, fold_unary(T, e->op, *a->cval));
     return e->type;
   }
 
-  static bool shape_ok(const Type* t) {
-    return t->kind == Kind::Vector || t->is_scalar();
-  }
+  static bool shape_ok(const Type* t) { return t->kind == Kind::Vector || t->is_scalar(); }
 
   const Type* binary(Expr* e) {
     Expr* a = e->args[0];
@@ -790,7 +883,8 @@ class Checker {
     const Type* ta = expr(a);
     const Type* tb = expr(b);
     auto mismatch = [&]() {
-      fail(e->pos, fmt::format("invalid operands {} and {} for this operator", type_name(ta), type_name(tb)));
+      fail(e->pos, fmt::format("invalid operands {} and {} for this operator", type_name(ta),
+                               type_name(tb)));
     };
     if (ta->kind == Kind::Pointer || tb->kind == Kind::Pointer) mismatch();
     const Type* sa = ta->scalar();
@@ -798,13 +892,19 @@ class Checker {
     if (!sa || !sb || ta->kind == Kind::Array || tb->kind == Kind::Array) mismatch();
     Op op = e->op;
     if (op == Op::Shl || op == Op::Shr) {
-      if (!shape_ok(ta) || !shape_ok(tb) || !sa->is_int_scalar() || !sb->is_int_scalar()) mismatch();
-      if ((ta->kind == Kind::Vector) != (tb->kind == Kind::Vector) || (ta->kind == Kind::Vector && ta->n != tb->n))
+      if (!shape_ok(ta) || !shape_ok(tb) || !sa->is_int_scalar() || !sb->is_int_scalar())
         mismatch();
-      if (sb->kind == Kind::AbstractInt && sa->kind != Kind::AbstractInt) retype(b, T.with_scalar(tb, T.u32()));
-      else if (sb->kind == Kind::I32) mismatch();
-      if (sa->kind == Kind::AbstractInt && sb->kind == Kind::U32 && !a->cval) retype(a, T.with_scalar(ta, T.i32()));
-      if (sa->kind == Kind::AbstractInt && b->type->scalar()->kind == Kind::U32 && !(a->cval && b->cval))
+      if ((ta->kind == Kind::Vector) != (tb->kind == Kind::Vector) ||
+          (ta->kind == Kind::Vector && ta->n != tb->n))
+        mismatch();
+      if (sb->kind == Kind::AbstractInt && sa->kind != Kind::AbstractInt)
+        retype(b, T.with_scalar(tb, T.u32()));
+      else if (sb->kind == Kind::I32)
+        mismatch();
+      if (sa->kind == Kind::AbstractInt && sb->kind == Kind::U32 && !a->cval)
+        retype(a, T.with_scalar(ta, T.i32()));
+      if (sa->kind == Kind::AbstractInt && b->type->scalar()->kind == Kind::U32 &&
+          !(a->cval && b->cval))
         retype(a, T.with_scalar(ta, T.i32()));
       e->type = a->type;
     } else {
@@ -817,20 +917,33 @@ class Checker {
       bool va = ta->kind == Kind::Vector, vb = tb->kind == Kind::Vector;
       bool ma = ta->kind == Kind::Matrix, mb = tb->kind == Kind::Matrix;
       switch (op) {
-        case Op::LogAnd: case Op::LogOr:
+        case Op::LogAnd:
+        case Op::LogOr:
           if (ta != T.bool_t() || tb != T.bool_t()) mismatch();
           e->type = T.bool_t();
           break;
-        case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Le:
+        case Op::Gt:
+        case Op::Ge:
           if (ta != tb || ma) mismatch();
           if (s->kind == Kind::Bool && op != Op::Eq && op != Op::Ne) mismatch();
           e->type = va ? T.vec(ta->n, T.bool_t()) : T.bool_t();
           break;
-        case Op::And: case Op::Or: case Op::Xor:
-          if (ta != tb || ma || !(s->is_int_scalar() || (s->kind == Kind::Bool && op != Op::Xor))) mismatch();
+        case Op::And:
+        case Op::Or:
+        case Op::Xor:
+          if (ta != tb || ma || !(s->is_int_scalar() || (s->kind == Kind::Bool && op != Op::Xor)))
+            mismatch();
           e->type = ta;
           break;
-        case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Mod:
+        case Op::Add:
+        case Op::Sub:
+        case Op::Mul:
+        case Op::Div:
+        case Op::Mod:
           if (s->kind == Kind::Bool) mismatch();
           if (ma || mb) {
             if (!s->is_float_scalar()) mismatch();
@@ -856,7 +969,8 @@ class Checker {
             e->type = va ? ta : tb;
           }
           break;
-        default: mismatch();
+        default:
+          mismatch();
       }
     }
     if (a->cval && b->cval) set_const(e, fold_binary(T, op, *a->cval, *b->cval, e->type));
@@ -873,7 +987,8 @@ class Checker {
       resolve(d);
       if (!d->stage.empty()) fail(e->pos, fmt::format("entry point '{}' cannot be called", n));
       if (e->args.size() != d->params.size())
-        fail(e->pos, fmt::format("'{}' takes {} arguments, found {}", n, d->params.size(), e->args.size()));
+        fail(e->pos,
+             fmt::format("'{}' takes {} arguments, found {}", n, d->params.size(), e->args.size()));
       for (size_t k = 0; k < e->args.size(); ++k) {
         expr(e->args[k]);
         coerce(e->args[k], d->params[k]->type);
@@ -889,7 +1004,8 @@ class Checker {
       fail(c->pos, fmt::format("'{}' is not a function", n));
     if (!d || d->kind == DeclKind::Struct || d->kind == DeclKind::Alias) {
       if (const Type* t = type_of_name(c)) return construct(e, t);
-      if (n == "vec2" || n == "vec3" || n == "vec4" || n == "array" || (n.size() == 6 && n.rfind("mat", 0) == 0))
+      if (n == "vec2" || n == "vec3" || n == "vec4" || n == "array" ||
+          (n.size() == 6 && n.rfind("mat", 0) == 0))
         return construct_inferred(e);
     }
     auto& names = builtin_names();
@@ -914,21 +1030,28 @@ class Checker {
     e->type = t;
     e->callee->ref = RefKind::Type;
     for (Expr* a : e->args) expr(a);
-    if (!t->is_constructible()) fail(e->pos, fmt::format("type {} cannot be constructed", type_name(t)));
+    if (!t->is_constructible())
+      fail(e->pos, fmt::format("type {} cannot be constructed", type_name(t)));
     auto& args = e->args;
     if (t->is_scalar()) {
       if (args.size() > 1) fail(e->pos, "scalar conversion takes one argument");
       if (args.size() == 1) {
         const Type* at = args[0]->type;
-        if (!at->is_scalar()) fail(args[0]->pos, fmt::format("cannot convert {} to {}", type_name(at), type_name(t)));
-        if (at->is_abstract() && convertible(at, t)) retype(args[0], t);
-        else if (at->is_abstract()) concretize(args[0]);
+        if (!at->is_scalar())
+          fail(args[0]->pos, fmt::format("cannot convert {} to {}", type_name(at), type_name(t)));
+        if (at->is_abstract() && convertible(at, t))
+          retype(args[0], t);
+        else if (at->is_abstract())
+          concretize(args[0]);
       }
     } else if (t->kind == Kind::Vector) {
       uint32_t count = 0;
       if (args.size() == 1 && args[0]->type->kind == Kind::Vector) {
         if (args[0]->type->n != t->n) fail(e->pos, "vector conversion needs the same width");
-        if (args[0]->type->is_abstract()) retype(args[0], T.with_scalar(args[0]->type, convertible(args[0]->type->elem, t->elem) ? t->elem : T.concretize(args[0]->type->elem)));
+        if (args[0]->type->is_abstract())
+          retype(args[0], T.with_scalar(args[0]->type, convertible(args[0]->type->elem, t->elem)
+                                                           ? t->elem
+                                                           : T.concretize(args[0]->type->elem)));
         count = t->n;
       } else if (args.size() == 1 && args[0]->type->is_scalar()) {
         if (args[0]->type != t->elem) coerce(args[0], t->elem);
@@ -947,29 +1070,37 @@ class Checker {
           }
         }
       }
-      if (!args.empty() && count != t->n) fail(e->pos, fmt::format("{} needs {} components, found {}", type_name(t), t->n, count));
+      if (!args.empty() && count != t->n)
+        fail(e->pos, fmt::format("{} needs {} components, found {}", type_name(t), t->n, count));
     } else if (t->kind == Kind::Matrix) {
       const Type* col = T.vec(t->rows, t->elem);
       if (args.size() == 1 && args[0]->type->kind == Kind::Matrix) {
-        coerce(args[0], T.mat(t->n, t->rows, args[0]->type->elem->is_abstract() ? t->elem : args[0]->type->elem));
+        coerce(args[0], T.mat(t->n, t->rows,
+                              args[0]->type->elem->is_abstract() ? t->elem : args[0]->type->elem));
         if (args[0]->type != t) fail(e->pos, "matrix conversion needs the same shape");
       } else if (!args.empty() && args[0]->type->kind == Kind::Vector) {
-        if (args.size() != t->n) fail(e->pos, fmt::format("{} needs {} columns", type_name(t), t->n));
+        if (args.size() != t->n)
+          fail(e->pos, fmt::format("{} needs {} columns", type_name(t), t->n));
         for (Expr* a : args) coerce(a, col);
       } else if (!args.empty()) {
-        if (args.size() != t->n * t->rows) fail(e->pos, fmt::format("{} needs {} values", type_name(t), t->n * t->rows));
+        if (args.size() != t->n * t->rows)
+          fail(e->pos, fmt::format("{} needs {} values", type_name(t), t->n * t->rows));
         for (Expr* a : args) coerce(a, t->elem);
       }
     } else if (t->kind == Kind::Array) {
-      if (!args.empty() && args.size() != t->n) fail(e->pos, fmt::format("{} needs {} elements, found {}", type_name(t), t->n, args.size()));
+      if (!args.empty() && args.size() != t->n)
+        fail(e->pos,
+             fmt::format("{} needs {} elements, found {}", type_name(t), t->n, args.size()));
       for (Expr* a : args) coerce(a, t->elem);
     } else if (t->kind == Kind::Struct) {
       if (!args.empty() && args.size() != t->members.size())
-        fail(e->pos, fmt::format("{} needs {} members, found {}", t->name, t->members.size(), args.size()));
+        fail(e->pos,
+             fmt::format("{} needs {} members, found {}", t->name, t->members.size(), args.size()));
       for (size_t k = 0; k < args.size(); ++k) coerce(args[k], t->members[k].type);
     }
     auto vals = const_args(e);
-    if (vals.size() == args.size() && scalar_count(t) <= kMaxFoldedScalars) set_const(e, fold_construct(T, t, vals));
+    if (vals.size() == args.size() && scalar_count(t) <= kMaxFoldedScalars)
+      set_const(e, fold_construct(T, t, vals));
     return t;
   }
 
@@ -983,12 +1114,16 @@ class Checker {
       const Type* as = n == "array" ? at : at->scalar();
       if (!as) fail(a->pos, "invalid constructor argument");
       if (n == "array") {
-        if (!s) s = as;
+        if (!s)
+          s = as;
         else if (s != as) {
           const Type* c = (s->is_scalar() && as->is_scalar()) ? common_scalar(s, as) : nullptr;
           if (!c) {
             if (convertible(as, s)) continue;
-            if (convertible(s, as)) { s = as; continue; }
+            if (convertible(s, as)) {
+              s = as;
+              continue;
+            }
             fail(a->pos, "array elements must have one type");
           }
           s = c;
@@ -999,9 +1134,12 @@ class Checker {
       }
     }
     const Type* t;
-    if (n == "array") t = T.array(s, static_cast<uint32_t>(e->args.size()));
-    else if (n[0] == 'v') t = T.vec(n[3] - '0', s);
-    else t = T.mat(n[3] - '0', n[5] - '0', s);
+    if (n == "array")
+      t = T.array(s, static_cast<uint32_t>(e->args.size()));
+    else if (n[0] == 'v')
+      t = T.vec(n[3] - '0', s);
+    else
+      t = T.mat(n[3] - '0', n[5] - '0', s);
     return construct(e, t);
   }
 
@@ -1013,13 +1151,15 @@ class Checker {
     for (size_t k = first; k < first + count; ++k) {
       const Type* t = e->args[k]->type;
       const Type* ts = t->scalar();
-      if (!ts || t->kind == Kind::Array) fail(e->args[k]->pos, fmt::format("invalid argument type {}", type_name(t)));
+      if (!ts || t->kind == Kind::Array)
+        fail(e->args[k]->pos, fmt::format("invalid argument type {}", type_name(t)));
       s = s ? common_scalar(s, ts) : ts;
       if (!s) fail(e->args[k]->pos, "arguments must have one type");
       if (!shape || shape->is_scalar()) shape = t;
     }
     if (float_only && s->kind == Kind::AbstractInt) s = T.abstract_float();
-    if (float_only && !s->is_float_scalar()) fail(e->pos, fmt::format("'{}' needs float arguments", e->callee->name));
+    if (float_only && !s->is_float_scalar())
+      fail(e->pos, fmt::format("'{}' needs float arguments", e->callee->name));
     const Type* result = T.with_scalar(shape, s);
     for (size_t k = first; k < first + count; ++k) {
       const Type* t = e->args[k]->type;
@@ -1031,19 +1171,24 @@ class Checker {
 
   void argc(Expr* e, size_t lo, size_t hi) {
     if (e->args.size() < lo || e->args.size() > hi) {
-      if (lo == hi) fail(e->pos, fmt::format("'{}' takes {} arguments, found {}", e->callee->name, lo, e->args.size()));
-      fail(e->pos, fmt::format("'{}' takes {} to {} arguments, found {}", e->callee->name, lo, hi, e->args.size()));
+      if (lo == hi)
+        fail(e->pos,
+             fmt::format("'{}' takes {} arguments, found {}", e->callee->name, lo, e->args.size()));
+      fail(e->pos, fmt::format("'{}' takes {} to {} arguments, found {}", e->callee->name, lo, hi,
+                               e->args.size()));
     }
   }
 
   void want_int(Expr* a) {
     if (a->type->kind == Kind::AbstractInt) retype(a, T.i32());
-    if (a->type->kind != Kind::I32 && a->type->kind != Kind::U32) fail(a->pos, "expected i32 or u32");
+    if (a->type->kind != Kind::I32 && a->type->kind != Kind::U32)
+      fail(a->pos, "expected i32 or u32");
   }
   void want_ivec(Expr* a, uint32_t n) {
     const Type* t = a->type;
     if (n == 1) return want_int(a);
-    if (t->kind != Kind::Vector || t->n != n) fail(a->pos, fmt::format("expected vec{}<i32> or vec{}<u32>, found {}", n, n, type_name(t)));
+    if (t->kind != Kind::Vector || t->n != n)
+      fail(a->pos, fmt::format("expected vec{}<i32> or vec{}<u32>, found {}", n, n, type_name(t)));
     if (t->elem->kind == Kind::AbstractInt) retype(a, T.vec(n, T.i32()));
     if (a->type->elem->kind != Kind::I32 && a->type->elem->kind != Kind::U32)
       fail(a->pos, fmt::format("expected vec{}<i32> or vec{}<u32>, found {}", n, n, type_name(t)));
@@ -1051,13 +1196,16 @@ class Checker {
   void want_fvec(Expr* a, uint32_t n) { coerce(a, n == 1 ? T.f32() : T.vec(n, T.f32())); }
 
   const Type* texture_arg(Expr* a) {
-    if (a->type->kind != Kind::Texture || a->kind != ExprKind::Ident) fail(a->pos, "expected a texture");
+    if (a->type->kind != Kind::Texture || a->kind != ExprKind::Ident)
+      fail(a->pos, "expected a texture");
     return a->type;
   }
   void sampler_arg(Expr* a, bool comparison) {
-    if (a->type->kind != Kind::Sampler || a->kind != ExprKind::Ident) fail(a->pos, "expected a sampler");
+    if (a->type->kind != Kind::Sampler || a->kind != ExprKind::Ident)
+      fail(a->pos, "expected a sampler");
     if (a->type->comparison != comparison)
-      fail(a->pos, comparison ? "expected a sampler_comparison" : "expected a sampler, found a sampler_comparison");
+      fail(a->pos, comparison ? "expected a sampler_comparison"
+                              : "expected a sampler, found a sampler_comparison");
   }
 
   const Type* builtin(Expr* e, const std::string& n) {
@@ -1079,15 +1227,18 @@ class Checker {
       e->type = to;
       return to;
     }
-    if (!e->callee->targs.empty()) fail(e->callee->pos, fmt::format("'{}' takes no template arguments", n));
+    if (!e->callee->targs.empty())
+      fail(e->callee->pos, fmt::format("'{}' takes no template arguments", n));
     for (Expr* a : e->args) expr(a);
     e->type = builtin_type(e, n);
     if (e->type != T.void_t()) {
       auto vals = const_args(e);
       if (!vals.empty() && vals.size() == e->args.size()) {
         auto v = fold_builtin(T, n, vals, e->type);
-        if (v) set_const(e, std::move(v));
-        else if (!v.error().empty()) fail(e->pos, v.error());
+        if (v)
+          set_const(e, std::move(v));
+        else if (!v.error().empty())
+          fail(e->pos, v.error());
       }
       if (e->type->is_abstract() && !e->cval) {
         // Not foldable: compute it in the concrete types instead.
@@ -1101,11 +1252,13 @@ class Checker {
   const Type* builtin_type(Expr* e, const std::string& n) {
     auto& a = e->args;
     static const std::set<std::string> float1 = {
-        "acos", "acosh", "asin", "asinh", "atan", "atanh", "ceil", "cos", "cosh", "degrees", "exp", "exp2",
-        "floor", "fract", "inverseSqrt", "log", "log2", "radians", "round", "saturate", "sin", "sinh", "sqrt",
-        "tan", "tanh", "trunc", "quantizeToF16"};
-    static const std::set<std::string> deriv = {"dpdx", "dpdy", "fwidth", "dpdxCoarse", "dpdyCoarse",
-                                                "fwidthCoarse", "dpdxFine", "dpdyFine", "fwidthFine"};
+        "acos",        "acosh", "asin",    "asinh",   "atan",  "atanh",        "ceil",
+        "cos",         "cosh",  "degrees", "exp",     "exp2",  "floor",        "fract",
+        "inverseSqrt", "log",   "log2",    "radians", "round", "saturate",     "sin",
+        "sinh",        "sqrt",  "tan",     "tanh",    "trunc", "quantizeToF16"};
+    static const std::set<std::string> deriv = {"dpdx",       "dpdy",       "fwidth",
+                                                "dpdxCoarse", "dpdyCoarse", "fwidthCoarse",
+                                                "dpdxFine",   "dpdyFine",   "fwidthFine"};
     if (float1.count(n)) {
       argc(e, 1, 1);
       return unify_args(e, 0, 1, true);
@@ -1119,25 +1272,30 @@ class Checker {
     if (n == "abs" || n == "sign") {
       argc(e, 1, 1);
       const Type* t = unify_args(e, 0, 1, false);
-      if (t->scalar()->kind == Kind::Bool || t->kind == Kind::Matrix) fail(e->pos, "invalid argument");
-      if (n == "sign" && t->scalar()->kind == Kind::U32) fail(e->pos, "sign needs a signed argument");
+      if (t->scalar()->kind == Kind::Bool || t->kind == Kind::Matrix)
+        fail(e->pos, "invalid argument");
+      if (n == "sign" && t->scalar()->kind == Kind::U32)
+        fail(e->pos, "sign needs a signed argument");
       return t;
     }
     if (n == "min" || n == "max" || n == "clamp") {
       argc(e, n == "clamp" ? 3 : 2, n == "clamp" ? 3 : 2);
       const Type* t = unify_args(e, 0, a.size(), false);
       for (Expr* x : a)
-        if (x->type != t) fail(x->pos, fmt::format("expected {}, found {}", type_name(t), type_name(x->type)));
-      if (t->scalar()->kind == Kind::Bool || t->kind == Kind::Matrix) fail(e->pos, "invalid argument");
+        if (x->type != t)
+          fail(x->pos, fmt::format("expected {}, found {}", type_name(t), type_name(x->type)));
+      if (t->scalar()->kind == Kind::Bool || t->kind == Kind::Matrix)
+        fail(e->pos, "invalid argument");
       return t;
     }
-    if (n == "atan2" || n == "pow" || n == "step" || n == "fma" || n == "smoothstep" || n == "reflect" ||
-        n == "faceForward") {
+    if (n == "atan2" || n == "pow" || n == "step" || n == "fma" || n == "smoothstep" ||
+        n == "reflect" || n == "faceForward") {
       size_t k = (n == "fma" || n == "smoothstep" || n == "faceForward") ? 3 : 2;
       argc(e, k, k);
       const Type* t = unify_args(e, 0, k, true);
       for (Expr* x : a)
-        if (x->type != t) fail(x->pos, fmt::format("expected {}, found {}", type_name(t), type_name(x->type)));
+        if (x->type != t)
+          fail(x->pos, fmt::format("expected {}, found {}", type_name(t), type_name(x->type)));
       return t;
     }
     if (n == "mix") {
@@ -1150,7 +1308,8 @@ class Checker {
       }
       const Type* t = unify_args(e, 0, 3, true);
       for (Expr* x : a)
-        if (x->type != t) fail(x->pos, fmt::format("expected {}, found {}", type_name(t), type_name(x->type)));
+        if (x->type != t)
+          fail(x->pos, fmt::format("expected {}, found {}", type_name(t), type_name(x->type)));
       return t;
     }
     if (n == "refract") {
@@ -1202,21 +1361,24 @@ class Checker {
       const Type* t = unify_args(e, 0, 2, false);
       if (a[0]->type != a[1]->type) fail(e->pos, "select needs two values of one type");
       const Type* c = a[2]->type;
-      if (c != T.bool_t() && !(c->kind == Kind::Vector && c->elem == T.bool_t() && t->kind == Kind::Vector && c->n == t->n))
+      if (c != T.bool_t() && !(c->kind == Kind::Vector && c->elem == T.bool_t() &&
+                               t->kind == Kind::Vector && c->n == t->n))
         fail(a[2]->pos, "select condition must be bool or a bool vector of the same width");
       return t;
     }
     if (n == "all" || n == "any") {
       argc(e, 1, 1);
       const Type* t = a[0]->type;
-      if (t->scalar() != T.bool_t() || t->kind == Kind::Array) fail(a[0]->pos, "expected bool or a bool vector");
+      if (t->scalar() != T.bool_t() || t->kind == Kind::Array)
+        fail(a[0]->pos, "expected bool or a bool vector");
       return T.bool_t();
     }
-    if (n == "countOneBits" || n == "reverseBits" || n == "firstLeadingBit" || n == "firstTrailingBit" ||
-        n == "countLeadingZeros" || n == "countTrailingZeros") {
+    if (n == "countOneBits" || n == "reverseBits" || n == "firstLeadingBit" ||
+        n == "firstTrailingBit" || n == "countLeadingZeros" || n == "countTrailingZeros") {
       argc(e, 1, 1);
       concretize(a[0]);
-      if (!a[0]->type->scalar() || !a[0]->type->scalar()->is_int_scalar()) fail(a[0]->pos, "expected an integer");
+      if (!a[0]->type->scalar() || !a[0]->type->scalar()->is_int_scalar())
+        fail(a[0]->pos, "expected an integer");
       return a[0]->type;
     }
     if (n == "extractBits" || n == "insertBits") {
@@ -1240,8 +1402,8 @@ class Checker {
       coerce(a[0], T.vec(2, T.f32()));
       return T.u32();
     }
-    if (n == "unpack4x8unorm" || n == "unpack4x8snorm" || n == "unpack2x16snorm" || n == "unpack2x16unorm" ||
-        n == "unpack2x16float") {
+    if (n == "unpack4x8unorm" || n == "unpack4x8snorm" || n == "unpack2x16snorm" ||
+        n == "unpack2x16unorm" || n == "unpack2x16float") {
       argc(e, 1, 1);
       coerce(a[0], T.u32());
       return T.vec(n.find("4x8") != std::string::npos ? 4 : 2, T.f32());
@@ -1261,9 +1423,11 @@ class Checker {
       size_t k = n == "atomicLoad" ? 1 : 2;
       argc(e, k, k);
       const Type* t = a[0]->type;
-      if (t->kind != Kind::Pointer || t->elem->kind != Kind::Atomic || (t->space != "storage" && t->space != "workgroup"))
+      if (t->kind != Kind::Pointer || t->elem->kind != Kind::Atomic ||
+          (t->space != "storage" && t->space != "workgroup"))
         fail(a[0]->pos, "expected a pointer to an atomic in storage or workgroup memory");
-      if (t->space == "storage" && t->access != "read_write") fail(a[0]->pos, "atomics need read_write access");
+      if (t->space == "storage" && t->access != "read_write")
+        fail(a[0]->pos, "atomics need read_write access");
       if (k == 2) coerce(a[1], t->elem->elem);
       return n == "atomicStore" ? T.void_t() : t->elem->elem;
     }
@@ -1292,7 +1456,8 @@ class Checker {
     auto result_sampled = [&]() { return depth ? T.f32() : vec4s; };
     // Common tail: sampler, coords, [array index]; returns the next argument index.
     auto sampled_head = [&](bool comparison) {
-      if (t->is_storage_texture() || ms) fail(a[first]->pos, fmt::format("'{}' cannot sample this texture", n));
+      if (t->is_storage_texture() || ms)
+        fail(a[first]->pos, fmt::format("'{}' cannot sample this texture", n));
       if (a.size() < first + 3) fail(e->pos, fmt::format("'{}' needs more arguments", n));
       sampler_arg(a[first + 1], comparison);
       want_fvec(a[first + 2], dims);
@@ -1324,8 +1489,10 @@ class Checker {
     if (n == "textureSampleLevel") {
       size_t i = sampled_head(false);
       if (a.size() <= i) fail(e->pos, "missing level");
-      if (depth) want_int(a[i++]);
-      else coerce(a[i++], T.f32());
+      if (depth)
+        want_int(a[i++]);
+      else
+        coerce(a[i++], T.f32());
       offset_tail(i);
       return result_sampled();
     }
@@ -1337,7 +1504,8 @@ class Checker {
       offset_tail(i);
       return vec4s;
     }
-    if (n == "textureSampleCompare" || n == "textureSampleCompareLevel" || n == "textureGatherCompare") {
+    if (n == "textureSampleCompare" || n == "textureSampleCompareLevel" ||
+        n == "textureGatherCompare") {
       size_t i = sampled_head(true);
       if (a.size() <= i) fail(e->pos, "missing depth reference");
       coerce(a[i++], T.f32());
@@ -1369,7 +1537,8 @@ class Checker {
       return result_sampled();
     }
     if (n == "textureStore") {
-      if (!t->is_storage_texture() || t->access == "read") fail(a[0]->pos, "textureStore needs a writable storage texture");
+      if (!t->is_storage_texture() || t->access == "read")
+        fail(a[0]->pos, "textureStore needs a writable storage texture");
       size_t need = arrayed ? 4 : 3;
       argc(e, need, need);
       want_ivec(a[1], dims);
@@ -1420,30 +1589,38 @@ class Checker {
   bool returns(Stmt* s) {
     if (!s) return false;
     switch (s->kind) {
-      case StmtKind::Return: return true;
+      case StmtKind::Return:
+        return true;
       case StmtKind::Block:
         for (Stmt* x : s->stmts)
           if (returns(x)) return true;
         return false;
-      case StmtKind::If: return returns(s->body) && returns(s->else_body);
+      case StmtKind::If:
+        return returns(s->body) && returns(s->else_body);
       case StmtKind::Switch:
         for (auto& c : s->cases)
           if (!returns(c.body)) return false;
         return true;
-      case StmtKind::Loop: return !has_break(s->body);
-      default: return false;
+      case StmtKind::Loop:
+        return !has_break(s->body);
+      default:
+        return false;
     }
   }
   bool has_break(Stmt* s) {
     if (!s) return false;
     switch (s->kind) {
-      case StmtKind::Break: case StmtKind::BreakIf: return true;
+      case StmtKind::Break:
+      case StmtKind::BreakIf:
+        return true;
       case StmtKind::Block:
         for (Stmt* x : s->stmts)
           if (has_break(x)) return true;
         return false;
-      case StmtKind::If: return has_break(s->body) || has_break(s->else_body);
-      default: return false;  // breaks inside nested loops and switches leave those
+      case StmtKind::If:
+        return has_break(s->body) || has_break(s->else_body);
+      default:
+        return false;  // breaks inside nested loops and switches leave those
     }
   }
 
@@ -1461,14 +1638,18 @@ class Checker {
       const Type* declared = d->type_expr ? resolve_type(d->type_expr) : nullptr;
       if (d->init) {
         expr(d->init);
-        if (declared) coerce(d->init, declared);
-        else concretize(d->init);
+        if (declared)
+          coerce(d->init, declared);
+        else
+          concretize(d->init);
       }
       d->type = declared ? declared : d->init->type;
-      if (!d->type->is_constructible()) fail(d->pos, fmt::format("type {} cannot be stored in a var", type_name(d->type)));
+      if (!d->type->is_constructible())
+        fail(d->pos, fmt::format("type {} cannot be stored in a var", type_name(d->type)));
     } else {
       value_decl(d);
-      if (d->kind == DeclKind::Let && d->type->kind != Kind::Pointer && !d->type->is_constructible())
+      if (d->kind == DeclKind::Let && d->type->kind != Kind::Pointer &&
+          !d->type->is_constructible())
         fail(d->pos, fmt::format("type {} cannot be bound by let", type_name(d->type)));
     }
     d->state = 2;
@@ -1483,7 +1664,8 @@ class Checker {
 
   void condition(Expr* e) {
     expr(e);
-    if (e->type != T.bool_t()) fail(e->pos, fmt::format("condition must be bool, found {}", type_name(e->type)));
+    if (e->type != T.bool_t())
+      fail(e->pos, fmt::format("condition must be bool, found {}", type_name(e->type)));
   }
 
   void assignable(Expr* lhs) {
@@ -1496,8 +1678,12 @@ class Checker {
 
   void stmt_inner(Stmt* s) {
     switch (s->kind) {
-      case StmtKind::Block: block(s); break;
-      case StmtKind::Decl: local_decl(s->decl); break;
+      case StmtKind::Block:
+        block(s);
+        break;
+      case StmtKind::Decl:
+        local_decl(s->decl);
+        break;
       case StmtKind::Assign:
         if (!s->lhs) {
           expr(s->expr);
@@ -1517,20 +1703,26 @@ class Checker {
           const Type* lt = s->lhs->type;
           const Type* rt = s->expr->type;
           if (s->op == Op::Shl || s->op == Op::Shr) {
-            if (rt->scalar() && rt->scalar()->kind == Kind::AbstractInt) retype(s->expr, T.with_scalar(rt, T.u32()));
+            if (rt->scalar() && rt->scalar()->kind == Kind::AbstractInt)
+              retype(s->expr, T.with_scalar(rt, T.u32()));
           } else if (rt->is_abstract() && lt->scalar() && rt->scalar()) {
             const Type* c = common_scalar(lt->scalar(), rt->scalar());
             if (c) retype(s->expr, T.with_scalar(rt, c));
           }
           const Type* res = binary_result(s->op, lt, s->expr->type, s->pos);
-          if (res != lt) fail(s->pos, fmt::format("compound assignment changes the type {} to {}", type_name(lt), type_name(res)));
+          if (res != lt)
+            fail(s->pos, fmt::format("compound assignment changes the type {} to {}", type_name(lt),
+                                     type_name(res)));
         }
         break;
       case StmtKind::IncDec:
         assignable(s->lhs);
-        if (s->lhs->type != T.i32() && s->lhs->type != T.u32()) fail(s->pos, "'++' and '--' need an i32 or u32");
+        if (s->lhs->type != T.i32() && s->lhs->type != T.u32())
+          fail(s->pos, "'++' and '--' need an i32 or u32");
         break;
-      case StmtKind::Call: expr(s->expr); break;
+      case StmtKind::Call:
+        expr(s->expr);
+        break;
       case StmtKind::If:
         condition(s->expr);
         block(s->body);
@@ -1541,7 +1733,8 @@ class Checker {
         if (s->init) stmt(s->init);
         if (s->expr) condition(s->expr);
         if (s->cont) {
-          if (s->cont->kind == StmtKind::Decl) fail(s->cont->pos, "a declaration cannot update a for loop");
+          if (s->cont->kind == StmtKind::Decl)
+            fail(s->cont->pos, "a declaration cannot update a for loop");
           stmt(s->cont);
         }
         ++loops_;
@@ -1567,7 +1760,9 @@ class Checker {
         scopes_.pop_back();
         --loops_;
         break;
-      case StmtKind::Switch: switch_stmt(s); break;
+      case StmtKind::Switch:
+        switch_stmt(s);
+        break;
       case StmtKind::Break:
         if (loops_ == 0 && switches_ == 0) fail(s->pos, "'break' outside a loop or switch");
         if (continuing_) fail(s->pos, "use 'break if' inside 'continuing'");
@@ -1590,10 +1785,13 @@ class Checker {
           fail(s->pos, fmt::format("function must return a {}", type_name(fn_->type)));
         }
         break;
-      case StmtKind::Discard: fn_->uses_discard = true; break;
+      case StmtKind::Discard:
+        fn_->uses_discard = true;
+        break;
       case StmtKind::ConstAssert:
         expr(s->expr);
-        if (!s->expr->cval || s->expr->type != T.bool_t()) fail(s->pos, "const_assert needs a constant bool");
+        if (!s->expr->cval || s->expr->type != T.bool_t())
+          fail(s->pos, "const_assert needs a constant bool");
         if (!s->expr->cval->as_bool()) fail(s->pos, "const_assert failed");
         break;
     }

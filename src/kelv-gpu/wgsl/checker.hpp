@@ -19,7 +19,8 @@ const std::vector<std::string>& builtin_names();
 std::expected<void, std::string> check(Ast& ast, TypeTable& types);
 
 // Value of an attribute's integer argument (e.g. @location(2)) or nothing.
-std::optional<int64_t> attr_int(const std::vector<Attribute>& attrs, std::string_view name, size_t arg = 0);
+std::optional<int64_t> attr_int(const std::vector<Attribute>& attrs, std::string_view name,
+                                size_t arg = 0);
 const Attribute* find_attr(const std::vector<Attribute>& attrs, std::string_view name);
 
 }  // namespace gpu::wgsl

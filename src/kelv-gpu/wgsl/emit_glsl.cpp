@@ -61,8 +61,10 @@ struct Alloc {
     uint32_t u = static_cast<uint32_t>(units.size());
     units.emplace(key, u);
     note(tex, ResourceKind::Texture, u);
-    if (has_sampler) note(samp, comparison ? ResourceKind::ComparisonSampler : ResourceKind::Sampler, u);
-    tex_units.push_back({u, tex.first, tex.second, has_sampler, has_sampler ? samp.first : 0, has_sampler ? samp.second : 0});
+    if (has_sampler)
+      note(samp, comparison ? ResourceKind::ComparisonSampler : ResourceKind::Sampler, u);
+    tex_units.push_back({u, tex.first, tex.second, has_sampler, has_sampler ? samp.first : 0,
+                         has_sampler ? samp.second : 0});
     return u;
   }
 };
@@ -77,16 +79,26 @@ bool is_arrayed(TexKind k) {
          k == TexKind::DepthCubeArray || k == TexKind::Storage2dArray;
 }
 bool is_cube(TexKind k) {
-  return k == TexKind::Cube || k == TexKind::CubeArray || k == TexKind::DepthCube || k == TexKind::DepthCubeArray;
+  return k == TexKind::Cube || k == TexKind::CubeArray || k == TexKind::DepthCube ||
+         k == TexKind::DepthCubeArray;
 }
-bool is_ms(TexKind k) { return k == TexKind::Multisampled2d || k == TexKind::DepthMultisampled2d; }
+bool is_ms(TexKind k) {
+  return k == TexKind::Multisampled2d || k == TexKind::DepthMultisampled2d;
+}
 uint32_t coord_dims(TexKind k) {
   switch (k) {
-    case TexKind::T1d: case TexKind::Storage1d: return 1;
-    case TexKind::T3d: case TexKind::Cube: case TexKind::CubeArray: case TexKind::DepthCube:
-    case TexKind::DepthCubeArray: case TexKind::Storage3d:
+    case TexKind::T1d:
+    case TexKind::Storage1d:
+      return 1;
+    case TexKind::T3d:
+    case TexKind::Cube:
+    case TexKind::CubeArray:
+    case TexKind::DepthCube:
+    case TexKind::DepthCubeArray:
+    case TexKind::Storage3d:
       return 3;
-    default: return 2;
+    default:
+      return 2;
   }
 }
 
@@ -96,7 +108,8 @@ std::string f32_literal(double v) {
   if (std::isinf(f)) return f > 0 ? "uintBitsToFloat(0x7f800000u)" : "uintBitsToFloat(0xff800000u)";
   std::string s = fmt::format("{}", f);  // shortest form that reads back to the same float
   if (s.find_first_of(".e") == std::string::npos) s += ".0";
-  if (s.find('e') != std::string::npos && s.find('.') == std::string::npos) s.insert(s.find('e'), ".0");
+  if (s.find('e') != std::string::npos && s.find('.') == std::string::npos)
+    s.insert(s.find('e'), ".0");
   return s;
 }
 
@@ -108,7 +121,9 @@ class StageEmitter {
   StageGlsl run() {
     StageGlsl out;
     out.entry = entry_->name;
-    out.stage = entry_->stage == "vertex" ? Stage::Vertex : entry_->stage == "fragment" ? Stage::Fragment : Stage::Compute;
+    out.stage = entry_->stage == "vertex"     ? Stage::Vertex
+                : entry_->stage == "fragment" ? Stage::Fragment
+                                              : Stage::Compute;
     stage_ = out.stage;
     compute_overrides();
     collect(entry_, {});
@@ -175,9 +190,11 @@ class StageEmitter {
     };
     switch (e->kind) {
       case ExprKind::Ident:
-        if (!e->decl || e->decl->kind != DeclKind::Override) fail(e->pos, "not an override expression");
+        if (!e->decl || e->decl->kind != DeclKind::Override)
+          fail(e->pos, "not an override expression");
         return override_value(e->decl, e->pos);
-      case ExprKind::Unary: return check(fold_unary(T, e->op, eval(e->args[0])));
+      case ExprKind::Unary:
+        return check(fold_unary(T, e->op, eval(e->args[0])));
       case ExprKind::Binary: {
         Value a = eval(e->args[0]);
         Value b = eval(e->args[1]);
@@ -191,7 +208,8 @@ class StageEmitter {
         if (e->named_type) return check(fold_construct(T, e->named_type, args));
         return check(fold_builtin(T, e->callee->name, args, e->type));
       }
-      default: fail(e->pos, "not an override expression");
+      default:
+        fail(e->pos, "not an override expression");
     }
   }
 
@@ -212,7 +230,8 @@ class StageEmitter {
     if (!t->count_expr) return t->n;
     Value v = eval(const_cast<Expr*>(t->count_expr));
     int64_t n = v.as_int();
-    if (n < 1 || n > (1 << 24)) fail(t->count_expr->pos, fmt::format("array size {} is out of range", n));
+    if (n < 1 || n > (1 << 24))
+      fail(t->count_expr->pos, fmt::format("array size {} is out of range", n));
     return static_cast<uint32_t>(n);
   }
 
@@ -240,7 +259,8 @@ class StageEmitter {
     Decl* f = call->callee->decl;
     for (size_t k = 0; k < f->params.size(); ++k) {
       Kind pk = f->params[k]->type->kind;
-      if (pk == Kind::Texture || pk == Kind::Sampler) h[f->params[k]] = handle_of(call->args[k]->decl);
+      if (pk == Kind::Texture || pk == Kind::Sampler)
+        h[f->params[k]] = handle_of(call->args[k]->decl);
     }
     return h;
   }
@@ -253,8 +273,8 @@ class StageEmitter {
     cur_handles_ = &handles;
     std::vector<std::pair<Expr*, std::map<const Decl*, Decl*>>> calls;
     walk_exprs(f->body, [&](Expr* e) {
-      if (e->kind == ExprKind::Call && e->callee && e->callee->ref == RefKind::Decl && e->callee->decl &&
-          e->callee->decl->kind == DeclKind::Fn)
+      if (e->kind == ExprKind::Call && e->callee && e->callee->ref == RefKind::Decl &&
+          e->callee->decl && e->callee->decl->kind == DeclKind::Fn)
         calls.push_back({e, call_handles(e)});
     });
     cur_handles_ = saved;
@@ -321,19 +341,32 @@ class StageEmitter {
   std::string sampler_type(const Type* t, bool comparison) {
     std::string p = t->elem->kind == Kind::U32 ? "u" : t->elem->kind == Kind::I32 ? "i" : "";
     switch (t->tex) {
-      case TexKind::T1d: return p + "sampler1D";
-      case TexKind::T2d: return p + "sampler2D";
-      case TexKind::T2dArray: return p + "sampler2DArray";
-      case TexKind::T3d: return p + "sampler3D";
-      case TexKind::Cube: return p + "samplerCube";
-      case TexKind::CubeArray: return p + "samplerCubeArray";
-      case TexKind::Multisampled2d: return p + "sampler2DMS";
-      case TexKind::Depth2d: return comparison ? "sampler2DShadow" : "sampler2D";
-      case TexKind::Depth2dArray: return comparison ? "sampler2DArrayShadow" : "sampler2DArray";
-      case TexKind::DepthCube: return comparison ? "samplerCubeShadow" : "samplerCube";
-      case TexKind::DepthCubeArray: return comparison ? "samplerCubeArrayShadow" : "samplerCubeArray";
-      case TexKind::DepthMultisampled2d: return "sampler2DMS";
-      default: return "";
+      case TexKind::T1d:
+        return p + "sampler1D";
+      case TexKind::T2d:
+        return p + "sampler2D";
+      case TexKind::T2dArray:
+        return p + "sampler2DArray";
+      case TexKind::T3d:
+        return p + "sampler3D";
+      case TexKind::Cube:
+        return p + "samplerCube";
+      case TexKind::CubeArray:
+        return p + "samplerCubeArray";
+      case TexKind::Multisampled2d:
+        return p + "sampler2DMS";
+      case TexKind::Depth2d:
+        return comparison ? "sampler2DShadow" : "sampler2D";
+      case TexKind::Depth2dArray:
+        return comparison ? "sampler2DArrayShadow" : "sampler2DArray";
+      case TexKind::DepthCube:
+        return comparison ? "samplerCubeShadow" : "samplerCube";
+      case TexKind::DepthCubeArray:
+        return comparison ? "samplerCubeArrayShadow" : "samplerCubeArray";
+      case TexKind::DepthMultisampled2d:
+        return "sampler2DMS";
+      default:
+        return "";
     }
   }
 
@@ -349,22 +382,29 @@ class StageEmitter {
       uint32_t u = alloc_.buffer(alloc_.image, gb_of(tex), ResourceKind::StorageTexture);
       name = "wgsl_img_" + tex->name;
       static const std::map<std::string, std::string> fmts = {
-          {"rgba8unorm", "rgba8"}, {"rgba8snorm", "rgba8_snorm"}, {"rgba8uint", "rgba8ui"}, {"rgba8sint", "rgba8i"},
-          {"rgba16uint", "rgba16ui"}, {"rgba16sint", "rgba16i"}, {"rgba16float", "rgba16f"}, {"r32uint", "r32ui"},
-          {"r32sint", "r32i"}, {"r32float", "r32f"}, {"rg32uint", "rg32ui"}, {"rg32sint", "rg32i"},
-          {"rg32float", "rg32f"}, {"rgba32uint", "rgba32ui"}, {"rgba32sint", "rgba32i"}, {"rgba32float", "rgba32f"},
-          {"bgra8unorm", "rgba8"}};
+          {"rgba8unorm", "rgba8"},    {"rgba8snorm", "rgba8_snorm"}, {"rgba8uint", "rgba8ui"},
+          {"rgba8sint", "rgba8i"},    {"rgba16uint", "rgba16ui"},    {"rgba16sint", "rgba16i"},
+          {"rgba16float", "rgba16f"}, {"r32uint", "r32ui"},          {"r32sint", "r32i"},
+          {"r32float", "r32f"},       {"rg32uint", "rg32ui"},        {"rg32sint", "rg32i"},
+          {"rg32float", "rg32f"},     {"rgba32uint", "rgba32ui"},    {"rgba32sint", "rgba32i"},
+          {"rgba32float", "rgba32f"}, {"bgra8unorm", "rgba8"}};
       std::string p = t->elem->kind == Kind::U32 ? "u" : t->elem->kind == Kind::I32 ? "i" : "";
-      std::string dim = t->tex == TexKind::Storage1d ? "1D" : t->tex == TexKind::Storage2d ? "2D"
-                        : t->tex == TexKind::Storage2dArray ? "2DArray" : "3D";
-      std::string access = t->access == "write" ? "writeonly " : t->access == "read" ? "readonly " : "";
-      resources_ += fmt::format("layout(binding = {}, {}) uniform {}{}image{} {};\n", u, fmts.at(t->texel_format),
-                                access, p, dim, name);
+      std::string dim = t->tex == TexKind::Storage1d        ? "1D"
+                        : t->tex == TexKind::Storage2d      ? "2D"
+                        : t->tex == TexKind::Storage2dArray ? "2DArray"
+                                                            : "3D";
+      std::string access = t->access == "write"  ? "writeonly "
+                           : t->access == "read" ? "readonly "
+                                                 : "";
+      resources_ += fmt::format("layout(binding = {}, {}) uniform {}{}image{} {};\n", u,
+                                fmts.at(t->texel_format), access, p, dim, name);
     } else {
       bool cmp = samp && samp->type->comparison;
       uint32_t u = alloc_.unit(gb_of(tex), samp != nullptr, samp ? gb_of(samp) : GB{}, cmp);
-      name = samp ? fmt::format("wgsl_t{}_{}_{}", u, tex->name, samp->name) : fmt::format("wgsl_t{}_{}", u, tex->name);
-      resources_ += fmt::format("layout(binding = {}) uniform {} {};\n", u, sampler_type(t, cmp), name);
+      name = samp ? fmt::format("wgsl_t{}_{}_{}", u, tex->name, samp->name)
+                  : fmt::format("wgsl_t{}_{}", u, tex->name);
+      resources_ +=
+          fmt::format("layout(binding = {}) uniform {} {};\n", u, sampler_type(t, cmp), name);
     }
     unit_names_[key] = name;
     return name;
@@ -373,12 +413,20 @@ class StageEmitter {
   // ------------------------------------------------------------ types
   std::string scalar_name(const Type* s) {
     switch (s->kind) {
-      case Kind::Bool: return "bool";
-      case Kind::I32: case Kind::AbstractInt: return "int";
-      case Kind::U32: return "uint";
-      case Kind::F32: case Kind::AbstractFloat: return "float";
-      case Kind::Atomic: return scalar_name(s->elem);
-      default: return "void";
+      case Kind::Bool:
+        return "bool";
+      case Kind::I32:
+      case Kind::AbstractInt:
+        return "int";
+      case Kind::U32:
+        return "uint";
+      case Kind::F32:
+      case Kind::AbstractFloat:
+        return "float";
+      case Kind::Atomic:
+        return scalar_name(s->elem);
+      default:
+        return "void";
     }
   }
 
@@ -386,17 +434,24 @@ class StageEmitter {
   std::string base_type(const Type* t) {
     switch (t->kind) {
       case Kind::Vector: {
-        const char* p = t->elem->kind == Kind::Bool ? "b" : t->elem->kind == Kind::I32 || t->elem->kind == Kind::AbstractInt ? "i"
-                        : t->elem->kind == Kind::U32 ? "u" : "";
+        const char* p = t->elem->kind == Kind::Bool                                        ? "b"
+                        : t->elem->kind == Kind::I32 || t->elem->kind == Kind::AbstractInt ? "i"
+                        : t->elem->kind == Kind::U32                                       ? "u"
+                                                                                           : "";
         return fmt::format("{}vec{}", p, t->n);
       }
-      case Kind::Matrix: return t->n == t->rows ? fmt::format("mat{}", t->n) : fmt::format("mat{}x{}", t->n, t->rows);
-      case Kind::Array: return base_type(t->elem);
+      case Kind::Matrix:
+        return t->n == t->rows ? fmt::format("mat{}", t->n)
+                               : fmt::format("mat{}x{}", t->n, t->rows);
+      case Kind::Array:
+        return base_type(t->elem);
       case Kind::Struct:
         use_struct(t);
         return glsl_name(t->name);
-      case Kind::Pointer: return base_type(t->elem);
-      default: return scalar_name(t);
+      case Kind::Pointer:
+        return base_type(t->elem);
+      default:
+        return scalar_name(t);
     }
   }
   std::string dims(const Type* t) {
@@ -409,7 +464,9 @@ class StageEmitter {
   }
   std::string type(const Type* t) { return base_type(t) + dims(t); }
   // A declaration "T name[N]": some drivers reject "T[N] name" in blocks.
-  std::string decl(const Type* t, const std::string& name) { return base_type(t) + " " + name + dims(t); }
+  std::string decl(const Type* t, const std::string& name) {
+    return base_type(t) + " " + name + dims(t);
+  }
 
   void use_struct(const Type* t) {
     if (std::find(structs_.begin(), structs_.end(), t) != structs_.end()) return;
@@ -443,8 +500,10 @@ class StageEmitter {
       uint32_t a = std_align(m.type, std140);
       off = (off + a - 1) / a * a;
       if (off != m.offset)
-        fail(p, fmt::format("member '{}' of {} is at offset {}, which GLSL cannot express (it would be at {})",
-                            m.name, t->name, m.offset, off));
+        fail(p,
+             fmt::format(
+                 "member '{}' of {} is at offset {}, which GLSL cannot express (it would be at {})",
+                 m.name, t->name, m.offset, off));
       off += std_size(m.type, std140);
       check_std_layout(m.type, std140, p);
     }
@@ -452,14 +511,19 @@ class StageEmitter {
   uint32_t std_align(const Type* t, bool std140) {
     uint32_t a;
     switch (t->kind) {
-      case Kind::Array: a = std_align(t->elem, std140); return std140 ? std::max(a, 16u) : a;
+      case Kind::Array:
+        a = std_align(t->elem, std140);
+        return std140 ? std::max(a, 16u) : a;
       case Kind::Struct: {
         a = 4;
         for (auto& m : t->members) a = std::max(a, std_align(m.type, std140));
         return std140 ? std::max(a, 16u) : a;
       }
-      case Kind::Matrix: a = t->rows == 2 ? 8 : 16; return std140 ? 16 : a;
-      default: return align_of(t);
+      case Kind::Matrix:
+        a = t->rows == 2 ? 8 : 16;
+        return std140 ? 16 : a;
+      default:
+        return align_of(t);
     }
   }
   uint32_t std_size(const Type* t, bool std140) {
@@ -478,8 +542,10 @@ class StageEmitter {
         uint32_t a = std_align(t, std140);
         return (off + a - 1) / a * a;
       }
-      case Kind::Matrix: return t->n * std_align(t, std140);
-      default: return size_of(t);
+      case Kind::Matrix:
+        return t->n * std_align(t, std140);
+      default:
+        return size_of(t);
     }
   }
 
@@ -487,26 +553,35 @@ class StageEmitter {
   std::string lit(const Value& v, const Type* t) {
     if (!t) t = v.type;
     switch (t->kind) {
-      case Kind::Bool: return v.i ? "true" : "false";
-      case Kind::F32: case Kind::AbstractFloat: return f32_literal(v.type->is_float_scalar() ? v.f : static_cast<double>(v.i));
-      case Kind::I32: case Kind::AbstractInt: {
+      case Kind::Bool:
+        return v.i ? "true" : "false";
+      case Kind::F32:
+      case Kind::AbstractFloat:
+        return f32_literal(v.type->is_float_scalar() ? v.f : static_cast<double>(v.i));
+      case Kind::I32:
+      case Kind::AbstractInt: {
         int64_t x = v.type->is_float_scalar() ? static_cast<int64_t>(v.f) : v.i;
         if (x == INT32_MIN) return "(-2147483647 - 1)";
         return x < 0 ? fmt::format("({})", x) : fmt::format("{}", x);
       }
-      case Kind::U32: return fmt::format("{}u", static_cast<uint32_t>(v.i));
-      case Kind::Vector: case Kind::Matrix: case Kind::Array: case Kind::Struct: {
+      case Kind::U32:
+        return fmt::format("{}u", static_cast<uint32_t>(v.i));
+      case Kind::Vector:
+      case Kind::Matrix:
+      case Kind::Array:
+      case Kind::Struct: {
         std::string s = type(t) + "(";
         for (size_t k = 0; k < v.elems.size(); ++k) {
-          const Type* et = t->kind == Kind::Matrix ? T.vec(t->rows, t->elem)
+          const Type* et = t->kind == Kind::Matrix   ? T.vec(t->rows, t->elem)
                            : t->kind == Kind::Struct ? t->members[k].type
-                                                      : t->elem;
+                                                     : t->elem;
           if (k) s += ", ";
           s += lit(v.elems[k], et);
         }
         return s + ")";
       }
-      default: return "0";
+      default:
+        return "0";
     }
   }
 
@@ -556,8 +631,10 @@ class StageEmitter {
     if (sp == "private") {
       std::string init = g->init ? expr(g->init) : zero(g->type);
       if (init.empty()) private_zero_.push_back(g);
-      if (init.empty()) globals_text_ += fmt::format("{};\n", decl(g->type, name));
-      else globals_text_ += fmt::format("{} = {};\n", decl(g->type, name), init);
+      if (init.empty())
+        globals_text_ += fmt::format("{};\n", decl(g->type, name));
+      else
+        globals_text_ += fmt::format("{} = {};\n", decl(g->type, name), init);
     } else if (sp == "workgroup") {
       globals_text_ += fmt::format("shared {};\n", decl(g->type, name));
       workgroup_vars_.push_back(g);
@@ -572,12 +649,14 @@ class StageEmitter {
     GB gb = gb_of(g);
     uint32_t b = alloc_.buffer(uniform ? alloc_.ubo : alloc_.ssbo, gb,
                                uniform ? ResourceKind::UniformBuffer
-                                       : ro ? ResourceKind::ReadOnlyStorageBuffer : ResourceKind::StorageBuffer);
+                               : ro    ? ResourceKind::ReadOnlyStorageBuffer
+                                       : ResourceKind::StorageBuffer);
     const Type* t = g->type;
     alloc_.slots[gb].min_size = size_of(t);
-    std::string s = fmt::format("layout({}, binding = {}) {}{} wgsl_{}_{}_{} {{\n", uniform ? "std140" : "std430", b,
-                                ro && !uniform ? "readonly " : "", uniform ? "uniform" : "buffer",
-                                uniform ? "ub" : "sb", gb.first, gb.second);
+    std::string s =
+        fmt::format("layout({}, binding = {}) {}{} wgsl_{}_{}_{} {{\n",
+                    uniform ? "std140" : "std430", b, ro && !uniform ? "readonly " : "",
+                    uniform ? "uniform" : "buffer", uniform ? "ub" : "sb", gb.first, gb.second);
     if (t->kind == Kind::Struct) {
       uint32_t end = 0;
       for (auto& m : t->members) {
@@ -587,7 +666,9 @@ class StageEmitter {
           // fall where std430 puts it anyway.
           uint32_t a = std_align(m.type, false);
           if ((end + a - 1) / a * a != m.offset)
-            fail(g->pos, fmt::format("runtime-sized member '{}' at offset {} cannot be expressed in GLSL", m.name, m.offset));
+            fail(g->pos,
+                 fmt::format("runtime-sized member '{}' at offset {} cannot be expressed in GLSL",
+                             m.name, m.offset));
           s += fmt::format("  {};\n", decl(m.type, glsl_name(m.name)));
           continue;
         }
@@ -621,24 +702,39 @@ class StageEmitter {
       std::string rt = to_int ? (name == "f2i" ? "ivec" : "uvec") + std::to_string(t->n) : ty;
       bool binary = name != "f2i" && name != "f2u";
       if (binary)
-        helpers_ += fmt::format("{0} wgsl_{1}({2} a, {2} b) {{ {0} r; for (int i = 0; i < {3}; ++i) r[i] = {4}(a[i], b[i]); return r; }}\n",
-                                rt, name, ty, t->n, sn);
+        helpers_ += fmt::format(
+            "{0} wgsl_{1}({2} a, {2} b) {{ {0} r; for (int i = 0; i < {3}; ++i) r[i] = {4}(a[i], "
+            "b[i]); return r; }}\n",
+            rt, name, ty, t->n, sn);
       else
-        helpers_ += fmt::format("{0} wgsl_{1}({2} a) {{ {0} r; for (int i = 0; i < {3}; ++i) r[i] = {4}(a[i]); return r; }}\n",
-                                rt, name, ty, t->n, sn);
+        helpers_ += fmt::format(
+            "{0} wgsl_{1}({2} a) {{ {0} r; for (int i = 0; i < {3}; ++i) r[i] = {4}(a[i]); return "
+            "r; }}\n",
+            rt, name, ty, t->n, sn);
       return "wgsl_" + name;
     }
-    if (name == "fmod") helpers_ += "float wgsl_fmod(float a, float b) { return a - b * trunc(a / b); }\n";
+    if (name == "fmod")
+      helpers_ += "float wgsl_fmod(float a, float b) { return a - b * trunc(a / b); }\n";
     else if (name == "div" && t->kind == Kind::I32)
-      helpers_ += "int wgsl_div(int a, int b) { return (b == 0 || (a == (-2147483647 - 1) && b == -1)) ? a : a / b; }\n";
-    else if (name == "div") helpers_ += "uint wgsl_div(uint a, uint b) { return b == 0u ? a : a / b; }\n";
+      helpers_ +=
+          "int wgsl_div(int a, int b) { return (b == 0 || (a == (-2147483647 - 1) && b == -1)) ? a "
+          ": a / b; }\n";
+    else if (name == "div")
+      helpers_ += "uint wgsl_div(uint a, uint b) { return b == 0u ? a : a / b; }\n";
     else if (name == "mod" && t->kind == Kind::I32)
-      helpers_ += "int wgsl_mod(int a, int b) { return (b == 0 || (a == (-2147483647 - 1) && b == -1)) ? 0 : a - b * (a / b); }\n";
-    else if (name == "mod") helpers_ += "uint wgsl_mod(uint a, uint b) { return b == 0u ? 0u : a % b; }\n";
+      helpers_ +=
+          "int wgsl_mod(int a, int b) { return (b == 0 || (a == (-2147483647 - 1) && b == -1)) ? 0 "
+          ": a - b * (a / b); }\n";
+    else if (name == "mod")
+      helpers_ += "uint wgsl_mod(uint a, uint b) { return b == 0u ? 0u : a % b; }\n";
     else if (name == "f2i")
-      helpers_ += "int wgsl_f2i(float x) { return isnan(x) ? 0 : x >= 2147483647.0 ? 2147483647 : x <= -2147483648.0 ? (-2147483647 - 1) : int(x); }\n";
+      helpers_ +=
+          "int wgsl_f2i(float x) { return isnan(x) ? 0 : x >= 2147483647.0 ? 2147483647 : x <= "
+          "-2147483648.0 ? (-2147483647 - 1) : int(x); }\n";
     else if (name == "f2u")
-      helpers_ += "uint wgsl_f2u(float x) { return isnan(x) || x <= 0.0 ? 0u : x >= 4294967295.0 ? 4294967295u : uint(x); }\n";
+      helpers_ +=
+          "uint wgsl_f2u(float x) { return isnan(x) || x <= 0.0 ? 0u : x >= 4294967295.0 ? "
+          "4294967295u : uint(x); }\n";
     return "wgsl_" + name;
   }
 
@@ -648,8 +744,10 @@ class StageEmitter {
                      e->decl->type->kind == Kind::Array && e->type->kind == Kind::Array))
       return lit(*e->cval, e->type);
     switch (e->kind) {
-      case ExprKind::Ident: return ident(e);
-      case ExprKind::Call: return call(e);
+      case ExprKind::Ident:
+        return ident(e);
+      case ExprKind::Call:
+        return call(e);
       case ExprKind::Index: {
         std::string b = expr(e->args[0]);
         return fmt::format("{}[{}]", b, expr(e->args[1]));
@@ -657,7 +755,8 @@ class StageEmitter {
       case ExprKind::Member: {
         Expr* base = e->args[0];
         std::string b;
-        if (base->kind == ExprKind::Ident && is_block_var(base->decl) && base->decl->type->kind == Kind::Struct)
+        if (base->kind == ExprKind::Ident && is_block_var(base->decl) &&
+            base->decl->type->kind == Kind::Struct)
           b = glsl_name(base->decl->name);
         else
           b = expr(base);
@@ -669,9 +768,12 @@ class StageEmitter {
         const Type* st = base->type->kind == Kind::Pointer ? base->type->elem : base->type;
         return fmt::format("{}.{}", b, glsl_name(st->members[e->field].name));
       }
-      case ExprKind::Unary: return unary(e);
-      case ExprKind::Binary: return binary(e);
-      default: return lit(*e->cval, e->type);
+      case ExprKind::Unary:
+        return unary(e);
+      case ExprKind::Binary:
+        return binary(e);
+      default:
+        return lit(*e->cval, e->type);
     }
   }
 
@@ -696,11 +798,18 @@ class StageEmitter {
   std::string unary(Expr* e) {
     Expr* a = e->args[0];
     switch (e->op) {
-      case Op::AddrOf: case Op::Deref: return expr(a);
-      case Op::Neg: return fmt::format("(-{})", expr(a));
-      case Op::Not: return a->type->kind == Kind::Vector ? fmt::format("not({})", expr(a)) : fmt::format("(!{})", expr(a));
-      case Op::BitNot: return fmt::format("(~{})", expr(a));
-      default: return expr(a);
+      case Op::AddrOf:
+      case Op::Deref:
+        return expr(a);
+      case Op::Neg:
+        return fmt::format("(-{})", expr(a));
+      case Op::Not:
+        return a->type->kind == Kind::Vector ? fmt::format("not({})", expr(a))
+                                             : fmt::format("(!{})", expr(a));
+      case Op::BitNot:
+        return fmt::format("(~{})", expr(a));
+      default:
+        return expr(a);
     }
   }
 
@@ -717,27 +826,39 @@ class StageEmitter {
     bool vec = a->type->kind == Kind::Vector || b->type->kind == Kind::Vector;
     switch (op) {
       case Op::Mod:
-        if (s->is_float_scalar()) return fmt::format("{}({}, {})", helper("fmod", rt), splat(a, rt), splat(b, rt));
+        if (s->is_float_scalar())
+          return fmt::format("{}({}, {})", helper("fmod", rt), splat(a, rt), splat(b, rt));
         return fmt::format("{}({}, {})", helper("mod", rt), splat(a, rt), splat(b, rt));
       case Op::Div:
-        if (s->is_int_scalar()) return fmt::format("{}({}, {})", helper("div", rt), splat(a, rt), splat(b, rt));
+        if (s->is_int_scalar())
+          return fmt::format("{}({}, {})", helper("div", rt), splat(a, rt), splat(b, rt));
         break;
-      case Op::Shl: case Op::Shr: {
+      case Op::Shl:
+      case Op::Shr: {
         uint32_t mask = 31;
         if (b->cval && b->type->is_scalar())  // a constant count is masked here
-          return fmt::format("({} {} {}u)", x, op == Op::Shl ? "<<" : ">>", static_cast<uint32_t>(b->cval->i) & mask);
-        std::string m = b->type->kind == Kind::Vector ? fmt::format("uvec{}({}u)", b->type->n, mask) : fmt::format("{}u", mask);
+          return fmt::format("({} {} {}u)", x, op == Op::Shl ? "<<" : ">>",
+                             static_cast<uint32_t>(b->cval->i) & mask);
+        std::string m = b->type->kind == Kind::Vector ? fmt::format("uvec{}({}u)", b->type->n, mask)
+                                                      : fmt::format("{}u", mask);
         return fmt::format("({} {} ({} & {}))", x, op == Op::Shl ? "<<" : ">>", y, m);
       }
-      case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
+      case Op::Eq:
+      case Op::Ne:
+      case Op::Lt:
+      case Op::Le:
+      case Op::Gt:
+      case Op::Ge:
         if (vec) {
-          static const std::map<Op, const char*> fns = {{Op::Eq, "equal"}, {Op::Ne, "notEqual"}, {Op::Lt, "lessThan"},
-                                                        {Op::Le, "lessThanEqual"}, {Op::Gt, "greaterThan"},
-                                                        {Op::Ge, "greaterThanEqual"}};
+          static const std::map<Op, const char*> fns = {
+              {Op::Eq, "equal"},         {Op::Ne, "notEqual"},    {Op::Lt, "lessThan"},
+              {Op::Le, "lessThanEqual"}, {Op::Gt, "greaterThan"}, {Op::Ge, "greaterThanEqual"}};
           return fmt::format("{}({}, {})", fns.at(op), x, y);
         }
         break;
-      case Op::And: case Op::Or: case Op::Xor:
+      case Op::And:
+      case Op::Or:
+      case Op::Xor:
         if (s->kind == Kind::Bool) {
           const char* o = op == Op::And ? "&" : op == Op::Or ? "|" : "^";
           if (vec) {
@@ -747,12 +868,13 @@ class StageEmitter {
           return fmt::format("bool(uint({}) {} uint({}))", x, o, y);
         }
         break;
-      default: break;
+      default:
+        break;
     }
     static const std::map<Op, const char*> ops = {
-        {Op::Add, "+"}, {Op::Sub, "-"}, {Op::Mul, "*"}, {Op::Div, "/"}, {Op::And, "&"}, {Op::Or, "|"},
-        {Op::Xor, "^"}, {Op::LogAnd, "&&"}, {Op::LogOr, "||"}, {Op::Eq, "=="}, {Op::Ne, "!="},
-        {Op::Lt, "<"}, {Op::Le, "<="}, {Op::Gt, ">"}, {Op::Ge, ">="}};
+        {Op::Add, "+"}, {Op::Sub, "-"}, {Op::Mul, "*"},     {Op::Div, "/"},    {Op::And, "&"},
+        {Op::Or, "|"},  {Op::Xor, "^"}, {Op::LogAnd, "&&"}, {Op::LogOr, "||"}, {Op::Eq, "=="},
+        {Op::Ne, "!="}, {Op::Lt, "<"},  {Op::Le, "<="},     {Op::Gt, ">"},     {Op::Ge, ">="}};
     return fmt::format("({} {} {})", x, ops.at(op), y);
   }
 
@@ -782,11 +904,16 @@ class StageEmitter {
     const Type* t = e->named_type;
     if (e->callee->name == "bitcast") return bitcast(e);
     if (e->args.empty()) return zero(t);
-    if (t->is_scalar() || (t->kind == Kind::Vector && e->args.size() == 1 && e->args[0]->type->kind == Kind::Vector)) {
+    if (t->is_scalar() || (t->kind == Kind::Vector && e->args.size() == 1 &&
+                           e->args[0]->type->kind == Kind::Vector)) {
       const Type* from = e->args[0]->type->scalar();
       const Type* to = t->scalar();
-      if (from->is_float_scalar() && to->kind == Kind::I32) return fmt::format("{}({})", helper("f2i", T.with_scalar(e->args[0]->type, T.f32())), expr(e->args[0]));
-      if (from->is_float_scalar() && to->kind == Kind::U32) return fmt::format("{}({})", helper("f2u", T.with_scalar(e->args[0]->type, T.f32())), expr(e->args[0]));
+      if (from->is_float_scalar() && to->kind == Kind::I32)
+        return fmt::format("{}({})", helper("f2i", T.with_scalar(e->args[0]->type, T.f32())),
+                           expr(e->args[0]));
+      if (from->is_float_scalar() && to->kind == Kind::U32)
+        return fmt::format("{}({})", helper("f2u", T.with_scalar(e->args[0]->type, T.f32())),
+                           expr(e->args[0]));
     }
     return fmt::format("{}({})", type(t), args_text(e));
   }
@@ -797,37 +924,88 @@ class StageEmitter {
     std::string x = expr(e->args[0]);
     Kind fs = from->scalar()->kind, ts = to->scalar()->kind;
     if (fs == ts) return x;
-    if (fs == Kind::F32) return fmt::format("{}({})", ts == Kind::U32 ? "floatBitsToUint" : "floatBitsToInt", x);
-    if (ts == Kind::F32) return fmt::format("{}({})", fs == Kind::U32 ? "uintBitsToFloat" : "intBitsToFloat", x);
+    if (fs == Kind::F32)
+      return fmt::format("{}({})", ts == Kind::U32 ? "floatBitsToUint" : "floatBitsToInt", x);
+    if (ts == Kind::F32)
+      return fmt::format("{}({})", fs == Kind::U32 ? "uintBitsToFloat" : "intBitsToFloat", x);
     return fmt::format("{}({})", type(to), x);
   }
 
   std::string builtin(Expr* e) {
     const std::string& n = e->callee->name;
     auto& a = e->args;
-    static const std::map<std::string, std::string> same = {
-        {"acos", "acos"}, {"acosh", "acosh"}, {"asin", "asin"}, {"asinh", "asinh"}, {"atan", "atan"},
-        {"atanh", "atanh"}, {"ceil", "ceil"}, {"cos", "cos"}, {"cosh", "cosh"}, {"degrees", "degrees"},
-        {"exp", "exp"}, {"exp2", "exp2"}, {"floor", "floor"}, {"fract", "fract"}, {"inverseSqrt", "inversesqrt"},
-        {"log", "log"}, {"log2", "log2"}, {"radians", "radians"}, {"round", "roundEven"}, {"sin", "sin"},
-        {"sinh", "sinh"}, {"sqrt", "sqrt"}, {"tan", "tan"}, {"tanh", "tanh"}, {"trunc", "trunc"},
-        {"dpdx", "dFdx"}, {"dpdy", "dFdy"}, {"fwidth", "fwidth"}, {"dpdxCoarse", "dFdxCoarse"},
-        {"dpdyCoarse", "dFdyCoarse"}, {"fwidthCoarse", "fwidthCoarse"}, {"dpdxFine", "dFdxFine"},
-        {"dpdyFine", "dFdyFine"}, {"fwidthFine", "fwidthFine"}, {"abs", "abs"}, {"sign", "sign"},
-        {"min", "min"}, {"max", "max"}, {"atan2", "atan"}, {"pow", "pow"}, {"step", "step"},
-        {"smoothstep", "smoothstep"}, {"mix", "mix"}, {"fma", "fma"}, {"length", "length"},
-        {"distance", "distance"}, {"dot", "dot"}, {"cross", "cross"}, {"normalize", "normalize"},
-        {"reflect", "reflect"}, {"refract", "refract"}, {"faceForward", "faceforward"},
-        {"determinant", "determinant"}, {"transpose", "transpose"}, {"ldexp", "ldexp"}, {"all", "all"},
-        {"any", "any"}, {"pack4x8unorm", "packUnorm4x8"}, {"unpack4x8unorm", "unpackUnorm4x8"},
-        {"pack4x8snorm", "packSnorm4x8"}, {"unpack4x8snorm", "unpackSnorm4x8"},
-        {"pack2x16snorm", "packSnorm2x16"}, {"unpack2x16snorm", "unpackSnorm2x16"},
-        {"pack2x16unorm", "packUnorm2x16"}, {"unpack2x16unorm", "unpackUnorm2x16"},
-        {"pack2x16float", "packHalf2x16"}, {"unpack2x16float", "unpackHalf2x16"}};
+    static const std::map<std::string, std::string> same = {{"acos", "acos"},
+                                                            {"acosh", "acosh"},
+                                                            {"asin", "asin"},
+                                                            {"asinh", "asinh"},
+                                                            {"atan", "atan"},
+                                                            {"atanh", "atanh"},
+                                                            {"ceil", "ceil"},
+                                                            {"cos", "cos"},
+                                                            {"cosh", "cosh"},
+                                                            {"degrees", "degrees"},
+                                                            {"exp", "exp"},
+                                                            {"exp2", "exp2"},
+                                                            {"floor", "floor"},
+                                                            {"fract", "fract"},
+                                                            {"inverseSqrt", "inversesqrt"},
+                                                            {"log", "log"},
+                                                            {"log2", "log2"},
+                                                            {"radians", "radians"},
+                                                            {"round", "roundEven"},
+                                                            {"sin", "sin"},
+                                                            {"sinh", "sinh"},
+                                                            {"sqrt", "sqrt"},
+                                                            {"tan", "tan"},
+                                                            {"tanh", "tanh"},
+                                                            {"trunc", "trunc"},
+                                                            {"dpdx", "dFdx"},
+                                                            {"dpdy", "dFdy"},
+                                                            {"fwidth", "fwidth"},
+                                                            {"dpdxCoarse", "dFdxCoarse"},
+                                                            {"dpdyCoarse", "dFdyCoarse"},
+                                                            {"fwidthCoarse", "fwidthCoarse"},
+                                                            {"dpdxFine", "dFdxFine"},
+                                                            {"dpdyFine", "dFdyFine"},
+                                                            {"fwidthFine", "fwidthFine"},
+                                                            {"abs", "abs"},
+                                                            {"sign", "sign"},
+                                                            {"min", "min"},
+                                                            {"max", "max"},
+                                                            {"atan2", "atan"},
+                                                            {"pow", "pow"},
+                                                            {"step", "step"},
+                                                            {"smoothstep", "smoothstep"},
+                                                            {"mix", "mix"},
+                                                            {"fma", "fma"},
+                                                            {"length", "length"},
+                                                            {"distance", "distance"},
+                                                            {"dot", "dot"},
+                                                            {"cross", "cross"},
+                                                            {"normalize", "normalize"},
+                                                            {"reflect", "reflect"},
+                                                            {"refract", "refract"},
+                                                            {"faceForward", "faceforward"},
+                                                            {"determinant", "determinant"},
+                                                            {"transpose", "transpose"},
+                                                            {"ldexp", "ldexp"},
+                                                            {"all", "all"},
+                                                            {"any", "any"},
+                                                            {"pack4x8unorm", "packUnorm4x8"},
+                                                            {"unpack4x8unorm", "unpackUnorm4x8"},
+                                                            {"pack4x8snorm", "packSnorm4x8"},
+                                                            {"unpack4x8snorm", "unpackSnorm4x8"},
+                                                            {"pack2x16snorm", "packSnorm2x16"},
+                                                            {"unpack2x16snorm", "unpackSnorm2x16"},
+                                                            {"pack2x16unorm", "packUnorm2x16"},
+                                                            {"unpack2x16unorm", "unpackUnorm2x16"},
+                                                            {"pack2x16float", "packHalf2x16"},
+                                                            {"unpack2x16float", "unpackHalf2x16"}};
     if (n == "all" || n == "any") {
       if (a[0]->type->kind != Kind::Vector) return expr(a[0]);
     }
-    if (n == "step" || n == "smoothstep" || n == "mix" || n == "min" || n == "max" || n == "pow" || n == "atan2" || n == "fma") {
+    if (n == "step" || n == "smoothstep" || n == "mix" || n == "min" || n == "max" || n == "pow" ||
+        n == "atan2" || n == "fma") {
       // GLSL accepts these forms as they are; scalar edges need no splat.
     }
     if (n == "clamp") {
@@ -840,28 +1018,35 @@ class StageEmitter {
       return fmt::format("unpackHalf2x16(packHalf2x16(vec2({}, 0.0))).x", expr(a[0]));
     }
     if (n == "select") {
-      if (a[2]->type->kind == Kind::Vector) return fmt::format("mix({}, {}, {})", expr(a[0]), expr(a[1]), expr(a[2]));
+      if (a[2]->type->kind == Kind::Vector)
+        return fmt::format("mix({}, {}, {})", expr(a[0]), expr(a[1]), expr(a[2]));
       return fmt::format("({} ? {} : {})", expr(a[2]), expr(a[1]), expr(a[0]));
     }
-    if (n == "countOneBits" || n == "firstLeadingBit" || n == "firstTrailingBit" || n == "reverseBits") {
-      const char* g = n == "countOneBits" ? "bitCount" : n == "firstLeadingBit" ? "findMSB"
-                      : n == "firstTrailingBit" ? "findLSB" : "bitfieldReverse";
+    if (n == "countOneBits" || n == "firstLeadingBit" || n == "firstTrailingBit" ||
+        n == "reverseBits") {
+      const char* g = n == "countOneBits"       ? "bitCount"
+                      : n == "firstLeadingBit"  ? "findMSB"
+                      : n == "firstTrailingBit" ? "findLSB"
+                                                : "bitfieldReverse";
       return fmt::format("{}({}({}))", type(e->type), g, expr(a[0]));
     }
     if (n == "countLeadingZeros") {
-      return fmt::format("{}(31 - findMSB(uint({})))", type(e->type), expr(a[0]));  // findMSB(0u) = -1 gives 32
+      return fmt::format("{}(31 - findMSB(uint({})))", type(e->type),
+                         expr(a[0]));  // findMSB(0u) = -1 gives 32
     }
     if (n == "countTrailingZeros") {
       std::string x = expr(a[0]);
       return fmt::format("{}(min(uint(findLSB({})), 32u))", type(e->type), x);
     }
     if (n == "extractBits") {
-      return fmt::format("bitfieldExtract({0}, int(min({1}, 32u)), int(min({2}, 32u - min({1}, 32u))))", expr(a[0]),
-                         expr(a[1]), expr(a[2]));
+      return fmt::format(
+          "bitfieldExtract({0}, int(min({1}, 32u)), int(min({2}, 32u - min({1}, 32u))))",
+          expr(a[0]), expr(a[1]), expr(a[2]));
     }
     if (n == "insertBits") {
-      return fmt::format("bitfieldInsert({0}, {1}, int(min({2}, 32u)), int(min({3}, 32u - min({2}, 32u))))",
-                         expr(a[0]), expr(a[1]), expr(a[2]), expr(a[3]));
+      return fmt::format(
+          "bitfieldInsert({0}, {1}, int(min({2}, 32u)), int(min({3}, 32u - min({2}, 32u))))",
+          expr(a[0]), expr(a[1]), expr(a[2]), expr(a[3]));
     }
     if (n == "arrayLength") return fmt::format("uint({}.length())", array_ref(a[0]));
     if (n.rfind("atomic", 0) == 0) {
@@ -875,7 +1060,8 @@ class StageEmitter {
     }
     if (n.rfind("texture", 0) == 0) return texture(e);
     auto it = same.find(n);
-    if (it == same.end()) fail(e->pos, fmt::format("built-in '{}' is not supported by the GLSL back end", n));
+    if (it == same.end())
+      fail(e->pos, fmt::format("built-in '{}' is not supported by the GLSL back end", n));
     if (n == "mix" && a[2]->type->is_scalar() && a[0]->type->kind == Kind::Vector)
       return fmt::format("mix({}, {}, {})", expr(a[0]), expr(a[1]), expr(a[2]));
     return fmt::format("{}({})", it->second, args_text(e));
@@ -914,7 +1100,8 @@ class StageEmitter {
       return dims == 1 ? fmt::format("int({})", x) : fmt::format("ivec{}({})", dims, x);
     };
     auto depth_x = [&](std::string r) { return depth ? "(" + r + ").x" : r; };
-    if (n == "textureSample" || n == "textureSampleBias" || n == "textureSampleLevel" || n == "textureSampleGrad") {
+    if (n == "textureSample" || n == "textureSampleBias" || n == "textureSampleLevel" ||
+        n == "textureSampleGrad") {
       Expr* layer = arrayed ? a[i++] : nullptr;
       std::string c = coords(a[first + 2], layer, nullptr);
       std::string extra;
@@ -932,7 +1119,8 @@ class StageEmitter {
       if (i < a.size()) {
         // Offset goes before a bias, after a level or gradients.
         std::string off = expr(a[i]);
-        if (n == "textureSampleBias") return depth_x(fmt::format("textureOffset({}, {}, {}{})", s, c, off, extra));
+        if (n == "textureSampleBias")
+          return depth_x(fmt::format("textureOffset({}, {}, {}{})", s, c, off, extra));
         return depth_x(fmt::format("{}Offset({}, {}{}, {})", fn, s, c, extra, off));
       }
       return depth_x(fmt::format("{}({}, {}{})", fn, s, c, extra));
@@ -942,7 +1130,8 @@ class StageEmitter {
       Expr* ref = a[i++];
       std::string off = i < a.size() ? expr(a[i]) : "";
       bool cube_array = k == TexKind::DepthCubeArray;
-      std::string c = cube_array ? coords(a[first + 2], layer, nullptr) : coords(a[first + 2], layer, ref);
+      std::string c =
+          cube_array ? coords(a[first + 2], layer, nullptr) : coords(a[first + 2], layer, ref);
       std::string refarg = cube_array ? ", " + expr(ref) : "";
       if (n == "textureSampleCompare") {
         if (!off.empty()) return fmt::format("textureOffset({}, {}, {})", s, c, off);
@@ -956,21 +1145,24 @@ class StageEmitter {
       }
       if (cube_array) return fmt::format("texture({}, {}{})", s, c, refarg);
       std::string zero_g = k == TexKind::DepthCube ? "vec3(0.0)" : "vec2(0.0)";
-      if (!off.empty()) return fmt::format("textureGradOffset({0}, {1}, {2}, {2}, {3})", s, c, zero_g, off);
+      if (!off.empty())
+        return fmt::format("textureGradOffset({0}, {1}, {2}, {2}, {3})", s, c, zero_g, off);
       return fmt::format("textureGrad({}, {}, {}, {})", s, c, zero_g, zero_g);
     }
     if (n == "textureGatherCompare") {
       Expr* layer = arrayed ? a[i++] : nullptr;
       Expr* ref = a[i++];
       std::string c = coords(a[first + 2], layer, nullptr);
-      if (i < a.size()) return fmt::format("textureGatherOffset({}, {}, {}, {})", s, c, expr(ref), expr(a[i]));
+      if (i < a.size())
+        return fmt::format("textureGatherOffset({}, {}, {}, {})", s, c, expr(ref), expr(a[i]));
       return fmt::format("textureGather({}, {}, {})", s, c, expr(ref));
     }
     if (n == "textureGather") {
       Expr* layer = arrayed ? a[i++] : nullptr;
       std::string c = coords(a[first + 2], layer, nullptr);
       std::string comp = first ? fmt::format("{}", a[0]->cval->as_int()) : "0";
-      if (i < a.size()) return fmt::format("textureGatherOffset({}, {}, {}, {})", s, c, expr(a[i]), comp);
+      if (i < a.size())
+        return fmt::format("textureGatherOffset({}, {}, {}, {})", s, c, expr(a[i]), comp);
       return fmt::format("textureGather({}, {}, {})", s, c, comp);
     }
     if (n == "textureLoad") {
@@ -986,9 +1178,13 @@ class StageEmitter {
     }
     if (n == "textureDimensions") {
       std::string q;
-      if (t->is_storage_texture()) q = fmt::format("imageSize({})", s);
-      else if (is_ms(k)) q = fmt::format("textureSize({})", s);
-      else q = fmt::format("textureSize({}, {})", s, a.size() > 1 ? fmt::format("int({})", expr(a[1])) : "0");
+      if (t->is_storage_texture())
+        q = fmt::format("imageSize({})", s);
+      else if (is_ms(k))
+        q = fmt::format("textureSize({})", s);
+      else
+        q = fmt::format("textureSize({}, {})", s,
+                        a.size() > 1 ? fmt::format("int({})", expr(a[1])) : "0");
       uint32_t d = is_cube(k) ? 2 : dims;
       uint32_t have = dims + (arrayed && !is_cube(k) ? 1 : 0);
       if (is_cube(k)) have = k == TexKind::Cube || k == TexKind::DepthCube ? 2 : 3;
@@ -1010,7 +1206,8 @@ class StageEmitter {
   std::string local_name(Decl* d) {
     std::string base = glsl_name(d->name);
     std::string n = base;
-    for (int k = 1; used_names_.count(n) || module_names_.count(n); ++k) n = fmt::format("{}_{}", base, k);
+    for (int k = 1; used_names_.count(n) || module_names_.count(n); ++k)
+      n = fmt::format("{}_{}", base, k);
     used_names_.insert(n);
     local_names_[d] = n;
     return n;
@@ -1036,18 +1233,20 @@ class StageEmitter {
         if (s->op == Op::None) return fmt::format("{} = {}", l, expr(s->expr));
         const Type* lt = s->lhs->type;
         const Type* sc = lt->scalar();
-        bool needs_helper = s->op == Op::Mod || (s->op == Op::Div && sc->is_int_scalar()) || s->op == Op::Shl ||
-                            s->op == Op::Shr || (sc->kind == Kind::Bool);
+        bool needs_helper = s->op == Op::Mod || (s->op == Op::Div && sc->is_int_scalar()) ||
+                            s->op == Op::Shl || s->op == Op::Shr || (sc->kind == Kind::Bool);
         if (needs_helper) return fmt::format("{} = {}", l, binop(s->op, s->lhs, s->expr, lt));
-        static const std::map<Op, const char*> ops = {{Op::Add, "+="}, {Op::Sub, "-="}, {Op::Mul, "*="},
-                                                      {Op::Div, "/="}, {Op::And, "&="}, {Op::Or, "|="},
-                                                      {Op::Xor, "^="}};
+        static const std::map<Op, const char*> ops = {
+            {Op::Add, "+="}, {Op::Sub, "-="}, {Op::Mul, "*="}, {Op::Div, "/="},
+            {Op::And, "&="}, {Op::Or, "|="},  {Op::Xor, "^="}};
         if (s->op == Op::Mul && (lt->kind == Kind::Vector) && s->expr->type->kind == Kind::Matrix)
           return fmt::format("{0} = {0} * {1}", l, expr(s->expr));
         return fmt::format("{} {} {}", l, ops.at(s->op), expr(s->expr));
       }
-      case StmtKind::IncDec: return fmt::format("{}{}", expr(s->lhs), s->op == Op::Add ? "++" : "--");
-      case StmtKind::Call: return call_stmt(s->expr);
+      case StmtKind::IncDec:
+        return fmt::format("{}{}", expr(s->lhs), s->op == Op::Add ? "++" : "--");
+      case StmtKind::Call:
+        return call_stmt(s->expr);
       case StmtKind::Decl: {
         Decl* d = s->decl;
         std::string init = d->init ? expr(d->init) : zero(d->type);
@@ -1055,15 +1254,18 @@ class StageEmitter {
         if (init.empty()) return decl(d->type, n);
         return fmt::format("{} = {}", decl(d->type, n), init);
       }
-      default: return "";
+      default:
+        return "";
     }
   }
 
   std::string call_stmt(Expr* e) {
     const std::string& n = e->callee->name;
-    if (e->builtin >= 0 && (n == "workgroupBarrier" || n == "storageBarrier" || n == "textureBarrier")) {
-      const char* mem = n == "workgroupBarrier" ? "memoryBarrierShared" : n == "storageBarrier" ? "memoryBarrierBuffer"
-                                                                                                : "memoryBarrierImage";
+    if (e->builtin >= 0 &&
+        (n == "workgroupBarrier" || n == "storageBarrier" || n == "textureBarrier")) {
+      const char* mem = n == "workgroupBarrier" ? "memoryBarrierShared"
+                        : n == "storageBarrier" ? "memoryBarrierBuffer"
+                                                : "memoryBarrierImage";
       return fmt::format("{}(); barrier()", mem);
     }
     return expr(e);
@@ -1072,8 +1274,8 @@ class StageEmitter {
   bool ends_flow(Stmt* s) {
     if (!s) return false;
     if (s->kind == StmtKind::Block) return !s->stmts.empty() && ends_flow(s->stmts.back());
-    return s->kind == StmtKind::Return || s->kind == StmtKind::Break || s->kind == StmtKind::Continue ||
-           s->kind == StmtKind::Discard;
+    return s->kind == StmtKind::Return || s->kind == StmtKind::Break ||
+           s->kind == StmtKind::Continue || s->kind == StmtKind::Discard;
   }
 
   void stmt(Stmt* s) {
@@ -1108,7 +1310,11 @@ class StageEmitter {
         }
         break;
       }
-      case StmtKind::Assign: case StmtKind::IncDec: case StmtKind::Call: line(simple(s) + ";"); break;
+      case StmtKind::Assign:
+      case StmtKind::IncDec:
+      case StmtKind::Call:
+        line(simple(s) + ";");
+        break;
       case StmtKind::If: {
         line(fmt::format("if ({}) {{", expr(s->expr)));
         block(s->body);
@@ -1150,11 +1356,14 @@ class StageEmitter {
         loops_.pop_back();
         line("}");
         break;
-      case StmtKind::Loop: loop(s); break;
+      case StmtKind::Loop:
+        loop(s);
+        break;
       case StmtKind::Switch: {
         line(fmt::format("switch ({}) {{", expr(s->expr)));
         for (auto& c : s->cases) {
-          for (size_t k = 0; k < c.selectors.size(); ++k) line(fmt::format("case {}:", expr(c.selectors[k])));
+          for (size_t k = 0; k < c.selectors.size(); ++k)
+            line(fmt::format("case {}:", expr(c.selectors[k])));
           if (c.has_default) line("default:");
           line("{");
           block(c.body);
@@ -1164,8 +1373,12 @@ class StageEmitter {
         line("}");
         break;
       }
-      case StmtKind::Break: line("break;"); break;
-      case StmtKind::BreakIf: line(fmt::format("if ({}) break;", expr(s->expr))); break;
+      case StmtKind::Break:
+        line("break;");
+        break;
+      case StmtKind::BreakIf:
+        line(fmt::format("if ({}) break;", expr(s->expr)));
+        break;
       case StmtKind::Continue:
         if (!loops_.empty() && loops_.back()) {
           line("{");
@@ -1177,11 +1390,16 @@ class StageEmitter {
         }
         break;
       case StmtKind::Return:
-        if (s->expr) line(fmt::format("return {};", expr(s->expr)));
-        else line("return;");
+        if (s->expr)
+          line(fmt::format("return {};", expr(s->expr)));
+        else
+          line("return;");
         break;
-      case StmtKind::Discard: line("discard;"); break;
-      case StmtKind::ConstAssert: break;
+      case StmtKind::Discard:
+        line("discard;");
+        break;
+      case StmtKind::ConstAssert:
+        break;
     }
   }
 
@@ -1232,8 +1450,12 @@ class StageEmitter {
   bool continue_in_switch(Stmt* s, int switches) {
     if (!s) return false;
     switch (s->kind) {
-      case StmtKind::Continue: return switches > 0;
-      case StmtKind::For: case StmtKind::While: case StmtKind::Loop: return false;
+      case StmtKind::Continue:
+        return switches > 0;
+      case StmtKind::For:
+      case StmtKind::While:
+      case StmtKind::Loop:
+        return false;
       case StmtKind::Switch:
         for (auto& c : s->cases)
           if (continue_in_switch(c.body, switches + 1)) return true;
@@ -1242,8 +1464,10 @@ class StageEmitter {
         for (Stmt* x : s->stmts)
           if (continue_in_switch(x, switches)) return true;
         return false;
-      case StmtKind::If: return continue_in_switch(s->body, switches) || continue_in_switch(s->else_body, switches);
-      default: return false;
+      case StmtKind::If:
+        return continue_in_switch(s->body, switches) || continue_in_switch(s->else_body, switches);
+      default:
+        return false;
     }
   }
 
@@ -1272,7 +1496,8 @@ class StageEmitter {
     std::string text;
     out_ = &text;
     indent_ = 0;
-    line(fmt::format("{} {}({}) {{", f->type == T.void_t() ? "void" : type(f->type), inst.name, params));
+    line(fmt::format("{} {}({}) {{", f->type == T.void_t() ? "void" : type(f->type), inst.name,
+                     params));
     block(f->body);
     line("}");
     fns_text_ += text;
@@ -1304,11 +1529,15 @@ class StageEmitter {
     std::string q;
     if (ip) {
       const std::string& ty = ip->args[0]->name;
-      if (ty == "flat") q = "flat ";
-      else if (ty == "linear") q = "noperspective ";
+      if (ty == "flat")
+        q = "flat ";
+      else if (ty == "linear")
+        q = "noperspective ";
       if (ip->args.size() > 1) {
-        if (ip->args[1]->name == "centroid") q += "centroid ";
-        else if (ip->args[1]->name == "sample") q += "sample ";
+        if (ip->args[1]->name == "centroid")
+          q += "centroid ";
+        else if (ip->args[1]->name == "sample")
+          q += "sample ";
       }
     } else if (t->scalar() && t->scalar()->is_int_scalar()) {
       q = "flat ";
@@ -1326,27 +1555,34 @@ class StageEmitter {
       decls += fmt::format("layout(location = {}) in {} {};\n", loc, type(t), n);
     } else {
       n = fmt::format("wgsl_io{}", loc);
-      decls += fmt::format("layout(location = {}) {}in {} {};\n", loc, interp(attrs, t), type(t), n);
+      decls +=
+          fmt::format("layout(location = {}) {}in {} {};\n", loc, interp(attrs, t), type(t), n);
     }
     return n;
   }
 
   // Writes one entry point output held in `value`.
-  void output(const std::vector<Attribute>& attrs, const Type* t, const std::string& value, std::string& decls,
-              std::string& body) {
+  void output(const std::vector<Attribute>& attrs, const Type* t, const std::string& value,
+              std::string& decls, std::string& body) {
     if (const Attribute* b = find_attr(attrs, "builtin")) {
       const std::string& n = b->args[0]->name;
-      if (n == "position") body += fmt::format("  gl_Position = {};\n", value);
-      else if (n == "frag_depth") body += fmt::format("  gl_FragDepth = {};\n", value);
-      else if (n == "sample_mask") body += fmt::format("  gl_SampleMask[0] = int({});\n", value);
-      else throw Failure{fmt::format("{}: built-in '{}' is not an output of this stage", mod_.file(), n)};
+      if (n == "position")
+        body += fmt::format("  gl_Position = {};\n", value);
+      else if (n == "frag_depth")
+        body += fmt::format("  gl_FragDepth = {};\n", value);
+      else if (n == "sample_mask")
+        body += fmt::format("  gl_SampleMask[0] = int({});\n", value);
+      else
+        throw Failure{
+            fmt::format("{}: built-in '{}' is not an output of this stage", mod_.file(), n)};
       return;
     }
     int64_t loc = *attr_int(attrs, "location");
     std::string n;
     if (stage_ == Stage::Vertex) {
       n = fmt::format("wgsl_io{}", loc);
-      decls += fmt::format("layout(location = {}) {}out {} {};\n", loc, interp(attrs, t), type(t), n);
+      decls +=
+          fmt::format("layout(location = {}) {}out {} {};\n", loc, interp(attrs, t), type(t), n);
     } else {
       n = fmt::format("wgsl_out{}", loc);
       decls += fmt::format("layout(location = {}) out {} {};\n", loc, type(t), n);
@@ -1368,7 +1604,8 @@ class StageEmitter {
       const Attribute* wg = find_attr(entry_->attrs, "workgroup_size");
       for (size_t k = 0; k < wg->args.size(); ++k) {
         int64_t v = eval(wg->args[k]).as_int();
-        if (v < 1 || v > 1024) fail(wg->args[k]->pos, fmt::format("workgroup size {} is out of range", v));
+        if (v < 1 || v > 1024)
+          fail(wg->args[k]->pos, fmt::format("workgroup size {} is out of range", v));
         out.workgroup_size[k] = static_cast<uint32_t>(v);
       }
       // WGSL zero-initialises workgroup memory.
@@ -1389,7 +1626,8 @@ class StageEmitter {
     std::string args;
     for (Decl* p : entry_->params) {
       std::string v;
-      if (p->type->kind == Kind::Struct && !find_attr(p->attrs, "location") && !find_attr(p->attrs, "builtin")) {
+      if (p->type->kind == Kind::Struct && !find_attr(p->attrs, "location") &&
+          !find_attr(p->attrs, "builtin")) {
         v = type(p->type) + "(";
         for (size_t k = 0; k < p->type->decl->members.size(); ++k) {
           auto& m = p->type->decl->members[k];
@@ -1407,8 +1645,10 @@ class StageEmitter {
     } else {
       body += fmt::format("  {} wgsl_r = {};\n", type(entry_->type), call);
       const Type* rt = entry_->type;
-      if (rt->kind == Kind::Struct && !find_attr(entry_->ret_attrs, "location") && !find_attr(entry_->ret_attrs, "builtin")) {
-        for (auto& m : rt->decl->members) output(m.attrs, m.type, "wgsl_r." + glsl_name(m.name), decls, body);
+      if (rt->kind == Kind::Struct && !find_attr(entry_->ret_attrs, "location") &&
+          !find_attr(entry_->ret_attrs, "builtin")) {
+        for (auto& m : rt->decl->members)
+          output(m.attrs, m.type, "wgsl_r." + glsl_name(m.name), decls, body);
       } else {
         output(entry_->ret_attrs, rt, "wgsl_r", decls, body);
       }
@@ -1447,7 +1687,8 @@ class StageEmitter {
 
 }  // namespace
 
-std::expected<Program, std::string> emit_program(std::span<const StageRequest> stages, const OverrideValues& overrides) {
+std::expected<Program, std::string> emit_program(std::span<const StageRequest> stages,
+                                                 const OverrideValues& overrides) {
   Program prog;
   Alloc alloc;
   try {
@@ -1455,7 +1696,9 @@ std::expected<Program, std::string> emit_program(std::span<const StageRequest> s
       Decl* entry = nullptr;
       for (Decl* d : req.module->ast().decls)
         if (d->kind == DeclKind::Fn && d->name == req.entry && !d->stage.empty()) entry = d;
-      if (!entry) return std::unexpected(fmt::format("{}: no entry point '{}'", req.module->file(), req.entry));
+      if (!entry)
+        return std::unexpected(
+            fmt::format("{}: no entry point '{}'", req.module->file(), req.entry));
       prog.stages.push_back(StageEmitter(*req.module, entry, overrides, alloc).run());
     }
   } catch (const Failure& f) {
@@ -1466,7 +1709,8 @@ std::expected<Program, std::string> emit_program(std::span<const StageRequest> s
   return prog;
 }
 
-std::expected<Program, std::string> emit_program(const Module& module, const std::vector<std::string>& entries,
+std::expected<Program, std::string> emit_program(const Module& module,
+                                                 const std::vector<std::string>& entries,
                                                  const OverrideValues& overrides) {
   std::vector<StageRequest> reqs;
   for (auto& e : entries) reqs.push_back({&module, e});

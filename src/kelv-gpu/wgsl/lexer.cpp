@@ -9,15 +9,21 @@
 namespace gpu::wgsl {
 namespace {
 
-bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_ident_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_hex(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // Longest punctuation first so that ">>=" wins over ">>" and ">".
 constexpr std::array<std::string_view, 45> kPuncts = {
     ">>=", "<<=", "->", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>", "++", "--", "+=", "-=",
-    "*=",  "/=",  "%=", "&=", "|=", "^=", "@", "(",  ")",  "{",  "}",  "[",  "]",  "<",  ">",  ".",
-    ",",   ";",   ":",  "=",  "+",  "-",  "*",  "/",  "%",  "&",  "|",  "^",  "!",  "~",
+    "*=",  "/=",  "%=", "&=", "|=", "^=", "@",  "(",  ")",  "{",  "}",  "[",  "]",  "<",  ">",
+    ".",   ",",   ";",  ":",  "=",  "+",  "-",  "*",  "/",  "%",  "&",  "|",  "^",  "!",  "~",
 };
 
 class Lexer {
@@ -54,7 +60,8 @@ class Lexer {
             break;
           }
         }
-        if (!found) return std::unexpected(error(t.pos, fmt::format("unexpected character '{}'", c)));
+        if (!found)
+          return std::unexpected(error(t.pos, fmt::format("unexpected character '{}'", c)));
       }
       out.push_back(std::move(t));
     }
@@ -117,8 +124,10 @@ class Lexer {
       if (i_ == ds) return error(t.pos, "malformed hexadecimal literal");
       t.text = std::string(src_.substr(s, i_ - s));
       errno = 0;
-      unsigned long long v = std::strtoull(std::string(src_.substr(ds, i_ - ds)).c_str(), nullptr, 16);
-      if (errno == ERANGE || v > 0xffffffffffffull) return error(t.pos, "integer literal out of range");
+      unsigned long long v =
+          std::strtoull(std::string(src_.substr(ds, i_ - ds)).c_str(), nullptr, 16);
+      if (errno == ERANGE || v > 0xffffffffffffull)
+        return error(t.pos, "integer literal out of range");
       t.kind = Tok::Int;
       t.ival = static_cast<int64_t>(v);
     } else {
@@ -148,10 +157,12 @@ class Lexer {
         t.kind = Tok::Float;
         t.fval = std::strtod(body.c_str(), nullptr);
       } else {
-        if (body.size() > 1 && body[0] == '0') return error(t.pos, "leading zero in integer literal");
+        if (body.size() > 1 && body[0] == '0')
+          return error(t.pos, "leading zero in integer literal");
         errno = 0;
         unsigned long long v = std::strtoull(body.c_str(), nullptr, 10);
-        if (errno == ERANGE || v > 0xffffffffffffull) return error(t.pos, "integer literal out of range");
+        if (errno == ERANGE || v > 0xffffffffffffull)
+          return error(t.pos, "integer literal out of range");
         t.kind = Tok::Int;
         t.ival = static_cast<int64_t>(v);
       }

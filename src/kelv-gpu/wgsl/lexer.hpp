@@ -18,10 +18,10 @@ enum class Tok : uint8_t { Ident, Int, Float, Punct, End };
 struct Token {
   Tok kind = Tok::End;
   Pos pos;
-  std::string text;   // identifier, punctuation, or the literal's spelling
-  int64_t ival = 0;   // Int value (u32 and i32 ranges are checked later)
-  double fval = 0;    // Float value
-  char suffix = 0;    // 'i', 'u', 'f', 'h' or 0
+  std::string text;  // identifier, punctuation, or the literal's spelling
+  int64_t ival = 0;  // Int value (u32 and i32 ranges are checked later)
+  double fval = 0;   // Float value
+  char suffix = 0;   // 'i', 'u', 'f', 'h' or 0
 };
 
 // Splits `src` into tokens ending with one Tok::End; the error names

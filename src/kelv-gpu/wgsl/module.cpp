@@ -22,13 +22,17 @@ std::expected<Module, std::string> Module::compile(std::string_view source, std:
   return m;
 }
 
-const std::string& Module::file() const { return ast_->file; }
+const std::string& Module::file() const {
+  return ast_->file;
+}
 
 std::vector<EntryPoint> Module::entry_points() const {
   std::vector<EntryPoint> out;
   for (Decl* d : ast_->decls) {
     if (d->kind != DeclKind::Fn || d->stage.empty()) continue;
-    Stage s = d->stage == "vertex" ? Stage::Vertex : d->stage == "fragment" ? Stage::Fragment : Stage::Compute;
+    Stage s = d->stage == "vertex"     ? Stage::Vertex
+              : d->stage == "fragment" ? Stage::Fragment
+                                       : Stage::Compute;
     out.push_back({d->name, s});
   }
   return out;
@@ -42,7 +46,8 @@ std::optional<StructLayout> Module::struct_layout(std::string_view name) const {
     l.name = t->name;
     l.size = t->struct_size;
     l.align = t->struct_align;
-    for (auto& m : t->members) l.members.push_back({m.name, type_name(m.type), m.offset, m.size, m.align});
+    for (auto& m : t->members)
+      l.members.push_back({m.name, type_name(m.type), m.offset, m.size, m.align});
     return l;
   }
   return std::nullopt;

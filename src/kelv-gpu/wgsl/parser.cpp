@@ -16,12 +16,33 @@ struct Failure {
 
 // Identifiers after which '<' opens a template list rather than comparing.
 bool is_template_name(const std::string& s) {
-  static const std::set<std::string> names = {
-      "vec2", "vec3", "vec4", "mat2x2", "mat2x3", "mat2x4", "mat3x2", "mat3x3", "mat3x4",
-      "mat4x2", "mat4x3", "mat4x4", "array", "ptr", "atomic", "bitcast", "texture_1d",
-      "texture_2d", "texture_2d_array", "texture_3d", "texture_cube", "texture_cube_array",
-      "texture_multisampled_2d", "texture_storage_1d", "texture_storage_2d",
-      "texture_storage_2d_array", "texture_storage_3d"};
+  static const std::set<std::string> names = {"vec2",
+                                              "vec3",
+                                              "vec4",
+                                              "mat2x2",
+                                              "mat2x3",
+                                              "mat2x4",
+                                              "mat3x2",
+                                              "mat3x3",
+                                              "mat3x4",
+                                              "mat4x2",
+                                              "mat4x3",
+                                              "mat4x4",
+                                              "array",
+                                              "ptr",
+                                              "atomic",
+                                              "bitcast",
+                                              "texture_1d",
+                                              "texture_2d",
+                                              "texture_2d_array",
+                                              "texture_3d",
+                                              "texture_cube",
+                                              "texture_cube_array",
+                                              "texture_multisampled_2d",
+                                              "texture_storage_1d",
+                                              "texture_storage_2d",
+                                              "texture_storage_2d_array",
+                                              "texture_storage_3d"};
   return names.count(s) != 0;
 }
 
@@ -88,15 +109,17 @@ class Parser {
     expect(">");
   }
   std::string ident() {
-    if (cur().kind != Tok::Ident) fail(cur().pos, fmt::format("expected identifier, found {}", describe(cur())));
-    if (is_reserved(cur().text)) fail(cur().pos, fmt::format("'{}' is a reserved word", cur().text));
+    if (cur().kind != Tok::Ident)
+      fail(cur().pos, fmt::format("expected identifier, found {}", describe(cur())));
+    if (is_reserved(cur().text))
+      fail(cur().pos, fmt::format("'{}' is a reserved word", cur().text));
     return next().text;
   }
   static bool is_reserved(const std::string& s) {
-    static const std::set<std::string> kw = {"fn", "let", "var", "const", "override", "struct", "alias",
-                                             "if", "else", "for", "while", "loop", "continuing",
-                                             "switch", "case", "default", "break", "continue",
-                                             "return", "discard", "true", "false", "const_assert"};
+    static const std::set<std::string> kw = {
+        "fn",    "let",      "var",    "const",   "override",   "struct", "alias",       "if",
+        "else",  "for",      "while",  "loop",    "continuing", "switch", "case",        "default",
+        "break", "continue", "return", "discard", "true",       "false",  "const_assert"};
     return kw.count(s) != 0 || s == "_" || s.rfind("__", 0) == 0;
   }
   struct DepthGuard {
@@ -351,7 +374,7 @@ class Parser {
     }
     Expr* lhs = unary_expr();
     static const std::pair<const char*, Op> compound[] = {
-        {"+=", Op::Add}, {"-=", Op::Sub}, {"*=", Op::Mul}, {"/=", Op::Div}, {"%=", Op::Mod},
+        {"+=", Op::Add}, {"-=", Op::Sub}, {"*=", Op::Mul}, {"/=", Op::Div},  {"%=", Op::Mod},
         {"&=", Op::And}, {"|=", Op::Or},  {"^=", Op::Xor}, {"<<=", Op::Shl}, {">>=", Op::Shr}};
     if (eat("=")) {
       Stmt* s = ast_->new_stmt(StmtKind::Assign, p);
@@ -530,11 +553,16 @@ class Parser {
     DepthGuard g(*this, cur().pos);
     Pos p = cur().pos;
     Op op = Op::None;
-    if (is("-")) op = Op::Neg;
-    else if (is("!")) op = Op::Not;
-    else if (is("~")) op = Op::BitNot;
-    else if (is("&")) op = Op::AddrOf;
-    else if (is("*")) op = Op::Deref;
+    if (is("-"))
+      op = Op::Neg;
+    else if (is("!"))
+      op = Op::Not;
+    else if (is("~"))
+      op = Op::BitNot;
+    else if (is("&"))
+      op = Op::AddrOf;
+    else if (is("*"))
+      op = Op::Deref;
     if (op == Op::None) return postfix(primary());
     next();
     Expr* e = ast_->new_expr(ExprKind::Unary, p);
@@ -621,7 +649,8 @@ class Parser {
 
 }  // namespace
 
-std::expected<std::unique_ptr<Ast>, std::string> parse(std::string_view src, std::string_view file) {
+std::expected<std::unique_ptr<Ast>, std::string> parse(std::string_view src,
+                                                       std::string_view file) {
   auto toks = lex(src, file);
   if (!toks) return std::unexpected(toks.error());
   try {

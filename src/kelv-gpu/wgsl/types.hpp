@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <tuple>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace gpu::wgsl {
@@ -85,8 +85,8 @@ struct Type {
     return kind == Kind::Bool || kind == Kind::I32 || kind == Kind::U32 || kind == Kind::F32 ||
            kind == Kind::AbstractInt || kind == Kind::AbstractFloat;
   }
-  bool is_abstract() const;                 // abstract scalar, or composite of one
-  const Type* scalar() const;               // element scalar of a scalar/vector/matrix/array
+  bool is_abstract() const;    // abstract scalar, or composite of one
+  const Type* scalar() const;  // element scalar of a scalar/vector/matrix/array
   bool is_float_scalar() const { return kind == Kind::F32 || kind == Kind::AbstractFloat; }
   bool is_int_scalar() const {
     return kind == Kind::I32 || kind == Kind::U32 || kind == Kind::AbstractInt;
@@ -129,8 +129,8 @@ class TypeTable {
 
  private:
   const Type* intern(Type t);
-  using Key = std::tuple<Kind, const Type*, uint32_t, uint32_t, const Expr*, std::string, std::string, TexKind,
-                         std::string, bool>;
+  using Key = std::tuple<Kind, const Type*, uint32_t, uint32_t, const Expr*, std::string,
+                         std::string, TexKind, std::string, bool>;
   std::deque<Type> types_;
   std::map<Key, const Type*> index_;
   const Type* void_;

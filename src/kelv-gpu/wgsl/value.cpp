@@ -15,12 +15,24 @@ Value norm(const Type* t, double f, int64_t i) {
   Value v;
   v.type = t;
   switch (t->kind) {
-    case Kind::F32: v.f = static_cast<double>(static_cast<float>(f)); break;
-    case Kind::AbstractFloat: v.f = f; break;
-    case Kind::I32: v.i = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(i))); break;
-    case Kind::U32: v.i = static_cast<int64_t>(static_cast<uint32_t>(static_cast<uint64_t>(i))); break;
-    case Kind::Bool: v.i = i != 0; break;
-    default: v.i = i; break;
+    case Kind::F32:
+      v.f = static_cast<double>(static_cast<float>(f));
+      break;
+    case Kind::AbstractFloat:
+      v.f = f;
+      break;
+    case Kind::I32:
+      v.i = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(i)));
+      break;
+    case Kind::U32:
+      v.i = static_cast<int64_t>(static_cast<uint32_t>(static_cast<uint64_t>(i)));
+      break;
+    case Kind::Bool:
+      v.i = i != 0;
+      break;
+    default:
+      v.i = i;
+      break;
   }
   return v;
 }
@@ -42,10 +54,10 @@ R map1(TypeTable& types, const Value& a, const Type* result, F f) {
   if (!a.elems.empty()) {
     Value out;
     out.type = result;
-    const Type* re = result->kind == Kind::Vector || result->kind == Kind::Matrix ||
-                             result->kind == Kind::Array
-                         ? result->elem
-                         : result;
+    const Type* re =
+        result->kind == Kind::Vector || result->kind == Kind::Matrix || result->kind == Kind::Array
+            ? result->elem
+            : result;
     if (result->kind == Kind::Matrix) re = types.vec(result->rows, result->elem);
     for (auto& e : a.elems) {
       auto r = map1(types, e, re, f);
@@ -66,7 +78,7 @@ R map2(TypeTable& types, const Value& a, const Value& b, const Type* result, F f
     out.type = result;
     const Type* re = result->kind == Kind::Matrix ? types.vec(result->rows, result->elem)
                      : (result->kind == Kind::Vector || result->kind == Kind::Array) ? result->elem
-                                                                                      : result;
+                                                                                     : result;
     for (size_t k = 0; k < n; ++k) {
       auto r = map2(types, av ? a.elems[k] : a, bv ? b.elems[k] : b, re, f);
       if (!r) return r;
@@ -82,70 +94,109 @@ R scalar_binary(Op op, const Value& a, const Value& b, const Type* t) {
   bool fl = s->is_float_scalar();
   bool is_u = s->kind == Kind::U32;
   switch (op) {
-    case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge: {
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge: {
       int c;
       if (fl) {
         double x = a.f, y = b.f;
-        bool r = op == Op::Eq ? x == y : op == Op::Ne ? x != y : op == Op::Lt ? x < y
-                 : op == Op::Le ? x <= y : op == Op::Gt ? x > y : x >= y;
+        bool r = op == Op::Eq   ? x == y
+                 : op == Op::Ne ? x != y
+                 : op == Op::Lt ? x < y
+                 : op == Op::Le ? x <= y
+                 : op == Op::Gt ? x > y
+                                : x >= y;
         return norm(t, 0, r);
       }
       c = a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
-      bool r = op == Op::Eq ? c == 0 : op == Op::Ne ? c != 0 : op == Op::Lt ? c < 0
-               : op == Op::Le ? c <= 0 : op == Op::Gt ? c > 0 : c >= 0;
+      bool r = op == Op::Eq   ? c == 0
+               : op == Op::Ne ? c != 0
+               : op == Op::Lt ? c < 0
+               : op == Op::Le ? c <= 0
+               : op == Op::Gt ? c > 0
+                              : c >= 0;
       return norm(t, 0, r);
     }
-    case Op::LogAnd: return norm(t, 0, a.i && b.i);
-    case Op::LogOr: return norm(t, 0, a.i || b.i);
-    default: break;
+    case Op::LogAnd:
+      return norm(t, 0, a.i && b.i);
+    case Op::LogOr:
+      return norm(t, 0, a.i || b.i);
+    default:
+      break;
   }
   if (fl) {
     double x = a.f, y = b.f;
     switch (op) {
-      case Op::Add: return norm(t, x + y, 0);
-      case Op::Sub: return norm(t, x - y, 0);
-      case Op::Mul: return norm(t, x * y, 0);
-      case Op::Div: return norm(t, x / y, 0);
-      case Op::Mod: return norm(t, x - y * std::trunc(x / y), 0);
-      default: return std::unexpected("invalid operator for float operands");
+      case Op::Add:
+        return norm(t, x + y, 0);
+      case Op::Sub:
+        return norm(t, x - y, 0);
+      case Op::Mul:
+        return norm(t, x * y, 0);
+      case Op::Div:
+        return norm(t, x / y, 0);
+      case Op::Mod:
+        return norm(t, x - y * std::trunc(x / y), 0);
+      default:
+        return std::unexpected("invalid operator for float operands");
     }
   }
   int64_t x = a.i, y = b.i;
   switch (op) {
-    case Op::Add: return norm(t, 0, x + y);
-    case Op::Sub: return norm(t, 0, x - y);
-    case Op::Mul: return norm(t, 0, static_cast<int64_t>(static_cast<uint64_t>(x) * static_cast<uint64_t>(y)));
+    case Op::Add:
+      return norm(t, 0, x + y);
+    case Op::Sub:
+      return norm(t, 0, x - y);
+    case Op::Mul:
+      return norm(t, 0, static_cast<int64_t>(static_cast<uint64_t>(x) * static_cast<uint64_t>(y)));
     case Op::Div:
     case Op::Mod:
       if (y == 0) return std::unexpected("integer division by zero in a constant expression");
       if (!is_u && s->kind == Kind::I32 && x == std::numeric_limits<int32_t>::min() && y == -1)
         return norm(t, 0, op == Op::Div ? x : 0);
       return norm(t, 0, op == Op::Div ? x / y : x % y);
-    case Op::And: return norm(t, 0, x & y);
-    case Op::Or: return norm(t, 0, x | y);
-    case Op::Xor: return norm(t, 0, x ^ y);
+    case Op::And:
+      return norm(t, 0, x & y);
+    case Op::Or:
+      return norm(t, 0, x | y);
+    case Op::Xor:
+      return norm(t, 0, x ^ y);
     case Op::Shl: {
       uint32_t sh = static_cast<uint32_t>(y) & 31u;
-      if (s->kind == Kind::AbstractInt) return norm(t, 0, static_cast<int64_t>(static_cast<uint64_t>(x) << (y & 63)));
+      if (s->kind == Kind::AbstractInt)
+        return norm(t, 0, static_cast<int64_t>(static_cast<uint64_t>(x) << (y & 63)));
       return norm(t, 0, static_cast<int64_t>(static_cast<uint64_t>(x) << sh));
     }
     case Op::Shr: {
-      if (s->kind == Kind::U32) return norm(t, 0, static_cast<int64_t>(static_cast<uint32_t>(x) >> (y & 31)));
+      if (s->kind == Kind::U32)
+        return norm(t, 0, static_cast<int64_t>(static_cast<uint32_t>(x) >> (y & 31)));
       if (s->kind == Kind::AbstractInt) return norm(t, 0, x >> (y & 63));
       return norm(t, 0, static_cast<int32_t>(x) >> (y & 31));
     }
-    default: return std::unexpected("invalid operator for integer operands");
+    default:
+      return std::unexpected("invalid operator for integer operands");
   }
 }
 
 }  // namespace
 
-double Value::as_double() const { return type->is_float_scalar() ? f : static_cast<double>(i); }
-int64_t Value::as_int() const { return type->is_float_scalar() ? static_cast<int64_t>(f) : i; }
+double Value::as_double() const {
+  return type->is_float_scalar() ? f : static_cast<double>(i);
+}
+int64_t Value::as_int() const {
+  return type->is_float_scalar() ? static_cast<int64_t>(f) : i;
+}
 
-Value make_scalar(const Type* t, double f, int64_t i) { return norm(t, f, i); }
+Value make_scalar(const Type* t, double f, int64_t i) {
+  return norm(t, f, i);
+}
 
-Value element(const Value& v, size_t k) { return k < v.elems.size() ? v.elems[k] : Value{}; }
+Value element(const Value& v, size_t k) {
+  return k < v.elems.size() ? v.elems[k] : Value{};
+}
 
 Value zero_value(TypeTable& types, const Type* t) {
   Value v;
@@ -155,7 +206,8 @@ Value zero_value(TypeTable& types, const Type* t) {
       for (uint32_t k = 0; k < t->n; ++k) v.elems.push_back(zero_value(types, t->elem));
       break;
     case Kind::Matrix:
-      for (uint32_t k = 0; k < t->n; ++k) v.elems.push_back(zero_value(types, types.vec(t->rows, t->elem)));
+      for (uint32_t k = 0; k < t->n; ++k)
+        v.elems.push_back(zero_value(types, types.vec(t->rows, t->elem)));
       break;
     case Kind::Array:
       for (uint32_t k = 0; k < t->n; ++k) v.elems.push_back(zero_value(types, t->elem));
@@ -163,7 +215,8 @@ Value zero_value(TypeTable& types, const Type* t) {
     case Kind::Struct:
       for (auto& m : t->members) v.elems.push_back(zero_value(types, m.type));
       break;
-    default: break;
+    default:
+      break;
   }
   return v;
 }
@@ -174,7 +227,7 @@ std::expected<Value, std::string> convert_value(TypeTable& types, const Value& v
     Value out;
     out.type = to;
     for (size_t k = 0; k < v.elems.size(); ++k) {
-      const Type* et = to->kind == Kind::Matrix ? types.vec(to->rows, to->elem)
+      const Type* et = to->kind == Kind::Matrix   ? types.vec(to->rows, to->elem)
                        : to->kind == Kind::Struct ? to->members[k].type
                                                   : to->elem;
       auto e = convert_value(types, v.elems[k], et);
@@ -199,25 +252,32 @@ std::expected<Value, std::string> convert_value(TypeTable& types, const Value& v
       if (from->kind == Kind::AbstractInt && (v.i < 0 || v.i > UINT32_MAX))
         return std::unexpected(fmt::format("value {} does not fit in u32", v.i));
       return norm(to, 0, v.i);
-    case Kind::AbstractInt: return norm(to, 0, v.as_int());
-    case Kind::Bool: return norm(to, 0, from->is_float_scalar() ? v.f != 0 : v.i != 0);
-    default: return std::unexpected("invalid conversion");
+    case Kind::AbstractInt:
+      return norm(to, 0, v.as_int());
+    case Kind::Bool:
+      return norm(to, 0, from->is_float_scalar() ? v.f != 0 : v.i != 0);
+    default:
+      return std::unexpected("invalid conversion");
   }
 }
 
 std::expected<Value, std::string> fold_unary(TypeTable& types, Op op, const Value& a) {
   return map1(types, a, a.type, [op](const Value& x, const Type* t) -> R {
     switch (op) {
-      case Op::Neg: return t->is_float_scalar() ? norm(t, -x.f, 0) : norm(t, 0, -x.i);
-      case Op::Not: return norm(t, 0, !x.i);
-      case Op::BitNot: return norm(t, 0, ~x.i);
-      default: return std::unexpected("invalid unary operator");
+      case Op::Neg:
+        return t->is_float_scalar() ? norm(t, -x.f, 0) : norm(t, 0, -x.i);
+      case Op::Not:
+        return norm(t, 0, !x.i);
+      case Op::BitNot:
+        return norm(t, 0, ~x.i);
+      default:
+        return std::unexpected("invalid unary operator");
     }
   });
 }
 
-std::expected<Value, std::string> fold_binary(TypeTable& types, Op op, const Value& a, const Value& b,
-                                              const Type* result) {
+std::expected<Value, std::string> fold_binary(TypeTable& types, Op op, const Value& a,
+                                              const Value& b, const Type* result) {
   bool am = a.type->kind == Kind::Matrix, bm = b.type->kind == Kind::Matrix;
   if (op == Op::Mul && (am || bm) && !(am && b.type->is_scalar()) && !(bm && a.type->is_scalar())) {
     const Type* s = am ? a.type->elem : b.type->elem;
@@ -296,7 +356,8 @@ std::expected<Value, std::string> fold_construct(TypeTable& types, const Type* t
       }
       return out;
     }
-    if (args.size() == 1 && args[0].type->kind == Kind::Matrix) return convert_value(types, args[0], to);
+    if (args.size() == 1 && args[0].type->kind == Kind::Matrix)
+      return convert_value(types, args[0], to);
     Value c;
     c.type = col;
     for (auto& a : args) {
@@ -326,7 +387,8 @@ std::expected<Value, std::string> fold_construct(TypeTable& types, const Type* t
 std::expected<Value, std::string> fold_builtin(TypeTable& types, const std::string& name,
                                                const std::vector<Value>& args, const Type* result) {
   auto f1 = [&](double (*fn)(double)) {
-    return map1(types, args[0], result, [fn](const Value& x, const Type* t) -> R { return norm(t, fn(x.f), 0); });
+    return map1(types, args[0], result,
+                [fn](const Value& x, const Type* t) -> R { return norm(t, fn(x.f), 0); });
   };
   auto n = args.size();
   if (n == 1) {
@@ -354,14 +416,18 @@ std::expected<Value, std::string> fold_builtin(TypeTable& types, const std::stri
   }
   if (n == 2 && (name == "min" || name == "max")) {
     bool mx = name == "max";
-    return map2(types, args[0], args[1], result, [mx](const Value& x, const Value& y, const Type* t) -> R {
-      if (t->is_float_scalar()) return norm(t, mx ? std::fmax(x.f, y.f) : std::fmin(x.f, y.f), 0);
-      return norm(t, 0, mx ? std::max(x.i, y.i) : std::min(x.i, y.i));
-    });
+    return map2(types, args[0], args[1], result,
+                [mx](const Value& x, const Value& y, const Type* t) -> R {
+                  if (t->is_float_scalar())
+                    return norm(t, mx ? std::fmax(x.f, y.f) : std::fmin(x.f, y.f), 0);
+                  return norm(t, 0, mx ? std::max(x.i, y.i) : std::min(x.i, y.i));
+                });
   }
   if (n == 2 && name == "pow")
     return map2(types, args[0], args[1], result,
-                [](const Value& x, const Value& y, const Type* t) -> R { return norm(t, std::pow(x.f, y.f), 0); });
+                [](const Value& x, const Value& y, const Type* t) -> R {
+                  return norm(t, std::pow(x.f, y.f), 0);
+                });
   if (n == 3 && name == "clamp") {
     auto lo = fold_builtin(types, "max", {args[0], args[1]}, result);
     if (!lo) return lo;

@@ -16,8 +16,8 @@ namespace gpu::wgsl {
 
 struct Value {
   const Type* type = nullptr;
-  double f = 0;    // F32, AbstractFloat
-  int64_t i = 0;   // I32, U32 (0..2^32-1), AbstractInt, Bool (0/1)
+  double f = 0;              // F32, AbstractFloat
+  int64_t i = 0;             // I32, U32 (0..2^32-1), AbstractInt, Bool (0/1)
   std::vector<Value> elems;  // vector components, matrix columns, array elements, struct members
 
   double as_double() const;
@@ -32,8 +32,8 @@ Value zero_value(TypeTable& types, const Type* t);
 std::expected<Value, std::string> convert_value(TypeTable& types, const Value& v, const Type* to);
 
 std::expected<Value, std::string> fold_unary(TypeTable& types, Op op, const Value& a);
-std::expected<Value, std::string> fold_binary(TypeTable& types, Op op, const Value& a, const Value& b,
-                                              const Type* result);
+std::expected<Value, std::string> fold_binary(TypeTable& types, Op op, const Value& a,
+                                              const Value& b, const Type* result);
 // Value constructor `to(args...)` with arguments already converted to `to`'s scalar.
 std::expected<Value, std::string> fold_construct(TypeTable& types, const Type* to,
                                                  const std::vector<Value>& args);

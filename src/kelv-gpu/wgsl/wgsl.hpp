@@ -83,12 +83,12 @@ class Module {
 using OverrideValues = std::map<std::string, double>;
 
 enum class ResourceKind : uint8_t {
-  UniformBuffer,       // units: the uniform block binding
-  StorageBuffer,       // units: the shader storage block binding (read_write)
+  UniformBuffer,  // units: the uniform block binding
+  StorageBuffer,  // units: the shader storage block binding (read_write)
   ReadOnlyStorageBuffer,
-  Texture,             // units: every texture unit the texture is bound to
-  StorageTexture,      // units: the image unit
-  Sampler,             // units: every texture unit whose sampler object it is
+  Texture,         // units: every texture unit the texture is bound to
+  StorageTexture,  // units: the image unit
+  Sampler,         // units: every texture unit whose sampler object it is
   ComparisonSampler,
 };
 
@@ -122,7 +122,7 @@ struct StageGlsl {
 
 struct Program {
   std::vector<StageGlsl> stages;
-  std::vector<BindingSlot> bindings;   // sorted by (group, binding)
+  std::vector<BindingSlot> bindings;       // sorted by (group, binding)
   std::vector<TextureUnit> texture_units;  // by unit
 };
 
@@ -137,7 +137,8 @@ std::expected<Program, std::string> emit_program(std::span<const StageRequest> s
                                                  const OverrideValues& overrides = {});
 
 // Convenience for one module: compile-checked `module`, entry names in order.
-std::expected<Program, std::string> emit_program(const Module& module, const std::vector<std::string>& entries,
+std::expected<Program, std::string> emit_program(const Module& module,
+                                                 const std::vector<std::string>& entries,
                                                  const OverrideValues& overrides = {});
 
 }  // namespace gpu::wgsl
