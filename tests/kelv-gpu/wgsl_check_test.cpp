@@ -114,6 +114,8 @@ const Invalid kInvalid[] = {
     {"/* open", "t.wgsl:1:1: unterminated block comment"},
     {"fn f() { let x = 5u % 0u; }",
      "t.wgsl:1:21: integer division by zero in a constant expression"},
+    {"struct O { @location(0) a: vec4f, @location(0) b: vec4f }\n@fragment fn fs() -> O { return O(); }",
+     "t.wgsl:1:35: @location(0) is used twice"},
 };
 
 TEST(WgslCheck, InvalidModulesReportPosition) {

@@ -341,7 +341,9 @@ class Checker {
       fail(d->pos, "@workgroup_size is only for compute entry points");
     }
     if (!d->stage.empty()) {
+      io_seen_.clear();
       for (Decl* p : d->params) io_attrs(p->attrs, p->type, p->pos, d->stage == "fragment");
+      io_seen_.clear();
       if (d->ret_type) io_attrs(d->ret_attrs, d->type, d->ret_type->pos, d->stage == "vertex");
       if (d->stage == "vertex" && !has_builtin(d->ret_attrs, d->type, "position"))
         fail(d->pos, "a vertex entry point must return @builtin(position)");
@@ -371,7 +373,10 @@ class Checker {
     const Attribute* bi = find_attr(attrs, "builtin");
     if (!loc && !bi) fail(p, "entry point inputs and outputs need @location or @builtin");
     if (loc) {
-      attr_value(attrs, "location");
+      int64_t n = *attr_value(attrs, "location");
+      if (n < 0 || n > 31) fail(loc->pos, fmt::format("@location({}) is out of range", n));
+      if (!io_seen_.insert("location " + std::to_string(n)).second)
+        fail(loc->pos, fmt::format("@location({}) is used twice", n));
       const Type* s = t->scalar();
       if (!s || t->kind == Kind::Matrix || t->kind == Kind::Array || s->kind == Kind::Bool)
         fail(p, fmt::format("type {} cannot be a @location value", type_name(t)));
@@ -391,6 +396,8 @@ class Checker {
                                                   "num_workgroups"};
       if (bi->args.size() != 1 || !known.count(bi->args[0]->name))
         fail(bi->pos, "unknown built-in value");
+      if (!io_seen_.insert(bi->args[0]->name).second)
+        fail(bi->pos, fmt::format("@builtin({}) is used twice", bi->args[0]->name));
     }
     if (const Attribute* ip = find_attr(attrs, "interpolate")) {
       if (ip->args.empty()) fail(ip->pos, "@interpolate needs a type");
@@ -1881,6 +1888,7 @@ class Checker {
   int continuing_ = 0;
   int depth_ = 0;
   int resolve_depth_ = 0;
+  std::set<std::string> io_seen_;  // locations and built-ins of one entry point's inputs or outputs
 };
 
 }  // namespace
