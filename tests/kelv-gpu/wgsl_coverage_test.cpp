@@ -84,6 +84,7 @@ fn sample_all(uv: vec2<f32>, dir: vec3<f32>) -> vec4<f32> {
   var c = textureSample(t2, s, uv);
   c += textureSample(t2, s, uv, vec2<i32>(1, 0));
   c += textureSampleBias(t2, s, uv, 0.5);
+  c += textureSampleBaseClampToEdge(t2, s, uv);
   c += textureSampleLevel(t2, s, uv, 1.0);
   c += textureSampleLevel(t2a, s, uv, 2u, 0.0);
   c += textureSampleGrad(t2, s, uv, vec2(0.01), vec2(0.01));

@@ -42,7 +42,7 @@ const std::vector<std::string>& builtin_names() {
       "textureSample", "textureSampleBias", "textureSampleLevel", "textureSampleGrad",
       "textureSampleCompare", "textureSampleCompareLevel", "textureGather", "textureGatherCompare",
       "textureLoad", "textureStore", "textureDimensions", "textureNumLayers", "textureNumLevels",
-      "textureNumSamples",
+      "textureNumSamples", "textureSampleBaseClampToEdge",
       // conversion
       "bitcast"};
   return names;
@@ -1492,6 +1492,12 @@ class Checker {
       if (t->elem->kind != Kind::F32) fail(a[first]->pos, "only float textures can be sampled");
       offset_tail(i);
       return result_sampled();
+    }
+    if (n == "textureSampleBaseClampToEdge") {
+      argc(e, 3, 3);
+      if (k != TexKind::T2d || t->elem->kind != Kind::F32) fail(a[0]->pos, "expected a texture_2d<f32>");
+      sampled_head(false);
+      return vec4s;
     }
     if (n == "textureSampleLevel") {
       size_t i = sampled_head(false);

@@ -1125,6 +1125,11 @@ class StageEmitter {
       }
       return depth_x(fmt::format("{}({}, {}{})", fn, s, c, extra));
     }
+    if (n == "textureSampleBaseClampToEdge") {
+      // Level 0 with the coordinates kept half a texel inside the edges.
+      std::string half = fmt::format("(vec2(0.5) / vec2(textureSize({}, 0)))", s);
+      return fmt::format("textureLod({0}, clamp({1}, {2}, vec2(1.0) - {2}), 0.0)", s, expr(a[2]), half);
+    }
     if (n == "textureSampleCompare" || n == "textureSampleCompareLevel") {
       Expr* layer = arrayed ? a[i++] : nullptr;
       Expr* ref = a[i++];
