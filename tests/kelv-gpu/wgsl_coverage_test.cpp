@@ -116,7 +116,7 @@ fn tap(t: texture_2d<f32>, smp: sampler, uv: vec2<f32>) -> vec4<f32> { return te
 fn tap_twice(t: texture_2d<f32>, smp: sampler, uv: vec2<f32>) -> vec4<f32> { return tap(t, smp, uv) + tap(t, s, uv); }
 fn load_depth(t: texture_depth_2d, p: vec2<i32>) -> f32 { return textureLoad(t, p, 0); }
 struct VOut {
-  @builtin(position) pos: vec4<f32>,
+  @builtin(position) @invariant pos: vec4<f32>,
   @location(0) uv: vec2<f32>,
   @location(1) @interpolate(flat) id: u32,
   @location(2) @interpolate(linear) lin: f32,
@@ -277,6 +277,14 @@ TEST(WgslCoverage, DerivativesBeforeADiscardStayBeforeIt) {
   ASSERT_NE(d, std::string::npos);
   ASSERT_NE(k, std::string::npos);
   EXPECT_LT(d, k);
+}
+
+TEST(WgslCoverage, InvariantPositionIsDeclared) {
+  auto m = Module::compile(kSink, "sink.wgsl");
+  ASSERT_TRUE(m.has_value()) << m.error();
+  auto p = gpu::wgsl::emit_program(*m, {"vs"});
+  ASSERT_TRUE(p.has_value()) << p.error();
+  EXPECT_NE(p->stages[0].glsl.find("invariant gl_Position;"), std::string::npos);
 }
 
 }  // namespace

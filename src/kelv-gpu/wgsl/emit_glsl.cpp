@@ -1128,7 +1128,8 @@ class StageEmitter {
     if (n == "textureSampleBaseClampToEdge") {
       // Level 0 with the coordinates kept half a texel inside the edges.
       std::string half = fmt::format("(vec2(0.5) / vec2(textureSize({}, 0)))", s);
-      return fmt::format("textureLod({0}, clamp({1}, {2}, vec2(1.0) - {2}), 0.0)", s, expr(a[2]), half);
+      return fmt::format("textureLod({0}, clamp({1}, {2}, vec2(1.0) - {2}), 0.0)", s, expr(a[2]),
+                         half);
     }
     if (n == "textureSampleCompare" || n == "textureSampleCompareLevel") {
       Expr* layer = arrayed ? a[i++] : nullptr;
@@ -1571,9 +1572,10 @@ class StageEmitter {
               std::string& decls, std::string& body) {
     if (const Attribute* b = find_attr(attrs, "builtin")) {
       const std::string& n = b->args[0]->name;
-      if (n == "position")
+      if (n == "position") {
+        if (find_attr(attrs, "invariant")) decls += "invariant gl_Position;\n";
         body += fmt::format("  gl_Position = {};\n", value);
-      else if (n == "frag_depth")
+      } else if (n == "frag_depth")
         body += fmt::format("  gl_FragDepth = {};\n", value);
       else if (n == "sample_mask")
         body += fmt::format("  gl_SampleMask[0] = int({});\n", value);
