@@ -6,6 +6,7 @@
 #include <compare>
 #include <numbers>
 
+#include "kelv-data/col.hpp"
 #include "kelv-sim/session.hpp"
 
 namespace kelv_sim::session {
@@ -176,7 +177,10 @@ void Race::respawn_car(size_t i) {
     const float hy = hit->point.y;
     if (!(hit->plane.n.y < min_ny))
       if (!ground || std::fabs(hy - expected) < std::fabs(*ground - expected)) ground = hy;
-    top = hy - 0.01f;
+    // Below the hit, and below the grid's skin too: a cast that starts
+    // within SKIN behind a face still crosses it, so a start only 0.01 below
+    // would find the same face again and never reach a road under a bridge.
+    top = std::min(hy, top) - 0.01f - kelv_data::col::SKIN;
   }
   if (!ground) {
     const auto hit = world.raycast({t.x, y1 + 50.0f, t.z}, {t.x, y1 - 150.0f, t.z});
