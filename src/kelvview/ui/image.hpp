@@ -17,8 +17,9 @@ struct Image {
   std::vector<uint8_t> rgba;
 };
 
-// Largest side decoded; a bigger PNG is refused rather than allocated.
-inline constexpr uint32_t MAX_PNG_SIDE = 16384;
+// Largest side decoded (a 8192 x 8192 picture is 256 MiB of RGBA); a bigger
+// PNG is refused rather than allocated.
+inline constexpr uint32_t MAX_PNG_SIDE = 8192;
 
 // A PNG held in memory, decoded without conversions: only colour type 6 with
 // bit depth 8 (8-bit RGBA) is accepted; any other PNG or a decoding error

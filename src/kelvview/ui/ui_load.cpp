@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fmt/format.h>
+#include <fstream>
+#include <iterator>
 
 #include "kelv-data/game.hpp"
 #include "kelv-data/iff.hpp"
@@ -35,6 +37,15 @@ std::optional<Image> read_tga(const fs::path& root, std::string_view rel) {
   auto tga = kelv_data::tga::Tga::parse(*bytes);
   if (!tga) return std::nullopt;
   return Image{tga->width, tga->height, std::move(tga->rgba)};
+}
+
+// A listed file's bytes, read as listed (no case resolution).
+std::optional<std::vector<uint8_t>> read_direct(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return data;
 }
 
 void store(Atlas& atlas, std::string_view key, const Image& img) {
@@ -93,7 +104,7 @@ void load_hud_sheet(const fs::path& game, Atlas& atlas) {
     std::string key = atlas_key::hud(stem);
     if (ext != ".tga" && ext != ".iff") continue;
     if (ext == ".iff" && atlas.find(key)) continue;
-    auto bytes = game::read_file(path.parent_path(), path.filename().string());
+    auto bytes = read_direct(path);
     if (!bytes) continue;
     std::optional<Image> img;
     if (ext == ".tga") {

@@ -37,6 +37,11 @@ constexpr std::array<char32_t, 100> TEXT_SET = [] {
   return out;
 }();
 
+// The file behind each slot. The published families of some slots are not
+// available here: the Arrow slot uses DejaVu Sans Bold (which has a kern
+// table), the Title slot (a display font of the product's own) Orbitron at
+// weight 900, and the Glyphs slot the controller-prompt font generated at
+// build time.
 Blob blob_of(HudFont f) {
   switch (f) {
     case HudFont::Label: return Blob::TekoBold;
