@@ -48,6 +48,10 @@ TEST(UiLoad, SampleGameKeys) {
     EXPECT_EQ(cd->w, 448u);
     EXPECT_EQ(cd->h, 448u);
   }
+  // The countdown art keeps its transparent corners and opaque disc through
+  // the premultiplied box filter.
+  EXPECT_EQ(texel(ui, "cd:0", 0, 0)[3], 0);
+  EXPECT_EQ(texel(ui, "cd:0", 224, 60)[3], 235);  // the badge is 235 opaque
   EXPECT_EQ(ui.sprite_frame_count("title"), 1u);
   EXPECT_EQ(ui.sprite_frame_count("button"), 3u);
   EXPECT_EQ(ui.sprite_frame_count("arrow"), 2u);
