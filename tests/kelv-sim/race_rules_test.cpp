@@ -239,3 +239,68 @@ TEST(RaceRules, CarScale) {
 }
 
 }  // namespace
+
+#include "kelv-tune/registry.hpp"
+
+namespace {
+
+TEST(RaceRules, ResetTimersRespawnTheCar) {
+  SampleGame g;
+  Race r = g.race({1, 2});
+  r.set_fixed_rate(true, 60);
+  r.cars[0].flip_timer = 2.01f;  // upturned for more than FLIP_RESET_AFTER
+  r.cars[1].wheels_timer = 8.01f;  // too few wheels down for more than RESET_AFTER
+  r.cars[1].car.pos = {60, 5.0f, 110};  // in the air: no wheel down this step
+  r.sim_step(1.0f / 60, {}, false, 0);
+  for (const auto& rc : r.cars) {
+    EXPECT_EQ(rc.flip_timer, 0.0f);
+    EXPECT_NEAR(rc.car.pos.x, 50.0f, 0.05f);  // on the AI line
+    EXPECT_EQ(rc.car.vel, (kelv_sim::vec::Vec3{}));
+  }
+  // A knocked-out car stays where it is.
+  r.cars[0].progress.knocked_out = 0;
+  r.cars[0].car.pos = {70, -0.32f, 120};
+  r.cars[0].flip_timer = 3.0f;
+  r.sim_step(1.0f / 60, {}, false, 0);
+  EXPECT_NEAR(r.cars[0].car.pos.x, 70.0f, 0.05f);
+}
+
+TEST(RaceRules, StuckComputerCarWaitsOutOfTheHumansSight) {
+  SampleGame g;
+  auto stuck_race = [&](std::optional<size_t> human) {
+    Race r = g.race({1, 2}, human);
+    r.set_fixed_rate(true, 60);
+    r.countdown = 0;  // racing
+    r.cars[0].stuck = 8.0f;
+    r.sim_step(1.0f / 60, {}, false, 0);
+    return r;
+  };
+  // The human car is next to it: it waits.
+  EXPECT_NEAR(stuck_race(1).cars[0].car.pos.x, 47.5f, 0.1f);
+  // No human car: reset at once.
+  EXPECT_NEAR(stuck_race(std::nullopt).cars[0].car.pos.x, 50.0f, 0.05f);
+  // With AI_RESET_HIDDEN 0 it is reset wherever it is.
+  auto& hidden = kelv_sim::session::AI_RESET_HIDDEN;
+  const float old = tune::load_f32(hidden);
+  tune::store_f32(hidden, 0);
+  EXPECT_NEAR(stuck_race(1).cars[0].car.pos.x, 50.0f, 0.05f);
+  tune::store_f32(hidden, old);
+}
+
+TEST(RaceRules, TunablesRegistered) {
+  const std::pair<std::string_view, double> want[] = {
+      {"kelv_sim::session::RESET_AFTER", 8.0},
+      {"kelv_sim::session::FLIP_RESET_AFTER", 2.0},
+      {"kelv_sim::session::AI_RESET_HIDDEN", 150.0},
+      {"kelv_sim::session::LINE_ABOVE_ROAD", 2.0},
+  };
+  for (const auto& [key, value] : want) {
+    const kelv_tune::tune::Tunable* found = nullptr;
+    for (const kelv_tune::tune::Tunable& t : kelv_tune::TUNABLES)
+      if (std::string(t.info().module_path) + "::" + std::string(t.info().name) == key) found = &t;
+    ASSERT_NE(found, nullptr) << key;
+    EXPECT_EQ(found->default_value(), value) << key;
+  }
+}
+
+}  // namespace
