@@ -359,6 +359,47 @@ var<private> small_private: vec2<u32>;
   EXPECT_EQ(bitsf(r[2]), 5.0f);
 }
 
+TEST(WgslGl, BufferMembersSitAtTheirWgslOffsets) {
+  REQUIRE_GL();
+  // Every word of both buffers holds its own index as a float, so a field
+  // read back names the word it was read from.
+  std::string src = std::string(kIo) + R"(
+struct Inner { a: vec3<f32>, b: f32, }
+struct U {
+  m: mat3x3<f32>, v: vec3<f32>, s: f32, inner: array<Inner, 2>, tail: vec2<f32>,
+  @size(16) k: u32, last: vec4<u32>,
+}
+struct S { a: vec2<f32>, b: f32, c: array<f32, 3>, d: vec3<f32>, e: f32, }
+@group(1) @binding(0) var<uniform> u: U;
+@group(1) @binding(1) var<storage, read> st: S;
+@compute @workgroup_size(1) fn main() {
+  outp[0] = bitcast<u32>(u.m[1].y);
+  outp[1] = bitcast<u32>(u.m[2].z);
+  outp[2] = bitcast<u32>(u.v.z);
+  outp[3] = bitcast<u32>(u.s);
+  outp[4] = bitcast<u32>(u.inner[1].a.y);
+  outp[5] = bitcast<u32>(u.inner[1].b);
+  outp[6] = bitcast<u32>(u.tail.y);
+  outp[7] = u.k;
+  outp[8] = u.last.w;
+  outp[9] = bitcast<u32>(st.c[2]);
+  outp[10] = bitcast<u32>(st.d.y);
+  outp[11] = bitcast<u32>(st.e);
+  let whole = u;
+  outp[12] = bitcast<u32>(whole.inner[0].b);
+})";
+  std::vector<uint32_t> words(64);
+  for (uint32_t k = 0; k < 64; ++k) words[k] = fbits(static_cast<float>(k));
+  Buffer ubo(words), ssbo(words);
+  auto r = run(src, {}, 13, {}, 1, [&](const gpu::wgsl::Program& p) {
+    glBindBufferBase(GL_UNIFORM_BUFFER, unit_of(p, 1, 0), ubo.id);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, unit_of(p, 1, 1), ssbo.id);
+  });
+  ASSERT_EQ(r.size(), 13u);
+  const float want[] = {5, 10, 14, 15, 21, 23, 25, 26, 35, 5, 9, 11, 19};
+  for (int k = 0; k < 13; ++k) EXPECT_EQ(bitsf(r[k]), want[k]) << k;
+}
+
 TEST(WgslGl, ControlFlow) {
   REQUIRE_GL();
   std::string src = std::string(kIo) + R"(
