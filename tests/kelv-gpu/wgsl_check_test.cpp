@@ -114,7 +114,8 @@ const Invalid kInvalid[] = {
     {"/* open", "t.wgsl:1:1: unterminated block comment"},
     {"fn f() { let x = 5u % 0u; }",
      "t.wgsl:1:21: integer division by zero in a constant expression"},
-    {"struct O { @location(0) a: vec4f, @location(0) b: vec4f }\n@fragment fn fs() -> O { return O(); }",
+    {"struct O { @location(0) a: vec4f, @location(0) b: vec4f }\n@fragment fn fs() -> O { return "
+     "O(); }",
      "t.wgsl:1:35: @location(0) is used twice"},
 };
 
@@ -155,6 +156,35 @@ TEST(WgslCheck, HostileModulesFailCleanly) {
   m = Module::compile(nested + ";", "t.wgsl");
   ASSERT_FALSE(m.has_value());
   EXPECT_NE(m.error().find("nesting too deep"), std::string::npos) << m.error();
+}
+
+TEST(WgslCheck, StageOnlyBuiltinsAreRefusedElsewhere) {
+  struct Case {
+    const char* src;
+    const char* entry;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"@group(0) @binding(0) var t: texture_2d<f32>; @group(0) @binding(1) var s: sampler;\n"
+       "@vertex fn vs() -> @builtin(position) vec4f { return textureSample(t, s, vec2f(0.0)); }",
+       "vs", "t.wgsl:2:54: 'textureSample' is only available in fragment shaders"},
+      {"fn d(x: f32) -> f32 { return dpdx(x); }\n@compute @workgroup_size(1) fn cs() { _ = d(1.0); "
+       "}",
+       "cs", "t.wgsl:1:30: 'dpdx' is only available in fragment shaders"},
+      {"fn k() { discard; }\n@vertex fn vs() -> @builtin(position) vec4f { k(); return vec4f(); }",
+       "vs", "t.wgsl:1:4: 'k' discards, which only fragment shaders can"},
+      {"var<workgroup> w: u32;\n@fragment fn fs() -> @location(0) vec4f { return vec4f(f32(w)); }",
+       "fs", "t.wgsl:1:16: workgroup variable 'w' used outside a compute shader"},
+      {"@fragment fn fs() -> @location(0) vec4f { workgroupBarrier(); return vec4f(); }", "fs",
+       "t.wgsl:1:43: 'workgroupBarrier' is only available in compute shaders"},
+  };
+  for (auto& c : cases) {
+    auto m = Module::compile(c.src, "t.wgsl");
+    ASSERT_TRUE(m.has_value()) << m.error();
+    auto p = gpu::wgsl::emit_program(*m, {c.entry});
+    ASSERT_FALSE(p.has_value()) << c.src;
+    EXPECT_EQ(p.error(), c.error);
+  }
 }
 
 TEST(WgslCheck, EntryPointsAreListedInOrder) {

@@ -279,7 +279,13 @@ class StageEmitter {
     });
     cur_handles_ = saved;
     for (auto& [e, h] : calls) collect(e->callee->decl, h);
-    for (Decl* g : f->globals) collect_global(g);
+    for (Decl* g : f->globals) {
+      if (g->kind == DeclKind::Var && g->address_space == "workgroup" && stage_ != Stage::Compute)
+        fail(g->pos, fmt::format("workgroup variable '{}' used outside a compute shader", g->name));
+      collect_global(g);
+    }
+    if (f->uses_discard && stage_ != Stage::Fragment)
+      fail(f->pos, fmt::format("'{}' discards, which only fragment shaders can", f->name));
     --collect_depth_;
     std::string name = glsl_name(f->name);
     size_t same = 0;
@@ -326,7 +332,8 @@ class StageEmitter {
       walk_exprs(inst.fn->body, [&](Expr* e) {
         if (e->kind != ExprKind::Call || e->builtin < 0) return;
         const std::string& n = e->callee->name;
-        if (n.rfind("texture", 0) != 0) return;
+        stage_rules(e, n);
+        if (n.rfind("texture", 0) != 0 || n == "textureBarrier") return;
         size_t first = (n == "textureGather" && e->args[0]->type->kind != Kind::Texture) ? 1 : 0;
         Decl* tex = handle_of(e->args[first]->decl);
         Decl* samp = nullptr;
@@ -336,6 +343,20 @@ class StageEmitter {
       });
     }
     cur_handles_ = nullptr;
+  }
+
+  // Built-ins that exist only in some stages.
+  void stage_rules(Expr* e, const std::string& n) {
+    static const std::set<std::string> fragment_only = {
+        "textureSample", "textureSampleBias", "textureSampleCompare", "dpdx",         "dpdy",
+        "fwidth",        "dpdxCoarse",        "dpdyCoarse",           "fwidthCoarse", "dpdxFine",
+        "dpdyFine",      "fwidthFine"};
+    static const std::set<std::string> compute_only = {"workgroupBarrier", "storageBarrier",
+                                                       "textureBarrier"};
+    if (fragment_only.count(n) && stage_ != Stage::Fragment)
+      fail(e->pos, fmt::format("'{}' is only available in fragment shaders", n));
+    if (compute_only.count(n) && stage_ != Stage::Compute)
+      fail(e->pos, fmt::format("'{}' is only available in compute shaders", n));
   }
 
   std::string sampler_type(const Type* t, bool comparison) {
