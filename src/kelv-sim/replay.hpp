@@ -29,11 +29,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kelv-data/bytes.hpp"
 #include "kelv-sim/car.hpp"
 #include "kelv-sim/profile.hpp"
+
+namespace kelv_sim::session {
+struct Race;
+}
+namespace kelv_sim::ghost {
+struct GhostPose;
+}
 
 namespace kelv_sim::replay {
 
@@ -115,6 +123,26 @@ struct Replay {
 
   // Nothing, or the first reason the replay cannot be re-simulated safely.
   kelv_data::Result<void> validate() const;
+
+  // Re-simulation (replay_sim.cpp; include "kelv-sim/session.hpp" to call these).
+
+  // The race in the state the recorded race started from, or the race
+  // builder's message.
+  kelv_data::Result<session::Race> start_race(const std::filesystem::path& game_dir) const;
+  // Performs one recorded frame's step: its respawn request, its fly-by skip,
+  // then one simulation call with its dt, input and input car. A car index
+  // outside the race is passed over.
+  static void apply_frame(session::Race& race, const ReplayFrame& frame);
+  // Runs the validated replay until its player completes the first lap (or
+  // the frames end): the player's poses at every call that stepped the world
+  // (time = the race clock, ms) and the lap time (0 without a lap). Messages:
+  // "the recording has no player", validation's, the race builder's.
+  kelv_data::Result<std::pair<std::vector<ghost::GhostPose>, uint32_t>> resimulate(
+      const std::filesystem::path& game_dir) const;
+  // None without profile names; else the installed profile of each name
+  // (ASCII case ignored), an empty profile where none matches.
+  std::optional<std::vector<race::DriverProfile>> players(
+      const std::filesystem::path& game_dir) const;
 };
 
 // Recording: the caller makes one call per simulation call of the race,

@@ -1,0 +1,236 @@
+// A race recorded on the generated sample game: saved, loaded and run again
+// it reproduces every car's results and final pose bit for bit; its laps cut
+// and verify; re-simulation refuses what it cannot run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "kelv-sim/ghost.hpp"
+#include "kelv-sim/lap_compare.hpp"
+#include "kelv-sim/replay.hpp"
+#include "kelv-sim/session.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lc = kelv_sim::lap_compare;
+using kelv_sim::replay::Replay;
+using kelv_sim::replay::ReplayRecorder;
+using kelv_sim::session::Race;
+
+namespace {
+
+constexpr int MAX_FRAMES = 60 * 400;
+
+// The player's driver: steers for a point on the centreline 15 m ahead and
+// holds about 20 m/s.
+kelv_sim::car::CarInput drive(const Race& race, size_t car) {
+  const auto& rc = race.cars[car];
+  auto target = race.track.point_at(rc.progress.distance + 15.0f).point;
+  kelv_sim::vec::Vec3 to = target - rc.car.pos;
+  to.y = 0;
+  float len = kelv_sim::vec::length(to);
+  kelv_sim::car::CarInput in;
+  if (len > 1e-3f) {
+    float side = kelv_sim::vec::dot(rc.car.rot.axis[0], to / len);
+    in.steer = std::clamp(side * 2.5f, -1.0f, 1.0f);
+  }
+  float speed = rc.car.vel.z;
+  in.throttle = speed < 20.0f ? 1.0f : 0.0f;
+  in.brake = speed > 24.0f ? 1.0f : 0.0f;
+  return in;
+}
+
+struct Result {
+  std::vector<std::optional<uint32_t>> finished, best, last;
+  std::vector<size_t> order;
+  std::vector<std::array<uint8_t, sizeof(kelv_sim::vec::Vec3) + sizeof(kelv_sim::vec::Mat3)>> poses;
+  double clock = 0;
+};
+
+Result outcome(const Race& race) {
+  Result r;
+  for (const auto& rc : race.cars) {
+    r.finished.push_back(rc.progress.finished);
+    r.best.push_back(rc.progress.best_lap);
+    r.last.push_back(rc.progress.last_lap);
+    auto& p = r.poses.emplace_back();
+    std::memcpy(p.data(), &rc.car.pos, sizeof rc.car.pos);
+    std::memcpy(p.data() + sizeof rc.car.pos, &rc.car.rot, sizeof rc.car.rot);
+  }
+  r.order = race.order();
+  r.clock = race.clock_ms;
+  return r;
+}
+
+class ReplayResim : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new kelv_test::TempDir;
+    ASSERT_TRUE(kelv_sample::write_sample_game(dir_->path()));
+    recorded_ = new Replay;
+    Replay& rep = *recorded_;
+    rep.player = 1;
+    rep.cars = {2, 1, 3};
+    rep.name = "Oval Park 1";
+    rep.driver = "Tester";
+    rep.car_name = "whatever";
+    rep.tick_hz = kelv_sim::session::PHYSICS_HZ;
+    rep.track = 1;
+    rep.laps = 2;
+    rep.catch_up = true;
+    auto race = rep.start_race(dir_->path());
+    ASSERT_TRUE(race) << race.error();
+    // An uneven frame clock: 144, 60, 30 and 75 Hz frames.
+    static constexpr float FRAMES[] = {1.0f / 144, 1.0f / 60, 1.0f / 30, 1.0f / 75};
+    int frame = 0;
+    while (!race->all_done() && frame < MAX_FRAMES) {
+      auto in = drive(*race, 1);
+      bool skip = frame == 100;
+      std::optional<size_t> respawn;
+      if (frame == 1500) respawn = 1;
+      ReplayRecorder::push_frame(rep, FRAMES[frame % 4], in, respawn, skip);
+      Replay::apply_frame(*race, rep.frames.back());
+      if (race->cars[1].progress.lap == 2 && !first_lap_) first_lap_ = race->cars[1].progress.last_lap;
+      ++frame;
+    }
+    rep.race_time = race->cars[1].progress.finished;
+    rep.best_lap = race->cars[1].progress.best_lap;
+    result_ = new Result(outcome(*race));
+    analysis_ = new kelv_sim::race::TrackAnalysis(race->track.analyse());
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    delete recorded_;
+    delete result_;
+    delete analysis_;
+  }
+
+  static kelv_test::TempDir* dir_;
+  static Replay* recorded_;
+  static Result* result_;
+  static kelv_sim::race::TrackAnalysis* analysis_;
+  static std::optional<uint32_t> first_lap_;
+};
+kelv_test::TempDir* ReplayResim::dir_ = nullptr;
+Replay* ReplayResim::recorded_ = nullptr;
+Result* ReplayResim::result_ = nullptr;
+kelv_sim::race::TrackAnalysis* ReplayResim::analysis_ = nullptr;
+std::optional<uint32_t> ReplayResim::first_lap_;
+
+}  // namespace
+
+TEST_F(ReplayResim, TheRecordedRaceFinished) {
+  ASSERT_TRUE(recorded_->race_time) << "the player did not finish";
+  for (const auto& f : result_->finished) EXPECT_TRUE(f);
+  EXPECT_TRUE(first_lap_);
+  EXPECT_TRUE(recorded_->validate());
+}
+
+TEST_F(ReplayResim, ReSimulatesBitForBitFromTheFile) {
+  auto path = dir_->path() / "Replays" / *kelv_sim::replay::file_name(recorded_->name);
+  ASSERT_TRUE(recorded_->save(path));
+  auto loaded = Replay::load(path);
+  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_TRUE(loaded->validate());
+  auto race = loaded->start_race(dir_->path());
+  ASSERT_TRUE(race) << race.error();
+  for (const auto& f : loaded->frames) Replay::apply_frame(*race, f);
+  Result again = outcome(*race);
+  EXPECT_EQ(again.finished, result_->finished);
+  EXPECT_EQ(again.best, result_->best);
+  EXPECT_EQ(again.last, result_->last);
+  EXPECT_EQ(again.order, result_->order);
+  EXPECT_EQ(again.poses, result_->poses);
+  EXPECT_EQ(again.clock, result_->clock);
+}
+
+TEST_F(ReplayResim, FirstLapAsGhostSamples) {
+  auto lap = recorded_->resimulate(dir_->path());
+  ASSERT_TRUE(lap) << lap.error();
+  EXPECT_EQ(lap->second, *first_lap_);
+  ASSERT_GT(lap->first.size(), 100u);
+  // Countdown samples carry clock 0; times never go back.
+  EXPECT_EQ(lap->first.front().time, 0.0);
+  for (size_t i = 1; i < lap->first.size(); ++i)
+    EXPECT_GE(lap->first[i].time, lap->first[i - 1].time);
+  EXPECT_GT(lap->first.back().distance, 200.0f);
+
+  Replay no_player = *recorded_;
+  no_player.player.reset();
+  EXPECT_EQ(no_player.resimulate(dir_->path()).error(), "the recording has no player");
+  Replay bad = *recorded_;
+  bad.frames[10].input_car = 7;
+  EXPECT_EQ(bad.resimulate(dir_->path()).error(), "a frame names a car that is not in the race");
+}
+
+TEST_F(ReplayResim, CutsVerifiedLapsOfEveryCar) {
+  auto source = lc::load_lap_source(recorded_->write());
+  ASSERT_TRUE(source);
+  std::vector<float> reports;
+  auto set = lc::cut_laps(*source, *analysis_, dir_->path(), [&](float p) {
+    reports.push_back(p);
+    return true;
+  });
+  ASSERT_TRUE(set) << lc::describe_source_error(set.error());
+  EXPECT_TRUE(set->verified);
+  EXPECT_EQ(set->player, std::optional<size_t>(1));
+  EXPECT_EQ(set->name, "Oval Park 1");
+  EXPECT_EQ(set->kind, lc::LapKind::Replay);
+  // Every report point is a multiple of 256 frames, then 1.
+  size_t n = recorded_->frames.size();
+  ASSERT_EQ(reports.size(), (n + 255) / 256 + 1);
+  EXPECT_EQ(reports.front(), 0.0f);
+  EXPECT_EQ(reports[1], float(256.0 / double(n)));
+  EXPECT_EQ(reports.back(), 1.0f);
+  // Each car completed two laps; the laps carry their official times.
+  EXPECT_GE(set->laps.size(), 4u);
+  const lc::CompareLap* mine = nullptr;
+  for (const auto& lap : set->laps) {
+    if (lap.is_player && lap.lap_number == 1u) mine = &lap;
+    EXPECT_EQ(lap.times.back(), lap.lap_time);
+  }
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(mine->lap_time, float(*first_lap_));
+  EXPECT_EQ(mine->driver, "Tester");
+  EXPECT_TRUE(mine->standing);
+  EXPECT_EQ(mine->car_number, std::optional<uint32_t>(1));
+  const lc::CompareLap* pick = lc::pick_lap(*set, std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(pick);
+  EXPECT_TRUE(pick->is_player);
+  // Two of its laps compare.
+  auto cmp = lc::compare_laps(set->laps[0], set->laps[1], *analysis_);
+  EXPECT_FALSE(cmp.sectors.empty());
+}
+
+TEST_F(ReplayResim, CancelledOlderPhysicsAndBadReplays) {
+  auto source = lc::load_lap_source(recorded_->write());
+  ASSERT_TRUE(source);
+  int calls = 0;
+  auto cancelled = lc::cut_laps(*source, *analysis_, dir_->path(), [&](float) {
+    return ++calls < 3;
+  });
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error(), lc::SourceError::cancelled());
+  EXPECT_EQ(calls, 3);
+
+  Replay older = *recorded_;
+  older.best_lap.reset();
+  auto set = lc::cut_laps(*lc::load_lap_source(older.write()), *analysis_, dir_->path(), {});
+  ASSERT_FALSE(set);
+  EXPECT_EQ(set.error(), lc::SourceError::older_physics(lc::SourceError::Which::BestLap,
+                                                        std::nullopt, recorded_->best_lap));
+
+  Replay bad = *recorded_;
+  bad.frames[3].respawn = 9;
+  set = lc::cut_laps(*lc::load_lap_source(bad.write()), *analysis_, dir_->path(), {});
+  ASSERT_FALSE(set);
+  EXPECT_EQ(set.error(), lc::SourceError::damaged("a frame names a car that is not in the race"));
+
+  Replay missing = *recorded_;
+  missing.track = 9;
+  set = lc::cut_laps(*lc::load_lap_source(missing.write()), *analysis_, dir_->path(), {});
+  ASSERT_FALSE(set);
+  EXPECT_EQ(set.error().kind, lc::SourceError::Kind::NotRebuilt);
+}
