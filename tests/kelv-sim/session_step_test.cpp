@@ -244,3 +244,52 @@ TEST(SessionStep, StartCameraAndCountdownDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SessionStep, PropsRestAndFollowTheirMotions) {
+  SampleGame g;
+  Race r = fixed_race(g);
+  ASSERT_EQ(r.props.props.size(), 6u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(r.props.props[i].shape);
+  const auto& banner = r.props.props[5];
+  EXPECT_FALSE(banner.shape);
+  ASSERT_TRUE(banner.motion);
+  for (int i = 0; i < 60; ++i) r.sim_step(TICK, {}, false, 0);
+  // A second into a motion of 30 frames per second: the banner is at its top.
+  EXPECT_NEAR(r.props.props[5].pose.position.y, 8.0f, 1e-3f);
+  for (int i = 0; i < 120; ++i) r.sim_step(TICK, {}, false, 0);
+  for (size_t i = 0; i < 5; ++i) {
+    const auto& cone = r.props.props[i];
+    EXPECT_NEAR(cone.pose.position.y, 0.0f, 0.05f) << i;  // standing on the ground
+    EXPECT_EQ(cone.pose.position.x, cone.base_pose.position.x) << i;
+  }
+  // Back on the grid, the props are back at their places.
+  r.props.props[0].pose.position.x += 3;
+  r.props.props[0].released = true;
+  r.place_on_grid();
+  EXPECT_EQ(r.props.props[0].pose, r.props.props[0].base_pose);
+  EXPECT_FALSE(r.props.props[0].released);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SessionStep, CarKnocksACone) {
+  SampleGame g;
+  Race r = fixed_race(g, {1, 2}, 0);
+  while (r.countdown > 0) r.sim_step(TICK, {}, false, 0);
+  ASSERT_TRUE(r.place_car_at(0, 42.5f, 135.0f, 0, 5));
+  const auto before = r.props.props[0].pose.position;
+  bool bumped = false;
+  for (int i = 0; i < 180; ++i) {
+    r.sim_step(TICK, {.throttle = 1}, false, 0);
+    bumped = bumped || r.cars[0].car.bump.has_value();
+  }
+  EXPECT_TRUE(bumped);
+  EXPECT_GT(r.props.props[0].pose.position.z, before.z + 1.0f);
+  EXPECT_TRUE(r.props.props[0].body.touched);
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "support/ai_line_writer.hpp"
 #include "support/col_writer.hpp"
 #include "support/lw_writer.hpp"
+#include "support/myo_writer.hpp"
 
 namespace kelv_sample {
 
@@ -162,6 +163,51 @@ std::string tv_camera() {
   return kelv_test::motion_text(m);
 }
 
+// A box-shaped object of the given half width and height, standing on its
+// origin. Only its vertices matter to the props: they give the body's box.
+std::vector<uint8_t> box_object(float half, float height) {
+  kelv_data::myo::Myo m;
+  for (float y : {0.0f, height})
+    for (float z : {-half, half})
+      for (float x : {-half, half}) m.vertices.push_back({x, y, z});
+  m.centre = {0, height / 2, 0};
+  m.radius = std::sqrt(2 * half * half + height * height / 4);
+  return kelv_test::myo_file(m);
+}
+
+// The props: five loose cones along the left edge of the start straight, and
+// a banner over the far end of the straight that rises and falls on a looped
+// motion (seen by no rays, so it is no body).
+std::string prop_scene() {
+  lw::LwScene scene;
+  scene.fps = 30;
+  for (int i = 0; i < 5; ++i) {
+    lw::LwObject cone;
+    cone.name = "cone";
+    lw::Motion m;
+    m.version = 1;
+    m.channels = 9;
+    m.keys.push_back(key({LEFT_X - 7.5f, 0, 150.0f + 6.0f * float(i), 0, 0, 0, 1, 1, 1}, 0));
+    cone.motion.value = lw::LwMotion::Inline{m};
+    cone.polygon_size = 1;
+    cone.edge_color = {7, 0};
+    scene.objects.push_back(std::move(cone));
+  }
+  lw::LwObject banner;
+  banner.name = "banner";
+  lw::Motion m;
+  m.version = 1;
+  m.channels = 9;
+  m.keys.push_back(key({LEFT_X, 6, 190, 0, 0, 0, 1, 1, 1}, 0));
+  m.keys.push_back(key({LEFT_X, 8, 190, 0, 0, 0, 1, 1, 1}, 30));
+  m.keys.push_back(key({LEFT_X, 6, 190, 0, 0, 0, 1, 1, 1}, 60));
+  banner.motion.value = lw::LwMotion::Inline{m};
+  banner.end_behavior = 2;
+  banner.unseen_by_rays = true;
+  scene.objects.push_back(std::move(banner));
+  return kelv_test::scene_text(scene);
+}
+
 std::string track_sheet() {
   return "TrackName Oval Park\n"
          "BasePath Tracks\\Oval\n"
@@ -172,6 +218,7 @@ std::string track_sheet() {
          "CameraSplineName Tracks/Oval/tvcam.mot\n"
          "StartSpline1 start1.mot\n"
          "StartSpline2 start2.mot\n"
+         "SceneName Tracks/Oval/oval.lws\n"
          "Laps 3\n"
          "StartGrid 10 10 2.5 2\n"
          "GoalCamera 58 4 150 0 10 0\n"
@@ -302,6 +349,9 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = w.text("Tracks/Oval/start1.mot", start_spline(1)); !r) return r;
   if (auto r = w.text("Tracks/Oval/start2.mot", start_spline(2)); !r) return r;
   if (auto r = w.text("Tracks/Oval/tvcam.mot", tv_camera()); !r) return r;
+  if (auto r = w.text("Tracks/Oval/oval.lws", prop_scene()); !r) return r;
+  if (auto r = w.bytes("Tracks/Oval/Objects/cone.myo", box_object(0.3f, 0.8f)); !r) return r;
+  if (auto r = w.bytes("Tracks/Oval/Objects/banner.myo", box_object(8.0f, 1.5f)); !r) return r;
   for (const ProfileSpec& p : PROFILES)
     if (auto r = w.text(fmt::format("League/Profiles/{}", p.file), profile_sheet(p)); !r) return r;
   if (auto r = write_ui_art(dir, unsigned(std::size(CARS))); !r) return r;

@@ -15,6 +15,8 @@
 //   Tracks/Oval/AI/ai.dat         the AI line, one point per metre
 //   Tracks/Oval/start1.mot, start2.mot   the start fly-by splines
 //   Tracks/Oval/tvcam.mot         TV camera keys
+//   Tracks/Oval/oval.lws          the prop scene: five loose cones and a
+//                                 moving banner, with Objects/*.myo
 //   League/Profiles/*.adp         three computer drivers
 //   the 2D art of ui_art.hpp (backgrounds, sprites, fonts, pictures, maps)
 //
