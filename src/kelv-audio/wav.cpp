@@ -1,8 +1,8 @@
 #include "kelv-audio/wav.hpp"
 
-#include <fcntl.h>
+#include "kelv-data/files.hpp"
+
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -139,36 +139,8 @@ std::vector<uint8_t> write_header(uint32_t rate, uint16_t channels,
 }
 
 kelv_data::Result<void> save(const std::filesystem::path& path, kelv_data::Bytes image) {
-  auto fail = [&](const std::filesystem::path& p, int err) {
-    return std::unexpected(fmt::format("{}: {}", p.string(), std::strerror(err)));
-  };
-  std::filesystem::path tmp = path;
-  tmp += fmt::format(".tmp{}", static_cast<long>(getpid()));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(tmp, errno);
-  size_t done = 0;
-  while (done < image.size()) {
-    ssize_t w = ::write(fd, image.data() + done, image.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      int err = w < 0 ? errno : EIO;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return fail(tmp, err);
-    }
-    done += static_cast<size_t>(w);
-  }
-  int err = ::fsync(fd) != 0 ? errno : 0;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
-    return fail(tmp, err);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(path, err);
-  }
+  auto r = kelv_data::files::write_replace(path, image);
+  if (!r) return std::unexpected(fmt::format("{}: {}", path.string(), r.error()));
   return {};
 }
 

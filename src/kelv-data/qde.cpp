@@ -1,10 +1,7 @@
 #include "kelv-data/qde.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
-#include <atomic>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +9,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
 
 namespace fs = std::filesystem;
@@ -137,41 +135,6 @@ void write_slot(std::vector<uint8_t>& out, const QdeSlot& s) {
 
 std::string errno_text(int e) {
   return std::strerror(e ? e : EIO);
-}
-
-// Writes data to a fresh file in dir, then renames it over target. The
-// temporary file is removed on any failure.
-std::expected<void, std::string> write_replace(const fs::path& target,
-                                               const std::vector<uint8_t>& data) {
-  static std::atomic<uint32_t> counter{0};
-  fs::path dir = target.parent_path();
-  int fd = -1;
-  fs::path tmp;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = dir / fmt::format(".{}.{}.{}.tmp", target.filename().string(), ::getpid(), counter++);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return std::unexpected(errno_text(errno));
-  auto fail = [&](int e) -> std::expected<void, std::string> {
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    return std::unexpected(errno_text(e));
-  };
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : EIO);
-    done += static_cast<size_t>(n);
-  }
-  // The data must be on disk before the rename makes it the demo.
-  if (::fsync(fd) != 0) return fail(errno);
-  int rc = ::close(fd);
-  fd = -1;
-  if (rc != 0) return fail(errno);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
-  return {};
 }
 
 }  // namespace
@@ -405,7 +368,7 @@ std::expected<void, std::string> Qde::save(const fs::path& path) const {
     fs::create_directories(path.parent_path(), ec);
     if (ec) return std::unexpected(ec.message());
   }
-  return write_replace(path, data);
+  return files::write_replace(path, data);
 }
 
 std::vector<uint32_t> Qde::car_slots() const {

@@ -1,5 +1,7 @@
 #include "kelvrun/files.hpp"
 
+#include "kelv-data/files.hpp"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -118,19 +120,8 @@ kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp,
   if (set_aside_non_utf8) {
     if (auto r = set_aside_if_not_utf8(path); !r) return r;
   }
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return std::unexpected(error_text(std::error_code(errno, std::generic_category())));
-    out.write(text.data(), std::streamsize(text.size()));
-    out.flush();
-    if (!out) return std::unexpected(error_text(std::error_code(errno, std::generic_category())));
-  }
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return std::unexpected(error_text(ec));
-  }
-  return {};
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  return kelv_data::files::write_replace(path, kelv_data::Bytes(bytes, text.size()), tmp);
 }
 
 }  // namespace kelvrun::files

@@ -82,3 +82,28 @@ TEST(Game, FindGameDirFallsBackToTheWorkingFolder) {
   EXPECT_EQ(fs::canonical(*found), fs::canonical(dir.path() / "game"));
   EXPECT_FALSE(not_found);  // a folder named kelv.exe does not count
 }
+
+#include "kelv-data/files.hpp"
+
+TEST(Files, WriteReplaceSwapsWholeFiles) {
+  TempDir dir;
+  const fs::path target = dir.write("out.bin", "old contents");
+  const std::vector<uint8_t> data = {1, 2, 3};
+  ASSERT_TRUE(files::write_replace(target, data));
+  std::ifstream in(target, std::ios::binary);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, std::string("\x01\x02\x03", 3));
+  // Only the target remains: the temporary file was renamed away.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  // A named temporary file is used as given.
+  ASSERT_TRUE(files::write_replace(target, data, dir.path() / "cfg.tmp"));
+  EXPECT_FALSE(fs::exists(dir.path() / "cfg.tmp"));
+  // A folder that does not exist: the system's text, and nothing left behind.
+  auto bad = files::write_replace(dir.path() / "none" / "x.bin", data);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), std::strerror(ENOENT));
+  // A target that is a folder cannot be replaced; the temporary file is removed.
+  fs::create_directories(dir.path() / "folder");
+  EXPECT_FALSE(files::write_replace(dir.path() / "folder", data));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
