@@ -74,10 +74,13 @@ struct Outcome {
 
 Outcome run(Race& race) {
   Outcome out;
-  // An uneven frame clock exercises the accumulator: 144, 60 and 30 Hz frames.
-  static constexpr float FRAMES[] = {1.0f / 144, TICK, 1.0f / 30, 1.0f / 144};
+  // An uneven frame clock exercises the accumulator: 144, 60 and 100 Hz
+  // frames, none longer than a tick, so each runs at most one tick and every
+  // tick's poses go into the hash.
+  static constexpr float FRAMES[] = {1.0f / 144, TICK, 1.0f / 100, 1.0f / 144};
   while (!race.all_done() && out.frames < MAX_FRAMES) {
     race.sim_step(FRAMES[out.frames % 4], {}, false, 0);
+    EXPECT_LE(race.steps, 1u);
     out.hash = hash_poses(race, out.hash);
     ++out.frames;
   }
@@ -123,7 +126,7 @@ TEST_F(E2eRace, EightComputerCarsFinishConsistently) {
   EXPECT_EQ(std::count_if(chart.rows.begin(), chart.rows.end(), [](auto& r) { return r.fastest; }),
             1);
   // The race clock stopped no later than one frame after the last car finished.
-  EXPECT_LE(race.clock_u32(), prev + 60u);
+  EXPECT_LE(race.clock_u32(), prev + 17u);
 }
 
 TEST_F(E2eRace, ReSimulatesBitIdentically) {

@@ -293,3 +293,23 @@ TEST(SessionStep, CarKnocksACone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SessionStep, ReplayFeedsTheRecordedCar) {
+  SampleGame g;
+  Race r = fixed_race(g, {1, 2, 3}, 0);
+  const CarInput rec{.throttle = 0.7f, .steer = 0.25f, .gear_up = 1};
+  r.sim_step(TICK, rec, true, 1);
+  // During the countdown the recorded car gets throttle and steering, held;
+  // gear buttons only with a manual gearbox.
+  EXPECT_EQ(r.scratch.inputs[1], (CarInput{.throttle = 0.7f, .steer = 0.25f, .hold = 1}));
+  EXPECT_EQ(r.scratch.inputs[0], (CarInput{.hold = 1}));  // the human car is not replayed
+  while (r.countdown > 0) r.sim_step(TICK, rec, true, 1);
+  r.sim_step(TICK, rec, true, 1);
+  EXPECT_EQ(r.scratch.inputs[1], rec);  // the AI driver's answer is not used
+  EXPECT_EQ(r.scratch.inputs[0], CarInput{});
+  EXPECT_NE(r.scratch.inputs[2].throttle, 0.0f);  // the other computer car drives
+}
+
+}  // namespace
