@@ -58,12 +58,12 @@ inline constexpr std::string_view BIG_TEXT = "KELVR";
 float sine(int32_t phase);
 
 struct Eggs {
-  float acc = 0;     // s not yet consumed by egg ticks
-  uint8_t state = 0; // 0 nothing, 1 the club message, 2 the roof spot is occupied
-  uint32_t club_ticks = 0;  // egg ticks spent inside the club circle
-  bool scroll_on = false;   // the scroller has started
-  int32_t scroll_shift = 0; // offset within one character cell, counting down
-  uint64_t scroll_first = 0;  // index of the first scroller character shown
+  float acc = 0;                  // s not yet consumed by egg ticks
+  uint8_t state = 0;              // 0 nothing, 1 the club message, 2 the roof spot is occupied
+  uint32_t club_ticks = 0;        // egg ticks spent inside the club circle
+  bool scroll_on = false;         // the scroller has started
+  int32_t scroll_shift = 0;       // offset within one character cell, counting down
+  uint64_t scroll_first = 0;      // index of the first scroller character shown
   std::array<int32_t, 2> wave{};  // the scroller's sine phases (horizontal, vertical)
   int32_t jump_phase = 0;         // the big text's sine phase
 

@@ -14,8 +14,7 @@ using kelv_data::SheetLine;
 
 Result<std::string> track_string(const Sheet& track_sheet, std::string_view key) {
   const SheetLine* line = track_sheet.get(key);
-  if (!line || line->values.empty())
-    return std::unexpected(fmt::format("track file: no {}", key));
+  if (!line || line->values.empty()) return std::unexpected(fmt::format("track file: no {}", key));
   return line->values[0];
 }
 

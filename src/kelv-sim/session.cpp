@@ -108,7 +108,8 @@ Result<Race> Race::create(const RaceSetup& setup) {
   // The drivers wrap every line reference by the point count and look corner
   // parameters up by section: a line without points, or with corners but no
   // section to look them up in, cannot be driven.
-  if (ai_line->points.empty()) return std::unexpected(fmt::format("{}: AI line has no points", ai_path));
+  if (ai_line->points.empty())
+    return std::unexpected(fmt::format("{}: AI line has no points", ai_path));
   const bool corners = std::any_of(ai_line->points.begin(), ai_line->points.end(),
                                    [](const auto& p) { return p.radius != 0.0f; });
   if (corners && ai_line->sections.empty())
@@ -125,7 +126,8 @@ Result<Race> Race::create(const RaceSetup& setup) {
       if (const std::optional<int64_t> v = line->i64(0)) {
         // The laps size every car's split and key-time tables.
         if (*v < 1 || *v > int64_t(MAX_SHEET_LAPS))
-          return std::unexpected(fmt::format("track file: Laps {} outside 1..{}", *v, MAX_SHEET_LAPS));
+          return std::unexpected(
+              fmt::format("track file: Laps {} outside 1..{}", *v, MAX_SHEET_LAPS));
         r.laps = uint32_t(*v);
       }
   }

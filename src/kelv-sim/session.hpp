@@ -80,7 +80,7 @@ struct RaceCar {
   Car car;
   race::Progress progress;
   race::DriverProfile profile;
-  ai::AiDriver ai;  // also kept for the human car, which uses it to follow the line
+  ai::AiDriver ai;                // also kept for the human car, which uses it to follow the line
   std::vector<float> base_gears;  // the gears as built; catch-up scales the live list
   std::optional<float> stuck;     // the AI stuck timer, s
   car::SubstepReport substep_out;
@@ -122,9 +122,9 @@ struct RaceSnapshot {
 struct RaceSetup {
   std::filesystem::path game_dir;
   uint32_t track = 1;
-  std::vector<uint32_t> cars;         // car file numbers, one per grid slot
-  std::optional<size_t> human;        // the human car's slot
-  std::optional<uint32_t> laps;       // else the track sheet's
+  std::vector<uint32_t> cars;    // car file numbers, one per grid slot
+  std::optional<size_t> human;   // the human car's slot
+  std::optional<uint32_t> laps;  // else the track sheet's
   race::DifficultyKey difficulty;
   // The AI cars' drivers slot by slot; else the game's profile files.
   std::optional<std::vector<race::DriverProfile>> profiles;
@@ -150,9 +150,9 @@ struct Race {
   uint32_t laps = 3;
   float countdown = startcam::COUNTDOWN;  // s before GO
   race::AiLevels levels;
-  float acc = 0;      // fixed-step accumulator, s
-  uint32_t steps = 0; // world steps of the latest sim_step
-  float last_dt = 0;  // latest frame time in variable stepping
+  float acc = 0;       // fixed-step accumulator, s
+  uint32_t steps = 0;  // world steps of the latest sim_step
+  float last_dt = 0;   // latest frame time in variable stepping
   bool knockout = false;
   bool autopilot = false;     // the AI also drives the human car
   bool ghosts_solid = false;  // contacts also test ghost cars

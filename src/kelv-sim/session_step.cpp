@@ -191,7 +191,7 @@ void Race::world_step(float dt, const CarInput& given, bool replay, size_t input
     if (rc.ghost) continue;
     Car& c = rc.car;
     if (!first)
-      scratch.saved[k] = car::CarEvents{c.hit,          c.hit2,          c.touch, c.bump,
+      scratch.saved[k] = car::CarEvents{c.hit,          c.hit2,          c.touch,  c.bump,
                                         c.impact_speed, c.touched_world, c.on_wall};
     c.hit.reset();
     c.hit2.reset();
@@ -235,7 +235,8 @@ void Race::world_step(float dt, const CarInput& given, bool replay, size_t input
     }
     auto cast = [this](Vec3 a, Vec3 b) { return world.raycast(a, b); };
     for (props::Prop& prop : props.props)
-      if (prop.shape) body::collide_world(*prop.shape, prop.body, prop.pose, prop.prev_pose, h, cast);
+      if (prop.shape)
+        body::collide_world(*prop.shape, prop.body, prop.pose, prop.prev_pose, h, cast);
   }
 
   // 6. Events of the earlier world steps of this frame.
@@ -310,8 +311,8 @@ void Race::run_contacts(float h) {
       if (!crossed) break;
     }
     body::Pose pose{.position = rc.car.pos, .rotation = rc.car.rot, .scale = {1, 1, 1}};
-    const std::optional<uint64_t> rest = body::resting_pass(rc.car.probe_points, rc.car.vel, pose,
-                                                            rc.car.start_pose, h, cast);
+    const std::optional<uint64_t> rest =
+        body::resting_pass(rc.car.probe_points, rc.car.vel, pose, rc.car.start_pose, h, cast);
     rc.car.pos = pose.position;
     rc.car.rot = pose.rotation;
     if (rest && !rc.car.touch) rc.car.touch = rest;

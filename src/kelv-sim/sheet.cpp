@@ -123,9 +123,8 @@ LapChart lap_chart(const Track& track, uint32_t laps, std::span<const Progress> 
   for (size_t i = 0; i < n; ++i) {
     const LapRow& row = chart.rows[i];
     if (!row.best_lap) continue;
-    const size_t lap = size_t(
-        std::find(row.lap_times.begin(), row.lap_times.end(), *row.best_lap) -
-        row.lap_times.begin());
+    const size_t lap = size_t(std::find(row.lap_times.begin(), row.lap_times.end(), *row.best_lap) -
+                              row.lap_times.begin());
     const uint32_t end = ends[i][lap];
     if (!best_row || *row.best_lap < best_time || (*row.best_lap == best_time && end < best_end)) {
       best_row = i;

@@ -25,7 +25,7 @@ using race::Track;
 using Sectors = std::array<uint32_t, 3>;
 
 struct LapRow {
-  std::vector<uint32_t> lap_times;             // each completed lap, lap 1 first
+  std::vector<uint32_t> lap_times;              // each completed lap, lap 1 first
   std::vector<std::optional<Sectors>> sectors;  // per completed lap; none when not known
   // The grid position (car index + 1), then the position at the end of every
   // completed lap.

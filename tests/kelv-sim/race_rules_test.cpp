@@ -248,8 +248,8 @@ TEST(RaceRules, ResetTimersRespawnTheCar) {
   SampleGame g;
   Race r = g.race({1, 2});
   r.set_fixed_rate(true, 60);
-  r.cars[0].flip_timer = 2.01f;  // upturned for more than FLIP_RESET_AFTER
-  r.cars[1].wheels_timer = 8.01f;  // too few wheels down for more than RESET_AFTER
+  r.cars[0].flip_timer = 2.01f;         // upturned for more than FLIP_RESET_AFTER
+  r.cars[1].wheels_timer = 8.01f;       // too few wheels down for more than RESET_AFTER
   r.cars[1].car.pos = {60, 5.0f, 110};  // in the air: no wheel down this step
   r.sim_step(1.0f / 60, {}, false, 0);
   for (const auto& rc : r.cars) {

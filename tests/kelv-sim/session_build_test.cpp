@@ -33,7 +33,7 @@ TEST(SessionBuild, GridRowsColumnsAndStagger) {
   EXPECT_NEAR(c0.pos.z, 134.0f, 1e-3f);
   EXPECT_NEAR(c1.pos.x, 53.0f, 1e-3f);  // same row, other side, stagger further back
   EXPECT_NEAR(c1.pos.z, 132.5f, 1e-3f);
-  EXPECT_NEAR(c2.pos.z, 126.0f, 1e-3f);  // second row
+  EXPECT_NEAR(c2.pos.z, 126.0f, 1e-3f);     // second row
   EXPECT_NEAR(c0.pos.y, -offset(), 1e-4f);  // on the ground at y = 0
   EXPECT_NEAR(c0.rot.axis[2].z, 1.0f, 1e-5f);
   EXPECT_EQ(race.countdown, 12.0f);
@@ -54,7 +54,8 @@ TEST(SessionBuild, LapsFromTheSheetOrTheCaller) {
     std::string_view line;
     uint32_t laps;
   };
-  for (const Case c : {Case{"Laps 5\n", 5}, Case{"Laps many\n", 3}, Case{"", 3}, Case{"Laps 99\n", 99}}) {
+  for (const Case c :
+       {Case{"Laps 5\n", 5}, Case{"Laps many\n", 3}, Case{"", 3}, Case{"Laps 99\n", 99}}) {
     SampleGame g;
     g.track_sheet(c.line, {"Laps"});
     EXPECT_EQ(g.race({1}).laps, c.laps) << c.line;
@@ -78,7 +79,9 @@ TEST(SessionBuild, Failures) {
       {"laps 100", "Laps 100\n", {"Laps"}, "track file: Laps 100 outside 1..99"},
       {"laps negative", "Laps -4\n", {"Laps"}, "track file: Laps -4 outside 1..99"},
       {"no centreline", "", {"SplineName"}, "track file: no SplineName"},
-      {"missing AI line", "AITrackName Tracks/None\n", {"AITrackName"},
+      {"missing AI line",
+       "AITrackName Tracks/None\n",
+       {"AITrackName"},
        "missing Tracks/None/AI/ai.dat"},
   };
   for (const Case& c : cases) {
@@ -136,7 +139,7 @@ TEST(SessionBuild, DriversFromTheProfileFolder) {
   SampleGame g;
   // Seven computer cars and the human at slot 2: slot i takes profile i mod 3.
   const auto race = g.race({1, 2, 3, 1, 2, 3, 1, 2}, 2);
-  const std::string_view names[] = {"Ada Quill", "Bo Varden", "Player", "Ada Quill",
+  const std::string_view names[] = {"Ada Quill", "Bo Varden",  "Player",    "Ada Quill",
                                     "Bo Varden", "Cyd Ostrel", "Ada Quill", "Bo Varden"};
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(race.cars[i].profile.name, names[i]) << i;
   EXPECT_TRUE(race.cars[2].human);

@@ -30,14 +30,14 @@ using kelv_data::Result;
 using kelv_data::num::fmt_f32;
 
 constexpr float PI = std::numbers::pi_v<float>;
-constexpr float LEFT_X = 50.0f;   // the left straight, driven towards +z
-constexpr float RIGHT_X = 150.0f; // the right straight, driven towards -z
-constexpr float NEAR_Z = 80.0f;   // where the straights meet the near turn
-constexpr float FAR_Z = 200.0f;   // and the far turn
+constexpr float LEFT_X = 50.0f;    // the left straight, driven towards +z
+constexpr float RIGHT_X = 150.0f;  // the right straight, driven towards -z
+constexpr float NEAR_Z = 80.0f;    // where the straights meet the near turn
+constexpr float FAR_Z = 200.0f;    // and the far turn
 constexpr float CENTRE_X = 100.0f;
-constexpr float ROAD_HALF = 9.0f;       // road width either side of the AI line, m
-constexpr float AI_POINT_STEP = 1.0f;   // m between AI line points
-constexpr float AI_RADIUS = 50.0f;      // the corner radius the AI plans with
+constexpr float ROAD_HALF = 9.0f;      // road width either side of the AI line, m
+constexpr float AI_POINT_STEP = 1.0f;  // m between AI line points
+constexpr float AI_RADIUS = 50.0f;     // the corner radius the AI plans with
 
 class Writer {
  public:
@@ -73,14 +73,22 @@ OvalPoint oval_from_base(float s) {
     p = {LEFT_X, NEAR_Z + s, 0, 1, 0, 0};
   } else if (s < STRAIGHT + half) {
     const float a = (s - STRAIGHT) / RADIUS;
-    p = {CENTRE_X - RADIUS * std::cos(a), FAR_Z + RADIUS * std::sin(a), std::sin(a), std::cos(a),
-         RADIUS, 1};
+    p = {CENTRE_X - RADIUS * std::cos(a),
+         FAR_Z + RADIUS * std::sin(a),
+         std::sin(a),
+         std::cos(a),
+         RADIUS,
+         1};
   } else if (s < 2 * STRAIGHT + half) {
     p = {RIGHT_X, FAR_Z - (s - STRAIGHT - half), 0, -1, 0, 2};
   } else {
     const float a = (s - 2 * STRAIGHT - half) / RADIUS;
-    p = {CENTRE_X + RADIUS * std::cos(a), NEAR_Z - RADIUS * std::sin(a), -std::sin(a),
-         -std::cos(a), RADIUS, 3};
+    p = {CENTRE_X + RADIUS * std::cos(a),
+         NEAR_Z - RADIUS * std::sin(a),
+         -std::sin(a),
+         -std::cos(a),
+         RADIUS,
+         3};
   }
   return p;
 }

@@ -34,12 +34,12 @@
 namespace kelv_sample {
 
 // The oval's geometry (metres, world x/z on the ground plane at y = 0).
-inline constexpr float STRAIGHT = 120.0f;    // length of each straight
-inline constexpr float RADIUS = 50.0f;       // radius of the half circles
-inline constexpr float START_OFFSET = 60.0f; // the start line's arc length from (50, 80)
-inline constexpr uint32_t KEYS = 56;         // centreline keys
-inline constexpr float ARENA_X = 200.0f;     // the walls stand at x = 0 and this
-inline constexpr float ARENA_Z = 280.0f;     // and at z = 0 and this
+inline constexpr float STRAIGHT = 120.0f;     // length of each straight
+inline constexpr float RADIUS = 50.0f;        // radius of the half circles
+inline constexpr float START_OFFSET = 60.0f;  // the start line's arc length from (50, 80)
+inline constexpr uint32_t KEYS = 56;          // centreline keys
+inline constexpr float ARENA_X = 200.0f;      // the walls stand at x = 0 and this
+inline constexpr float ARENA_Z = 280.0f;      // and at z = 0 and this
 inline constexpr float WALL_HEIGHT = 4.0f;
 
 // The lap length along the middle of the road.
@@ -50,7 +50,7 @@ float lap_length();
 struct OvalPoint {
   float x = 0, z = 0;
   float dir_x = 0, dir_z = 0;
-  float radius = 0;  // 0 on a straight, RADIUS in a turn
+  float radius = 0;     // 0 on a straight, RADIUS in a turn
   int32_t section = 0;  // 0 left straight, 1 far turn, 2 right straight, 3 near turn
 };
 OvalPoint oval_at(float s);
