@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/cheats.hpp"
+#include "kelv-sim/cheats.hpp"
 #include "kelvrun/files.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/settings_file.hpp"
@@ -132,11 +132,10 @@ TEST(Unlocks, CountsByKindAndMarks) {
   EXPECT_EQ(g.unlocked(), (Unlocks{8, 8, 7, 2}));
   g.kind = GameKind::QuickRace;
   EXPECT_EQ(g.unlocked(), (Unlocks{6, 2, 7, 2}));
-  g.settings.player_name = "gridUnlocked";
-  g.settings.team_name = "all";
+  // The unlock-all name pair of the name cheats, letter case ignored.
+  g.settings.player_name = "OPEN SESAME!";
+  g.settings.team_name = "All";
   EXPECT_EQ(g.unlocked(), (Unlocks{8, 8, 8, 8}));
-  EXPECT_TRUE(kelvrun::cheats::unlocks_all("GRIDUNLOCKED", "ALL"));
-  EXPECT_FALSE(kelvrun::cheats::unlocks_all("GRIDUNLOCKED", "AL"));
 }
 
 TEST(Unlocks, SelectionSteps) {

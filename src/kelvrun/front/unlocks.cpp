@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "kelvrun/cheats.hpp"
+#include "kelv-sim/cheats.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/league.hpp"
 
 namespace kelvrun::front {
 
 std::optional<std::vector<uint8_t>> Game::league_unlocks() const {
-  if (cheats::unlocks_all(settings.player_name, settings.team_name))
+  if (kelv_sim::cheats::unlocks_all(settings.player_name, settings.team_name))
     return std::vector<uint8_t>(tracks.size(), 1);
   return unlock_marks;
 }
