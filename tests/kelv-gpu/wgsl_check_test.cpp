@@ -187,6 +187,20 @@ TEST(WgslCheck, StageOnlyBuiltinsAreRefusedElsewhere) {
   }
 }
 
+TEST(WgslCheck, OverridesAreListed) {
+  auto m = Module::compile("override A: bool = false; @id(7) override B: u32; override C = 1.5;",
+                           "t.wgsl");
+  ASSERT_TRUE(m.has_value()) << m.error();
+  auto o = m->overrides();
+  ASSERT_EQ(o.size(), 3u);
+  EXPECT_EQ(o[0].name, "A");
+  EXPECT_EQ(o[0].type, "bool");
+  EXPECT_TRUE(o[0].has_default);
+  EXPECT_EQ(o[1].id, 7u);
+  EXPECT_FALSE(o[1].has_default);
+  EXPECT_EQ(o[2].type, "f32");
+}
+
 TEST(WgslCheck, EntryPointsAreListedInOrder) {
   auto m = Module::compile(
       "@vertex fn vs() -> @builtin(position) vec4f { return vec4f(); }"

@@ -1,10 +1,12 @@
-// wgslc [--gl] [--entry NAME]... [--override NAME=VALUE]... FILE.wgsl
+// wgslc [--gl] [--pipeline] [--entry NAME]... [--override NAME=VALUE]... FILE.wgsl
 //
 // Compiles a WGSL file and prints the GLSL 4.50 of each entry point (or of
 // the named ones) with its binding map. With --gl every entry point's GLSL is
 // also compiled and linked on the local driver (EGL surfaceless) and the
-// driver's verdict is printed. Exit code 0 when everything compiled, 1 when
-// something did not, 2 for a usage error.
+// driver's verdict is printed. With --pipeline the named entry points (e.g. a
+// vertex and a fragment one) form one program: their bindings are allocated
+// together and they are linked together. Exit code 0 when everything
+// compiled, 1 when something did not, 2 for a usage error.
 
 #include <epoxy/gl.h>
 #include <fmt/format.h>
@@ -58,6 +60,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   bool gl = false;
+  bool pipeline = false;
   std::vector<std::string> entries;
   gpu::wgsl::OverrideValues overrides;
   std::string path;
@@ -65,6 +68,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--gl") {
       gl = true;
+    } else if (a == "--pipeline") {
+      pipeline = true;
     } else if (a == "--entry" && i + 1 < argc) {
       entries.push_back(argv[++i]);
     } else if (a == "--override" && i + 1 < argc) {
@@ -107,27 +112,35 @@ int main(int argc, char** argv) {
     std::printf("// driver: %s\n", ctx->renderer().c_str());
   }
   int status = 0;
-  for (auto& e : entries) {
-    auto prog = gpu::wgsl::emit_program(*mod, {e}, overrides);
+  std::vector<std::vector<std::string>> programs;
+  if (pipeline)
+    programs.push_back(entries);
+  else
+    for (auto& e : entries) programs.push_back({e});
+  for (auto& names : programs) {
+    auto prog = gpu::wgsl::emit_program(*mod, names, overrides);
     if (!prog) {
       std::fprintf(stderr, "%s\n", prog.error().c_str());
       status = 1;
       continue;
     }
-    auto& st = prog->stages[0];
-    std::printf("// ---- %s (%s)\n", e.c_str(), stage_name(st.stage));
     for (auto& b : prog->bindings) {
       std::string units;
       for (auto u : b.units) units += fmt::format(" {}", u);
       std::printf("// @group(%u) @binding(%u): %s%s\n", b.group, b.binding, kind_name(b.kind),
                   units.c_str());
     }
-    std::printf("%s", st.glsl.c_str());
-    if (ctx) {
+    std::vector<kelv_test::GlHeadless::Source> sources;
+    for (auto& st : prog->stages) {
+      std::printf("// ---- %s (%s)\n", st.entry.c_str(), stage_name(st.stage));
+      std::printf("%s", st.glsl.c_str());
       GLenum type = st.stage == gpu::wgsl::Stage::Vertex     ? GL_VERTEX_SHADER
                     : st.stage == gpu::wgsl::Stage::Fragment ? GL_FRAGMENT_SHADER
                                                              : GL_COMPUTE_SHADER;
-      auto linked = ctx->link({{type, st.glsl}});
+      sources.push_back({type, st.glsl});
+    }
+    if (ctx) {
+      auto linked = ctx->link(sources);
       if (linked) {
         std::printf("// GL: ok\n");
         glDeleteProgram(*linked);

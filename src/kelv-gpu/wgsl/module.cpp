@@ -38,6 +38,17 @@ std::vector<EntryPoint> Module::entry_points() const {
   return out;
 }
 
+std::vector<OverrideInfo> Module::overrides() const {
+  std::vector<OverrideInfo> out;
+  for (Decl* d : ast_->decls) {
+    if (d->kind != DeclKind::Override) continue;
+    OverrideInfo o{d->name, std::nullopt, type_name(d->type), d->init != nullptr};
+    if (auto id = attr_int(d->attrs, "id")) o.id = static_cast<uint32_t>(*id);
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
 std::optional<StructLayout> Module::struct_layout(std::string_view name) const {
   for (Decl* d : ast_->decls) {
     if (d->kind != DeclKind::Struct || d->name != name) continue;

@@ -51,6 +51,14 @@ struct StructLayout {
   std::vector<MemberLayout> members;
 };
 
+// A pipeline-overridable constant of a module.
+struct OverrideInfo {
+  std::string name;
+  std::optional<uint32_t> id;  // @id(n)
+  std::string type;            // "bool", "i32", "u32" or "f32"
+  bool has_default = false;    // without one, every pipeline that uses it must set it
+};
+
 class Module {
  public:
   // Parses and checks `source`; `file` names it in error messages.
@@ -62,6 +70,7 @@ class Module {
 
   const std::string& file() const;
   std::vector<EntryPoint> entry_points() const;
+  std::vector<OverrideInfo> overrides() const;
   std::optional<StructLayout> struct_layout(std::string_view name) const;
   // Size of the type of a module-scope var (e.g. a uniform buffer), for
   // minimum binding sizes; runtime-sized arrays count one element.
