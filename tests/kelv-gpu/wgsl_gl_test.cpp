@@ -400,6 +400,24 @@ struct S { a: vec2<f32>, b: f32, c: array<f32, 3>, d: vec3<f32>, e: f32, }
   for (int k = 0; k < 13; ++k) EXPECT_EQ(bitsf(r[k]), want[k]) << k;
 }
 
+TEST(WgslGl, WholeStructsInBuffers) {
+  REQUIRE_GL();
+  std::string src = R"(
+struct Pair { a: u32, b: vec3<u32>, }
+@group(0) @binding(0) var<storage, read_write> pair: Pair;
+@group(0) @binding(1) var<storage, read_write> outp: array<u32>;
+@compute @workgroup_size(1) fn main() {
+  let old = pair;
+  pair = Pair(old.b.z, vec3<u32>(old.a, 7u, 8u));
+  outp[0] = pair.a;
+  outp[1] = pair.b.x;
+})";
+  auto r = run(src, {11u, 0u, 0u, 0u, 20u, 21u, 22u, 0u}, 2);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0], 22u);
+  EXPECT_EQ(r[1], 11u);
+}
+
 TEST(WgslGl, ControlFlow) {
   REQUIRE_GL();
   std::string src = std::string(kIo) + R"(

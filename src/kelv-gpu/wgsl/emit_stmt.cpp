@@ -112,6 +112,20 @@ void StageEmitter::stmt(Stmt* s) {
       break;
     }
     case StmtKind::Assign:
+      if (s->lhs && s->op == Op::None && s->lhs->kind == ExprKind::Ident &&
+          is_block_var(s->lhs->decl) && s->lhs->type->kind == Kind::Struct) {
+        // A whole buffer struct: its members are the block's, one by one.
+        const Type* t = s->lhs->type;
+        std::string tmp = fmt::format("wgsl_v{}", loop_counter_++);
+        std::string n = glsl_name(s->lhs->decl->name);
+        line("{");
+        line(fmt::format("  {} = {};", decl(t, tmp), expr(s->expr)));
+        for (auto& m : t->members)
+          line(fmt::format("  {0}.{1} = {2}.{1};", n, glsl_name(m.name), tmp));
+        line("}");
+        break;
+      }
+      [[fallthrough]];
     case StmtKind::IncDec:
     case StmtKind::Call:
       line(simple(s) + ";");
