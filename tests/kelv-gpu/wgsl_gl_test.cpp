@@ -411,11 +411,16 @@ struct Pair { a: u32, b: vec3<u32>, }
   pair = Pair(old.b.z, vec3<u32>(old.a, 7u, 8u));
   outp[0] = pair.a;
   outp[1] = pair.b.x;
+  let p = &pair;
+  (*p).a = 5u;
+  p.b.y = (*p).a + 1u;
+  outp[2] = pair.b.y;
 })";
-  auto r = run(src, {11u, 0u, 0u, 0u, 20u, 21u, 22u, 0u}, 2);
-  ASSERT_EQ(r.size(), 2u);
+  auto r = run(src, {11u, 0u, 0u, 0u, 20u, 21u, 22u, 0u}, 3);
+  ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[0], 22u);
   EXPECT_EQ(r[1], 11u);
+  EXPECT_EQ(r[2], 6u);
 }
 
 TEST(WgslGl, ControlFlow) {

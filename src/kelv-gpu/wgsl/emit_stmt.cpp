@@ -98,7 +98,16 @@ void StageEmitter::stmt(Stmt* s) {
         break;
       }
       if (d->kind == DeclKind::Let && d->type->kind == Kind::Pointer) {
-        pointer_lets_[d] = expr(d->init);
+        // A pointer to a whole buffer struct names the block itself, whose
+        // members are the struct's.
+        Expr* target = d->init->kind == ExprKind::Unary && d->init->op == Op::AddrOf
+                           ? d->init->args[0]
+                           : nullptr;
+        if (target && target->kind == ExprKind::Ident && is_block_var(target->decl) &&
+            target->type->kind == Kind::Struct)
+          pointer_lets_[d] = glsl_name(target->decl->name);
+        else
+          pointer_lets_[d] = expr(d->init);
         break;
       }
       std::string init = d->init ? expr(d->init) : zero(d->type);
