@@ -423,6 +423,27 @@ struct Pair { a: u32, b: vec3<u32>, }
   EXPECT_EQ(r[2], 6u);
 }
 
+TEST(WgslGl, RuntimeIndicesStayInBounds) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+@compute @workgroup_size(1) fn main() {
+  var a = array<u32, 4>(10u, 11u, 12u, 13u);
+  let big = inp[0];
+  outp[0] = a[big];
+  a[big] = 99u;
+  outp[1] = a[3];
+  let v = vec3<u32>(1u, 2u, 3u);
+  outp[2] = v[big];
+  outp[3] = inp[big];
+})";
+  auto r = run(src, {1000u, 5u}, 4);
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0], 13u);
+  EXPECT_EQ(r[1], 99u);
+  EXPECT_EQ(r[2], 3u);
+  EXPECT_EQ(r[3], 5u);
+}
+
 TEST(WgslGl, ControlFlow) {
   REQUIRE_GL();
   std::string src = std::string(kIo) + R"(

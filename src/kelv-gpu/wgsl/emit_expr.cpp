@@ -15,7 +15,20 @@ std::string StageEmitter::expr(Expr* e) {
       return call(e);
     case ExprKind::Index: {
       std::string b = expr(e->args[0]);
-      return fmt::format("{}[{}]", b, expr(e->args[1]));
+      Expr* ix = e->args[1];
+      if (ix->cval) return fmt::format("{}[{}]", b, expr(ix));
+      // A runtime index is clamped into range, one of the behaviours WGSL
+      // allows for an out-of-bounds access (GLSL leaves it undefined).
+      const Type* bt =
+          e->args[0]->type->kind == Kind::Pointer ? e->args[0]->type->elem : e->args[0]->type;
+      std::string last;
+      if (bt->is_runtime_array())
+        last = fmt::format("uint({}.length()) - 1u", b);
+      else if (bt->kind == Kind::Array)
+        last = fmt::format("{}u", array_len(bt) - 1);
+      else
+        last = fmt::format("{}u", bt->n - 1);
+      return fmt::format("{}[min(uint({}), {})]", b, expr(ix), last);
     }
     case ExprKind::Member: {
       Expr* base = e->args[0];
