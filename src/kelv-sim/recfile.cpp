@@ -1,14 +1,11 @@
 #include "kelv-sim/recfile.hpp"
 
-#include <fcntl.h>
-#include <fmt/format.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <system_error>
+
+#include "kelv-data/files.hpp"
 
 namespace kelv_sim::recfile {
 
@@ -60,40 +57,13 @@ Result<std::vector<uint8_t>> read_all(const fs::path& path) {
 }
 
 Result<void> write_replace(const fs::path& path, const std::vector<uint8_t>& data) {
-  static std::atomic<uint32_t> counter{0};
-  fs::path dir = path.parent_path();
-  std::error_code ec;
+  const fs::path dir = path.parent_path();
   if (!dir.empty()) {
+    std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return std::unexpected(ec.message());
   }
-  int fd = -1;
-  fs::path tmp;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = dir / fmt::format(".{}.{}.{}.tmp", path.filename().string(), ::getpid(), counter++);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return std::unexpected(errno_text(errno));
-  auto fail = [&](int e) -> Result<void> {
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    return std::unexpected(errno_text(e));
-  };
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : EIO);
-    done += static_cast<size_t>(n);
-  }
-  // The bytes must be on disk before the rename makes them the recording.
-  if (::fsync(fd) != 0) return fail(errno);
-  int rc = ::close(fd);
-  fd = -1;
-  if (rc != 0) return fail(errno);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
-  return {};
+  return kelv_data::files::write_replace(path, data);
 }
 
 void put_text(std::vector<uint8_t>& out, std::string_view text) {
