@@ -11,9 +11,9 @@
 // hold on a context with glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE), so no
 // coordinate is flipped in the shader. Every texture/sampler pair that the
 // shaders sample with becomes one combined sampler on its own texture unit;
-// a texture used without a sampler (loads, sizes) gets a unit of its own, on
-// which the device layer binds a sampler object that filters nearest (an
-// integer texture is incomplete otherwise). Functions taking textures or
+// a texture used without a sampler (loads, sizes) gets a unit of its own,
+// whose filtering state must be nearest (an integer texture that filters
+// linearly is incomplete and reads zero). Functions taking textures or
 // samplers are emitted once per resource they are called with. Vertex
 // shaders that read instance_index need GL_ARB_shader_draw_parameters.
 //
