@@ -124,6 +124,7 @@ TEST(UiLoad, HudSheetOrderKeysAndEdgeCases) {
   dir.write_bytes("Data/d3d/b.iff", kelv_test::write_ilbm(ilbm));
   dir.write_bytes("Data/d3d/b.tga", tga_of(2, 2, {240, 10, 250, 255}));
   dir.write_bytes("Data/d3d/k.iff", kelv_test::write_ilbm(ilbm));
+  dir.write_bytes("Data/d3d/Meter.Old.tga", tga_of(4, 1, {9, 9, 9, 255}));
   dir.write("Data/d3d/notes.txt", "not a picture");
   dir.write("Game/car01.car", "FileName nobackslash.lob\n");
   dir.write("movies/movies.pak", "");
@@ -133,6 +134,10 @@ TEST(UiLoad, HudSheetOrderKeysAndEdgeCases) {
   EXPECT_EQ(texel(ui, "h:b", 0, 0)[3], 255) << "(240, 10, 250) is not magenta enough";
   EXPECT_EQ(texel(ui, "h:k", 0, 0)[3], 0) << "(250, 10, 250) is keyed out";
   EXPECT_FALSE(ui.atlas_rect("h:notes"));
+  // Only the last extension goes: the stem keeps its inner dot.
+  ASSERT_TRUE(ui.atlas_rect("h:meter.old"));
+  EXPECT_EQ(ui.atlas_rect("h:meter.old")->w, 4u);
+  EXPECT_FALSE(ui.atlas_rect("h:meter"));
   EXPECT_FALSE(ui.atlas_rect("car:1"));
   EXPECT_EQ(ui.sprite_frame_count("title"), 0u);
   EXPECT_FALSE(ui.hud_font || ui.menu_font);

@@ -99,9 +99,9 @@ void load_hud_sheet(const fs::path& game, Atlas& atlas) {
   std::sort(entries.begin(), entries.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
   for (const auto& path : entries) {
-    std::string stem = ascii_lower(path.stem().string());
     std::string ext = ascii_lower(path.extension().string());
-    std::string key = atlas_key::hud(stem);
+    // The key drops only the last extension: "meter.old.tga" is "h:meter.old".
+    std::string key = atlas_key::hud(path.filename().string());
     if (ext != ".tga" && ext != ".iff") continue;
     if (ext == ".iff" && atlas.find(key)) continue;
     auto bytes = read_direct(path);
