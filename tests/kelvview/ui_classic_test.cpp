@@ -105,6 +105,24 @@ TEST(ClassicFont, MenuFontPicture) {
   EXPECT_EQ(a.adv, 7u);
 }
 
+TEST(ClassicFont, MenuFontTooWideForTheAtlasIsDropped) {
+  // A glyph that declares a width of 2^24 or 2^28 pixels: the picture of
+  // 16 cells would never fit the atlas, so the font is dropped without
+  // allocating (or wrapping) its picture.
+  for (uint32_t width : {0x01000000u, 0x10000000u}) {
+    std::vector<kelv_test::FntGlyphFile> glyphs(256, {{}, 5});
+    glyphs['A'] = {kelv_test::encode_fnt_glyph(std::vector<uint32_t>(14, 1), 1), 7};
+    glyphs['B'].width_bytes = width;
+    kelv_test::TempDir dir;
+    dir.write_bytes("Data/FONT1.FNT", kelv_test::write_fnt(14, glyphs));
+    Atlas atlas;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(load_menu_font(dir.path(), atlas)) << width;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ui atlas full, dropping fnt1\n");
+    EXPECT_FALSE(atlas.find("fnt1"));
+  }
+}
+
 TEST(ClassicFont, HudTextDrawsAndMeasuresAlike) {
   auto b = Batch::for_hud(fonts().ui, CANVAS, false);
   EXPECT_FLOAT_EQ(b.classic_hud_text_width("AB", 2), 26.0f);

@@ -1,6 +1,7 @@
 #include "kelvview/ui/classic_font.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "kelv-data/fnt.hpp"
 #include "kelv-data/game.hpp"
@@ -58,15 +59,22 @@ std::optional<ClassicMenuFont> load_menu_font(const std::filesystem::path& game,
   auto fnt = kelv_data::fnt::FntFont::parse(*bytes, 1);
   if (!fnt) return std::nullopt;
   const uint32_t H = fnt->height;
-  uint32_t C = 1;
-  for (uint32_t k = 32; k <= 255; ++k) C = std::max(C, fnt->glyphs[k].width);
-  const uint32_t pw = 16 * C, ph = 14 * H;
+  uint64_t C = 1;
+  for (uint32_t k = 32; k <= 255; ++k) C = std::max<uint64_t>(C, fnt->glyphs[k].width);
+  // The slot is reserved before the picture is drawn: a width the file
+  // declares can be anything, and a picture too wide for the atlas is dropped
+  // before it is allocated.
+  const uint64_t pw64 = 16 * C, ph64 = 14 * uint64_t(H);
+  auto slot = atlas.insert(atlas_key::MENU_FONT, uint32_t(std::min<uint64_t>(pw64, UINT32_MAX)),
+                           uint32_t(std::min<uint64_t>(ph64, UINT32_MAX)));
+  if (!slot) return std::nullopt;
+  const uint32_t pw = uint32_t(pw64), ph = uint32_t(ph64);
   std::vector<uint8_t> pic(size_t(pw) * ph * 4, 0);
   ClassicMenuFont font;
   font.line_h = H;
   for (uint32_t k = 32; k <= 255; ++k) {
     const auto& src = fnt->glyphs[k];
-    const uint32_t cx = C * (k % 16), cy = H * ((k - 32) / 16);
+    const uint32_t cx = uint32_t(C) * (k % 16), cy = H * ((k - 32) / 16);
     for (uint32_t r = 0; r < src.rows.size() && r < H; ++r)
       for (uint32_t n = 0; n < 32 && n < C; ++n)
         if (src.rows[r] & (1u << n)) {
@@ -75,8 +83,7 @@ std::optional<ClassicMenuFont> load_menu_font(const std::filesystem::path& game,
         }
     font.glyphs[k - 32] = {cx, cy, src.width, src.entry_width};
   }
-  auto slot = atlas.insert(atlas_key::MENU_FONT, pw, ph);
-  if (!slot || !atlas.write(*slot, atlas_key::MENU_FONT, pw, ph, pic)) return std::nullopt;
+  if (!atlas.write(*slot, atlas_key::MENU_FONT, pw, ph, pic)) return std::nullopt;
   return font;
 }
 
