@@ -105,6 +105,24 @@ TEST(SdfImage, TileSizesFollowTheScale) {
   }
 }
 
+TEST(SdfImage, ImagesTooWideForAnyShelfGetNoField) {
+  // A tile of (w + 6) x scale texels must fit a shelf of 2047: wider images
+  // could never be packed, so their (large) fields are not built at all.
+  auto solid = [](uint32_t, uint32_t) { return std::array<uint8_t, 4>{90, 90, 200, 255}; };
+  struct Case {
+    uint32_t w, h;
+    bool field;
+  } cases[] = {{505, 2, true}, {506, 2, false}, {1017, 5, true}, {1018, 5, false}};
+  for (auto c : cases) {
+    auto r = put("wide" + std::to_string(c.w), c.w, c.h, solid);
+    auto f = image_field(shared_atlas(), SdfJob::image("w", r));
+    EXPECT_EQ(bool(f), c.field) << c.w;
+    if (f) {
+      EXPECT_LE(f->w + PAD, WIDTH);
+    }
+  }
+}
+
 TEST(SdfImage, OneColourAndTwoToneImages) {
   // A 12 x 12 white square outlined in black on a transparent background.
   auto outlined = put("outlined", 16, 16, [](uint32_t x, uint32_t y) -> std::array<uint8_t, 4> {

@@ -42,6 +42,10 @@ float mean_or(const std::vector<float>& v, float fallback) {
 
 std::optional<SdfField> rect_field(const ui::Atlas& atlas, const SdfJob& job, ui::AtlasRect r) {
   if (size_t(r.w) * r.h == 0) return std::nullopt;
+  const uint32_t scale = size_t(r.w) * r.h <= BIG ? SCALE : SCALE / 2;
+  // A tile wider than a shelf can never be packed: skip it before its field
+  // (gigabytes of distance values for a big picture) is built.
+  if ((uint64_t(r.w) + 2 * BORDER) * scale + PAD > WIDTH) return std::nullopt;
   auto pixels = collect(atlas, r);
   float k = 0;
   bool any = false;
@@ -91,7 +95,6 @@ std::optional<SdfField> rect_field(const ui::Atlas& atlas, const SdfJob& job, ui
     if (rel >= 0.1f && rel < 0.9f) soft = true;
   }
   soft = soft && std::max(r.w, r.h) >= 9;
-  const uint32_t scale = size_t(r.w) * r.h <= BIG ? SCALE : SCALE / 2;
   auto red = coverage_field(silhouette, r.w, r.h, scale, soft);
   auto green = coverage_field(fill, r.w, r.h, scale, soft);
   f.src_w = r.w, f.src_h = r.h;
