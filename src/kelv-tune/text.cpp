@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include "kelv-data/appdata.hpp"
 #include "kelv-data/num.hpp"
@@ -41,8 +43,11 @@ const Tunable* find(Registry tunables, std::string_view key) {
   return nullptr;
 }
 
+// How many lines of one text stored each (file, constant) override.
+using ShaderLines = std::map<std::pair<std::string, std::string>, uint64_t, std::less<>>;
+
 // Whether the line applied; `line` is trimmed and not a comment.
-bool apply_line(std::string_view line, Registry tunables) {
+bool apply_line(std::string_view line, Registry tunables, ShaderLines& shader_lines) {
   size_t sp = white::find_space(line);
   if (sp == std::string_view::npos) return false;
   std::string_view name = line.substr(0, sp);
@@ -51,6 +56,7 @@ bool apply_line(std::string_view line, Registry tunables) {
   std::string_view file, constant;
   if (is_shader_name(name, file, constant)) {
     set_wgsl_override(file, constant, value);
+    ++shader_lines[{std::string(file), std::string(constant)}];
     return true;
   }
   size_t word_end = white::find_space(value);
@@ -63,9 +69,7 @@ bool apply_line(std::string_view line, Registry tunables) {
   return true;
 }
 
-}  // namespace
-
-TuneReport apply_text(std::string_view text, Registry tunables) {
+TuneReport apply_lines(std::string_view text, Registry tunables, ShaderLines& shader_lines) {
   TuneReport report;
   while (!text.empty()) {
     size_t nl = text.find('\n');
@@ -74,13 +78,20 @@ TuneReport apply_text(std::string_view text, Registry tunables) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     line = white::trim(line);
     if (line.empty() || line.front() == '#') continue;
-    if (apply_line(line, tunables)) {
+    if (apply_line(line, tunables, shader_lines)) {
       ++report.applied;
     } else {
       report.not_applied.emplace_back(line);
     }
   }
   return report;
+}
+
+}  // namespace
+
+TuneReport apply_text(std::string_view text, Registry tunables) {
+  ShaderLines shader_lines;
+  return apply_lines(text, tunables, shader_lines);
 }
 
 std::optional<std::filesystem::path> cfg_path() {
@@ -91,11 +102,15 @@ std::optional<std::filesystem::path> cfg_path() {
 
 std::vector<std::string> apply_cfg_text(std::string_view text, const std::filesystem::path& path,
                                         Registry tunables, catalogue::Catalogue constants) {
-  TuneReport report = apply_text(text, tunables);
+  ShaderLines shader_lines;
+  TuneReport report = apply_lines(text, tunables, shader_lines);
   for (const WgslOverride& o : wgsl_overrides()) {
     if (catalogue::is_wgsl_constant(constants, o.file, o.constant)) continue;
     set_wgsl_override(o.file, o.constant, std::nullopt);
-    if (report.applied > 0) --report.applied;
+    // Every line that stored the dropped override counted as applied; none of
+    // them is active now. (Two lines of one constant leave one entry.)
+    auto lines = shader_lines.find(std::pair{o.file, o.constant});
+    if (lines != shader_lines.end()) report.applied -= lines->second;
     report.not_applied.push_back(fmt::format("{}::{} {}", o.file, o.constant, o.value));
   }
   std::vector<std::string> lines;

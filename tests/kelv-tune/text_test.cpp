@@ -157,6 +157,34 @@ TEST_F(TuneTextTest, CfgTextValidatesShaderConstantsAgainstTheCatalogue) {
   EXPECT_EQ(kept[2].constant, "SHADOW_WORLD");
 }
 
+TEST_F(TuneTextTest, EveryLineOfADroppedShaderConstantLeavesTheActiveCount) {
+  // Lines count as applied one by one (two lines of one known constant count
+  // twice, like two lines of one tunable); a dropped override takes back every
+  // line that stored it, so the count never claims an override that is gone.
+  auto lines = tune::apply_cfg_text(
+      "shader.wgsl::NO_SUCH 1\n"
+      "shader.wgsl::NO_SUCH 2\n"
+      "shader.wgsl::SHADOW_WORLD 0.7\n"
+      "crates/shader.wgsl::SHADOW_WORLD 0.8\n"
+      "src/a/post.wgsl::SHADOW_WORLD 1\n"
+      "post.wgsl::SHADOW_WORLD 2\n"
+      "sample_sim::car::MAX_STEPS 12\n",
+      "/cfg/tune.cfg", kelv_tune::TUNABLES, kelv_tune::CONSTANTS);
+  EXPECT_EQ(
+      lines,
+      (Lines{
+          "tune: 3 tuning override(s) active from /cfg/tune.cfg",
+          "tune: not applied (no such tunable here, or a bad value): post.wgsl::SHADOW_WORLD 2",
+          "tune: not applied (no such tunable here, or a bad value): shader.wgsl::NO_SUCH 2",
+      }));
+  reset_all();
+  EXPECT_EQ(tune::apply_cfg_text("shader.wgsl::NO_SUCH 1\nshader.wgsl::NO_SUCH 2\n",
+                                 "/cfg/tune.cfg", kelv_tune::TUNABLES, kelv_tune::CONSTANTS)
+                .front(),
+            "tune: 0 tuning override(s) active from /cfg/tune.cfg");
+  EXPECT_TRUE(tune::wgsl_overrides().empty());
+}
+
 // tune.cfg end to end, in a scratch APPDATA.
 class TuneCfgTest : public TuneTextTest {
  protected:
