@@ -87,9 +87,13 @@ bool ChunkSender::send(MusicChunk chunk) {
   if (v & detail::CLOSED) return false;
   auto* node = new detail::ChunkNode;
   node->chunk = std::move(chunk);
+  // Count the chunk before the consumer can see it: counted after, a take in
+  // between would wrap the count below zero, a release then would find the
+  // CLOSED bit already set and the add would clear it, and this sender would
+  // fill the queue and wait for ever.
+  c.count.fetch_add(1, std::memory_order_acq_rel);
   c.tail->next.store(node, std::memory_order_release);
   c.tail = node;
-  c.count.fetch_add(1, std::memory_order_acq_rel);
   return true;
 }
 

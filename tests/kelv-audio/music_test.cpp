@@ -198,6 +198,37 @@ TEST(MusicQueue, FullQueueWaitsUntilTheReceiverGoes) {
   EXPECT_EQ(result.load(), 1);
 }
 
+// The receiver takes a chunk and goes away at once, while the song thread is
+// still queuing that chunk: the sender must notice on a later send and end,
+// whatever the interleaving. (A sender that lost the "gone" mark would fill
+// the queue and wait for ever.) The interleaving that matters is rare, so the
+// race is run many times.
+TEST(MusicQueue, ReceiverGoneRightAfterATakeEndsTheSender) {
+  int stuck = 0;
+  for (int round = 0; round < 6000 && stuck == 0; ++round) {
+    auto [tx, rx] = music::make_chunk_queue(2);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread producer([done, tx = std::move(tx)]() mutable {
+      while (tx.send(MusicChunk{})) {
+      }
+      done->store(true);
+    });
+    MusicChunk c;
+    while (rx.try_recv(c) != RecvStatus::Chunk) {
+    }
+    { auto gone = std::move(rx); }
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done->load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    if (done->load()) {
+      producer.join();
+    } else {
+      ++stuck;
+      producer.detach();  // blocked for good; it owns what it touches
+    }
+  }
+  EXPECT_EQ(stuck, 0);
+}
+
 TEST(MusicQueue, ReleasingTheReceiverEndsAWaitingSender) {
   auto [tx, rx] = music::make_chunk_queue(2);
   ASSERT_TRUE(tx.send(MusicChunk{}));
