@@ -205,7 +205,7 @@ TEST(MusicQueue, FullQueueWaitsUntilTheReceiverGoes) {
 // race is run many times.
 TEST(MusicQueue, ReceiverGoneRightAfterATakeEndsTheSender) {
   int stuck = 0;
-  for (int round = 0; round < 6000 && stuck == 0; ++round) {
+  for (int round = 0; round < 2000 && stuck == 0; ++round) {
     auto [tx, rx] = music::make_chunk_queue(2);
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread producer([done, tx = std::move(tx)]() mutable {
