@@ -141,7 +141,6 @@ KELV_TUNABLE_F32(MAX_STEP, 0.04f);
 
 // Most substeps per world step, and most world steps per simulation step.
 // range: 1..40
-// unit: count
 KELV_TUNABLE_USIZE(MAX_STEPS, 10);
 
 namespace {
