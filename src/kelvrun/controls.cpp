@@ -311,6 +311,30 @@ Controls Controls::built_in() {
   return c;
 }
 
+PadButtonRole pad_button_role(PadButton b) {
+  using P = PadButton;
+  auto menu = [](KeyCode k, bool always = false, bool enter_in_text = false) {
+    return MenuKey{always, enter_in_text, k};
+  };
+  // The eight classic joystick buttons send a menu key and are what a capture
+  // of JoyButton1..8 takes.
+  for (size_t i = 0; i < PAD_BUTTONS.size(); ++i) {
+    if (PAD_BUTTONS[i] != b) continue;
+    static constexpr std::array<KeyCode, 8> keys = {KeyCode::Enter,  KeyCode::Escape, KeyCode::F6,
+                                                    KeyCode::F5,     KeyCode::PageUp, KeyCode::PageDown,
+                                                    KeyCode::F7,     KeyCode::F8};
+    return {menu(keys[i], b == P::South), false, Binding::joy_button(uint8_t(i + 1))};
+  }
+  switch (b) {
+    case P::Start: return {menu(KeyCode::Escape, true, true), false, std::nullopt};
+    case P::DPadUp: return {menu(KeyCode::ArrowUp), true, std::nullopt};
+    case P::DPadDown: return {menu(KeyCode::ArrowDown), true, std::nullopt};
+    case P::DPadLeft: return {menu(KeyCode::ArrowLeft), true, std::nullopt};
+    case P::DPadRight: return {menu(KeyCode::ArrowRight), true, std::nullopt};
+    default: return {};
+  }
+}
+
 const ControlLayout& Controls::active_layout() const {
   return layouts[std::min(active, layouts.size() - 1)];
 }

@@ -215,11 +215,43 @@ std::optional<std::pair<std::string, ControlLayout>> read_layout_file(const std:
 struct PadContext;
 struct PadEffect;
 
-// A one-byte key event made from pad input for the menus.
+// A key event made from pad input for the menus (three bytes).
 struct MenuKey {
   bool always;         // delivered also on the loading and race screens
   bool enter_in_text;  // acts as Enter while a text entry is open
   KeyCode key;
+  bool operator==(const MenuKey&) const = default;
+};
+
+/// Mouse counts that give full lock at a layout mouse speed of 1.
+inline constexpr float MOUSE_RANGE = 400.0f;
+/// Stick or axis deflection (0..1) that counts as a press in the menus and
+/// for a binding capture.
+inline constexpr float PRESS = 0.6f;
+/// A held menu direction first repeats this long after the press (ms).
+inline constexpr uint32_t NAV_DELAY = 400;
+/// Time between the first NAV_SLOW_STEPS repeats after the first one (ms).
+inline constexpr uint32_t NAV_SLOW = 180;
+/// Time between all later repeats of a held menu direction (ms).
+inline constexpr uint32_t NAV_FAST = 70;
+/// How many repeats after the first come NAV_SLOW apart.
+inline constexpr uint32_t NAV_SLOW_STEPS = 3;
+
+// What a press of a pad button gives: the menu key it sends (the d-pad keys
+// repeat while held) and the classic joystick button a binding capture takes.
+struct PadButtonRole {
+  std::optional<MenuKey> key;
+  bool repeats = false;
+  std::optional<Binding> capture;
+  bool operator==(const PadButtonRole&) const = default;
+};
+PadButtonRole pad_button_role(PadButton b);
+
+// The task values of one race frame, per task in TASKS order.
+struct TaskInput {
+  std::array<bool, TASK_COUNT> analog{};   // from a stick, a mouse axis or an analog trigger
+  std::array<bool, TASK_COUNT> pressed{};  // rose above 0.5 this frame
+  std::array<float, TASK_COUNT> value{};   // 0..1
 };
 
 // What a held-direction repeat of menu navigation comes from.

@@ -87,3 +87,38 @@ TEST(Controls, DirsAndPadFamilies) {
   EXPECT_EQ(parse_pad_family("KEYBOARD"), PadFamily::Keyboard);
   EXPECT_EQ(parse_pad_family("pad"), std::nullopt);
 }
+
+TEST(Controls, PadButtonRoles) {
+  // A capture of a pad button gives the joystick button that PAD_BUTTONS maps
+  // back to the same pad button, so a captured binding acts on the button pressed.
+  for (uint8_t i = 0; i < PAD_BUTTON_COUNT; ++i) {
+    const PadButton b = PadButton(i);
+    const PadButtonRole r = pad_button_role(b);
+    if (r.capture) {
+      ASSERT_EQ(r.capture->kind, Binding::Kind::JoyButton);
+      EXPECT_EQ(PAD_BUTTONS[r.capture->value - 1], b);
+    }
+  }
+  struct Case {
+    PadButton button;
+    std::optional<MenuKey> key;
+    bool repeats;
+  };
+  const Case cases[] = {
+      {PadButton::South, MenuKey{true, false, KeyCode::Enter}, false},
+      {PadButton::East, MenuKey{false, false, KeyCode::Escape}, false},
+      {PadButton::North, MenuKey{false, false, KeyCode::F5}, false},
+      {PadButton::RightTrigger2, MenuKey{false, false, KeyCode::F8}, false},
+      {PadButton::Start, MenuKey{true, true, KeyCode::Escape}, false},
+      {PadButton::DPadLeft, MenuKey{false, false, KeyCode::ArrowLeft}, true},
+      {PadButton::Select, std::nullopt, false},
+      {PadButton::RightThumb, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const PadButtonRole r = pad_button_role(c.button);
+    EXPECT_EQ(r.key, c.key) << int(c.button);
+    EXPECT_EQ(r.repeats, c.repeats) << int(c.button);
+  }
+  EXPECT_FALSE(pad_button_role(PadButton::Start).capture);
+  EXPECT_FALSE(pad_button_role(PadButton::DPadUp).capture);
+}
