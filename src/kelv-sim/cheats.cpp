@@ -8,16 +8,6 @@ namespace kelv_sim::cheats {
 namespace tune = kelv_tune::tune;
 using kelv_data::num::eq_ignore_ascii_case;
 
-// The cars' size while the small-cars menu cheat is on (1 = full size); a race
-// takes it when the cheat is set.
-// range: 0.05..1
-KELV_TUNABLE_F32(PEMZOTRA_SCALE, 0.2f);
-
-// Under the small-cars cheat the human car turns, rolls and pitches like a car
-// of this size (1 = the full-size response); computer cars keep 1.
-// range: 0.05..1
-KELV_TUNABLE_F32(PEMZOTRA_FEEL, 0.6f);
-
 namespace {
 
 // The pairs of unlocks_all (12 and 3 characters) and is_ninja_marker (7 and 2).

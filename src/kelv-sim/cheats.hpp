@@ -19,9 +19,6 @@
 
 namespace kelv_sim::cheats {
 
-// The cars' size while the small-cars menu cheat is on (see PEMZOTRA_FEEL).
-extern kelv_tune::tune::F32Cell PEMZOTRA_SCALE, PEMZOTRA_FEEL;
-
 enum class NameCheat : uint8_t {
   BouncyWheels,
   MoonGravity,

@@ -9,39 +9,10 @@
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/tbl.hpp"
+#include "kelv-sim/session.hpp"
 #include "kelv-tune/tune.hpp"
 
 namespace kelv_sim::race {
-
-// Beginner races: the speed level the AI cars are blended towards.
-// range: 0..10
-// applies: restart
-KELV_TUNABLE_F32(BEGINNER_SPEED_LEVEL, 3.0f);
-
-// Beginner races: how far the AI cars' speed level is blended.
-// range: 0..1
-// applies: restart
-KELV_TUNABLE_F32(BEGINNER_SPEED_BLEND, 0.7f);
-
-// Beginner races: the acceleration level the AI cars are blended towards.
-// range: 0..10
-// applies: restart
-KELV_TUNABLE_F32(BEGINNER_ACC_LEVEL, 3.0f);
-
-// Beginner races: how far the AI cars' acceleration level is blended.
-// range: 0..1
-// applies: restart
-KELV_TUNABLE_F32(BEGINNER_ACC_BLEND, 0.7f);
-
-// Beginner races: the factor on corner_grip (the AI's corner speed law).
-// range: 0.2..1
-// applies: restart
-KELV_TUNABLE_F32(BEGINNER_CORNER_GRIP, 0.55f);
-
-// Beginner races: the factor on corner_base (the AI's steering feed-forward in corners).
-// range: 0.2..1
-// applies: restart
-KELV_TUNABLE_F32(BEGINNER_CORNER_BASE, 0.75f);
 
 namespace {
 
@@ -191,12 +162,12 @@ AiLevels ai_levels(const kelv_data::Sheet& track_sheet, const DifficultyKey& key
     }
   }
   if (key.difficulty == Difficulty::Beginner && !key.division) {
-    lv.speed_level = tune::load_f32(BEGINNER_SPEED_LEVEL);
-    lv.speed_blend = tune::load_f32(BEGINNER_SPEED_BLEND);
-    lv.acc_level = tune::load_f32(BEGINNER_ACC_LEVEL);
-    lv.acc_blend = tune::load_f32(BEGINNER_ACC_BLEND);
-    lv.corner_grip *= tune::load_f32(BEGINNER_CORNER_GRIP);
-    lv.corner_base *= tune::load_f32(BEGINNER_CORNER_BASE);
+    lv.speed_level = tune::load_f32(session::BEGINNER_SPEED_LEVEL);
+    lv.speed_blend = tune::load_f32(session::BEGINNER_SPEED_BLEND);
+    lv.acc_level = tune::load_f32(session::BEGINNER_ACC_LEVEL);
+    lv.acc_blend = tune::load_f32(session::BEGINNER_ACC_BLEND);
+    lv.corner_grip *= tune::load_f32(session::BEGINNER_CORNER_GRIP);
+    lv.corner_base *= tune::load_f32(session::BEGINNER_CORNER_BASE);
   }
   return lv;
 }

@@ -46,6 +46,46 @@ KELV_TUNABLE_F32(AI_RESET_HIDDEN, 150.0f);
 // unit: m
 KELV_TUNABLE_F32(LINE_ABOVE_ROAD, 2.0f);
 
+// Beginner races: the speed level the AI cars are blended towards.
+// range: 0..10
+// applies: restart
+KELV_TUNABLE_F32(BEGINNER_SPEED_LEVEL, 3.0f);
+
+// Beginner races: how far the AI cars' speed level is blended.
+// range: 0..1
+// applies: restart
+KELV_TUNABLE_F32(BEGINNER_SPEED_BLEND, 0.7f);
+
+// Beginner races: the acceleration level the AI cars are blended towards.
+// range: 0..10
+// applies: restart
+KELV_TUNABLE_F32(BEGINNER_ACC_LEVEL, 3.0f);
+
+// Beginner races: how far the AI cars' acceleration level is blended.
+// range: 0..1
+// applies: restart
+KELV_TUNABLE_F32(BEGINNER_ACC_BLEND, 0.7f);
+
+// Beginner races: the factor on corner_grip (the AI's corner speed law).
+// range: 0.2..1
+// applies: restart
+KELV_TUNABLE_F32(BEGINNER_CORNER_GRIP, 0.55f);
+
+// Beginner races: the factor on corner_base (the AI's steering feed-forward in corners).
+// range: 0.2..1
+// applies: restart
+KELV_TUNABLE_F32(BEGINNER_CORNER_BASE, 0.75f);
+
+// The cars' size while the small-cars menu cheat is on (1 = full size); a race
+// takes it when the cheat is set.
+// range: 0.05..1
+KELV_TUNABLE_F32(PEMZOTRA_SCALE, 0.2f);
+
+// Under the small-cars cheat the human car turns, rolls and pitches like a car
+// of this size (1 = the full-size response); computer cars keep 1.
+// range: 0.05..1
+KELV_TUNABLE_F32(PEMZOTRA_FEEL, 0.6f);
+
 namespace {
 
 // The nearest whole number, halves away from zero.

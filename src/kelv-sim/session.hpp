@@ -53,6 +53,12 @@ using vec::Vec3;
 // The cells of this module's tunables (declared with their documentation in
 // session.cpp).
 extern kelv_tune::tune::F32Cell RESET_AFTER, FLIP_RESET_AFTER, AI_RESET_HIDDEN, LINE_ABOVE_ROAD;
+// The AI level blend of beginner races (read by race::ai_levels).
+extern kelv_tune::tune::F32Cell BEGINNER_SPEED_LEVEL, BEGINNER_SPEED_BLEND, BEGINNER_ACC_LEVEL,
+    BEGINNER_ACC_BLEND, BEGINNER_CORNER_GRIP, BEGINNER_CORNER_BASE;
+// The cars' size and the human car's feel while the small-cars menu cheat is
+// on (see Race::set_car_scale).
+extern kelv_tune::tune::F32Cell PEMZOTRA_SCALE, PEMZOTRA_FEEL;
 
 // The game's fixed tick rate, Hz.
 inline constexpr float PHYSICS_HZ = 60.0f;

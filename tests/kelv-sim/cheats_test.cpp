@@ -83,8 +83,8 @@ namespace {
 
 TEST(CheatsTunables, Registered) {
   const std::pair<std::string_view, double> want[] = {
-      {"kelv_sim::cheats::PEMZOTRA_SCALE", double(0.2f)},
-      {"kelv_sim::cheats::PEMZOTRA_FEEL", double(0.6f)},
+      {"kelv_sim::session::PEMZOTRA_SCALE", double(0.2f)},
+      {"kelv_sim::session::PEMZOTRA_FEEL", double(0.6f)},
       {"kelv_sim::eggs::EGG_TICK_HZ", 60.0},
   };
   for (const auto& [key, value] : want) {

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "kelv-sim/profile.hpp"
+#include "kelv-sim/session.hpp"
 #include "kelv-tune/tune.hpp"
 #include "support/temp_dir.hpp"
-
-namespace kelv_sim::race {
-extern kelv_tune::tune::F32Cell BEGINNER_CORNER_GRIP;
-}
 
 namespace {
 
@@ -95,11 +92,11 @@ TEST(AiLevelsTest, BeginnerBlendsTowardsSlowerLevels) {
   EXPECT_FLOAT_EQ(b.corner_base, 18 * 0.75f);
   EXPECT_FLOAT_EQ(b.grip_level, 10);
 
-  kelv_tune::tune::store_f32(BEGINNER_CORNER_GRIP, 1.0f);
+  kelv_tune::tune::store_f32(kelv_sim::session::BEGINNER_CORNER_GRIP, 1.0f);
   EXPECT_FLOAT_EQ(
       ai_levels(sheet("AI1 1 1 1 1 1 1 1 1 2\n"), {Difficulty::Beginner, std::nullopt}).corner_grip,
       2);
-  kelv_tune::tune::store_f32(BEGINNER_CORNER_GRIP, 0.55f);
+  kelv_tune::tune::store_f32(kelv_sim::session::BEGINNER_CORNER_GRIP, 0.55f);
   // A league race is never a beginner race.
   EXPECT_EQ(ai_levels(sheet(""), {Difficulty::Beginner, 2}), AiLevels{});
 }
