@@ -159,6 +159,10 @@ Result<Race> Race::create(const RaceSetup& setup) {
   r.grid = race::StartGrid::from_sheet(*sheet);
 
   if (setup.laps) {
+    // The caller's laps (a setting, or a recording's header) size every car's
+    // split and key-time tables, and a race of 0 laps would finish on lap 0.
+    if (*setup.laps < 1 || *setup.laps > MAX_SHEET_LAPS)
+      return std::unexpected(fmt::format("laps {} outside 1..{}", *setup.laps, MAX_SHEET_LAPS));
     r.laps = *setup.laps;
   } else {
     r.laps = 3;

@@ -62,7 +62,8 @@ extern kelv_tune::tune::F32Cell PEMZOTRA_SCALE, PEMZOTRA_FEEL;
 
 // The game's fixed tick rate, Hz.
 inline constexpr float PHYSICS_HZ = 60.0f;
-// Laps a track sheet may ask for: every car's split tables are sized by them.
+// Most laps a race may have, from its track sheet or its caller: every car's
+// split tables are sized by them.
 inline constexpr uint32_t MAX_SHEET_LAPS = 99;
 
 // A car's drawn state.
@@ -170,7 +171,8 @@ struct Race {
   // The first failure is the result. Refuses an AI line without points
   // ("{path}: AI line has no points") or with corners but no sections
   // ("{path}: AI line has no sections"), and a track sheet's Laps outside
-  // 1..MAX_SHEET_LAPS ("track file: Laps {} outside 1..99").
+  // 1..MAX_SHEET_LAPS ("track file: Laps {} outside 1..99") or given laps
+  // outside it ("laps {} outside 1..99").
   static kelv_data::Result<Race> create(const RaceSetup& setup);
 
   // Puts every car on the start grid at rest, rebuilds its progress, resets

@@ -1,5 +1,6 @@
 // Building a race from the game's files: the grid, laps, levels, drivers and
 // hulls, and the failures that refuse a race.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +65,21 @@ TEST(SessionBuild, LapsFromTheSheetOrTheCaller) {
   auto s = g.setup({1});
   s.laps = 7;
   EXPECT_EQ(kelv_sim::session::Race::create(s)->laps, 7u);
+  s.laps = 99;
+  EXPECT_EQ(kelv_sim::session::Race::create(s)->laps, 99u);
+}
+
+// The caller's laps come from a setting or a recording's header; they size
+// every car's tables, so a hostile count is refused before anything is sized.
+TEST(SessionBuild, GivenLapsOutsideTheRangeAreRefused) {
+  SampleGame g;
+  auto s = g.setup({1, 2});
+  for (const uint32_t laps : {0u, 100u, 0xffffffffu}) {
+    s.laps = laps;
+    const auto r = kelv_sim::session::Race::create(s);
+    ASSERT_FALSE(r) << laps;
+    EXPECT_EQ(r.error(), fmt::format("laps {} outside 1..99", laps));
+  }
 }
 
 TEST(SessionBuild, Failures) {
