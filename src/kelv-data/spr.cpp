@@ -124,6 +124,8 @@ std::optional<std::vector<SprPixel>> Spr::frame_pixels(const SprSprite& sprite,
                                                        uint64_t frame) const {
   if (frame >= sprite.frame_count || frame >= sprite.frames.size()) return std::nullopt;
   if (sprite.width > MAX_SIDE || sprite.height > MAX_SIDE) return std::nullopt;
+  // A frame without rows reads nothing, not even its own offset.
+  if (sprite.height == 0) return std::vector<SprPixel>{};
   const Bytes file = data;
   const uint64_t f = sprite.base + sprite.frames[frame];
   // The row offset table must be in the file before anything is allocated.

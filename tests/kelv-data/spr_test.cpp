@@ -179,6 +179,19 @@ TEST(Spr, UndecodableFrames) {
   }
 }
 
+TEST(Spr, FrameWithoutRowsReadsNothing) {
+  // Height 0: no row offset is read, so even a frame offset past the end of
+  // the file gives the (empty) frame.
+  auto sheet = Spr::parse(row_sheet({0xC3}));
+  ASSERT_TRUE(sheet);
+  auto sprite = sheet->sprites[0];
+  sprite.height = 0;
+  sprite.frames[0] = 1u << 30;
+  auto pixels = sheet->frame_pixels(sprite, 0);
+  ASSERT_TRUE(pixels);
+  EXPECT_TRUE(pixels->empty());
+}
+
 TEST(Spr, ParseFailures) {
   auto good = kelv_test::write_spr(
       {{.name = "ONE", .width = 1, .height = 1, .frames = {{.rows = {{0xC3}}}}}},
