@@ -55,6 +55,35 @@ void col(Bytes b) {
   const Vec3 pts[] = {{0, 0, 0}, {100, 50, -100}, {-3000, 10, 2500}, {c->offset[0], c->offset[1], c->offset[2]}};
   for (const Vec3& a : pts)
     for (const Vec3& z : pts) (void)c->cast(a, z);
+  // Diagonals of the grid itself, so casts reach its leaves and faces.
+  auto world = [&](float gx, float gy, float gz) {
+    return Vec3{gx / c->scale - c->offset[0], gy / c->scale - c->offset[1], gz / c->scale - c->offset[2]};
+  };
+  const float sx = c->size[0], sy = c->size[1], sz = c->size[2];
+  (void)c->cast(world(0.5f, sy - 0.5f, 0.5f), world(sx - 0.5f, 0.5f, sz - 0.5f));
+  (void)c->cast(world(sx - 0.5f, sy - 0.5f, sz - 0.5f), world(0.5f, 0.5f, 0.5f));
+}
+
+void ilbm(Bytes b) {
+  auto i = Ilbm::parse(b);
+  if (i) (void)i->to_rgba();
+}
+
+// A demo that reads must write and read back.
+void qde(Bytes b) {
+  auto q = Qde::parse(b);
+  if (!q) return;
+  auto again = Qde::parse(q->to_bytes());
+  if (!again || again->records.size() != q->records.size()) __builtin_trap();
+  if (q->records.size() >= 2 && q->car_count > 0)
+    (void)qde::QdeCar::lerp(q->records[0].cars[0], q->records[1].cars[0], 0.5f);
+}
+
+void myw(Bytes b) {
+  auto w = Myw::parse(b);
+  if (!w) return;
+  for (const auto& o : w->objects)
+    for (const auto& p : o.polygons) (void)myo::poly_texture(w->texture_table, w->texture_names, o.texels, p);
 }
 
 void spr(Bytes b) {
@@ -80,7 +109,11 @@ void fnt(Bytes b) {
   (void)fnt::FntFont::parse(b.subspan(1), b[0] % 5);
 }
 
-void myo(Bytes b) { (void)myo::load_object(b); }
+void myo(Bytes b) {
+  auto m = myo::load_object(b);
+  if (!m) return;
+  for (const auto& p : m->polygons) (void)myo::poly_texture(*m, p);
+}
 
 // The video reader takes a stream; the first 64 frames are decoded.
 void smk(Bytes b) {
@@ -99,7 +132,7 @@ void pak(Bytes b) { (void)Pak::parse(b, b.size()); }
 using Reader = void (*)(Bytes);
 constexpr Reader READERS[] = {
     tbl_sheet, parse<Motion>, parse<LwScene>, pdi, parse<Lob>, parse<AiLineFile>, col,
-    parse<Tga>, parse<Ilbm>, spr, parse<SpritePos>, parse<Qde>, pak, fnt, myo, parse<Myw>, smk,
+    parse<Tga>, ilbm, spr, parse<SpritePos>, qde, pak, fnt, myo, myw, smk,
 };
 
 }  // namespace
