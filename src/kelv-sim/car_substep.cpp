@@ -393,12 +393,16 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     Vec3 torque{cp.size * w.pitch, 0, cp.size * w.roll};
     const Vec3 travel = rot.axis[1] * -cp.spring_length;
     for (size_t i = 0; i < 4; ++i) {
-      // The hub in double precision: far from the origin a float sum would
-      // lose the millimetres the spring works with.
-      const Vec3 off = rot.to_world(cp.wheels[i]);
-      const double hx = double(pos.x) + double(off.x);
-      const double hy = double(pos.y) + double(off.y);
-      const double hz = double(pos.z) + double(off.z);
+      // The hub in double precision, the turned wheel point included: far
+      // from the origin a float sum would lose the millimetres the spring
+      // works with. Products summed in axis order 0, 1, 2, then added to pos.
+      const Vec3 wl = cp.wheels[i];
+      auto hub = [&](int c) {
+        return double(pos[c]) +
+               (double(rot.axis[0][c]) * double(wl.x) + double(rot.axis[1][c]) * double(wl.y) +
+                double(rot.axis[2][c]) * double(wl.z));
+      };
+      const double hx = hub(0), hy = hub(1), hz = hub(2);
       const Vec3 top_pt{float(hx - travel.x), float(hy - travel.y), float(hz - travel.z)};
       const Vec3 bottom{float(hx + travel.x), float(hy + travel.y), float(hz + travel.z)};
 

@@ -156,11 +156,43 @@ TEST_F(E2eRace, KnockoutTakesOneCarPerLap) {
   EXPECT_EQ(race.laps, 7u);
   std::vector<size_t> outs;  // cars in the order they were knocked out
   size_t running_at_sixth = 0;
+  auto completed = [&](const kelv_sim::session::RaceCar& rc) {
+    return rc.progress.finished ? race.laps : rc.progress.lap - 1;
+  };
   for (int f = 0; f < MAX_FRAMES && !race.all_done(); ++f) {
+    // Who was running before the tick, and whether anyone had finished.
+    std::vector<size_t> running;
+    for (size_t i = 0; i < race.cars.size(); ++i)
+      if (!race.cars[i].progress.finished && !race.cars[i].progress.knocked_out)
+        running.push_back(i);
+    const size_t out_before = outs.size();
     race.sim_step(TICK, {}, false, 0);
-    for (size_t i = 0; i < race.cars.size(); ++i) {
-      if (!race.cars[i].progress.knocked_out) continue;
-      if (std::find(outs.begin(), outs.end(), i) != outs.end()) continue;
+
+    std::vector<size_t> fresh;
+    for (size_t i : running)
+      if (race.cars[i].progress.knocked_out) fresh.push_back(i);
+    const bool any_finished = std::any_of(race.cars.begin(), race.cars.end(), [](auto& rc) {
+      return rc.progress.finished.has_value();
+    });
+    if (any_finished) {
+      // A finish knocks out every car still running.
+      for (const auto& rc : race.cars)
+        EXPECT_TRUE(rc.progress.finished || rc.progress.knocked_out) << "frame " << f;
+    } else if (!fresh.empty()) {
+      // Otherwise one car at a time: the only running car that has not yet
+      // completed as many laps as there have been knockouts plus one, and
+      // only once every other running car has.
+      ASSERT_EQ(fresh.size(), 1u) << "frame " << f;
+      const uint32_t need = uint32_t(out_before) + 1;
+      EXPECT_LT(completed(race.cars[fresh[0]]), need) << "frame " << f;
+      EXPECT_EQ(race.cars[fresh[0]].progress.lap, need) << "frame " << f;
+      for (size_t i : running) {
+        if (i != fresh[0]) {
+          EXPECT_GE(completed(race.cars[i]), need) << "car " << i;
+        }
+      }
+    }
+    for (size_t i : fresh) {
       outs.push_back(i);
       if (outs.size() == 6)
         running_at_sixth = size_t(std::count_if(race.cars.begin(), race.cars.end(), [](auto& rc) {
@@ -169,8 +201,12 @@ TEST_F(E2eRace, KnockoutTakesOneCarPerLap) {
     }
   }
   ASSERT_TRUE(race.all_done());
+  // The sample cars are even and never need a reset, so nobody is lapped and
+  // the race runs the way the rules intend: six knockouts by lap count leave
+  // two cars for the last lap, and the first of them to finish knocks the
+  // other out. (A car lapped by the leader would be knocked out with the rest
+  // at the leader's finish instead; the per-tick checks above allow that.)
   EXPECT_EQ(running_at_sixth, 2u);
-  // The first of the last two to finish knocks the other out.
   EXPECT_EQ(outs.size(), 7u);
   size_t finished = 0;
   for (const auto& rc : race.cars)
@@ -182,8 +218,13 @@ TEST_F(E2eRace, KnockoutTakesOneCarPerLap) {
   for (size_t k = 1; k + 1 < order.size(); ++k)
     EXPECT_GE(*race.cars[order[k]].progress.knocked_out,
               *race.cars[order[k + 1]].progress.knocked_out);
-  // The k-th car out was on lap k when it went.
+  // The lap chart shows each car out on the lap it was on when it went.
   const auto chart = race.lap_chart();
+  for (size_t i = 0; i < race.cars.size(); ++i) {
+    if (race.cars[i].progress.knocked_out) {
+      EXPECT_EQ(chart.rows[i].out_lap, race.cars[i].progress.lap) << i;
+    }
+  }
   for (size_t k = 0; k < 6; ++k) EXPECT_EQ(chart.rows[outs[k]].out_lap, k + 1) << k;
 }
 

@@ -191,8 +191,8 @@ TEST(SessionBuild, ComputerCarsAreBlendedTheHumanIsNot) {
   // Gear speeds scale with 1.05 + 0.05 (level - 5): car 1's own level is 6.
   EXPECT_FLOAT_EQ(ai.gears[1], 60.0f * 1.05f);
   EXPECT_FLOAT_EQ(human.gears[1], 60.0f * 1.1f);
-  EXPECT_FLOAT_EQ(ai.acc_force, 6000.0f + 2 * 250.0f);
-  EXPECT_FLOAT_EQ(human.acc_force, 6000.0f + 1 * 250.0f);
+  EXPECT_FLOAT_EQ(ai.acc_force, 2100.0f + 2 * 250.0f);
+  EXPECT_FLOAT_EQ(human.acc_force, 2100.0f + 1 * 250.0f);
   EXPECT_EQ(ai.turn_force, 14000.0f);
   EXPECT_EQ(human.turn_force, 3000.0f);
   EXPECT_FLOAT_EQ(ai.brake_force, 0.5f);

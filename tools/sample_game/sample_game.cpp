@@ -265,10 +265,15 @@ struct CarSpec {
 
 // A car about 4.2 m long and 1.8 m wide. A race stands a car's physics origin
 // MODEL_OFFSET (0.32 m) below the ground it is placed on, so the ground lies at
-// y = 0.32 in the car's frame. The hubs sit at 0.48 with 0.3 m of spring travel
-// either way: at the game's gravity each spring carries a quarter of the car
-// compressed by 0.466, that is 0.16 m below the hubs, right at the ground. The
-// hull's floor (0.5) and the probe points at the centre of mass (0.7) clear it.
+// y = 0.32 in the car's frame. The hubs sit at 0.52 with 0.3 m of spring travel
+// either way: at the game's gravity each spring (0.3 m x 100000) carries a
+// quarter of the car compressed by 0.32, that is 0.2 m below the hubs, right at
+// the ground. A wheel whose hub sinks below the ground pushes no more, so the
+// springs are stiff enough to hold a quarter of the car plus the largest pitch
+// load transfer (PITCH_MAX, braking or accelerating hard) with travel to spare;
+// softer springs let the nose or tail sink onto the hull at speed, where the
+// car loses its steering or its drive and stops until it is reset. The hull's
+// floor (0.5) and the probe points at the centre of mass (0.7) clear the ground.
 std::string car_sheet(const CarSpec& c) {
   return fmt::format(
       "CarName {}\n"
@@ -288,12 +293,12 @@ std::string car_sheet(const CarSpec& c) {
       "PhyBrakeForce 9000\n"
       "PhyTurnForce 3000\n"
       "PhyCenterMass 0 0.7 0\n"
-      "PhyWheelFL -0.8 0.48 1.4\n"
-      "PhyWheelFR 0.8 0.48 1.4\n"
-      "PhyWheelBR 0.8 0.48 -1.3\n"
-      "PhyWheelBL -0.8 0.48 -1.3\n"
+      "PhyWheelFL -0.8 0.52 1.4\n"
+      "PhyWheelFR 0.8 0.52 1.4\n"
+      "PhyWheelBR 0.8 0.52 -1.3\n"
+      "PhyWheelBL -0.8 0.52 -1.3\n"
       "PhySpringLength 0.3\n"
-      "PhySpringStrength 50000\n",
+      "PhySpringStrength 100000\n",
       c.name, c.speed_level, c.acc_level, c.grip_level, c.gears, fmt_f32(c.weight),
       fmt_f32(c.max_rpm), fmt_f32(c.acc_force));
 }
@@ -330,10 +335,13 @@ OvalPoint oval_at(float s) {
 
 Result<void> write_sample_game(const std::filesystem::path& dir) {
   const Writer w(dir);
+  // Moderate engine forces (each back wheel pushes with twice the force): a
+  // much stronger engine keeps the pitch load transfer at its limit whenever
+  // the throttle is open and squats the car past its back springs.
   static constexpr CarSpec CARS[] = {
-      {"Red Arrow", 1000, 6000, 7000, 6, 6, 6, "40 60 90 120 150 180"},
-      {"Blue Comet", 950, 5800, 7200, 5, 7, 5, "40 58 88 118 148 176"},
-      {"Green Hornet", 1050, 6300, 6800, 7, 5, 6, "40 62 92 124 154 184"},
+      {"Red Arrow", 1000, 2100, 7000, 6, 6, 6, "40 60 90 120 150 180"},
+      {"Blue Comet", 950, 2000, 7200, 5, 7, 5, "40 58 88 118 148 176"},
+      {"Green Hornet", 1050, 2200, 6800, 7, 5, 6, "40 62 92 124 154 184"},
   };
   static constexpr ProfileSpec PROFILES[] = {
       {"ada.adp", "Ada Quill", "Quill", "ada.tga", 60, 40, "200 40 40"},
