@@ -164,6 +164,12 @@ class Batch {
   // (tx1, ty1), aux zero.
   void textured(float x0, float y0, float x1, float y1, float tx0, float ty0, float tx1, float ty1,
                 Colour colour);
+  // Shared walk of the two classic bitmap fonts: glyph quads from the font's
+  // picture, or field tiles when the batch shades with fields. step(glyph) is
+  // the pen advance in font pixels.
+  template <typename Font, typename Tiles, typename Step>
+  float classic_text(const Font& font, const Tiles& tiles, std::string_view text, float x, float y,
+                     float scale, Colour colour, Step step);
   // Shared walk of text() and title_text().
   float text_walk(ui_font::HudFont font, std::string_view text, float x, float y,
                   const TextStyle& style, std::span<const GradientStop> stops, bool draw);

@@ -30,9 +30,10 @@ const ui_sdf::SdfTile* find_tile(const Map& m, char32_t c) {
 
 }  // namespace
 
-float Batch::classic_menu_text(std::string_view text, float x, float y, float scale, Colour colour) {
-  if (!ui->menu_font || text.empty()) return 0;
-  const auto& font = *ui->menu_font;
+template <typename Font, typename Tiles, typename Step>
+float Batch::classic_text(const Font& font, const Tiles& tiles, std::string_view text, float x,
+                          float y, float scale, Colour colour, Step step) {
+  if (text.empty()) return 0;
   auto pic = ui->atlas_rect(font.key);
   if (!pic) return 0;
   const float lh = float(font.line_h);
@@ -42,7 +43,7 @@ float Batch::classic_menu_text(std::string_view text, float x, float y, float sc
     const auto& g = font.glyph(c);
     if (g.w != 0) {
       if (sdf) {
-        if (const auto* t = find_tile(sdf->menu_glyphs, c))
+        if (const auto* t = find_tile(tiles, c))
           tile_glyph(*this, *t, {pen, y, float(g.w) * scale, lh * scale}, colour);
       } else {
         const float tx = float(pic->x + g.x), ty = float(pic->y + g.y);
@@ -50,9 +51,16 @@ float Batch::classic_menu_text(std::string_view text, float x, float y, float sc
                  colour);
       }
     }
-    pen += float(g.adv) * scale;
+    pen += float(step(g)) * scale;
   }
   return pen - x;
+}
+
+float Batch::classic_menu_text(std::string_view text, float x, float y, float scale, Colour colour) {
+  if (!ui->menu_font) return 0;
+  static const decltype(sdf->menu_glyphs) no_tiles{};
+  return classic_text(*ui->menu_font, sdf ? sdf->menu_glyphs : no_tiles, text, x, y, scale, colour,
+                      [](const auto& g) { return g.adv; });
 }
 
 float Batch::classic_menu_text_width(std::string_view text, float scale) const {
@@ -63,28 +71,10 @@ float Batch::classic_menu_text_width(std::string_view text, float scale) const {
 }
 
 float Batch::classic_hud_text(std::string_view text, float x, float y, float scale, Colour colour) {
-  if (!ui->hud_font || text.empty()) return 0;
-  const auto& font = *ui->hud_font;
-  auto pic = ui->atlas_rect(font.key);
-  if (!pic) return 0;
-  const float lh = float(font.line_h);
-  float pen = x;
-  for (Utf8 it(text); !it.done();) {
-    const char32_t c = it.next();
-    const auto& g = font.glyph(c);
-    if (g.w != 0) {
-      if (sdf) {
-        if (const auto* t = find_tile(sdf->hud_glyphs, c))
-          tile_glyph(*this, *t, {pen, y, float(g.w) * scale, lh * scale}, colour);
-      } else {
-        const float tx = float(pic->x + g.x), ty = float(pic->y + g.y);
-        textured(pen, y, pen + float(g.w) * scale, y + lh * scale, tx, ty, tx + float(g.w), ty + lh,
-                 colour);
-      }
-    }
-    pen += float(g.w + 1) * scale;
-  }
-  return pen - x;
+  if (!ui->hud_font) return 0;
+  static const decltype(sdf->hud_glyphs) no_tiles{};
+  return classic_text(*ui->hud_font, sdf ? sdf->hud_glyphs : no_tiles, text, x, y, scale, colour,
+                      [](const auto& g) { return g.w + 1; });
 }
 
 float Batch::classic_hud_text_width(std::string_view text, float scale) const {
