@@ -20,30 +20,6 @@ struct Failure {
   std::string msg;
 };
 
-inline bool is_arrayed(TexKind k) {
-  return k == TexKind::T2dArray || k == TexKind::CubeArray || k == TexKind::Depth2dArray ||
-         k == TexKind::DepthCubeArray || k == TexKind::Storage2dArray;
-}
-inline uint32_t coord_dims(TexKind k) {
-  switch (k) {
-    case TexKind::T1d:
-    case TexKind::Storage1d:
-      return 1;
-    case TexKind::T3d:
-    case TexKind::Cube:
-    case TexKind::CubeArray:
-    case TexKind::DepthCube:
-    case TexKind::DepthCubeArray:
-    case TexKind::Storage3d:
-      return 3;
-    default:
-      return 2;
-  }
-}
-inline bool is_cube(TexKind k) {
-  return k == TexKind::Cube || k == TexKind::CubeArray || k == TexKind::DepthCube ||
-         k == TexKind::DepthCubeArray;
-}
 
 class Checker {
  public:

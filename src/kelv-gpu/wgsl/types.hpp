@@ -53,6 +53,36 @@ enum class TexKind : uint8_t {
   Storage3d,
 };
 
+// Texture kinds with an array layer coordinate.
+inline bool is_arrayed(TexKind k) {
+  return k == TexKind::T2dArray || k == TexKind::CubeArray || k == TexKind::Depth2dArray ||
+         k == TexKind::DepthCubeArray || k == TexKind::Storage2dArray;
+}
+inline bool is_cube(TexKind k) {
+  return k == TexKind::Cube || k == TexKind::CubeArray || k == TexKind::DepthCube ||
+         k == TexKind::DepthCubeArray;
+}
+inline bool is_ms(TexKind k) {
+  return k == TexKind::Multisampled2d || k == TexKind::DepthMultisampled2d;
+}
+// Components of the texture coordinate (without the array layer).
+inline uint32_t coord_dims(TexKind k) {
+  switch (k) {
+    case TexKind::T1d:
+    case TexKind::Storage1d:
+      return 1;
+    case TexKind::T3d:
+    case TexKind::Cube:
+    case TexKind::CubeArray:
+    case TexKind::DepthCube:
+    case TexKind::DepthCubeArray:
+    case TexKind::Storage3d:
+      return 3;
+    default:
+      return 2;
+  }
+}
+
 struct StructMember {
   std::string name;
   const struct Type* type = nullptr;
