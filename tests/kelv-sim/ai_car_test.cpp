@@ -7,6 +7,7 @@
 
 #include "kelv-sim/ai.hpp"
 #include "substep_fixture.hpp"
+#include "track_fixtures.hpp"
 
 namespace {
 
@@ -15,39 +16,10 @@ using kelv_data::ai_line::AiSection;
 using kelv_sim::ai::AiDriver;
 using namespace kelv_sim_test;
 
-// A stadium line around (cx, cz): straights of `straight` m along z joined
-// by left half circles of radius r (negative radius), points about 2 m apart.
-AiLineFile stadium(float cx, float cz, float straight, float r, float width) {
-  AiLineFile f;
-  auto add = [&](double x, double z, double dx, double dz, float radius, int section) {
-    f.points.push_back({.x = float(cx + x),
-                        .z = float(cz + z),
-                        .left = width,
-                        .right = width,
-                        .dir_x = float(dx),
-                        .dir_y = 0,
-                        .dir_z = float(dz),
-                        .radius = radius,
-                        .section = section});
-  };
-  int ns = int(straight / 2), nc = int(M_PI * r / 2);
-  for (int i = 0; i < ns; ++i) add(r, straight * i / ns, 0, 1, 0, 0);
-  for (int i = 0; i < nc; ++i) {
-    double a = M_PI * i / nc;
-    add(r * std::cos(a), straight + r * std::sin(a), -std::sin(a), std::cos(a), -r, 1);
-  }
-  for (int i = 0; i < ns; ++i) add(-r, straight - straight * i / ns, 0, -1, 0, 0);
-  for (int i = 0; i < nc; ++i) {
-    double a = M_PI * i / nc;
-    add(-r * std::cos(a), -r * std::sin(a), std::sin(a), -std::cos(a), -r, 1);
-  }
-  f.sections = {AiSection{0}, AiSection{-r}};
-  return f;
-}
 
 TEST(AiCarTest, DrivesTheCarModelRoundAStadium) {
   const World world = flat_world(400, 500);
-  const AiLineFile line = stadium(200, 120, 200, 50, 8);
+  const AiLineFile line = stadium_line(200, 120, 200, 50, 8);
   const CarParams params = test_params();
   // The test car grips less than the default level table plans for.
   kelv_sim::race::AiLevels levels;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kelv-sim/ai.hpp"
+#include "track_fixtures.hpp"
 
 namespace {
 
@@ -254,36 +255,6 @@ TEST(AiDriverTest, EmptyLineIsSafe) {
   EXPECT_FLOAT_EQ(e.corner_speed(25), std::sqrt(9.82f * 30 * 3));
 }
 
-// A stadium racing line: straights of `straight` m along z joined by left
-// half circles of radius r (negative radius: a left-hand corner), points
-// about 2 m apart.
-AiLineFile stadium_line(float straight, float r, float width) {
-  AiLineFile f;
-  auto add = [&](double x, double z, double dx, double dz, float radius, int section) {
-    f.points.push_back({.x = float(x),
-                        .z = float(z),
-                        .left = width,
-                        .right = width,
-                        .dir_x = float(dx),
-                        .dir_y = 0,
-                        .dir_z = float(dz),
-                        .radius = radius,
-                        .section = section});
-  };
-  int ns = int(straight / 2), nc = int(M_PI * r / 2);
-  for (int i = 0; i < ns; ++i) add(r, straight * i / ns, 0, 1, 0, 0);
-  for (int i = 0; i < nc; ++i) {
-    double a = M_PI * i / nc;
-    add(r * std::cos(a), straight + r * std::sin(a), -std::sin(a), std::cos(a), -r, 1);
-  }
-  for (int i = 0; i < ns; ++i) add(-r, straight - straight * i / ns, 0, -1, 0, 0);
-  for (int i = 0; i < nc; ++i) {
-    double a = M_PI * i / nc;
-    add(-r * std::cos(a), -r * std::sin(a), std::sin(a), -std::cos(a), -r, 1);
-  }
-  f.sections = {AiSection{0}, AiSection{-r}};
-  return f;
-}
 
 // A point-mass car whose steering commands a lateral acceleration (a full
 // lock gives 80 m/s^2; the feed-forward law plans with about 64 at the
@@ -303,7 +274,7 @@ struct PointCar {
 };
 
 TEST(AiDriverTest, DrivesLapsOfAStadium) {
-  AiLineFile line = stadium_line(200, 40, 6);
+  AiLineFile line = kelv_sim_test::stadium_line(0, 0, 200, 40, 6);
   AiDriver d = driver(line);
   PointCar car;
   nearest_line_point(d, car.view());
@@ -325,7 +296,7 @@ TEST(AiDriverTest, DrivesLapsOfAStadium) {
 }
 
 TEST(AiDriverTest, SameInputsDriveIdentically) {
-  AiLineFile line = stadium_line(150, 30, 6);
+  AiLineFile line = kelv_sim_test::stadium_line(0, 0, 150, 30, 6);
   auto run = [&](uint64_t index) {
     AiDriver d = driver(line, index);
     PointCar car;

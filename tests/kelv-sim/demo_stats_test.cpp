@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "kelv-sim/demo_stats.hpp"
+#include "track_fixtures.hpp"
 
 namespace ds = kelv_sim::demo_stats;
 namespace qde = kelv_data::qde;
@@ -12,25 +13,10 @@ namespace race = kelv_sim::race;
 
 namespace {
 
-constexpr float PI = 3.14159265f;
-constexpr float LENGTH = 1000.0f;
-const float RADIUS = LENGTH / (2 * PI);
+using kelv_sim_test::circle_track;
+constexpr float LENGTH = kelv_sim_test::CIRCLE_LENGTH;
 
-// 100 outline points on a circle, counter-clockwise from (R, 0).
-race::TrackAnalysis circle_track(size_t points = 100) {
-  race::TrackAnalysis t;
-  t.length = LENGTH;
-  for (size_t i = 0; i < points; ++i) {
-    float a = 2 * PI * float(i) / float(points);
-    t.outline.push_back({RADIUS * std::cos(a), 0, RADIUS * std::sin(a)});
-  }
-  return t;
-}
-
-std::array<float, 3> at_distance(float d) {
-  float a = d / RADIUS;
-  return {RADIUS * std::cos(a), 0.5f, RADIUS * std::sin(a)};
-}
+std::array<float, 3> at_distance(float d) { return kelv_sim_test::circle_at(d, 0.5f); }
 
 // A demo of the given slots, one record every 62.5 ms up to end_ms; each car's
 // distance along the lap at a demo time comes from its function.

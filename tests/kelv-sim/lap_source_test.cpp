@@ -6,6 +6,7 @@
 
 #include "kelv-sim/lap_compare.hpp"
 #include "support/byte_writer.hpp"
+#include "track_fixtures.hpp"
 
 namespace lc = kelv_sim::lap_compare;
 namespace qde = kelv_data::qde;
@@ -14,24 +15,9 @@ using lc::SourceError;
 
 namespace {
 
-constexpr float PI = 3.14159265f;
-constexpr float LENGTH = 1000.0f;
-const float RADIUS = LENGTH / (2 * PI);
+using kelv_sim_test::circle_track;
 
-race::TrackAnalysis circle_track(size_t points = 100) {
-  race::TrackAnalysis t;
-  t.length = LENGTH;
-  for (size_t i = 0; i < points; ++i) {
-    float a = 2 * PI * float(i) / float(points);
-    t.outline.push_back({RADIUS * std::cos(a), 0, RADIUS * std::sin(a)});
-  }
-  return t;
-}
-
-std::array<float, 3> at_distance(float d) {
-  float a = d / RADIUS;
-  return {RADIUS * std::cos(a), 0, RADIUS * std::sin(a)};
-}
+std::array<float, 3> at_distance(float d) { return kelv_sim_test::circle_at(d, 0); }
 
 // A ghost lap at 50 m/s: 20 s, sampled every 16 ms from 300 ms before the line.
 kelv_sim::ghost::Ghost circle_ghost(size_t keep = SIZE_MAX) {
