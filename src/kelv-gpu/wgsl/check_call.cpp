@@ -157,12 +157,16 @@ const Type* Checker::construct_inferred(Expr* e) {
     }
   }
   const Type* t;
-  if (n == "array")
+  if (n == "array") {
     t = T.array(s, static_cast<uint32_t>(e->args.size()));
-  else if (n[0] == 'v')
+  } else if (n[0] == 'v') {
     t = T.vec(n[3] - '0', s);
-  else
+  } else {
+    // Matrices hold floats: abstract ints become abstract floats.
+    if (s->kind == Kind::AbstractInt) s = T.abstract_float();
+    if (!s->is_float_scalar()) fail(e->pos, fmt::format("'{}' needs float arguments", n));
     t = T.mat(n[3] - '0', n[5] - '0', s);
+  }
   return construct(e, t);
 }
 

@@ -4,7 +4,14 @@
 
 namespace gpu::wgsl::check_detail {
 
+// An expression is checked once. Constructors and calls that infer their
+// type look at their arguments before the rules that convert them run, so an
+// argument can be visited again; it then keeps what the first visit and any
+// later conversion (retype, coerce) made of it. Checking it afresh would undo
+// those conversions and append to its swizzle, and nested inferred
+// constructors would be checked an exponential number of times.
 const Type* Checker::expr(Expr* e) {
+  if (e->type) return e->type;
   if (++depth_ > kMaxDepth) fail(e->pos, "expression nesting too deep");
   const Type* t = expr_inner(e);
   --depth_;
@@ -178,6 +185,7 @@ const Type* Checker::member(Expr* e) {
     const std::string& s = e->name;
     if (s.empty() || s.size() > 4) fail(e->pos, fmt::format("invalid swizzle '{}'", s));
     bool xyzw = s.find_first_of("xyzw") != std::string::npos;
+    e->swizzle.clear();
     for (char c : s) {
       const char* set = xyzw ? "xyzw" : "rgba";
       const char* p = std::strchr(set, c);

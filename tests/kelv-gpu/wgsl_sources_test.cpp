@@ -1,0 +1,45 @@
+// Every WGSL file of the program (any .wgsl under src/) must compile through
+// the WGSL compiler and then compile and link on the driver, entry point by
+// entry point, with each override at its default. A shader that stops
+// compiling fails here, naming the file, the entry point and the driver's log.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/gl_headless.hpp"
+#include "support/wgsl_gl_check.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> program_shaders() {
+  fs::path src = fs::path(KELV_SOURCE_DIR) / "src";
+  std::vector<fs::path> files;
+  for (auto& e : fs::recursive_directory_iterator(src))
+    if (e.is_regular_file() && e.path().extension() == ".wgsl") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(WgslSources, EveryShaderOfTheProgramCompilesOnTheDriver) {
+  auto* gl = kelv_test::GlHeadless::shared();
+  if (!gl) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error();
+  for (const fs::path& file : program_shaders()) {
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    std::stringstream text;
+    text << in.rdbuf();
+    for (auto& e :
+         kelv_test::check_wgsl_on_gl(*gl, text.str(), fs::relative(file, KELV_SOURCE_DIR).string()))
+      ADD_FAILURE() << e;
+  }
+}
+
+}  // namespace
