@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kelvview/scene/car_model.hpp"
 #include "kelvview/scene/ground_grid.hpp"
 #include "kelvview/scene/lamps.hpp"
 #include "kelvview/scene/object_mesh.hpp"
@@ -159,9 +160,9 @@ TEST(SceneSheet, ValueReaders) {
   EXPECT_EQ(key_triple(s, "worldbrightness", {1, 1, 1}), (Vec3{1.2f, 0.8f, 0.9f}));
   EXPECT_EQ(key_triple(s, "Col1", {5, 5, 5}), (Vec3{5, 5, 5}));
   const auto rgb = read_rgb3(s, "Col1", "col2", "Missing");
-  EXPECT_EQ(rgb[0], (Rgb8{0, 0, 0}));
-  EXPECT_EQ(rgb[1], (Rgb8{255, 0, 7}));
-  EXPECT_EQ(rgb[2], (Rgb8{0, 0, 0}));
+  EXPECT_EQ(rgb[0], (Rgb{0, 0, 0}));
+  EXPECT_EQ(rgb[1], (Rgb{255, 0, 7}));
+  EXPECT_EQ(rgb[2], (Rgb{0, 0, 0}));
   EXPECT_TRUE(std::isnan(key_float(s, "One", 2)));
   EXPECT_EQ(key_float(s, "Missing", 2), 2);
   EXPECT_EQ(required_value(s, "Empty").error(), "config key Empty missing");

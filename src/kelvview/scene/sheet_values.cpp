@@ -43,22 +43,6 @@ Vec3 key_triple(const kelv_data::Sheet& sheet, std::string_view key, Vec3 fallba
   return {(*f)[0], (*f)[1], (*f)[2]};
 }
 
-std::array<Rgb8, 3> read_rgb3(const kelv_data::Sheet& sheet, std::string_view key1,
-                              std::string_view key2, std::string_view key3) {
-  std::array<Rgb8, 3> out{};
-  const std::string_view keys[3] = {key1, key2, key3};
-  for (size_t k = 0; k < 3; ++k) {
-    const auto f = key_floats(sheet, keys[k]);
-    if (!f || f->size() < 3) continue;
-    for (size_t c = 0; c < 3; ++c) {
-      const float v = (*f)[c];
-      // NaN is not ordered: it reads as 0 like the saturating conversion.
-      out[k][c] = std::isnan(v) ? 0 : uint8_t(std::clamp(v, 0.0f, 255.0f));
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> first_value(const kelv_data::Sheet& sheet, std::string_view key) {
   const kelv_data::SheetLine* line = line_with_values(sheet, key);
   if (!line) return std::nullopt;

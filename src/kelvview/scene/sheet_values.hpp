@@ -1,7 +1,8 @@
 #pragma once
 // Readers of the track and car sheet values the scene load uses. All look up
 // the first line of the sheet whose key equals the given key ignoring ASCII
-// case; a line without values counts as missing.
+// case; a line without values counts as missing. The car sheet's paint
+// colours are read by read_rgb3 (car_model.hpp).
 
 #include <array>
 #include <cstdint>
@@ -16,7 +17,6 @@
 namespace kelvview::scene {
 
 using Vec3 = std::array<float, 3>;
-using Rgb8 = std::array<uint8_t, 3>;
 
 // The values that parse as 32-bit floats (decimal form, or inf, infinity and
 // nan in any case), in order; the others are skipped.
@@ -27,10 +27,6 @@ std::optional<std::vector<float>> key_floats(const kelv_data::Sheet& sheet, std:
 float key_float(const kelv_data::Sheet& sheet, std::string_view key, float fallback);
 // The first three numbers of the key; the whole default when there are fewer.
 Vec3 key_triple(const kelv_data::Sheet& sheet, std::string_view key, Vec3 fallback);
-// Three colours, one per key: its first three numbers clamped to 0..255 and
-// truncated; (0, 0, 0) for a missing key or one with fewer than three numbers.
-std::array<Rgb8, 3> read_rgb3(const kelv_data::Sheet& sheet, std::string_view key1,
-                              std::string_view key2, std::string_view key3);
 // The key's first value, or none.
 std::optional<std::string> first_value(const kelv_data::Sheet& sheet, std::string_view key);
 // The key's first value, or "config key {} missing".
