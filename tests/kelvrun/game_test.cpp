@@ -112,10 +112,10 @@ TEST(Bindings, WindowKeyTests) {
   EXPECT_FALSE(g.is_screenshot_key(KeyCode::F11));
   EXPECT_TRUE(g.f9_is_free(KeyCode::F9));
   EXPECT_FALSE(g.f9_is_free(KeyCode::F8));
-  g.text_entry_open = true;
+  g.text_entry = TextEntry{};
   EXPECT_FALSE(g.is_screenshot_key(KeyCode::F12));
   EXPECT_FALSE(g.f9_is_free(KeyCode::F9));
-  g.text_entry_open = false;
+  g.text_entry.reset();
   g.settings.bind_overrides["keyboard"][ctl::HORN] = Binding::key(KeyCode::F9);
   g.settings.bind_overrides["keyboard"][ctl::SCREENSHOT] = Binding::either(KeyCode::ShiftLeft);
   g.apply_bindings();
@@ -184,7 +184,7 @@ TEST(GameFiles, LoadAndSaveSettings) {
   EXPECT_EQ(g.controls.active_layout().name, "Custom");
 
   g.settings.laps = 9;
-  g.held_hud = HudChoices::of(g.settings);
+  g.attract_snapshot = AttractSnapshot{HudChoices::of(g.settings), 0};
   g.settings.hud_map = false;  // the attract demo's reduced HUD
   g.save_settings();
   Game h = shipped_game();

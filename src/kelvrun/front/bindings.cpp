@@ -108,7 +108,7 @@ void Game::capture_binding(size_t task, ctl::Binding binding) {
 }
 
 bool Game::is_screenshot_key(ctl::KeyCode key) const {
-  if (bind_capture || text_entry_open) return false;
+  if (bind_capture || text_entry) return false;
   const auto& b = controls.active_layout().keys[ctl::SCREENSHOT];
   if (!b) return false;
   if (b->kind == ctl::Binding::Kind::Key) return b->key_code() == key;
@@ -117,7 +117,7 @@ bool Game::is_screenshot_key(ctl::KeyCode key) const {
 }
 
 bool Game::f9_is_free(ctl::KeyCode key) const {
-  if (key != ctl::KeyCode::F9 || bind_capture || text_entry_open) return false;
+  if (key != ctl::KeyCode::F9 || bind_capture || text_entry) return false;
   const auto& keys = controls.active_layout().keys;
   return std::find(keys.begin(), keys.end(), ctl::Binding::key(ctl::KeyCode::F9)) == keys.end();
 }

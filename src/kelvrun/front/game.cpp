@@ -39,8 +39,8 @@ std::vector<uint32_t> Game::track_numbers() const {
 }
 
 uint32_t Game::next_random() {
-  rng = rng * 1103515245u + 12345u;
-  return (rng >> 16) & 0x7fff;
+  menu_rng = menu_rng * 1103515245u + 12345u;
+  return (menu_rng >> 16) & 0x7fff;
 }
 
 bool Game::modern_menus() const {
@@ -55,7 +55,7 @@ void Game::load_settings() {
     if (auto sp = stats::path(keep_data)) stats = stats::load(*sp);
   }
   load_unlock_marks();
-  rng = clock_seed();
+  menu_rng = clock_seed();
   if (!path) return;
 
   auto text = files::read_text(*path);
@@ -74,7 +74,8 @@ void Game::save_settings() {
   const auto path = settings_path();
   if (!path || !keep_data) return;
   Settings s = settings;
-  if (held_hud) held_hud->put(s);  // the attract demo's reduced HUD never reaches the file
+  if (attract_snapshot)
+    attract_snapshot->hud.put(s);  // the attract demo's reduced HUD never reaches the file
   const std::string text = settings_text(s, car_numbers(), track_numbers());
   std::filesystem::path tmp = *path;
   tmp += ".tmp";

@@ -9,10 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "kelv-data/qde.hpp"
+#include "kelv-data/sprpos.hpp"
+#include "kelv-sim/profile.hpp"
+#include "kelvrun/cheats.hpp"
 #include "kelvrun/controls.hpp"
+#include "kelvrun/front/game_parts.hpp"
 #include "kelvrun/front/option_steps.hpp"
 #include "kelvrun/front/settings.hpp"
+#include "kelvrun/front/sound_outputs.hpp"
 #include "kelvrun/front/tables.hpp"
+#include "kelvrun/hiscore.hpp"
 #include "kelvrun/screen.hpp"
 #include "kelvrun/stats.hpp"
 
@@ -55,6 +62,36 @@ struct Unlocks {
   bool operator==(const Unlocks&) const = default;
 };
 
+// Classic menus that slide out before a change.
+bool is_fade_screen(Screen s);
+// Screens a 3D menu backdrop may run behind.
+bool is_backdrop_screen(Screen s, bool modern);
+// The race and pause screens.
+bool is_race_screen(Screen s);
+
+// The rankings screen's choices.
+struct RankView {
+  uint8_t kind = 2;        // 0 BestLap, 1 BestRace, 2 SingleRace, RANK_LEAGUE the league view
+  size_t track = 0;        // track index
+  size_t division = 0;     // index into RANK_DIVISIONS
+  size_t laps = 1;         // index into RANK_LAPS
+  uint8_t difficulty = 1;  // difficulty byte
+  uint8_t style = 1;       // 2 in the modern menus
+};
+inline constexpr uint8_t RANK_LEAGUE = 3;
+inline constexpr std::array<uint32_t, 6> RANK_LAPS = {1, 3, 5, 10, 15, 25};
+inline constexpr std::array<hiscore::Kind, 3> RANK_DIVISIONS = {
+    hiscore::Kind::LeagueDiv3, hiscore::Kind::LeagueDiv23, hiscore::Kind::LeagueTotal};
+
+// The modern dial's first item, rad.
+inline constexpr float NEEDLE_HOME = 2.5638888f;
+
+inline std::array<int32_t, 32> filled_slides() {
+  std::array<int32_t, 32> a;
+  a.fill(-1);
+  return a;
+}
+
 struct Game {
   // Screen state.
   Screen screen = Screen::Main;
@@ -82,22 +119,156 @@ struct Game {
   uint32_t stats_page = 0;  // 0..3
   // One byte per track (1: opened by a season end); none when unread.
   std::optional<std::vector<uint8_t>> unlock_marks;
-  uint32_t rng = 6552;  // the menu random generator's state
+  uint32_t menu_rng = 6552;  // the menu random generator's state
 
   GameKind kind = GameKind::QuickRace;
+  // Every race is all computer drivers (--demo, or a headless results shot
+  // without autopilot).
   bool demo_mode = false;
-  // The player's HUD choices while the attract demo holds them aside.
-  std::optional<HudChoices> held_hud;
 
   std::vector<MenuSound> menu_sounds;
   std::optional<uint32_t> menu_sound;  // replaces the sound the dispatch would choose
   std::optional<BindCapture> bind_capture;
   std::optional<controls::Binding> last_input;     // last bindable mouse/joystick input
   std::optional<controls::PadIn> last_pad_button;  // last pad control
-  bool text_entry_open = false;                    // the general text requester
+  std::optional<TextEntry> text_entry;             // the general text requester
   float vibration = 0.7f;                          // rumble strength fraction
   size_t previous_car = 0;
   float horn_changed_at = -1.0f;  // anim_time of the last horn change
+
+  // ---- screen machine ----
+  std::optional<PendingScreen> pending_screen;
+  bool chord_held = false;              // CHORD_KEYS all held this frame
+  uint32_t screen_rng = 0;              // the current screen's own generator
+  uint32_t screen_seed = 0;             // 30 random bits drawn when the screen was entered
+  Screen return_screen = Screen::Main;  // where a left loading screen goes back to
+  size_t return_cursor = 0;
+  std::array<int32_t, 32> slides = filled_slides();  // classic slide effect cells, -1 free
+  uint32_t backdrop_art = 0;  // the classic menu background's animation state
+  kelv_data::sprpos::SpritePos sprite_pos = kelv_data::sprpos::SpritePos::empty();
+  float needle = NEEDLE_HOME;   // rad, the modern dial's needle
+  float classic_needle = 0.0f;  // the classic dial needle's value (classic_cursor)
+  std::array<float, 3> rolls = {7.0f, 7.0f, 7.0f};  // manual, record race, catch-up
+  float loop_roll = 7.0f;                           // the sound screen's music loop switch
+  bool snap_digits = false;
+  bool preview_on = false;  // a song preview plays
+  float pic_alpha = 0.0f;
+  bool frozen = false;         // the race stands still
+  bool controls_mode = false;  // the controls screen's mode flag
+  bool results_view = false;   // results and league results: their view flag
+  std::array<uint32_t, 2> results_state{};
+  uint32_t sound_tab = 0;       // the modern sound screen's tab (0 VOLUME)
+  bool personal_edit = false;   // the personal page's edit state
+  uint8_t personal_pick = 255;  // the picked palette entry, 255 none
+  std::optional<std::string> multi_text;
+  bool has_movies = false;  // the installed game has movies/movies.pak
+  std::optional<Movie> movie;
+  std::vector<uint32_t> movie_queue;  // taken from its end
+  uint32_t movies_played = 0;
+  bool movie_frame_uploaded = false;  // the playing movie's last frame reached the renderer
+  bool league_to_main = false;
+  bool standings_after_movie = false;
+  bool has_audio = false;             // an audio output stream runs
+  uint64_t audio_samples_played = 0;  // frames the output has played (movie clock)
+
+  // ---- attract demo ----
+  bool attract = false;
+  bool attract_armed = false;  // the idle timer may start a demo
+  float idle_time = 0.0f;      // s the main menu has stood idle
+  float idle_limit = ATTRACT_IDLE_S;
+  size_t attract_track = 0;
+  std::optional<AttractSnapshot> attract_snapshot;
+  std::optional<size_t> race_track;  // the track of the last race entered
+  bool loading_race = false;         // a race load runs
+
+  // ---- dialogs ----
+  bool quit_confirm = false;
+  DisplayRevert display_revert;
+  std::optional<size_t> keyboard_focus;  // the on-screen keyboard's key under its cursor
+  bool pad_last = false;                 // the last input came from a gamepad
+
+  // ---- pad rumble ----
+  std::array<float, 2> rumble = {0.0f, 0.0f};  // low, high levels of this frame
+  // Gains the pad layer is to apply after the update (each 0..1).
+  std::optional<std::array<float, 2>> rumble_out;
+  std::array<float, 2> rumble_state{};  // the race tick's rumble state
+
+  // ---- what the headless run sets ----
+  bool prefetch_on = false;                       // the garage scene may be prefetched
+  std::optional<std::array<float, 2>> free_look;  // fixed right-stick value
+  std::optional<std::filesystem::path> given_ghost;
+  bool record_replays = false;
+  std::optional<std::filesystem::path> save_demo_path;
+  std::optional<uint8_t> forced_outcome;  // LeagueOutcome
+  std::optional<std::filesystem::path> hiscores_override;
+  std::optional<float> pause_hold_override;     // the pause hold's progress, 0..1
+  std::optional<float> load_progress_override;  // the loading screen's fraction
+
+  // ---- typed cheats and sound outputs ----
+  cheats::Cheats cheats;
+  std::vector<OutputDevice> outputs;
+  std::optional<std::string> default_output;
+  bool output_fallback = false;
+  bool no_sound_device = false;
+  std::optional<std::vector<OutputDevice>> fixed_sound_devices;
+
+  // ---- race set-up ----
+  std::vector<kelv_sim::race::DriverProfile> profiles;
+  std::optional<kelv_data::qde::Qde> ghost_recording;
+  std::vector<std::pair<size_t, size_t>> league_grid;  // (place, grid slot)
+
+  // ---- frame ----
+  // One frame: fades, chord, clocks, idle timer, glitch clock, display revert,
+  // screen work, rumble and play time. dt in s, 0..0.1.
+  void update(float dt, const HeldKeys& keys);
+  // Requests a change with the classic fade (never in the modern menus).
+  void change_screen(Screen screen);
+  // Switches now and runs the new screen's entry action.
+  void set_screen(Screen screen, std::optional<size_t> cursor = std::nullopt);
+  // Requests a change by the fade rule, with a cursor.
+  void request_screen(Screen screen, std::optional<size_t> cursor);
+  // Starts the next queued movie or leaves the movie screen.
+  void next_movie();
+  // The classic sprite slide phase, 0..256 (0 in the modern menus).
+  uint32_t fade_phase() const;
+  // How far a classic sprite slot stands from its home at the fade phase.
+  std::pair<float, float> slide_offset(uint32_t set, uint32_t slot) const;
+  // The value the classic dial needle moves to.
+  float classic_cursor() const;
+  // The modern dial's angle of item i on the current screen, rad.
+  float dial_angle(size_t item) const;
+  // Starts an attract demo: on a random candidate track, or on `track`.
+  void start_attract(bool fixed, size_t track);
+  // Leaves the demo or a race for the main menu; gives the HUD choices back.
+  void back_to_menu(bool demo_ended);
+  // The glitch clock of the classic menus, ms.
+  double glitch_ms = 0.0;
+  // The track of a recording put on a side of the lap analysis.
+  std::optional<size_t> analysis_track;
+
+  // ---- rankings ----
+  RankView rank_view;
+  std::optional<hiscore::HiscoreTable> rank_table;
+  // The rankings screen's table for its current choices.
+  void load_rankings();
+  // A hiscore table and its default table; the folder is hiscores_override
+  // when set, else the HiScores folder.
+  std::pair<hiscore::HiscoreTable, hiscore::HiscoreTable> load_hiscore_table(
+      hiscore::Kind kind, std::string_view track_name, uint32_t laps, uint8_t difficulty) const;
+  // The headless run's --hiscores and --player-name.
+  void set_hiscores_dir(const std::filesystem::path& dir, std::optional<std::string> player_name);
+
+  // ---- sound outputs ----
+  void refresh_outputs();
+  SoundOutputs sound_outputs() const;
+  // The headless run's --sound-devices and --sound-device.
+  void set_sound_devices(const std::vector<std::string>& names, std::optional<std::string> chosen);
+
+  // Parts of the frame and of set_screen.
+  void update_idle(float dt);
+  void update_movie(float dt);
+  void enter_screen(Screen target);
+  void enter_rankings();
 
   // ---- settings and data files ----
   // Marks the game as keeping its data, reads stats.cfg and the unlock marks,
@@ -136,5 +307,11 @@ struct Game {
   void step_track(int64_t step);
   void car_row_step(bool right);
 };
+
+// The indices of the sounds whose names start with "Honker".
+std::vector<size_t> horn_indices(const std::vector<SoundInfo>& sounds);
+// Typed text outside the requesters: on the pause screen it feeds the cheat
+// words; a cheat switched prints "cheat {} {}" and honks.
+void type_char(Game& game, std::string_view text);
 
 }  // namespace kelvrun::front

@@ -1,0 +1,34 @@
+// Typed text outside the requesters: the cheat words of the pause screen.
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "kelvrun/front/game.hpp"
+
+namespace kelvrun::front {
+
+std::vector<size_t> horn_indices(const std::vector<SoundInfo>& sounds) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < sounds.size(); ++i)
+    if (sounds[i].name.starts_with("Honker")) out.push_back(i);
+  return out;
+}
+
+void type_char(Game& game, std::string_view text) {
+  if (game.screen != Screen::Pause) return;
+  const auto changed = cheats::feed(game.cheats, text);
+  if (!changed) return;
+  fmt::print("cheat {} {}\n", cheats::NAMES[size_t(changed->first)],
+             changed->second ? "on" : "off");
+  std::fflush(stdout);
+  // (With a race loaded, the race's car size and feel follow the Pemzotra flag here.)
+  std::vector<size_t> horns = horn_indices(game.horns);
+  if (horns.empty())
+    for (size_t i = 0; i < game.horns.size(); ++i) horns.push_back(i);
+  if (horns.empty()) return;
+  const size_t pick = horns[game.next_random() % horns.size()];
+  game.menu_sounds.push_back({2, uint32_t(pick)});
+}
+
+}  // namespace kelvrun::front

@@ -1,0 +1,284 @@
+// The screen machine: changes with the classic fade, the entry actions of
+// each screen, the movie sequence and the classic sprite slide.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "kelvrun/front/game.hpp"
+
+namespace kelvrun::front {
+
+namespace {
+
+// Longest classic fade, ms.
+constexpr float FADE_MS = 150.0f;
+
+// Two steps of the menu generator at once: x * 1103515245^2 + 12345 * (1103515245 + 1).
+uint32_t two_steps(uint32_t x) {
+  return x * 3265436265u - 740551042u;
+}
+
+uint32_t draw15(uint32_t x) {
+  return (x >> 16) & 0x7fff;
+}
+
+}  // namespace
+
+bool is_fade_screen(Screen s) {
+  switch (s) {
+    case Screen::Main:
+    case Screen::Single:
+    case Screen::Track:
+    case Screen::Car:
+    case Screen::Options:
+    case Screen::Graphics:
+    case Screen::Sound:
+    case Screen::Controls:
+    case Screen::Personal:
+    case Screen::Statistics:
+    case Screen::Credits:
+    case Screen::Rankings:
+    case Screen::League:
+    case Screen::LeagueTable:
+    case Screen::LeagueLoad:
+    case Screen::Replays:
+    case Screen::Multi:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_backdrop_screen(Screen s, bool modern) {
+  switch (s) {
+    case Screen::Track:
+    case Screen::Graphics:
+    case Screen::Sound:
+    case Screen::Controls:
+    case Screen::Credits:
+    case Screen::LeagueTable:
+    case Screen::LeagueLoad:
+    case Screen::Replays:
+    case Screen::Analysis:
+      return true;
+    case Screen::Main:
+    case Screen::Single:
+    case Screen::Options:
+    case Screen::League:
+      return modern;
+    default:
+      return false;
+  }
+}
+
+bool is_race_screen(Screen s) {
+  switch (s) {
+    case Screen::Race:
+    case Screen::Pause:
+    case Screen::PauseGfx:
+    case Screen::PauseSfx:
+    case Screen::PauseHud:
+    case Screen::PauseControls:
+    case Screen::PauseCam:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Game::change_screen(Screen screen) {
+  request_screen(screen, std::nullopt);
+}
+
+void Game::request_screen(Screen screen, std::optional<size_t> cursor_to) {
+  if (pending_screen) {
+    pending_screen->target = screen;
+    pending_screen->cursor = cursor_to;
+    return;
+  }
+  const float f = std::min(screen_time * 1000.0f, FADE_MS);
+  if (is_fade_screen(this->screen) && f > 0.0f && !modern_menus()) {
+    pending_screen = PendingScreen{screen, cursor_to, f};
+    return;
+  }
+  set_screen(screen, cursor_to);
+}
+
+void Game::set_screen(Screen target, std::optional<size_t> cursor_to) {
+  pending_screen.reset();
+  // Leaving the graphics screen drops its pending display edit (kept by the
+  // graphics page when it exists).
+  if (target == Screen::Analysis && !(modern_menus() && analysis_track)) target = Screen::Replays;
+  // (A lap job is dropped here when the target is not the analysis screen.)
+  if (target == Screen::Loading && screen != Screen::Loading) {
+    return_screen = screen;
+    return_cursor = cursor;
+  }
+  screen = target;
+  screen_time = 0.0f;
+
+  // Fresh randomness: two steps of the menu generator, then two more from
+  // what they drew for the screen's own generator.
+  const uint32_t s1 = menu_rng * 1103515245u + 12345u;
+  const uint32_t s2 = two_steps(menu_rng);
+  menu_rng = s2;
+  const uint32_t r = (draw15(s1) << 15) | draw15(s2);
+  const uint32_t t1 = r * 1103515245u + 12345u;
+  const uint32_t t2 = two_steps(r);
+  screen_rng = t2;
+  screen_seed = (draw15(t1) << 15) | draw15(t2);
+
+  slides = filled_slides();
+  backdrop_art = 0;
+  rolls[0] = settings.manual ? 0.0f : 7.0f;
+  rolls[1] = settings.record_race ? 0.0f : 7.0f;
+  rolls[2] = settings.catchup ? 0.0f : 7.0f;
+  if (target == Screen::Loading) frozen = false;
+
+  cursor = 0;
+  previous_car = settings.car;
+  horn_changed_at = -1.0f;
+  needle = NEEDLE_HOME;
+  classic_needle = classic_cursor();
+
+  enter_screen(target);
+
+  // Movies.
+  if (target == Screen::Intro) {
+    movie_queue = {2, 1, 0};
+    next_movie();
+  } else if (target == Screen::LeagueMovie) {
+    next_movie();
+  }
+
+  if (cursor_to) {
+    cursor = *cursor_to;
+    needle = dial_angle(cursor);
+    classic_needle = classic_cursor();
+  }
+}
+
+void Game::enter_screen(Screen target) {
+  if (target == Screen::Sound) {
+    sound_tab = 0;
+    refresh_outputs();
+    snap_digits = true;
+    loop_roll = settings.cd_loop ? 0.0f : 7.0f;
+  } else {
+    preview_on = false;
+  }
+  switch (target) {
+    case Screen::Track:
+    case Screen::Car:
+      clamp_to_unlocked();
+      pic_alpha = 0.0f;
+      break;
+    case Screen::Controls:
+      controls_mode = false;
+      break;
+    case Screen::Personal:
+      if (modern_menus()) {
+        personal_edit = false;
+        personal_pick = 255;
+        cursor = 0;
+      }
+      break;
+    case Screen::Results:
+      results_view = false;
+      results_state = {0, 0};
+      break;
+    case Screen::LeagueResults:
+      results_view = false;
+      break;
+    case Screen::Rankings:
+      enter_rankings();
+      break;
+    case Screen::Multi:
+      multi_text.reset();
+      break;
+    default:
+      break;
+  }
+}
+
+void Game::next_movie() {
+  movie.reset();
+  movie_frame_uploaded = false;
+  while (!movie_queue.empty()) {
+    const uint32_t n = movie_queue.back();
+    movie_queue.pop_back();
+    auto opened = Movie::open(game_dir, n);
+    if (!opened) {
+      fmt::print(stderr, "movie {}: {}\n", n, opened.error());
+      continue;
+    }
+    if (has_audio && opened->state < 3) opened->state = 4;
+    ++movies_played;
+    movie = std::move(*opened);
+    return;
+  }
+  if (screen == Screen::LeagueMovie) {
+    const bool to_main = league_to_main;
+    league_to_main = false;
+    if (!to_main) {
+      if (modern_menus()) {
+        request_screen(Screen::League, 0);
+      } else {
+        if (pending_screen)
+          pending_screen->target = Screen::LeagueTable, pending_screen->cursor.reset();
+        else
+          set_screen(Screen::LeagueTable);
+        standings_after_movie = true;
+      }
+      return;
+    }
+  }
+  change_screen(Screen::Main);
+}
+
+uint32_t Game::fade_phase() const {
+  if (modern_menus()) return 0;
+  const float ms = pending_screen ? pending_screen->fade_ms : screen_time * 1000.0f;
+  const uint32_t t = uint32_t(std::clamp(ms, 0.0f, 1e9f));
+  const uint32_t p = uint32_t(std::min(float(t) / FADE_MS, 1.0f) * 256.0f);
+  return 256 - p;
+}
+
+std::pair<float, float> Game::slide_offset(uint32_t set, uint32_t slot) const {
+  const int32_t p = int32_t(fade_phase());
+  return {float(sprite_pos.x_at(p, set, slot) - sprite_pos.x(set, slot)),
+          float(sprite_pos.y_at(p, set, slot) - sprite_pos.y(set, slot))};
+}
+
+float Game::dial_angle(size_t item) const {
+  const float n = screen == Screen::Single ? 5.0f : 4.0f;
+  return NEEDLE_HOME + std::min(float(item), n) * 4.297f / n;
+}
+
+float Game::classic_cursor() const {
+  uint32_t set = 0;  // MAIN_DIAL
+  if (screen == Screen::Single)
+    set = 10;
+  else if (screen == Screen::Options)
+    set = 7;
+  else if (screen == Screen::League)
+    set = 12;
+  float d;
+  if (screen == Screen::Single) {
+    constexpr float SLOTS[6] = {0, 1, 2, 3, 3.5f, 4};
+    d = SLOTS[std::min<size_t>(cursor, 5)];
+  } else {
+    d = float(std::min<size_t>(cursor, 4));
+  }
+  const int32_t p = int32_t(fade_phase());
+  const auto v = [&](uint32_t j) {
+    return float(8 * int64_t(sprite_pos.x_at(p, set, 24 + j)) + sprite_pos.y_at(p, set, 24 + j));
+  };
+  const uint32_t lo = uint32_t(d);
+  return v(lo) + (d - float(lo)) * (v(std::min(lo + 1, 4u)) - v(lo));
+}
+
+}  // namespace kelvrun::front

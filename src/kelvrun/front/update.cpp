@@ -1,0 +1,110 @@
+// Game::update: one frame of the front end, in its fixed order. The race
+// load, the race tick, the menu backdrop drive, the menu animations, the
+// garage prefetch and the lap job join at the steps marked below.
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelvrun/front/game.hpp"
+
+namespace kelvrun::front {
+
+namespace {
+
+// Rumble levels closer than this to the ones last sent are not sent again.
+constexpr float RUMBLE_RESEND = 0.02f;
+
+bool rumble_changed(const std::array<float, 2>& now, const std::array<float, 2>& sent) {
+  for (size_t i = 0; i < 2; ++i) {
+    const float d = std::fabs(now[i] - sent[i]);
+    if (d > RUMBLE_RESEND) return true;
+    if (d > 0.0f && (now[i] == 0.0f || sent[i] == 0.0f)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Game::update(float dt, const HeldKeys& keys) {
+  screen_time += dt;
+
+  // A change lands on the first update after its fade reached zero.
+  if (pending_screen) {
+    if (pending_screen->fade_ms <= 0.0f) {
+      const PendingScreen p = *pending_screen;
+      set_screen(p.target, p.cursor);
+    } else {
+      pending_screen->fade_ms = std::max(pending_screen->fade_ms - 1000.0f * dt, 0.0f);
+    }
+  }
+
+  chord_held = std::all_of(CHORD_KEYS.begin(), CHORD_KEYS.end(),
+                           [&](controls::KeyCode k) { return keys.contains(k); });
+
+  clock += double(dt);
+  anim_time += dt;
+
+  update_idle(dt);
+
+  // (The menu backdrop drive advances here once the menu drive exists.)
+
+  if (!is_race_screen(screen)) glitch_ms += 1000.0 * double(dt);
+
+  // (The per-screen menu animations, the garage prefetch and the car
+  // screen's gauges run here.)
+
+  if (display_revert.open()) {
+    display_revert.seconds_left -= dt;
+    if (display_revert.seconds_left <= 0.0f) {
+      display_revert.before.put(settings);
+      display_revert.state = DisplayRevert::State::Closed;
+    }
+  }
+
+  rumble = {0.0f, 0.0f};
+
+  switch (screen) {
+    case Screen::Intro:
+    case Screen::LeagueMovie:
+      update_movie(dt);
+      break;
+    default:
+      // (Loading: the race load once screen_time passes 0.05 s; race: the
+      // race tick; analysis: the lap job.)
+      break;
+  }
+
+  if (screen != Screen::Race) rumble_state = {};
+
+  if (controls.rumble.size() == 2 && rumble_changed(rumble, controls.last_rumble)) {
+    controls.last_rumble = rumble;
+    rumble_out = std::array{std::clamp(rumble[0], 0.0f, 1.0f), std::clamp(rumble[1], 0.0f, 1.0f)};
+  }
+
+  stats.play_time += double(dt);
+}
+
+void Game::update_movie(float dt) {
+  if (!movie) {
+    next_movie();
+    return;
+  }
+  movie->update(dt);
+  if (movie->exhausted && movie->frames_waiting <= 1 && movie->over(audio_samples_played))
+    next_movie();
+}
+
+std::expected<Movie, std::string> Movie::open(const std::filesystem::path&, uint32_t) {
+  return std::unexpected(std::string("no movies/movies.pak"));
+}
+
+void Movie::update(float dt) {
+  if (state >= 3) clock_s += double(dt);
+}
+
+bool Movie::over(uint64_t samples_played) const {
+  if (state < 3) return samples_played + 2 >= samples_queued;
+  return clock_s * 1e6 >= double(frame_count) * double(frame_period_us);
+}
+
+}  // namespace kelvrun::front
