@@ -50,9 +50,9 @@ std::vector<PlaceValue> in_order(size_t d) {
 
 TEST(LeagueSeason, DrawIsTheMenuGenerator) {
   kelvrun::front::Game game;
-  uint32_t rng = game.rng;
+  uint32_t rng = game.menu_rng;
   for (int i = 0; i < 5; ++i) EXPECT_EQ(draw(rng), game.next_random());
-  EXPECT_EQ(rng, game.rng);
+  EXPECT_EQ(rng, game.menu_rng);
 }
 
 TEST(LeagueSeason, NewLeagueName) {
