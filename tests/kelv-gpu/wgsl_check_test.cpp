@@ -104,6 +104,11 @@ const Invalid kInvalid[] = {
     {"@group(0) @binding(0) var<uniform> u: array<f32, 4>;",
      "t.wgsl:1:36: array stride 4 of array<f32, 4> in a uniform buffer is not a multiple of 16"},
     {"fn f() { let x = 0x; }", "t.wgsl:1:18: malformed hexadecimal literal"},
+    {"fn f() { let x = 0x1pf; }", "t.wgsl:1:18: malformed hexadecimal literal"},
+    {"fn f() { let x = 0x.p1; }", "t.wgsl:1:18: malformed hexadecimal literal"},
+    {"fn f() { let x = 0x1p3u; }", "t.wgsl:1:18: malformed numeric literal"},
+    {"fn f() { let x = 1e400; }", "t.wgsl:1:18: float literal out of range"},
+    {"fn f() { let x = 0x1p1024; }", "t.wgsl:1:18: float literal out of range"},
     {"fn f() { switch 1 { case 1: {} } }",
      "t.wgsl:1:10: a switch needs exactly one default clause"},
     {"fn a() { b(); } fn b() { a(); }", "t.wgsl:1:4: recursion through 'a'"},
@@ -125,6 +130,21 @@ TEST(WgslCheck, InvalidModulesReportPosition) {
     ASSERT_FALSE(m.has_value()) << v.src;
     EXPECT_EQ(m.error(), v.error) << v.src;
   }
+}
+
+TEST(WgslCheck, AbstractFloatsBeyondF32AreErrors) {
+  const char* kSources[] = {
+      "fn f() { let x: f32 = 1e39; }",
+      "const C = 1e300; fn f() -> f32 { return C; }",
+      "fn f(a: f32) -> vec2f { return vec2(a, -4e38); }",
+  };
+  for (const char* src : kSources) {
+    auto m = Module::compile(src, "t.wgsl");
+    ASSERT_FALSE(m.has_value()) << src;
+    EXPECT_NE(m.error().find("does not fit in f32"), std::string::npos) << m.error();
+  }
+  // The largest f32 itself and values that round to it still fit.
+  EXPECT_TRUE(Module::compile("fn f() -> f32 { return 3.4028235e38 + 1e30; }", "t.wgsl"));
 }
 
 TEST(WgslCheck, DeepNestingIsAnErrorNotACrash) {

@@ -168,9 +168,13 @@ const Form kForms[] = {
     {"countOneBits(5)", "i32", "countOneBits(5i)"},
     {"firstLeadingBit(-8)", "i32", "firstLeadingBit(-8i)"},
     {"1 << (u % 8u)", "i32", "1i << (u % 8u)"},
-    // let without a type: abstract values take their default type.
+    // let without a type: abstract values, in every literal spelling, take their default type.
     {"3", "i32", "3i"},
     {"2.5", "f32", "2.5f"},
+    {"0x1.8p1", "f32", "3.0f"},
+    {"vec3(0x.8, 0x1p-2, .5e1)", "vec3<f32>", "vec3<f32>(0.5f, 0.25f, 5.0f)"},
+    {"0x1Fp-4f * a", "f32", "1.9375f * a"},
+    {"0xff + 1", "i32", "256i"},
     {"2 * 3 + u", "u32", "6u + u"},
     {"v2.y * 2", "f32", "v2.y * 2.0f"},
     {"-(1 + 2) * i", "i32", "-(1i + 2i) * i"},

@@ -113,76 +113,121 @@ class Lexer {
     return {};
   }
 
-  std::string number(Token& t) {
-    size_t s = i_;
+  void skip(bool (*pred)(char)) {
+    while (i_ < src_.size() && pred(src_[i_])) advance();
+  }
+  bool at(char a, char b = 0) const {
+    return i_ < src_.size() && (src_[i_] == a || (b && src_[i_] == b));
+  }
+
+  // 0x literals: an integer, or a float when a '.' or a 'p' exponent is
+  // present (0x1.8p1, 0x.8, 0x1p-3f). C's strtod reads the same forms.
+  std::string hex_number(Token& t, size_t s) {
+    advance();
+    advance();
+    size_t ds = i_;
+    skip(is_hex);
+    size_t digits = i_ - ds;
     bool is_float = false;
-    if (src_[i_] == '0' && i_ + 1 < src_.size() && (src_[i_ + 1] == 'x' || src_[i_ + 1] == 'X')) {
+    if (at('.')) {
+      is_float = true;
       advance();
+      size_t fs = i_;
+      skip(is_hex);
+      digits += i_ - fs;
+    }
+    if (digits == 0) return error(t.pos, "malformed hexadecimal literal");
+    bool exponent = at('p', 'P');
+    if (exponent) {
+      is_float = true;
       advance();
-      size_t ds = i_;
-      while (i_ < src_.size() && is_hex(src_[i_])) advance();
-      if (i_ == ds) return error(t.pos, "malformed hexadecimal literal");
-      t.text = std::string(src_.substr(s, i_ - s));
+      if (at('+', '-')) advance();
+      size_t es = i_;
+      skip(is_digit);
+      if (i_ == es) return error(t.pos, "malformed hexadecimal literal");
+    }
+    std::string body(src_.substr(s, i_ - s));
+    if (is_float) {
+      t.kind = Tok::Float;
+      t.fval = std::strtod(body.c_str(), nullptr);
+      if (std::isinf(t.fval)) return error(t.pos, "float literal out of range");
+      // 'f' and 'h' are hex digits: a suffix can only follow an exponent.
+      if (exponent && at('f', 'h')) {
+        t.suffix = src_[i_];
+        advance();
+      }
+    } else {
       errno = 0;
-      unsigned long long v =
-          std::strtoull(std::string(src_.substr(ds, i_ - ds)).c_str(), nullptr, 16);
+      unsigned long long v = std::strtoull(body.c_str() + 2, nullptr, 16);
       if (errno == ERANGE || v > 0xffffffffffffull)
         return error(t.pos, "integer literal out of range");
       t.kind = Tok::Int;
       t.ival = static_cast<int64_t>(v);
-    } else {
-      while (i_ < src_.size() && is_digit(src_[i_])) advance();
-      if (i_ < src_.size() && src_[i_] == '.') {
+      if (at('i', 'u')) {
+        t.suffix = src_[i_];
+        advance();
+      }
+    }
+    return {};
+  }
+
+  std::string decimal_number(Token& t, size_t s) {
+    bool is_float = false;
+    skip(is_digit);
+    if (at('.')) {
+      is_float = true;
+      advance();
+      skip(is_digit);
+    }
+    if (at('e', 'E')) {
+      size_t save = i_;
+      Pos save_pos = pos();
+      advance();
+      if (at('+', '-')) advance();
+      if (i_ < src_.size() && is_digit(src_[i_])) {
         is_float = true;
-        advance();
-        while (i_ < src_.size() && is_digit(src_[i_])) advance();
-      }
-      if (i_ < src_.size() && (src_[i_] == 'e' || src_[i_] == 'E')) {
-        size_t save = i_;
-        Pos save_pos = pos();
-        advance();
-        if (i_ < src_.size() && (src_[i_] == '+' || src_[i_] == '-')) advance();
-        if (i_ < src_.size() && is_digit(src_[i_])) {
-          is_float = true;
-          while (i_ < src_.size() && is_digit(src_[i_])) advance();
-        } else {
-          i_ = save;
-          line_ = save_pos.line;
-          col_ = save_pos.col;
-        }
-      }
-      std::string body(src_.substr(s, i_ - s));
-      t.text = body;
-      if (is_float) {
-        t.kind = Tok::Float;
-        t.fval = std::strtod(body.c_str(), nullptr);
+        skip(is_digit);
       } else {
-        if (body.size() > 1 && body[0] == '0')
-          return error(t.pos, "leading zero in integer literal");
-        errno = 0;
-        unsigned long long v = std::strtoull(body.c_str(), nullptr, 10);
-        if (errno == ERANGE || v > 0xffffffffffffull)
-          return error(t.pos, "integer literal out of range");
-        t.kind = Tok::Int;
-        t.ival = static_cast<int64_t>(v);
+        i_ = save;
+        line_ = save_pos.line;
+        col_ = save_pos.col;
       }
     }
-    if (i_ < src_.size()) {
-      char c = src_[i_];
-      bool hex = t.text.size() > 1 && (t.text[1] == 'x' || t.text[1] == 'X');
-      if (c == 'i' || c == 'u') {
-        if (t.kind == Tok::Float) return error(t.pos, "integer suffix on a float literal");
-        t.suffix = c;
-        advance();
-      } else if ((c == 'f' || c == 'h') && !hex) {
-        if (t.kind == Tok::Int) {
-          t.kind = Tok::Float;
-          t.fval = static_cast<double>(t.ival);
-        }
-        t.suffix = c;
-        advance();
-      }
+    std::string body(src_.substr(s, i_ - s));
+    if (is_float) {
+      t.kind = Tok::Float;
+      t.fval = std::strtod(body.c_str(), nullptr);
+      if (std::isinf(t.fval)) return error(t.pos, "float literal out of range");
+    } else {
+      if (body.size() > 1 && body[0] == '0') return error(t.pos, "leading zero in integer literal");
+      errno = 0;
+      unsigned long long v = std::strtoull(body.c_str(), nullptr, 10);
+      if (errno == ERANGE || v > 0xffffffffffffull)
+        return error(t.pos, "integer literal out of range");
+      t.kind = Tok::Int;
+      t.ival = static_cast<int64_t>(v);
     }
+    if (at('i', 'u')) {
+      if (t.kind == Tok::Float) return error(t.pos, "integer suffix on a float literal");
+      t.suffix = src_[i_];
+      advance();
+    } else if (at('f', 'h')) {
+      if (t.kind == Tok::Int) {
+        t.kind = Tok::Float;
+        t.fval = static_cast<double>(t.ival);
+      }
+      t.suffix = src_[i_];
+      advance();
+    }
+    return {};
+  }
+
+  std::string number(Token& t) {
+    size_t s = i_;
+    bool hex =
+        src_[i_] == '0' && i_ + 1 < src_.size() && (src_[i_ + 1] == 'x' || src_[i_ + 1] == 'X');
+    std::string err = hex ? hex_number(t, s) : decimal_number(t, s);
+    if (!err.empty()) return err;
     if (i_ < src_.size() && (is_ident_start(src_[i_]) || is_digit(src_[i_])))
       return error(t.pos, "malformed numeric literal");
     t.text = std::string(src_.substr(s, i_ - s));

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "kelv-data/num.hpp"
+
 namespace gpu::wgsl {
 namespace {
 
@@ -241,6 +243,10 @@ std::expected<Value, std::string> convert_value(TypeTable& types, const Value& v
     case Kind::F32:
     case Kind::AbstractFloat:
       if (from->kind == Kind::Bool) return norm(to, v.i ? 1.0 : 0.0, 0);
+      if (to->kind == Kind::F32 && from->kind == Kind::AbstractFloat && std::isfinite(v.f) &&
+          std::isinf(static_cast<float>(v.f)))
+        return std::unexpected(
+            fmt::format("value {} does not fit in f32", kelv_data::num::fmt_f64(v.f)));
       return norm(to, v.as_double(), 0);
     case Kind::I32:
       if (from->is_float_scalar()) return norm(to, 0, sat_i32(v.f));
