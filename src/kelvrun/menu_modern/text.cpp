@@ -20,6 +20,13 @@ std::string upper(std::string_view text) {
   return out;
 }
 
+std::string_view first_character(std::string_view text) {
+  if (text.empty()) return text;
+  size_t n = 1;
+  while (n < text.size() && (uint8_t(text[n]) & 0xC0) == 0x80) ++n;
+  return text.substr(0, n);
+}
+
 float text_anchor(const float& scale, HudFont font, float size, float y, bool centre, float box_h) {
   const auto& f = kelvview::ui_font::font(font);
   const float k = size * scale / 16;

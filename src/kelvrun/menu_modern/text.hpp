@@ -19,6 +19,10 @@ namespace kelvrun::menu_modern {
 // U+FFFD. Every upper-casing of shown names goes through it.
 std::string upper(std::string_view text);
 
+// The first character of a UTF-8 text, all of its bytes; empty for an
+// empty text.
+std::string_view first_character(std::string_view text);
+
 // The y to pass to Batch::text for a line of `font` at em `size` design px
 // in a box whose top is y (canvas units) and whose height is box_h design
 // px: the cap line, with the font's line box (ascent to descent) centred in

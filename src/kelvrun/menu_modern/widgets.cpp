@@ -103,10 +103,7 @@ void draw_portrait(Batch& batch, const MenuLayout& l, std::string_view key, std:
     else
       batch.image_tinted(key, r.x, r.y, r.w, r.h, kelvview::ui::WHITE);
   } else if (!name.empty()) {
-    // The first character's bytes, however many.
-    size_t n = 1;
-    while (n < name.size() && (uint8_t(name[n]) & 0xC0) == 0x80) ++n;
-    const std::string_view first = name.substr(0, n);
+    const std::string_view first = first_character(name);
     const auto st = text_style(l, HudFont::Glass, 18, G_DIM);
     const float w = batch.text_width(HudFont::Glass, first, st);
     const float y = text_anchor(s, HudFont::Glass, 18, r.y, true, 29);
