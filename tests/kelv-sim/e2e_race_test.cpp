@@ -151,6 +151,42 @@ TEST_F(E2eRace, ReSimulatesBitIdentically) {
   EXPECT_EQ(oc.finished, oa.finished);
 }
 
+// The per-tick pose hashes of two fixed races, as the simulation gave them
+// when they were recorded: the eight computer cars above, and a player in car
+// 0 who weaves across the track at full throttle (walls, car contacts) and
+// asks for a reset now and then, among seven computer cars. Any change here is a change of every
+// recorded race's outcome; only a deliberate change to the simulation or the
+// sample game may update these numbers, in the same commit that makes it.
+TEST_F(E2eRace, PosesMatchTheRecordedRaces) {
+  Race computers = build(false);
+  const Outcome oc = run(computers);
+  EXPECT_EQ(oc.hash, 0x23cfc84d72719298ull);
+  EXPECT_EQ(oc.frames, 6533);
+
+  RaceSetup setup;
+  setup.game_dir = dir_->path();
+  setup.cars = {1, 2, 3, 1, 2, 3, 1, 2};
+  setup.human = 0;
+  auto weave = Race::create(setup);
+  ASSERT_TRUE(weave) << weave.error();
+  weave->set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
+  uint64_t hash = 0xcbf29ce484222325ull;
+  int hits = 0;
+  for (int f = 0; f < 60 * 90 && !weave->all_done(); ++f) {
+    kelv_sim::car::CarInput in;
+    in.throttle = 1;
+    in.steer = (f / 150) % 2 == 0 ? 0.8f : -0.6f;
+    in.handbrake = (f % 400) > 380 ? 1 : 0;
+    weave->sim_step(TICK, in, false, 0);
+    // The player asks for a reset now and then, as a replay can.
+    if (f % 1200 == 1100) weave->respawn_car(0);
+    hits += weave->cars[0].car.hit.has_value();
+    hash = hash_poses(*weave, hash);
+  }
+  EXPECT_EQ(hash, 0xc7735426749be068ull);
+  EXPECT_GT(hits, 0) << "the weave no longer reaches the walls";
+}
+
 TEST_F(E2eRace, KnockoutTakesOneCarPerLap) {
   Race race = build(true);
   EXPECT_EQ(race.laps, 7u);
