@@ -1,6 +1,7 @@
 #include "kelv-sim/track.hpp"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <cmath>
 #include <compare>
 
@@ -37,6 +38,27 @@ float value_or(const std::vector<float>& v, size_t i, float missing) {
 bool usable_length(float x) {
   float inv = 1.0f / x;
   return std::isfinite(inv) && inv > 0;
+}
+
+bool finite(Vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+std::vector<SampleBounds> bounds_of(const std::vector<Vec3>& samples) {
+  std::vector<SampleBounds> out;
+  out.reserve((samples.size() + SAMPLE_RUN - 1) / SAMPLE_RUN);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const Vec3 s = samples[i];
+    if (!finite(s)) return {};
+    if (i % SAMPLE_RUN == 0) {
+      out.push_back({s, s});
+      continue;
+    }
+    SampleBounds& b = out.back();
+    b.lo = {std::min(b.lo.x, s.x), std::min(b.lo.y, s.y), std::min(b.lo.z, s.z)};
+    b.hi = {std::max(b.hi.x, s.x), std::max(b.hi.y, s.y), std::max(b.hi.z, s.z)};
+  }
+  return out;
 }
 
 }  // namespace
@@ -112,6 +134,7 @@ Result<Track> Track::build_samples(const kelv_data::lightwave::Motion& motion) {
           {tr.distances[k * SAMPLES_PER_KEY], kelv_data::num::sat_cast<uint32_t>(number)});
   }
 
+  tr.sample_bounds = bounds_of(tr.samples);
   tr.start = tr.samples[0];
   Vec3 d = tr.samples[1] - tr.samples[0];
   float len = vec::length(d);
@@ -181,9 +204,14 @@ Vec3 Track::tint_at(float d) const {
   return tints[g.i] + (tints[g.next] - tints[g.i]) * f;
 }
 
-NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const {
+namespace {
+
+// The nearest sample in the search window, by visiting every position in
+// order and keeping the first of equal distances under the total order of
+// floats. The reference for the cases the pruned search does not take.
+size_t nearest_every(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
+  const std::vector<Vec3>& samples = tr.samples;
   const size_t n = samples.size();
-  if (n == 0) return {};
   size_t best = 0;
   float best_d2 = 0;
   bool have = false;
@@ -203,6 +231,68 @@ NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const 
     for (int64_t j = h - WINDOW_BEHIND; j <= h + WINDOW_AHEAD; ++j)
       consider(size_t(((j % sn) + sn) % sn));
   }
+  return best;
+}
+
+// The same answer as nearest_every for a finite pos and finite samples with
+// their bounds. Then every squared distance is a number (never NaN or -0), so
+// the total order is the plain one, and the window's winner is the least
+// (distance, position) pair: the window can be searched in any order. A later
+// position repeats an earlier one's sample and distance once the window is
+// longer than the loop, so only the first min(320, n) positions matter.
+//
+// A run of samples is passed over when its bound exceeds the best distance
+// so far. The bound is the squared distance computed, in the same order of
+// operations, from each axis's gap between pos and the run's box; rounding is
+// monotone, so it never exceeds the distance computed for any sample in the
+// box, and passing over is exact.
+size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
+  const std::vector<Vec3>& samples = tr.samples;
+  const size_t n = samples.size();
+  size_t first = 0, count = n, seed = 0;
+  if (hint) {
+    seed = *hint % n;
+    first = (seed + n - size_t(WINDOW_BEHIND) % n) % n;
+    count = std::min(size_t(WINDOW_BEHIND + WINDOW_AHEAD + 1), n);
+  }
+  // Window positions are offsets from `first`; the seed (the hint, most often
+  // the answer already) is looked at first to make the bound tight.
+  size_t best = seed;
+  size_t best_at = (seed + n - first) % n;
+  float best_d2 = length_sq(pos - samples[seed]);
+
+  size_t at = 0, i = first;
+  while (at < count) {
+    const size_t run = i / SAMPLE_RUN;
+    const size_t end = std::min({(run + 1) * SAMPLE_RUN, n, i + (count - at)});
+    const SampleBounds& b = tr.sample_bounds[run];
+    const float gx = std::max({pos.x - b.hi.x, b.lo.x - pos.x, 0.0f});
+    const float gy = std::max({pos.y - b.hi.y, b.lo.y - pos.y, 0.0f});
+    const float gz = std::max({pos.z - b.hi.z, b.lo.z - pos.z, 0.0f});
+    if (gx * gx + gy * gy + gz * gz <= best_d2) {
+      for (size_t j = i; j < end; ++j) {
+        const float d2 = length_sq(pos - samples[j]);
+        const size_t j_at = at + (j - i);
+        if (d2 < best_d2 || (d2 == best_d2 && j_at < best_at)) {
+          best = j;
+          best_at = j_at;
+          best_d2 = d2;
+        }
+      }
+    }
+    at += end - i;
+    i = end == n ? 0 : end;
+  }
+  return best;
+}
+
+}  // namespace
+
+NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const {
+  const size_t n = samples.size();
+  if (n == 0) return {};
+  const bool pruned = finite(pos) && sample_bounds.size() == (n + SAMPLE_RUN - 1) / SAMPLE_RUN;
+  const size_t best = pruned ? nearest_pruned(*this, pos, hint) : nearest_every(*this, pos, hint);
   size_t next = best + 1 < n ? best + 1 : 0;
   Vec3 s = samples[next] - samples[best];
   float s2 = length_sq(s);

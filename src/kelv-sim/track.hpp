@@ -73,6 +73,12 @@ struct TrackAnalysis {
 struct Progress;
 struct Gap;
 
+// The axis-aligned bounds of a run of SAMPLE_RUN samples.
+struct SampleBounds {
+  Vec3 lo, hi;
+};
+inline constexpr size_t SAMPLE_RUN = 8;
+
 struct Track {
   std::vector<Vec3> samples;            // key_count x SAMPLES_PER_KEY; closed loop
   std::vector<float> distances;         // from sample 0 along the polyline
@@ -83,6 +89,11 @@ struct Track {
   float length = 0;                     // closed polyline length, closing segment included
   Vec3 start;                           // sample 0
   Vec3 start_dir{0, 0, 1};              // unit, sample 0 towards sample 1
+  // Bounds of samples [SAMPLE_RUN r, SAMPLE_RUN (r + 1)), made with the samples
+  // (empty when a sample is not finite). The nearest-sample search uses them
+  // to pass over runs that cannot hold the nearest sample; without them it
+  // looks at every sample. The samples are not changed after building.
+  std::vector<SampleBounds> sample_bounds;
 
   // The centreline named by the track sheet's SplineName: "track file: no
   // SplineName", or the file, container and motion readers' messages as they

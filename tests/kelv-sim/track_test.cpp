@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "kelv-sim/track.hpp"
@@ -166,6 +167,64 @@ TEST(TrackTest, NearestSampleTieKeepsTheFirst) {
     float di = t.samples[i].x * t.samples[i].x + t.samples[i].z * t.samples[i].z;
     EXPECT_GT(di, d0) << i;
   }
+}
+
+// The search that passes over runs of samples by their bounds gives exactly
+// what looking at every sample of the window gives (a copy of the track
+// without bounds), ties and wrapping included: the same sample and the same
+// distance bits, from hints anywhere and with none.
+TEST(TrackTest, NearestSampleBoundsChangeNoAnswer) {
+  Motion zigzag;  // key intervals 0-1 and 2-3 have the same control points: every sample ties
+  zigzag.keys = {key({0, 0, 0}), key({10, 0, 0}), key({0, 0, 0}), key({10, 0, 0})};
+  Motion hilly = kelv_sim_test::stadium_motion(400, 60, 12);
+  for (size_t k = 0; k < hilly.keys.size(); ++k) hilly.keys[k].values[1] = float(k % 7) * 3.5f;
+  const struct {
+    const char* name;
+    Motion motion;
+  } cases[] = {
+      {"4 keys, window longer than the loop", circle_motion(4, 10)},
+      {"5 keys", circle_motion(5, 40, 2)},
+      {"20 keys, window as long as the loop", circle_motion(20, 150)},
+      {"hilly stadium", hilly},
+      {"zigzag of equal samples", zigzag},
+  };
+  for (const auto& c : cases) {
+    const Track t = built(c.motion);
+    ASSERT_EQ(t.sample_bounds.size(), (t.samples.size() + 7) / 8) << c.name;
+    Track every = t;
+    every.sample_bounds.clear();
+    const size_t n = t.samples.size();
+
+    std::vector<Vec3> points = {{0, 0, 0}, {1e30f, 0, -1e30f}, {0, 1e38f, 0}};
+    for (size_t i = 0; i < n; i += 5) points.push_back(t.samples[i]);
+    uint32_t seed = 12345;
+    auto rnd = [&](float lo, float hi) {
+      seed = seed * 1664525u + 1013904223u;
+      return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < 300; ++i) points.push_back({rnd(-200, 200), rnd(-5, 30), rnd(-100, 520)});
+    std::vector<std::optional<size_t>> hints = {std::nullopt, 0, 1, 63, 64, n - 1, n, 3 * n + 7};
+    for (int i = 0; i < 6; ++i) hints.push_back(size_t(rnd(0, float(n))));
+
+    for (const Vec3& p : points)
+      for (const auto& h : hints) {
+        const auto got = t.nearest_sample(p, h);
+        const auto want = every.nearest_sample(p, h);
+        ASSERT_EQ(got.sample, want.sample) << c.name << " at " << p.x << "," << p.y << "," << p.z
+                                           << " hint " << h.value_or(~size_t{0});
+        ASSERT_EQ(std::bit_cast<uint32_t>(got.distance), std::bit_cast<uint32_t>(want.distance))
+            << c.name;
+      }
+  }
+}
+
+// A track with a sample that is not a number has no bounds and still answers.
+TEST(TrackTest, NearestSampleWithoutBounds) {
+  Motion m = circle_motion(6, 30);
+  m.keys[3].values[0] = NAN;
+  const Track t = built(m);
+  EXPECT_TRUE(t.sample_bounds.empty());
+  EXPECT_EQ(t.nearest_sample(t.samples[5], 5).sample, 5u);
 }
 
 TEST(TrackTest, MotionPoseFromValues) {
