@@ -372,4 +372,11 @@ std::optional<std::filesystem::path> league_dir(bool keep_data) {
   return settings->parent_path() / "League";
 }
 
+std::optional<std::filesystem::path> cfg_path(bool keep_data) {
+  if (!keep_data) return std::nullopt;
+  auto settings = front::settings_path();
+  if (!settings || !settings->has_parent_path()) return std::nullopt;
+  return settings->parent_path() / "league.cfg";
+}
+
 }  // namespace kelvrun::league
