@@ -16,10 +16,12 @@
 #include "kelvrun/controls.hpp"
 #include "kelvrun/front/game_parts.hpp"
 #include "kelvrun/front/option_steps.hpp"
+#include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/front/settings.hpp"
 #include "kelvrun/front/sound_outputs.hpp"
 #include "kelvrun/front/tables.hpp"
 #include "kelvrun/hiscore.hpp"
+#include "kelvrun/league.hpp"
 #include "kelvrun/screen.hpp"
 #include "kelvrun/stats.hpp"
 
@@ -213,9 +215,21 @@ struct Game {
   std::optional<std::vector<OutputDevice>> fixed_sound_devices;
 
   // ---- race set-up ----
-  std::vector<kelv_sim::race::DriverProfile> profiles;
-  std::optional<kelv_data::qde::Qde> ghost_recording;
-  std::vector<std::pair<size_t, size_t>> league_grid;  // (place, grid slot)
+  std::vector<league::Profile> profiles;  // the installed game's computer drivers
+  std::vector<league::League> leagues;
+  size_t league_cursor = 0;                            // the league in play
+  std::optional<kelv_data::qde::Qde> ghost_recording;  // chosen to race against
+  std::vector<std::pair<size_t, size_t>> league_grid;  // (place, grid slot) of the last set-up
+  std::optional<RaceEntry> race_entry;                 // kept until the loaded race is entered
+
+  // The set-up of the current selections (menus, attract demo, headless
+  // run); writes league_grid and, in a league race, the human's car into the
+  // league.
+  std::expected<PreparedRace, std::string> race_setup();
+  // The set-up that replays a recording.
+  std::expected<PreparedRace, std::string> recording_setup(kelv_data::qde::Qde qde);
+  // The open track of that name (ASCII case ignored).
+  std::expected<size_t, std::string> track_index(std::string_view name) const;
 
   // ---- frame ----
   // One frame: fades, chord, clocks, idle timer, glitch clock, display revert,

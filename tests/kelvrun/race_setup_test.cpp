@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include "kelvrun/front/game.hpp"
+
+using namespace kelvrun::front;
+namespace league = kelvrun::league;
+
+namespace {
+
+// Ten cars: numbers 1..10, divisions 100 (1..4), 200 (5..7), 300 (8..10).
+Game setup_game() {
+  Game g;
+  for (uint32_t i = 1; i <= 10; ++i)
+    g.cars.push_back({i, "Car" + std::to_string(i), i <= 4 ? 100u : i <= 7 ? 200u : 300u});
+  const uint32_t codes[] = {100, 200, 300, 400};
+  for (uint32_t i = 0; i < 4; ++i)
+    g.tracks.push_back({10 + i, "Track" + std::to_string(i), codes[i], 4, 0});
+  g.settings.car = 2;  // car 3
+  g.settings.track = 1;
+  g.settings.laps = 6;
+  g.menu_rng = 99;
+  return g;
+}
+
+std::vector<league::Profile> profiles(size_t n, const std::string& car) {
+  std::vector<league::Profile> out(n);
+  for (size_t i = 0; i < n; ++i) {
+    out[i].name = "P" + std::to_string(i);
+    out[i].car_division = {car, car, car, car};
+  }
+  return out;
+}
+
+kelv_data::qde::Qde recording(std::string track, uint32_t player_slot) {
+  std::array<kelv_data::qde::QdeSlot, 8> slots{};
+  slots[2].used = true;
+  slots[2].driver = "Rec";
+  slots[2].car = "car7";
+  slots[2].colours = {0x102030, 0, 0};
+  slots[5].used = true;
+  return kelv_data::qde::Qde::create(std::move(track), 5, 1, player_slot, slots);
+}
+
+}  // namespace
+
+TEST(RaceSetup, GridSizes) {
+  struct Case {
+    GameKind kind;
+    size_t profiles;
+    std::vector<uint32_t> cars;  // empty: only the count is checked
+    size_t count;
+    bool drivers;
+  } cases[] = {
+      {GameKind::QuickRace, 0, {1, 2, 4, 5, 6, 7, 8, 3}, 8, false},
+      {GameKind::Knockout, 0, {1, 2, 4, 5, 6, 7, 8, 3}, 8, false},
+      {GameKind::QuickRace, 12, {}, 8, true},
+      {GameKind::QuickRace, 5, {}, 5, true},
+      {GameKind::QuickRace, 1, {3}, 1, true},
+      {GameKind::TimeAttack, 12, {3}, 1, false},
+      {GameKind::Ghostmode, 12, {3}, 1, false},
+      {GameKind::LeagueRace, 3, {}, 3, true},  // a league race with no league selected
+  };
+  for (const Case& c : cases) {
+    Game g = setup_game();
+    g.kind = c.kind;
+    g.profiles = profiles(c.profiles, "CAR9");
+    const auto r = g.race_setup();
+    ASSERT_TRUE(r) << r.error();
+    const RaceSetup& s = r->setup;
+    EXPECT_EQ(s.cars.size(), c.count);
+    if (!c.cars.empty()) EXPECT_EQ(s.cars, c.cars);
+    EXPECT_EQ(s.drivers.has_value(), c.drivers);
+    EXPECT_EQ(s.player, c.count - 1);
+    EXPECT_EQ(s.cars.back(), 3u);
+    if (c.drivers) {
+      ASSERT_EQ(s.drivers->size(), c.count);
+      EXPECT_EQ(s.drivers->back(), human_driver());
+      for (size_t i = 0; i + 1 < c.count; ++i) EXPECT_EQ(s.cars[i], 9u);  // named ignoring case
+    }
+    EXPECT_EQ(s.track_number, 11u);
+    EXPECT_EQ(s.laps, 6u);
+    EXPECT_EQ(s.player_car, 3u);
+    const auto& e = std::get<RaceEntryRace>(r->entry);
+    EXPECT_EQ(e.knockout, c.kind == GameKind::Knockout);
+    EXPECT_EQ(e.cars, s.cars);
+    EXPECT_EQ(e.track_name, "Track1");
+  }
+}
+
+TEST(RaceSetup, ComputerDriversInRandomOrderWithTheirClassCars) {
+  Game g = setup_game();
+  g.profiles = profiles(12, "nope");
+  g.profiles[4].car_division = {"Car1", "Car5", "Car6", "Car2"};  // slot 3 for a car below 200
+  const uint32_t rng = g.menu_rng;
+  const auto r = g.race_setup();
+  ASSERT_TRUE(r);
+  uint32_t expect_rng = rng;
+  const auto picked = league::pick_profiles(12, 8, expect_rng);
+  EXPECT_EQ(g.menu_rng, expect_rng);
+  for (size_t i = 0; i < picked.size(); ++i) {
+    EXPECT_EQ((*r->setup.drivers)[i].name, "P" + std::to_string(picked[i]));
+    EXPECT_EQ(r->setup.cars[i], picked[i] == 4 ? 2u : 3u);  // unknown car: the player's
+  }
+}
+
+TEST(RaceSetup, AttractAndDemoModeHaveNoPlayer) {
+  Game g = setup_game();
+  g.attract = true;
+  g.attract_track = 3;
+  g.settings.difficulty = 0;
+  g.settings.custom_car_colours = true;
+  g.settings.player_name = "plunt";
+  g.settings.team_name = "zqv";
+  auto r = g.race_setup();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->setup.player, std::nullopt);
+  EXPECT_EQ(r->setup.laps, ATTRACT_LAPS);
+  EXPECT_EQ(r->setup.difficulty, 2);
+  EXPECT_FALSE(r->setup.catch_up);
+  EXPECT_EQ(r->setup.track_number, 13u);
+  EXPECT_TRUE(r->setup.paints.empty());
+  EXPECT_FALSE(r->setup.tint);  // name cheats need a player
+
+  g.attract = false;
+  g.demo_mode = true;
+  r = g.race_setup();
+  EXPECT_EQ(r->setup.player, std::nullopt);
+  EXPECT_EQ(r->setup.laps, 6u);
+}
+
+TEST(RaceSetup, PaintsAndNameCheats) {
+  struct Case {
+    const char* name;
+    const char* team;
+    std::optional<SceneTint> tint;
+    bool tron;
+  } cases[] = {
+      {"PLUNT", "zqv", SceneTint{0.8f, 0.4f, 0.4f}, false},
+      {"vinshek", "k7q", SceneTint{0.5f, 1.0f, 1.2f}, false},
+      {"gasphol mi drev", "", std::nullopt, true},
+      {"Someone", "", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    Game g = setup_game();
+    g.settings.player_name = c.name;
+    g.settings.team_name = c.team;
+    g.settings.custom_car_colours = true;
+    const auto r = g.race_setup();
+    EXPECT_EQ(r->setup.tint, c.tint) << c.name;
+    EXPECT_EQ(r->setup.tron, c.tron);
+    ASSERT_EQ(r->setup.paints.size(), 1u);
+    EXPECT_EQ(r->setup.paints[0], (CarPaint{7, g.settings.car_finish, g.settings.car_colours}));
+  }
+}
+
+TEST(RaceSetup, LeagueDivisions) {
+  for (size_t human_place : {size_t(1), size_t(5), size_t(30)}) {
+    Game g = setup_game();
+    g.kind = GameKind::LeagueRace;
+    uint32_t rng = 5;
+    g.leagues.push_back(
+        league::League::create("L", profiles(30, "car8"), league::Profile{}, rng, 20240101));
+    auto& places = g.leagues[0].places;
+    for (auto& p : places) p.human = false, p.car_division = {"car8", "car8", "car8", "car8"};
+    if (human_place < places.size()) places[human_place].human = true;
+    const auto r = g.race_setup();
+    ASSERT_TRUE(r);
+    const uint32_t division = human_place < 2 ? 0 : human_place < 10 ? 1 : 3;
+    EXPECT_EQ(r->setup.league_division, division);
+    EXPECT_EQ(r->setup.cars.size(), division == 0 ? 2u : 8u);
+    EXPECT_EQ(g.league_grid.size(), r->setup.cars.size());
+    const auto& e = std::get<RaceEntryRace>(r->entry);
+    if (human_place < places.size()) {
+      EXPECT_EQ(places[human_place].car_division[division], "Car3");
+      ASSERT_TRUE(e.league_slot);
+      EXPECT_EQ(r->setup.player, e.league_slot);
+      EXPECT_EQ(r->setup.cars[*e.league_slot], 3u);
+      if (division == 0) EXPECT_EQ(*e.league_slot, 1u);  // the human starts second in the final
+    } else {
+      EXPECT_FALSE(e.league_slot);
+      EXPECT_EQ(r->setup.player, 7u);
+    }
+    for (const auto& [place, slot] : g.league_grid) {
+      EXPECT_EQ((*r->setup.drivers)[slot].name, places[place].name);
+      if (!places[place].human) EXPECT_EQ(r->setup.cars[slot], 8u);
+    }
+  }
+}
+
+TEST(RaceSetup, GhostRecordingAndTrackLookup) {
+  Game g = setup_game();
+  g.kind = GameKind::Ghostmode;
+  g.ghost_recording = recording("TRACK2", 2);
+  auto r = g.race_setup();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->setup.track_number, 12u);
+  EXPECT_EQ(r->setup.laps, 5u);
+  EXPECT_TRUE(r->setup.catch_up);
+  ASSERT_TRUE(r->setup.recording);
+  EXPECT_EQ(r->setup.recording->role, RecordingPlay::Role::Ghost);
+  EXPECT_EQ(r->setup.recording->grid_cars, 1u);
+  EXPECT_EQ(r->setup.recording->car_table.size(), 10u);
+  EXPECT_TRUE(g.ghost_recording);  // the Game keeps its own
+
+  g.unlock_marks = std::vector<uint8_t>{0, 0, 0, 0};  // only the first tier is open
+  EXPECT_EQ(g.race_setup().error(), "Ghostmode error! Track not yet available.");
+  g.ghost_recording = recording("Nowhere", 2);
+  EXPECT_EQ(g.race_setup().error(), "Ghostmode error! Track not found.");
+  EXPECT_EQ(g.track_index("track0"), 0u);
+}
+
+TEST(RaceSetup, RecordingToWatch) {
+  Game g = setup_game();
+  auto r = g.recording_setup(recording("track3", 2));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->setup.player, 0u);
+  EXPECT_EQ(r->setup.cars, (std::vector<uint32_t>{7}));
+  EXPECT_EQ(r->setup.player_car, 3u);
+  EXPECT_EQ(r->setup.paints,
+            (std::vector<CarPaint>{{0, {}, {Rgb{0x10, 0x20, 0x30}, Rgb{}, Rgb{}}}}));
+  EXPECT_FALSE(r->setup.profile_paints);
+  EXPECT_EQ(r->setup.recording->role, RecordingPlay::Role::Demo);
+  EXPECT_EQ(r->setup.recording->player_slot, 2u);
+  const auto& e = std::get<RaceEntryRecording>(r->entry);
+  EXPECT_EQ(e.driver, "Rec");
+  EXPECT_EQ(e.slot_position, 0u);
+  EXPECT_EQ(e.track, 3u);
+  EXPECT_EQ(g.recording_setup(recording("Track3", 4)).error(), "No started race recorded.");
+}
