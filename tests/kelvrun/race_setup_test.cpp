@@ -68,7 +68,9 @@ TEST(RaceSetup, GridSizes) {
     ASSERT_TRUE(r) << r.error();
     const RaceSetup& s = r->setup;
     EXPECT_EQ(s.cars.size(), c.count);
-    if (!c.cars.empty()) EXPECT_EQ(s.cars, c.cars);
+    if (!c.cars.empty()) {
+      EXPECT_EQ(s.cars, c.cars);
+    }
     EXPECT_EQ(s.drivers.has_value(), c.drivers);
     EXPECT_EQ(s.player, c.count - 1);
     EXPECT_EQ(s.cars.back(), 3u);
@@ -175,14 +177,18 @@ TEST(RaceSetup, LeagueDivisions) {
       ASSERT_TRUE(e.league_slot);
       EXPECT_EQ(r->setup.player, e.league_slot);
       EXPECT_EQ(r->setup.cars[*e.league_slot], 3u);
-      if (division == 0) EXPECT_EQ(*e.league_slot, 1u);  // the human starts second in the final
+      if (division == 0) {
+        EXPECT_EQ(*e.league_slot, 1u);  // the human starts second in the final
+      }
     } else {
       EXPECT_FALSE(e.league_slot);
       EXPECT_EQ(r->setup.player, 7u);
     }
     for (const auto& [place, slot] : g.league_grid) {
       EXPECT_EQ((*r->setup.drivers)[slot].name, places[place].name);
-      if (!places[place].human) EXPECT_EQ(r->setup.cars[slot], 8u);
+      if (!places[place].human) {
+        EXPECT_EQ(r->setup.cars[slot], 8u);
+      }
     }
   }
 }
