@@ -1,4 +1,5 @@
 #include "sample_game.hpp"
+#include "installed_tables.hpp"
 
 #include "ui_art.hpp"
 
@@ -350,10 +351,11 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   };
 
   if (auto r = w.text("kelv.exe", ""); !r) return r;
-  if (auto r = w.text("Game/Track1.trk", track_sheet() + track_map_line()); !r) return r;
+  if (auto r = w.text("Game/Track1.trk", track_sheet() + track_map_line() + track_table_lines()); !r) return r;
   for (size_t i = 0; i < std::size(CARS); ++i)
     if (auto r = w.text(fmt::format("Game/car{:02}.car", i + 1),
-                        car_sheet(CARS[i]) + car_file_line(unsigned(i + 1)));
+                        car_sheet(CARS[i]) + car_file_line(unsigned(i + 1)) +
+                            car_table_lines(unsigned(i + 1)));
         !r)
       return r;
   if (auto r = w.text("Data/Material.mat", material_library()); !r) return r;
@@ -371,6 +373,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   for (const ProfileSpec& p : PROFILES)
     if (auto r = w.text(fmt::format("League/Profiles/{}", p.file), profile_sheet(p)); !r) return r;
   if (auto r = write_ui_art(dir, unsigned(std::size(CARS))); !r) return r;
+  if (auto r = write_installed_tables(dir); !r) return r;
   return {};
 }
 

@@ -3,8 +3,10 @@
 // shell and handed by reference to every front-end function. Fields are
 // added by the parts of the front end that use them.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "kelvrun/cheats.hpp"
 #include "kelvrun/controls.hpp"
 #include "kelvrun/front/game_parts.hpp"
+#include "kelvrun/front/installed.hpp"
 #include "kelvrun/front/option_steps.hpp"
 #include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/front/settings.hpp"
@@ -24,6 +27,7 @@
 #include "kelvrun/league.hpp"
 #include "kelvrun/screen.hpp"
 #include "kelvrun/stats.hpp"
+#include "kelvview/ui/ui.hpp"
 
 namespace kelvrun::front {
 
@@ -283,6 +287,21 @@ struct Game {
   void update_movie(float dt);
   void enter_screen(Screen target);
   void enter_rankings();
+
+  // ---- start-up data of the installed game (Game::load) ----
+  kelvview::ui::Ui ui;
+  std::vector<std::string> credits, alt_credits;
+  std::vector<uint8_t> tullinge;               // Data/d3d/tullinge.iff, empty when unreadable
+  std::vector<uint32_t> song_numbers;          // CD tracks with a rip, ascending
+  std::map<uint32_t, uint32_t> song_lengths;   // CD track -> seconds
+  std::map<uint32_t, std::string> song_names;  // CD track -> title
+  std::array<Rgb, STRIP_CELLS> colour_strip{};
+  std::vector<league::Profile> drivers;  // the league's computer drivers
+
+  // The whole starting state from an installed game folder (used unchecked).
+  // Never fails and prints nothing: what is missing leaves its table empty or
+  // takes its built-in default. Main thread, before the window exists.
+  static Game load(std::filesystem::path game_dir);
 
   // ---- settings and data files ----
   // Marks the game as keeping its data, reads stats.cfg and the unlock marks,

@@ -1,0 +1,83 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "kelvrun/front/game.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace kelvrun::front;
+
+TEST(GameLoad, AnEmptyFolderGivesAUsableGame) {
+  kelv_test::TempDir dir;
+  const Game g = Game::load(dir.path());
+  EXPECT_EQ(g.game_dir, dir.path());
+  EXPECT_TRUE(g.cars.empty());
+  EXPECT_TRUE(g.tracks.empty());
+  EXPECT_TRUE(g.horns.empty());
+  EXPECT_TRUE(g.credits.empty());
+  EXPECT_TRUE(g.alt_credits.empty());
+  EXPECT_TRUE(g.tullinge.empty());
+  EXPECT_FALSE(g.has_movies);
+  EXPECT_EQ(g.colour_strip[0], (Rgb{0x80, 0x80, 0x80}));
+  EXPECT_EQ(g.sprite_pos.values, kelv_data::sprpos::SpritePos::empty().values);
+  EXPECT_EQ(g.settings.laps, 3u);
+  EXPECT_EQ(g.settings.control, "Keyboard");
+  EXPECT_EQ(g.screen, kelvrun::Screen::Main);
+  EXPECT_EQ(g.menu_rng, 6552u);
+  EXPECT_FALSE(g.keep_data);
+  EXPECT_TRUE(g.drivers.empty());
+  EXPECT_TRUE(g.song_numbers.empty());
+}
+
+TEST(GameLoad, CarsAndTracksSortByDivisionKeepingNumberOrder) {
+  kelv_test::TempDir dir;
+  const uint32_t car_div[] = {2, 1, 2, 1};
+  for (uint32_t n = 1; n <= 4; ++n)
+    dir.write(fmt::format("Game/car{:02}.car", n), fmt::format("Division {}\n", car_div[n - 1]));
+  dir.write("Game/Track1.trk", "Division 200\nLaps 5\n");
+  dir.write("Game/Track2.trk", "Division 100\nLaps 7\n");
+  dir.write("Movies/MOVIES.PAK", "");
+  dir.write("data/d3d/Tullinge.iff", "ABC");
+  const Game g = Game::load(dir.path());
+  EXPECT_EQ(g.car_numbers(), (std::vector<uint32_t>{2, 4, 1, 3}));
+  EXPECT_EQ(g.track_numbers(), (std::vector<uint32_t>{2, 1}));
+  EXPECT_EQ(g.settings.laps, 7u);  // the first track after the sort
+  EXPECT_TRUE(g.has_movies);
+  EXPECT_EQ(g.tullinge, (std::vector<uint8_t>{'A', 'B', 'C'}));
+}
+
+TEST(GameLoad, TheSampleGame) {
+  kelv_test::TempDir dir;
+  ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+  const Game g = Game::load(dir.path());
+  ASSERT_EQ(g.cars.size(), 3u);
+  EXPECT_EQ(g.cars[2].division, 200u);
+  EXPECT_EQ(g.cars[0].name, "Red Arrow");
+  EXPECT_GT(g.cars[0].top_speed, 0.0f);
+  EXPECT_EQ(g.cars[0].gears, 5u);
+  ASSERT_EQ(g.tracks.size(), 1u);
+  const TrackInfo& t = g.tracks[0];
+  EXPECT_EQ(t.name, "Oval Park");
+  EXPECT_EQ(t.cd_track, 4u);
+  EXPECT_EQ(t.map_info, (std::array<float, 4>{64, 256, 200, 0}));
+  EXPECT_EQ(t.location, "Sample County Speedway");
+  ASSERT_TRUE(t.shape);
+  EXPECT_FALSE(t.shape->outline.empty());
+  // The oval is longest along z: the outline reaches +-170 there.
+  float max_z = 0;
+  for (const auto& p : t.outline) max_z = std::max(max_z, std::abs(p[2]));
+  EXPECT_FLOAT_EQ(max_z, 170.0f);
+  ASSERT_EQ(g.horns.size(), 3u);
+  EXPECT_EQ(g.horns[0].name, "Siren");
+  EXPECT_EQ(g.horns[1].name, "Bugle");
+  EXPECT_EQ(g.horns[2].name, "Twin");
+  EXPECT_EQ(g.horns[2].sample_name, "Sounds/CarHorns/horn2.wav");
+  ASSERT_FALSE(g.credits.empty());
+  EXPECT_EQ(g.credits.front(), "Programming:");
+  EXPECT_EQ(g.credits[g.credits.size() - 2], "Produced by:");
+  ASSERT_EQ(g.alt_credits.size(), 12u);
+  EXPECT_EQ(g.alt_credits[0], "Code:");
+  EXPECT_NE(g.colour_strip, colour_strip(std::nullopt));
+  EXPECT_EQ(g.drivers.size(), 3u);
+  EXPECT_EQ(g.settings.laps, 3u);
+}

@@ -1,0 +1,160 @@
+#include "installed_tables.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "kelv-audio/wav.hpp"
+#include "kelv-data/lob.hpp"
+#include "sample_game.hpp"
+#include "support/lob_writer.hpp"
+
+namespace kelv_sample {
+
+namespace {
+
+using kelv_data::Result;
+
+Result<void> put(const std::filesystem::path& dir, std::string_view rel,
+                 const std::vector<uint8_t>& data) {
+  const auto path = dir / std::filesystem::path(std::string(rel));
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+  if (!out) return std::unexpected(fmt::format("{}: write failed", path.string()));
+  return {};
+}
+
+std::vector<uint8_t> text_bytes(std::string_view s) {
+  return {s.begin(), s.end()};
+}
+
+// The oval's middle line, 28 points a lap from the start line, at road level.
+std::vector<uint8_t> line_object() {
+  kelv_data::lob::Lob lob;
+  constexpr int N = 28;
+  for (int i = 0; i < N; ++i) {
+    const OvalPoint p = oval_at(lap_length() * float(i) / N);
+    lob.points.push_back({p.x, 0.0f, p.z});
+    lob.rest.push_back({});
+  }
+  lob.pairs = {{0.0f, 1.0f}, {14.0f, 15.0f}};
+  return kelv_test::lob_bytes(lob);
+}
+
+// A second of a sine tone (mono, 16-bit, 11025 Hz), fading at both ends.
+std::vector<uint8_t> tone(float hz) {
+  constexpr uint32_t RATE = 11025;
+  std::vector<int16_t> samples(RATE);
+  for (uint32_t i = 0; i < RATE; ++i) {
+    const float t = float(i) / RATE;
+    const float fade = std::min({1.0f, t * 20.0f, (1.0f - t) * 20.0f});
+    samples[i] =
+        int16_t(std::lround(12000.0f * fade * std::sin(2 * std::numbers::pi_v<float> * hz * t)));
+  }
+  return kelv_audio::wav::write_header(RATE, 1, samples);
+}
+
+// An executable stub: a few unrelated strings, the credits block and the
+// alternative block, all NUL-separated as the program's data would hold them.
+std::vector<uint8_t> executable() {
+  std::string s("MZ\x90\0\x03\0\0\0", 8);
+  s.append(64, '\0');
+  auto add = [&s](std::string_view text) {
+    s.append(text);
+    s.push_back('\0');
+  };
+  add("Kelvrun sample stub");
+  add("Code:");  // a near miss before the real block: no NUL-ended nine-byte name
+  add("Programming:");
+  s.push_back('\0');  // a padding NUL between runs
+  add("Ada Quill");
+  add("Bo Varden");
+  add("Art:");
+  add("Cyd Ostrel");
+  add("Produced by:");
+  add("Sample Works");
+  add("Sound:");  // past the end of the list
+  s.append(16, '\0');
+  add("Code:");
+  add("Ixo Tamer");  // the nine name bytes
+  for (std::string_view t : {"Art:", "Lu Pell", "Music:", "Oona Vey", "Track design:", "Rask Imel",
+                             "Testing:", "Tove Ahn", "Thanks:", "Everyone"})
+    add(t);
+  return text_bytes(s);
+}
+
+std::vector<uint8_t> palette() {
+  std::vector<uint8_t> p(768);
+  for (size_t i = 0; i < 256; ++i) {
+    p[i * 3] = uint8_t(i);
+    p[i * 3 + 1] = uint8_t(255 - i);
+    p[i * 3 + 2] = uint8_t((i * 7) & 0xFF);
+  }
+  return p;
+}
+
+struct CarTable {
+  int division;
+  float top_speed, acceleration, handling, weight;
+};
+constexpr CarTable CARS[] = {
+    {100, 240, 5.2f, 7.5f, 1000},
+    {100, 232, 5.6f, 8.0f, 950},
+    {200, 251, 4.9f, 7.0f, 1050},
+};
+
+}  // namespace
+
+std::string car_table_lines(unsigned n) {
+  const CarTable& c = CARS[(n - 1) % std::size(CARS)];
+  return fmt::format(
+      "Division {}\nTopSpeed {}\nAcceleration {}\nHandling {}\nWeight {}\n"
+      "Length 4.2\nWidth 1.8\nHeight 1.2\n",
+      c.division, c.top_speed, c.acceleration, c.handling, c.weight);
+}
+
+std::string track_table_lines() {
+  // The map picture shows the oval at half a pixel per metre: origin x 64,
+  // camera height 256 (k = 1/256), origin z 200, angle 0.
+  return "Division 100\n"
+         "Length 0.55 km\n"
+         "Location Sample County Speedway\n"
+         "CDTrack 4\n"
+         "TrackMapInfo 64 256 200 0\n"
+         "LineObjectName Tracks/Oval/line.lob\n";
+}
+
+Result<void> write_installed_tables(const std::filesystem::path& dir) {
+  struct Horn {
+    const char *file, *name, *wav;
+    float hz, volume, pitch;
+  };
+  static constexpr Horn HORNS[] = {
+      {"horn2.chf", "Twin", "horn2.wav", 440, 0, 0.1f},
+      {"Siren.CHF", "Siren", "siren.wav", 880, -2, 0},
+      {"horn1.chf", "Bugle", "horn1.wav", 330, 1, 0},
+  };
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  files.emplace_back("Tracks/Oval/line.lob", line_object());
+  for (const Horn& h : HORNS) {
+    files.emplace_back(fmt::format("Sounds/CarHorns/{}", h.file),
+                       text_bytes(fmt::format("Name {}\nSampleName Sounds\\CarHorns\\{}\n"
+                                              "VolumeChange {}\nPitchChange {}\n",
+                                              h.name, h.wav, h.volume, h.pitch)));
+    files.emplace_back(fmt::format("Sounds/CarHorns/{}", h.wav), tone(h.hz));
+  }
+  files.emplace_back("kelv.exe", executable());
+  files.emplace_back("Data/Default.ACT", palette());
+  for (const auto& [rel, data] : files)
+    if (auto r = put(dir, rel, data); !r) return r;
+  return {};
+}
+
+}  // namespace kelv_sample
