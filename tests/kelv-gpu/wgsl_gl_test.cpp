@@ -429,6 +429,49 @@ fn classify(x: i32) -> u32 {
   EXPECT_EQ(r[3], 10u + 40 + 30);
 }
 
+TEST(WgslGl, EveryArgumentIsEvaluatedOnceInOrder) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+var<private> n: u32;
+var<private> arr: array<u32, 8>;
+fn next() -> u32 { n += 1u; return n; }
+@compute @workgroup_size(1) fn main() {
+  // A pointer's location is fixed where the let stands.
+  let p = &arr[next()];
+  *p = 10u;
+  *p += 1u;
+  outp[0] = n;
+  outp[1] = arr[1];
+  var i = inp[0];
+  let q = &arr[i];
+  i = 6u;
+  *q = 20u;
+  outp[2] = arr[2] * 100u + arr[6];
+  // select evaluates both values, first the false one.
+  let s = select(next() * 10u, next(), inp[0] == 2u);
+  outp[3] = n * 100u + s;
+  let v = select(vec2(next(), 0u), vec2(next()), false);
+  outp[4] = n * 100u + v.x;
+  outp[5] = select(0u, 1u, select(false, true, inp[0] == 2u));
+  let bv = select(vec3(true), vec3(false), inp[0] == 2u);
+  outp[6] = select(0u, 1u, any(bv));
+  // Built-ins that clamp an argument still evaluate it once.
+  outp[7] = extractBits(0xf0u, next(), 4u);
+  outp[8] = insertBits(0u, 0xfu, next(), 2u) * 100u + n;
+})";
+  auto r = run(src, {2u}, 9);
+  ASSERT_EQ(r.size(), 9u);
+  EXPECT_EQ(r[7], 3u);           // (0xf0 >> 6) & 0xf
+  EXPECT_EQ(r[8], 38400u + 7u);  // (0b11 << 7) * 100 + n
+  EXPECT_EQ(r[0], 1u);
+  EXPECT_EQ(r[1], 11u);
+  EXPECT_EQ(r[2], 2000u);
+  EXPECT_EQ(r[3], 303u);
+  EXPECT_EQ(r[4], 504u);
+  EXPECT_EQ(r[5], 1u);
+  EXPECT_EQ(r[6], 0u);
+}
+
 TEST(WgslGl, BitsPackingAndBuiltins) {
   REQUIRE_GL();
   std::string src = std::string(kIo) + R"(

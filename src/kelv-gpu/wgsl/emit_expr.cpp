@@ -28,7 +28,13 @@ std::string StageEmitter::expr(Expr* e) {
         last = fmt::format("{}u", array_len(bt) - 1);
       else
         last = fmt::format("{}u", bt->n - 1);
-      return fmt::format("{}[min(uint({}), {})]", b, expr(ix), last);
+      std::string at = fmt::format("min(uint({}), {})", expr(ix), last);
+      if (hoist_indices_) {
+        std::string tmp = fmt::format("wgsl_v{}", loop_counter_++);
+        line(fmt::format("uint {} = {};", tmp, at));
+        at = tmp;
+      }
+      return fmt::format("{}[{}]", b, at);
     }
     case ExprKind::Member: {
       Expr* base = e->args[0];
@@ -297,9 +303,14 @@ std::string StageEmitter::builtin(Expr* e) {
     return fmt::format("unpackHalf2x16(packHalf2x16(vec2({}, 0.0))).x", expr(a[0]));
   }
   if (n == "select") {
-    if (a[2]->type->kind == Kind::Vector)
-      return fmt::format("mix({}, {}, {})", expr(a[0]), expr(a[1]), expr(a[2]));
-    return fmt::format("({} ? {} : {})", expr(a[2]), expr(a[1]), expr(a[0]));
+    // mix with a bool selector evaluates all three arguments in order, as
+    // WGSL does (a ?: would skip one, and with it any call's effects).
+    std::string f = expr(a[0]);
+    std::string t = expr(a[1]);
+    std::string c = expr(a[2]);
+    if (a[2]->type->is_scalar() && e->type->kind == Kind::Vector)
+      c = fmt::format("bvec{}({})", e->type->n, c);
+    return fmt::format("mix({}, {}, {})", f, t, c);
   }
   if (n == "countOneBits" || n == "firstLeadingBit" || n == "firstTrailingBit" ||
       n == "reverseBits") {
@@ -317,16 +328,8 @@ std::string StageEmitter::builtin(Expr* e) {
     std::string x = expr(a[0]);
     return fmt::format("{}(min(uint(findLSB({})), 32u))", type(e->type), x);
   }
-  if (n == "extractBits") {
-    return fmt::format(
-        "bitfieldExtract({0}, int(min({1}, 32u)), int(min({2}, 32u - min({1}, 32u))))", expr(a[0]),
-        expr(a[1]), expr(a[2]));
-  }
-  if (n == "insertBits") {
-    return fmt::format(
-        "bitfieldInsert({0}, {1}, int(min({2}, 32u)), int(min({3}, 32u - min({2}, 32u))))",
-        expr(a[0]), expr(a[1]), expr(a[2]), expr(a[3]));
-  }
+  if (n == "extractBits" || n == "insertBits")
+    return fmt::format("{}({})", helper(n, e->type), args_text(e));
   if (n == "arrayLength") return fmt::format("uint({}.length())", array_ref(a[0]));
   if (n.rfind("atomic", 0) == 0) {
     std::string p = expr(a[0]);

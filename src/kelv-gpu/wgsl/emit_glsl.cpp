@@ -584,6 +584,22 @@ std::string StageEmitter::helper(const std::string& name, const Type* t) {
   std::string key = name + ":" + ty;
   if (helpers_done_.count(key)) return "wgsl_" + name;
   helpers_done_.insert(key);
+  // Offset and count are clamped as WGSL says; as functions, each argument
+  // is evaluated once.
+  if (name == "extractBits") {
+    helpers_ += fmt::format(
+        "{0} wgsl_extractBits({0} e, uint o, uint c) {{ uint s = min(o, 32u); return "
+        "bitfieldExtract(e, int(s), int(min(c, 32u - s))); }}\n",
+        ty);
+    return "wgsl_" + name;
+  }
+  if (name == "insertBits") {
+    helpers_ += fmt::format(
+        "{0} wgsl_insertBits({0} e, {0} n, uint o, uint c) {{ uint s = min(o, 32u); return "
+        "bitfieldInsert(e, n, int(s), int(min(c, 32u - s))); }}\n",
+        ty);
+    return "wgsl_" + name;
+  }
   if (t->kind == Kind::Vector) {
     // Component-wise through the scalar form.
     std::string sn = helper(name, t->elem);

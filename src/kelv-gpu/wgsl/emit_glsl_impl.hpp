@@ -69,7 +69,6 @@ inline GB gb_of(const Decl* d) {
           static_cast<uint32_t>(attr_int(d->attrs, "binding").value_or(0))};
 }
 
-
 inline std::string f32_literal(double v) {
   float f = static_cast<float>(v);
   if (std::isnan(f)) return "uintBitsToFloat(0x7fc00000u)";
@@ -270,6 +269,9 @@ class StageEmitter {
   std::set<std::string> helpers_done_;
   std::map<const Decl*, std::string> local_names_;
   std::map<const Decl*, std::string> pointer_lets_;
+  // Set while a pointer let's target is emitted: its runtime indices are
+  // computed once into temporaries, as WGSL fixes the location at the let.
+  bool hoist_indices_ = false;
   std::set<std::string> used_names_;
   std::set<std::string> module_names_;
   std::string resources_, globals_text_, helpers_, fns_text_;

@@ -106,8 +106,11 @@ void StageEmitter::stmt(Stmt* s) {
         if (target && target->kind == ExprKind::Ident && is_block_var(target->decl) &&
             target->type->kind == Kind::Struct)
           pointer_lets_[d] = glsl_name(target->decl->name);
-        else
+        else {
+          hoist_indices_ = true;
           pointer_lets_[d] = expr(d->init);
+          hoist_indices_ = false;
+        }
         break;
       }
       std::string init = d->init ? expr(d->init) : zero(d->type);
