@@ -33,10 +33,10 @@ inline constexpr Look DEFAULT_LOOK = {100, 100, 100, 100, 100, 100, 41, 210};
 // The glass look constants, one uniform buffer of 16 vec4.
 struct RevLook {
   std::array<std::array<float, 4>, 5> ramp = {{{0.10f, 1.0f, 0.06f, 0.0f},
-                                                {0.35f, 1.0f, 0.02f, 0.22f},
-                                                {1.0f, 0.86f, 0.0f, 0.5f},
-                                                {1.0f, 0.34f, 0.0f, 0.75f},
-                                                {1.0f, 0.04f, 0.0f, 1.0f}}};
+                                               {0.35f, 1.0f, 0.02f, 0.22f},
+                                               {1.0f, 0.86f, 0.0f, 0.5f},
+                                               {1.0f, 0.34f, 0.0f, 0.75f},
+                                               {1.0f, 0.04f, 0.0f, 1.0f}}};
   // ramp blur, emission, core, spill
   std::array<float, 4> misc = {0.07f, 1.125f, 0.6f, 0.35f};
   // facing base and gain, muted saturation and value
@@ -63,8 +63,12 @@ inline constexpr std::array<std::string_view, 4> LIGHT_NAMES = {"key", "rim", "k
 // 0 or less, one unit right at 1 or more, else interpolated on the spine.
 float cut_x(float fill);
 
-// The WGSL constants of the spine for the UI shader module: a comment line,
-// REV_N and the array REV_SPINE of vec4 (x, y, progress, radius).
+// The generated prefix of the UI shader module: a comment line, REV_N and the
+// private array REV_SPINE of vec4 (x, y, progress, radius), one point a line.
+// Numbers are the shortest decimals that read back to the same f32, always
+// with a digit after the point ("0.0", "0.06").
 std::string spine_wgsl();
+// One point as "vec4<f32>(x, y, z, w)".
+std::string vec4_literal(const std::array<float, 4>& p);
 
 }  // namespace kelvview::revmeter

@@ -169,5 +169,8 @@ TEST(Catalogue, ExpectedShaderRowsCoverEveryFileNotInTheTree) {
       EXPECT_EQ(r.const_kind(), ConstKind::Wgsl);
       EXPECT_NE(r.file, "shader.wgsl");
     }
-  EXPECT_EQ(n, 215u - 128u);  // all but shader.wgsl's
+  // All but the rows of the renderer's sources already in the program's tree
+  // (shader.wgsl 128, ui.wgsl 18, paint.wgsl 1); this sample has none of them
+  // but its own shader.wgsl.
+  EXPECT_EQ(n, 215u - 128u - 18u - 1u);
 }

@@ -1,0 +1,297 @@
+#pragma once
+// Gpu: the renderer's GPU side, created once per window (or headless run) and
+// lent to every drawing call. It owns the device and queue, the bind group and
+// pipeline layouts of the scene shaders, the main shader module, the classic
+// pipeline set, the per-view and per-car uniform buffers, the samplers, the
+// environment probe textures, the UI pipeline, atlas and glow, and the
+// installed scene. Everything that depends on a track or on the window size
+// (remaster sets, glow targets, the dissolve pipeline, ...) is made on first
+// use through Cells left empty by Gpu::create.
+//
+// Threads: main thread only; nothing here is shared. Allocation: the
+// per-frame calls make small transient buffers and bind groups (as the GPU
+// layer's model wants); the long-lived resources are made once.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "kelv-data/bytes.hpp"
+#include "kelv-gpu/gpu.hpp"
+#include "kelvview/render/cell.hpp"
+#include "kelvview/render/globals.hpp"
+#include "kelvview/render/pipelines.hpp"
+#include "kelvview/ui/canvas.hpp"
+
+namespace kelvview::ui_sdf {
+struct SdfAtlas;
+}
+
+namespace kelvview::render {
+
+/// Anisotropy clamps of the quality samplers, in this order.
+inline constexpr std::array<uint16_t, 5> ANISOTROPY_LEVELS = {1, 2, 4, 8, 16};
+/// Car meshes drawn per frame, one uniform buffer each (8 cars x body and 4 wheels, plus headroom).
+inline constexpr size_t MAX_CARS = 48;
+/// Edge of an environment probe face in pixels.
+inline constexpr uint32_t PROBE_SIZE = 128;
+/// Capacity of the per-object light records.
+inline constexpr size_t PROP_RECS = 4096;
+/// Lights of one object light record.
+inline constexpr size_t PROP_REC_LIGHTS = 8;
+/// vec4 rows per object light record (origin and count, two per light, tint).
+inline constexpr size_t PROP_REC = 2 + 2 * PROP_REC_LIGHTS;
+/// Capacity of the per-vertex record index.
+inline constexpr size_t PROP_VERTS = size_t(1) << 20;
+/// The UI atlas's edge in texels.
+inline constexpr uint32_t UI_ATLAS = 4096;
+/// Glow sigma in canvas pixels.
+inline constexpr float GLOW_SIGMA = 4.0f;
+/// Gain of the glow composite.
+inline constexpr float GLOW_COMPOSITE = 1.0f;
+/// Length of the graphics-mode dissolve in seconds.
+inline constexpr double DISSOLVE_SECS = 0.3;
+
+// The remaster UI pipelines with the text's distance fields.
+struct UiSharp {
+  gpu::Texture fields;  // "ui fields", rg8unorm
+  gpu::TextureView fields_view;
+  gpu::BindGroupLayout layout;
+  gpu::RenderPipeline pipeline;      // the target format
+  gpu::RenderPipeline pipeline_hdr;  // rgba16float, same layout
+  gpu::BindGroup group;              // "ui sharp"; empty after a new atlas
+};
+
+struct GlowTargets {
+  uint32_t width = 0, height = 0;
+  gpu::TextureView a, b;
+};
+
+struct Glow {
+  gpu::BindGroupLayout layout;
+  gpu::RenderPipeline blur;       // into rgba16float
+  gpu::RenderPipeline composite;  // over the target format, premultiplied
+  gpu::Sampler sampler;
+  std::optional<GlowTargets> targets{};
+};
+
+struct EnvProbe {
+  gpu::Texture texture;  // "env probe": 6 layers, rgba16float
+  std::array<gpu::TextureView, 6> faces;
+  gpu::TextureView cube;
+  gpu::Texture depth;  // "env probe depth"
+  gpu::TextureView depth_view;
+  gpu::Texture dummy;  // "env dummy": 1 x 1, 6 layers
+  gpu::TextureView dummy_cube;
+};
+
+// The six families of "globals" bind groups: with the probe's cube, then with
+// the dummy cube (used while the probe's own faces are drawn).
+struct GlobalsGroups {
+  gpu::BindGroup main;
+  std::vector<gpu::BindGroup> cars;
+  gpu::BindGroup props;
+  gpu::BindGroup main_dummy;
+  std::vector<gpu::BindGroup> cars_dummy;
+  gpu::BindGroup props_dummy;
+};
+
+// The texture views a scene binds beside each Globals buffer.
+struct SceneViews {
+  gpu::TextureView textures;  // 2D array
+  gpu::TextureView sky;       // classic sky image
+  gpu::TextureView sky_hdri;
+  gpu::TextureView pack;                    // 2D array
+  std::array<gpu::TextureView, 3> probe{};  // brick index (uint), atlas, sun term
+  gpu::Buffer pack_map;                     // "texture pack ids"
+};
+
+// The velocity history of the frame renderer: the previous frame's camera and
+// the previous transforms of the drawn objects.
+struct VelocityHistory {
+  Mat4 camera = IDENTITY;
+  std::map<uint64_t, Mat4> objects{};
+  std::vector<Mat4> list{};
+};
+
+// A frame on its way back from the GPU (see Gpu::read_capture).
+struct Capture {
+  gpu::Buffer readback;
+  gpu::SubmissionIndex index = 0;
+  uint32_t width = 0, height = 0;
+  uint32_t padded_row = 0;  // bytes per row in the buffer, a multiple of 256
+};
+
+// Bytes per row of a capture buffer: 4-byte pixels rounded up to 256 bytes.
+uint64_t padded_bytes_per_row(uint64_t width);
+
+// The frame kept for the graphics-mode dissolve.
+struct DissolveSnapshot {
+  uint32_t width = 0, height = 0;
+  gpu::Texture texture{};  // "dissolve snapshot", the target format
+  gpu::TextureView view{};
+  gpu::BindGroup group{};  // "dissolve snapshot"
+};
+
+// The snapshot's weight t of the way through the dissolve: 1 - smoothstep(t),
+// t clamped to 0..1.
+double dissolve_weight(double t);
+
+// Draws a whole frame into `target` (depth: `depth`) at w x h. The callee may
+// finish and submit `encoder` and continue in a new one that it leaves in its
+// place; the caller submits the last one.
+using FrameDraw = std::function<void(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                                     const gpu::TextureView& depth, uint32_t w, uint32_t h)>;
+
+struct SceneGpu;
+
+class Gpu {
+ public:
+  // Builds the renderer for the target format (the surface's, or rgba8unorm
+  // headless). Creation errors go to the device's error handling.
+  static std::unique_ptr<Gpu> create(const gpu::Adapter& adapter, const gpu::Device& device,
+                                     const gpu::Queue& queue, gpu::TextureFormat format);
+  ~Gpu();
+  Gpu(const Gpu&) = delete;
+  Gpu& operator=(const Gpu&) = delete;
+
+  // ---- what construction makes ----
+  gpu::Device device;
+  gpu::Queue queue;
+  gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
+  uint32_t max_texture_2d = 0;
+  std::vector<uint32_t> sample_counts;
+  Layouts layouts;
+  gpu::BindGroupLayout globals_layout, shadow_map_layout, shadow_caster_layout, motion_blur_layout;
+  PipelineSet classic;
+  gpu::RenderPipeline ui_pipeline;
+  gpu::BindGroupLayout ui_layout;
+  gpu::Buffer globals;
+  std::vector<gpu::Buffer> car_globals;  // MAX_CARS "car globals"
+  gpu::Buffer prop_globals, prop_lights, prop_of;
+  gpu::Buffer ui_globals, rev_look;
+  gpu::SamplerDescriptor scene_sampler_desc;
+  gpu::Sampler scene_sampler;
+  std::vector<gpu::BindGroup> anisotropic;  // ANISOTROPY_LEVELS order
+  EnvProbe env_probe;
+  std::optional<GlobalsGroups> globals_groups{};  // from the first scene upload on
+  std::chrono::steady_clock::time_point created_at{}, created_frame{};
+
+  // The shot run's switches: the local light bakes on the calling thread and
+  // rebakes at once; and a fixed time for animated shaders.
+  bool local_light_headless = false;
+  std::optional<double> shot_time{};
+
+  // ---- first-use cells ----
+  std::array<std::array<Cell<PipelineSet>, 5>, 2> remaster_sets{};  // [target, HDR][log2 samples]
+  Cell<PipelineSet> studio_set;
+  Cell<UiSharp> ui_sharp;
+  Cell<Guarded<Glow>> glow{};
+  Cell<gpu::RenderPipeline> dissolve_pipeline;
+
+  // ---- pipelines and bind groups ----
+  // The six families of "globals" bind groups over the given scene views.
+  GlobalsGroups globals_bind_groups(const SceneViews& views) const;
+
+  // ---- the UI ----
+  // Replaces the "ui atlas" (UI_ATLAS x UI_ATLAS RGBA8, rows top first).
+  void upload_ui_atlas(std::span<const uint8_t> pixels);
+  // Copies the rectangle of the CPU atlas image into the atlas texture; nothing
+  // without an atlas. A rectangle not wholly inside the atlas (or an image
+  // too short for it) stops the program.
+  void write_atlas_rect(std::span<const uint8_t> image, uint32_t x, uint32_t y, uint32_t w,
+                        uint32_t h);
+  bool has_atlas() const { return bool(ui_bind_group_); }
+  UiSharp& init_ui_pipelines(const ui_sdf::SdfAtlas& sdf);
+  Guarded<Glow>& init_glow();
+  const gpu::RenderPipeline& init_dissolve();
+  // Draws one batch in a pass "ui" (clear: the target's colour first, alpha 1).
+  void upload_ui_verts(gpu::CommandEncoder& encoder, const gpu::TextureView& target, uint32_t width,
+                       uint32_t height, const ui::Canvas& canvas,
+                       std::span<const ui::UiVertex> verts,
+                       std::optional<std::array<float, 3>> clear, const ui_sdf::SdfAtlas* sdf);
+  // Adds the glow of the glow sources onto the target.
+  void draw_glow(gpu::CommandEncoder& encoder, const gpu::TextureView& target, uint32_t width,
+                 uint32_t height, const ui::Canvas& canvas, std::span<const ui::UiVertex> glow,
+                 const ui_sdf::SdfAtlas* sdf);
+  // One full-screen glow pass: clear (a colour) or keep the destination.
+  void glow_pass(gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pipeline,
+                 const gpu::TextureView& source, const Vec4& params,
+                 const gpu::TextureView& destination, std::optional<gpu::Color> clear);
+  gpu::TextureView colour_target(const std::string& label, uint32_t width, uint32_t height) const;
+  gpu::TextureView depth_target(uint32_t width, uint32_t height) const;
+
+  // ---- captures ----
+  // A size of 0 or beyond maxTextureDimension2D is refused with a message.
+  kelv_data::Result<Capture> capture_shot(uint32_t width, uint32_t height, const FrameDraw& draw);
+  kelv_data::Result<Capture> capture_bench(uint32_t width, uint32_t height, const FrameDraw& draw);
+  kelv_data::Result<Capture> capture_window(uint32_t width, uint32_t height, const FrameDraw& draw);
+  // The frame, then the stored dissolve snapshot over it (weight from
+  // dissolve_progress) when one exists.
+  kelv_data::Result<Capture> capture_shot_dissolve(uint32_t width, uint32_t height,
+                                                   const FrameDraw& draw);
+  kelv_data::Result<Capture> capture_font_sheet(uint32_t width, uint32_t height,
+                                                const ui::Canvas& canvas,
+                                                std::span<const ui::UiVertex> verts,
+                                                const ui_sdf::SdfAtlas& sdf);
+  kelv_data::Result<Capture> capture_rev_sheet(uint32_t width, uint32_t height,
+                                               const ui::Canvas& canvas,
+                                               std::span<const ui::UiVertex> verts,
+                                               const ui_sdf::SdfAtlas& sdf);
+  // The pixels: height rows of width x 4 bytes, top first, in the target
+  // format's byte order. Blocks until the copy is done.
+  std::vector<uint8_t> read_capture(Capture capture);
+
+  // ---- the dissolve ----
+  DissolveSnapshot dissolve_snapshot(uint32_t width, uint32_t height);
+  // Blends the snapshot over the target: snapshot x weight + target x (1 - weight).
+  void dissolve(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                const DissolveSnapshot& snapshot, double weight);
+  std::optional<DissolveSnapshot> shot_dissolve{};  // the shot run's snapshot
+  double dissolve_progress = 0;                     // its t, 0..1
+
+  // ---- the velocity history ----
+  Guarded<std::optional<VelocityHistory>> velocity{"velocity history"};
+  std::optional<VelocityHistory> save_view_state();
+  void restore_view_state(std::optional<VelocityHistory> saved);
+
+  // ---- the installed scene ----
+  const SceneGpu* scene() const { return scene_.get(); }
+  SceneGpu* scene() { return scene_.get(); }
+  void install_scene_gpu(std::unique_ptr<SceneGpu> s);
+
+ private:
+  Gpu() = default;
+  kelv_data::Result<Capture> capture(
+      uint32_t width, uint32_t height,
+      const std::function<void(gpu::CommandEncoder&, const gpu::TextureView&,
+                               const gpu::TextureView&)>& draw);
+
+  gpu::Texture ui_atlas_;
+  gpu::TextureView ui_atlas_view_;
+  gpu::Sampler ui_sampler_;
+  gpu::BindGroup ui_bind_group_;
+  std::unique_ptr<SceneGpu> scene_;
+};
+
+// The UI pipeline (and, without `existing`, its new layout) for a format.
+std::pair<gpu::RenderPipeline, gpu::BindGroupLayout> ui_pipelines(
+    const gpu::Device& device, gpu::TextureFormat format, bool remaster,
+    gpu::BindGroupLayout existing = {});
+
+// The UiGlobals of a canvas on a target of w x h pixels.
+UiGlobals ui_transform(const ui::Canvas& canvas, uint32_t width, uint32_t height);
+
+// Six 2D views of the "env probe" texture, view i showing array layer i.
+std::array<gpu::TextureView, 6> env_probe_faces(const gpu::Texture& probe);
+
+// The rev meter's look as its 256-byte uniform.
+std::array<uint8_t, 256> rev_look_uniform();
+
+}  // namespace kelvview::render

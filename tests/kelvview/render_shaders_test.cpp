@@ -1,0 +1,156 @@
+// The embedded shader sources, their overrides and variants, and the wire
+// formats the shaders share with the program.
+
+#include <gtest/gtest.h>
+
+#include "kelv-gpu/wgsl/wgsl.hpp"
+#include "kelv-tune/overrides.hpp"
+#include "kelvview/render/globals.hpp"
+#include "kelvview/render/shaders.hpp"
+#include "kelvview/revmeter.hpp"
+
+namespace kelvview::render {
+namespace {
+
+using shaders::source;
+
+std::string_view embedded(std::string_view name) {
+  for (const auto& f : shaders::files())
+    if (f.name == name) return f.text;
+  return {};
+}
+
+// Restores the override store when a test ends.
+struct OverrideGuard {
+  std::vector<std::pair<std::string, std::string>> set;
+  void put(const std::string& file, const std::string& constant, const std::string& value) {
+    kelv_tune::tune::set_wgsl_override(file, constant, value);
+    set.emplace_back(file, constant);
+  }
+  ~OverrideGuard() {
+    for (auto& [f, c] : set) kelv_tune::tune::set_wgsl_override(f, c, std::nullopt);
+  }
+};
+
+TEST(RenderShaders, UnchangedTextIsTheEmbeddedText) {
+  for (const char* name : {"shader.wgsl", "paint.wgsl", "ui.wgsl", "glow.wgsl", "blur.wgsl"}) {
+    auto s = source(name);
+    EXPECT_FALSE(s.copied()) << name;
+    EXPECT_EQ(s.view().data(), embedded(name).data()) << name;
+    EXPECT_FALSE(s.view().empty()) << name;
+  }
+  std::string scene = shaders::scene_source();
+  EXPECT_EQ(scene,
+            std::string(embedded("shader.wgsl")) + "\n" + std::string(embedded("paint.wgsl")));
+}
+
+TEST(RenderShaders, OverridesReachTheSceneSource) {
+  OverrideGuard guard;
+  guard.put("paint.wgsl", "FIN_SEED", "vec3<f32>(0.5, 0.5, 0.5)");
+  guard.put("shader.wgsl", "D3D_AMBIENT", "2.5");
+  auto paint = source("paint.wgsl");
+  EXPECT_TRUE(paint.copied());
+  std::string scene = shaders::scene_source();
+  EXPECT_NE(scene.find("const FIN_SEED: vec3<f32> = vec3<f32>(0.5, 0.5, 0.5);"), std::string::npos);
+  EXPECT_NE(scene.find("const D3D_AMBIENT: f32 = 2.5;"), std::string::npos);
+  EXPECT_EQ(scene.find("const D3D_AMBIENT: f32 = 1.4;"), std::string::npos);
+  // The override of another file leaves this one untouched.
+  EXPECT_FALSE(source("ui.wgsl").copied());
+}
+
+TEST(RenderShaders, DepthVariantsReplaceTheirTokens) {
+  const std::string text =
+      "@group(3) @binding(1) var depth: DEPTH_TEX;\nvar<private> v: array<f32, MAX_CARS>;\n";
+  struct Case {
+    const char* file;
+    bool ms;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"ssao.wgsl", false,
+       "@group(3) @binding(1) var depth: texture_depth_2d;\nvar<private> v: array<f32, "
+       "MAX_CARS>;\n"},
+      {"ssao.wgsl", true,
+       "@group(3) @binding(1) var depth: texture_depth_multisampled_2d;\nvar<private> v: "
+       "array<f32, MAX_CARS>;\n"},
+      {"vblur.wgsl", true,
+       "@group(3) @binding(1) var depth: texture_depth_multisampled_2d;\nvar<private> v: "
+       "array<f32, 128>;\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(shaders::depth_variant(c.file, text, c.ms), c.want) << c.file;
+}
+
+TEST(RenderShadersDeath, UnknownFileStops) {
+  EXPECT_DEATH(source("nothing.wgsl"), "no shader file nothing.wgsl");
+}
+
+// Every module-level constant of the sources sits at column 0 with a comment
+// above it, so the constant catalogue lists it.
+TEST(RenderShaders, ConstantsAreDeclaredAtColumnZeroWithTheirDocs) {
+  struct Case {
+    const char* file;
+    size_t constants;
+  };
+  for (Case c : {Case{"shader.wgsl", 128}, Case{"paint.wgsl", 1}, Case{"ui.wgsl", 18},
+                 Case{"glow.wgsl", 0}, Case{"blur.wgsl", 0}}) {
+    std::string_view t = embedded(c.file);
+    size_t n = 0, at = 0;
+    std::string_view prev;
+    while (at < t.size()) {
+      size_t nl = t.find('\n', at);
+      std::string_view line =
+          t.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+      if (line.starts_with("const ") || line.starts_with("override ")) {
+        ++n;
+        EXPECT_TRUE(prev.starts_with("//")) << c.file << ": " << line;
+      }
+      prev = line;
+      if (nl == std::string_view::npos) break;
+      at = nl + 1;
+    }
+    EXPECT_EQ(n, c.constants) << c.file;
+  }
+}
+
+gpu::wgsl::StructLayout layout_of(const std::string& code, const char* name) {
+  auto m = gpu::wgsl::Module::compile(code, "layout.wgsl");
+  EXPECT_TRUE(m.has_value()) << (m ? "" : m.error());
+  if (!m) return {};
+  auto l = m->struct_layout(name);
+  EXPECT_TRUE(l.has_value()) << name;
+  return l ? *l : gpu::wgsl::StructLayout{};
+}
+
+TEST(RenderShaders, UniformLayoutsMatchTheRecords) {
+  auto g = layout_of(shaders::scene_source(), "Globals");
+  EXPECT_EQ(g.size, sizeof(Globals));
+  auto at = [&](const char* member) -> int64_t {
+    for (const auto& m : g.members)
+      if (m.name == member) return m.offset;
+    return -1;
+  };
+  EXPECT_EQ(at("view_proj"), int64_t(offsetof(Globals, view_proj)));
+  EXPECT_EQ(at("cam_pos"), int64_t(offsetof(Globals, cam_pos)));
+  EXPECT_EQ(at("lights"), int64_t(offsetof(Globals, lights)));
+  EXPECT_EQ(at("spots"), int64_t(offsetof(Globals, spots)));
+  EXPECT_EQ(at("myw_n"), int64_t(offsetof(Globals, myw_n)));
+  EXPECT_EQ(at("water_t"), int64_t(offsetof(Globals, water_t)));
+  EXPECT_EQ(at("grass_map"), int64_t(offsetof(Globals, grass_map)));
+  EXPECT_EQ(at("local_box"), int64_t(offsetof(Globals, local_box)));
+  EXPECT_EQ(at("gain"), int64_t(offsetof(Globals, gain)));
+  EXPECT_EQ(at("obj_bright"), int64_t(offsetof(Globals, obj_bright)));
+  EXPECT_EQ(at("cloud_n"), int64_t(offsetof(Globals, cloud_n)));
+  EXPECT_EQ(g.members.size(), 45u);
+
+  std::string ui = revmeter::spine_wgsl() + std::string(embedded("ui.wgsl"));
+  EXPECT_EQ(layout_of(ui, "UiGlobals").size, sizeof(UiGlobals));
+  auto rev = layout_of(ui, "RevLook");
+  EXPECT_EQ(rev.size, sizeof(revmeter::RevLook));
+  ASSERT_EQ(rev.members.size(), 12u);
+  EXPECT_EQ(rev.members[1].offset, offsetof(revmeter::RevLook, misc));
+  EXPECT_EQ(rev.members[11].offset, offsetof(revmeter::RevLook, halo));
+}
+
+}  // namespace
+}  // namespace kelvview::render
