@@ -85,12 +85,12 @@ inline std::optional<Crossing> cross(const float* n, float d, double da, const V
 // to one step outside the grid and the boundaries end one step past it, so a
 // hostile scale or an infinite endpoint cannot make the walk long.
 struct Axis {
-  int64_t c = 0;  // current cell along this axis
-  int64_t w = 0;  // next boundary
-  int step = 0;   // +1, -1, or 0 for no crossings
-  float gs = 0, ge = 0, dir = 0;
-  int64_t n = 0;   // grid size along this axis
-  float frac = 0;  // fraction of the next boundary
+  int64_t c;  // current cell along this axis
+  int64_t w;  // next boundary
+  int step;   // +1, -1, or 0 for no crossings
+  float gs, ge, dir;
+  int64_t n;   // grid size along this axis
+  float frac;  // fraction of the next boundary
 
   bool pending() const {
     if (step > 0) return w <= n && static_cast<float>(w) < ge;
@@ -105,29 +105,28 @@ struct Axis {
 // until visit returns true. No allocation.
 template <typename F>
 void walk(const Col& col, const Vec3& gs, const Vec3& ge, F&& visit) {
-  Cell s{}, e{};
-  for (int k = 0; k < 3; ++k) {
-    s[k] = num::sat_cast<int32_t>(gs[k]);
-    e[k] = num::sat_cast<int32_t>(ge[k]);
-  }
-  auto inside = [&](const Cell& c) {
-    for (int k = 0; k < 3; ++k)
-      if (c[k] < 0 || c[k] >= int32_t{col.size[k]}) return false;
-    return true;
-  };
-  if (s == e) {
-    if (inside(s)) visit(s);
+  const int32_t s0 = num::sat_cast<int32_t>(gs[0]), s1 = num::sat_cast<int32_t>(gs[1]),
+                s2 = num::sat_cast<int32_t>(gs[2]);
+  if (s0 == num::sat_cast<int32_t>(ge[0]) && s1 == num::sat_cast<int32_t>(ge[1]) &&
+      s2 == num::sat_cast<int32_t>(ge[2])) {
+    if (s0 >= 0 && s0 < int32_t{col.size[0]} && s1 >= 0 && s1 < int32_t{col.size[1]} && s2 >= 0 &&
+        s2 < int32_t{col.size[2]})
+      visit(Cell{s0, s1, s2});
     return;
   }
 
-  std::array<Axis, 3> ax;
+  const int32_t s[3] = {s0, s1, s2};
+  Axis ax[3];
   for (int k = 0; k < 3; ++k) {
     Axis& a = ax[k];
     a.n = col.size[k];
     a.c = int64_t{s[k]} - (gs[k] < 0.0f ? 1 : 0);
+    a.w = 0;
+    a.step = 0;
     a.gs = gs[k];
     a.ge = ge[k];
     a.dir = ge[k] - gs[k];
+    a.frac = 0;
     if (a.dir > 0.0f) {
       // Boundaries c + 1, c + 2, ... while w < ge; those below 0 only move
       // the cell between outside positions.
@@ -185,7 +184,7 @@ class Visited {
     }
     for (size_t i = 0; i < n_; ++i)
       if (small_[i] == f) return false;
-    if (n_ < small_.size()) {
+    if (n_ < std::size(small_)) {
       small_[n_++] = f;
       return true;
     }
@@ -197,10 +196,35 @@ class Visited {
 
  private:
   size_t face_count_;
-  std::array<uint16_t, 32> small_{};
+  uint16_t small_[32];  // the first n_ are in use
   size_t n_ = 0;
   std::vector<uint64_t> bits_;
 };
+
+// The word offset of the face list of a cell inside the grid, or -1 (empty
+// or a broken index).
+inline int32_t leaf_inside(const Col& col, const Cell& c) {
+  const uint16_t shift = col.shift;
+  const uint64_t ry = col.size[1] >> shift, rz = col.size[2] >> shift;
+  const uint64_t index =
+      (uint64_t(c[0] >> shift) * ry + uint64_t(c[1] >> shift)) * rz + uint64_t(c[2] >> shift);
+  if (index >= col.root.size()) return -1;
+  uint16_t e = col.root[index];
+  int level = shift;
+  // A walk through more nodes than the file holds must repeat one (a cycle),
+  // so it is cut there and the cell has no leaf.
+  const size_t node_count = col.nodes.size();
+  size_t visited = 0;
+  while (static_cast<int16_t>(e) > 0) {
+    if (e >= node_count || visited == node_count) return -1;
+    ++visited;
+    level = std::max(level - 1, 0);
+    const int child = 4 * ((c[0] >> level) & 1) + 2 * ((c[1] >> level) & 1) + ((c[2] >> level) & 1);
+    e = col.nodes[e][child];
+  }
+  if (e == 0) return -1;
+  return e & 0x7FFF;
+}
 
 inline uint16_t load_u16(const uint8_t* p) {
   uint16_t v;
@@ -291,24 +315,9 @@ Result<Col> Col::parse(Bytes data) {
 std::optional<uint16_t> Col::leaf_at(Cell c) const {
   for (int k = 0; k < 3; ++k)
     if (c[k] < 0 || c[k] >= int32_t{size[k]}) return std::nullopt;
-  const uint64_t ry = size[1] >> shift, rz = size[2] >> shift;
-  const uint64_t index =
-      (uint64_t(c[0] >> shift) * ry + uint64_t(c[1] >> shift)) * rz + uint64_t(c[2] >> shift);
-  if (index >= root.size()) return std::nullopt;
-  uint16_t e = root[index];
-  int level = shift;
-  // A walk through more nodes than the file holds must repeat one (a cycle),
-  // so it is cut there and the cell has no leaf.
-  size_t visited = 0;
-  while (static_cast<int16_t>(e) > 0) {
-    if (e >= nodes.size() || visited == nodes.size()) return std::nullopt;
-    ++visited;
-    level = std::max(level - 1, 0);
-    const int child = 4 * ((c[0] >> level) & 1) + 2 * ((c[1] >> level) & 1) + ((c[2] >> level) & 1);
-    e = nodes[e][child];
-  }
-  if (e == 0) return std::nullopt;
-  return static_cast<uint16_t>(e & 0x7FFF);
+  const int32_t w = leaf_inside(*this, c);
+  if (w < 0) return std::nullopt;
+  return static_cast<uint16_t>(w);
 }
 
 std::vector<Cell> Col::walk_cells(Vec3 gs, Vec3 ge) const {
@@ -332,35 +341,61 @@ std::optional<ColHit> Col::cast(Vec3 a, Vec3 b) const {
     ge[k] = (b[k] + offset[k]) * scale;
   }
   const float reach = static_cast<float>(std::sqrt(l2)) + SKIN;
-  Visited visited(faces.size());
+  const double reach_d = reach;
+  // The endpoints widened once; every plane test below forms the same
+  // products and sums as dot_d in the same order.
+  const double a0 = a[0], a1 = a[1], a2 = a[2];
+  const double b0 = b[0], b1 = b[1], b2 = b[2];
+  const Vec3 ab{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const size_t face_count = faces.size();
+  const size_t plane_count = edge_planes.size();
+  const uint8_t* const area = lists.data();
+  const uint64_t area_size = lists.size();
+  Visited visited(face_count);
   std::optional<ColHit> found;
 
   walk(*this, gs, ge, [&](const Cell& cell) {
-    const auto w = leaf_at(cell);
-    if (!w) return false;
+    const int32_t w = leaf_inside(*this, cell);
+    if (w < 0) return false;
     // The count and every index must lie inside the area, or the cell is skipped.
-    const uint64_t base = 4 * uint64_t{*w};
-    if (base + 2 > lists.size()) return false;
-    const uint64_t count = load_u16(lists.data() + base);
-    if (base + 2 + 2 * count > lists.size()) return false;
+    const uint64_t base = 4 * uint64_t(w);
+    if (base + 2 > area_size) return false;
+    const uint64_t count = load_u16(area + base);
+    if (base + 2 + 2 * count > area_size) return false;
 
-    std::optional<ColHit> best;
+    bool have = false;
+    float best_t = NO_HIT_LIMIT;
+    Vec3 best_p{};
+    uint16_t best_f = 0;
     for (uint64_t i = 0; i < count; ++i) {
-      const uint16_t f = load_u16(lists.data() + base + 2 + 2 * i);
+      const uint16_t f = load_u16(area + base + 2 + 2 * i);
       // An index past the faces is skipped whether or not it was seen, so it
       // never needs a place in the visited set.
-      if (f >= faces.size()) continue;
-      if (!visited.insert(f)) continue;
+      if (f >= face_count) continue;
       const ColFace& face = faces[f];
+      const double n0 = face.plane[0], n1 = face.plane[1], n2 = face.plane[2];
+      const double d = face.plane[3];
+      if (!visited.insert(f)) continue;
+      const double da = n0 * a0 + n1 * a1 + n2 * a2 + d;
+      if (da >= reach_d) continue;
+
+      // The skin rules of cross(), inline.
+      float sa = static_cast<float>(da);
+      const bool inside = -SKIN < sa && sa <= 0.0f;
+      if (inside) sa = sa + SKIN;
+      if (sa <= 0.0f) continue;
+      const float h = inside ? SKIN : 0.0f;
+      const double db = n0 * b0 + n1 * b1 + n2 * b2 + d + double(h);
+      float sb = static_cast<float>(db);
+      if (0.0f < sb && sb < SKIN) sb = sb - SKIN;
+      if (sb > 0.0f) continue;
+      const float t = static_cast<float>(double(sa) / (double(sa) - double(sb)));
+      if (!(t < best_t)) continue;
+
       const float* n = face.plane.data();
-      const double da = dot_d(n, a) + double(face.plane[3]);
-      if (da >= double(reach)) continue;
-      const auto x = cross(n, face.plane[3], da, b);
-      if (!x) continue;
-      const float limit = best ? best->t : NO_HIT_LIMIT;
-      if (!(x->t < limit)) continue;
-      Vec3 p;
-      for (int k = 0; k < 3; ++k) p[k] = (a[k] + x->t * (b[k] - a[k])) + x->h * n[k];
+      const Vec3 p{(a[0] + t * ab[0]) + h * n[0], (a[1] + t * ab[1]) + h * n[1],
+                   (a[2] + t * ab[2]) + h * n[2]};
+      const double p0 = p[0], p1 = p[1], p2 = p[2];
       // Edge references 1 to 5 in order, up to the first 0.
       const uint16_t refs[5] = {face.edges[0], face.edges[1], face.edges[2], face.edges[3],
                                 face.edge5};
@@ -368,12 +403,13 @@ std::optional<ColHit> Col::cast(Vec3 a, Vec3 b) const {
       for (uint16_t r : refs) {
         if (r == 0) break;
         const size_t k = (r - 1) & 0x7FFF;
-        if (k >= edge_planes.size()) {
+        if (k >= plane_count) {
           within = false;
           break;
         }
         const Vec4& e = edge_planes[k];
-        float q = static_cast<float>(dot_d(e.data(), p) + double(e[3]));
+        float q = static_cast<float>(double(e[0]) * p0 + double(e[1]) * p1 + double(e[2]) * p2 +
+                                     double(e[3]));
         if (r & 0x8000) q = -q;
         if (q < -EDGE_TOLERANCE) {
           within = false;
@@ -381,10 +417,14 @@ std::optional<ColHit> Col::cast(Vec3 a, Vec3 b) const {
         }
       }
       if (!within) continue;
-      best = ColHit{x->t, p, face.plane, face.material, f};
+      have = true;
+      best_t = t;
+      best_p = p;
+      best_f = f;
     }
-    if (!best) return false;
-    found = best;
+    if (!have) return false;
+    const ColFace& face = faces[best_f];
+    found = ColHit{best_t, best_p, face.plane, face.material, best_f};
     return true;
   });
   return found;
