@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -74,6 +75,69 @@ std::vector<Cell> reference_walk(const Col& col, Vec3 gs, Vec3 ge) {
     if (inside(c)) out.push_back(c);
   }
   return out;
+}
+
+// The cast done literally from the public pieces: the walk's cells in order,
+// each face once, the nearest crossing within its edge planes in the first
+// cell that has one.
+std::optional<ColHit> reference_cast(const Col& col, Vec3 a, Vec3 b) {
+  double l2 = 0;
+  for (int k = 0; k < 3; ++k) l2 += (double(b[k]) - double(a[k])) * (double(b[k]) - double(a[k]));
+  if (l2 == 0.0) return std::nullopt;
+  Vec3 gs, ge;
+  for (int k = 0; k < 3; ++k) {
+    gs[k] = (a[k] + col.offset[k]) * col.scale;
+    ge[k] = (b[k] + col.offset[k]) * col.scale;
+  }
+  const float reach = float(std::sqrt(l2)) + SKIN;
+  auto dot = [](const float* n, const Vec3& p) {
+    return double(n[0]) * double(p[0]) + double(n[1]) * double(p[1]) + double(n[2]) * double(p[2]);
+  };
+  auto u16 = [&](uint64_t off) { return uint16_t(col.lists[off] | col.lists[off + 1] << 8); };
+  std::vector<uint16_t> seen;
+  for (const Cell& c : col.walk_cells(gs, ge)) {
+    const auto w = col.leaf_at(c);
+    if (!w) continue;
+    const uint64_t base = 4 * uint64_t{*w};
+    if (base + 2 > col.lists.size()) continue;
+    const uint64_t count = u16(base);
+    if (base + 2 + 2 * count > col.lists.size()) continue;
+    std::optional<ColHit> best;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint16_t f = u16(base + 2 + 2 * i);
+      if (f >= col.faces.size()) continue;
+      if (std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
+      seen.push_back(f);
+      const ColFace& face = col.faces[f];
+      const float* n = face.plane.data();
+      const double da = dot(n, a) + double(face.plane[3]);
+      if (da >= double(reach)) continue;
+      const auto t = plane_crossing({n[0], n[1], n[2]}, face.plane[3], a, b);
+      if (!t || !(*t < (best ? best->t : 10000.0f))) continue;
+      const float sa = float(da);
+      const float h = -SKIN < sa && sa <= 0.0f ? SKIN : 0.0f;
+      Vec3 p;
+      for (int k = 0; k < 3; ++k) p[k] = (a[k] + *t * (b[k] - a[k])) + h * n[k];
+      bool within = true;
+      for (uint16_t r : edge_planes(face)) {
+        const size_t k = (r - 1) & 0x7FFF;
+        if (k >= col.edge_planes.size()) {
+          within = false;
+          break;
+        }
+        const Vec4& e = col.edge_planes[k];
+        float q = float(dot(e.data(), p) + double(e[3]));
+        if (r & 0x8000) q = -q;
+        if (q < -EDGE_TOLERANCE) {
+          within = false;
+          break;
+        }
+      }
+      if (within) best = ColHit{*t, p, face.plane, face.material, f};
+    }
+    if (best) return best;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -459,4 +523,50 @@ TEST(ColCast, ManyFacesAndBadIndexesInOneList) {
   auto hit = parse_ok(f).cast({0.5f, 0.9f, 0.5f}, {0.5f, 0.1f, 0.5f});
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->face, 40);
+}
+
+// Random triangles of every slope in an octree grid, cast at from everywhere:
+// short and long segments, starts inside a face's skin, ends just past it.
+// The cast gives exactly what the literal cast gives.
+TEST(ColCast, MatchesTheLiteralCast) {
+  std::mt19937 rng(21);
+  auto u = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  ColBuilder b({-1, -1, -1}, 2.0f, {16, 8, 16}, 2);
+  std::vector<std::array<Vec3, 3>> tris;
+  for (int i = 0; i < 60; ++i) {
+    const Vec3 c{u(0, 6), u(0, 2.5f), u(0, 6)};
+    std::array<Vec3, 3> t;
+    for (Vec3& p : t) p = {c[0] + u(-1.5f, 1.5f), c[1] + u(-0.8f, 0.8f), c[2] + u(-1.5f, 1.5f)};
+    tris.push_back(t);
+    b.add_polygon(t, uint16_t(i % 5));
+  }
+  const Col col = parse_ok(b.build());
+  int hits = 0;
+  for (int i = 0; i < 6000; ++i) {
+    Vec3 a{u(-1.5f, 7.5f), u(-1.5f, 3.5f), u(-1.5f, 7.5f)};
+    const float len = i % 3 == 0 ? u(0.05f, 0.6f) : u(0.5f, 9.0f);
+    Vec3 d{u(-1, 1), u(-1, 1), u(-1, 1)};
+    if (i % 4 == 1) {
+      // From a point near a triangle's plane, through it.
+      const auto& t = tris[size_t(i) % tris.size()];
+      const float w0 = u(0, 1), w1 = u(0, 1 - w0);
+      for (int k = 0; k < 3; ++k)
+        a[k] = t[0][k] + w0 * (t[1][k] - t[0][k]) + w1 * (t[2][k] - t[0][k]) + u(-0.1f, 0.1f);
+    }
+    const float dl = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + 1e-6f;
+    const Vec3 e{a[0] + d[0] / dl * len, a[1] + d[1] / dl * len, a[2] + d[2] / dl * len};
+    const auto got = col.cast(a, e);
+    const auto want = reference_cast(col, a, e);
+    ASSERT_EQ(got.has_value(), want.has_value()) << i;
+    if (!got) continue;
+    ++hits;
+    EXPECT_EQ(got->face, want->face) << i;
+    EXPECT_EQ(std::bit_cast<uint32_t>(got->t), std::bit_cast<uint32_t>(want->t)) << i;
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(std::bit_cast<uint32_t>(got->point[k]), std::bit_cast<uint32_t>(want->point[k]))
+          << i;
+    EXPECT_EQ(got->plane, want->plane);
+    EXPECT_EQ(got->material, want->material);
+  }
+  EXPECT_GT(hits, 500);
 }
