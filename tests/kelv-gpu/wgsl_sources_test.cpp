@@ -19,11 +19,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// ui.wgsl never stands alone: the program compiles it behind a generated
+// prefix (the rev meter's spine), so tests/kelvview/render_shaders_test.cpp
+// checks it, with the other renderer modules, as the program assembles it.
+bool behind_prefix(const fs::path& file) {
+  return file.filename() == "ui.wgsl" && file.parent_path().filename() == "shaders";
+}
+
 std::vector<fs::path> program_shaders() {
   fs::path src = fs::path(KELV_SOURCE_DIR) / "src";
   std::vector<fs::path> files;
   for (auto& e : fs::recursive_directory_iterator(src))
-    if (e.is_regular_file() && e.path().extension() == ".wgsl") files.push_back(e.path());
+    if (e.is_regular_file() && e.path().extension() == ".wgsl" && !behind_prefix(e.path()))
+      files.push_back(e.path());
   std::sort(files.begin(), files.end());
   return files;
 }

@@ -8,6 +8,7 @@
 #include "kelvview/render/globals.hpp"
 #include "kelvview/render/shaders.hpp"
 #include "kelvview/revmeter.hpp"
+#include "support/wgsl_gl_check.hpp"
 
 namespace kelvview::render {
 namespace {
@@ -79,6 +80,25 @@ TEST(RenderShaders, DepthVariantsReplaceTheirTokens) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(shaders::depth_variant(c.file, text, c.ms), c.want) << c.file;
+}
+
+// The modules as the program assembles them: every entry point compiles and
+// links on the driver, with each override at its default.
+TEST(RenderShaders, AssembledModulesCompileOnTheDriver) {
+  auto* gl = kelv_test::GlHeadless::shared();
+  if (!gl) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error();
+  struct Case {
+    const char* label;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"shader", shaders::scene_source()},
+      {"ui shader", revmeter::spine_wgsl() + std::string(embedded("ui.wgsl"))},
+      {"glow", std::string(embedded("glow.wgsl"))},
+      {"motion blur shader", std::string(embedded("blur.wgsl"))},
+  };
+  for (const Case& c : cases)
+    for (const auto& e : kelv_test::check_wgsl_on_gl(*gl, c.text, c.label)) ADD_FAILURE() << e;
 }
 
 TEST(RenderShadersDeath, UnknownFileStops) {
