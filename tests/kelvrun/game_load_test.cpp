@@ -18,7 +18,7 @@ TEST(GameLoad, AnEmptyFolderGivesAUsableGame) {
   EXPECT_TRUE(g.alt_credits.empty());
   EXPECT_TRUE(g.tullinge.empty());
   EXPECT_FALSE(g.has_movies);
-  EXPECT_EQ(g.colour_strip[0], (Rgb{0x80, 0x80, 0x80}));
+  EXPECT_EQ(g.colour_strip[0], (StripRgb{0x80, 0x80, 0x80}));
   EXPECT_EQ(g.sprite_pos.values, kelv_data::sprpos::SpritePos::empty().values);
   EXPECT_EQ(g.settings.laps, 3u);
   EXPECT_EQ(g.settings.control, "Keyboard");

@@ -199,15 +199,15 @@ TEST(InstalledTables, ColourStrip) {
   std::vector<uint8_t> pal(768);
   for (size_t i = 0; i < pal.size(); ++i) pal[i] = uint8_t(i / 3);
   const auto strip = colour_strip(kelv_data::Bytes(pal));
-  EXPECT_EQ(strip[0], (Rgb{255, 255, 255}));
-  EXPECT_EQ(strip[31], (Rgb{224, 224, 224}));
+  EXPECT_EQ(strip[0], (StripRgb{255, 255, 255}));
+  EXPECT_EQ(strip[31], (StripRgb{224, 224, 224}));
   pal.push_back(9);  // bytes past 768 are ignored
   EXPECT_EQ(colour_strip(kelv_data::Bytes(pal)), strip);
   pal.resize(767);
   for (const auto& built_in : {colour_strip(kelv_data::Bytes(pal)), colour_strip(std::nullopt)}) {
-    EXPECT_EQ(built_in[0], (Rgb{0x80, 0x80, 0x80}));
-    EXPECT_EQ(built_in[14], (Rgb{0xA0, 0x80, 0x50}));
-    EXPECT_EQ(built_in[15], (Rgb{0, 0, 0}));
-    EXPECT_EQ(built_in[31], (Rgb{0, 0, 0}));
+    EXPECT_EQ(built_in[0], (StripRgb{0x80, 0x80, 0x80}));
+    EXPECT_EQ(built_in[14], (StripRgb{0xA0, 0x80, 0x50}));
+    EXPECT_EQ(built_in[15], (StripRgb{0, 0, 0}));
+    EXPECT_EQ(built_in[31], (StripRgb{0, 0, 0}));
   }
 }

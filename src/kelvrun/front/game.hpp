@@ -295,7 +295,7 @@ struct Game {
   std::vector<uint32_t> song_numbers;          // CD tracks with a rip, ascending
   std::map<uint32_t, uint32_t> song_lengths;   // CD track -> seconds
   std::map<uint32_t, std::string> song_names;  // CD track -> title
-  std::array<Rgb, STRIP_CELLS> colour_strip{};
+  std::array<StripRgb, STRIP_CELLS> colour_strip{};
   std::vector<league::Profile> drivers;  // the league's computer drivers
 
   // The whole starting state from an installed game folder (used unchecked).

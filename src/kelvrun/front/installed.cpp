@@ -282,8 +282,8 @@ std::vector<std::string> alt_credits(kelv_data::Bytes exe) {
   }
 }
 
-std::array<Rgb, STRIP_CELLS> colour_strip(std::optional<kelv_data::Bytes> palette) {
-  std::array<Rgb, STRIP_CELLS> out{};
+std::array<StripRgb, STRIP_CELLS> colour_strip(std::optional<kelv_data::Bytes> palette) {
+  std::array<StripRgb, STRIP_CELLS> out{};
   if (palette && palette->size() >= 768) {
     for (size_t k = 0; k < STRIP_CELLS; ++k) {
       const size_t at = (255 - k) * 3;

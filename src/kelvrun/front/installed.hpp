@@ -71,10 +71,10 @@ std::vector<std::string> credits(kelv_data::Bytes exe);
 // name bytes and a NUL, the twelve NUL-separated pieces; empty without it.
 std::vector<std::string> alt_credits(kelv_data::Bytes exe);
 
-using Rgb = std::array<uint8_t, 3>;
+using StripRgb = std::array<uint8_t, 3>;
 inline constexpr size_t STRIP_CELLS = 32;
 // The strip when Default.ACT cannot be used: these fifteen cells, then black.
-inline constexpr std::array<Rgb, 15> STRIP_EXE = {{
+inline constexpr std::array<StripRgb, 15> STRIP_EXE = {{
     {0x80, 0x80, 0x80},
     {0xFF, 0x80, 0x80},
     {0x80, 0xFF, 0x80},
@@ -93,6 +93,6 @@ inline constexpr std::array<Rgb, 15> STRIP_EXE = {{
 }};
 // Palette entries 255 down to 224 of a palette of at least 768 bytes; the
 // built-in strip otherwise.
-std::array<Rgb, STRIP_CELLS> colour_strip(std::optional<kelv_data::Bytes> palette);
+std::array<StripRgb, STRIP_CELLS> colour_strip(std::optional<kelv_data::Bytes> palette);
 
 }  // namespace kelvrun::front
