@@ -1,6 +1,7 @@
-// Compile time of a 2,000-line WGSL module: parsing and checking, GLSL
-// emission of its fragment entry point, and (separately) the time the GL
-// driver takes to compile and link that GLSL.
+// Compile time of a 2,000-line WGSL module (also written with inferred
+// constructor types): parsing and checking, GLSL emission of its fragment
+// entry point, and (separately) the time the GL driver takes to compile and
+// link that GLSL.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -55,6 +56,14 @@ fn term_{0}(p: vec3<f32>, n: vec3<f32>, uv: vec2<f32>) -> vec4<f32> {{
   return s;
 }
 
+// The same module with the element types left for the compiler to infer:
+// vec4(0.0), vec3(...), as most shaders are written.
+std::string short_forms(std::string s) {
+  for (size_t at = s.find("<f32>("); at != std::string::npos; at = s.find("<f32>(", at))
+    s.erase(at, 5);
+  return s;
+}
+
 size_t count_lines(const std::string& s) {
   size_t n = 0;
   for (char c : s) n += c == '\n';
@@ -71,6 +80,17 @@ void BM_WgslCompile2000Lines(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(count_lines(src));
 }
 BENCHMARK(BM_WgslCompile2000Lines)->Unit(benchmark::kMillisecond);
+
+void BM_WgslCompile2000LinesShortForms(benchmark::State& state) {
+  std::string src = short_forms(big_module(100));
+  for (auto _ : state) {
+    auto m = gpu::wgsl::Module::compile(src, "big.wgsl");
+    if (!m) state.SkipWithError(m.error().c_str());
+    benchmark::DoNotOptimize(m);
+  }
+  state.counters["lines"] = static_cast<double>(count_lines(src));
+}
+BENCHMARK(BM_WgslCompile2000LinesShortForms)->Unit(benchmark::kMillisecond);
 
 void BM_WgslCompileAndEmit2000Lines(benchmark::State& state) {
   std::string src = big_module(100);
