@@ -1,0 +1,317 @@
+// The GPU side of the 2D layer (atlas, "ui" pass, glow) and the frames read
+// back from the GPU (captures, dissolve), checked on 64 x 64 readbacks.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "kelvview/ui_sdf/sdf_atlas.hpp"
+#include "render_fixture.hpp"
+
+namespace kelvview::render {
+namespace {
+
+using render_test::gpu;
+using render_test::px;
+using render_test::Px;
+using ui::UiVertex;
+
+constexpr uint32_t N = 64;
+constexpr ui::Canvas CANVAS{64, 64, false};
+
+// The test atlas: opaque white everywhere but the texels x >= 2048, which are
+// fully transparent white.
+void ensure_atlas() {
+  Gpu& g = gpu();
+  if (g.has_atlas()) return;
+  std::vector<uint8_t> pixels(size_t(UI_ATLAS) * UI_ATLAS * 4, 255);
+  for (size_t y = 0; y < UI_ATLAS; ++y)
+    for (size_t x = UI_ATLAS / 2; x < UI_ATLAS; ++x) pixels[(y * UI_ATLAS + x) * 4 + 3] = 0;
+  g.upload_ui_atlas(pixels);
+}
+
+// A tiny field atlas: every texel deep inside both shapes.
+const ui_sdf::SdfAtlas& fields() {
+  static ui_sdf::SdfAtlas* a = [] {
+    auto* a = new ui_sdf::SdfAtlas;
+    a->width = 4;
+    a->height = 4;
+    a->texels.assign(4 * 4 * 2, 255);
+    return a;
+  }();
+  return *a;
+}
+
+// Two triangles over the canvas rectangle, sampling the atlas at uv.
+std::vector<UiVertex> quad(float x0, float y0, float x1, float y1, std::array<float, 4> colour,
+                           std::array<float, 4> clip = {}, float u = 0.1f, float aux_w = 0) {
+  auto v = [&](float x, float y) {
+    return UiVertex{{x, y}, {u, 0.1f}, colour, clip, {0, 0, 0, aux_w}};
+  };
+  return {v(x0, y0), v(x1, y0), v(x1, y1), v(x0, y0), v(x1, y1), v(x0, y1)};
+}
+
+std::vector<uint8_t> draw(const std::vector<UiVertex>& verts, std::array<float, 3> clear,
+                          const ui_sdf::SdfAtlas* sdf = nullptr) {
+  ensure_atlas();
+  Gpu& g = gpu();
+  auto tex = render_test::target(N, N);
+  auto enc = g.device.create_command_encoder();
+  g.upload_ui_verts(enc, tex.create_view(), N, N, CANVAS, verts, clear, sdf);
+  render_test::submit(enc);
+  return render_test::read_rgba8(tex);
+}
+
+TEST(RenderUi, CanvasTransform) {
+  struct Case {
+    ui::Canvas canvas;
+    uint32_t w, h;
+    Vec4 want;
+  };
+  const Case cases[] = {
+      {{640, 400, false}, 1920, 1080, {2.7f, 96, 0, 2.7f}},
+      {{640, 400, true}, 1920, 1080, {3.0f, 0, 0, 2.7f}},
+      {{640, 480, false}, 640, 960, {1, 0, 240, 1}},
+  };
+  for (const Case& c : cases) {
+    UiGlobals u = ui_transform(c.canvas, c.w, c.h);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(u.xform[i], c.want[i]) << i;
+    EXPECT_EQ(u.screen[0], float(c.w));
+    EXPECT_EQ(u.screen[1], float(c.h));
+  }
+}
+
+TEST(RenderUi, NoVerticesStillClear) {
+  auto img = draw({}, {0.2f, 0.4f, 0.6f});
+  for (uint32_t y : {0u, 31u, 63u})
+    for (uint32_t x : {0u, 40u, 63u}) EXPECT_EQ(px(img, N, x, y), (Px{51, 102, 153, 255}));
+}
+
+// A full-canvas red quad under an ellipse clip: positive radii keep the
+// inside, negative radii the outside.
+TEST(RenderUi, EllipseClip) {
+  const Px red{255, 0, 0, 255}, black{0, 0, 0, 255};
+  struct Case {
+    float radius;
+    Px centre, corner;
+  };
+  for (Case c : {Case{20, red, black}, Case{-20, black, red}}) {
+    auto img = draw(quad(0, 0, 64, 64, {1, 0, 0, 1}, {32, 32, c.radius, c.radius}), {0, 0, 0});
+    EXPECT_EQ(px(img, N, 32, 32), c.centre) << c.radius;
+    EXPECT_EQ(px(img, N, 32, 14), c.centre) << c.radius;  // 18 from the centre: inside
+    EXPECT_EQ(px(img, N, 2, 2), c.corner) << c.radius;
+    EXPECT_EQ(px(img, N, 32, 2), c.corner) << c.radius;  // 30 from the centre: outside
+  }
+}
+
+// A texel times colour whose alpha is below 0.01 writes nothing, even where a
+// blend of it would round to a visible step.
+TEST(RenderUi, FaintFragmentsAreDiscarded) {
+  auto faint = draw(quad(0, 0, 64, 64, {1, 1, 1, 0.009f}), {0, 0, 0});
+  EXPECT_EQ(px(faint, N, 32, 32), (Px{0, 0, 0, 255}));
+  auto transparent_texel = draw(quad(0, 0, 64, 64, {1, 1, 1, 1}, {}, 0.75f), {0, 0, 0});
+  EXPECT_EQ(px(transparent_texel, N, 32, 32), (Px{0, 0, 0, 255}));
+  auto visible = draw(quad(0, 0, 64, 64, {1, 1, 1, 0.02f}), {0, 0, 0});
+  EXPECT_GT(px(visible, N, 32, 32)[0], 2);
+}
+
+TEST(RenderUi, RemasterPlainQuadMatchesTheClassicOne) {
+  auto verts = quad(16, 16, 48, 48, {0, 1, 0, 1});
+  auto classic = draw(verts, {0, 0, 0});
+  auto remaster = draw(verts, {0, 0, 0}, &fields());
+  for (auto [x, y] : {std::pair{32u, 32u}, {8u, 8u}, {20u, 40u}})
+    EXPECT_EQ(px(classic, N, x, y), px(remaster, N, x, y)) << x << "," << y;
+  EXPECT_EQ(px(remaster, N, 32, 32), (Px{0, 255, 0, 255}));
+}
+
+// The glow of a small white square spreads light round it; far away and
+// without glow sources the target keeps its colour.
+TEST(RenderUi, GlowAroundASource) {
+  ensure_atlas();
+  Gpu& g = gpu();
+  auto run = [&](const std::vector<UiVertex>& sources) {
+    auto tex = render_test::target(N, N);
+    auto view = tex.create_view();
+    auto enc = g.device.create_command_encoder();
+    g.upload_ui_verts(enc, view, N, N, CANVAS, {}, std::array<float, 3>{0, 0, 0}, &fields());
+    g.draw_glow(enc, view, N, N, CANVAS, sources, &fields());
+    render_test::submit(enc);
+    return render_test::read_rgba8(tex);
+  };
+  auto none = run({});
+  for (uint32_t x : {0u, 32u, 36u}) EXPECT_EQ(px(none, N, x, 32), (Px{0, 0, 0, 255}));
+
+  auto glow = run(quad(28, 28, 36, 36, {1, 1, 1, 1}));
+  const auto& targets = g.init_glow().unguarded().targets;
+  ASSERT_TRUE(targets.has_value());
+  EXPECT_EQ(targets->width, 32u);
+  EXPECT_EQ(targets->height, 32u);
+  int centre = px(glow, N, 32, 32)[0];
+  int near = px(glow, N, 39, 32)[0];  // 3 px outside the square
+  int far = px(glow, N, 50, 32)[0];   // 14 px outside
+  EXPECT_GT(centre, near);
+  EXPECT_GT(near, 10);
+  EXPECT_GT(near, far);
+  EXPECT_LE(px(glow, N, 2, 2)[0], 1);
+  // The glow is white light: the channels stay together.
+  EXPECT_NEAR(px(glow, N, 39, 32)[1], near, 2);
+}
+
+TEST(RenderUi, AtlasRectangleLandsInPlace) {
+  ensure_atlas();
+  Gpu& g = gpu();
+  // A red 4 x 4 patch at (8, 8) of an otherwise unchanged image.
+  std::vector<uint8_t> image(size_t(UI_ATLAS) * UI_ATLAS * 4, 255);
+  for (uint32_t y = 8; y < 12; ++y)
+    for (uint32_t x = 8; x < 12; ++x) {
+      image[(size_t(y) * UI_ATLAS + x) * 4 + 1] = 0;
+      image[(size_t(y) * UI_ATLAS + x) * 4 + 2] = 0;
+    }
+  g.write_atlas_rect(image, 8, 8, 4, 4);
+  // A quad whose uv runs over atlas texels 0..16 shows the patch in its middle quarter.
+  auto v = [](float x, float y) {
+    return UiVertex{
+        {x, y}, {x / 64.0f * 16.0f / UI_ATLAS, y / 64.0f * 16.0f / UI_ATLAS}, {1, 1, 1, 1}, {}, {}};
+  };
+  std::vector<UiVertex> verts = {v(0, 0), v(64, 0), v(64, 64), v(0, 0), v(64, 64), v(0, 64)};
+  auto img = draw(verts, {0, 0, 0});
+  EXPECT_EQ(px(img, N, 40, 40), (Px{255, 0, 0, 255}));
+  EXPECT_EQ(px(img, N, 4, 4), (Px{255, 255, 255, 255}));
+  // Put the white back for the other tests.
+  std::fill(image.begin(), image.end(), uint8_t(255));
+  g.write_atlas_rect(image, 8, 8, 4, 4);
+}
+
+TEST(RenderUiDeath, AtlasRectangleOutsideTheAtlasStops) {
+  auto& g = gpu();
+  ensure_atlas();
+  std::vector<uint8_t> image(size_t(UI_ATLAS) * UI_ATLAS * 4, 0);
+  EXPECT_DEATH(g.write_atlas_rect(image, 4090, 0, 8, 1), "outside the atlas");
+  EXPECT_DEATH(g.write_atlas_rect(image, 0, 4095, 1, 2), "outside the atlas");
+}
+
+TEST(RenderUi, NoAtlasDrawsNothing) {
+  auto& e = render_test::env();
+  auto fresh = Gpu::create(e.adapter, e.device, e.device.queue(), gpu::TextureFormat::Rgba8Unorm);
+  EXPECT_FALSE(fresh->has_atlas());
+  std::vector<uint8_t> image(size_t(UI_ATLAS) * UI_ATLAS * 4, 0);
+  fresh->write_atlas_rect(image, 0, 0, 4, 4);  // nothing happens
+  auto tex = render_test::target(N, N);
+  auto enc = e.device.create_command_encoder();
+  auto view = tex.create_view();
+  // Cleared first by a plain pass, then the UI calls must leave it alone.
+  enc.begin_render_pass({.color_attachments = {{.view = view, .clear_value = {0, 0, 1, 1}}}}).end();
+  fresh->upload_ui_verts(enc, view, N, N, CANVAS, quad(0, 0, 64, 64, {1, 0, 0, 1}),
+                         std::array<float, 3>{1, 1, 1}, nullptr);
+  fresh->draw_glow(enc, view, N, N, CANVAS, quad(0, 0, 64, 64, {1, 0, 0, 1}), &fields());
+  render_test::submit(enc);
+  EXPECT_EQ(px(render_test::read_rgba8(tex), N, 32, 32), (Px{0, 0, 255, 255}));
+  EXPECT_FALSE(fresh->glow.filled());
+}
+
+// ---- captures and the dissolve ----------------------------------------------------------
+
+TEST(RenderCapture, PaddedRows) {
+  struct Case {
+    uint64_t width, row;
+  };
+  for (Case c : {Case{1, 256}, Case{64, 256}, Case{65, 512}, Case{1920, 7680},
+                 Case{4294967295u, 17179869184u}})
+    EXPECT_EQ(padded_bytes_per_row(c.width), c.row) << c.width;
+}
+
+TEST(RenderCapture, SizesOutsideTheDeviceAreRefused) {
+  Gpu& g = gpu();
+  bool drawn = false;
+  FrameDraw draw = [&](auto&, auto&, auto&, uint32_t, uint32_t) { drawn = true; };
+  for (auto [w, h] :
+       {std::pair{0u, 10u}, {10u, 0u}, {g.max_texture_2d + 1, 4u}, {4294967295u, 4294967295u}}) {
+    auto c = g.capture_shot(w, h, draw);
+    ASSERT_FALSE(c.has_value()) << w << "x" << h;
+    EXPECT_EQ(c.error(), fmt::format("capture size {}x{} outside 1..{}", w, h, g.max_texture_2d));
+  }
+  EXPECT_FALSE(drawn);
+}
+
+// A 65-pixel-wide frame comes back tight: 65 x 4 bytes a row, every row.
+TEST(RenderCapture, ReadBackDropsThePadding) {
+  ensure_atlas();
+  Gpu& g = gpu();
+  const uint32_t w = 65, h = 3;
+  auto c = g.capture_shot(w, h,
+                          [&](gpu::CommandEncoder& enc, const gpu::TextureView& view,
+                              const gpu::TextureView&, uint32_t fw, uint32_t fh) {
+                            EXPECT_EQ(fw, w);
+                            EXPECT_EQ(fh, h);
+                            g.upload_ui_verts(enc, view, fw, fh, {65, 3, true}, {},
+                                              std::array<float, 3>{1, 0.5f, 0}, nullptr);
+                          });
+  ASSERT_TRUE(c.has_value()) << c.error();
+  EXPECT_EQ(c->padded_row, 512u);
+  auto pixels = g.read_capture(std::move(*c));
+  ASSERT_EQ(pixels.size(), size_t(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x : {0u, 64u}) EXPECT_EQ(px(pixels, w, x, y), (Px{255, 128, 0, 255}));
+}
+
+TEST(RenderCapture, DissolveWeights) {
+  struct Case {
+    double t, w;
+  };
+  for (Case c :
+       {Case{0, 1}, Case{0.5, 0.5}, Case{0.25, 0.84375}, Case{1, 0}, Case{-1, 1}, Case{2, 0}})
+    EXPECT_DOUBLE_EQ(dissolve_weight(c.t), c.w) << c.t;
+}
+
+// The snapshot (red) over a new frame (blue): weight 1 shows the snapshot,
+// 0 the new frame, 0.5 half of each.
+TEST(RenderCapture, DissolveBlendsTheSnapshot) {
+  ensure_atlas();
+  Gpu& g = gpu();
+  auto snap = g.dissolve_snapshot(N, N);
+  {
+    auto enc = g.device.create_command_encoder();
+    g.upload_ui_verts(enc, snap.view, N, N, CANVAS, {}, std::array<float, 3>{1, 0, 0}, nullptr);
+    render_test::submit(enc);
+  }
+  struct Case {
+    double weight;
+    Px want;
+  };
+  for (Case c :
+       {Case{1, {255, 0, 0, 255}}, Case{0, {0, 0, 255, 255}}, Case{0.5, {128, 0, 128, 255}}}) {
+    g.shot_dissolve = snap;
+    g.dissolve_progress = c.weight == 1 ? 0 : c.weight == 0 ? 1 : 0.5;
+    auto cap = g.capture_shot_dissolve(
+        N, N,
+        [&](gpu::CommandEncoder& enc, const gpu::TextureView& view, const gpu::TextureView&,
+            uint32_t w, uint32_t h) {
+          g.upload_ui_verts(enc, view, w, h, CANVAS, {}, std::array<float, 3>{0, 0, 1}, nullptr);
+        });
+    ASSERT_TRUE(cap.has_value());
+    auto pixels = g.read_capture(std::move(*cap));
+    Px got = px(pixels, N, 17, 40);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.want[i], 1) << c.weight << " channel " << i;
+  }
+  g.shot_dissolve.reset();
+}
+
+TEST(RenderCapture, ViewStateRoundTrip) {
+  Gpu& g = gpu();
+  EXPECT_FALSE(g.save_view_state().has_value());  // before any velocity pass
+  VelocityHistory h;
+  h.camera[12] = 5;
+  h.objects[7] = IDENTITY;
+  g.restore_view_state(h);
+  auto saved = g.save_view_state();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->camera[12], 5.0f);
+  EXPECT_EQ(saved->objects.size(), 1u);
+  g.restore_view_state(std::nullopt);
+  EXPECT_FALSE(g.save_view_state().has_value());
+}
+
+}  // namespace
+}  // namespace kelvview::render
