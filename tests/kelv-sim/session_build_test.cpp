@@ -153,10 +153,11 @@ TEST(SessionBuild, OptionalPiecesMayBeMissing) {
 
 TEST(SessionBuild, DriversFromTheProfileFolder) {
   SampleGame g;
-  // Seven computer cars and the human at slot 2: slot i takes profile i mod 3.
+  // Seven computer cars and the human at slot 2: slot i takes profile i mod 25
+  // of the sample's 25 in path order.
   const auto race = g.race({1, 2, 3, 1, 2, 3, 1, 2}, 2);
-  const std::string_view names[] = {"Ada Quill", "Bo Varden",  "Player",    "Ada Quill",
-                                    "Bo Varden", "Cyd Ostrel", "Ada Quill", "Bo Varden"};
+  const std::string_view names[] = {"Ada Quill",  "Bo Varden",      "Player",     "Dag Ellery",
+                                    "Eli Brandt", "Fenn Arkwright", "Gus Palmer", "Hal Stroud"};
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(race.cars[i].profile.name, names[i]) << i;
   EXPECT_TRUE(race.cars[2].human);
   EXPECT_FLOAT_EQ(race.cars[0].ai.aggressiveness, 0.6f);

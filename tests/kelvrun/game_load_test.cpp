@@ -55,7 +55,11 @@ TEST(GameLoad, TheSampleGame) {
   EXPECT_EQ(g.cars[0].name, "Red Arrow");
   EXPECT_GT(g.cars[0].top_speed, 0.0f);
   EXPECT_EQ(g.cars[0].gears, 5u);
-  ASSERT_EQ(g.tracks.size(), 1u);
+  // The oval and the seven tracks on its files, in the league's Division order.
+  ASSERT_EQ(g.tracks.size(), 8u);
+  std::vector<uint32_t> codes;
+  for (const TrackInfo& track : g.tracks) codes.push_back(track.division);
+  EXPECT_EQ(codes, (std::vector<uint32_t>{100, 101, 200, 201, 300, 301, 310, 400}));
   const TrackInfo& t = g.tracks[0];
   EXPECT_EQ(t.name, "Oval Park");
   EXPECT_EQ(t.cd_track, 4u);
@@ -78,6 +82,6 @@ TEST(GameLoad, TheSampleGame) {
   ASSERT_EQ(g.alt_credits.size(), 12u);
   EXPECT_EQ(g.alt_credits[0], "Code:");
   EXPECT_NE(g.colour_strip, colour_strip(std::nullopt));
-  EXPECT_EQ(g.drivers.size(), 3u);
+  EXPECT_EQ(g.drivers.size(), 25u);
   EXPECT_EQ(g.settings.laps, 3u);
 }

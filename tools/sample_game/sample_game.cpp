@@ -1,6 +1,7 @@
 #include "sample_game.hpp"
 #include "installed_tables.hpp"
 
+#include "league_content.hpp"
 #include "ui_art.hpp"
 
 #include <fmt/format.h>
@@ -374,6 +375,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
     if (auto r = w.text(fmt::format("League/Profiles/{}", p.file), profile_sheet(p)); !r) return r;
   if (auto r = write_ui_art(dir, unsigned(std::size(CARS))); !r) return r;
   if (auto r = write_installed_tables(dir); !r) return r;
+  if (auto r = write_league_content(dir); !r) return r;
   return {};
 }
 
