@@ -167,7 +167,8 @@ TEST(WgslCheck, HostileModulesFailCleanly) {
   // A constant too large to fold is refused, not materialised.
   m = Module::compile("const A = array<f32, 16000000>();", "t.wgsl");
   ASSERT_FALSE(m.has_value());
-  EXPECT_EQ(m.error(), "t.wgsl:1:11: the initializer of const 'A' is not a constant expression");
+  EXPECT_EQ(m.error(),
+            "t.wgsl:1:11: const 'A' holds 16000000 values, more than the 4096 a constant may hold");
   // Deeply nested types.
   std::string nested = "var<private> v: ";
   for (int i = 0; i < 1000; ++i) nested += "array<";

@@ -156,6 +156,11 @@ std::optional<int64_t> Checker::attr_value(const std::vector<Attribute>& attrs,
 void Checker::value_decl(Decl* d) {
   const Type* declared = d->type_expr ? resolve_type(d->type_expr) : nullptr;
   expr(d->init);
+  if (d->kind == DeclKind::Const && !d->init->cval &&
+      scalar_count(d->init->type) > kMaxFoldedScalars)
+    fail(d->init->pos,
+         fmt::format("const '{}' holds {} values, more than the {} a constant may hold", d->name,
+                     scalar_count(d->init->type), kMaxFoldedScalars));
   if (d->kind == DeclKind::Const && !d->init->cval)
     fail(d->init->pos,
          fmt::format("the initializer of const '{}' is not a constant expression", d->name));
