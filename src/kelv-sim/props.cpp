@@ -222,6 +222,7 @@ kelv_data::Result<Props> Props::load(const std::filesystem::path& game_dir,
   if (!scene) return std::unexpected(fmt::format("{}: {}", *scene_name, scene.error()));
 
   out.fps = std::max(scene->fps, 1.0f);
+  for (const lw::LwObject& so : scene->objects) out.scene_objects.push_back(so.name);
   for (const lw::LwObject& so : scene->objects) {
     const std::optional<uint64_t> object = find_object(out, game_dir, *base, so.name);
     if (!object) continue;

@@ -59,8 +59,11 @@ struct Prop {
 struct Props {
   std::vector<PropObject> objects;  // one per distinct object file, first use first
   std::vector<Prop> props;          // scene order
-  float fps = 0;                    // frames per second of the motions, at least 1
-  float time = 0;                   // s advanced by animate since load
+  // Every object the scene names, in scene order, also those that make no
+  // prop (the track scene draws them all).
+  std::vector<std::string> scene_objects;
+  float fps = 0;   // frames per second of the motions, at least 1
+  float time = 0;  // s advanced by animate since load
 
   // The props of the scene named by the track sheet's SceneName under its
   // BasePath. A sheet without either has no props (fps 0). Fails with the

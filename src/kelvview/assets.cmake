@@ -38,6 +38,13 @@ add_custom_command(
   DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_art.py ${dejavu}
   COMMENT "Drawing the countdown pictures and the window icon")
 
+set(materials ${gen}/tyre.png ${gen}/tyre_nr.png ${gen}/carbon.png ${gen}/carbon_nr.png)
+add_custom_command(
+  OUTPUT ${materials}
+  COMMAND ${KELV_PYTHON3} ${PROJECT_SOURCE_DIR}/assets/make_materials.py ${gen}
+  DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_materials.py
+  COMMENT "Drawing the tyre and carbon material pictures")
+
 # Blob name -> file, in the order of kelvview::embedded::Blob.
 set(blobs
   teko_bold ${npm}/@fontsource/teko/files/teko-latin-700-normal.woff
@@ -54,7 +61,11 @@ set(blobs
   countdown1 ${gen}/countdown1.png
   countdown2 ${gen}/countdown2.png
   countdown3 ${gen}/countdown3.png
-  icon256 ${gen}/icon256.png)
+  icon256 ${gen}/icon256.png
+  tyre ${gen}/tyre.png
+  tyre_nr ${gen}/tyre_nr.png
+  carbon ${gen}/carbon.png
+  carbon_nr ${gen}/carbon_nr.png)
 
 set(asm "")
 set(table "")

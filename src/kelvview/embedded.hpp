@@ -24,6 +24,10 @@ enum class Blob : uint8_t {
   Countdown2,
   Countdown3,
   Icon256,  // 256 x 256 RGBA PNG: the window icon
+  Tyre,      // 256 x 256 RGBA PNG: tyre rubber colour
+  TyreNr,    // 256 x 256 RGBA PNG: tyre normal (R, G, B) and roughness (A)
+  Carbon,    // 256 x 256 RGBA PNG: carbon weave colour
+  CarbonNr,  // 256 x 256 RGBA PNG: carbon normal and roughness
   Count,
 };
 

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Draws the built-in material pairs as 256 x 256 8-bit RGBA PNG files.
+
+Usage: make_materials.py OUT_DIR
+
+Writes tyre.png and tyre_nr.png (rubber with a tread of grooves across the
+picture), carbon.png and carbon_nr.png (a 2 x 2 twill weave). The *_nr
+picture holds the tangent-space normal in R, G, B (128, 128, 255 flat) and
+the roughness in A. The output depends only on this script.
+"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+SIZE = 256
+
+
+def write_png(path, rows):
+    raw = b"".join(b"\x00" + bytes(r) for r in rows)
+
+    def chunk(kind, data):
+        crc = zlib.crc32(kind + data) & 0xFFFFFFFF
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", crc)
+
+    ihdr = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def normal_byte(v):
+    return max(0, min(255, int(round(128 + 127 * v))))
+
+
+def tyre():
+    """Dark rubber; 16 grooves along v with sloped walls."""
+    colour, nr = [], []
+    for y in range(SIZE):
+        crow, nrow = [], []
+        t = (y % 16) / 16.0
+        groove = 0.35 < t < 0.65
+        slope = 0.0
+        if 0.25 < t <= 0.35:
+            slope = -0.6
+        elif 0.65 <= t < 0.75:
+            slope = 0.6
+        for x in range(SIZE):
+            grain = ((x * 7 + y * 13) % 5) - 2
+            g = (18 if groove else 34) + grain
+            crow += [g, g, g + 1, 255]
+            nz = math.sqrt(max(0.0, 1 - slope * slope))
+            nrow += [128, normal_byte(slope), normal_byte(nz), 235 if groove else 200]
+        colour.append(crow)
+        nr.append(nrow)
+    return colour, nr
+
+
+def carbon():
+    """A 2 x 2 twill of 16-pixel tows, each tow shaded along its length."""
+    colour, nr = [], []
+    for y in range(SIZE):
+        crow, nrow = [], []
+        for x in range(SIZE):
+            cx, cy = x // 16, y // 16
+            along_x = ((cx + cy) // 2) % 2 == 0
+            u = ((x if along_x else y) % 16) / 16.0
+            bulge = math.sin(u * math.pi)
+            shade = int(28 + 34 * bulge)
+            crow += [shade, shade, shade + 4, 255]
+            tilt = math.cos(u * math.pi) * 0.45
+            nx, ny = (tilt, 0.0) if along_x else (0.0, tilt)
+            nz = math.sqrt(max(0.0, 1 - nx * nx - ny * ny))
+            nrow += [normal_byte(nx), normal_byte(ny), normal_byte(nz), 70]
+        colour.append(crow)
+        nr.append(nrow)
+    return colour, nr
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    for name, make in (("tyre", tyre), ("carbon", carbon)):
+        c, n = make()
+        write_png(os.path.join(out, name + ".png"), c)
+        write_png(os.path.join(out, name + "_nr.png"), n)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,154 @@
+#pragma once
+// Cars in the scene, the classic half: the car's classic model and wheel
+// models turned into scene meshes in the player's paint, the car's lamp
+// halos, its wheel hubs and sizes, and the parallel run of the generated
+// bodies' jobs with the finishing that installs their results.
+//
+// Frames: scene coordinates (file z negated) unless said otherwise; a body
+// job's points stay in file coordinates. Runs on the scene's loading thread,
+// except the body jobs, which run on scoped worker threads that share only
+// the job slots and an atomic job counter.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelv-data/myo.hpp"
+#include "kelv-data/pdi.hpp"
+#include "kelv-data/sheet.hpp"
+#include "kelvview/render/vertex.hpp"
+#include "kelvview/scene/car_model.hpp"
+#include "kelvview/scene/scene.hpp"
+#include "kelvview/scene/textures.hpp"
+
+namespace kelvview::scene {
+
+using render::METALLIC_ENV;
+using render::PEARL_ENV;
+
+// The wheel objects sit at the sheet's PhyWheel x times this.
+inline constexpr float WHEEL_X_SCALE = 1.25f;
+// Wheel radius and half width of a car without wheels, m.
+inline constexpr float DEFAULT_TYRE_RADIUS = 0.35f;
+inline constexpr float DEFAULT_WHEEL_HALF_WIDTH = 0.15f;
+// The sheet keys of the wheel positions, in wheel order.
+inline constexpr std::array<std::string_view, 4> WHEEL_KEYS = {"PhyWheelFL", "PhyWheelFR",
+                                                               "PhyWheelBR", "PhyWheelBL"};
+
+// A paint polygon: kind 8 or 9 with a flag bit of 0x60; its first colour is
+// its paint colour.
+bool is_paint(const kelv_data::myo::MyoPoly& poly);
+
+// The first colour (RGB) of every polygon, before any repaint.
+std::vector<Rgb> polygon_colours(const std::vector<kelv_data::myo::MyoPoly>& polys);
+
+// One finish byte per polygon: for a paint polygon the request's finish of
+// the last paint slot its colour passed through (each slot's test seeing the
+// colour the previous one left), else 0.
+std::vector<uint8_t> polygon_flags(const std::vector<kelv_data::myo::MyoPoly>& polys,
+                                   const std::array<Rgb, 3>& sheet, const CarPaint& paint);
+
+// Paint slot k's sheet colour becomes the request's colour k on every paint
+// polygon's first colour, slot 1 first, each test seeing the previous result.
+void recolour_paint(kelv_data::myo::Myo& model, const std::array<Rgb, 3>& sheet,
+                    const std::array<Rgb, 3>& request);
+
+// The object's triangles with the finishes applied (finish 1 metallic, 2
+// pearl) when finish bytes are given.
+std::vector<Vertex> car_part_meshes(const Vec3& brightness, bool tron, SceneTextures& textures,
+                                    const std::vector<kelv_data::pdi::Pdi>& containers,
+                                    const kelv_data::myo::Myo& object,
+                                    const std::vector<uint8_t>* finishes);
+
+// Points not exactly (0, 0, 0), each as (x - offset, y, -z).
+std::vector<Vec3> car_points(const std::vector<Vec3>& points, float offset);
+
+// A car sheet key's values when every one is a number.
+std::optional<std::vector<float>> strict_floats(const kelv_data::Sheet& sheet,
+                                                std::string_view key);
+
+// The car's halos: every lamp record with flag bit 2 whose index names a
+// halo look (one per Halo line of the car sheet). Tint (1, 1, 1), size 0.
+std::vector<Halo> render_halos(std::span<const kelv_data::myo::Halo> records,
+                               std::span<const std::optional<uint32_t>> looks);
+
+// What the scene reads of one car's body-generation job. The generator fills
+// the rest; the scene only moves the job into a slot and back.
+struct BodyJob {
+  float centre_x = 0;  // the body generator's shift of the body in x, m
+  float drop = 0;      // how far it lowers the generated body, m
+  // The classic lamp segments (file coordinates) the generated lamps name.
+  std::vector<std::array<Vec3, 2>> lamp_segments;
+  struct Warp {
+    // Profiles across |x|, along y and along z: (x, y) points sorted by x.
+    std::array<std::vector<std::array<float, 2>>, 3> profiles;
+    Vec3 displacement{};
+  };
+  std::vector<Warp> warps;
+  struct FixSummary {
+    std::vector<std::string> stale;  // names of the fixes that no longer apply
+    uint64_t fixes = 0;              // in the car's fix file
+    uint64_t applied = 0;
+  };
+  std::optional<FixSummary> fixes;
+};
+
+// A generated lamp that takes the place of a classic lamp segment.
+struct BodyLamp {
+  uint64_t segment = 0;        // index into BodyJob::lamp_segments
+  std::array<Vec3, 2> ends{};  // file coordinates
+  float value = 0;
+  uint16_t number = 0;
+};
+
+struct GeneratedBody {
+  std::vector<Vertex> mesh;
+  std::vector<BodyLamp> lamps;
+};
+
+using BodyRunFn = std::function<GeneratedBody(BodyJob&)>;
+
+// Workers for a number of jobs: 3 capped by the jobs when the platform cannot
+// tell its parallelism (0), one for a parallelism of 1, else the parallelism
+// minus one capped by the jobs, at least 1.
+unsigned body_worker_count(unsigned parallelism, size_t jobs);
+
+// Runs every job once (a job is claimed with an atomic counter; one worker
+// runs on the calling thread, several on scoped threads) and pairs each job
+// with its result in job order. A job without a result stops the program with
+// "every body job ran".
+std::vector<std::pair<BodyJob, GeneratedBody>> build_cars(std::vector<BodyJob> jobs,
+                                                          const BodyRunFn& run,
+                                                          unsigned parallelism);
+
+// The classic car one scene shows.
+struct CarBuild {
+  std::array<std::vector<Vertex>, CAR_MESHES> meshes;   // body, then wheels FL FR BR BL
+  std::array<std::vector<Vertex>, 3> levels;            // lower-detail bodies 1..3
+  std::array<std::vector<Vertex>, 4> generated_wheels;  // empty until the wheel builder
+  WheelHubs hubs;
+  std::array<float, 4> widths{DEFAULT_WHEEL_HALF_WIDTH, DEFAULT_WHEEL_HALF_WIDTH,
+                              DEFAULT_WHEEL_HALF_WIDTH, DEFAULT_WHEEL_HALF_WIDTH};
+  std::string label;  // "car{:02} '{}'"
+  std::optional<BodyJob> job;
+};
+
+// Builds one car from "Game/car{:02}.car" and its models; its halos go to
+// `halos`. Fails with the sheet's error, "config key FileName missing", the
+// model file's read error or "{stem}: {error}".
+kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_t car,
+                                      SceneTextures& textures,
+                                      const std::vector<kelv_data::pdi::Pdi>& containers,
+                                      const Vec3& brightness, const CarPaint& paint, bool tron,
+                                      std::vector<Halo>& halos);
+
+// Installs a generated body's mesh and halos in car i's entries: the classic
+// body halos lowered by the drop, each generated lamp turning its classic halo
+// into kind 2 and adding a kind-1 halo at the lamp's ends.
+void finish_generated_body(Scene& scene, size_t car, const BodyJob& job, GeneratedBody body);
+
+}  // namespace kelvview::scene
