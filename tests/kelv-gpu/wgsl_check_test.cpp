@@ -117,6 +117,10 @@ const Invalid kInvalid[] = {
     {"fn f() { let t = vec3<f32>(1.0, 2.0); }",
      "t.wgsl:1:18: vec3<f32> needs 3 components, found 2"},
     {"/* open", "t.wgsl:1:1: unterminated block comment"},
+    {"@group(0) @binding(0) var<uniform> m: mat3x2<f32>;",
+     "t.wgsl:1:36: mat3x2<f32> in a uniform buffer: matrices with 2 rows are not supported"},
+    {"@group(0) @binding(0) var<uniform> m: array<mat2x2f, 2>;",
+     "t.wgsl:1:36: mat2x2<f32> in a uniform buffer: matrices with 2 rows are not supported"},
     {"fn f() { let x = 5u % 0u; }",
      "t.wgsl:1:21: integer division by zero in a constant expression"},
     {"struct O { @location(0) a: vec4f, @location(0) b: vec4f }\n@fragment fn fs() -> O { return "

@@ -248,6 +248,11 @@ bool Checker::has_atomic(const Type* t) {
 }
 
 void Checker::uniform_layout(const Type* t, Pos p) {
+  // GLSL's std140 puts every matrix column 16 bytes apart; WGSL packs the
+  // 8-byte columns of a 2-row matrix.
+  if (t->kind == Kind::Matrix && t->rows == 2)
+    fail(p, fmt::format("{} in a uniform buffer: matrices with 2 rows are not supported",
+                        type_name(t)));
   if (t->kind == Kind::Array) {
     if (array_stride(t) % 16 != 0)
       fail(p, fmt::format("array stride {} of {} in a uniform buffer is not a multiple of 16",
