@@ -12,10 +12,11 @@ std::vector<Point> clip_polygon(std::span<const Point> points,
   if (n == 0) return out;
   std::vector<float> value(n);
   for (size_t i = 0; i < n; ++i) value[i] = side(points[i]);
-  for (size_t j = 0; j < n; ++j) {
-    const size_t i = j == 0 ? n - 1 : j - 1;
-    const float a = value[i], b = value[j];
-    const Point &p = points[i], &q = points[j];
+  // Edges 0-1, 1-2 ... and last the closing edge back to point 0.
+  for (size_t j = 1; j <= n; ++j) {
+    const size_t i = j - 1, k = j % n;
+    const float a = value[i], b = value[k];
+    const Point &p = points[i], &q = points[k];
     if (a <= 0) out.push_back(p);
     if ((a < 0 && b > 0) || (a > 0 && b < 0)) {
       const float t = a / (a - b);

@@ -42,6 +42,11 @@ class FnRef<R(Args...)> {
 using ColourOf = FnRef<Colour(Point)>;
 using ColourAtAngle = FnRef<Colour(float)>;
 
+// The paint of a plain fill: the captured colour at every point.
+inline auto solid_paint(Colour colour) {
+  return [colour](Point) { return colour; };
+}
+
 // The outline of a rectangle with corner arcs: 28 points, four arcs of 7
 // points each, starting at the right end of the top edge and running clockwise
 // on screen. The radius is limited to half of each side; with radius 0 every

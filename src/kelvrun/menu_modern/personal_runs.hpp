@@ -1,0 +1,14 @@
+#pragma once
+// The text styles of the personal screen's coloured runs.
+
+#include <span>
+#include <vector>
+
+#include "kelvrun/menu_modern/layout.hpp"
+
+namespace kelvrun::menu_modern::personal {
+
+// One style per run colour: GlassMed at 11 design px, letter spacing 1 px.
+std::vector<TextStyle> styled_runs(std::span<const Colour> run_colours, const MenuLayout& layout);
+
+}  // namespace kelvrun::menu_modern::personal
