@@ -2,6 +2,7 @@
 #include "installed_tables.hpp"
 
 #include "league_content.hpp"
+#include "scene_art.hpp"
 #include "ui_art.hpp"
 
 #include <fmt/format.h>
@@ -244,7 +245,7 @@ std::string track_sheet() {
 }
 
 std::string material_library() {
-  return "MaterialName tarmac\n"
+  return "MaterialName asphalt\n"
          "sndcontact hit.wav 0 1 1 1\n"
          "sndspin spin.wav 1 1 0.8 1\n"
          "spinspeedlimit 7\n"
@@ -352,15 +353,15 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   };
 
   if (auto r = w.text("kelv.exe", ""); !r) return r;
-  if (auto r = w.text("Game/Track1.trk", track_sheet() + track_map_line() + track_table_lines()); !r) return r;
+  if (auto r = w.text("Game/Track1.trk", track_sheet() + track_map_line() + track_table_lines() + scene_track_lines()); !r) return r;
   for (size_t i = 0; i < std::size(CARS); ++i)
     if (auto r = w.text(fmt::format("Game/car{:02}.car", i + 1),
                         car_sheet(CARS[i]) + car_file_line(unsigned(i + 1)) +
-                            car_table_lines(unsigned(i + 1)));
+                            car_table_lines(unsigned(i + 1)) + scene_car_lines(unsigned(i + 1)));
         !r)
       return r;
   if (auto r = w.text("Data/Material.mat", material_library()); !r) return r;
-  if (auto r = w.text("Tracks/Oval/oval.mat", "material tarmac\nmaterial wall\n"); !r) return r;
+  if (auto r = w.text("Tracks/Oval/oval.mat", "material asphalt\nmaterial wall\n"); !r) return r;
   const kelv_test::ColFile col = kelv_test::arena_col(ARENA_X, ARENA_Z, WALL_HEIGHT, 4.0f);
   if (auto r = w.bytes("Tracks/Oval/oval.col", col.bytes()); !r) return r;
   if (auto r = w.text("Tracks/Oval/centre.mot", centreline()); !r) return r;
@@ -376,6 +377,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = write_ui_art(dir, unsigned(std::size(CARS))); !r) return r;
   if (auto r = write_installed_tables(dir); !r) return r;
   if (auto r = write_league_content(dir); !r) return r;
+  if (auto r = write_scene_art(dir, unsigned(std::size(CARS))); !r) return r;
   return {};
 }
 

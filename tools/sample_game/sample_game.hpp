@@ -9,7 +9,7 @@
 //   Game/Track1.trk               the track sheet
 //   Game/car01.car .. car03.car   three car sheets
 //   Data/Material.mat             the material library
-//   Tracks/Oval/oval.mat          the track's material list (tarmac, wall)
+//   Tracks/Oval/oval.mat          the track's material list (asphalt, wall)
 //   Tracks/Oval/oval.col          collision grid: flat ground and four walls
 //   Tracks/Oval/centre.mot        the centreline, with two checkpoints
 //   Tracks/Oval/AI/ai.dat         the AI line, one point per metre

@@ -257,7 +257,7 @@ std::string track_map_line() {
 }
 
 std::string car_file_line(unsigned n) {
-  return fmt::format("FileName Cars\\car{:02}\\car{:02}.lob\n", n, n);
+  return fmt::format("FileName Cars\\car{:02}\\car{:02}\n", n, n);
 }
 
 Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars) {

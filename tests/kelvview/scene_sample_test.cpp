@@ -1,0 +1,65 @@
+// The sample game's track loads whole: its report header, its stages and
+// the pieces the scene load finds in it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kelvview/loading/progress.hpp"
+#include "kelvview/scene/hooks.hpp"
+#include "kelvview/scene/scene.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using namespace kelvview::scene;
+using kelvview::loading::LoadProgress;
+using kelvview::loading::Stage;
+
+TEST(SceneSample, OvalLoadsWhole) {
+  kelv_test::TempDir dir;
+  ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+  auto progress = std::make_shared<LoadProgress>();
+  std::vector<float> car_stages;
+  SceneHooks hooks = default_hooks();
+  hooks.imported_car = [&](const ImportInput&) {
+    car_stages.push_back(progress->stage_fraction());
+    return std::optional<ImportedCar>();
+  };
+  const auto s = load_scene(dir.path(), 1, {1, 2, 3}, {}, false, {}, progress, hooks);
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(
+      s->report,
+      "track 1 'Oval Park': 35 cells, 740 world tris, 6 scene objects, 36 textures (0 missing), "
+      "554 AI nodes; car01 'Red Arrow', car02 'Blue Comet', car03 'Green Hornet'");
+  EXPECT_EQ(car_stages, (std::vector<float>{0, 1 / 3.0f, 2 / 3.0f}));
+  std::vector<Stage> stages;
+  for (const auto& e : progress->log()) stages.push_back(e.stage);
+  EXPECT_EQ(stages, (std::vector<Stage>{Stage::World, Stage::Cars, Stage::Scene, Stage::Remaster}));
+
+  // Ten lamp posts, each its halo and light; the sign's faces reflect.
+  EXPECT_EQ(s->halos.size(), 10u);
+  EXPECT_EQ(s->lamp_lights.size(), 10u);
+  for (const LampLight& l : s->lamp_lights) EXPECT_FLOAT_EQ(l.range, 19.5f);
+  EXPECT_TRUE(
+      std::any_of(s->world.begin(), s->world.end(), [](const Vertex& v) { return v.env == 8.0f; }));
+  EXPECT_TRUE(s->env_layer);
+  ASSERT_TRUE(s->background);
+  EXPECT_EQ(s->background->width, 256u);
+  EXPECT_EQ(s->effect_textures.smoke.size(), 9u);
+  EXPECT_EQ(s->effect_textures.sparks.size(), 6u);
+  EXPECT_EQ(s->props.size(), 9u);
+  EXPECT_FALSE(s->props[6].empty());  // the winner's emblem
+  EXPECT_EQ(s->prop_names[7], "second");
+  // Cars: painted bodies with four lamps, four textured wheels.
+  for (size_t c = 0; c < 3; ++c) {
+    EXPECT_FALSE(s->car_meshes[5 * c].empty());
+    EXPECT_EQ(s->car_halos[5 * c].size(), 4u);
+    for (size_t w = 1; w < 5; ++w) EXPECT_FALSE(s->car_meshes[5 * c + w].empty());
+    EXPECT_FLOAT_EQ(s->wheel_hubs[c].radius, 0.3f);
+    EXPECT_FLOAT_EQ(s->wheel_widths[c][0], 0.12f);
+  }
+  EXPECT_EQ(s->car_colours[1], (std::array<uint8_t, 9>{40, 70, 200, 30, 30, 30, 220, 220, 220}));
+}
+
+}  // namespace
