@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "kelvrun/menu_modern/glyphs.hpp"
+#include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui_vector/path.hpp"
 
@@ -27,14 +28,11 @@ Colour with_alpha(Colour c, float a) {
 }  // namespace
 
 float cap_top(HudFont font, float em, float top, float line, float s) {
-  const auto& f = ui_font::font(font);
-  const float k = em / 16;
-  return (top + (line - (f.ascent - f.descent) * k) / 2 + (f.ascent - f.cap_height) * k) * s;
+  return menu_modern::text_anchor(s, font, em, top * s, true, line);
 }
 
 float cap_top(HudFont font, float em, float top, float s) {
-  const auto& f = ui_font::font(font);
-  return (top + (f.ascent - f.cap_height) * em / 16) * s;
+  return menu_modern::text_anchor(s, font, em, top * s, false, 0);
 }
 
 TextStyle style(HudFont font, float em, float s, Colour colour, float spacing_px) {
