@@ -44,13 +44,14 @@ bool finite(Vec3 v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-std::vector<SampleBounds> bounds_of(const std::vector<Vec3>& samples) {
+// The bounds of each run of `run` samples; empty when a sample is not finite.
+std::vector<SampleBounds> bounds_of(const std::vector<Vec3>& samples, size_t run) {
   std::vector<SampleBounds> out;
-  out.reserve((samples.size() + SAMPLE_RUN - 1) / SAMPLE_RUN);
+  out.reserve((samples.size() + run - 1) / run);
   for (size_t i = 0; i < samples.size(); ++i) {
     const Vec3 s = samples[i];
     if (!finite(s)) return {};
-    if (i % SAMPLE_RUN == 0) {
+    if (i % run == 0) {
       out.push_back({s, s});
       continue;
     }
@@ -134,7 +135,8 @@ Result<Track> Track::build_samples(const kelv_data::lightwave::Motion& motion) {
           {tr.distances[k * SAMPLES_PER_KEY], kelv_data::num::sat_cast<uint32_t>(number)});
   }
 
-  tr.sample_bounds = bounds_of(tr.samples);
+  tr.sample_bounds = bounds_of(tr.samples, SAMPLE_RUN);
+  tr.block_bounds = bounds_of(tr.samples, SAMPLE_BLOCK);
   tr.start = tr.samples[0];
   Vec3 d = tr.samples[1] - tr.samples[0];
   float len = vec::length(d);
@@ -241,10 +243,10 @@ size_t nearest_every(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
 // position repeats an earlier one's sample and distance once the window is
 // longer than the loop, so only the first min(320, n) positions matter.
 //
-// A run of samples is passed over when its bound exceeds the best distance
-// so far. The bound is the squared distance computed, in the same order of
-// operations, from each axis's gap between pos and the run's box; rounding is
-// monotone, so it never exceeds the distance computed for any sample in the
+// A block or a run of samples is passed over when its bound exceeds the best
+// distance so far. The bound is the squared distance computed, in the same
+// order of operations, from each axis's gap between pos and the box; rounding
+// is monotone, so it never exceeds the distance computed for any sample in the
 // box, and passing over is exact.
 size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
   const std::vector<Vec3>& samples = tr.samples;
@@ -261,27 +263,37 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
   size_t best_at = (seed + n - first) % n;
   float best_d2 = length_sq(pos - samples[seed]);
 
-  size_t at = 0, i = first;
-  while (at < count) {
-    const size_t run = i / SAMPLE_RUN;
-    const size_t end = std::min({(run + 1) * SAMPLE_RUN, n, i + (count - at)});
-    const SampleBounds& b = tr.sample_bounds[run];
+  // The squared distance from pos to a box, rounded as length_sq rounds.
+  auto gap2 = [&pos](const SampleBounds& b) {
     const float gx = std::max({pos.x - b.hi.x, b.lo.x - pos.x, 0.0f});
     const float gy = std::max({pos.y - b.hi.y, b.lo.y - pos.y, 0.0f});
     const float gz = std::max({pos.z - b.hi.z, b.lo.z - pos.z, 0.0f});
-    if (gx * gx + gy * gy + gz * gz <= best_d2) {
-      for (size_t j = i; j < end; ++j) {
-        const float d2 = length_sq(pos - samples[j]);
-        const size_t j_at = at + (j - i);
-        if (d2 < best_d2 || (d2 == best_d2 && j_at < best_at)) {
-          best = j;
-          best_at = j_at;
-          best_d2 = d2;
+    return gx * gx + gy * gy + gz * gz;
+  };
+  size_t at = 0, i = first;
+  while (at < count) {
+    const size_t block_end = std::min({(i / SAMPLE_BLOCK + 1) * SAMPLE_BLOCK, n, i + (count - at)});
+    if (gap2(tr.block_bounds[i / SAMPLE_BLOCK]) > best_d2) {
+      at += block_end - i;
+      i = block_end;
+    }
+    while (i < block_end) {
+      const size_t end = std::min((i / SAMPLE_RUN + 1) * SAMPLE_RUN, block_end);
+      if (gap2(tr.sample_bounds[i / SAMPLE_RUN]) <= best_d2) {
+        for (size_t j = i; j < end; ++j) {
+          const float d2 = length_sq(pos - samples[j]);
+          const size_t j_at = at + (j - i);
+          if (d2 < best_d2 || (d2 == best_d2 && j_at < best_at)) {
+            best = j;
+            best_at = j_at;
+            best_d2 = d2;
+          }
         }
       }
+      at += end - i;
+      i = end;
     }
-    at += end - i;
-    i = end == n ? 0 : end;
+    if (i == n) i = 0;
   }
   return best;
 }
@@ -291,7 +303,8 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
 NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const {
   const size_t n = samples.size();
   if (n == 0) return {};
-  const bool pruned = finite(pos) && sample_bounds.size() == (n + SAMPLE_RUN - 1) / SAMPLE_RUN;
+  const bool pruned = finite(pos) && sample_bounds.size() == (n + SAMPLE_RUN - 1) / SAMPLE_RUN &&
+                      block_bounds.size() == (n + SAMPLE_BLOCK - 1) / SAMPLE_BLOCK;
   const size_t best = pruned ? nearest_pruned(*this, pos, hint) : nearest_every(*this, pos, hint);
   size_t next = best + 1 < n ? best + 1 : 0;
   Vec3 s = samples[next] - samples[best];

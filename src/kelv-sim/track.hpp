@@ -78,6 +78,8 @@ struct SampleBounds {
   Vec3 lo, hi;
 };
 inline constexpr size_t SAMPLE_RUN = 8;
+// Samples per block: the runs of a block share its bounds as well.
+inline constexpr size_t SAMPLE_BLOCK = 8 * SAMPLE_RUN;
 
 struct Track {
   std::vector<Vec3> samples;            // key_count x SAMPLES_PER_KEY; closed loop
@@ -94,6 +96,8 @@ struct Track {
   // to pass over runs that cannot hold the nearest sample; without them it
   // looks at every sample. The samples are not changed after building.
   std::vector<SampleBounds> sample_bounds;
+  // Bounds of samples [SAMPLE_BLOCK b, SAMPLE_BLOCK (b + 1)), likewise.
+  std::vector<SampleBounds> block_bounds;
 
   // The centreline named by the track sheet's SplineName: "track file: no
   // SplineName", or the file, container and motion readers' messages as they

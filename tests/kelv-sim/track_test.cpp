@@ -191,6 +191,7 @@ TEST(TrackTest, NearestSampleBoundsChangeNoAnswer) {
   for (const auto& c : cases) {
     const Track t = built(c.motion);
     ASSERT_EQ(t.sample_bounds.size(), (t.samples.size() + 7) / 8) << c.name;
+    ASSERT_EQ(t.block_bounds.size(), (t.samples.size() + 63) / 64) << c.name;
     Track every = t;
     every.sample_bounds.clear();
     const size_t n = t.samples.size();
@@ -224,6 +225,7 @@ TEST(TrackTest, NearestSampleWithoutBounds) {
   m.keys[3].values[0] = NAN;
   const Track t = built(m);
   EXPECT_TRUE(t.sample_bounds.empty());
+  EXPECT_TRUE(t.block_bounds.empty());
   EXPECT_EQ(t.nearest_sample(t.samples[5], 5).sample, 5u);
 }
 
