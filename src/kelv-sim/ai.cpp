@@ -1,6 +1,7 @@
 #include "kelv-sim/ai.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <compare>
 #include <optional>
@@ -231,6 +232,9 @@ void AiDriver::choose_target() {
   if (radii[target] != 0 && E > Ct) lead = brake_points(Ct);
 }
 
+// Up to this many other cars are put in order with one sort on the stack.
+constexpr size_t MAX_SORTED_TRAFFIC = 16;
+
 AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others) const {
   Traffic out;
   float& C = out.c;
@@ -251,8 +255,9 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
   }
 
   // Cars ahead of this car's place first, then the others, each by point and
-  // car index (list order breaks remaining ties). Picked one at a time by
-  // selection so that a substep allocates nothing; the lists are a few cars.
+  // car index (list order breaks remaining ties). Sorted on the stack, or for
+  // a longer list picked one at a time by selection, so that a substep
+  // allocates nothing.
   using Key = std::tuple<int, size_t, uint64_t, size_t>;
   auto key = [&](size_t i) {
     const TrafficBox& q = others[i];
@@ -271,12 +276,11 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
 
   const float right_w = rights[size_t(j)], left_w = lefts[size_t(j)];
   bool seen_ahead = false;
-  std::optional<Key> done;
-  for (std::optional<size_t> qi = next_in_order(done); qi; qi = next_in_order(done)) {
-    done = key(*qi);
-    const TrafficBox& q = others[*qi];
+  // One car in order; true when the pass is decided and no later car counts.
+  auto consider = [&](size_t qi) {
+    const TrafficBox& q = others[qi];
     int64_t reach = sat_cast<int32_t>((E - q.speed) * 5);
-    if (reach < 0) continue;
+    if (reach < 0) return false;
     int64_t qpnt = int64_t(q.point);
     bool within =
         (qpnt - j > 0 && qpnt - j < reach) || (qpnt < j && reach < n && qpnt + n - j < reach);
@@ -287,10 +291,10 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
         if (D > q.offset && lateral_speed < 0 && right_w - offset_target - C > Q) C += SIDESTEP;
         if (D < q.offset && lateral_speed > 0 && left_w + offset_target + C > Q) C -= SIDESTEP;
       }
-      continue;
+      return false;
     }
     seen_ahead = true;
-    if (q.speed * 1.01f >= E || std::fabs(q.offset - D) >= (w0 + eff) / 2 + 0.1f) continue;
+    if (q.speed * 1.01f >= E || std::fabs(q.offset - D) >= (w0 + eff) / 2 + 0.1f) return false;
 
     // q blocks the way: pass it or brake.
     float Q = w0 + eff / 2 + 0.2f;
@@ -316,7 +320,22 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
       else
         out.full_brake = true;
     }
-    break;
+    return true;
+  };
+  if (others.size() <= MAX_SORTED_TRAFFIC) {
+    // The same order as the selection below, sorted once on the stack (the
+    // keys are distinct, so any correct sort gives it).
+    std::array<Key, MAX_SORTED_TRAFFIC> keys;
+    for (size_t i = 0; i < others.size(); ++i) keys[i] = key(i);
+    std::sort(keys.begin(), keys.begin() + ptrdiff_t(others.size()));
+    for (size_t r = 0; r < others.size(); ++r)
+      if (consider(std::get<3>(keys[r]))) break;
+    return out;
+  }
+  std::optional<Key> done;
+  for (std::optional<size_t> qi = next_in_order(done); qi; qi = next_in_order(done)) {
+    done = key(*qi);
+    if (consider(*qi)) break;
   }
   return out;
 }
