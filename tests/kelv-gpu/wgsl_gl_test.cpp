@@ -472,6 +472,79 @@ fn next() -> u32 { n += 1u; return n; }
   EXPECT_EQ(r[6], 0u);
 }
 
+TEST(WgslGl, PointersIntoBuffersAndWorkgroupMemoryAsParameters) {
+  REQUIRE_GL();
+  std::string src = R"(
+struct Particle { pos: vec3f, life: f32, vel: vec3f, hits: u32, }
+struct Pool { count: atomic<u32>, items: array<Particle>, }
+@group(0) @binding(0) var<storage, read_write> pool: Pool;
+@group(0) @binding(1) var<storage, read_write> outp: array<u32>;
+@group(0) @binding(2) var<storage, read_write> counters: array<atomic<u32>, 4>;
+@group(0) @binding(3) var<uniform> tints: array<vec4f, 2>;
+var<workgroup> tile: array<array<f32, 8>, 8>;
+var<private> n: u32;
+fn next() -> u32 { n += 1u; return n; }
+fn green(t: ptr<uniform, vec4f>) -> f32 { return t.y; }
+fn age(p: ptr<storage, Particle, read_write>, dt: f32) {
+  (*p).life -= dt;
+  p.pos += p.vel * dt;
+  p.hits++;
+}
+fn age_twice(p: ptr<storage, Particle, read_write>) { age(p, 0.5); age(p, 0.25); }
+fn bump(c: ptr<storage, atomic<u32>, read_write>) -> u32 { return atomicAdd(c, 1u); }
+fn row_sum(r: ptr<workgroup, array<f32, 8>>) -> f32 {
+  var s = 0.0;
+  for (var i = 0; i < 8; i++) { s += (*r)[i]; }
+  return s;
+}
+fn put(w: ptr<workgroup, f32>, v: f32) { *w = v; }
+@compute @workgroup_size(8) fn main(@builtin(local_invocation_index) li: u32) {
+  put(&tile[li][li % 8u], f32(li) + 1);
+  workgroupBarrier();
+  if li != 0u { return; }
+  age(&pool.items[next()], 1.0);
+  let q = &pool.items[next()];
+  age_twice(q);
+  let k = bump(&counters[next() % 4u]);
+  let c = bump(&pool.count);
+  outp[0] = n;
+  outp[1] = pool.items[1].hits * 100u + pool.items[2].hits;
+  outp[2] = bitcast<u32>(pool.items[2].life);
+  outp[3] = k * 10u + c;
+  outp[4] = atomicLoad(&counters[3]);
+  outp[5] = u32(row_sum(&tile[3]) + row_sum(&tile[5]) * 10);
+  outp[6] = bitcast<u32>(pool.items[2].pos.x);
+  outp[7] = bitcast<u32>(pool.items[1].pos.z);
+  outp[8] = u32(green(&tints[n - 2u]));
+})";
+  // Pool: the count, padding to 16 bytes, then 8-word particles.
+  std::vector<uint32_t> words(4 + 8 * 3, 0);
+  words[0] = 7;
+  auto particle = [&](int k, float life, float vx, float vz) {
+    words[4 + 8 * k + 3] = fbits(life);
+    words[4 + 8 * k + 4] = fbits(vx);
+    words[4 + 8 * k + 6] = fbits(vz);
+  };
+  particle(1, 5.0f, 0.0f, 3.0f);
+  particle(2, 2.0f, 4.0f, 0.0f);
+  Buffer counters(std::vector<uint32_t>(4, 0));
+  Buffer tints({0, 0, 0, 0, 0, fbits(9.0f), 0, 0});
+  auto r = run(src, words, 9, {}, 1, [&](const gpu::wgsl::Program& p) {
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, unit_of(p, 0, 2), counters.id);
+    glBindBufferBase(GL_UNIFORM_BUFFER, unit_of(p, 0, 3), tints.id);
+  });
+  ASSERT_EQ(r.size(), 9u);
+  EXPECT_EQ(r[8], 9u);
+  EXPECT_EQ(r[0], 3u);  // each index evaluated once
+  EXPECT_EQ(r[1], 102u);
+  EXPECT_EQ(bitsf(r[2]), 1.25f);
+  EXPECT_EQ(r[3], 7u);  // counters[3] was 0, the pool's count 7
+  EXPECT_EQ(r[4], 1u);
+  EXPECT_EQ(r[5], 4u + 60u);
+  EXPECT_EQ(bitsf(r[6]), 3.0f);
+  EXPECT_EQ(bitsf(r[7]), 3.0f);
+}
+
 TEST(WgslGl, BitsPackingAndBuiltins) {
   REQUIRE_GL();
   std::string src = std::string(kIo) + R"(

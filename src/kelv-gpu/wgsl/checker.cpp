@@ -452,8 +452,9 @@ const Type* Checker::type_of_name(Expr* e) {
     if (e->targs.size() < 2) fail(e->pos, "ptr needs an address space and a type");
     std::string space = e->targs[0]->name;
     const Type* el = targ_type(e, 1);
-    std::string access =
-        e->targs.size() > 2 ? e->targs[2]->name : (space == "storage" ? "read" : "read_write");
+    std::string access = e->targs.size() > 2
+                             ? e->targs[2]->name
+                             : (space == "storage" || space == "uniform" ? "read" : "read_write");
     return T.ptr(space, el, access);
   }
   if (n == "sampler") return T.sampler(false);

@@ -65,6 +65,7 @@ std::string StageEmitter::ident(Expr* e) {
   Decl* d = e->decl;
   if (d->kind == DeclKind::Override) return lit(override_value(d, e->pos), d->type);
   if (d->kind == DeclKind::Let && d->type->kind == Kind::Pointer) return pointer_lets_.at(d);
+  if (d->kind == DeclKind::Param && is_mem_pointer(d->type)) return mem_lvalue(mem_params_.at(d));
   if (is_block_var(d)) {
     std::string n = glsl_name(d->name);
     if (d->type->kind != Kind::Struct) return n + ".v";
@@ -180,6 +181,12 @@ std::string StageEmitter::call(Expr* e) {
   for (size_t k = 0; k < e->args.size(); ++k) {
     Kind pk = f->params[k]->type->kind;
     if (pk == Kind::Texture || pk == Kind::Sampler) continue;  // bound in the instance
+    if (is_mem_pointer(f->params[k]->type)) {
+      // The variable is the instance's; its runtime indices are passed.
+      for (const MemStep& st : mem_path(e->args[k], true).steps)
+        if (st.runtime) args += (args.empty() ? "" : ", ") + st.text;
+      continue;
+    }
     args += (args.empty() ? "" : ", ") + expr(e->args[k]);
   }
   return fmt::format("{}({})", inst.name, args);

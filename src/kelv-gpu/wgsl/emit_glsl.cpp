@@ -18,7 +18,7 @@ StageGlsl StageEmitter::run() {
                                             : Stage::Compute;
   stage_ = out.stage;
   compute_overrides();
-  collect(entry_, {});
+  collect(entry_, {}, {});
   scan_textures();
   for (Decl* g : globals_) global(g);
   for (auto& inst : instances_) function(inst);
@@ -140,20 +140,30 @@ std::map<const Decl*, Decl*> StageEmitter::call_handles(Expr* call) const {
   return h;
 }
 
-size_t StageEmitter::collect(Decl* f, std::map<const Decl*, Decl*> handles) {
+size_t StageEmitter::collect(Decl* f, std::map<const Decl*, Decl*> handles, MemParams mem) {
   for (size_t k = 0; k < instances_.size(); ++k)
-    if (instances_[k].fn == f && instances_[k].handles == handles) return k;
+    if (instances_[k].fn == f && instances_[k].handles == handles &&
+        same_mem(instances_[k].mem, mem))
+      return k;
   if (++collect_depth_ > kMaxDepth) fail(f->pos, "calls nest too deeply");
   auto* saved = cur_handles_;
+  auto* saved_mem = cur_mem_;
   cur_handles_ = &handles;
-  std::vector<std::pair<Expr*, std::map<const Decl*, Decl*>>> calls;
+  cur_mem_ = &mem;
+  struct Call {
+    Expr* e;
+    std::map<const Decl*, Decl*> handles;
+    MemParams mem;
+  };
+  std::vector<Call> calls;
   walk_exprs(f->body, [&](Expr* e) {
     if (e->kind == ExprKind::Call && e->callee && e->callee->ref == RefKind::Decl &&
         e->callee->decl && e->callee->decl->kind == DeclKind::Fn)
-      calls.push_back({e, call_handles(e)});
+      calls.push_back({e, call_handles(e), call_mem(e)});
   });
   cur_handles_ = saved;
-  for (auto& [e, h] : calls) collect(e->callee->decl, h);
+  cur_mem_ = saved_mem;
+  for (auto& c : calls) collect(c.e->callee->decl, c.handles, c.mem);
   for (Decl* g : f->globals) {
     if (g->kind == DeclKind::Var && g->address_space == "workgroup" && stage_ != Stage::Compute)
       fail(g->pos, fmt::format("workgroup variable '{}' used outside a compute shader", g->name));
@@ -166,15 +176,104 @@ size_t StageEmitter::collect(Decl* f, std::map<const Decl*, Decl*> handles) {
   size_t same = 0;
   for (auto& inst : instances_) same += inst.fn == f;
   if (same) name = fmt::format("wgsl_{}_{}", same, name);  // user names never start "wgsl_"
-  instances_.push_back({f, std::move(handles), name});
+  instances_.push_back({f, std::move(handles), std::move(mem), name});
   return instances_.size() - 1;
 }
 
 const StageEmitter::Instance& StageEmitter::instance_for_call(Expr* call) {
   auto h = call_handles(call);
+  auto m = call_mem(call);
   for (auto& inst : instances_)
-    if (inst.fn == call->callee->decl && inst.handles == h) return inst;
+    if (inst.fn == call->callee->decl && inst.handles == h && same_mem(inst.mem, m)) return inst;
   fail(call->pos, "internal error: call to a function that was not collected");
+}
+
+bool StageEmitter::is_mem_pointer(const Type* t) {
+  return t->kind == Kind::Pointer &&
+         (t->space == "storage" || t->space == "workgroup" || t->space == "uniform");
+}
+
+std::string StageEmitter::MemPath::shape() const {
+  std::string s = root->name;
+  for (const MemStep& st : steps) s += st.runtime ? "[]" : st.text;
+  return s;
+}
+
+bool StageEmitter::same_mem(const MemParams& a, const MemParams& b) {
+  if (a.size() != b.size()) return false;
+  for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib)
+    if (ia->first != ib->first || ia->second.shape() != ib->second.shape()) return false;
+  return true;
+}
+
+StageEmitter::MemParams StageEmitter::call_mem(Expr* call) {
+  MemParams m;
+  Decl* f = call->callee->decl;
+  for (size_t k = 0; k < f->params.size(); ++k)
+    if (is_mem_pointer(f->params[k]->type)) m[f->params[k]] = mem_path(call->args[k], false);
+  return m;
+}
+
+StageEmitter::MemPath StageEmitter::mem_path(Expr* e, bool texts) {
+  switch (e->kind) {
+    case ExprKind::Ident: {
+      Decl* d = e->decl;
+      if (d->kind == DeclKind::Var && d->module_scope) return MemPath{d, {}};
+      const MemParams* from = d->kind == DeclKind::Param ? (texts ? &mem_params_ : cur_mem_)
+                              : texts                    ? &mem_lets_
+                                                         : nullptr;
+      if (!from) return mem_path(d->init, false);  // a pointer let, by its shape
+      auto it = from->find(d);
+      if (it == from->end()) fail(e->pos, "internal error: unknown memory pointer");
+      return it->second;
+    }
+    case ExprKind::Unary:
+      if (e->op == Op::AddrOf || e->op == Op::Deref) return mem_path(e->args[0], texts);
+      break;
+    case ExprKind::Member: {
+      if (!e->swizzle.empty()) break;
+      MemPath m = mem_path(e->args[0], texts);
+      const Type* st = e->args[0]->type;
+      if (st->kind == Kind::Pointer) st = st->elem;
+      m.steps.push_back({"." + glsl_name(st->members[e->field].name), false});
+      return m;
+    }
+    case ExprKind::Index: {
+      MemPath m = mem_path(e->args[0], texts);
+      Expr* ix = e->args[1];
+      if (ix->cval) {
+        m.steps.push_back({fmt::format("[{}]", ix->cval->as_int()), false});
+        return m;
+      }
+      MemStep st{"", true};
+      if (texts) {
+        const Type* bt = e->args[0]->type;
+        if (bt->kind == Kind::Pointer) bt = bt->elem;
+        std::string last = bt->is_runtime_array()
+                               ? fmt::format("uint({}.length()) - 1u", mem_lvalue(m))
+                           : bt->kind == Kind::Array ? fmt::format("{}u", array_len(bt) - 1)
+                                                     : fmt::format("{}u", bt->n - 1);
+        st.text = fmt::format("min(uint({}), {})", expr(ix), last);
+        if (hoist_indices_) {
+          std::string tmp = fmt::format("wgsl_v{}", loop_counter_++);
+          line(fmt::format("uint {} = {};", tmp, st.text));
+          st.text = tmp;
+        }
+      }
+      m.steps.push_back(st);
+      return m;
+    }
+    default:
+      break;
+  }
+  fail(e->pos, "unsupported pointer expression");
+}
+
+std::string StageEmitter::mem_lvalue(const MemPath& m) {
+  std::string s = glsl_name(m.root->name);
+  if (is_block_var(m.root) && m.root->type->kind != Kind::Struct) s += ".v";
+  for (const MemStep& st : m.steps) s += st.runtime ? "[" + st.text + "]" : st.text;
+  return s;
 }
 
 void StageEmitter::collect_global(Decl* g) {

@@ -107,9 +107,25 @@ class StageEmitter {
   // Functions are emitted once per distinct binding of their texture and
   // sampler parameters to module-scope resources (GLSL cannot pass
   // samplers through functions as WGSL passes textures and samplers apart).
+  // Pointers into buffers or workgroup memory cannot be passed either: such
+  // a parameter stands for a path from one module-scope variable, fixed per
+  // instance, and the path's runtime indices are passed as uint parameters.
+  struct MemStep {
+    std::string text;  // ".member", "[2]"; for a runtime index its value (empty in a shape)
+    bool runtime = false;
+  };
+  struct MemPath {
+    Decl* root = nullptr;
+    std::vector<MemStep> steps;
+    std::string shape() const;  // the path with runtime indices left out
+  };
+  using MemParams = std::map<const Decl*, MemPath>;
+  static bool is_mem_pointer(const Type* t);
+
   struct Instance {
     Decl* fn;
     std::map<const Decl*, Decl*> handles;  // parameter -> module-scope texture or sampler
+    MemParams mem;                         // parameter -> path (runtime index texts empty)
     std::string name;
   };
 
@@ -117,8 +133,16 @@ class StageEmitter {
 
   // The instance a call reaches from the current one.
   std::map<const Decl*, Decl*> call_handles(Expr* call) const;
+  MemParams call_mem(Expr* call);
+  static bool same_mem(const MemParams& a, const MemParams& b);
 
-  size_t collect(Decl* f, std::map<const Decl*, Decl*> handles);
+  // The path of a pointer into a buffer or workgroup memory. With `texts`
+  // the runtime indices are emitted (clamped; into temporaries while
+  // hoist_indices_ is set), else only the shape is found.
+  MemPath mem_path(Expr* e, bool texts);
+  std::string mem_lvalue(const MemPath& m);
+
+  size_t collect(Decl* f, std::map<const Decl*, Decl*> handles, MemParams mem);
 
   const Instance& instance_for_call(Expr* call);
   void collect_global(Decl* g);
@@ -260,6 +284,9 @@ class StageEmitter {
   std::map<const Decl*, Value> overrides_;
   std::vector<Instance> instances_;
   const std::map<const Decl*, Decl*>* cur_handles_ = nullptr;
+  const MemParams* cur_mem_ = nullptr;  // the current instance's memory pointer shapes
+  MemParams mem_params_;                // ... with the names of their index parameters
+  MemParams mem_lets_;                  // pointer lets into memory, indices in temporaries
   int collect_depth_ = 0;
   std::vector<Decl*> globals_;
   std::vector<Decl*> workgroup_vars_;

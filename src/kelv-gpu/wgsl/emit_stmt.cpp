@@ -103,14 +103,17 @@ void StageEmitter::stmt(Stmt* s) {
         Expr* target = d->init->kind == ExprKind::Unary && d->init->op == Op::AddrOf
                            ? d->init->args[0]
                            : nullptr;
+        hoist_indices_ = true;
         if (target && target->kind == ExprKind::Ident && is_block_var(target->decl) &&
-            target->type->kind == Kind::Struct)
+            target->type->kind == Kind::Struct) {
           pointer_lets_[d] = glsl_name(target->decl->name);
-        else {
-          hoist_indices_ = true;
+        } else if (is_mem_pointer(d->type)) {
+          mem_lets_[d] = mem_path(d->init, true);
+          pointer_lets_[d] = mem_lvalue(mem_lets_[d]);
+        } else {
           pointer_lets_[d] = expr(d->init);
-          hoist_indices_ = false;
         }
+        hoist_indices_ = false;
         break;
       }
       std::string init = d->init ? expr(d->init) : zero(d->type);
@@ -295,19 +298,31 @@ bool StageEmitter::continue_in_switch(Stmt* s, int switches) {
 void StageEmitter::function(const Instance& inst) {
   Decl* f = inst.fn;
   cur_handles_ = &inst.handles;
+  cur_mem_ = &inst.mem;
   local_names_.clear();
   used_names_.clear();
   pointer_lets_.clear();
+  mem_params_.clear();
+  mem_lets_.clear();
   if (module_names_.empty())
     for (Decl* d : mod_.ast().decls) module_names_.insert(glsl_name(d->name));
   std::string params;
   for (Decl* p : f->params) {
     if (p->type->kind == Kind::Texture || p->type->kind == Kind::Sampler) continue;
     std::string n = local_name(p);
+    if (is_mem_pointer(p->type)) {
+      MemPath m = inst.mem.at(p);
+      int k = 0;
+      for (MemStep& st : m.steps) {
+        if (!st.runtime) continue;
+        st.text = fmt::format("wgsl_{}_{}", n, k++);
+        params += (params.empty() ? "uint " : ", uint ") + st.text;
+      }
+      mem_params_[p] = std::move(m);
+      continue;
+    }
     if (!params.empty()) params += ", ";
     if (p->type->kind == Kind::Pointer) {
-      if (p->type->space != "function" && p->type->space != "private")
-        fail(p->pos, "pointer parameters into storage or workgroup memory are not supported");
       params += "inout " + decl(p->type->elem, n);
     } else {
       params += decl(p->type, n);
@@ -322,6 +337,7 @@ void StageEmitter::function(const Instance& inst) {
   line("}");
   fns_text_ += text;
   cur_handles_ = nullptr;
+  cur_mem_ = nullptr;
 }
 
 std::string StageEmitter::builtin_in(const std::string& b, const Type* t) {

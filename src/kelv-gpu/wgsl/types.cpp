@@ -200,6 +200,8 @@ std::string type_name(const Type* t) {
     case Kind::Atomic:
       return fmt::format("atomic<{}>", type_name(t->elem));
     case Kind::Pointer:
+      if (t->space == "storage" && t->access != "read")  // the one space with a choice
+        return fmt::format("ptr<{}, {}, {}>", t->space, type_name(t->elem), t->access);
       return fmt::format("ptr<{}, {}>", t->space, type_name(t->elem));
     case Kind::Sampler:
       return t->comparison ? "sampler_comparison" : "sampler";

@@ -14,7 +14,9 @@
 // a texture used without a sampler (loads, sizes) gets a unit of its own,
 // whose filtering state must be nearest (an integer texture that filters
 // linearly is incomplete and reads zero). Functions taking textures or
-// samplers are emitted once per resource they are called with. Vertex
+// samplers are emitted once per resource they are called with, functions
+// taking pointers into buffers or workgroup memory once per variable and
+// access path (the path's runtime indices become parameters). Vertex
 // shaders that read instance_index need GL_ARB_shader_draw_parameters.
 //
 // WGSL meaning kept where GLSL differs: float % truncates, round is
