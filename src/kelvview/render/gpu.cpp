@@ -228,10 +228,6 @@ std::unique_ptr<Gpu> Gpu::create(const gpu::Adapter& adapter, const gpu::Device&
 
 Gpu::~Gpu() = default;
 
-void Gpu::install_scene_gpu(std::unique_ptr<SceneGpu> s) {
-  scene_ = std::move(s);
-}
-
 GlobalsGroups Gpu::globals_bind_groups(const SceneViews& v) const {
   auto group = [&](const gpu::Buffer& buf, const gpu::TextureView& cube) {
     return device.create_bind_group({.label = "globals",

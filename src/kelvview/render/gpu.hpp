@@ -13,6 +13,7 @@
 // layer's model wants); the long-lived resources are made once.
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -27,11 +28,17 @@
 #include "kelvview/render/cell.hpp"
 #include "kelvview/render/globals.hpp"
 #include "kelvview/render/pipelines.hpp"
+#include "kelvview/render/vertex.hpp"
 #include "kelvview/ui/canvas.hpp"
 
 namespace kelvview::ui_sdf {
 struct SdfAtlas;
 }
+namespace kelvview::scene {
+struct Scene;
+struct GrassEdges;
+struct ProbeInput;
+}  // namespace kelvview::scene
 
 namespace kelvview::render {
 
@@ -150,6 +157,35 @@ using FrameDraw = std::function<void(gpu::CommandEncoder& encoder, const gpu::Te
                                      const gpu::TextureView& depth, uint32_t w, uint32_t h)>;
 
 struct SceneGpu;
+struct SceneUpload;
+struct UploadPlan;
+
+// The light probe volume's textures (3D): placeholders of 1 x 1 x 1 when no
+// volume is bound.
+struct LocalLightGpu {
+  bool bound = false;
+  std::array<int32_t, 3> origin{};
+  gpu::Texture index, atlas, sun;  // "local light index" (r32uint), "... atlas", "... sun"
+  gpu::TextureView index_view, atlas_view, sun_view;
+  std::optional<std::chrono::steady_clock::time_point> fade_start{};
+};
+
+// The grass textures of a scene: the edge map, the trail (only with a map)
+// and the "grass edge" bind group.
+struct GrassTrailGpu {
+  gpu::Texture edge;  // "grass edge", r8unorm
+  gpu::TextureView edge_view;
+  std::optional<gpu::Texture> trail{};  // "grass trail"
+  gpu::TextureView trail_view;
+  gpu::Sampler sampler;
+  gpu::BindGroup group;
+};
+
+// What the renderer keeps of the local light between frames.
+struct LocalLightState {
+  std::optional<std::array<float, 3>> baked_sun{};      // the sun of the last request
+  std::shared_ptr<std::atomic<bool>> pending_cancel{};  // the bake in flight
+};
 
 class Gpu {
  public:
@@ -261,10 +297,31 @@ class Gpu {
   std::optional<VelocityHistory> save_view_state();
   void restore_view_state(std::optional<VelocityHistory> saved);
 
+  // ---- the scene upload ----
+  // Creates the texture arrays (empty) and lists the steps; writes nothing.
+  SceneUpload start_scene_upload(const scene::Scene& scene, UploadPlan plan);
+  // Runs steps until the upload is complete (true) or the budget is spent
+  // (false; compared after each step, so every call runs at least one). The
+  // same scene must be passed on every call of one upload.
+  bool upload_scene(SceneUpload& upload, const scene::Scene& scene,
+                    std::optional<std::chrono::nanoseconds> budget);
+  // The whole upload at once (the menus' backdrop).
+  void install_scene(const scene::Scene& scene);
+  void upload_scene_now(const scene::Scene& scene, UploadPlan plan);
+  // The menus' hologram road into the installed scene; nothing without one.
+  void upload_hologram_road(std::span<const Vertex> vertices);
+  // The local light bake's input; a new one restarts the bake.
+  void set_probe_input(std::shared_ptr<const scene::ProbeInput> input);
+  const std::shared_ptr<const scene::ProbeInput>& probe_input() const { return probe_input_; }
+  LocalLightState local_light{};
+  // The local light's textures without a volume.
+  LocalLightGpu upload_local_lights();
+  // The grass edge map's textures and bind group (a 1 x 1 zero map without one).
+  GrassTrailGpu upload_grass_trail(const scene::GrassEdges* edges);
+
   // ---- the installed scene ----
   const SceneGpu* scene() const { return scene_.get(); }
   SceneGpu* scene() { return scene_.get(); }
-  void install_scene_gpu(std::unique_ptr<SceneGpu> s);
 
  private:
   Gpu() = default;
@@ -277,7 +334,11 @@ class Gpu {
   gpu::TextureView ui_atlas_view_;
   gpu::Sampler ui_sampler_;
   gpu::BindGroup ui_bind_group_;
+  // Drops what the renderer kept of the previous scene (probe input, local
+  // light bake, velocity history).
+  void forget_scene_state();
   std::unique_ptr<SceneGpu> scene_;
+  std::shared_ptr<const scene::ProbeInput> probe_input_;
 };
 
 // The UI pipeline (and, without `existing`, its new layout) for a format.

@@ -16,25 +16,45 @@ std::optional<E> by_name(std::string_view word, const std::array<std::string_vie
 
 }  // namespace
 
-std::optional<FogStyle> parse_fog_style(std::string_view w) { return by_name<FogStyle>(w, FOG_STYLE_NAMES); }
-std::optional<CarShading> parse_car_shading(std::string_view w) { return by_name<CarShading>(w, CAR_SHADING_NAMES); }
-std::optional<CarDetail> parse_car_detail(std::string_view w) { return by_name<CarDetail>(w, CAR_DETAIL_NAMES); }
-std::optional<GraphicsMode> look_parse(std::string_view w) { return by_name<GraphicsMode>(w, GRAPHICS_MODE_NAMES); }
-std::optional<GrassLevel> parse_grass_level(std::string_view w) { return by_name<GrassLevel>(w, GRASS_LEVEL_NAMES); }
+std::optional<FogStyle> parse_fog_style(std::string_view w) {
+  return by_name<FogStyle>(w, FOG_STYLE_NAMES);
+}
+std::optional<CarShading> parse_car_shading(std::string_view w) {
+  return by_name<CarShading>(w, CAR_SHADING_NAMES);
+}
+std::optional<CarDetail> parse_car_detail(std::string_view w) {
+  return by_name<CarDetail>(w, CAR_DETAIL_NAMES);
+}
+std::optional<GraphicsMode> look_parse(std::string_view w) {
+  return by_name<GraphicsMode>(w, GRAPHICS_MODE_NAMES);
+}
+std::optional<GrassLevel> parse_grass_level(std::string_view w) {
+  return by_name<GrassLevel>(w, GRASS_LEVEL_NAMES);
+}
 std::optional<ShadowQuality> parse_shadow_quality(std::string_view w) {
   return by_name<ShadowQuality>(w, SHADOW_QUALITY_NAMES);
 }
-std::optional<Tonemap> parse_tonemap(std::string_view w) { return by_name<Tonemap>(w, TONEMAP_NAMES); }
-std::optional<RenderAaKind> parse_render_aa(std::string_view w) { return by_name<RenderAaKind>(w, RENDER_AA_NAMES); }
-std::optional<PostAaKind> parse_post_aa(std::string_view w) { return by_name<PostAaKind>(w, POST_AA_NAMES); }
+std::optional<Tonemap> parse_tonemap(std::string_view w) {
+  return by_name<Tonemap>(w, TONEMAP_NAMES);
+}
+std::optional<RenderAaKind> parse_render_aa(std::string_view w) {
+  return by_name<RenderAaKind>(w, RENDER_AA_NAMES);
+}
+std::optional<PostAaKind> parse_post_aa(std::string_view w) {
+  return by_name<PostAaKind>(w, POST_AA_NAMES);
+}
 
 std::optional<LightShadows> parse_light_shadows(std::string_view w) {
   if (eq_ignore_ascii_case(w, "head")) return LightShadows::Headlights;
   return by_name<LightShadows>(w, LIGHT_SHADOWS_NAMES);
 }
 
-std::string_view name(RenderAaKind k) { return RENDER_AA_NAMES[size_t(k)]; }
-std::string_view name(PostAaKind k) { return POST_AA_NAMES[size_t(k)]; }
+std::string_view name(RenderAaKind k) {
+  return RENDER_AA_NAMES[size_t(k)];
+}
+std::string_view name(PostAaKind k) {
+  return POST_AA_NAMES[size_t(k)];
+}
 
 uint32_t aa_stop(uint32_t percent) {
   const uint32_t p = percent < 100 ? percent : 100;

@@ -26,13 +26,17 @@ enum class RenderAaKind : uint8_t { Off, Msaa, Ssaa };
 enum class PostAaKind : uint8_t { Off, Fxaa, Smaa, Taa };
 
 // Display names, in value order. Each is also an accepted word of its value.
-inline constexpr std::array<std::string_view, 3> FOG_STYLE_NAMES = {"Classic", "Enhanced", "Volumetric"};
-inline constexpr std::array<std::string_view, 3> CAR_SHADING_NAMES = {"Flat", "Gouraud", "Reflection"};
+inline constexpr std::array<std::string_view, 3> FOG_STYLE_NAMES = {"Classic", "Enhanced",
+                                                                    "Volumetric"};
+inline constexpr std::array<std::string_view, 3> CAR_SHADING_NAMES = {"Flat", "Gouraud",
+                                                                      "Reflection"};
 inline constexpr std::array<std::string_view, 3> CAR_DETAIL_NAMES = {"Low", "Medium", "High"};
 inline constexpr std::array<std::string_view, 2> GRAPHICS_MODE_NAMES = {"Classic", "Remaster"};
-inline constexpr std::array<std::string_view, 4> GRASS_LEVEL_NAMES = {"Off", "Short", "Full", "Ultra"};
+inline constexpr std::array<std::string_view, 4> GRASS_LEVEL_NAMES = {"Off", "Short", "Full",
+                                                                      "Ultra"};
 inline constexpr std::array<std::string_view, 3> LIGHT_SHADOWS_NAMES = {"Off", "Headlights", "All"};
-inline constexpr std::array<std::string_view, 4> SHADOW_QUALITY_NAMES = {"Low", "Medium", "High", "Ultra"};
+inline constexpr std::array<std::string_view, 4> SHADOW_QUALITY_NAMES = {"Low", "Medium", "High",
+                                                                         "Ultra"};
 inline constexpr std::array<std::string_view, 3> TONEMAP_NAMES = {"Neutral", "ACES", "AgX"};
 inline constexpr std::array<std::string_view, 3> RENDER_AA_NAMES = {"Off", "MSAA", "SSAA"};
 inline constexpr std::array<std::string_view, 4> POST_AA_NAMES = {"Off", "FXAA", "SMAA", "TAA"};

@@ -37,8 +37,14 @@ struct SceneGpu {
 
   gpu::Texture textures, pack, sky, sky_hdri;
   SceneViews views;
+  LocalLightGpu local;
   GlobalsGroups groups;
+  GrassTrailGpu grass_trail;
   std::optional<VertexBuffer> hologram_road{};
+
+  // Copies of the scene's per-draw tables.
+  std::vector<std::array<float, 28>> water_rows;
+  std::vector<std::array<float, 20>> grass_rows;
 };
 
 }  // namespace kelvview::render

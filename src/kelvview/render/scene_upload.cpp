@@ -1,0 +1,591 @@
+#include "kelvview/render/scene_upload.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "kelvview/render/gpu.hpp"
+#include "kelvview/scene/scene.hpp"
+
+namespace kelvview::render {
+namespace {
+
+using gpu::BufferUsage;
+using gpu::TextureUsage;
+using Kind = UploadStep::Kind;
+
+constexpr uint32_t TEX = 256;     // side of a scene texture layer
+constexpr uint32_t TEX_MIPS = 9;  // 256 down to 1
+constexpr uint32_t MAX_LAYERS = 512;
+
+[[noreturn]] void stop(const std::string& message) {
+  std::fputs((message + "\n").c_str(), stderr);
+  std::abort();
+}
+
+std::span<const uint8_t> bytes_of(const void* p, size_t n) {
+  return {static_cast<const uint8_t*>(p), n};
+}
+
+uint32_t mip_count(uint32_t side) {
+  uint32_t n = 1;
+  while (side > 1) {
+    side /= 2;
+    ++n;
+  }
+  return n;
+}
+
+// A picture sized from game data must fit the device; one that does not is
+// left out with one line on standard error.
+bool fits(const char* what, uint32_t w, uint32_t h, uint32_t max) {
+  if (w <= max && h <= max) return true;
+  std::fputs(fmt::format("{} of {}x{} exceeds the device's {} texels: left out\n", what, w, h, max)
+                 .c_str(),
+             stderr);
+  return false;
+}
+
+const Vertex DUMMY{};
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> mip_chain(std::span<const uint8_t> image, uint32_t side) {
+  std::vector<std::vector<uint8_t>> levels;
+  levels.emplace_back(image.begin(),
+                      image.begin() + std::min(image.size(), size_t(side) * side * 4));
+  while (side >= 2) {
+    const std::vector<uint8_t>& above = levels.back();
+    uint32_t half = side / 2;
+    std::vector<uint8_t> next(size_t(half) * half * 4);
+    for (uint32_t y = 0; y < half; ++y)
+      for (uint32_t x = 0; x < half; ++x)
+        for (uint32_t c = 0; c < 4; ++c) {
+          auto at = [&](uint32_t xx, uint32_t yy) {
+            return uint32_t(above[(size_t(yy) * side + xx) * 4 + c]);
+          };
+          uint32_t sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                         at(2 * x + 1, 2 * y + 1);
+          next[(size_t(y) * half + x) * 4 + c] = uint8_t(sum >> 2);
+        }
+    levels.push_back(std::move(next));
+    side = half;
+  }
+  return levels;
+}
+
+std::vector<Vertex> hologram_edges(std::span<const Vertex> tris,
+                                   const std::array<float, 4>& colour) {
+  std::vector<Vertex> out;
+  out.reserve(tris.size() / 3 * 6);
+  auto corner = [&](const Vertex& v) {
+    Vertex e = v;
+    e.color = colour;
+    e.layer = -1;
+    e.env = 0;
+    return e;
+  };
+  for (size_t i = 0; i + 3 <= tris.size(); i += 3) {
+    const Vertex &a = tris[i], &b = tris[i + 1], &c = tris[i + 2];
+    for (const Vertex* v : {&a, &b, &b, &c, &c, &a}) out.push_back(corner(*v));
+  }
+  return out;
+}
+
+WorldVariant world_variant(std::span<const Vertex> world, const std::vector<bool>& water_tri,
+                           std::span<const Vertex> water_bed, const std::vector<bool>& tree_cards,
+                           std::span<const Vertex> tree_models) {
+  auto flag = [](const std::vector<bool>& f, size_t t) { return t < f.size() && f[t]; };
+  WorldVariant v;
+  const size_t tris = world.size() / 3;
+  auto append = [&](size_t t) {
+    v.vertices.insert(v.vertices.end(), world.begin() + 3 * t, world.begin() + 3 * t + 3);
+  };
+  for (size_t t = 0; t < tris; ++t)
+    if (flag(tree_cards, t) && !flag(water_tri, t)) append(t);
+  v.ranges.models_start = uint32_t(v.vertices.size());
+  for (size_t t = 0; t < tris; ++t)
+    if (!flag(tree_cards, t) && !flag(water_tri, t)) append(t);
+  v.vertices.insert(v.vertices.end(), water_bed.begin(), water_bed.end());
+  v.ranges.cards_end = uint32_t(v.vertices.size());
+  v.vertices.insert(v.vertices.end(), tree_models.begin(), tree_models.end());
+  v.ranges.cards_start = 0;
+  v.ranges.models_end = uint32_t(v.vertices.size());
+  return v;
+}
+
+UploadPlan scene_upload_plan(const scene::Scene& s) {
+  UploadPlan p;
+  for (const auto& layer : s.textures) {
+    auto chain = mip_chain(layer, TEX);
+    chain.erase(chain.begin());
+    p.texture_mips.push_back(std::move(chain));
+  }
+  for (const auto& layer : s.texture_pack.layers) {
+    auto chain = mip_chain(layer, s.texture_pack.side);
+    chain.erase(chain.begin());
+    p.pack_mips.push_back(std::move(chain));
+  }
+  for (const auto& mesh : s.car_meshes) p.car_holograms.push_back(hologram_edges(mesh, HOLO_LINE));
+  for (const auto& mesh : s.car_generated) {
+    if (mesh.empty()) {
+      p.generated_holograms.emplace_back();
+    } else {
+      p.generated_holograms.emplace_back(hologram_edges(mesh, HOLO_LINE_GEN));
+    }
+  }
+  if (!s.water_tri.empty() || !s.water_bed.empty() || !s.tree_cards.empty())
+    p.without_water = world_variant(s.world, s.water_tri, s.water_bed, s.tree_cards, s.tree_models);
+  if (!s.tree_cards.empty())
+    p.with_trees = world_variant(s.world, {}, {}, s.tree_cards, s.tree_models);
+  constexpr float BIG = std::numeric_limits<float>::max();
+  p.bounds_min = {BIG, BIG, BIG};
+  p.bounds_max = {-BIG, -BIG, -BIG};
+  for (size_t i = 0; i < s.world.size() / 3 * 3; ++i) {
+    for (int a = 0; a < 3; ++a) {
+      p.bounds_min[a] = std::min(p.bounds_min[a], s.world[i].pos[a]);
+      p.bounds_max[a] = std::max(p.bounds_max[a], s.world[i].pos[a]);
+    }
+  }
+  return p;
+}
+
+const char* label(SceneBuf kind) {
+  static const char* const LABELS[] = {"tris",
+                                       "world fill",
+                                       "water",
+                                       "world without water",
+                                       "world with tree models",
+                                       "grass",
+                                       "lines",
+                                       "car",
+                                       "remaster car",
+                                       "car level",
+                                       "hologram",
+                                       "hologram generated"};
+  return LABELS[size_t(kind)];
+}
+
+float upload_fraction(const SceneUpload& u) {
+  return float(u.cursor) / float(std::max<size_t>(u.steps.size(), 1));
+}
+
+std::span<const Vertex> upload_slice(const UploadStep& step, const scene::Scene& s,
+                                     const UploadPlan& p) {
+  auto at = [](const auto& list, size_t i) -> std::span<const Vertex> {
+    return i < list.size() ? std::span<const Vertex>(list[i]) : std::span<const Vertex>();
+  };
+  switch (step.buf) {
+    case SceneBuf::Tris:
+      return s.world;
+    case SceneBuf::Fill:
+      return s.fill;
+    case SceneBuf::Water:
+      return s.water;
+    case SceneBuf::WithoutWater:
+      return p.without_water ? std::span<const Vertex>(p.without_water->vertices)
+                             : std::span<const Vertex>();
+    case SceneBuf::WithTrees:
+      return p.with_trees ? std::span<const Vertex>(p.with_trees->vertices)
+                          : std::span<const Vertex>();
+    case SceneBuf::Grass:
+      return s.grass;
+    case SceneBuf::Lines:
+      return s.ai_line;
+    case SceneBuf::Car:
+      return at(s.car_meshes, step.index);
+    case SceneBuf::RemasterCar:
+      return at(s.car_generated, step.index);
+    case SceneBuf::CarLevel:
+      return step.index < s.car_levels.size()
+                 ? std::span<const Vertex>(s.car_levels[step.index][step.level])
+                 : std::span<const Vertex>();
+    case SceneBuf::Hologram:
+      return at(p.car_holograms, step.index);
+    case SceneBuf::HologramGenerated:
+      return step.index < p.generated_holograms.size() && p.generated_holograms[step.index]
+                 ? std::span<const Vertex>(*p.generated_holograms[step.index])
+                 : std::span<const Vertex>();
+  }
+  return {};
+}
+
+std::vector<int32_t> pack_map(const std::vector<std::array<int32_t, 2>>& ids,
+                              uint32_t pack_layers) {
+  std::vector<int32_t> out(MAX_LAYERS * 2, -1);
+  for (size_t i = 0; i < std::min<size_t>(ids.size(), MAX_LAYERS); ++i)
+    for (int k = 0; k < 2; ++k) {
+      int32_t id = ids[i][k];
+      out[i * 2 + k] = id >= 0 && uint32_t(id) < pack_layers ? id : -1;
+    }
+  return out;
+}
+
+// ---- the Gpu side -----------------------------------------------------------------------------
+
+SceneUpload Gpu::start_scene_upload(const scene::Scene& s, UploadPlan plan) {
+  SceneUpload u;
+  u.plan = std::move(plan);
+  const uint32_t max_layers = device.limits().max_texture_array_layers;
+  u.texture_layers = std::clamp<uint32_t>(uint32_t(std::min<size_t>(s.textures.size(), max_layers)),
+                                          1, max_layers);
+  const bool has_pack = !s.texture_pack.layers.empty() && s.texture_pack.side > 0;
+  u.pack_side = has_pack ? s.texture_pack.side : 1;
+  u.pack_layers =
+      has_pack ? uint32_t(std::min<size_t>(s.texture_pack.layers.size(), max_layers)) : 1;
+  if (s.sky && fits("sky HDRI", s.sky->width, s.sky->height, max_texture_2d) && s.sky->width > 0) {
+    u.hdri_width = s.sky->width;
+    u.hdri_height = s.sky->height;
+    u.hdri_levels = std::max(s.sky->levels, 1u);
+  }
+  if (s.background && s.background->width > 0 && s.background->height > 0 &&
+      fits("sky picture", s.background->width, s.background->height, max_texture_2d)) {
+    u.sky_width = s.background->width;
+    u.sky_height = s.background->height;
+  }
+  const TextureUsage usage = TextureUsage::CopyDst | TextureUsage::TextureBinding;
+  u.textures = device.create_texture({.label = "textures",
+                                      .size = {TEX, TEX, u.texture_layers},
+                                      .format = gpu::TextureFormat::Rgba8Unorm,
+                                      .mip_level_count = TEX_MIPS,
+                                      .usage = usage});
+  u.pack = device.create_texture({.label = "texture pack",
+                                  .size = {u.pack_side, u.pack_side, u.pack_layers},
+                                  .format = gpu::TextureFormat::Rgba8Unorm,
+                                  .mip_level_count = mip_count(u.pack_side),
+                                  .usage = usage});
+  u.sky_hdri =
+      device.create_texture({.label = "sky hdri",
+                             .size = {std::max(u.hdri_width, 1u), std::max(u.hdri_height, 1u), 1},
+                             .format = gpu::TextureFormat::Rgba16Float,
+                             .mip_level_count = u.hdri_levels,
+                             .usage = usage});
+
+  auto step = [&](Kind k, uint32_t index = 0, SceneBuf buf = SceneBuf::Tris, uint32_t level = 0) {
+    u.steps.push_back({k, index, buf, level});
+  };
+  auto buffer = [&](SceneBuf buf, uint32_t index = 0, uint32_t level = 0) {
+    step(Kind::Buffer, index, buf, level);
+  };
+  for (uint32_t i = 0; i < std::min<size_t>(s.textures.size(), u.texture_layers); ++i)
+    step(Kind::TextureLayer, i);
+  for (uint32_t i = 0; i < u.pack_layers; ++i) step(Kind::PackLayer, i);
+  step(Kind::SkyImage);
+  for (uint32_t m = 0; m < u.hdri_levels; ++m) step(Kind::SkyHdriMip, m);
+  buffer(SceneBuf::Tris);
+  if (!s.fill.empty()) buffer(SceneBuf::Fill);
+  if (!s.water.empty()) buffer(SceneBuf::Water);
+  if (u.plan.without_water) buffer(SceneBuf::WithoutWater);
+  if (u.plan.with_trees) buffer(SceneBuf::WithTrees);
+  if (!s.grass.empty()) buffer(SceneBuf::Grass);
+  buffer(SceneBuf::Lines);
+  for (uint32_t j = 0; j < s.car_meshes.size(); ++j) {
+    buffer(SceneBuf::Car, j);
+    buffer(SceneBuf::Hologram, j);
+  }
+  for (uint32_t j = 0; j < s.car_generated.size(); ++j) {
+    if (!s.car_generated[j].empty()) buffer(SceneBuf::RemasterCar, j);
+    if (j < u.plan.generated_holograms.size() && u.plan.generated_holograms[j])
+      buffer(SceneBuf::HologramGenerated, j);
+  }
+  for (uint32_t j = 0; j < s.car_levels.size(); ++j)
+    for (uint32_t k = 0; k < 3; ++k)
+      if (!s.car_levels[j][k].empty()) buffer(SceneBuf::CarLevel, j, k);
+  step(Kind::Final);
+  return u;
+}
+
+void Gpu::upload_scene_now(const scene::Scene& s, UploadPlan plan) {
+  SceneUpload u = start_scene_upload(s, std::move(plan));
+  while (!upload_scene(u, s, std::nullopt)) {
+  }
+}
+
+void Gpu::install_scene(const scene::Scene& s) {
+  upload_scene_now(s, scene_upload_plan(s));
+}
+
+bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
+                       std::optional<std::chrono::nanoseconds> budget) {
+  const auto start = std::chrono::steady_clock::now();
+  while (true) {
+    if (u.complete || u.cursor >= u.steps.size()) return u.complete;
+    const UploadStep step = u.steps[u.cursor++];
+    switch (step.kind) {
+      case Kind::TextureLayer: {
+        const uint32_t i = step.index;
+        if (i >= u.plan.texture_mips.size() || u.plan.texture_mips[i].size() + 1 < TEX_MIPS)
+          stop("the plan was not made from this scene");
+        for (uint32_t m = 0; m < TEX_MIPS; ++m) {
+          uint32_t w = std::max(TEX >> m, 1u);
+          std::span<const uint8_t> px =
+              m == 0 ? std::span<const uint8_t>(s.textures[i]) : u.plan.texture_mips[i][m - 1];
+          queue.write_texture({.texture = u.textures, .mip_level = m, .origin = {0, 0, i}}, px,
+                              {.bytes_per_row = 4 * w, .rows_per_image = w}, {w, w, 1});
+        }
+        break;
+      }
+      case Kind::PackLayer: {
+        const uint32_t i = step.index;
+        if (i >= s.texture_pack.layers.size() || s.texture_pack.side == 0) {
+          queue.write_texture({.texture = u.pack, .origin = {0, 0, i}}, NO_PACK_TEXEL,
+                              {.bytes_per_row = 4, .rows_per_image = 1}, {1, 1, 1});
+          break;
+        }
+        const uint32_t levels = mip_count(u.pack_side);
+        if (i >= u.plan.pack_mips.size() || u.plan.pack_mips[i].size() + 1 < levels)
+          stop("the plan was not made from this scene");
+        for (uint32_t m = 0; m < levels; ++m) {
+          uint32_t w = std::max(u.pack_side >> m, 1u);
+          std::span<const uint8_t> px = m == 0 ? std::span<const uint8_t>(s.texture_pack.layers[i])
+                                               : u.plan.pack_mips[i][m - 1];
+          queue.write_texture({.texture = u.pack, .mip_level = m, .origin = {0, 0, i}}, px,
+                              {.bytes_per_row = 4 * w, .rows_per_image = w}, {w, w, 1});
+        }
+        break;
+      }
+      case Kind::SkyImage: {
+        const bool has = u.sky_width > 0;
+        uint32_t w = has ? u.sky_width : 1, h = has ? u.sky_height : 1;
+        static const uint8_t BLACK[4] = {0, 0, 0, 255};
+        std::span<const uint8_t> px =
+            has ? std::span<const uint8_t>(s.background->pixels) : std::span<const uint8_t>(BLACK);
+        if (px.size() < size_t(w) * h * 4) stop("sky picture shorter than its size");
+        gpu::Texture sky =
+            device.create_texture({.label = "sky",
+                                   .size = {w, h, 1},
+                                   .format = gpu::TextureFormat::Rgba8Unorm,
+                                   .usage = TextureUsage::CopyDst | TextureUsage::TextureBinding});
+        queue.write_texture({.texture = sky}, px, {.bytes_per_row = 4 * w, .rows_per_image = h},
+                            {w, h, 1});
+        u.sky = sky;
+        break;
+      }
+      case Kind::SkyHdriMip: {
+        const uint32_t m = step.index;
+        if (u.hdri_width == 0) {
+          static const uint8_t ZERO[8] = {};
+          queue.write_texture({.texture = u.sky_hdri}, ZERO,
+                              {.bytes_per_row = 8, .rows_per_image = 1}, {1, 1, 1});
+          break;
+        }
+        uint64_t offset = 0;
+        for (uint32_t l = 0; l < m; ++l)
+          offset +=
+              uint64_t(std::max(u.hdri_width >> l, 1u)) * std::max(u.hdri_height >> l, 1u) * 8;
+        uint32_t w = std::max(u.hdri_width >> m, 1u), h = std::max(u.hdri_height >> m, 1u);
+        uint64_t size = uint64_t(w) * h * 8;
+        if (offset + size > s.sky->mips.size()) stop("sky HDRI shorter than its mip chain");
+        queue.write_texture({.texture = u.sky_hdri, .mip_level = m},
+                            std::span<const uint8_t>(s.sky->mips).subspan(offset, size),
+                            {.bytes_per_row = 8 * w, .rows_per_image = h}, {w, h, 1});
+        break;
+      }
+      case Kind::Buffer: {
+        std::span<const Vertex> verts = upload_slice(step, s, u.plan);
+        const uint64_t size = verts.size_bytes();
+        const auto key = std::make_tuple(step.buf, step.index, step.level);
+        BufferUsage usage = BufferUsage::Vertex;
+        if (step.buf == SceneBuf::Grass) usage = usage | BufferUsage::Storage;
+        if (size <= UPLOAD_CHUNK) {
+          std::span<const Vertex> data = verts.empty() ? std::span<const Vertex>(&DUMMY, 1) : verts;
+          u.buffers[key] = {device.create_buffer_init({.label = label(step.buf), .usage = usage},
+                                                      bytes_of(data.data(), data.size_bytes())),
+                            uint32_t(verts.size())};
+          break;
+        }
+        if (!u.large) {
+          u.large = device.create_buffer(
+              {.label = label(step.buf), .size = size, .usage = usage | BufferUsage::CopyDst});
+          u.large_written = 0;
+        }
+        const uint64_t end = std::min(u.large_written + UPLOAD_CHUNK, size);
+        queue.write_buffer(
+            u.large, u.large_written,
+            bytes_of(reinterpret_cast<const uint8_t*>(verts.data()) + u.large_written,
+                     end - u.large_written));
+        u.large_written = end;
+        if (end < size) {
+          --u.cursor;  // the same step runs again
+        } else {
+          u.buffers[key] = {std::move(u.large), uint32_t(verts.size())};
+          u.large = {};
+          u.large_written = 0;
+        }
+        break;
+      }
+      case Kind::Final: {
+        forget_scene_state();
+        if (!u.sky) stop("the sky step runs before the last");
+        auto out = std::make_unique<SceneGpu>();
+        out->textures = u.textures;
+        out->pack = u.pack;
+        out->sky = *u.sky;
+        out->sky_hdri = u.sky_hdri;
+        SceneViews& v = out->views;
+        v.sky = out->sky.create_view();
+        v.textures = out->textures.create_view({.dimension = gpu::TextureViewDimension::D2Array});
+        v.sky_hdri = out->sky_hdri.create_view();
+        v.pack = out->pack.create_view({.dimension = gpu::TextureViewDimension::D2Array});
+        auto ids = pack_map(s.texture_pack.ids, u.pack_layers);
+        v.pack_map =
+            device.create_buffer_init({.label = "texture pack ids", .usage = BufferUsage::Uniform},
+                                      bytes_of(ids.data(), ids.size() * 4));
+        out->local = upload_local_lights();
+        v.probe = {out->local.index_view, out->local.atlas_view, out->local.sun_view};
+        out->groups = globals_bind_groups(v);
+        out->grass_trail = upload_grass_trail(s.grass_edges ? &*s.grass_edges : nullptr);
+
+        auto take = [&](SceneBuf b, uint32_t j = 0, uint32_t k = 0) -> std::optional<VertexBuffer> {
+          auto it = u.buffers.find({b, j, k});
+          if (it == u.buffers.end()) return std::nullopt;
+          VertexBuffer vb = std::move(it->second);
+          u.buffers.erase(it);
+          return vb;
+        };
+        auto tris = take(SceneBuf::Tris);
+        if (!tris) stop("the world buffer is always uploaded");
+        auto lines = take(SceneBuf::Lines);
+        if (!lines) stop("the line buffer is always uploaded");
+        out->tris = *tris;
+        out->lines = *lines;
+        out->fill = take(SceneBuf::Fill);
+        out->water = take(SceneBuf::Water);
+        out->grass = take(SceneBuf::Grass);
+        out->world_without_water = take(SceneBuf::WithoutWater);
+        out->world_with_trees = take(SceneBuf::WithTrees);
+        if (u.plan.without_water) out->without_water_ranges = u.plan.without_water->ranges;
+        if (u.plan.with_trees) out->with_trees_ranges = u.plan.with_trees->ranges;
+        for (uint32_t j = 0; j < s.car_meshes.size(); ++j) {
+          if (auto c = take(SceneBuf::Car, j)) out->cars.push_back(*c);
+          if (auto h = take(SceneBuf::Hologram, j)) out->holograms.push_back(*h);
+        }
+        for (uint32_t j = 0; j < s.car_generated.size(); ++j) {
+          out->remaster_cars.push_back(take(SceneBuf::RemasterCar, j));
+          out->holograms_generated.push_back(take(SceneBuf::HologramGenerated, j));
+        }
+        for (uint32_t j = 0; j < s.car_levels.size(); ++j) {
+          std::array<std::optional<VertexBuffer>, 3> levels;
+          for (uint32_t k = 0; k < 3; ++k) levels[k] = take(SceneBuf::CarLevel, j, k);
+          out->car_levels.push_back(std::move(levels));
+        }
+        out->bounds_min = u.plan.bounds_min;
+        out->bounds_max = u.plan.bounds_max;
+        out->water_rows = s.water_rows;
+        out->grass_rows = s.grass_rows;
+        scene_ = std::move(out);
+        globals_groups = scene_->groups;
+        u.complete = true;
+        return true;
+      }
+    }
+    if (budget && std::chrono::steady_clock::now() - start >= *budget) return false;
+  }
+}
+
+void Gpu::forget_scene_state() {
+  probe_input_.reset();
+  local_light.baked_sun.reset();
+  if (local_light.pending_cancel) local_light.pending_cancel->store(true);
+  local_light.pending_cancel.reset();
+  velocity.take().reset();
+  velocity.give_back();
+}
+
+void Gpu::set_probe_input(std::shared_ptr<const scene::ProbeInput> input) {
+  probe_input_ = std::move(input);
+  // A new input asks for a new bake: the last request's sun is forgotten and
+  // a bake still running for the old input is cancelled.
+  local_light.baked_sun.reset();
+  if (local_light.pending_cancel) local_light.pending_cancel->store(true);
+  local_light.pending_cancel.reset();
+}
+
+void Gpu::upload_hologram_road(std::span<const Vertex> vertices) {
+  if (!scene_) return;
+  scene_->hologram_road.reset();
+  if (vertices.empty()) return;
+  scene_->hologram_road = VertexBuffer{
+      device.create_buffer_init({.label = "hologram road", .usage = BufferUsage::Vertex},
+                                bytes_of(vertices.data(), vertices.size_bytes())),
+      uint32_t(vertices.size())};
+}
+
+LocalLightGpu Gpu::upload_local_lights() {
+  LocalLightGpu l;
+  auto make = [&](const char* label, gpu::TextureFormat f, std::span<const uint8_t> texel,
+                  uint32_t bytes) {
+    auto t = device.create_texture({.label = label,
+                                    .dimension = gpu::TextureDimension::D3,
+                                    .size = {1, 1, 1},
+                                    .format = f,
+                                    .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst});
+    queue.write_texture({.texture = t}, texel, {.bytes_per_row = bytes, .rows_per_image = 1},
+                        {1, 1, 1});
+    return t;
+  };
+  static const uint8_t ZERO[8] = {};
+  static const uint8_t FULL[1] = {255};
+  l.index = make("local light index", gpu::TextureFormat::R32Uint, std::span(ZERO, 4), 4);
+  l.atlas = make("local light atlas", gpu::TextureFormat::Rgba16Float, std::span(ZERO, 8), 8);
+  l.sun = make("local light sun", gpu::TextureFormat::R8Unorm, FULL, 1);
+  l.index_view = l.index.create_view();
+  l.atlas_view = l.atlas.create_view();
+  l.sun_view = l.sun.create_view();
+  return l;
+}
+
+GrassTrailGpu Gpu::upload_grass_trail(const scene::GrassEdges* edges) {
+  constexpr uint32_t TRAIL_TEXEL_DIV = 2, TRAIL_MAX = 4096;
+  GrassTrailGpu g;
+  const TextureUsage usage = TextureUsage::CopyDst | TextureUsage::TextureBinding;
+  if (edges && edges->width > 0 && edges->height > 0 &&
+      uint64_t(edges->width) * edges->height <= edges->texels.size() &&
+      fits("grass edge map", edges->width, edges->height, max_texture_2d)) {
+    const uint32_t w = edges->width, h = edges->height;
+    g.trail = device.create_texture(
+        {.label = "grass trail",
+         .size = {std::clamp(TRAIL_TEXEL_DIV * w, 1u, TRAIL_MAX),
+                  std::clamp(TRAIL_TEXEL_DIV * h, 1u, TRAIL_MAX), 1},
+         .format = gpu::TextureFormat::R8Unorm,
+         .usage = TextureUsage::RenderAttachment | TextureUsage::TextureBinding});
+    g.trail_view = g.trail->create_view();
+    g.edge = device.create_texture({.label = "grass edge",
+                                    .size = {w, h, 1},
+                                    .format = gpu::TextureFormat::R8Unorm,
+                                    .usage = usage});
+    // Rows padded to 256 bytes in the upload only.
+    const uint32_t pitch = (w + 255) & ~255u;
+    std::vector<uint8_t> staging(size_t(pitch) * h);
+    for (uint32_t y = 0; y < h; ++y)
+      std::memcpy(staging.data() + size_t(y) * pitch, edges->texels.data() + size_t(y) * w, w);
+    queue.write_texture({.texture = g.edge}, staging, {.bytes_per_row = pitch, .rows_per_image = h},
+                        {w, h, 1});
+  } else {
+    g.edge = device.create_texture({.label = "grass edge",
+                                    .size = {1, 1, 1},
+                                    .format = gpu::TextureFormat::R8Unorm,
+                                    .usage = usage});
+    static const uint8_t ZERO[1] = {0};
+    queue.write_texture({.texture = g.edge}, ZERO, {.bytes_per_row = 1, .rows_per_image = 1},
+                        {1, 1, 1});
+  }
+  g.edge_view = g.edge.create_view();
+  if (!g.trail) g.trail_view = g.edge_view;
+  g.sampler = device.create_sampler({.label = "grass edge",
+                                     .mag_filter = gpu::FilterMode::Linear,
+                                     .min_filter = gpu::FilterMode::Linear,
+                                     .mipmap_filter = gpu::MipmapFilterMode::Nearest});
+  g.group = device.create_bind_group({.label = "grass edge",
+                                      .layout = layouts.grass_edge,
+                                      .entries = {{.binding = 0, .texture_view = g.edge_view},
+                                                  {.binding = 1, .sampler = g.sampler},
+                                                  {.binding = 2, .texture_view = g.trail_view}}});
+  return g;
+}
+
+}  // namespace kelvview::render

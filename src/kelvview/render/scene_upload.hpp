@@ -1,0 +1,132 @@
+#pragma once
+// The scene upload: a track's Scene turned into the renderer's SceneGpu in
+// small steps, so the main thread can keep drawing the loading screen.
+//
+// UploadPlan holds the CPU work (texture mip chains, hologram edge lists, the
+// rearranged world copies, the world bounds); scene_upload_plan builds it on
+// any thread from the Scene alone. A SceneUpload is the upload in progress:
+// the texture arrays made up front and an ordered list of steps, each at most
+// one texture layer with its mips, one sky mip level, one small buffer or one
+// UPLOAD_CHUNK slice of a large one. Gpu::upload_scene runs steps until all
+// are done or a time budget is spent (checked between steps). The final step
+// installs the SceneGpu in one go; until then the renderer keeps its previous
+// scene. Everything but the plan runs on the main thread.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <vector>
+
+#include "kelv-gpu/gpu.hpp"
+#include "kelvview/render/scene_gpu.hpp"
+#include "kelvview/render/vertex.hpp"
+
+namespace kelvview::scene {
+struct Scene;
+struct GrassEdges;
+}  // namespace kelvview::scene
+
+namespace kelvview::render {
+
+/// The per-frame time a race load spends on the upload.
+inline constexpr std::chrono::milliseconds UPLOAD_BUDGET{6};
+/// Bytes of one slice of a large vertex buffer (74,898 vertices fit one slice).
+inline constexpr uint64_t UPLOAD_CHUNK = uint64_t(4) << 20;
+/// Edge colour of a car mesh's hologram.
+inline constexpr std::array<float, 4> HOLO_LINE = {1.0f, 1.0f, 1.0f, 0.20f};
+/// Edge colour of a generated body's hologram.
+inline constexpr std::array<float, 4> HOLO_LINE_GEN = {1.0f, 1.0f, 1.0f, 0.04f};
+/// The pack texel of a scene without a texture pack (a flat normal).
+inline constexpr std::array<uint8_t, 4> NO_PACK_TEXEL = {128, 128, 255, 255};
+
+struct WorldVariant {
+  std::vector<Vertex> vertices;
+  WorldRanges ranges;
+};
+
+struct UploadPlan {
+  std::vector<std::vector<std::vector<uint8_t>>> texture_mips;  // levels 1..8 per scene texture
+  std::vector<std::vector<std::vector<uint8_t>>> pack_mips;     // levels below 0 per pack layer
+  std::vector<std::vector<Vertex>> car_holograms;               // per car mesh
+  std::vector<std::optional<std::vector<Vertex>>> generated_holograms;  // none for an empty mesh
+  std::optional<WorldVariant> without_water, with_trees;
+  std::array<float, 3> bounds_min{}, bounds_max{};
+};
+
+// The mip chain of a square RGBA8 image of side s: level 0 a copy, then each
+// level half the side (integer), each texel the 2 x 2 byte sum shifted right
+// by 2, down to side 1.
+std::vector<std::vector<uint8_t>> mip_chain(std::span<const uint8_t> image, uint32_t side);
+
+// Six vertices (the segments a-b, b-c, c-a) per whole triangle, in `colour`,
+// layer -1, env 0, position, uv and normal of the corner.
+std::vector<Vertex> hologram_edges(std::span<const Vertex> tris,
+                                   const std::array<float, 4>& colour);
+
+// The world with its tree cards first and its water left out; a flag past
+// the end of its list counts as false.
+WorldVariant world_variant(std::span<const Vertex> world, const std::vector<bool>& water_tri,
+                           std::span<const Vertex> water_bed, const std::vector<bool>& tree_cards,
+                           std::span<const Vertex> tree_models);
+
+UploadPlan scene_upload_plan(const scene::Scene& scene);
+
+enum class SceneBuf : uint8_t {
+  Tris,
+  Fill,
+  Water,
+  WithoutWater,
+  WithTrees,
+  Grass,
+  Lines,
+  Car,
+  RemasterCar,
+  CarLevel,
+  Hologram,
+  HologramGenerated,
+};
+
+// The buffer's label (also the GPU buffer's).
+const char* label(SceneBuf kind);
+
+struct UploadStep {
+  enum class Kind : uint8_t { TextureLayer, PackLayer, SkyImage, SkyHdriMip, Buffer, Final };
+  Kind kind = Kind::Final;
+  uint32_t index = 0;  // layer, mip level, or car mesh / car
+  SceneBuf buf = SceneBuf::Tris;
+  uint32_t level = 0;  // detail level of "car level"
+};
+
+struct SceneUpload {
+  UploadPlan plan;
+  std::vector<UploadStep> steps;
+  size_t cursor = 0;
+  bool complete = false;
+  gpu::Texture textures, pack, sky_hdri;
+  std::optional<gpu::Texture> sky{};
+  std::map<std::tuple<SceneBuf, uint32_t, uint32_t>, VertexBuffer> buffers;
+  gpu::Buffer large{};  // the buffer being written in slices
+  uint64_t large_written = 0;
+  uint32_t texture_layers = 0, pack_layers = 0, pack_side = 1;
+  uint32_t hdri_levels = 1;
+  uint32_t hdri_width = 0, hdri_height = 0;  // 0: no HDRI (a zero texel instead)
+  uint32_t sky_width = 0, sky_height = 0;    // 0: no background picture
+};
+
+// cursor / max(steps, 1).
+float upload_fraction(const SceneUpload& upload);
+
+// The vertices a buffer step uploads; an absent variant or edge list gives
+// an empty slice.
+std::span<const Vertex> upload_slice(const UploadStep& step, const scene::Scene& scene,
+                                     const UploadPlan& plan);
+
+// The 4096-byte "texture pack ids" contents: two i32 per scene texture layer
+// (colour, normal+roughness), -1 for none or an id not below `pack_layers`.
+std::vector<int32_t> pack_map(const std::vector<std::array<int32_t, 2>>& ids, uint32_t pack_layers);
+
+}  // namespace kelvview::render

@@ -1,0 +1,256 @@
+// The scene upload on hand-made scenes: the plan's CPU work, the step list
+// and its slices, the budget, and what the installed SceneGpu holds.
+
+#include <gtest/gtest.h>
+
+#include "kelvview/render/scene_upload.hpp"
+#include "kelvview/scene/scene.hpp"
+#include "render_fixture.hpp"
+
+namespace kelvview::render {
+namespace {
+
+using render_test::gpu;
+using scene::Scene;
+
+constexpr size_t LAYER = 256 * 256 * 4;
+
+Vertex vtx(float x, float y, float z) {
+  Vertex v;
+  v.pos = {x, y, z};
+  v.color = {1, 1, 1, 1};
+  return v;
+}
+
+// One texture layer, nothing else.
+Scene minimal() {
+  Scene s;
+  s.textures.push_back(std::vector<uint8_t>(LAYER, 200));
+  return s;
+}
+
+// Runs the upload with a zero budget: one step a call.
+size_t calls_to_finish(const Scene& s, std::vector<float>* fractions = nullptr) {
+  Gpu& g = gpu();
+  SceneUpload u = g.start_scene_upload(s, scene_upload_plan(s));
+  size_t calls = 0;
+  while (true) {
+    ++calls;
+    bool done = g.upload_scene(u, s, std::chrono::nanoseconds(0));
+    if (fractions) fractions->push_back(upload_fraction(u));
+    if (done) break;
+  }
+  EXPECT_TRUE(g.upload_scene(u, s, std::chrono::nanoseconds(0)));  // complete stays complete
+  return calls;
+}
+
+TEST(RenderUpload, MipChainBoxFiltersBytes) {
+  // 4 x 4: red channel 0..15 row by row, others constant.
+  std::vector<uint8_t> img(4 * 4 * 4, 7);
+  for (int i = 0; i < 16; ++i) img[i * 4] = uint8_t(i * 10);
+  auto chain = mip_chain(img, 4);
+  ASSERT_EQ(chain.size(), 3u);
+  EXPECT_EQ(chain[0], img);
+  ASSERT_EQ(chain[1].size(), 2u * 2 * 4);
+  EXPECT_EQ(chain[1][0], (0 + 10 + 40 + 50) >> 2);   // 25
+  EXPECT_EQ(chain[1][4], (20 + 30 + 60 + 70) >> 2);  // 45
+  EXPECT_EQ(chain[1][1], 7);
+  ASSERT_EQ(chain[2].size(), 4u);
+  EXPECT_EQ(chain[2][0], (25 + 45 + 105 + 125) >> 2);
+  EXPECT_EQ(mip_chain(std::vector<uint8_t>(LAYER), 256).size(), 9u);
+}
+
+TEST(RenderUpload, HologramEdgesAndWorldVariants) {
+  std::vector<Vertex> tris = {vtx(0, 0, 0), vtx(1, 0, 0), vtx(0, 1, 0), vtx(5, 5, 5)};
+  tris[1].layer = 3;
+  tris[1].env = 9;
+  auto edges = hologram_edges(tris, HOLO_LINE);
+  ASSERT_EQ(edges.size(), 6u);  // the trailing vertex is no triangle
+  EXPECT_EQ(edges[0].pos, tris[0].pos);
+  EXPECT_EQ(edges[1].pos, tris[1].pos);
+  EXPECT_EQ(edges[4].pos, tris[2].pos);
+  EXPECT_EQ(edges[5].pos, tris[0].pos);
+  EXPECT_EQ(edges[1].color, HOLO_LINE);
+  EXPECT_EQ(edges[1].layer, -1.0f);
+  EXPECT_EQ(edges[1].env, 0.0f);
+
+  // Triangles 0..3: 0 a tree card, 1 water, 2 plain, 3 a tree card under water.
+  std::vector<Vertex> world;
+  for (int t = 0; t < 4; ++t)
+    for (int k = 0; k < 3; ++k) world.push_back(vtx(float(t), float(k), 0));
+  std::vector<Vertex> bed = {vtx(9, 0, 0), vtx(9, 1, 0), vtx(9, 2, 0)};
+  std::vector<Vertex> models = {vtx(7, 0, 0), vtx(7, 1, 0), vtx(7, 2, 0)};
+  auto v =
+      world_variant(world, {false, true, false, true}, bed, {true, false, false, true}, models);
+  EXPECT_EQ(v.ranges.cards_start, 0u);
+  EXPECT_EQ(v.ranges.models_start, 3u);
+  EXPECT_EQ(v.ranges.cards_end, 9u);
+  EXPECT_EQ(v.ranges.models_end, 12u);
+  EXPECT_EQ(v.vertices[0].pos[0], 0.0f);  // the card
+  EXPECT_EQ(v.vertices[3].pos[0], 2.0f);  // the plain triangle
+  EXPECT_EQ(v.vertices[6].pos[0], 9.0f);  // the bed
+  EXPECT_EQ(v.vertices[9].pos[0], 7.0f);  // the models
+  // Tree cards but no models: the models range is the world without its cards.
+  auto bare = world_variant(world, {}, {}, {true}, {});
+  EXPECT_EQ(bare.ranges.models_start, 3u);
+  EXPECT_EQ(bare.ranges.models_end, 12u);
+}
+
+TEST(RenderUpload, PackMap) {
+  auto m = pack_map({{0, 1}, {2, -1}, {3, 0}}, 3);
+  ASSERT_EQ(m.size(), 1024u);
+  EXPECT_EQ(m[0], 0);
+  EXPECT_EQ(m[1], 1);
+  EXPECT_EQ(m[2], 2);
+  EXPECT_EQ(m[3], -1);
+  EXPECT_EQ(m[4], -1);  // an id equal to the layer count
+  EXPECT_EQ(m[5], 0);
+  EXPECT_EQ(m[6], -1);
+  EXPECT_EQ(m[1023], -1);
+  // No pack: every id is -1 unless it is 0 (the single placeholder layer).
+  auto none = pack_map({{0, 5}}, 1);
+  EXPECT_EQ(none[0], 0);
+  EXPECT_EQ(none[1], -1);
+  std::vector<std::array<int32_t, 2>> many(600, {0, 0});
+  EXPECT_EQ(pack_map(many, 1).size(), 1024u);
+}
+
+// The step list of a minimal scene: one texture layer, the pack placeholder,
+// the sky, one HDRI level, "tris", "lines", the final step.
+TEST(RenderUpload, ZeroBudgetRunsOneStepACall) {
+  std::vector<float> fractions;
+  EXPECT_EQ(calls_to_finish(minimal(), &fractions), 7u);
+  EXPECT_FLOAT_EQ(fractions.front(), 1.0f / 7);
+  EXPECT_FLOAT_EQ(fractions.back(), 1.0f);
+  const SceneGpu* s = gpu().scene();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->tris.count, 0u);  // no world: one dummy vertex
+  EXPECT_EQ(s->tris.buffer.size(), sizeof(Vertex));
+  EXPECT_EQ(s->lines.count, 0u);
+  EXPECT_EQ(s->lines.buffer.size(), sizeof(Vertex));
+  EXPECT_EQ(s->pack.width(), 1u);
+  EXPECT_EQ(s->pack.mip_level_count(), 1u);
+  EXPECT_EQ(s->sky.width(), 1u);
+  EXPECT_EQ(s->textures.mip_level_count(), 9u);
+  EXPECT_FALSE(s->hologram_road.has_value());
+  EXPECT_EQ(s->groups.cars.size(), MAX_CARS);
+  EXPECT_EQ(s->bounds_min[0], std::numeric_limits<float>::max());
+  EXPECT_EQ(s->bounds_max[0], -std::numeric_limits<float>::max());
+  EXPECT_FALSE(s->grass_trail.trail.has_value());
+  EXPECT_EQ(s->grass_trail.edge.width(), 1u);
+}
+
+// Lists up to 74,898 vertices go in one write; longer ones in UPLOAD_CHUNK
+// slices, the step running again for each, counted as one step.
+TEST(RenderUpload, LargeBuffersGoInSlices) {
+  struct Case {
+    size_t vertices, calls;
+  };
+  for (Case c : {Case{74898, 7}, Case{74899, 8}, Case{187246, 9}}) {
+    Scene s = minimal();
+    s.world.assign(c.vertices, vtx(1, 2, 3));
+    s.world.front().pos = {-4, 9, 0.5f};
+    s.world.back().pos = {-8, 99, 0};  // a trailing vertex is no triangle: not in the bounds
+    if (c.vertices % 3 == 0) s.world.back().pos = {1, 2, 3};
+    std::vector<float> fractions;
+    EXPECT_EQ(calls_to_finish(s, &fractions), c.calls) << c.vertices;
+    const SceneGpu* g = gpu().scene();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->tris.count, c.vertices);
+    EXPECT_EQ(g->tris.buffer.size(), c.vertices * 56);
+    // The fraction never falls and reaches 1 only at the end.
+    for (size_t i = 1; i < fractions.size(); ++i) EXPECT_GE(fractions[i], fractions[i - 1]);
+    EXPECT_LT(fractions[fractions.size() - 2], 1.0f);
+    EXPECT_EQ(g->bounds_min, (std::array<float, 3>{-4, 2, 0.5f}));
+    EXPECT_EQ(g->bounds_max, (std::array<float, 3>{1, 9, 3}));
+  }
+}
+
+TEST(RenderUpload, CarsAndTheirHolograms) {
+  Scene s = minimal();
+  s.car_meshes = {{vtx(0, 0, 0), vtx(1, 0, 0), vtx(0, 1, 0)}, {}};
+  s.car_generated = {{vtx(0, 0, 0), vtx(1, 0, 0), vtx(0, 1, 0)}, {}};
+  s.car_levels = {{std::vector<Vertex>{},
+                   std::vector<Vertex>{vtx(0, 0, 0), vtx(1, 0, 0), vtx(0, 1, 0)},
+                   std::vector<Vertex>{}}};
+  // 7 + car and hologram of two meshes + one generated body and its edges + one level.
+  EXPECT_EQ(calls_to_finish(s), 7u + 4 + 2 + 1);
+  const SceneGpu* g = gpu().scene();
+  ASSERT_EQ(g->cars.size(), 2u);
+  EXPECT_EQ(g->cars[0].count, 3u);
+  EXPECT_EQ(g->holograms[0].count, 6u);
+  EXPECT_EQ(g->cars[1].count, 0u);  // an empty mesh: one dummy vertex each
+  EXPECT_EQ(g->holograms[1].count, 0u);
+  ASSERT_EQ(g->remaster_cars.size(), 2u);
+  EXPECT_TRUE(g->remaster_cars[0].has_value());
+  EXPECT_TRUE(g->holograms_generated[0].has_value());
+  EXPECT_FALSE(g->remaster_cars[1].has_value());
+  EXPECT_FALSE(g->holograms_generated[1].has_value());
+  ASSERT_EQ(g->car_levels.size(), 1u);
+  EXPECT_FALSE(g->car_levels[0][0].has_value());
+  EXPECT_EQ(g->car_levels[0][1]->count, 3u);
+}
+
+TEST(RenderUpload, HologramRoadSlot) {
+  auto& e = render_test::env();
+  auto fresh = Gpu::create(e.adapter, e.device, e.device.queue(), gpu::TextureFormat::Rgba8Unorm);
+  std::vector<Vertex> road = {vtx(0, 0, 0), vtx(1, 0, 0)};
+  fresh->upload_hologram_road(road);  // no scene: nothing happens
+  EXPECT_EQ(fresh->scene(), nullptr);
+  fresh->install_scene(minimal());
+  EXPECT_FALSE(fresh->scene()->hologram_road.has_value());
+  fresh->upload_hologram_road(road);
+  ASSERT_TRUE(fresh->scene()->hologram_road.has_value());
+  EXPECT_EQ(fresh->scene()->hologram_road->count, 2u);
+  fresh->upload_hologram_road({});
+  EXPECT_FALSE(fresh->scene()->hologram_road.has_value());
+  fresh->upload_hologram_road(road);
+  fresh->install_scene(minimal());
+  EXPECT_FALSE(fresh->scene()->hologram_road.has_value());
+}
+
+// Pictures sized from game data beyond the device's limit are left out with
+// one line on standard error instead of making an invalid texture.
+TEST(RenderUpload, OversizedPicturesAreLeftOut) {
+  Gpu& g = gpu();
+  Scene s = minimal();
+  s.background = scene::Background{{}, g.max_texture_2d + 1, 1};
+  s.grass_edges = scene::GrassEdges{{}, 1, g.max_texture_2d + 1};
+  s.grass_edges->texels.assign(size_t(g.max_texture_2d) + 1, 0);
+  testing::internal::CaptureStderr();
+  g.install_scene(s);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("sky picture of"), std::string::npos) << err;
+  EXPECT_NE(err.find("grass edge map of"), std::string::npos) << err;
+  EXPECT_EQ(g.scene()->sky.width(), 1u);
+  EXPECT_EQ(g.scene()->grass_trail.edge.width(), 1u);
+}
+
+TEST(RenderUpload, GrassEdgeMapAndTrail) {
+  Gpu& g = gpu();
+  scene::GrassEdges edges{std::vector<uint8_t>(3000 * 100, 7), 3000, 100, 0.5f, {0, 0}};
+  auto t = g.upload_grass_trail(&edges);
+  ASSERT_TRUE(t.trail.has_value());
+  EXPECT_EQ(t.trail->width(), 4096u);
+  EXPECT_EQ(t.trail->height(), 200u);
+  EXPECT_EQ(t.edge.width(), 3000u);
+  auto none = g.upload_grass_trail(nullptr);
+  EXPECT_FALSE(none.trail.has_value());
+  EXPECT_EQ(none.trail_view, none.edge_view);
+}
+
+TEST(RenderUpload, NewSceneDropsTheOldState) {
+  Gpu& g = gpu();
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  g.local_light.pending_cancel = cancel;
+  g.local_light.baked_sun = std::array<float, 3>{0, 1, 0};
+  g.restore_view_state(VelocityHistory{});
+  g.install_scene(minimal());
+  EXPECT_TRUE(cancel->load());
+  EXPECT_FALSE(g.local_light.baked_sun.has_value());
+  EXPECT_FALSE(g.save_view_state().has_value());
+  EXPECT_EQ(g.probe_input(), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvview::render
