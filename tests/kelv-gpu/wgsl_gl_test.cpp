@@ -330,6 +330,8 @@ TEST(WgslGl, WholeStructsInBuffers) {
 struct Pair { a: u32, b: vec3<u32>, }
 @group(0) @binding(0) var<storage, read_write> pair: Pair;
 @group(0) @binding(1) var<storage, read_write> outp: array<u32>;
+fn third(q: ptr<storage, Pair, read_write>) -> u32 { let v = *q; return v.b.z; }
+fn second(v: Pair) -> u32 { return v.b.y; }
 @compute @workgroup_size(1) fn main() {
   let old = pair;
   pair = Pair(old.b.z, vec3<u32>(old.a, 7u, 8u));
@@ -339,9 +341,16 @@ struct Pair { a: u32, b: vec3<u32>, }
   (*p).a = 5u;
   p.b.y = (*p).a + 1u;
   outp[2] = pair.b.y;
+  // The whole struct through a pointer, as a value and as a target.
+  let copy = *p;
+  *p = Pair(copy.b.y, vec3(copy.a, 2u, 3u));
+  outp[3] = pair.a * 10u + pair.b.x;
+  outp[4] = third(p) * 10u + second(*p);
 })";
-  auto r = run(src, {11u, 0u, 0u, 0u, 20u, 21u, 22u, 0u}, 3);
-  ASSERT_EQ(r.size(), 3u);
+  auto r = run(src, {11u, 0u, 0u, 0u, 20u, 21u, 22u, 0u}, 5);
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[3], 65u);
+  EXPECT_EQ(r[4], 32u);
   EXPECT_EQ(r[0], 22u);
   EXPECT_EQ(r[1], 11u);
   EXPECT_EQ(r[2], 6u);

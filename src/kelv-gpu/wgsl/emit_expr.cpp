@@ -38,6 +38,8 @@ std::string StageEmitter::expr(Expr* e) {
     }
     case ExprKind::Member: {
       Expr* base = e->args[0];
+      // (*p).m is p.m: the member of the l-value p points at.
+      while (base->kind == ExprKind::Unary && base->op == Op::Deref) base = base->args[0];
       std::string b;
       if (base->kind == ExprKind::Ident && is_block_var(base->decl) &&
           base->decl->type->kind == Kind::Struct)
@@ -67,13 +69,9 @@ std::string StageEmitter::ident(Expr* e) {
   if (d->kind == DeclKind::Let && d->type->kind == Kind::Pointer) return pointer_lets_.at(d);
   if (d->kind == DeclKind::Param && is_mem_pointer(d->type)) return mem_lvalue(mem_params_.at(d));
   if (is_block_var(d)) {
-    std::string n = glsl_name(d->name);
-    if (d->type->kind != Kind::Struct) return n + ".v";
-    // The block's members are the struct's: rebuild the value.
-    std::string s = type(d->type) + "(";
-    for (size_t k = 0; k < d->type->members.size(); ++k)
-      s += (k ? ", " : "") + n + "." + glsl_name(d->type->members[k].name);
-    return s + ")";
+    // A struct block's members are the struct's: rebuild the value.
+    if (d->type->kind == Kind::Struct) return block_value(d);
+    return glsl_name(d->name) + ".v";
   }
   if (d->module_scope) return glsl_name(d->name);
   auto it = local_names_.find(d);
@@ -83,8 +81,10 @@ std::string StageEmitter::ident(Expr* e) {
 std::string StageEmitter::unary(Expr* e) {
   Expr* a = e->args[0];
   switch (e->op) {
-    case Op::AddrOf:
     case Op::Deref:
+      if (Decl* blk = whole_block(e)) return block_value(blk);
+      return expr(a);
+    case Op::AddrOf:
       return expr(a);
     case Op::Neg:
       return fmt::format("(-{})", expr(a));

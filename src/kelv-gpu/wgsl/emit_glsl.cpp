@@ -276,6 +276,25 @@ std::string StageEmitter::mem_lvalue(const MemPath& m) {
   return s;
 }
 
+Decl* StageEmitter::whole_block(Expr* ref) {
+  if (ref->kind == ExprKind::Ident && is_block_var(ref->decl) &&
+      ref->decl->type->kind == Kind::Struct)
+    return ref->decl;
+  if (ref->kind != ExprKind::Unary || ref->op != Op::Deref || !is_mem_pointer(ref->args[0]->type))
+    return nullptr;
+  MemPath m = mem_path(ref->args[0], false);
+  return m.steps.empty() && is_block_var(m.root) && m.root->type->kind == Kind::Struct ? m.root
+                                                                                       : nullptr;
+}
+
+std::string StageEmitter::block_value(const Decl* d) {
+  std::string n = glsl_name(d->name);
+  std::string s = type(d->type) + "(";
+  for (size_t k = 0; k < d->type->members.size(); ++k)
+    s += (k ? ", " : "") + n + "." + glsl_name(d->type->members[k].name);
+  return s + ")";
+}
+
 void StageEmitter::collect_global(Decl* g) {
   if (std::find(globals_.begin(), globals_.end(), g) != globals_.end()) return;
   globals_.push_back(g);

@@ -141,6 +141,11 @@ class StageEmitter {
   // hoist_indices_ is set), else only the shape is found.
   MemPath mem_path(Expr* e, bool texts);
   std::string mem_lvalue(const MemPath& m);
+  // The buffer variable of struct type that a reference expression (the
+  // variable, or a pointer to it dereferenced) names as a whole, else null:
+  // its block has the struct's members but is not a value of the struct.
+  Decl* whole_block(Expr* ref);
+  std::string block_value(const Decl* d);
 
   size_t collect(Decl* f, std::map<const Decl*, Decl*> handles, MemParams mem);
 

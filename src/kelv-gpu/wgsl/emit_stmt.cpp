@@ -98,16 +98,11 @@ void StageEmitter::stmt(Stmt* s) {
         break;
       }
       if (d->kind == DeclKind::Let && d->type->kind == Kind::Pointer) {
-        // A pointer to a whole buffer struct names the block itself, whose
-        // members are the struct's.
-        Expr* target = d->init->kind == ExprKind::Unary && d->init->op == Op::AddrOf
-                           ? d->init->args[0]
-                           : nullptr;
+        // A pointer into memory is its path from the variable (a whole
+        // buffer struct's is the block itself, whose members are the
+        // struct's); others are the l-value they point at.
         hoist_indices_ = true;
-        if (target && target->kind == ExprKind::Ident && is_block_var(target->decl) &&
-            target->type->kind == Kind::Struct) {
-          pointer_lets_[d] = glsl_name(target->decl->name);
-        } else if (is_mem_pointer(d->type)) {
+        if (is_mem_pointer(d->type)) {
           mem_lets_[d] = mem_path(d->init, true);
           pointer_lets_[d] = mem_lvalue(mem_lets_[d]);
         } else {
@@ -127,12 +122,11 @@ void StageEmitter::stmt(Stmt* s) {
       break;
     }
     case StmtKind::Assign:
-      if (s->lhs && s->op == Op::None && s->lhs->kind == ExprKind::Ident &&
-          is_block_var(s->lhs->decl) && s->lhs->type->kind == Kind::Struct) {
+      if (Decl* blk = s->lhs && s->op == Op::None ? whole_block(s->lhs) : nullptr) {
         // A whole buffer struct: its members are the block's, one by one.
-        const Type* t = s->lhs->type;
+        const Type* t = blk->type;
         std::string tmp = fmt::format("wgsl_v{}", loop_counter_++);
-        std::string n = glsl_name(s->lhs->decl->name);
+        std::string n = glsl_name(blk->name);
         line("{");
         line(fmt::format("  {} = {};", decl(t, tmp), expr(s->expr)));
         for (auto& m : t->members)
