@@ -101,6 +101,39 @@ struct Axis {
   bool inside() const { return c >= 0 && c < n; }
 };
 
+inline bool inside_grid(const Col& col, const Cell& c) {
+  return c[0] >= 0 && c[0] < int32_t{col.size[0]} && c[1] >= 0 && c[1] < int32_t{col.size[1]} &&
+         c[2] >= 0 && c[2] < int32_t{col.size[2]};
+}
+
+// The walk of a segment with both ends at or above 0 on every axis whose end
+// cell is one step from its start cell along one axis: the start cell, then
+// the end cell unless the segment stops exactly on the boundary between them
+// (only the last of which can happen when stepping up). The general walk
+// gives the same cells: no other axis has a boundary before its end, and the
+// stepping axis has just this one. False when the segment is not of this kind.
+template <typename F>
+bool one_step(const Col& col, const int32_t (&s)[3], const Vec3& gs, const Vec3& ge, F& visit) {
+  for (int k = 0; k < 3; ++k)
+    if (!(gs[k] >= 0.0f && ge[k] >= 0.0f)) return false;
+  Cell e{num::sat_cast<int32_t>(ge[0]), num::sat_cast<int32_t>(ge[1]),
+         num::sat_cast<int32_t>(ge[2])};
+  int axis = -1;
+  for (int k = 0; k < 3; ++k) {
+    if (e[k] == s[k]) continue;
+    if (axis >= 0) return false;
+    axis = k;
+  }
+  if (axis < 0) return false;
+  const int64_t from = s[axis], to = e[axis];
+  if (to != from + 1 && to != from - 1) return false;
+  const Cell start{s[0], s[1], s[2]};
+  if (inside_grid(col, start) && visit(start)) return true;
+  if (to > from && !(static_cast<float>(to) < ge[axis])) return true;
+  if (inside_grid(col, e)) visit(e);
+  return true;
+}
+
 // Calls visit(cell) for every inside cell of the walk from gs to ge, in order,
 // until visit returns true. No allocation.
 template <typename F>
@@ -116,6 +149,7 @@ void walk(const Col& col, const Vec3& gs, const Vec3& ge, F&& visit) {
   }
 
   const int32_t s[3] = {s0, s1, s2};
+  if (one_step(col, s, gs, ge, visit)) return;
   Axis ax[3];
   for (int k = 0; k < 3; ++k) {
     Axis& a = ax[k];

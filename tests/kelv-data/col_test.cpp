@@ -286,6 +286,16 @@ TEST(ColWalk, Cases) {
       {{-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {{0, 0, 0}}},
       // Leaving the grid and not coming back.
       {{3.5f, 3.5f, 3.5f}, {5.5f, 3.5f, 3.5f}, {{3, 3, 3}}},
+      // One step along one axis: ending exactly on the boundary does not cross it,
+      // starting exactly on it does.
+      {{0.5f, 0.5f, 0.5f}, {1.0f, 0.5f, 0.5f}, {{0, 0, 0}}},
+      {{0.5f, 0.5f, 0.5f}, {1.25f, 0.7f, 0.2f}, {{0, 0, 0}, {1, 0, 0}}},
+      {{1.5f, 0.5f, 0.5f}, {0.5f, 0.6f, 0.4f}, {{1, 0, 0}, {0, 0, 0}}},
+      {{0.5f, 1.0f, 0.5f}, {0.5f, 0.9f, 0.5f}, {{0, 1, 0}, {0, 0, 0}}},
+      {{0.5f, 0.5f, 2.5f}, {0.5f, 0.5f, 3.0f}, {{0, 0, 2}}},
+      {{3.5f, 0.5f, 0.5f}, {4.5f, 0.5f, 0.5f}, {{3, 0, 0}}},
+      {{4.5f, 0.5f, 0.5f}, {3.5f, 0.5f, 0.5f}, {{3, 0, 0}}},
+      {{0.5f, 5.5f, 0.5f}, {1.5f, 5.5f, 0.5f}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(col.walk_cells(c.gs, c.ge), c.cells) << c.gs[0] << "," << c.gs[1] << "," << c.gs[2];
