@@ -145,7 +145,7 @@ bool AiDriver::eager() const {
 float AiDriver::corner_speed(size_t p) const {
   const size_t n = point_count();
   if (n == 0) return no_limit;
-  p %= n;
+  if (p >= n) p %= n;
   if (radii[p] == 0) return no_limit;
   float boost = eager() ? tune::load_f32(CORNER_BOOST) : 1.0f;
   const SectionParams& s = params_at(p);
@@ -221,12 +221,18 @@ void AiDriver::choose_target() {
   };
   const int64_t stop = std::abs(int64_t(sat_cast<int32_t>(0.5f * sq(E) / brake_decel)));
   const int64_t k = std::min<int64_t>(int64_t(n / 2), stop);
-  for (int64_t i = 0; i < k; ++i) {
-    size_t p = (point + size_t(i)) % n;
+  // The target's braking points are worked out once per target, not once per
+  // point looked at: they depend on nothing else that changes here.
+  std::optional<int64_t> dT;
+  size_t p = k > 0 ? point % n : 0;  // point + i, wrapped
+  for (int64_t i = 0; i < k; ++i, p = p + 1 == n ? 0 : p + 1) {
     if (radii[p] == 0) continue;
-    int64_t dP = brake_points(corner_speed(p));
-    int64_t dT = brake_points(corner_speed(target));
-    if (radii[target] == 0 || int64_t(p) - dP <= int64_t(target) - dT) target = p;
+    const int64_t dP = brake_points(corner_speed(p));
+    if (!dT) dT = brake_points(corner_speed(target));
+    if (radii[target] == 0 || int64_t(p) - dP <= int64_t(target) - *dT) {
+      target = p;
+      dT = dP;
+    }
   }
   float Ct = corner_speed(target);
   if (radii[target] != 0 && E > Ct) lead = brake_points(Ct);
