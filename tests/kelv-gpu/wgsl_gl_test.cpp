@@ -554,6 +554,28 @@ fn put(w: ptr<workgroup, f32>, v: f32) { *w = v; }
   EXPECT_EQ(bitsf(r[7]), 3.0f);
 }
 
+TEST(WgslGl, IntegerOverloadsStayInIntegers) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+@compute @workgroup_size(1) fn main() {
+  let a = vec3(inp[0], inp[1], inp[2]);
+  let b = vec3i(iin(3), -2, 3);
+  outp[0] = dot(a, vec3(1u, 2u, 3u));
+  outp[1] = bitcast<u32>(dot(b, vec3(4, 5, -6)));
+  outp[2] = abs(inp[0]);
+  outp[3] = abs(a).y;
+  outp[4] = bitcast<u32>(dot(vec2(iin(3), 1), vec2(iin(3), 0)));
+})";
+  // 16777217 has no float; 0x10000 * 0x10000 wraps to 0.
+  auto r = run(src, {16777217u, 0x10000u, 5u, static_cast<uint32_t>(0x10000)}, 5);
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0], 16777217u + 2u * 0x10000u + 15u);
+  EXPECT_EQ(static_cast<int32_t>(r[1]), 4 * 0x10000 - 10 - 18);
+  EXPECT_EQ(r[2], 16777217u);
+  EXPECT_EQ(r[3], 0x10000u);
+  EXPECT_EQ(r[4], 0u);
+}
+
 TEST(WgslGl, BitsPackingAndBuiltins) {
   REQUIRE_GL();
   std::string src = std::string(kIo) + R"(

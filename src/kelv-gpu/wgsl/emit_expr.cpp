@@ -304,6 +304,11 @@ std::string StageEmitter::builtin(Expr* e) {
     const Type* t = e->type;
     return fmt::format("min(max({}, {}), {})", expr(a[0]), splat(a[1], t), splat(a[2], t));
   }
+  // GLSL has these for floats only (its dot would convert integers to float).
+  const Type* es = a.empty() ? nullptr : a[0]->type->scalar();
+  if (n == "dot" && es && es->is_int_scalar())
+    return fmt::format("{}({})", helper("dot", a[0]->type), args_text(e));
+  if (n == "abs" && es && es->kind == Kind::U32) return expr(a[0]);
   if (n == "saturate") return fmt::format("clamp({}, 0.0, 1.0)", expr(a[0]));
   if (n == "quantizeToF16") {
     if (e->type->kind == Kind::Vector) fail(e->pos, "quantizeToF16 of a vector is not supported");

@@ -704,6 +704,13 @@ std::string StageEmitter::helper(const std::string& name, const Type* t) {
   helpers_done_.insert(key);
   // Offset and count are clamped as WGSL says; as functions, each argument
   // is evaluated once.
+  if (name == "dot") {
+    std::string sum;
+    for (uint32_t k = 0; k < t->n; ++k) sum += fmt::format("{}a[{}] * b[{}]", k ? " + " : "", k, k);
+    helpers_ +=
+        fmt::format("{0} wgsl_dot({1} a, {1} b) {{ return {2}; }}\n", type(t->elem), ty, sum);
+    return "wgsl_" + name;
+  }
   if (name == "extractBits") {
     helpers_ += fmt::format(
         "{0} wgsl_extractBits({0} e, uint o, uint c) {{ uint s = min(o, 32u); return "
