@@ -113,6 +113,7 @@ struct Game {
   std::vector<TrackInfo> tracks;
   std::vector<SoundInfo> horns;
   std::vector<std::string> monitor_names;
+  std::string adapter_name;  // the graphics adapter in use
 
   Settings settings = Settings::defaults();
   controls::Controls controls = controls::Controls::built_in();
