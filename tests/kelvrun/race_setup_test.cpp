@@ -63,7 +63,7 @@ TEST(RaceSetup, GridSizes) {
   for (const Case& c : cases) {
     Game g = setup_game();
     g.kind = c.kind;
-    g.profiles = profiles(c.profiles, "CAR9");
+    g.drivers = profiles(c.profiles, "CAR9");
     const auto r = g.race_setup();
     ASSERT_TRUE(r) << r.error();
     const RaceSetup& s = r->setup;
@@ -91,8 +91,8 @@ TEST(RaceSetup, GridSizes) {
 
 TEST(RaceSetup, ComputerDriversInRandomOrderWithTheirClassCars) {
   Game g = setup_game();
-  g.profiles = profiles(12, "nope");
-  g.profiles[4].car_division = {"Car1", "Car5", "Car6", "Car2"};  // slot 3 for a car below 200
+  g.drivers = profiles(12, "nope");
+  g.drivers[4].car_division = {"Car1", "Car5", "Car6", "Car2"};  // slot 3 for a car below 200
   const uint32_t rng = g.menu_rng;
   const auto r = g.race_setup();
   ASSERT_TRUE(r);
@@ -223,7 +223,10 @@ TEST(RaceSetup, RecordingToWatch) {
   EXPECT_EQ(r->setup.cars, (std::vector<uint32_t>{7}));
   EXPECT_EQ(r->setup.player_car, 3u);
   EXPECT_EQ(r->setup.paints,
-            (std::vector<CarPaint>{{0, {}, {Rgb{0x10, 0x20, 0x30}, Rgb{}, Rgb{}}}}));
+            (std::vector<CarPaint>{{0,
+                                    {},
+                                    {kelvrun::main::Rgb{0x10, 0x20, 0x30}, kelvrun::main::Rgb{},
+                                     kelvrun::main::Rgb{}}}}));
   EXPECT_FALSE(r->setup.profile_paints);
   EXPECT_EQ(r->setup.recording->role, RecordingPlay::Role::Demo);
   EXPECT_EQ(r->setup.recording->player_slot, 2u);

@@ -220,7 +220,6 @@ struct Game {
   std::optional<std::vector<OutputDevice>> fixed_sound_devices;
 
   // ---- race set-up ----
-  std::vector<league::Profile> profiles;  // the installed game's computer drivers
   std::vector<league::League> leagues;
   size_t league_cursor = 0;                            // the league in play
   std::optional<kelv_data::qde::Qde> ghost_recording;  // chosen to race against

@@ -27,7 +27,7 @@ uint32_t car_by_name(const std::vector<CarInfo>& cars, std::string_view name, ui
   return fallback;
 }
 
-Rgb rgb24(uint32_t v) {
+main::Rgb rgb24(uint32_t v) {
   return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
 
@@ -110,7 +110,7 @@ std::expected<PreparedRace, std::string> Game::race_setup() {
 
   league_grid.clear();
   std::vector<uint32_t> grid;
-  std::optional<std::vector<GridDriver>> drivers;
+  std::optional<std::vector<GridDriver>> grid_drivers;
   std::optional<uint32_t> division;
   std::optional<size_t> league_slot;
 
@@ -125,23 +125,23 @@ std::expected<PreparedRace, std::string> Game::race_setup() {
     for (const league::PlaceValue& pv : lg.race_grid(d))
       league_grid.emplace_back(pv.place, pv.value);
     grid.assign(league_grid.size(), p_car);
-    drivers.emplace(league_grid.size(), human_driver());
+    grid_drivers.emplace(league_grid.size(), human_driver());
     for (const auto& [place, slot] : league_grid) {
       if (slot >= grid.size()) continue;
       if (place != human) grid[slot] = car_by_name(cars, lg.places[place].car_division[d], p_car);
-      (*drivers)[slot] = league::race_profile(lg.places[place]);
+      (*grid_drivers)[slot] = league::race_profile(lg.places[place]);
       if (place == human) league_slot = slot;
     }
     division = d;
-  } else if (kind != GameKind::TimeAttack && kind != GameKind::Ghostmode && !profiles.empty()) {
+  } else if (kind != GameKind::TimeAttack && kind != GameKind::Ghostmode && !drivers.empty()) {
     const size_t slot = class_slot(settings.car < cars.size() ? cars[settings.car].division : 0);
-    drivers.emplace();
-    for (size_t i : league::pick_profiles(profiles.size(), GRID_SIZE, menu_rng)) {
-      grid.push_back(car_by_name(cars, profiles[i].car_division[slot], p_car));
-      drivers->push_back(league::race_profile(profiles[i]));
+    grid_drivers.emplace();
+    for (size_t i : league::pick_profiles(drivers.size(), GRID_SIZE, menu_rng)) {
+      grid.push_back(car_by_name(cars, drivers[i].car_division[slot], p_car));
+      grid_drivers->push_back(league::race_profile(drivers[i]));
     }
     grid.push_back(p_car);
-    drivers->push_back(human_driver());
+    grid_drivers->push_back(human_driver());
   } else if (kind == GameKind::TimeAttack || kind == GameKind::Ghostmode) {
     grid = {p_car};
   } else {
@@ -167,7 +167,7 @@ std::expected<PreparedRace, std::string> Game::race_setup() {
   s.player = player;
   s.game_dir = game_dir;
   s.cars = grid;
-  s.drivers = std::move(drivers);
+  s.drivers = std::move(grid_drivers);
   s.league_division = division;
   s.difficulty = difficulty;
   s.track_number = tracks[track].number;

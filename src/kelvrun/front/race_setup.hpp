@@ -36,7 +36,7 @@ GridDriver human_driver();
 struct CarPaint {
   uint64_t car = 0;  // grid index
   std::array<PaintFinish, 3> finish{};
-  std::array<Rgb, 3> colours{};
+  std::array<main::Rgb, 3> colours{};
   bool operator==(const CarPaint&) const = default;
 };
 
