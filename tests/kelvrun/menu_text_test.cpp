@@ -144,6 +144,7 @@ TEST(MenuText, OrdinalsAndLabels) {
   EXPECT_EQ(percent_label(0.25f), "25 %");
   EXPECT_EQ(percent_label(0.999f), "100 %");
   EXPECT_EQ(percent_label(0.0f), "0 %");
+  EXPECT_EQ(percent_label(0.125f), "13 %");
   EXPECT_EQ(percent_label(std::nullopt), "-");
 }
 

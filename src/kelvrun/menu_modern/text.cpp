@@ -80,7 +80,8 @@ std::pair<float, std::string> volume_label(uint32_t value) {
 
 std::string percent_label(std::optional<float> fraction) {
   if (!fraction) return "-";
-  return fmt::format("{:.0f} %", *fraction * 100);
+  // Halves round away from zero (fmt alone would round them to even).
+  return fmt::format("{:.0f} %", std::round(*fraction * 100));
 }
 
 float label_end_x(const Batch& batch, float scale, std::string_view label) {
