@@ -596,9 +596,16 @@ TEST(WgslGl, BitsPackingAndBuiltins) {
   let mv = m * vec2<f32>(1.0, fin(1));
   outp[10] = bitcast<u32>(mv.x * 100.0 + mv.y);
   outp[11] = reverseBits(1u);
+  let q = quantizeToF16(vec3(fin(0) + 0.0001, fin(1) * 0.2, 2.5));
+  outp[12] = bitcast<u32>(q.x);
+  outp[13] = bitcast<u32>(q.y);
+  outp[14] = bitcast<u32>(q.z);
 })";
-  auto r = run(src, {fbits(1.0f), fbits(0.5f), 0x0000ff10u, 0x00007fffu}, 12);
-  ASSERT_EQ(r.size(), 12u);
+  auto r = run(src, {fbits(1.0f), fbits(0.5f), 0x0000ff10u, 0x00007fffu}, 15);
+  ASSERT_EQ(r.size(), 15u);
+  EXPECT_EQ(bitsf(r[12]), 1.0f);
+  EXPECT_EQ(bitsf(r[13]), 0.0999755859375f);  // the half nearest 0.1
+  EXPECT_EQ(bitsf(r[14]), 2.5f);
   EXPECT_EQ(r[0], 0xff0080ffu);
   EXPECT_EQ(bitsf(r[1]), 1.0f);
   EXPECT_EQ(r[2], 0xc0004000u);  // 0.5 * 32767 rounds to 16384

@@ -311,7 +311,8 @@ std::string StageEmitter::builtin(Expr* e) {
   if (n == "abs" && es && es->kind == Kind::U32) return expr(a[0]);
   if (n == "saturate") return fmt::format("clamp({}, 0.0, 1.0)", expr(a[0]));
   if (n == "quantizeToF16") {
-    if (e->type->kind == Kind::Vector) fail(e->pos, "quantizeToF16 of a vector is not supported");
+    if (e->type->kind == Kind::Vector)
+      return fmt::format("{}({})", helper("quantizeToF16", e->type), expr(a[0]));
     return fmt::format("unpackHalf2x16(packHalf2x16(vec2({}, 0.0))).x", expr(a[0]));
   }
   if (n == "select") {

@@ -704,6 +704,16 @@ std::string StageEmitter::helper(const std::string& name, const Type* t) {
   helpers_done_.insert(key);
   // Offset and count are clamped as WGSL says; as functions, each argument
   // is evaluated once.
+  if (name == "quantizeToF16") {
+    // Through half pairs; an odd last component pairs with itself.
+    const char* body = t->n == 2   ? "unpackHalf2x16(packHalf2x16(v))"
+                       : t->n == 3 ? "vec3(unpackHalf2x16(packHalf2x16(v.xy)), "
+                                     "unpackHalf2x16(packHalf2x16(v.zz)).x)"
+                                   : "vec4(unpackHalf2x16(packHalf2x16(v.xy)), "
+                                     "unpackHalf2x16(packHalf2x16(v.zw)))";
+    helpers_ += fmt::format("{0} wgsl_quantizeToF16({0} v) {{ return {1}; }}\n", ty, body);
+    return "wgsl_" + name;
+  }
   if (name == "dot") {
     std::string sum;
     for (uint32_t k = 0; k < t->n; ++k) sum += fmt::format("{}a[{}] * b[{}]", k ? " + " : "", k, k);
