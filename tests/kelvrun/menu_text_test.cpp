@@ -148,6 +148,36 @@ TEST(MenuText, OrdinalsAndLabels) {
   EXPECT_EQ(percent_label(std::nullopt), "-");
 }
 
+TEST(MenuText, FitCardText) {
+  // A classic menu font whose every character advances 10 units.
+  static auto* ui = [] {
+    auto* u = new Ui();
+    u->menu_font.emplace();
+    for (auto& g : u->menu_font->glyphs) g.adv = 10;
+    return u;
+  }();
+  const auto b = Batch::for_hud(*ui, Canvas{640, 400, false}, false);
+  const std::string long_name(50, 'a');
+  struct Case {
+    bool edited;
+    std::string_view suffix;
+    std::string text, want;
+  };
+  const Case cases[] = {
+      {false, "", "SHORT", "SHORT"},
+      {true, "_", "SHORT", "SHORT_"},
+      {true, "", "SHORT", "SHORT"},
+      {false, "_", "SHORT", "SHORT"},
+      // Edited: the front goes, 430 units stay for the text.
+      {true, "_", "b" + long_name, std::string(43, 'a') + "_"},
+      {true, "", long_name + "z", std::string(42, 'a') + "z"},
+      // Shown: the end goes, 440 units stay.
+      {false, "_", "b" + long_name, "b" + std::string(43, 'a')},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fit_card_text(b, c.edited, c.suffix, c.text), c.want) << c.text << " " << c.edited;
+}
+
 TEST(MenuText, LabelEndIsUpperCasedWidthPlusGap) {
   auto b = batch();
   MenuLayout l;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
+#include "kelvrun/front/menu_text.hpp"
 #include "kelvview/ui/utf8.hpp"
 
 namespace kelvrun::menu_modern {
@@ -82,6 +83,14 @@ std::string percent_label(std::optional<float> fraction) {
   if (!fraction) return "-";
   // Halves round away from zero (fmt alone would round them to even).
   return fmt::format("{:.0f} %", std::round(*fraction * 100));
+}
+
+std::string fit_card_text(const Batch& batch, bool edited_row, std::string_view suffix,
+                          std::string_view text) {
+  constexpr float WIDTH = 440;
+  if (!edited_row) return front::fit_text(batch, text, WIDTH, false);
+  const float cursor = batch.classic_menu_text_width("_", 1);
+  return front::fit_text(batch, text, WIDTH - cursor, true) + std::string(suffix);
 }
 
 float label_end_x(const Batch& batch, float scale, std::string_view label) {

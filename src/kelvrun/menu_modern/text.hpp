@@ -44,6 +44,13 @@ std::pair<float, std::string> volume_label(uint32_t value);
 // "{} %" with the fraction in whole percent; "-" without a value.
 std::string percent_label(std::optional<float> fraction);
 
+// A name row's text of the classic menu pages, fitted to 440 units of the
+// classic menu font at scale 1. On the row under edit the text loses
+// characters from its front until it fits with room for "_" and the suffix
+// (the blinking cursor) follows it; elsewhere it loses them from its end.
+std::string fit_card_text(const Batch& batch, bool edited_row, std::string_view suffix,
+                          std::string_view text);
+
 // Where a settings row's value starts after its label (canvas units): 22
 // design px plus the upper-cased label's width in Glass 15, spacing 1.
 float label_end_x(const Batch& batch, float scale, std::string_view label);
