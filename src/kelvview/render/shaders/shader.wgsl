@@ -636,7 +636,6 @@ fn debug_shade(in: VsOut, mode: i32, texel: vec4<f32>, textured: bool) -> vec3<f
 @fragment
 fn fs_main(in: VsOut) -> @location(0) vec4<f32> {
   let texel = textureSample(tex, samp, in.uv, layer_of(in.layer));
-  let env_texel = textureSample(tex, samp, in.env_uv, layer_of(g.env.y));
   let fw = fwidth(in.bary);
   let textured = in.layer > -0.5;
   if ((textured && texel.a < 0.5) || is_far(in)) {
@@ -654,6 +653,8 @@ fn fs_main(in: VsOut) -> @location(0) vec4<f32> {
     colour *= texel.rgb;
   }
   if (in.env >= D3D_ENV - 0.5) {
+    // The sphere map is read at its top level: env_uv spans it without tiling.
+    let env_texel = textureSampleLevel(tex, samp, in.env_uv, layer_of(g.env.y), 0.0);
     colour = min(colour * env_texel.rgb, vec3<f32>(1.0));
   }
   if (g.flash_col.w > 0.0) {
