@@ -113,11 +113,10 @@ inline bool inside_grid(const Col& col, const Cell& c) {
 // gives the same cells: no other axis has a boundary before its end, and the
 // stepping axis has just this one. False when the segment is not of this kind.
 template <typename F>
-bool one_step(const Col& col, const int32_t (&s)[3], const Vec3& gs, const Vec3& ge, F& visit) {
+bool one_step(const Col& col, const Cell& s, const Cell& e, const Vec3& gs, const Vec3& ge,
+              F& visit) {
   for (int k = 0; k < 3; ++k)
     if (!(gs[k] >= 0.0f && ge[k] >= 0.0f)) return false;
-  Cell e{num::sat_cast<int32_t>(ge[0]), num::sat_cast<int32_t>(ge[1]),
-         num::sat_cast<int32_t>(ge[2])};
   int axis = -1;
   for (int k = 0; k < 3; ++k) {
     if (e[k] == s[k]) continue;
@@ -127,8 +126,7 @@ bool one_step(const Col& col, const int32_t (&s)[3], const Vec3& gs, const Vec3&
   if (axis < 0) return false;
   const int64_t from = s[axis], to = e[axis];
   if (to != from + 1 && to != from - 1) return false;
-  const Cell start{s[0], s[1], s[2]};
-  if (inside_grid(col, start) && visit(start)) return true;
+  if (inside_grid(col, s) && visit(s)) return true;
   if (to > from && !(static_cast<float>(to) < ge[axis])) return true;
   if (inside_grid(col, e)) visit(e);
   return true;
@@ -138,18 +136,16 @@ bool one_step(const Col& col, const int32_t (&s)[3], const Vec3& gs, const Vec3&
 // until visit returns true. No allocation.
 template <typename F>
 void walk(const Col& col, const Vec3& gs, const Vec3& ge, F&& visit) {
-  const int32_t s0 = num::sat_cast<int32_t>(gs[0]), s1 = num::sat_cast<int32_t>(gs[1]),
-                s2 = num::sat_cast<int32_t>(gs[2]);
-  if (s0 == num::sat_cast<int32_t>(ge[0]) && s1 == num::sat_cast<int32_t>(ge[1]) &&
-      s2 == num::sat_cast<int32_t>(ge[2])) {
-    if (s0 >= 0 && s0 < int32_t{col.size[0]} && s1 >= 0 && s1 < int32_t{col.size[1]} && s2 >= 0 &&
-        s2 < int32_t{col.size[2]})
-      visit(Cell{s0, s1, s2});
+  const Cell s{num::sat_cast<int32_t>(gs[0]), num::sat_cast<int32_t>(gs[1]),
+               num::sat_cast<int32_t>(gs[2])};
+  const Cell e{num::sat_cast<int32_t>(ge[0]), num::sat_cast<int32_t>(ge[1]),
+               num::sat_cast<int32_t>(ge[2])};
+  if (s[0] == e[0] && s[1] == e[1] && s[2] == e[2]) {
+    if (inside_grid(col, s)) visit(s);
     return;
   }
+  if (one_step(col, s, e, gs, ge, visit)) return;
 
-  const int32_t s[3] = {s0, s1, s2};
-  if (one_step(col, s, gs, ge, visit)) return;
   Axis ax[3];
   for (int k = 0; k < 3; ++k) {
     Axis& a = ax[k];
@@ -363,7 +359,7 @@ std::vector<Cell> Col::walk_cells(Vec3 gs, Vec3 ge) const {
   return out;
 }
 
-std::optional<ColHit> Col::cast(Vec3 a, Vec3 b) const {
+std::optional<ColHit> Col::cast(const Vec3& a, const Vec3& b) const {
   const double dx = double(b[0]) - double(a[0]);
   const double dy = double(b[1]) - double(a[1]);
   const double dz = double(b[2]) - double(a[2]);
@@ -386,7 +382,10 @@ std::optional<ColHit> Col::cast(Vec3 a, Vec3 b) const {
   const uint8_t* const area = lists.data();
   const uint64_t area_size = lists.size();
   Visited visited(face_count);
-  std::optional<ColHit> found;
+  // The hit as plain values, made into a ColHit once at the end.
+  int32_t hit_face = -1;
+  float hit_t = 0;
+  Vec3 hit_point{};
 
   walk(*this, gs, ge, [&](const Cell& cell) {
     const int32_t w = leaf_inside(*this, cell);
@@ -457,11 +456,14 @@ std::optional<ColHit> Col::cast(Vec3 a, Vec3 b) const {
       best_f = f;
     }
     if (!have) return false;
-    const ColFace& face = faces[best_f];
-    found = ColHit{best_t, best_p, face.plane, face.material, best_f};
+    hit_face = best_f;
+    hit_t = best_t;
+    hit_point = best_p;
     return true;
   });
-  return found;
+  if (hit_face < 0) return std::nullopt;
+  const ColFace& face = faces[size_t(hit_face)];
+  return ColHit{hit_t, hit_point, face.plane, face.material, uint16_t(hit_face)};
 }
 
 }  // namespace kelv_data::col

@@ -111,7 +111,7 @@ struct Col {
   // The nearest face that the segment a -> b (world units) crosses, searching
   // the fine cells along it in order and stopping at the first cell that
   // yields a hit. Each face is tested at most once per cast. Never fails.
-  std::optional<ColHit> cast(Vec3 a, Vec3 b) const;
+  std::optional<ColHit> cast(const Vec3& a, const Vec3& b) const;
 
   // The word offset of the face list of a fine cell's leaf, or none (outside
   // the grid, empty, or a broken index).
