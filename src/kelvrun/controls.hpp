@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -214,6 +215,7 @@ std::optional<std::pair<std::string, ControlLayout>> read_layout_file(const std:
 // pad layer; the controls only hold them.
 struct PadContext;
 struct PadEffect;
+class PadService;
 
 // A key event made from pad input for the menus (three bytes).
 struct MenuKey {
@@ -296,6 +298,29 @@ struct Controls {
 
   // The layout in use; an index past the end is held to the last layout.
   const ControlLayout& active_layout() const;
+
+  // ---- gamepads and per-frame input (pads.cpp) ----
+  // Starts the SDL gamepad service: "gamepads: {}" on standard error when it
+  // cannot, else "gamepad: {}" per connected pad and the rumble effects.
+  void init_pads();
+  // The same with a service (or its error) made by the caller.
+  void init_pads(std::expected<std::unique_ptr<PadService>, std::string> service);
+  // Replaces the rumble effects by a strong and a weak one for the connected
+  // force-feedback pads ("rumble: {} pad(s)", "rumble: {}" on failures).
+  void rebuild_rumble();
+  // The frame's menu keys from pad events, a navigation repeat last; updates
+  // the held buttons, captures, prompt family and stick direction.
+  std::vector<MenuKey> poll(std::chrono::steady_clock::time_point now);
+  std::vector<MenuKey> poll() { return poll(std::chrono::steady_clock::now()); }
+  // A binding's value 0..1 with the window shell's held keyboard keys.
+  float binding_value(Binding b, const std::set<KeyCode>& keys);
+  // A pad button's value 0..1 over every pad (analog for the two triggers).
+  float pad_button_value(PadButton b);
+  bool uses_joystick_bindings() const;
+  bool has_analog_binding() const;
+  bool holds_pad_button(PadButton b) const;
+  // The task values of one race frame; updates the held task flags.
+  TaskInput car_input(const std::set<KeyCode>& keys);
 };
 
 }  // namespace kelvrun::controls
