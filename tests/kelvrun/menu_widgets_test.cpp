@@ -94,6 +94,10 @@ TEST(TableFrame, RowsByFlags) {
       {false, {false, true, false}, 0, false, false, 0.3f},
       {true, {true, true, false}, 0, false, true, 0.3f},
       {true, {true, true, false}, 1, false, true, 0.5f},
+      // The league tables' flag word.
+      {true, RowFlags::from_bits(1), 0, false, true, 0},
+      {true, RowFlags::from_bits(1u << 16), 0, false, false, 0},
+      {true, RowFlags::from_bits(0), 0, true, false, 0},
   };
   for (const auto& c : cases) {
     auto b = batch();

@@ -8,7 +8,7 @@
 // Units: canvas units unless a name says design px (px of the 1280 x 720
 // page, multiplied by GlassScale::s). Colours are RGBA 0..1, not
 // premultiplied. Everything here is stateless drawing on the main thread;
-// nothing allocates beyond the meshes and vertex lists it appends to.
+// it allocates only the shape paths it builds and what it appends.
 
 #include <cstdint>
 #include <optional>

@@ -8,6 +8,7 @@
 // take a Batch build their shapes into a fresh mesh, append it, then draw
 // their text over it; those that take a Mesh only add to it. No state.
 
+#include <cstdint>
 #include <string_view>
 
 #include "kelvrun/menu_modern/layout.hpp"
@@ -40,6 +41,12 @@ struct RowFlags {
   bool lit = false;           // the player's row, the best lap
   bool cursor = false;        // under the cursor
   bool framed_above = false;  // the row above is lit or under the cursor
+
+  // The flag word of the league tables: bit 0 this row is lit, bit 16 the
+  // row above is.
+  static constexpr RowFlags from_bits(uint32_t bits) {
+    return {(bits & 1) != 0, false, (bits & (1u << 16)) != 0};
+  }
 };
 // A table row's frame. x, w and h are the design x, width and height of the
 // row (placed as x' = (x - 640) s + W / 2); y is the row's canvas top. rule:
