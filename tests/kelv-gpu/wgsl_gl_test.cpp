@@ -576,6 +576,30 @@ TEST(WgslGl, IntegerOverloadsStayInIntegers) {
   EXPECT_EQ(r[4], 0u);
 }
 
+TEST(WgslGl, ModfAndFrexpResults) {
+  REQUIRE_GL();
+  std::string src = std::string(kIo) + R"(
+@compute @workgroup_size(1) fn main() {
+  let x = fin(0);
+  let m = modf(x);
+  outp[0] = bitcast<u32>(m.fract);
+  outp[1] = bitcast<u32>(m.whole);
+  outp[2] = bitcast<u32>(modf(vec3(x, -x, 2.25)).fract.y);
+  let f = frexp(x * 4);
+  outp[3] = bitcast<u32>(f.fract);
+  outp[4] = bitcast<u32>(f.exp);
+  outp[5] = bitcast<u32>(frexp(vec2(x, 8)).fract.y + modf(1.5).whole);
+})";
+  auto r = run(src, {fbits(-2.75f)}, 6);
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(bitsf(r[0]), -0.75f);
+  EXPECT_EQ(bitsf(r[1]), -2.0f);
+  EXPECT_EQ(bitsf(r[2]), 0.75f);
+  EXPECT_EQ(bitsf(r[3]), -0.6875f);  // -11 = -0.6875 * 2^4
+  EXPECT_EQ(static_cast<int32_t>(r[4]), 4);
+  EXPECT_EQ(bitsf(r[5]), 1.5f);
+}
+
 TEST(WgslGl, BitsPackingAndBuiltins) {
   REQUIRE_GL();
   std::string src = std::string(kIo) + R"(

@@ -278,6 +278,24 @@ const Type* Checker::builtin(Expr* e, const std::string& n) {
   return e->type;
 }
 
+const Type* Checker::result_struct(const std::string& fn, const Type* t) {
+  std::string shape = t->kind == Kind::Vector ? fmt::format("vec{}_f32", t->n) : "f32";
+  std::string name = fmt::format("__{}_result_{}", fn, shape);
+  auto it = result_structs_.find(name);
+  if (it != result_structs_.end()) return it->second;
+  Type* st = T.new_struct(name, nullptr);
+  const Type* second = fn == "modf" ? t : T.with_scalar(t, T.i32());
+  uint32_t offset = 0;
+  for (auto [member, mt] : {std::pair{"fract", t}, {fn == "modf" ? "whole" : "exp", second}}) {
+    StructMember sm{member, mt, offset, size_of(mt), align_of(mt)};
+    offset += sm.size;
+    st->members.push_back(sm);
+  }
+  st->struct_align = align_of(t);
+  st->struct_size = offset;
+  return result_structs_[name] = st;
+}
+
 const Type* Checker::builtin_type(Expr* e, const std::string& n) {
   auto& a = e->args;
   static const std::set<std::string> float1 = {
@@ -297,6 +315,12 @@ const Type* Checker::builtin_type(Expr* e, const std::string& n) {
     const Type* t = unify_args(e, 0, 1, true);
     concretize(a[0]);
     return T.concretize(t);
+  }
+  if (n == "modf" || n == "frexp") {
+    argc(e, 1, 1);
+    unify_args(e, 0, 1, true);
+    concretize(a[0]);
+    return result_struct(n, a[0]->type);
   }
   if (n == "abs" || n == "sign") {
     argc(e, 1, 1);

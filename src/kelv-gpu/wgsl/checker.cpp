@@ -15,7 +15,7 @@ const std::vector<std::string>& builtin_names() {
       "abs", "sign", "min", "max", "clamp", "atan2", "pow", "step", "smoothstep", "mix", "fma",
       // geometry
       "length", "distance", "dot", "cross", "normalize", "reflect", "refract", "faceForward",
-      "determinant", "transpose", "ldexp",
+      "determinant", "transpose", "ldexp", "modf", "frexp",
       // logical
       "select", "all", "any",
       // bits

@@ -20,7 +20,6 @@ struct Failure {
   std::string msg;
 };
 
-
 class Checker {
  public:
   Checker(Ast& ast, TypeTable& types) : ast_(ast), T(types) {}
@@ -181,6 +180,9 @@ class Checker {
   int depth_ = 0;
   int resolve_depth_ = 0;
   std::set<std::string> io_seen_;  // locations and built-ins of one entry point's inputs or outputs
+  // The result structs of modf and frexp (__modf_result_vec3_f32 ...), made on first use.
+  std::map<std::string, const Type*> result_structs_;
+  const Type* result_struct(const std::string& fn, const Type* t);
 };
 
 }  // namespace gpu::wgsl::check_detail

@@ -309,6 +309,7 @@ std::string StageEmitter::builtin(Expr* e) {
   if (n == "dot" && es && es->is_int_scalar())
     return fmt::format("{}({})", helper("dot", a[0]->type), args_text(e));
   if (n == "abs" && es && es->kind == Kind::U32) return expr(a[0]);
+  if (n == "modf" || n == "frexp") return fmt::format("{}({})", helper(n, e->type), expr(a[0]));
   if (n == "saturate") return fmt::format("clamp({}, 0.0, 1.0)", expr(a[0]));
   if (n == "quantizeToF16") {
     if (e->type->kind == Kind::Vector)

@@ -704,6 +704,19 @@ std::string StageEmitter::helper(const std::string& name, const Type* t) {
   helpers_done_.insert(key);
   // Offset and count are clamped as WGSL says; as functions, each argument
   // is evaluated once.
+  if (name == "modf" || name == "frexp") {
+    // `t` is the result struct. modf's fract keeps the sign of x; frexp's
+    // fract is in [0.5, 1) or 0.
+    std::string x = type(t->members[0].type);
+    if (name == "modf")
+      helpers_ += fmt::format(
+          "{0} wgsl_modf({1} x) {{ {1} w = trunc(x); return {0}(x - w, w); }}\n", ty, x);
+    else
+      helpers_ +=
+          fmt::format("{0} wgsl_frexp({1} x) {{ {2} e; {1} f = frexp(x, e); return {0}(f, e); }}\n",
+                      ty, x, type(t->members[1].type));
+    return "wgsl_" + name;
+  }
   if (name == "quantizeToF16") {
     // Through half pairs; an odd last component pairs with itself.
     const char* body = t->n == 2   ? "unpackHalf2x16(packHalf2x16(v))"

@@ -80,6 +80,8 @@ bool glsl_reserved(std::string_view name) {
 }
 
 std::string glsl_name(std::string_view name) {
+  // Only WGSL's own types (__modf_result_f32 ...) start with "__".
+  if (name.rfind("__", 0) == 0) return "wgsl_" + std::string(name.substr(2));
   if (!glsl_reserved(name)) return std::string(name);
   std::string out = "w_";
   for (size_t i = 0; i < name.size(); ++i) {
