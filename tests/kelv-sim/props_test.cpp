@@ -105,6 +105,9 @@ TEST_F(PropsLoad, ObjectsPropsBodiesAndMasses) {
   EXPECT_EQ(p.objects[0].max, (Vec3{1, 3, 2}));
   EXPECT_EQ(p.objects[0].centre, (Vec3{0.5f, 0.5f, 0.5f}));
   ASSERT_EQ(p.props.size(), 4u);  // the file motion makes no prop
+  // The scene's objects all, in scene order, also those that make no prop.
+  EXPECT_EQ(p.scene_objects,
+            (std::vector<std::string>{"Cone", "CONE", "Barrel", "Gate", "Sign", "Broken", "Cone"}));
 
   const Prop& cone = p.props[0];
   EXPECT_EQ(cone.object, 0u);

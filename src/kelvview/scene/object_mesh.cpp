@@ -110,7 +110,10 @@ void object_vertices(std::vector<Vertex>& out, const MyoPoly& poly,
     return v;
   };
 
-  out.reserve(out.size() + 3 * (n - 2));
+  // Room for the fan, growing geometrically: a world appends tens of
+  // thousands of polygons to one list.
+  if (const size_t need = out.size() + 3 * (n - 2); need > out.capacity())
+    out.reserve(std::max(need, 2 * out.capacity()));
   const Vertex a = corner(0);
   for (size_t i = 1; i + 1 < n; ++i) {
     Vertex b = corner(i), c = corner(i + 1);

@@ -47,8 +47,14 @@ Taps taps(uint32_t n) {
   return t;
 }
 
+// Rounds halves away from zero into 0..255, as std::round does, without its
+// library call: the values are never negative, and splitting off the integer
+// part of a float is exact.
 uint8_t round_byte(float v) {
-  return uint8_t(std::clamp(std::round(v), 0.0f, 255.0f));
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  const int i = int(v);
+  return uint8_t(i + (v - float(i) >= 0.5f ? 1 : 0));
 }
 
 Layer with_brightness(Layer layer, const Vec3& b) {
@@ -103,38 +109,47 @@ const Layer& missing_texture() {
 }
 
 Layer convert_texture(const kelv_data::iff::Ilbm& pic, std::optional<uint16_t> transparent) {
-  // Palette numbers are bytes: 256 entries cover every pixel.
-  std::array<std::array<float, 4>, 256> colour;
-  for (size_t c = 0; c < 256; ++c) {
-    const bool known = c < pic.palette.size();
-    colour[c] = {known ? float(pic.palette[c][0]) : 255.0f, known ? float(pic.palette[c][1]) : 0.0f,
-                 known ? float(pic.palette[c][2]) : 255.0f,
-                 transparent && *transparent == c ? 0.0f : 255.0f};
+  // Palette numbers are bytes: 256 entries cover every pixel. Each holds its
+  // colour, its alpha and its colour times its alpha.
+  struct Entry {
+    std::array<float, 3> c;
+    float a;
+    std::array<float, 3> ca;
+  };
+  std::array<Entry, 256> entry;
+  for (size_t i = 0; i < 256; ++i) {
+    const bool known = i < pic.palette.size();
+    Entry& e = entry[i];
+    e.c = {known ? float(pic.palette[i][0]) : 255.0f, known ? float(pic.palette[i][1]) : 0.0f,
+           known ? float(pic.palette[i][2]) : 255.0f};
+    e.a = transparent && *transparent == i ? 0.0f : 255.0f;
+    for (int c = 0; c < 3; ++c) e.ca[size_t(c)] = e.a * e.c[size_t(c)];
   }
   const Taps tx = taps(pic.width);
   const Taps ty = taps(pic.height);
   Layer out(LAYER_BYTES);
+  uint8_t* o = out.data();
   for (uint32_t y = 0; y < TEX; ++y) {
-    const size_t r0 = size_t(ty.i0[y]) * pic.width, r1 = size_t(ty.i1[y]) * pic.width;
+    const uint8_t* row0 = &pic.indexes[size_t(ty.i0[y]) * pic.width];
+    const uint8_t* row1 = &pic.indexes[size_t(ty.i1[y]) * pic.width];
     const float fy = ty.f[y];
-    for (uint32_t x = 0; x < TEX; ++x) {
+    for (uint32_t x = 0; x < TEX; ++x, o += 4) {
       const float fx = tx.f[x];
-      const std::array<float, 4>* px[4] = {
-          &colour[pic.indexes[r0 + tx.i0[x]]], &colour[pic.indexes[r0 + tx.i1[x]]],
-          &colour[pic.indexes[r1 + tx.i0[x]]], &colour[pic.indexes[r1 + tx.i1[x]]]};
-      const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-      float a = 0;
-      for (int k = 0; k < 4; ++k) a += w[k] * (*px[k])[3];
-      uint8_t* o = &out[(size_t(y) * TEX + x) * 4];
-      for (int c = 0; c < 3; ++c) {
-        float sum = 0;
-        if (a > 0) {
-          for (int k = 0; k < 4; ++k) sum += w[k] * (*px[k])[3] * (*px[k])[c];
-          sum /= a;
-        } else {
-          for (int k = 0; k < 4; ++k) sum += w[k] * (*px[k])[c];
-        }
-        o[c] = round_byte(sum);
+      const Entry& p00 = entry[row0[tx.i0[x]]];
+      const Entry& p10 = entry[row0[tx.i1[x]]];
+      const Entry& p01 = entry[row1[tx.i0[x]]];
+      const Entry& p11 = entry[row1[tx.i1[x]]];
+      const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy,
+                  w11 = fx * fy;
+      const float a = w00 * p00.a + w10 * p10.a + w01 * p01.a + w11 * p11.a;
+      if (a > 0) {
+        const float inv = 1.0f / a;
+        for (size_t c = 0; c < 3; ++c)
+          o[c] = round_byte(
+              (w00 * p00.ca[c] + w10 * p10.ca[c] + w01 * p01.ca[c] + w11 * p11.ca[c]) * inv);
+      } else {
+        for (size_t c = 0; c < 3; ++c)
+          o[c] = round_byte(w00 * p00.c[c] + w10 * p10.c[c] + w01 * p01.c[c] + w11 * p11.c[c]);
       }
       o[3] = round_byte(a);
     }

@@ -1,0 +1,129 @@
+// The track scene load on the loading thread: the sample oval with its three
+// cars, and a generated world of 60,000 polygons over 300 textures (each
+// 64 x 64, in one texture pack) with no cars. The folders are written once.
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "kelv-data/myw.hpp"
+#include "kelvview/scene/scene.hpp"
+#include "sample_game.hpp"
+#include "support/ilbm_writer.hpp"
+#include "support/myw_writer.hpp"
+#include "support/pdi_writer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kelvview::scene::Scene;
+
+fs::path scratch(const char* name) {
+  fs::path p = fs::temp_directory_path() / fmt::format("kelv-bench-{}-{}", name, ::getpid());
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+void write(const fs::path& p, const std::vector<uint8_t>& data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+const fs::path& sample_root() {
+  static const fs::path root = [] {
+    fs::path p = scratch("oval");
+    if (!kelv_sample::write_sample_game(p)) std::abort();
+    return p;
+  }();
+  return root;
+}
+
+// 60 x 50 cells of 20 textured quads each (60,000 polygons), the quads'
+// textures cycling through 300 names.
+const fs::path& large_root() {
+  static const fs::path root = [] {
+    constexpr uint32_t CX = 60, CZ = 50, QUADS = 20, TEXTURES = 300;
+    fs::path p = scratch("large");
+    std::ofstream(p / "kelv.exe");
+    fs::create_directories(p / "Game");
+    std::ofstream(p / "Game/Track1.trk") << "TrackName Large\nBasePath Big\nFileName big.myw\n";
+    kelv_data::myw::Myw w;
+    w.grid = {CX, CZ};
+    w.step = {10, 10};
+    for (uint32_t t = 0; t < TEXTURES; ++t) {
+      w.texture_table.push_back(t);
+      w.texture_names.push_back(fmt::format("t{:03}.iff", t));
+    }
+    uint32_t next = 0;
+    for (uint32_t c = 0; c < CX * CZ; ++c) {
+      kelv_data::myw::MywObject o;
+      const float x0 = float(c % CX) * 10, z0 = float(c / CX) * 10;
+      o.planes = {{0, 1, 0, 0}};
+      o.texels = {0, 0, 63, 0, 63, 63, 0, 63};
+      for (uint32_t q = 0; q < QUADS; ++q) {
+        const float x = x0 + float(q % 5) * 2, z = z0 + float(q / 5) * 2.5f;
+        const uint16_t v = uint16_t(o.vertices.size());
+        o.vertices.insert(o.vertices.end(),
+                          {{x, 0, z}, {x, 0, z + 2}, {x + 2, 0, z + 2}, {x + 2, 0, z}});
+        kelv_data::myo::MyoPoly poly;
+        poly.kind = 3;
+        poly.corners = {v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 3)};
+        poly.colours = {{200, 200, 200, 0}};
+        poly.trailer = 0;
+        poly.texture_ref = (next++ % TEXTURES) * 12;
+        poly.texel_offset = 0;
+        o.polygons.push_back(poly);
+      }
+      w.cells.push_back({0, -1, {0, 0}});
+      w.cell_lights.emplace_back();
+      w.objects.push_back(std::move(o));
+    }
+    write(p / "Big/Hardware/big.myw", kelv_test::myw_file(w).bytes);
+    kelv_test::PdiWriter pdi;
+    for (uint32_t t = 0; t < TEXTURES; ++t) {
+      kelv_test::IlbmFile f{.width = 64, .height = 64, .planes = 8, .compression = 1};
+      for (uint32_t i = 0; i < 64 * 64; ++i) f.indexes.push_back(uint8_t((i * 7 + t) % 251));
+      std::vector<uint8_t> cmap;
+      for (uint32_t c = 0; c < 256; ++c)
+        cmap.insert(cmap.end(), {uint8_t(c), uint8_t(255 - c), uint8_t(c * 3)});
+      f.cmap = cmap;
+      pdi.add(w.texture_names[t], kelv_test::write_ilbm(f));
+    }
+    write(p / "Big/Packed/tex1.pdi", pdi.bytes());
+    return p;
+  }();
+  return root;
+}
+
+void BM_SceneLoadOvalThreeCars(benchmark::State& state) {
+  const fs::path& root = sample_root();
+  size_t tris = 0;
+  for (auto _ : state) {
+    auto s = Scene::load_with_cars(root, 1, {1, 2, 3}, {});
+    if (!s) state.SkipWithError(s.error().c_str());
+    tris = s->world.size() / 3;
+    benchmark::DoNotOptimize(s->textures.data());
+  }
+  state.counters["world_tris"] = double(tris);
+}
+BENCHMARK(BM_SceneLoadOvalThreeCars)->Unit(benchmark::kMillisecond);
+
+void BM_SceneLoadLargeWorld(benchmark::State& state) {
+  const fs::path& root = large_root();
+  size_t layers = 0;
+  for (auto _ : state) {
+    auto s = Scene::load_with_cars(root, 1, {}, {});
+    if (!s) state.SkipWithError(s.error().c_str());
+    layers = s->textures.size();
+    benchmark::DoNotOptimize(s->world.data());
+  }
+  state.counters["layers"] = double(layers);
+}
+BENCHMARK(BM_SceneLoadLargeWorld)->Unit(benchmark::kMillisecond);
+
+}  // namespace
