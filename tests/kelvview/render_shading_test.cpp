@@ -192,6 +192,54 @@ TEST(RenderShading, LitPropTakesItsPointLight) {
   EXPECT_LT(px(lit, N, 8, 8)[0], l[0]);
 }
 
+// Per-object light records: each vertex finds its record through "prop light
+// records"; the record's origin lights the whole object alike.
+TEST(RenderShading, ObjectLightRecords) {
+  scene::Scene sc;
+  sc.textures.push_back(keyed_layer());
+  quad(sc.world, -2, -2, 2, 2, -4, {0.5f, 0.5f, 0.5f, 1});
+  gpu().install_scene(sc);
+  Gpu& gp = gpu();
+  std::vector<Vec4> record(PROP_REC);
+  record[0] = {0, 0, -4, 1};   // origin at the quad's centre, one light
+  record[1] = {0, 0, -3, 10};  // 1 m in front, range 10
+  record[2] = {1, 1, 1, 1};
+  record[PROP_REC - 1] = {1, 1, 1, 0};  // tint
+  // Record 1 is left dark; the quad's vertices use record 0.
+  gp.queue.write_buffer(gp.prop_lights, 0,
+                        render_test::bytes_of(record.data(), record.size() * 16));
+  std::vector<uint32_t> index(6, 0);
+  gp.queue.write_buffer(gp.prop_of, 0, render_test::bytes_of(index.data(), index.size() * 4));
+  Globals g = view_globals();
+  g.ambient = {0.2f, 0.2f, 0.2f, 1};
+  g.myw_n = {0, 2, 0, 0};
+  auto img = render(g, {{"tris", &gp.scene()->tris}});
+  // 0.5 x (1.4 x 0.2 + (1.5 + 1) x 0.4) = 0.64 everywhere on the quad.
+  for (auto [x, y] : {std::pair{32u, 32u}, {18u, 18u}, {45u, 45u}})
+    EXPECT_NEAR(px(img, N, x, y)[0], 163, 2);
+}
+
+// An env-mapped object polygon (code 9) multiplies its lit colour by the
+// environment texture (layer env.y) at its sphere-map coordinates.
+TEST(RenderShading, EnvMappedObject) {
+  scene::Scene sc;
+  sc.textures.push_back(keyed_layer());
+  std::vector<uint8_t> env(256 * 256 * 4, 255);
+  for (size_t i = 0; i < 256 * 256; ++i) env[i * 4 + 1] = 128, env[i * 4 + 2] = 0;
+  sc.textures.push_back(env);
+  quad(sc.world, -2, -2, 0, 2, -4, {1, 1, 1, 1});
+  quad(sc.world, 0, -2, 2, 2, -4, {1, 1, 1, 1});
+  for (size_t i = 0; i < 6; ++i) sc.world[i].env = PROP_ENV;
+  gpu().install_scene(sc);
+  Globals g = view_globals();
+  g.ambient = {1, 1, 1, 1};  // lit; 1.4 x ambient saturates the object light
+  g.env = {0, 1, 0, 0};      // the env map in layer 1
+  g.cam_pos = {0, 0, 0, 1};
+  auto img = render(g, {{"tris", &gpu().scene()->tris}});
+  EXPECT_EQ(px(img, N, 24, 32), (Px{255, 128, 0, 255}));    // env-mapped half
+  EXPECT_EQ(px(img, N, 40, 32), (Px{255, 255, 255, 255}));  // plain half
+}
+
 // The sky band: above it the top colour, below it the bottom colour, inside
 // it the classic sky picture.
 TEST(RenderShading, SkyBand) {

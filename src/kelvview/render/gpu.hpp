@@ -222,7 +222,7 @@ class Gpu {
   // The shot run's switches: the local light bakes on the calling thread and
   // rebakes at once; and a fixed time for animated shaders.
   bool local_light_headless = false;
-  std::optional<double> shot_time{};
+  std::optional<float> shot_time{};  // seconds
 
   // ---- first-use cells ----
   std::array<std::array<Cell<PipelineSet>, 5>, 2> remaster_sets{};  // [target, HDR][log2 samples]
