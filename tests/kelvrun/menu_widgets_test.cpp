@@ -61,6 +61,34 @@ TEST(Tag, WidthAndBox) {
   EXPECT_NEAR(draw_tag(c, L, "BEST", 0, 0, G_S1, 0.55f), 16 * L.scale + text - 2.4f, 1e-4);
 }
 
+// The bounding box (x0, y0, x1, y1) of the batch's vertices in the colour
+// at the alpha.
+std::array<float, 4> extent(const Batch& b, Colour rgb, float alpha) {
+  std::array<float, 4> e{1e9f, 1e9f, -1e9f, -1e9f};
+  for (const auto& v : b.vertices)
+    if (same_rgb(v.color, rgb) && std::abs(v.color[3] - alpha) < 1e-6f)
+      e = {std::min(e[0], v.pos[0]), std::min(e[1], v.pos[1]), std::max(e[2], v.pos[0]),
+           std::max(e[3], v.pos[1])};
+  return e;
+}
+
+TEST(Tag, BadgeAndPill) {
+  auto b = batch();
+  draw_badge(b, L, "BUILT-IN TIMES", 50, 60, 120, G_DIM);
+  const auto box = extent(b, SMOKED, 0.5f);
+  EXPECT_NEAR(box[0], 50, 1e-3);
+  EXPECT_NEAR(box[2], 170, 1e-3);
+  EXPECT_NEAR(box[3] - box[1], 18 * L.scale, 1e-3);
+  EXPECT_FALSE(alphas(b, G_LINE).empty());
+  auto p = batch();
+  draw_pill(p, L, 300, 40, 15, with_alpha(NONE, 0.35f));
+  const auto bar = extent(p, NONE, 0.35f);
+  EXPECT_NEAR(bar[2], 300, 1e-3);
+  EXPECT_NEAR(bar[0], 300 - 15 * L.scale, 1e-3);
+  EXPECT_NEAR(bar[1], 40, 1e-3);
+  EXPECT_NEAR(bar[3], 40 + 1.5f * L.scale, 1e-3);
+}
+
 TEST(Tag, OutputStateChipsSizeBackFromTheRight) {
   auto b = batch();
   const float w = pause_settings::draw_output_state(b, L, false, 400, 100);
