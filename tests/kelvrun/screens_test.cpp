@@ -390,3 +390,18 @@ TEST(Attract, TrackChoice) {
   g.start_attract(true, 4);
   EXPECT_EQ(g.attract_track, 4u);
 }
+
+TEST(ScreenMachine, LeagueScreensStartAtTheLeagueInPlay) {
+  Game g = menu_game();
+  g.set_screen(Screen::LeagueTable);
+  EXPECT_EQ(g.shown_division, 3u);  // no league
+  kelvrun::league::League lg;
+  lg.places.resize(26);
+  lg.places[4].human = true;
+  g.leagues = {lg, lg};
+  g.league_cursor = 1;
+  g.set_screen(Screen::LeagueTable);
+  EXPECT_EQ(g.shown_division, 1u);
+  g.set_screen(Screen::LeagueLoad);
+  EXPECT_EQ(g.cursor, 1u);
+}

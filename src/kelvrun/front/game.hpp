@@ -168,7 +168,8 @@ struct Game {
   bool personal_edit = false;   // the personal page's edit state
   uint8_t personal_pick = 255;  // the picked palette entry, 255 none
   std::optional<std::string> multi_text;
-  bool has_movies = false;  // the installed game has movies/movies.pak
+  size_t shown_division = 3;  // the league table's division
+  bool has_movies = false;    // the installed game has movies/movies.pak
   std::optional<Movie> movie;
   std::vector<uint32_t> movie_queue;  // taken from its end
   uint32_t movies_played = 0;

@@ -196,6 +196,13 @@ void Game::enter_screen(Screen target) {
     case Screen::Rankings:
       enter_rankings();
       break;
+    case Screen::LeagueTable:
+      shown_division =
+          league_cursor < leagues.size() ? leagues[league_cursor].player_division() : 3;
+      break;
+    case Screen::LeagueLoad:
+      cursor = league_cursor;
+      break;
     case Screen::Multi:
       multi_text.reset();
       break;

@@ -1,0 +1,72 @@
+// Front-end work of a frame and of a screen change: the rankings table over
+// every track (with kelv.exe small and large: only 560 bytes of it are read)
+// and the Detail page's row views with the help lines under them.
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/option_rows.hpp"
+#include "kelvview/ui/batch.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using namespace kelvrun::front;
+
+// A game of eight tracks whose kelv.exe has the given size (sparse).
+Game eight_tracks(const kelv_test::TempDir& dir, uintmax_t exe_bytes) {
+  { std::ofstream(dir.path() / "kelv.exe"); }
+  std::filesystem::resize_file(dir.path() / "kelv.exe", exe_bytes);
+  Game g;
+  g.game_dir = dir.path();
+  for (uint32_t i = 0; i < 8; ++i)
+    g.tracks.push_back({i + 1, "Track " + std::to_string(i + 1), 100 + 100 * (i / 2), 3, 0});
+  return g;
+}
+
+void BM_LoadRankings(benchmark::State& state) {
+  kelv_test::TempDir dir;
+  Game g = eight_tracks(dir, uintmax_t(state.range(0)));
+  for (auto _ : state) {
+    for (size_t t = 0; t < g.tracks.size(); ++t) {
+      g.rank_view.track = t;
+      g.load_rankings();
+    }
+    benchmark::DoNotOptimize(g.rank_table->entries.data());
+  }
+  state.SetLabel("8 tracks");
+}
+BENCHMARK(BM_LoadRankings)->Arg(716736)->Arg(70000000)->Unit(benchmark::kMicrosecond);
+
+// The Detail page: 40 rows' views (modern and classic) and the help lines of
+// the row under the cursor, as one frame builds them.
+void BM_DetailPageRows(benchmark::State& state) {
+  kelv_test::TempDir dir;
+  if (!kelv_sample::write_sample_game(dir.path())) {
+    state.SkipWithError("sample game not written");
+    return;
+  }
+  Game g = Game::load(dir.path());
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  std::vector<GfxRow> rows;
+  for (size_t r = 10; r < 50; ++r) rows.push_back(GfxRow(r));
+  auto batch = kelvview::ui::Batch::for_hud(g.ui, kelvview::ui::Canvas{640, 400, false}, false);
+  size_t cursor = 0;
+  for (auto _ : state) {
+    for (GfxRow r : rows) {
+      auto v = option_value_name(g, r, g.settings);
+      auto c = classic_option_lines(g, r, g.settings);
+      benchmark::DoNotOptimize(v.caption.data());
+      benchmark::DoNotOptimize(c.caption.data());
+    }
+    auto help = option_help(true, 1 + cursor, batch, 0, 2, rows, false);
+    benchmark::DoNotOptimize(help.data());
+    cursor = (cursor + 1) % rows.size();
+  }
+}
+BENCHMARK(BM_DetailPageRows)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
