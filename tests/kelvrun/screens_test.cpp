@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/pads.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -291,23 +292,33 @@ TEST(Update, DisplayRevertCountsDown) {
   EXPECT_TRUE(g.settings.fullscreen);
 }
 
-TEST(Update, RumbleIsResentOnlyOnARealChange) {
+namespace {
+
+// A rumble effect that keeps the gains it was given.
+struct RecordedGains : ctl::RumbleEffect {
+  std::vector<float>* gains;
+  explicit RecordedGains(std::vector<float>* g) : gains(g) {}
+  std::expected<void, std::string> start() override { return {}; }
+  void set_gain(float gain) override { gains->push_back(gain); }
+};
+
+}  // namespace
+
+TEST(Update, LeavingTheRaceSendsTheRumbleDropAtOnce) {
   Game g = menu_game();
-  g.controls.rumble.resize(2);
+  std::vector<float> strong, weak;
+  g.controls.rumble = {
+      std::make_shared<ctl::PadEffect>(ctl::PadEffect{std::make_unique<RecordedGains>(&strong)}),
+      std::make_shared<ctl::PadEffect>(ctl::PadEffect{std::make_unique<RecordedGains>(&weak)})};
   g.controls.last_rumble = {0.5f, 0.3f};
-  // The update zeroes the levels off the race screen: the drop to 0 is sent.
+  g.rumble_state = {1.0f, 2.0f};
+  g.set_screen(Screen::Results);
+  g.update(0.01f, {});  // off the race screen the levels are 0: the drop is sent
+  EXPECT_EQ(strong, (std::vector<float>{0.0f}));
+  EXPECT_EQ(weak, (std::vector<float>{0.0f}));
+  EXPECT_EQ(g.rumble_state, (std::array<float, 2>{}));
   g.update(0.01f, {});
-  ASSERT_TRUE(g.rumble_out);
-  EXPECT_EQ(*g.rumble_out, (std::array{0.0f, 0.0f}));
-  EXPECT_EQ(g.controls.last_rumble, (std::array{0.0f, 0.0f}));
-  g.rumble_out.reset();
-  g.update(0.01f, {});
-  EXPECT_FALSE(g.rumble_out);
-  // Without the two effects nothing is sent.
-  g.controls.rumble.clear();
-  g.controls.last_rumble = {0.5f, 0.3f};
-  g.update(0.01f, {});
-  EXPECT_FALSE(g.rumble_out);
+  EXPECT_EQ(strong.size(), 1u);  // nothing new to send
 }
 
 TEST(Attract, IdleMainMenuStartsADemoOnce) {

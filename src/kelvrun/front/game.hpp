@@ -197,9 +197,7 @@ struct Game {
 
   // ---- pad rumble ----
   std::array<float, 2> rumble = {0.0f, 0.0f};  // low, high levels of this frame
-  // Gains the pad layer is to apply after the update (each 0..1).
-  std::optional<std::array<float, 2>> rumble_out;
-  std::array<float, 2> rumble_state{};  // the race tick's rumble state
+  std::array<float, 2> rumble_state{};         // the race tick's rumble state
 
   // ---- what the headless run sets ----
   bool prefetch_on = false;                       // the garage scene may be prefetched

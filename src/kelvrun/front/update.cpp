@@ -6,24 +6,9 @@
 #include <cmath>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/pads.hpp"
 
 namespace kelvrun::front {
-
-namespace {
-
-// Rumble levels closer than this to the ones last sent are not sent again.
-constexpr float RUMBLE_RESEND = 0.02f;
-
-bool rumble_changed(const std::array<float, 2>& now, const std::array<float, 2>& sent) {
-  for (size_t i = 0; i < 2; ++i) {
-    const float d = std::fabs(now[i] - sent[i]);
-    if (d > RUMBLE_RESEND) return true;
-    if (d > 0.0f && (now[i] == 0.0f || sent[i] == 0.0f)) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 void Game::update(float dt, const HeldKeys& keys) {
   screen_time += dt;
@@ -76,10 +61,7 @@ void Game::update(float dt, const HeldKeys& keys) {
 
   if (screen != Screen::Race) rumble_state = {};
 
-  if (controls.rumble.size() == 2 && rumble_changed(rumble, controls.last_rumble)) {
-    controls.last_rumble = rumble;
-    rumble_out = std::array{std::clamp(rumble[0], 0.0f, 1.0f), std::clamp(rumble[1], 0.0f, 1.0f)};
-  }
+  controls::send_rumble(controls, rumble[0], rumble[1]);
 
   stats.play_time += double(dt);
 }
