@@ -332,3 +332,95 @@ TEST(SceneLoad, GeneratedBodiesAndRemasterSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneLoad, HooksOfSkyPackWaterGrassAndTron) {
+  Track t;
+  SceneHooks hooks = default_hooks();
+  std::vector<uint32_t> sky_tracks;
+  hooks.sky = [&](const std::filesystem::path&, uint32_t track) {
+    sky_tracks.push_back(track);
+    Sky s;
+    s.width = 64;
+    s.height = 32;
+    s.sun_azimuth = 0.5f;
+    s.sun_elevation = 0.25f;
+    return std::optional<Sky>(s);
+  };
+  hooks.texture_pack = [](const SceneTextures& tx) {
+    TexturePack p;
+    p.side = 512;
+    p.layers.resize(2);
+    p.colour_count = 1;
+    p.normal_count = 1;
+    p.warnings = {"a.png: too small", "b.png: not RGBA"};
+    p.ids.resize(tx.layers.size());
+    return p;
+  };
+  hooks.load_fill = [](const std::filesystem::path&, uint32_t) {
+    WorldFill f;
+    f.water = {{1}};
+    return f;
+  };
+  hooks.build_water = [](const WorldFill&, const Scene& s) {
+    return WaterBuild{Mesh(6), {ShaderRow112{}}, std::vector<bool>(s.world.size() / 3), Mesh(3)};
+  };
+  hooks.grass_bodies = [](const WorldFill&, const std::vector<std::string>& names) {
+    EXPECT_EQ(names.size(), 2u);
+    return std::vector<GrassBody>{{"meadow grass.iff", {}}, {"verge road.iff", {}}};
+  };
+  hooks.build_grass = [](const std::vector<GrassBody>&, const Scene&, const Mesh&) {
+    return GrassBuild{Mesh(9), {ShaderRow80{}, ShaderRow80{}}, GrassEdges{{}, 128, 64, 0.5f, {}}};
+  };
+  const auto s = load_scene(t.root(), 1, {}, {}, false, {.tron = true}, nullptr, hooks);
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(sky_tracks, (std::vector<uint32_t>{8}));
+  // The light points straight up (z -0): the track's sun has azimuth atan2(0, 0).
+  EXPECT_TRUE(s->report.ends_with(
+      "; texture pack 512px: 1 colour, 1 normal, 0 roughness (a.png: too small, b.png: not RGBA)"
+      "; sky HDRI 64x32, its sun az 29 el 14 deg, the track's sun az 0 el 90 deg"
+      "; water 1 bodies, 2 tris, bed 1 tris"
+      "; grass 2 bodies (3 tris, meadow grass.iff, verge road.iff drawn, edge map 128x64 at 0.5 "
+      "m)"))
+      << s->report;
+  // Tron: world polygons carry alpha codes.
+  EXPECT_GE(s->world[0].color[3], 2.0f);
+  EXPECT_EQ(s->water_tri.size(), 3u);
+  EXPECT_TRUE(s->grass_edges);
+}
+
+TEST(SceneLoad, ImportedCarTriangleBudget) {
+  struct Case {
+    size_t body, wheel;
+    bool over;
+  } cases[] = {{79500, 600, true}, {79000, 1000, false}};
+  Track t;
+  for (const Case& c : cases) {
+    SceneHooks hooks = default_hooks();
+    hooks.imported_car = [&](const ImportInput&) {
+      ImportedCar car;
+      car.body.resize(c.body * 3);
+      // Both classic wheels (FL and BL, a triangle each) are replaced.
+      car.wheels[0] = Mesh((c.wheel / 2) * 3);
+      car.wheels[3] = Mesh((c.wheel / 2) * 3);
+      return std::optional<ImportedCar>(car);
+    };
+    const auto s = load_scene(t.root(), 1, {1}, {}, false, {}, nullptr, hooks);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->report.find("over the 80000 triangle budget") != std::string::npos, c.over)
+        << s->report;
+    EXPECT_NE(s->report.find("(FL BL from the file)"), std::string::npos);
+  }
+}
+
+TEST(SceneLoad, HologramReportsNoRemasterStage) {
+  Track t;
+  auto progress = std::make_shared<LoadProgress>();
+  ASSERT_TRUE(load_scene(t.root(), 1, {1}, {}, true, {}, progress, default_hooks()));
+  std::vector<Stage> stages;
+  for (const auto& e : progress->log()) stages.push_back(e.stage);
+  EXPECT_EQ(stages, (std::vector<Stage>{Stage::World, Stage::Cars, Stage::Scene}));
+}
+
+}  // namespace
