@@ -275,7 +275,7 @@ EdgeRefs edge_planes(const ColFace& face) {
   return out;
 }
 
-std::optional<float> plane_crossing(Vec3 n, float d, Vec3 a, Vec3 b) {
+std::optional<float> plane_crossing(const Vec3& n, float d, const Vec3& a, const Vec3& b) {
   const double da = dot_d(n.data(), a) + double(d);
   auto c = cross(n.data(), d, da, b);
   if (!c) return std::nullopt;

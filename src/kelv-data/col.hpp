@@ -88,7 +88,7 @@ EdgeRefs edge_planes(const ColFace& face);
 // Where the segment a -> b crosses the plane (n, d) from front to back, as a
 // fraction of the segment, with the skin rules: a start up to SKIN behind the
 // plane counts as in front of it, an end up to SKIN in front counts as behind.
-std::optional<float> plane_crossing(Vec3 n, float d, Vec3 a, Vec3 b);
+std::optional<float> plane_crossing(const Vec3& n, float d, const Vec3& a, const Vec3& b);
 
 struct Col {
   std::vector<uint16_t> root;                  // root grid entries

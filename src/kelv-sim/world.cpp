@@ -174,7 +174,7 @@ Result<World> World::load(const std::filesystem::path& game_dir, uint32_t track)
   return w;
 }
 
-std::optional<WorldHit> World::raycast(Vec3 a, Vec3 b) const {
+std::optional<WorldHit> World::raycast(const Vec3& a, const Vec3& b) const {
   const std::optional<kelv_data::col::ColHit> hit = col.cast(vec::to_array(a), vec::to_array(b));
   if (!hit) return std::nullopt;
   const uint64_t m = hit->material;

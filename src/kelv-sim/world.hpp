@@ -113,7 +113,7 @@ struct World {
   // The first crossing of the segment a -> b through the grid, its material
   // mapped through `slots` (a grid material number past the end of `slots`
   // gives material 0).
-  std::optional<WorldHit> raycast(Vec3 a, Vec3 b) const;
+  std::optional<WorldHit> raycast(const Vec3& a, const Vec3& b) const;
 };
 
 // The library sheet's materials, line by line; never fails on content (unknown
