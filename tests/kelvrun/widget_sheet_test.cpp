@@ -1,6 +1,6 @@
-// A tiny widget sheet drawn headless: the batch's triangles are rasterised on
-// the CPU into a 160 x 100 window (colour composited over black), and the
-// picture is checked where the widgets must show.
+// A tiny widget sheet drawn headless into a 160 x 100 window, once by a CPU
+// rasteriser (colour composited over black) and once by the renderer's 2D
+// pass on the GPU, and the picture checked where the widgets must show.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kelvrun/menu_modern/widgets.hpp"
+#include "kelvview/render_fixture.hpp"
 
 using namespace kelvrun::menu_modern;
 using kelvview::ui::Canvas;
@@ -64,37 +65,46 @@ bool orange(const std::array<float, 3>& c) {
   return c[0] > 0.5f && c[0] > c[2] + 0.35f;
 }
 
-TEST(WidgetSheet, TinyWindow) {
-  const auto layout = MenuLayout::for_window(WW, WH);
-  ASSERT_GT(layout.pixel, layout.scale) << "a window pixel is wider than a design px";
-  const auto canvas = Canvas::for_window(WW, WH);
-  auto b = Batch::for_hud(shared_ui(), canvas, false);
-  const float ppu = float(WW) / canvas.w;
+// The sheet: a plain and a selected slot card, a lit and an unlit checkbox.
+struct Sheet {
+  MenuLayout layout = MenuLayout::for_window(WW, WH);
+  Canvas canvas = Canvas::for_window(WW, WH);
+  Rect plain{100, 120, 460, 160}, chosen{720, 120, 460, 160};
+  Point on{}, off{};
+  std::vector<UiVertex> vertices;
 
-  const Rect plain{100, 120, 460, 160}, chosen{720, 120, 460, 160};
-  draw_slot_card(b, layout, plain, false, 1);
-  draw_slot_card(b, layout, chosen, true, 0.5f);
-  Mesh boxes;
-  const Point on = layout.centred(200, 420), off = layout.centred(400, 420);
-  draw_checkbox(boxes, layout, on[0], on[1], 80, 12, true, 1);
-  draw_checkbox(boxes, layout, off[0], off[1], 80, 12, false, 1);
-  b.mesh(boxes);
-  const Picture pic = rasterise(b.vertices, ppu);
+  Sheet() {
+    auto b = Batch::for_hud(shared_ui(), canvas, false);
+    draw_slot_card(b, layout, plain, false, 1);
+    draw_slot_card(b, layout, chosen, true, 0.5f);
+    Mesh boxes;
+    on = layout.centred(200, 420), off = layout.centred(400, 420);
+    draw_checkbox(boxes, layout, on[0], on[1], 80, 12, true, 1);
+    draw_checkbox(boxes, layout, off[0], off[1], 80, 12, false, 1);
+    b.mesh(boxes);
+    vertices = std::move(b.vertices);
+  }
+  float ppu() const { return float(WW) / canvas.w; }
+};
 
+// What the sheet must show in the window's pixels.
+void check_sheet(const Sheet& sheet, const Picture& pic) {
+  const MenuLayout& layout = sheet.layout;
+  const float ppu = sheet.ppu();
   auto window = [&](Rect design) {
     const Rect r = layout.centred_rect(design);
     return std::array<int, 4>{int(r.x * ppu), int(r.y * ppu), int((r.x + r.w) * ppu),
                               int((r.y + r.h) * ppu)};
   };
   // No orange anywhere on or round the card that is not selected.
-  const auto [px0, py0, px1, py1] = window(plain);
+  const auto [px0, py0, px1, py1] = window(sheet.plain);
   for (int j = std::max(0, py0 - 4); j <= std::min(WH - 1, py1 + 4); ++j)
     for (int i = std::max(0, px0 - 4); i <= px1 + 4; ++i)
       EXPECT_FALSE(orange(pic.at(i, j))) << i << "," << j;
   // An orange ring round the selected card: every column of its top and
   // bottom edges and every row of its sides has an orange pixel, one window
   // pixel wide at least although a design px is a fraction of one.
-  const auto [sx0, sy0, sx1, sy1] = window(chosen);
+  const auto [sx0, sy0, sx1, sy1] = window(sheet.chosen);
   auto orange_in_column = [&](int i, int j0, int j1) {
     for (int j = j0; j <= j1; ++j)
       if (orange(pic.at(i, j))) return true;
@@ -117,12 +127,43 @@ TEST(WidgetSheet, TinyWindow) {
   // The lit checkbox is blue inside (away from its tick); the other one is a
   // faint grey.
   const float side = 80 * layout.scale * ppu;
-  const auto& lit = pic.at(int(on[0] * ppu + 0.25f * side), int(on[1] * ppu + 0.3f * side));
+  auto inside = [&](Point corner) {
+    return pic.at(int(corner[0] * ppu + 0.25f * side), int(corner[1] * ppu + 0.3f * side));
+  };
+  const auto lit = inside(sheet.on), unlit = inside(sheet.off);
   EXPECT_GT(lit[2], 0.6f);
   EXPECT_GT(lit[2], lit[0] + 0.3f);
-  const auto& unlit = pic.at(int(off[0] * ppu + 0.25f * side), int(off[1] * ppu + 0.3f * side));
   EXPECT_LT(unlit[2], 0.2f);
   EXPECT_NEAR(unlit[0], unlit[2], 0.02f);
+}
+
+TEST(WidgetSheet, TinyWindowOnTheCpu) {
+  const Sheet sheet;
+  ASSERT_GT(sheet.layout.pixel, sheet.layout.scale) << "a window pixel is wider than a design px";
+  check_sheet(sheet, rasterise(sheet.vertices, sheet.ppu()));
+}
+
+TEST(WidgetSheet, TinyWindowOnTheGpu) {
+  const Sheet sheet;
+  auto& g = render_test::gpu();
+  if (!g.has_atlas()) {
+    // Opaque white: every solid vertex samples the white patch.
+    g.upload_ui_atlas(std::vector<uint8_t>(
+        size_t(kelvview::render::UI_ATLAS) * kelvview::render::UI_ATLAS * 4, 255));
+  }
+  auto tex = render_test::target(WW, WH);
+  auto enc = g.device.create_command_encoder();
+  g.upload_ui_verts(enc, tex.create_view(), WW, WH, sheet.canvas, sheet.vertices,
+                    std::array<float, 3>{0, 0, 0}, nullptr);
+  render_test::submit(enc);
+  const auto img = render_test::read_rgba8(tex);
+  Picture pic;
+  for (int j = 0; j < WH; ++j)
+    for (int i = 0; i < WW; ++i) {
+      const auto p = render_test::px(img, WW, uint32_t(i), uint32_t(j));
+      pic.rgb[size_t(j) * WW + i] = {float(p[0]) / 255, float(p[1]) / 255, float(p[2]) / 255};
+    }
+  check_sheet(sheet, pic);
 }
 
 }  // namespace
