@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <set>
 
 #include "kelvview/ui_sdf/sdf_atlas.hpp"
 #include "render_fixture.hpp"
@@ -157,6 +158,87 @@ TEST(RenderUi, GlowAroundASource) {
   EXPECT_LE(px(glow, N, 2, 2)[0], 1);
   // The glow is white light: the channels stay together.
   EXPECT_NEAR(px(glow, N, 39, 32)[1], near, 2);
+}
+
+// A canvas-filling quad in the rev meter's art units: canvas (0, 0) is art
+// (-7.2, 2.4), canvas (64, 64) is art (7.2, -2.4).
+std::vector<UiVertex> rev_meter(float cut, float red) {
+  auto v = [&](float x, float y) {
+    return UiVertex{{x, y},
+                    {-7.2f + x / 64 * 14.4f, 2.4f - y / 64 * 4.8f},
+                    {1, 1, 1, 1},         // glow, inner glow, glass alpha, specular
+                    {1, 1, 0.41f, 2.1f},  // bloom, thickness, depth, roundness
+                    {cut, red, red, -1}};
+  };
+  return {v(0, 0), v(64, 0), v(64, 64), v(0, 0), v(64, 64), v(0, 64)};
+}
+
+int brightness(const Px& p) {
+  return p[0] + p[1] + p[2];
+}
+
+// The lit part (left of the cut) glows in the ramp's colour, the part past
+// the cut is muted; at full redline the lit glass turns transparent and
+// loses its halo.
+TEST(RenderUi, RevMeterMode) {
+  // Spine points: art (-3.09, -1.36) on the lit side, (3.17, 1.46) past the cut.
+  const uint32_t lx = 18, ly = 50, mx = 46, my = 12;
+  auto img = draw(rev_meter(0, 0), {0, 0, 0}, &fields());
+  Px lit = px(img, N, lx, ly), muted = px(img, N, mx, my);
+  EXPECT_GT(brightness(lit), brightness(muted) + 100);
+  EXPECT_GT(lit[1], lit[2]);                         // the ramp's green end
+  EXPECT_EQ(px(img, N, 2, 2), (Px{0, 0, 0, 255}));  // far from the tube: nothing
+  auto red = draw(rev_meter(0, 1), {0, 0, 0}, &fields());
+  EXPECT_LT(brightness(px(red, N, lx, ly)), brightness(lit) / 2);
+  // Just below the lit tube: its halo, gone at full redline.
+  EXPECT_GT(brightness(px(img, N, lx, 61)), 10);
+  EXPECT_EQ(px(red, N, lx, 61), (Px{0, 0, 0, 255}));
+  // Past the cut the redline changes nothing but the glass edge.
+  EXPECT_NEAR(brightness(px(red, N, mx, my)), brightness(muted), 60);
+}
+
+// A flat vector mesh is its colour with a dither of about one 8-bit step.
+TEST(RenderUi, MeshModeDithers) {
+  auto img = draw(quad(0, 0, 64, 64, {0.5f, 0.5f, 0.5f, 1}, {}, 0.1f, -6), {0, 0, 0}, &fields());
+  std::set<int> values;
+  for (uint32_t y = 0; y < N; ++y)
+    for (uint32_t x = 0; x < N; ++x) {
+      int v = px(img, N, x, y)[0];
+      EXPECT_NEAR(v, 128, 2);
+      values.insert(v);
+    }
+  EXPECT_GT(values.size(), 1u);
+}
+
+// A box-filtered image samples only inside its uv rectangle: a quad whose uv
+// runs into the atlas's transparent half stays opaque when its rectangle
+// ends before that half.
+TEST(RenderUi, FilteredImageStaysInItsRectangle) {
+  auto v = [](float x, float y, std::array<float, 4> rect) {
+    return UiVertex{{x, y}, {0.45f + x / 64 * 0.1f, 0.5f}, {1, 0, 1, 1}, rect, {0, 0, 0, -2}};
+  };
+  auto run = [&](std::array<float, 4> rect) {
+    return draw({v(0, 0, rect), v(64, 0, rect), v(64, 64, rect), v(0, 0, rect), v(64, 64, rect),
+                 v(0, 64, rect)},
+                {0, 0, 0}, &fields());
+  };
+  auto inside = run({0, 0, 0.499f, 1});
+  EXPECT_EQ(px(inside, N, 56, 32), (Px{255, 0, 255, 255}));
+  auto open = run({0, 0, 1, 1});
+  EXPECT_EQ(px(open, N, 56, 32), (Px{0, 0, 0, 255}));  // transparent texels: discarded
+  EXPECT_EQ(px(open, N, 8, 32), (Px{255, 0, 255, 255}));
+}
+
+// A side-wall slice of a proximity arrow: the ramp's colour at a third of
+// its strength, glass alpha over the background.
+TEST(RenderUi, ProximityArrowSlice) {
+  auto verts = quad(0, 0, 64, 64, {0, 1, 0.5f, 0}, {0, 0, 1, 0}, 0.1f, -5);
+  auto img = draw(verts, {0, 0, 0}, &fields());
+  Px p = px(img, N, 32, 32);
+  EXPECT_GT(p[1], 40);
+  EXPECT_GT(p[1], p[0]);
+  EXPECT_GT(p[1], p[2]);
+  EXPECT_LT(p[1], 120);
 }
 
 TEST(RenderUi, AtlasRectangleLandsInPlace) {
