@@ -174,6 +174,10 @@ TEST(MenuText, TimesAndFitting) {
   EXPECT_EQ(fit_words("Alexander", 40, true, ten_per_byte), "nder");
   EXPECT_EQ(fit_words("Alexander", 40, false, ten_per_byte), "Alex");
   EXPECT_EQ(fit_words("\xc3\xa9\xc3\xa9", 20, true, ten_per_byte), "\xc3\xa9");  // whole characters
+  // "…" is three bytes: 30 units here.
+  EXPECT_EQ(ellipsize_words("Monaco", 60, ten_per_byte), "Monaco");
+  EXPECT_EQ(ellipsize_words("Monaco", 59, ten_per_byte), "Mo\u2026");
+  EXPECT_EQ(ellipsize_words("Monaco", 39, ten_per_byte), "\u2026");
 }
 
 TEST(InfoPanels, Lines) {

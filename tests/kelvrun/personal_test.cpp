@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "kelvrun/menu_modern/personal.hpp"
 #include "kelvview/ui/palette.hpp"
@@ -137,4 +138,32 @@ TEST(Personal, PaintSteps) {
   EXPECT_EQ(c, p[1].rgb);
   c = p.back().rgb;
   EXPECT_EQ(step_paint(c, true), CURSOR_END);
+}
+
+TEST(Personal, FinishEffects) {
+  for (float s : {1.0f, 0.5f, 2.0f}) {
+    EXPECT_EQ(flake_count(1, 17 * s, 17 * s, s), 12u);
+    EXPECT_EQ(flake_count(2, 17 * s, 17 * s, s), 5u);
+    EXPECT_EQ(flake_count(1, 2 * s, 2 * s, s), 4u);
+    EXPECT_EQ(flake_count(2, 2 * s, 2 * s, s), 3u);
+  }
+  // Saturated red: no seed, only the hue turn; grey: the full seed, then the turn.
+  const auto red = pearl_tint({255, 0, 0});
+  EXPECT_NEAR(red[0], (1 + 2 * std::cos(0.6f)) / 3, 1e-5f);
+  const auto grey = pearl_tint({128, 128, 128});
+  EXPECT_GT(grey[0], grey[2]);
+  EXPECT_NE(grey[0], grey[1]);
+
+  kelvview::ui_vector::Mesh gloss, a, b;
+  draw_finish_effect(gloss, 1, 1, 0, {10, 20, 30}, 0, 0, 17, 17, 3, 7, 1);
+  EXPECT_TRUE(gloss.verts.empty());
+  draw_finish_effect(a, 1, 1, 1, {10, 20, 30}, 0, 0, 17, 17, 3, 7, 1);
+  draw_finish_effect(b, 1, 1, 1, {10, 20, 30}, 0, 0, 17, 17, 3, 7, 1);
+  ASSERT_FALSE(a.verts.empty());
+  EXPECT_EQ(a.verts.size(), b.verts.size());  // the same flakes every frame
+  for (size_t i = 0; i < a.verts.size(); ++i) EXPECT_EQ(a.verts[i].pos, b.verts[i].pos);
+  for (const auto& v : a.verts) {
+    EXPECT_GE(v.pos[0], -1.0f);
+    EXPECT_LE(v.pos[0], 18.0f);
+  }
 }

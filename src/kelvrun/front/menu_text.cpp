@@ -66,4 +66,24 @@ std::string fit_text(const kelvview::ui::Batch& batch, std::string_view text, fl
                    [&](std::string_view s) { return batch.classic_menu_text_width(s, 1.0f); });
 }
 
+std::string ellipsize_words(std::string_view text, float width, const TextWidth& measure) {
+  if (measure(text) <= width) return std::string(text);
+  // Byte offsets where each character starts.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((uint8_t(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  for (size_t k = starts.size() - 1; k >= 1; --k) {
+    std::string candidate = std::string(text.substr(0, starts[k])) + "\u2026";
+    if (measure(candidate) <= width) return candidate;
+  }
+  return "\u2026";
+}
+
+std::string ellipsize(const kelvview::ui::Batch& batch, kelvview::ui_font::HudFont font,
+                      const kelvview::ui::TextStyle& style, std::string_view text, float width) {
+  const float spacing = style.spacing * style.size / 16.0f;
+  return ellipsize_words(
+      text, width, [&](std::string_view s) { return batch.text_width(font, s, style) - spacing; });
+}
+
 }  // namespace kelvrun::front

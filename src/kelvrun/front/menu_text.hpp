@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvview/ui/text_style.hpp"
+#include "kelvview/ui_font/ui_font.hpp"
+
 namespace kelvview::ui {
 class Batch;
 }
@@ -38,5 +41,13 @@ std::string fit_words(std::string_view text, float width, bool from_front,
 // fit_words in the classic menu font at scale 1.
 std::string fit_text(const kelvview::ui::Batch& batch, std::string_view text, float width,
                      bool from_front);
+
+// The text unchanged when it fits, else its first k characters and "…" for
+// the largest k (count - 1 down to 1) that fits, else "…" alone.
+std::string ellipsize_words(std::string_view text, float width, const TextWidth& measure);
+// ellipsize_words in an embedded font and style (the last letter's spacing
+// does not count).
+std::string ellipsize(const kelvview::ui::Batch& batch, kelvview::ui_font::HudFont font,
+                      const kelvview::ui::TextStyle& style, std::string_view text, float width);
 
 }  // namespace kelvrun::front

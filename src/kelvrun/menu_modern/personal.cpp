@@ -280,4 +280,92 @@ std::optional<uint32_t> step_paint(Rgb& colour, bool forward) {
   return std::nullopt;
 }
 
+// ---- finish effects ----
+
+std::array<float, 3> pearl_tint(const Rgb& paint) {
+  const float c[3] = {paint[0] / 255.0f, paint[1] / 255.0f, paint[2] / 255.0f};
+  const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
+  const float k =
+      PEARL_SEED * std::min(mx, 1.0f) * (1.0f - std::clamp(4.0f * (mx - mn), 0.0f, 1.0f));
+  const std::array<float, 3> v = {c[0] + SEED_DIR[0] * k, c[1] + SEED_DIR[1] * k,
+                                  c[2] + SEED_DIR[2] * k};
+  // Rodrigues' rotation about the unit grey axis a = (1, 1, 1) / sqrt(3).
+  const float a = 1.0f / std::sqrt(3.0f);
+  const float cs = std::cos(PEARL_TURN), sn = std::sin(PEARL_TURN);
+  const std::array<float, 3> cross = {a * (v[2] - v[1]), a * (v[0] - v[2]), a * (v[1] - v[0])};
+  const float dot = a * (v[0] + v[1] + v[2]);
+  std::array<float, 3> out;
+  for (size_t i = 0; i < 3; ++i)
+    out[i] = std::clamp(v[i] * cs + cross[i] * sn + a * dot * (1.0f - cs), 0.0f, 1.0f);
+  return out;
+}
+
+uint32_t flake_count(uint8_t finish, float w, float h, float s) {
+  if (finish == 0) return 0;
+  const bool metallic = finish == 1;
+  const float area = w * h / (s * s * (metallic ? 24.0f : 60.0f));
+  return std::max(uint32_t(std::lround(area)), metallic ? 4u : 3u);
+}
+
+void draw_finish_effect(kelvview::ui_vector::Mesh& mesh, float s, float px, uint8_t finish,
+                        const Rgb& paint, float x, float y, float w, float h, float r,
+                        uint32_t seed, float opacity) {
+  using kelvview::ui_vector::Colour;
+  using kelvview::ui_vector::Point;
+  if (finish == 0 || w <= 0 || h <= 0) return;
+  const bool metallic = finish == 1;
+  const float o = opacity;
+  const auto t_at = [&](Point p) {
+    return std::clamp(((p[0] - x) / w + (p[1] - y) / h) / 2.0f, 0.0f, 1.0f);
+  };
+  const auto outline = kelvview::ui_vector::rounded_rect(x, y, w, h, r);
+  if (metallic) {
+    mesh.fill_with(
+        outline,
+        [&](Point p) {
+          return Colour{1, 1, 1, std::max(1.0f - t_at(p) / 0.46f, 0.0f) * o * 0.55f};
+        },
+        px);
+    mesh.fill_with(
+        outline,
+        [&](Point p) {
+          return Colour{0, 0, 0, std::max((t_at(p) - 0.46f) / 0.54f, 0.0f) * o * 0.42f};
+        },
+        px);
+  } else {
+    const auto tint = pearl_tint(paint);
+    mesh.fill_with(
+        outline,
+        [&](Point p) {
+          const float e = std::clamp((t_at(p) - 0.2f) / 0.8f, 0.0f, 1.0f);
+          return Colour{tint[0], tint[1], tint[2], o * 0.9f * e * e * (3.0f - 2.0f * e)};
+        },
+        px);
+    mesh.fill_with(
+        outline,
+        [&](Point p) {
+          return Colour{1, 1, 1, std::max(1.0f - t_at(p) / 0.4f, 0.0f) * o * 0.32f};
+        },
+        px);
+  }
+  // Flakes from a xorshift generator seeded per swatch.
+  uint32_t state = seed * 0x9E3779B9u ^ (metallic ? 0x85EBCA6Bu : 0xC2B2AE35u);
+  if (state == 0) state = 1;
+  const auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return float(state >> 16) / 65535.0f;
+  };
+  const float size = metallic ? std::max(0.6f * s, 0.75f) : std::max(0.5f * s, 0.7f);
+  const uint32_t n = flake_count(finish, w, h, s);
+  for (uint32_t i = 0; i < n; ++i) {
+    const float u = next(), v = next(), q = next();
+    const float fx = x + r / 2 + u * (w - r - size), fy = y + r / 2 + v * (h - r - size);
+    const float alpha = (metallic ? 0.08f + 0.22f * q : 0.06f + 0.16f * q) * o;
+    const Point square[4] = {{fx, fy}, {fx + size, fy}, {fx + size, fy + size}, {fx, fy + size}};
+    mesh.fill(square, Colour{1, 1, 1, alpha}, 0.0f);
+  }
+}
+
 }  // namespace kelvrun::menu_modern::personal

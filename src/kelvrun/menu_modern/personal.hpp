@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kelvrun/stats.hpp"
+#include "kelvview/ui_vector/mesh.hpp"
 
 namespace kelvrun::menu_modern::personal {
 
@@ -109,5 +110,27 @@ std::optional<uint32_t> step_driver_colour(std::span<const Rgb, STRIP_CELLS> str
 size_t palette(const Rgb& colour);
 // Moves the paint to the next or previous palette entry; CURSOR_END at an end.
 std::optional<uint32_t> step_paint(Rgb& colour, bool forward);
+
+// ---- finish effects over a paint swatch ----
+
+// The pearl tint's turn of the hue about the grey axis, radians.
+inline constexpr float PEARL_TURN = 0.6f;
+// How strongly a grey paint is pushed off grey before the turn.
+inline constexpr float PEARL_SEED = 1.2f;
+// The direction of that push (red, green, blue).
+inline constexpr std::array<float, 3> SEED_DIR = {0.40f, -0.25f, -0.15f};
+
+// The pearl layer's colour for a paint, channels 0..1.
+std::array<float, 3> pearl_tint(const Rgb& paint);
+// Flakes over a swatch of w x h canvas units at design scale s (finish 1
+// metallic, 2 pearl; 0 for gloss).
+uint32_t flake_count(uint8_t finish, float w, float h, float s);
+
+// Draws the metallic or pearl sheen and flakes over a swatch already filled
+// with its plain colour (gloss draws nothing). s: design px to canvas units;
+// px: one window pixel in canvas units. The same seed gives the same flakes.
+void draw_finish_effect(kelvview::ui_vector::Mesh& mesh, float s, float px, uint8_t finish,
+                        const Rgb& paint, float x, float y, float w, float h, float r,
+                        uint32_t seed, float opacity);
 
 }  // namespace kelvrun::menu_modern::personal
