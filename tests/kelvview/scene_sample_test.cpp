@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "kelv-sim/world.hpp"
 #include "kelvview/loading/progress.hpp"
+#include "kelvview/scene/holo_road.hpp"
 #include "kelvview/scene/hooks.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "sample_game.hpp"
@@ -60,6 +62,20 @@ TEST(SceneSample, OvalLoadsWhole) {
     EXPECT_FLOAT_EQ(s->wheel_widths[c][0], 0.12f);
   }
   EXPECT_EQ(s->car_colours[1], (std::array<uint8_t, 9>{40, 70, 200, 30, 30, 30, 220, 220, 220}));
+}
+
+TEST(SceneSample, OvalHologramRoad) {
+  kelv_test::TempDir dir;
+  ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+  const auto s = Scene::load_track_only(dir.path(), 1, {1});
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_TRUE(s->report.ends_with("; car01 'Red Arrow'; hologram scene")) << s->report;
+  const auto world = kelv_sim::world::World::load(dir.path(), 1);
+  ASSERT_TRUE(world) << world.error();
+  const auto lines = build_holo_road(s->world, *world);
+  EXPECT_GT(lines.size(), 1000u);
+  // Lines lie on the ground (the road 2 cm over it), never on walls or lamps.
+  for (const Vertex& v : lines) EXPECT_LE(v.pos[1], 0.05f);
 }
 
 }  // namespace

@@ -143,6 +143,12 @@ std::optional<std::vector<float>> strict_floats(const kelv_data::Sheet& sheet,
   return out;
 }
 
+std::vector<std::optional<uint32_t>> texture_names(const kelv_data::Sheet& sheet,
+                                                   std::string_view key, SceneTextures& textures,
+                                                   const std::filesystem::path& root) {
+  return layers_of_key(textures, root, sheet, key);
+}
+
 std::vector<Halo> render_halos(std::span<const kelv_data::myo::Halo> records,
                                std::span<const std::optional<uint32_t>> looks) {
   std::vector<Halo> out;
@@ -221,7 +227,7 @@ kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_
   // 4: the player's paint and finishes.
   const auto finishes = apply_paint(*model, *sheet, paint);
   // 5: halos, one look per Halo line of the car sheet.
-  const auto looks = layers_of_key(textures, root, *sheet, "Halo");
+  const auto looks = texture_names(*sheet, "Halo", textures, root);
   halos = render_halos(model->halos, looks);
   // 6: the body.
   out.meshes[0] = car_part_meshes(brightness, tron, textures, containers, *model,

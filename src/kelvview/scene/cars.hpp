@@ -71,6 +71,14 @@ std::vector<Vec3> car_points(const std::vector<Vec3>& points, float offset);
 std::optional<std::vector<float>> strict_floats(const kelv_data::Sheet& sheet,
                                                 std::string_view key);
 
+// The car sheet's halo looks: one per line of the key with a value, the layer
+// of the picture its first value names. A Halo line names a picture file by
+// its path below the game folder (as the track sheet's Halo lines do), so it
+// is read with file_layer; a picture that cannot be read gives no look.
+std::vector<std::optional<uint32_t>> texture_names(const kelv_data::Sheet& sheet,
+                                                   std::string_view key, SceneTextures& textures,
+                                                   const std::filesystem::path& root);
+
 // The car's halos: every lamp record with flag bit 2 whose index names a
 // halo look (one per Halo line of the car sheet). Tint (1, 1, 1), size 0.
 std::vector<Halo> render_halos(std::span<const kelv_data::myo::Halo> records,
