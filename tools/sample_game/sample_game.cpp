@@ -2,6 +2,7 @@
 #include "installed_tables.hpp"
 
 #include "league_content.hpp"
+#include "render_art.hpp"
 #include "scene_art.hpp"
 #include "ui_art.hpp"
 
@@ -353,7 +354,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   };
 
   if (auto r = w.text("kelv.exe", ""); !r) return r;
-  if (auto r = w.text("Game/Track1.trk", track_sheet() + track_map_line() + track_table_lines() + scene_track_lines()); !r) return r;
+  if (auto r = w.text("Game/Track1.trk", track_sheet() + track_map_line() + track_table_lines() + scene_track_lines() + render_track_lines()); !r) return r;
   for (size_t i = 0; i < std::size(CARS); ++i)
     if (auto r = w.text(fmt::format("Game/car{:02}.car", i + 1),
                         car_sheet(CARS[i]) + car_file_line(unsigned(i + 1)) +
@@ -378,6 +379,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = write_installed_tables(dir); !r) return r;
   if (auto r = write_league_content(dir); !r) return r;
   if (auto r = write_scene_art(dir, unsigned(std::size(CARS))); !r) return r;
+  if (auto r = add_world_lights(dir); !r) return r;
   return {};
 }
 
