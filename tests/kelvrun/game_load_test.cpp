@@ -11,6 +11,7 @@ TEST(GameLoad, AnEmptyFolderGivesAUsableGame) {
   kelv_test::TempDir dir;
   const Game g = Game::load(dir.path());
   EXPECT_EQ(g.game_dir, dir.path());
+  EXPECT_TRUE(g.ui);
   EXPECT_TRUE(g.cars.empty());
   EXPECT_TRUE(g.tracks.empty());
   EXPECT_TRUE(g.horns.empty());

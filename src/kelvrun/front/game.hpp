@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "kelvrun/controls.hpp"
 #include "kelvrun/front/game_parts.hpp"
 #include "kelvrun/front/installed.hpp"
+#include "kelvrun/front/mirror.hpp"
 #include "kelvrun/front/option_steps.hpp"
 #include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/front/settings.hpp"
@@ -25,6 +27,7 @@
 #include "kelvrun/front/tables.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/league.hpp"
+#include "kelvrun/playback.hpp"
 #include "kelvrun/screen.hpp"
 #include "kelvrun/stats.hpp"
 #include "kelvview/ui/ui.hpp"
@@ -288,7 +291,8 @@ struct Game {
   void enter_rankings();
 
   // ---- start-up data of the installed game (Game::load) ----
-  kelvview::ui::Ui ui;
+  // The UI assets (the atlas is large: none until Game::load).
+  std::shared_ptr<kelvview::ui::Ui> ui;
   std::vector<std::string> credits, alt_credits;
   std::vector<uint8_t> tullinge;               // Data/d3d/tullinge.iff, empty when unreadable
   std::vector<uint32_t> song_numbers;          // CD tracks with a rip, ascending
@@ -296,6 +300,14 @@ struct Game {
   std::map<uint32_t, std::string> song_names;  // CD track -> title
   std::array<StripRgb, STRIP_CELLS> colour_strip{};
   std::vector<league::Profile> drivers;  // the league's computer drivers
+
+  // ---- pointer and replay viewer (front/pointer.cpp) ----
+  std::optional<PointerPos> pointer;  // absent once the cursor left the window
+  std::optional<playback::Playback> playback;  // the recording the race view plays
+  // Places the pointer from window pixels on the race-style canvas of the
+  // window; over a watched replay in the modern HUD it brings the transport
+  // card up.
+  void set_pointer(float x, float y, uint32_t window_w, uint32_t window_h);
 
   // The whole starting state from an installed game folder (used unchecked).
   // Never fails and prints nothing: what is missing leaves its table empty or
@@ -345,5 +357,8 @@ std::vector<size_t> horn_indices(const std::vector<SoundInfo>& sounds);
 // Typed text outside the requesters: on the pause screen it feeds the cheat
 // words; a cheat switched prints "cheat {} {}" and honks.
 void type_char(Game& game, std::string_view text);
+
+// Installs a copy of a driving-statistics record and shows page min(page, 3).
+void clone_stats_record(Game& g, const stats::DrivingStats& record, uint32_t page);
 
 }  // namespace kelvrun::front

@@ -21,7 +21,7 @@ std::vector<uint8_t> read_or_empty(const std::filesystem::path& dir, std::string
 Game Game::load(std::filesystem::path game_dir) {
   const std::filesystem::path& dir = game_dir;
   Game g;
-  g.ui = kelvview::ui::Ui::load(dir);
+  g.ui = std::make_shared<kelvview::ui::Ui>(kelvview::ui::Ui::load(dir));
   g.has_movies = kelv_data::game::find_ci(dir, "movies/movies.pak").has_value();
 
   g.cars = read_car_table(dir);
