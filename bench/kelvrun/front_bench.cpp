@@ -53,7 +53,7 @@ void BM_DetailPageRows(benchmark::State& state) {
   g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
   std::vector<GfxRow> rows;
   for (size_t r = 10; r < 50; ++r) rows.push_back(GfxRow(r));
-  auto batch = kelvview::ui::Batch::for_hud(g.ui, kelvview::ui::Canvas{640, 400, false}, false);
+  auto batch = kelvview::ui::Batch::for_hud(*g.ui, kelvview::ui::Canvas{640, 400, false}, false);
   size_t cursor = 0;
   for (auto _ : state) {
     for (GfxRow r : rows) {
