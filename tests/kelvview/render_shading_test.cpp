@@ -240,6 +240,36 @@ TEST(RenderShading, EnvMappedObject) {
   EXPECT_EQ(px(img, N, 40, 32), (Px{255, 255, 255, 255}));  // plain half
 }
 
+// Hologram edges: HOLO x the edge strength, everywhere with clip mode 0 or 3,
+// only inside the clip circle with mode 1 and only outside it with mode 2.
+TEST(RenderShading, HologramEdgesFollowTheirClip) {
+  scene::Scene sc;
+  sc.textures.push_back(keyed_layer());
+  // A line segment pair across the view at the screen's middle row.
+  sc.ai_line = {vtx(-10, 0.05f, -5, {1, 1, 1, 1}), vtx(10, 0.05f, -5, {1, 1, 1, 1})};
+  gpu().install_scene(sc);
+  const SceneGpu& s = *gpu().scene();
+  ASSERT_EQ(s.lines.count, 2u);
+  auto run = [&](float mode) {
+    Globals g = view_globals();
+    g.myw_n = {0, 0, mode, 1};
+    g.sky_geom = {32, 32, 10, 1000};  // a circle of 10 px round the centre, its chord far below
+    return render(g, {{"hologram edges", &s.lines}});
+  };
+  const uint32_t row = 31;
+  for (float mode : {0.0f, 3.0f}) {
+    auto img = run(mode);
+    EXPECT_EQ(px(img, N, 32, row), (Px{64, 178, 255, 255})) << mode;
+    EXPECT_EQ(px(img, N, 4, row), (Px{64, 178, 255, 255})) << mode;
+  }
+  auto inside = run(1);
+  EXPECT_EQ(px(inside, N, 32, row), (Px{64, 178, 255, 255}));
+  EXPECT_EQ(px(inside, N, 4, row), (Px{0, 0, 0, 255}));
+  auto outside = run(2);
+  EXPECT_EQ(px(outside, N, 32, row), (Px{0, 0, 0, 255}));
+  EXPECT_EQ(px(outside, N, 4, row), (Px{64, 178, 255, 255}));
+}
+
 // The sky band: above it the top colour, below it the bottom colour, inside
 // it the classic sky picture.
 TEST(RenderShading, SkyBand) {
