@@ -10,18 +10,18 @@ std::vector<Point> clip_polygon(std::span<const Point> points,
   std::vector<Point> out;
   const size_t n = points.size();
   if (n == 0) return out;
-  std::vector<float> value(n);
-  for (size_t i = 0; i < n; ++i) value[i] = side(points[i]);
+  const float first = side(points[0]);
+  float a = first;
   // Edges 0-1, 1-2 ... and last the closing edge back to point 0.
   for (size_t j = 1; j <= n; ++j) {
-    const size_t i = j - 1, k = j % n;
-    const float a = value[i], b = value[k];
-    const Point &p = points[i], &q = points[k];
+    const Point &p = points[j - 1], &q = points[j % n];
+    const float b = j < n ? side(q) : first;
     if (a <= 0) out.push_back(p);
     if ((a < 0 && b > 0) || (a > 0 && b < 0)) {
       const float t = a / (a - b);
       out.push_back({p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t});
     }
+    a = b;
   }
   return out;
 }
