@@ -67,6 +67,26 @@ std::vector<std::pair<std::string, uint32_t>> car_table(const std::vector<CarInf
   return out;
 }
 
+std::vector<uint32_t> grid_cars(const std::vector<CarInfo>& cars,
+                                std::span<const league::Profile> profiles,
+                                std::span<const size_t> picked, size_t slot, uint32_t fallback) {
+  std::vector<uint32_t> out;
+  for (size_t i : picked)
+    out.push_back(car_by_name(cars, profiles[i].car_division[slot], fallback));
+  return out;
+}
+
+std::vector<GridDriver> grid_drivers(std::span<const league::Profile> profiles,
+                                     std::span<const size_t> picked) {
+  std::vector<GridDriver> out;
+  for (size_t i : picked) out.push_back(league::race_profile(profiles[i]));
+  return out;
+}
+
+kelv_data::qde::Qde clone_selection(const kelv_data::qde::Qde& recording) {
+  return recording;
+}
+
 std::vector<uint32_t> default_grid(uint32_t player_car) {
   std::vector<uint32_t> grid;
   for (uint32_t n = 1; n <= 10 && grid.size() < GRID_SIZE - 1; ++n)
@@ -94,7 +114,7 @@ std::expected<PreparedRace, std::string> Game::race_setup() {
   uint32_t laps = settings.laps;
   bool catch_up = settings.catchup;
   if (ghost_recording && kind == GameKind::Ghostmode) {
-    ghost = *ghost_recording;
+    ghost = clone_selection(*ghost_recording);
     auto found = track_index(ghost->track);
     if (!found) return std::unexpected(found.error());
     track = *found;
@@ -135,11 +155,9 @@ std::expected<PreparedRace, std::string> Game::race_setup() {
     division = d;
   } else if (kind != GameKind::TimeAttack && kind != GameKind::Ghostmode && !drivers.empty()) {
     const size_t slot = class_slot(settings.car < cars.size() ? cars[settings.car].division : 0);
-    grid_drivers.emplace();
-    for (size_t i : league::pick_profiles(drivers.size(), GRID_SIZE, menu_rng)) {
-      grid.push_back(car_by_name(cars, drivers[i].car_division[slot], p_car));
-      grid_drivers->push_back(league::race_profile(drivers[i]));
-    }
+    const auto picked = league::pick_profiles(drivers.size(), GRID_SIZE, menu_rng);
+    grid = grid_cars(cars, drivers, picked, slot, p_car);
+    grid_drivers = front::grid_drivers(drivers, picked);
     grid.push_back(p_car);
     grid_drivers->push_back(human_driver());
   } else if (kind == GameKind::TimeAttack || kind == GameKind::Ghostmode) {

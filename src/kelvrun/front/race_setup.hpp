@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -16,6 +17,7 @@
 #include "kelv-sim/profile.hpp"
 #include "kelvrun/front/settings.hpp"
 #include "kelvrun/front/tables.hpp"
+#include "kelvrun/league.hpp"
 
 namespace kelvrun::front {
 
@@ -112,6 +114,17 @@ struct PreparedRace {
 
 // The car table as (CarName, car number) pairs, in table order.
 std::vector<std::pair<std::string, uint32_t>> car_table(const std::vector<CarInfo>& cars);
+
+// The car of each picked profile for a class slot (0 the final .. 3), looked
+// up by name ignoring ASCII case; `fallback` when the name is not a car.
+std::vector<uint32_t> grid_cars(const std::vector<CarInfo>& cars,
+                                std::span<const league::Profile> profiles,
+                                std::span<const size_t> picked, size_t slot, uint32_t fallback);
+// The grid drivers of the picked profiles.
+std::vector<GridDriver> grid_drivers(std::span<const league::Profile> profiles,
+                                     std::span<const size_t> picked);
+// A copy of the chosen recording for the loader (the Game keeps its own).
+kelv_data::qde::Qde clone_selection(const kelv_data::qde::Qde& recording);
 
 // The first seven car numbers of 1..10 other than the player's, then the
 // player's.
