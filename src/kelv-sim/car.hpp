@@ -69,18 +69,18 @@ struct CarParams {
   std::array<Vec3, 4> corners{};  // hull corners, FL FR BR BL
   // Slide-speed, slide-yaw, lateral friction and yaw friction scales.
   std::array<float, 4> grip{};
-  float weight = 0;           // kg
-  float min_rpm = 0;          // idle
+  float weight = 0;   // kg
+  float min_rpm = 0;  // idle
   float max_rpm = 0;
-  float acc_force = 0;        // N, with the acceleration level's term
-  float brake_force = 0;      // N
-  float turn_force = 0;       // N
+  float acc_force = 0;    // N, with the acceleration level's term
+  float brake_force = 0;  // N
+  float turn_force = 0;   // N
   Vec3 center_mass;
-  float spring_length = 0;    // m: suspension travel on either side of a hub
+  float spring_length = 0;  // m: suspension travel on either side of a hub
   float spring_strength = 0;
-  float damper = 0;           // SUSP_DAMP when the parameters were built
-  float size = 1;             // relative to full size
-  float feel = 1;             // the size whose handling response the car has
+  float damper = 0;  // SUSP_DAMP when the parameters were built
+  float size = 1;    // relative to full size
+  float feel = 1;    // the size whose handling response the car has
 
   // Reads the car sheet. Fails with "car file: no {key}" for a missing or
   // unreadable scalar key or a missing vector key, or "car file: PhyGearRatio
@@ -119,7 +119,7 @@ struct CarHit {
 
 // Where a probe point went through the track.
 struct PointContact {
-  Vec3 normal;     // world
+  Vec3 normal;      // world
   float depth = 0;  // >= 0, along the normal
 
   bool operator==(const PointContact&) const = default;
@@ -127,7 +127,7 @@ struct PointContact {
 
 // Where a wheel's suspension ray met the ground.
 struct WheelContact {
-  Vec3 point;         // world
+  Vec3 point;          // world
   float normal_y = 0;  // the ground normal's world y
 
   bool operator==(const WheelContact&) const = default;
@@ -182,7 +182,7 @@ struct SubstepReport {
   uint64_t wheels_down = 0;  // 0..4 wheels with ground contact
   float speed_kmh = 0;       // forward speed
   float rpm = 0;
-  float drive_force = 0;     // N, the engine force of the substep
+  float drive_force = 0;  // N, the engine force of the substep
   bool sliding = false;
   bool wheelspin = false;
 
@@ -205,8 +205,8 @@ struct SpinEstimate {
 // sliding, wheelspin, locked and over_rev are rewritten by every substep.
 struct Car {
   std::array<std::optional<uint64_t>, 4> wheel_ground{};  // material under each wheel
-  std::optional<CarHit> hit;   // this tick's hull impact with the largest impulse
-  std::optional<CarHit> hit2;  // a second impact of this tick
+  std::optional<CarHit> hit;           // this tick's hull impact with the largest impulse
+  std::optional<CarHit> hit2;          // a second impact of this tick
   std::optional<uint64_t> touch;       // material of the latest hull contact this tick
   std::optional<uint64_t> touch_prev;  // touch at the end of the previous tick's passes
   CarParams params;
@@ -215,27 +215,27 @@ struct Car {
   std::vector<PointContact> contacts;  // the present point_contacts after the passes
   std::array<std::optional<WheelContact>, 4> wheel_contacts{};
   std::array<std::optional<WheelEffect>, 2> rear_effects{};  // back right, back left
-  uint64_t gear = 1;                      // index into params.gears; 0 = reverse
-  std::array<float, 4> wheel_ext{};       // spring extension, 1 = fully extended
-  std::array<float, 4> wheel_weight{};    // 1/ny³ of the last ground normal
-  std::array<float, 2> wheel_spin{};      // rad/s of the front and the back wheels
+  uint64_t gear = 1;                                         // index into params.gears; 0 = reverse
+  std::array<float, 4> wheel_ext{};                          // spring extension, 1 = fully extended
+  std::array<float, 4> wheel_weight{};                       // 1/ny³ of the last ground normal
+  std::array<float, 2> wheel_spin{};  // rad/s of the front and the back wheels
   std::optional<Bump> bump;
-  float damper_ref = 0;  // s: the step the damper constant refers to
+  float damper_ref = 0;              // s: the step the damper constant refers to
   std::array<bool, 4> wheel_down{};  // the suspension ray found ground this substep
-  Vec3 pos;         // physics origin, world
-  Mat3 rot;         // axes right, up, forward in world coordinates
-  Vec3 vel;         // car frame; z is the forward speed
-  Vec3 ang_vel;     // car frame: x pitch, y yaw, z roll
+  Vec3 pos;                          // physics origin, world
+  Mat3 rot;                          // axes right, up, forward in world coordinates
+  Vec3 vel;                          // car frame; z is the forward speed
+  Vec3 ang_vel;                      // car frame: x pitch, y yaw, z roll
   float rpm = 0;
   float spin_limit = 0;    // the surface's wheelspin limit under the back wheels
   float impact_speed = 0;  // m/s: the largest closing speed of a track contact this tick
   float steer_smooth = 0;  // -1..1
   Vec3 prev_vel;           // vel at the start of the previous substep
   Vec3 prev_ang_vel;
-  float slide = 0;   // how hard the car slides; 0 when it grips
-  float pedal = 0;   // the pedal that drives the car this substep
+  float slide = 0;  // how hard the car slides; 0 when it grips
+  float pedal = 0;  // the pedal that drives the car this substep
   float bump_phase = 0;
-  Pose start_pose;   // the pose at the start of the current substep; scale (1, 1, 1)
+  Pose start_pose;  // the pose at the start of the current substep; scale (1, 1, 1)
   bool shift_up_held = false;
   bool shift_down_held = false;
   bool manual = false;
@@ -274,8 +274,8 @@ struct Car {
   // One contact pass: sweeps the probe points from start_pose to the current
   // pose through the world, answers the first crossing with an impulse and
   // records the hit events. True when a crossing was found. h is the
-  // substep's length, s.
-  bool collide_world(const world::World& world, float h);
+  // substep's length, s. With a log, the pass's casts are written to it.
+  bool collide_world(const world::World& world, float h, world::CastLog* log = nullptr);
   // Once per substep after the passes: collects the contacts, squares up the
   // rotation and updates touch_prev and upside_down.
   void finish_contacts();

@@ -36,7 +36,7 @@ void Car::refresh_probe_points() {
   point_contacts.assign(probe_points.size(), std::nullopt);
 }
 
-bool Car::collide_world(const world::World& world, float h) {
+bool Car::collide_world(const world::World& world, float h, world::CastLog* log) {
   const float scale = params.size * params.feel;
   const body::SweepShape shape{.points = probe_points,
                                .centre = params.center_mass,
@@ -48,7 +48,12 @@ bool Car::collide_world(const world::World& world, float h) {
                                .is_car = true};
   Pose pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
 
-  auto cast = [&world](Vec3 a, Vec3 b) { return world.raycast(a, b); };
+  if (log) log->clear();
+  auto cast = [&world, log](Vec3 a, Vec3 b) {
+    std::optional<world::WorldHit> hit = world.raycast(a, b);
+    if (log) log->add(a, b, hit);
+    return hit;
+  };
   // Each crossing point records how far it went through the surface along
   // the normal; a point moving away from the surface records depth 0.
   auto record = [this](uint64_t i, const world::WorldHit& hit, Vec3 d) {

@@ -295,12 +295,19 @@ void Race::run_ai(float h, bool replay, size_t input_car) {
 }
 
 void Race::run_contacts(float h) {
-  auto cast = [this](Vec3 a, Vec3 b) { return world.raycast(a, b); };
+  // The resting pass casts the same segments as the last contact pass when
+  // nothing has moved the car since (no crossing, no car contact); those
+  // answers come from the pass's log.
+  world::CastLog log;
+  auto cast = [this, &log](Vec3 a, Vec3 b) {
+    if (const std::optional<world::WorldHit>* known = log.find(a, b)) return *known;
+    return world.raycast(a, b);
+  };
   for (size_t k = 0; k < cars.size(); ++k) {
     RaceCar& rc = cars[k];
     if (rc.ghost) continue;
     for (int pass = 0; pass < 3; ++pass) {
-      const bool crossed = rc.car.collide_world(world, h);
+      const bool crossed = rc.car.collide_world(world, h, &log);
       for (size_t j = 0; j < cars.size(); ++j) {
         if (j == k) continue;
         RaceCar& other = cars[j];
