@@ -4,6 +4,7 @@
 // constant folding, computes them; a second table checks the folded forms.
 
 #include <epoxy/gl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -598,6 +599,43 @@ TEST(WgslGl, ModfAndFrexpResults) {
   EXPECT_EQ(bitsf(r[3]), -0.6875f);  // -11 = -0.6875 * 2^4
   EXPECT_EQ(static_cast<int32_t>(r[4]), 4);
   EXPECT_EQ(bitsf(r[5]), 1.5f);
+}
+
+TEST(WgslGl, BuiltinsOfConstantsFoldIntoConstants) {
+  REQUIRE_GL();
+  struct Case {
+    const char* expr;  // an f32 (or convertible) constant expression
+    float want;
+  };
+  const Case cases[] = {
+      {"f32(dot(vec2(1, 2), vec2(3, 4)))", 11.0f},
+      {"length(vec2(3, 4))", 5.0f},
+      {"distance(vec2(0, 0), vec2(3, 4))", 5.0f},
+      {"normalize(vec2(3, 4)).y", 0.8f},
+      {"cross(vec3(1, 0, 0), vec3(0, 1, 0)).z", 1.0f},
+      {"reflect(vec2(1, -1), vec2(0, 1)).y", 1.0f},
+      {"sign(-3.5)", -1.0f},
+      {"f32(sign(vec2(-3, 0)).x)", -1.0f},
+      {"mix(vec2(0, 2), vec2(10), 0.5).y", 6.0f},
+      {"step(0.5, 1)", 1.0f},
+      {"smoothstep(0, 1, 0.25)", 0.15625f},
+      {"fma(2, 3, 4)", 10.0f},
+      {"f32(select(1, 2, true))", 2.0f},
+      {"select(0.0, 1.0, all(vec2(true, true)) && !any(vec2(false, false)))", 1.0f},
+      {"sqrt(f32(dot(vec2(2, 2), vec2(2, 2))))", 2.8284271f},
+      {"atan2(1, 1) * 4", 3.14159265f},
+  };
+  std::string src = std::string(kIo);
+  std::string body = "@compute @workgroup_size(1) fn main() {\n";
+  size_t k = 0;
+  for (const Case& c : cases) {
+    src += fmt::format("const K{} = {};\n", k, c.expr);
+    body += fmt::format("  outp[{0}] = bitcast<u32>(f32(K{0}));\n", k);
+    ++k;
+  }
+  auto r = run(src + body + "}\n", {}, k);
+  ASSERT_EQ(r.size(), k);
+  for (size_t i = 0; i < k; ++i) EXPECT_FLOAT_EQ(bitsf(r[i]), cases[i].want) << cases[i].expr;
 }
 
 TEST(WgslGl, BitsPackingAndBuiltins) {

@@ -390,6 +390,130 @@ std::expected<Value, std::string> fold_construct(TypeTable& types, const Type* t
   return std::unexpected("type is not constructible");
 }
 
+// Components of a scalar or vector value.
+std::vector<Value> comps(const Value& v) {
+  return v.elems.empty() ? std::vector<Value>{v} : v.elems;
+}
+
+// A value of type `t` (scalar or vector) from component doubles or ints.
+Value from_comps(const Type* t, const std::vector<double>& f, const std::vector<int64_t>& i) {
+  const Type* s = t->kind == Kind::Vector ? t->elem : t;
+  size_t n = std::max(f.size(), i.size());
+  auto one = [&](size_t k) { return norm(s, k < f.size() ? f[k] : 0, k < i.size() ? i[k] : 0); };
+  if (t->kind != Kind::Vector) return one(0);
+  Value v;
+  v.type = t;
+  for (size_t k = 0; k < n; ++k) v.elems.push_back(one(k));
+  return v;
+}
+
+// Geometric and selection built-ins over constant scalars and vectors;
+// unexpected("") when `name` is not one of them.
+std::expected<Value, std::string> fold_geometry(TypeTable& types, const std::string& name,
+                                                const std::vector<Value>& args,
+                                                const Type* result) {
+  (void)types;
+  size_t n = args.size();
+  auto dot = [](const std::vector<Value>& a, const std::vector<Value>& b) {
+    double s = 0;
+    for (size_t k = 0; k < a.size(); ++k) s += a[k].f * b[k].f;
+    return s;
+  };
+  auto fvec = [](const Value& v) {
+    std::vector<double> out;
+    for (const Value& c : comps(v)) out.push_back(c.f);
+    return out;
+  };
+  if (n == 2 && name == "dot") {
+    auto a = comps(args[0]), b = comps(args[1]);
+    if (result->is_float_scalar()) return norm(result, dot(a, b), 0);
+    int64_t s = 0;
+    for (size_t k = 0; k < a.size(); ++k) s += a[k].i * b[k].i;
+    return norm(result, 0, s);
+  }
+  if (n == 1 && name == "length")
+    return norm(result, std::sqrt(dot(comps(args[0]), comps(args[0]))), 0);
+  if (n == 2 && name == "distance") {
+    auto a = fvec(args[0]), b = fvec(args[1]);
+    double s = 0;
+    for (size_t k = 0; k < a.size(); ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
+    return norm(result, std::sqrt(s), 0);
+  }
+  if (n == 1 && name == "normalize") {
+    auto a = fvec(args[0]);
+    double len = std::sqrt(dot(comps(args[0]), comps(args[0])));
+    for (double& x : a) x /= len;
+    return from_comps(result, a, {});
+  }
+  if (n == 2 && name == "cross") {
+    auto a = fvec(args[0]), b = fvec(args[1]);
+    return from_comps(
+        result, {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]},
+        {});
+  }
+  if (n == 2 && name == "reflect") {
+    auto a = fvec(args[0]), b = fvec(args[1]);
+    double d = dot(comps(args[1]), comps(args[0]));
+    for (size_t k = 0; k < a.size(); ++k) a[k] -= 2 * d * b[k];
+    return from_comps(result, a, {});
+  }
+  // Component-wise, scalars broadcast to the result's width.
+  size_t width = result->kind == Kind::Vector ? result->n : 1;
+  auto at = [&](size_t arg, size_t k) {
+    const Value& v = args[arg];
+    return v.elems.empty() ? v : v.elems[k];
+  };
+  auto each = [&](auto fn) {
+    std::vector<double> f;
+    std::vector<int64_t> i;
+    for (size_t k = 0; k < width; ++k) fn(k, f, i);
+    return from_comps(result, f, i);
+  };
+  if (n == 1 && name == "sign")
+    return each([&](size_t k, auto& f, auto& i) {
+      Value x = at(0, k);
+      if (result->scalar()->is_float_scalar())
+        f.push_back(x.f > 0 ? 1.0 : x.f < 0 ? -1.0 : 0.0);
+      else
+        i.push_back(x.i > 0 ? 1 : x.i < 0 ? -1 : 0);
+    });
+  if (n == 2 && name == "step")
+    return each([&](size_t k, auto& f, auto&) { f.push_back(at(1, k).f >= at(0, k).f ? 1 : 0); });
+  if (n == 2 && name == "atan2")
+    return each([&](size_t k, auto& f, auto&) { f.push_back(std::atan2(at(0, k).f, at(1, k).f)); });
+  if (n == 3 && name == "fma")
+    return each(
+        [&](size_t k, auto& f, auto&) { f.push_back(at(0, k).f * at(1, k).f + at(2, k).f); });
+  if (n == 3 && name == "mix")
+    return each([&](size_t k, auto& f, auto&) {
+      double a = at(0, k).f, b = at(1, k).f, t = at(2, k).f;
+      f.push_back(a * (1 - t) + b * t);
+    });
+  if (n == 3 && name == "smoothstep")
+    return each([&](size_t k, auto& f, auto&) {
+      double lo = at(0, k).f, hi = at(1, k).f;
+      double t = std::fmin(std::fmax((at(2, k).f - lo) / (hi - lo), 0.0), 1.0);
+      f.push_back(t * t * (3 - 2 * t));
+    });
+  if (n == 3 && name == "select") {
+    Value out;
+    out.type = result;
+    if (args[2].elems.empty()) return args[2].as_bool() ? args[1] : args[0];
+    for (size_t k = 0; k < width; ++k)
+      out.elems.push_back(args[2].elems[k].as_bool() ? at(1, k) : at(0, k));
+    return out;
+  }
+  if (n == 1 && (name == "all" || name == "any")) {
+    bool all = true, any = false;
+    for (const Value& c : comps(args[0])) {
+      all = all && c.as_bool();
+      any = any || c.as_bool();
+    }
+    return norm(result, 0, name == "all" ? all : any);
+  }
+  return std::unexpected(std::string());
+}
+
 std::expected<Value, std::string> fold_builtin(TypeTable& types, const std::string& name,
                                                const std::vector<Value>& args, const Type* result) {
   auto f1 = [&](double (*fn)(double)) {
@@ -434,6 +558,7 @@ std::expected<Value, std::string> fold_builtin(TypeTable& types, const std::stri
                 [](const Value& x, const Value& y, const Type* t) -> R {
                   return norm(t, std::pow(x.f, y.f), 0);
                 });
+  if (auto v = fold_geometry(types, name, args, result); v || !v.error().empty()) return v;
   if (n == 3 && name == "clamp") {
     auto lo = fold_builtin(types, "max", {args[0], args[1]}, result);
     if (!lo) return lo;
