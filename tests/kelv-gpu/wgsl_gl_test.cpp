@@ -624,6 +624,8 @@ TEST(WgslGl, BuiltinsOfConstantsFoldIntoConstants) {
       {"select(0.0, 1.0, all(vec2(true, true)) && !any(vec2(false, false)))", 1.0f},
       {"sqrt(f32(dot(vec2(2, 2), vec2(2, 2))))", 2.8284271f},
       {"atan2(1, 1) * 4", 3.14159265f},
+      {"acos(0) * 2", 3.14159265f},
+      {"tanh(0.5) + asin(1) + atan(1)", 0.46211716f + 1.57079633f + 0.78539816f},
   };
   std::string src = std::string(kIo);
   std::string body = "@compute @workgroup_size(1) fn main() {\n";

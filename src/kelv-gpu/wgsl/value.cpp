@@ -526,6 +526,15 @@ std::expected<Value, std::string> fold_builtin(TypeTable& types, const std::stri
     if (name == "sin") return f1([](double x) { return std::sin(x); });
     if (name == "cos") return f1([](double x) { return std::cos(x); });
     if (name == "tan") return f1([](double x) { return std::tan(x); });
+    if (name == "asin") return f1([](double x) { return std::asin(x); });
+    if (name == "acos") return f1([](double x) { return std::acos(x); });
+    if (name == "atan") return f1([](double x) { return std::atan(x); });
+    if (name == "sinh") return f1([](double x) { return std::sinh(x); });
+    if (name == "cosh") return f1([](double x) { return std::cosh(x); });
+    if (name == "tanh") return f1([](double x) { return std::tanh(x); });
+    if (name == "asinh") return f1([](double x) { return std::asinh(x); });
+    if (name == "acosh") return f1([](double x) { return std::acosh(x); });
+    if (name == "atanh") return f1([](double x) { return std::atanh(x); });
     if (name == "exp") return f1([](double x) { return std::exp(x); });
     if (name == "exp2") return f1([](double x) { return std::exp2(x); });
     if (name == "log") return f1([](double x) { return std::log(x); });
