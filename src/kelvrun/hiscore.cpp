@@ -304,7 +304,9 @@ std::vector<LapRow> TrackRecords::lap_rows(std::span<const std::optional<uint32_
                                            uint32_t laps, uint32_t race_ms) {
   const auto at = [&](size_t i) -> uint32_t { return i < t.size() && t[i] ? *t[i] : 0; };
   std::vector<LapRow> rows;
-  for (size_t j = 1; j <= laps; ++j) {
+  // The file holds CR_LAPS rows; keeping no more makes a record read back
+  // the same as it was offered.
+  for (size_t j = 1; j <= laps && j <= CR_LAPS; ++j) {
     const size_t s = 4 * (j - 1);
     rows.push_back({j == laps ? race_ms : at(4 * j), at(s), at(s + 1), at(s + 2), at(s + 3)});
   }

@@ -104,8 +104,8 @@ struct TrackRecords {
   std::optional<LapRecord> lap;
   std::optional<RaceRecord> race;
 
-  // Per lap j = 1..laps: (t[4j], t[4j-4], t[4j-3], t[4j-2], t[4j-1]), a missing
-  // time 0; the last lap's end is the race time.
+  // Per lap j = 1..min(laps, CR_LAPS): (t[4j], t[4j-4], t[4j-3], t[4j-2],
+  // t[4j-1]), a missing time 0; the last lap's end is the race time.
   static std::vector<LapRow> lap_rows(std::span<const std::optional<uint32_t>> times, uint32_t laps,
                                       uint32_t race_ms);
   // Takes the race when there is no race record or it is faster (strictly).

@@ -213,6 +213,9 @@ TEST(Hiscore, TrackRecordFiles) {
   EXPECT_FALSE(load_track_records(std::nullopt, "Oval", 2).lap);
   EXPECT_FALSE(load_track_records(dir.path(), "../HiScores/Oval", 2).lap);
   EXPECT_FALSE(rec.save(dir.path(), "a/b", 2));
+  // A 30-lap race keeps the 27 rows its file can hold.
+  const std::vector<std::optional<uint32_t>> many(121, 7u);
+  EXPECT_EQ(TrackRecords::lap_rows(many, 30, 9).size(), CR_LAPS);
 }
 
 TEST(Hiscore, SplitDeltas) {
