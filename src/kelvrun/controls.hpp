@@ -321,6 +321,13 @@ struct Controls {
   bool holds_pad_button(PadButton b) const;
   // The task values of one race frame; updates the held task flags.
   TaskInput car_input(const std::set<KeyCode>& keys);
+  // What the window shell reports: raw mouse motion in device counts (moves
+  // the mouse steering by count x layout speed / MOUSE_RANGE, each axis held
+  // to -1..1), a mouse button (0 Left, 1 Right, 2 Middle) going down or up,
+  // and any keyboard or wheel input (the prompts turn to the keyboard).
+  void mouse_motion(float dx, float dy);
+  void mouse_button(uint8_t button, bool down);
+  void keyboard_used() { prompt = PadFamily::Keyboard; }
 };
 
 }  // namespace kelvrun::controls

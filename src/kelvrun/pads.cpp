@@ -358,4 +358,23 @@ std::array<float, 2> right_stick(Controls& c) {
   return {v[0] * s, v[1] * s};
 }
 
+void Controls::mouse_motion(float dx, float dy) {
+  const ControlLayout& layout = active_layout();
+  mouse_steer[0] =
+      std::clamp(mouse_steer[0] + dx * layout.mouse_speed_h / MOUSE_RANGE, -1.0f, 1.0f);
+  mouse_steer[1] =
+      std::clamp(mouse_steer[1] + dy * layout.mouse_speed_v / MOUSE_RANGE, -1.0f, 1.0f);
+}
+
+void Controls::mouse_button(uint8_t button, bool down) {
+  if (button >= mouse_held.size()) return;
+  if (down) {
+    if (!mouse_held[button]) bind_capture = Binding::mouse_button(button);
+    mouse_held[button] = true;
+    prompt = PadFamily::Keyboard;
+  } else {
+    mouse_held[button] = false;
+  }
+}
+
 }  // namespace kelvrun::controls

@@ -317,3 +317,31 @@ TEST(Pads, FamilyAndRightStick) {
   r.pads.move(1, PadAxis::RightStickX, 0.08f);  // inside the dead zone
   EXPECT_EQ(right_stick(r.c), (std::array<float, 2>{0, 0}));
 }
+
+TEST(Pads, MouseSteeringAndButtons) {
+  Controls c = Controls::built_in();
+  c.layouts[c.active].mouse_speed_h = 1.0f;
+  c.layouts[c.active].mouse_speed_v = 2.0f;
+  c.mouse_motion(400, 100);  // 400 counts: full right; y at twice the speed
+  EXPECT_EQ(c.mouse_steer, (std::array<float, 2>{1.0f, 0.5f}));
+  c.mouse_motion(1000, 1000);  // saturates
+  EXPECT_EQ(c.mouse_steer, (std::array<float, 2>{1.0f, 1.0f}));
+  c.mouse_motion(-600, -300);  // stays where the mouse leaves it
+  EXPECT_EQ(c.mouse_steer, (std::array<float, 2>{-0.5f, -0.5f}));
+  EXPECT_EQ(c.binding_value(Binding::mouse(Dir::Left), {}), 0.5f);
+  EXPECT_EQ(c.binding_value(Binding::mouse(Dir::Right), {}), 0.0f);
+  EXPECT_EQ(c.binding_value(Binding::mouse(Dir::Up), {}), 0.5f);
+  EXPECT_EQ(c.binding_value(Binding::mouse(Dir::In), {}), 0.0f);
+
+  c.prompt = PadFamily::Xbox;
+  c.mouse_button(1, true);
+  EXPECT_EQ(c.bind_capture, Binding::mouse_button(1));
+  EXPECT_EQ(c.prompt, PadFamily::Keyboard);
+  EXPECT_EQ(c.binding_value(Binding::mouse_button(1), {}), 1.0f);
+  c.bind_capture.reset();
+  c.mouse_button(1, true);  // already held: no new capture
+  EXPECT_FALSE(c.bind_capture);
+  c.mouse_button(1, false);
+  EXPECT_EQ(c.binding_value(Binding::mouse_button(1), {}), 0.0f);
+  EXPECT_EQ(c.binding_value(Binding::either(KeyCode::ShiftLeft), {KeyCode::ShiftRight}), 1.0f);
+}
