@@ -207,5 +207,5 @@ TEST(Jobs, CompareLapsSendsItsOneResult) {
              job->cancel);
   std::optional<LapResult> v;
   ASSERT_EQ(wait_poll(rx, v), Poll::Value);
-  EXPECT_EQ(rx.poll(v), Poll::Gone);
+  EXPECT_EQ(wait_poll(rx, v), Poll::Gone);  // once the job has returned
 }
