@@ -52,7 +52,8 @@ const char* kind_name(gpu::wgsl::ResourceKind k) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: wgslc [--gl] [--entry NAME]... [--override NAME=VALUE]... FILE.wgsl\n");
+               "usage: wgslc [--gl] [--pipeline] [--entry NAME]... [--override NAME=VALUE]... "
+               "FILE.wgsl\n");
   return 2;
 }
 
