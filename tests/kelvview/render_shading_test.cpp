@@ -73,7 +73,8 @@ Globals view_globals() {
 
 struct Draw {
   const char* pipeline;
-  const VertexBuffer* buffer;  // none: the sky, three vertices without a buffer
+  const VertexBuffer* buffer;  // none: a sky, drawn without a buffer
+  uint32_t vertices = 3;       // of a sky
 };
 
 std::vector<uint8_t> render(const Globals& globals, std::vector<Draw> draws) {
@@ -94,7 +95,7 @@ std::vector<uint8_t> render(const Globals& globals, std::vector<Draw> draws) {
       pass.set_vertex_buffer(0, d.buffer->buffer);
       pass.draw(d.buffer->count);
     } else {
-      pass.draw(3);  // the sky's full-screen triangle
+      pass.draw(d.vertices);
     }
   }
   pass.end();
@@ -268,6 +269,43 @@ TEST(RenderShading, HologramEdgesFollowTheirClip) {
   auto outside = run(2);
   EXPECT_EQ(px(outside, N, 32, row), (Px{0, 0, 0, 255}));
   EXPECT_EQ(px(outside, N, 4, row), (Px{64, 178, 255, 255}));
+}
+
+// Hell mode's ceiling: two quads from Globals.hell, mixing the sky's top and
+// bottom colours by their rows' mix values.
+TEST(RenderShading, HellCeiling) {
+  scene::Scene sc;
+  sc.textures.push_back(keyed_layer());
+  gpu().install_scene(sc);
+  Globals g = view_globals();
+  g.sky_top = {1, 0, 0, 0};
+  g.sky_bottom = {0, 0, 1, 0};
+  const std::array<std::array<float, 2>, 8> corners = {
+      {{-1, 1}, {1, 1}, {1, 0}, {-1, 0}, {-1, 0}, {1, 0}, {1, -1}, {-1, -1}}};
+  for (size_t k = 0; k < 8; ++k) {
+    g.hell[2 * k] = {corners[k][0], corners[k][1], 1, 0};
+    g.hell[2 * k + 1] = {0, 0, k < 4 ? 0.0f : 1.0f, 0};
+  }
+  auto img = render(g, {{"hell sky", nullptr, 12}});
+  EXPECT_EQ(px(img, N, 32, 8), (Px{255, 0, 0, 255}));
+  EXPECT_EQ(px(img, N, 32, 56), (Px{0, 0, 255, 255}));
+}
+
+// Halos add texel x colour; sparks glow at their head and fade to the tail.
+TEST(RenderShading, HalosAndSparksAdd) {
+  scene::Scene sc;
+  sc.textures.push_back(std::vector<uint8_t>(256 * 256 * 4, 255));
+  quad(sc.world, -2, -2, 2, 2, -4, {0.5f, 0.25f, 0, 1}, 0);
+  gpu().install_scene(sc);
+  const SceneGpu& s = *gpu().scene();
+  auto once = render(view_globals(), {{"halos", &s.tris}});
+  EXPECT_EQ(px(once, N, 32, 32), (Px{128, 64, 0, 255}));
+  auto twice = render(view_globals(), {{"halos", &s.tris}, {"halos", &s.tris}});
+  EXPECT_EQ(px(twice, N, 32, 32), (Px{255, 128, 0, 255}));
+  // The quad's uv.x runs 0 (left, the tail) to 1 (right, the head).
+  auto spark = render(view_globals(), {{"sparks", &s.tris}});
+  EXPECT_GT(px(spark, N, 44, 32)[0], 3 * px(spark, N, 22, 32)[0]);
+  EXPECT_EQ(px(spark, N, 2, 32), (Px{0, 0, 0, 255}));
 }
 
 // The sky band: above it the top colour, below it the bottom colour, inside
