@@ -18,6 +18,8 @@
 //   Tracks/Oval/oval.lws          the prop scene: five loose cones and a
 //                                 moving banner, with Objects/*.myo
 //   League/Profiles/*.adp         three computer drivers
+//   the track scene and car models of scene_art.hpp (world, textures, sky,
+//                                 emblems, effect pictures, car bodies, wheels)
 //   the 2D art of ui_art.hpp (backgrounds, sprites, fonts, pictures, maps)
 //
 // The track ("Oval Park") is a stadium oval on flat ground: two 120 m

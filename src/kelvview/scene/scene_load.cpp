@@ -463,19 +463,6 @@ Result<void> remaster_steps(Scene& scene, const std::filesystem::path& root, uin
 
 }  // namespace
 
-const SceneHooks& default_hooks() {
-  static const SceneHooks hooks = [] {
-    SceneHooks h;
-    h.fog = [](const std::filesystem::path&, uint32_t) { return FogTune::BASE; };
-    h.sky = [](const std::filesystem::path&, uint32_t) { return std::optional<Sky>(); };
-    h.texture_pack = [](const SceneTextures&) { return TexturePack{}; };
-    h.run_body_job = [](BodyJob&) { return GeneratedBody{}; };
-    h.parallelism = [] { return std::thread::hardware_concurrency(); };
-    return h;
-  }();
-  return hooks;
-}
-
 Result<Scene> load_scene(const std::filesystem::path& root, uint32_t track,
                          const std::vector<uint32_t>& cars,
                          const std::vector<CarLookOverride>& looks, bool hologram,

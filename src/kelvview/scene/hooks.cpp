@@ -1,0 +1,21 @@
+#include "kelvview/scene/hooks.hpp"
+
+#include <thread>
+
+namespace kelvview::scene {
+
+// The subsystems that build these parts put their functions here.
+const SceneHooks& default_hooks() {
+  static const SceneHooks hooks = [] {
+    SceneHooks h;
+    h.fog = [](const std::filesystem::path&, uint32_t) { return FogTune::BASE; };
+    h.sky = [](const std::filesystem::path&, uint32_t) { return std::optional<Sky>(); };
+    h.texture_pack = [](const SceneTextures&) { return TexturePack{}; };
+    h.run_body_job = [](BodyJob&) { return GeneratedBody{}; };
+    h.parallelism = [] { return std::thread::hardware_concurrency(); };
+    return h;
+  }();
+  return hooks;
+}
+
+}  // namespace kelvview::scene
