@@ -56,7 +56,7 @@ Env& env() {
 
 // Small triangles over the view at depths 5..50 m, as the layer's own bench
 // spreads them over the screen.
-kelvview::scene::Scene world_scene(uint32_t triangles, uint32_t layers) {
+kelvview::scene::Scene world_scene(uint32_t triangles, uint32_t layers, bool textured = true) {
   kelvview::scene::Scene s;
   for (uint32_t l = 0; l < layers; ++l)
     s.textures.push_back(std::vector<uint8_t>(256 * 256 * 4, uint8_t(40 + l)));
@@ -69,7 +69,7 @@ kelvview::scene::Scene world_scene(uint32_t triangles, uint32_t layers) {
       Vertex v;
       v.pos = {x + dx * -z, y + dy * -z, z};
       v.color = {0.5f, 0.6f, 0.7f, 1};
-      v.layer = float(i % std::max(layers, 1u));
+      v.layer = textured ? float(i % std::max(layers, 1u)) : -1.0f;
       v.uv = {dx * 20, dy * 20};
       v.normal = {0, 0, 1};
       s.world.push_back(v);
@@ -90,8 +90,11 @@ BENCHMARK(BM_GpuCreate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 void BM_ClassicFrame640x400(benchmark::State& state) {
   auto& e = env();
   Gpu& g = *e.gpu;
-  static const auto scene = world_scene(DRAWS * TRIS_PER_DRAW, 4);
-  g.install_scene(scene);
+  // Argument 1: the world textured (the classic look's usual case); 0: plain
+  // vertex colours, the nearest match of the layer's own untextured frame.
+  static const auto textured = world_scene(DRAWS * TRIS_PER_DRAW, 4, true);
+  static const auto plain = world_scene(DRAWS * TRIS_PER_DRAW, 4, false);
+  g.install_scene(state.range(0) ? textured : plain);
   kelvview::render::Globals globals;
   const float n = 0.1f, f = 500;
   globals.view_proj = {0.625f,          0, 0, 0, 0, 1, 0, 0, 0, 0, f / (n - f), -1, 0, 0,
@@ -144,7 +147,7 @@ void BM_ClassicFrame640x400(benchmark::State& state) {
   state.counters["fps"] =
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ClassicFrame640x400)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClassicFrame640x400)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A race-sized scene (64 texture layers, 300k world triangles, 8 cars) with
 // a zero budget: every call runs one step; the counter is the longest.
