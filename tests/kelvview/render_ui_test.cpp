@@ -186,7 +186,7 @@ TEST(RenderUi, RevMeterMode) {
   auto img = draw(rev_meter(0, 0), {0, 0, 0}, &fields());
   Px lit = px(img, N, lx, ly), muted = px(img, N, mx, my);
   EXPECT_GT(brightness(lit), brightness(muted) + 100);
-  EXPECT_GT(lit[1], lit[2]);                         // the ramp's green end
+  EXPECT_GT(lit[1], lit[2]);                        // the ramp's green end
   EXPECT_EQ(px(img, N, 2, 2), (Px{0, 0, 0, 255}));  // far from the tube: nothing
   auto red = draw(rev_meter(0, 1), {0, 0, 0}, &fields());
   EXPECT_LT(brightness(px(red, N, lx, ly)), brightness(lit) / 2);
