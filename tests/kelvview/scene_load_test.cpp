@@ -53,7 +53,7 @@ kelv_data::myw::Myw world() {
   o.polygons = {road, poly(0, {0, 4, 1}, {10, 20, 30, 0})};
   w.objects = {o};
   w.texture_table = {1, 0};
-  w.texture_names = {"road.iff", "Grass.iff"};
+  w.texture_names = {"road.iff", "Grass.iff", "ROAD.iff"};
   w.halos = {{0x02, 0, {5, 6, 5}, {5.2f, 6, 5}, {255, 255, 255}}};
   w.sun_rgb = {255, 255, 255};
   w.sun_intensity = 1;
@@ -163,7 +163,7 @@ TEST(SceneLoad, WholeSceneAndReport) {
   EXPECT_EQ(s->world_tri_texture, (std::vector<uint32_t>{0, 0, UINT32_MAX}));
   EXPECT_EQ(s->world_cells[0], (WorldCell{0, 3, 236 + 24 * 2}));
   EXPECT_EQ(s->world_cells[1], (WorldCell{3, 3, UINT64_MAX}));
-  EXPECT_EQ(s->world_texture_keys, (std::vector<std::string>{"grass.iff", "road.iff"}));
+  EXPECT_EQ(s->world_texture_keys, (std::vector<std::string>{"Grass.iff", "road.iff"}));
   EXPECT_GE(s->world[0].layer, 0);
   EXPECT_EQ(s->world[8].layer, -1);
   // Lamps, AI line, props.
@@ -367,7 +367,7 @@ TEST(SceneLoad, HooksOfSkyPackWaterGrassAndTron) {
     return WaterBuild{Mesh(6), {ShaderRow112{}}, std::vector<bool>(s.world.size() / 3), Mesh(3)};
   };
   hooks.grass_bodies = [](const WorldFill&, const std::vector<std::string>& names) {
-    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(names.size(), 3u);
     return std::vector<GrassBody>{{"meadow grass.iff", {}}, {"verge road.iff", {}}};
   };
   hooks.build_grass = [](const std::vector<GrassBody>&, const Scene&, const Mesh&) {

@@ -199,15 +199,21 @@ WorldLights world_lights(const kelv_data::myw::Myw& w, float intensity) {
   return out;
 }
 
+// The names sorted by their lower-case form, neighbours equal ignoring case
+// kept once (the first of them).
 std::vector<std::string> texture_keys(const std::vector<std::string>& names) {
-  std::vector<std::string> keys;
-  for (const std::string& n : names) {
+  const auto lower = [](const std::string& n) {
     std::string k = n;
     for (char& c : k) c = ascii_lower(c);
-    keys.push_back(std::move(k));
-  }
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return k;
+  };
+  std::vector<std::pair<std::string, std::string>> keyed;
+  for (const std::string& n : names) keyed.emplace_back(lower(n), n);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> keys;
+  for (size_t i = 0; i < keyed.size(); ++i)
+    if (i == 0 || keyed[i].first != keyed[i - 1].first) keys.push_back(std::move(keyed[i].second));
   return keys;
 }
 
