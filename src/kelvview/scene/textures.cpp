@@ -61,7 +61,8 @@ Layer with_brightness(Layer layer, const Vec3& b) {
   if (b == Vec3{1, 1, 1}) return layer;
   for (size_t p = 0; p < layer.size(); p += 4)
     for (size_t c = 0; c < 3; ++c)
-      layer[p + c] = uint8_t(std::clamp(float(layer[p + c]) * b[c], 0.0f, 255.0f));
+      // Saturating: a factor of inf gives 255, NaN gives 0.
+      layer[p + c] = kelv_data::num::sat_cast<uint8_t>(float(layer[p + c]) * b[c]);
   return layer;
 }
 
