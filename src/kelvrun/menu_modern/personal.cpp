@@ -179,7 +179,7 @@ RecordsTable records_table(const stats::DrivingStats& s, std::span<const std::st
     row.cells.push_back({Cell::Detail{detail}});
     row.cells.push_back({Cell::Text{fmt::format("{:.1f} KM", distance / 1000.0)}});
     row.cells.push_back({Cell::Text{hms(time)}});
-    row.cells.push_back({Cell::Bar{largest > 0 ? float(time / largest) : 0.0f}});
+    row.cells.emplace_back().cell.emplace<Cell::Bar>(largest > 0 ? float(time / largest) : 0.0f);
     t.rows.push_back(std::move(row));
   }
   return t;
