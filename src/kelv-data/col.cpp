@@ -1,7 +1,9 @@
 #include "kelv-data/col.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -198,37 +200,56 @@ void walk(const Col& col, const Vec3& gs, const Vec3& ge, F&& visit) {
   }
 }
 
-// Faces already tested in this cast: a short inline list, and a bitset over
-// all faces once that list fills up.
+// Faces already tested in this cast, so that a face listed in several cells
+// of the walk is tested once: a short list, then a small hash set, both on the
+// stack. Faces past the set's capacity are not recorded and may be tested
+// again, which gives the same answer: a face tested in an earlier cell gave no
+// hit there, or the walk would have stopped. No allocation.
 class Visited {
  public:
-  explicit Visited(size_t face_count) : face_count_(face_count) {}
-  // True when f (below the face count) was not yet in the set, and adds it.
+  // False when f was recorded before; otherwise records it if there is room.
   bool insert(uint16_t f) {
-    if (!bits_.empty()) {
-      uint64_t& word = bits_[f >> 6];
-      const uint64_t bit = uint64_t{1} << (f & 63);
-      if (word & bit) return false;
-      word |= bit;
-      return true;
+    if (!hashed_) {
+      for (size_t i = 0; i < n_; ++i)
+        if (list_[i] == f) return false;
+      if (n_ < LIST) {
+        list_[n_++] = f;
+        return true;
+      }
+      start_hashing();
     }
-    for (size_t i = 0; i < n_; ++i)
-      if (small_[i] == f) return false;
-    if (n_ < std::size(small_)) {
-      small_[n_++] = f;
-      return true;
-    }
-    bits_.assign(face_count_ / 64 + 1, 0);
-    for (size_t i = 0; i < n_; ++i) bits_[small_[i] >> 6] |= uint64_t{1} << (small_[i] & 63);
-    bits_[f >> 6] |= uint64_t{1} << (f & 63);
-    return true;
+    return hash_insert(f);
   }
 
  private:
-  size_t face_count_;
-  uint16_t small_[32];  // the first n_ are in use
+  static constexpr size_t LIST = 32;
+  static constexpr size_t SLOTS = 512;  // a power of two
+  static constexpr size_t MAX_HASHED = SLOTS / 2;
+  static constexpr uint16_t EMPTY = 0xFFFF;  // never a face index (below a u16 count)
+
+  void start_hashing() {
+    std::fill(std::begin(slots_), std::end(slots_), EMPTY);
+    hashed_ = true;
+    n_ = 0;
+    for (uint16_t f : list_) hash_insert(f);
+  }
+  bool hash_insert(uint16_t f) {
+    size_t h = (size_t{f} * 40503u) & (SLOTS - 1);
+    while (slots_[h] != EMPTY) {
+      if (slots_[h] == f) return false;
+      h = (h + 1) & (SLOTS - 1);
+    }
+    if (n_ < MAX_HASHED) {
+      slots_[h] = f;
+      ++n_;
+    }
+    return true;
+  }
+
+  uint16_t list_[LIST];    // the first n_ are in use until hashing starts
+  uint16_t slots_[SLOTS];  // filled when hashing starts
   size_t n_ = 0;
-  std::vector<uint64_t> bits_;
+  bool hashed_ = false;
 };
 
 // The word offset of the face list of a cell inside the grid, or -1 (empty
@@ -381,7 +402,7 @@ std::optional<ColHit> Col::cast(const Vec3& a, const Vec3& b) const {
   const size_t plane_count = edge_planes.size();
   const uint8_t* const area = lists.data();
   const uint64_t area_size = lists.size();
-  Visited visited(face_count);
+  Visited visited;
   // The hit as plain values, made into a ColHit once at the end.
   int32_t hit_face = -1;
   float hit_t = 0;

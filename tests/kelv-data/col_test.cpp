@@ -580,3 +580,19 @@ TEST(ColCast, MatchesTheLiteralCast) {
   }
   EXPECT_GT(hits, 500);
 }
+
+// More faces than the cast's record of tested faces holds, listed in every
+// cell of a long walk: the faces past its room are tested again in each cell
+// and the answer is still the literal cast's.
+TEST(ColCast, FacesInManyCellsPastTheRecord) {
+  for (uint16_t faces : {uint16_t(20), uint16_t(40), uint16_t(300)}) {
+    const Col col = parse_ok(kelv_test::crowded_row_col(12, faces));
+    const Vec3 a{0.5f, 0.5f, 0.5f}, b{11.9f, 0.5f, 0.5f};
+    const auto got = col.cast(a, b);
+    ASSERT_TRUE(got) << faces;
+    EXPECT_EQ(got, reference_cast(col, a, b)) << faces;
+    EXPECT_EQ(got->face, faces);
+    EXPECT_EQ(got->point[0], 11.5f);
+    EXPECT_FALSE(col.cast(a, {11.2f, 0.5f, 0.5f})) << faces;
+  }
+}

@@ -280,3 +280,24 @@ TEST(CastLog, AnswersOnlyTheSameSegments) {
 }
 
 }  // namespace
+
+namespace kelv_sim_test {
+long allocation_count();  // substep_alloc.cpp
+}
+
+namespace {
+
+// A cast that meets hundreds of faces over a long walk allocates nothing.
+TEST(WorldRaycast, AllocatesNothing) {
+  World w;
+  const auto bytes = kelv_test::crowded_row_col(12, 300).bytes();
+  w.col = *kelv_data::col::Col::parse(bytes);
+  w.slots = {0, 1};
+  const long before = kelv_sim_test::allocation_count();
+  const auto hit = w.raycast({0.5f, 0.5f, 0.5f}, {11.9f, 0.5f, 0.5f});
+  EXPECT_EQ(kelv_sim_test::allocation_count(), before);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->material, 1u);
+}
+
+}  // namespace

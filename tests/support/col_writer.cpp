@@ -199,4 +199,20 @@ ColFile arena_col(float w, float d, float h, float cell) {
   return b.build();
 }
 
+ColFile crowded_row_col(uint16_t cells, uint16_t faces) {
+  ColBuilder b({0, 0, 0}, 1.0f, {cells, 1, 1}, 0);
+  std::vector<kelv_data::col::Cell> row;
+  for (int32_t x = 0; x < cells; ++x) row.push_back({x, 0, 0});
+  for (uint16_t i = 0; i < faces; ++i) {
+    kelv_data::col::ColFace f;
+    f.plane = {0, -1, 0, 0.25f};
+    b.add_face(f, row);
+  }
+  kelv_data::col::ColFace wall;
+  wall.plane = {-1, 0, 0, float(cells) - 0.5f};
+  wall.material = 1;
+  b.add_face(wall, std::vector<kelv_data::col::Cell>{{int32_t(cells) - 1, 0, 0}});
+  return b.build();
+}
+
 }  // namespace kelv_test

@@ -79,4 +79,11 @@ class ColBuilder {
 // facing inward. The grid has 1 fine cell per `cell` world units, shift 1.
 ColFile arena_col(float w, float d, float h, float cell);
 
+// A row of `cells` fine cells of 1 world unit along x from the origin (one
+// cell high and deep, shift 0), each listing the same `faces` faces that face
+// down at y = 0.25, and the last cell also a wall at x = cells - 0.5 facing -x
+// (material 1). A segment along x at y = 0.5 meets every face in every cell
+// and crosses only the wall.
+ColFile crowded_row_col(uint16_t cells, uint16_t faces);
+
 }  // namespace kelv_test
