@@ -338,6 +338,21 @@ TEST(RenderCapture, ReadBackDropsThePadding) {
     for (uint32_t x : {0u, 64u}) EXPECT_EQ(px(pixels, w, x, y), (Px{255, 128, 0, 255}));
 }
 
+// The tool sheets: one UI batch in the field shading over black.
+TEST(RenderCapture, SheetsDrawOneBatch) {
+  ensure_atlas();
+  Gpu& g = gpu();
+  auto verts = quad(16, 16, 48, 48, {0, 0, 1, 1});
+  for (bool rev : {false, true}) {
+    auto c = rev ? g.capture_rev_sheet(N, N, CANVAS, verts, fields())
+                 : g.capture_font_sheet(N, N, CANVAS, verts, fields());
+    ASSERT_TRUE(c.has_value());
+    auto pixels = g.read_capture(std::move(*c));
+    EXPECT_EQ(px(pixels, N, 32, 32), (Px{0, 0, 255, 255})) << rev;
+    EXPECT_EQ(px(pixels, N, 4, 4), (Px{0, 0, 0, 255})) << rev;
+  }
+}
+
 TEST(RenderCapture, DissolveWeights) {
   struct Case {
     double t, w;
