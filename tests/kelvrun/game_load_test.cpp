@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvview/scene/car_model.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -56,6 +57,9 @@ TEST(GameLoad, TheSampleGame) {
   EXPECT_EQ(g.cars[0].name, "Red Arrow");
   EXPECT_GT(g.cars[0].top_speed, 0.0f);
   EXPECT_EQ(g.cars[0].gears, 5u);
+  // The facts of the cars' models, not the built-in ones.
+  EXPECT_NE(g.cars[0].model_extent, kelvview::scene::DEFAULT_EXTENT);
+  EXPECT_NE(g.cars[0].model_box, kelvview::scene::DEFAULT_BOX);
   // The oval and the seven tracks on its files, in the league's Division order.
   ASSERT_EQ(g.tracks.size(), 8u);
   std::vector<uint32_t> codes;

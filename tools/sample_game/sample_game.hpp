@@ -5,7 +5,8 @@
 // the same bytes every time.
 //
 // The folder:
-//   kelv.exe                      the marker the program looks for (empty)
+//   kelv.exe                      the marker the program looks for (a stub
+//                                 holding the credits, installed_tables.hpp)
 //   Game/Track1.trk               the track sheet
 //   Game/car01.car .. car03.car   three car sheets
 //   Data/Material.mat             the material library
@@ -21,6 +22,8 @@
 //   the track scene and car models of scene_art.hpp (world, textures, sky,
 //                                 emblems, effect pictures, car bodies, wheels)
 //   the 2D art of ui_art.hpp (backgrounds, sprites, fonts, pictures, maps)
+//   the tables of installed_tables.hpp (horns, palette, line object, the
+//                                 sheets' Division, CDTrack, map lines ...)
 //
 // The track ("Oval Park") is a stadium oval on flat ground: two 120 m
 // straights along z at x = 50 (driven towards +z) and x = 150 (towards -z),
