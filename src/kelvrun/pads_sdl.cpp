@@ -258,10 +258,11 @@ class SdlPads : public PadService {
       }
       case SDL_CONTROLLERDEVICEADDED: {
         const int index = e.cdevice.which;
-        open_index(index);
         const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
-        if (id >= 0 && open_.contains(uint32_t(id)))
-          push({PadEvent::Kind::Connected, uint32_t(id)});
+        // Pads present at the start were opened then: no second connection.
+        if (id < 0 || open_.contains(uint32_t(id))) break;
+        open_index(index);
+        if (open_.contains(uint32_t(id))) push({PadEvent::Kind::Connected, uint32_t(id)});
         break;
       }
       case SDL_CONTROLLERDEVICEREMOVED: {

@@ -102,3 +102,16 @@ TEST(PadsSdl, VirtualPadThroughTheService) {
   EXPECT_TRUE(c.held_pad_buttons.empty());
   EXPECT_TRUE(c.rumble.empty());
 }
+
+TEST(PadsSdl, APadPresentAtTheStartConnectsOnce) {
+  VirtualPad pad;
+  auto service = open_sdl_pads();
+  ASSERT_TRUE(service) << service.error();
+  ASSERT_GE(pad.index, 0) << SDL_GetError();
+  Controls c = Controls::built_in();
+  testing::internal::CaptureStdout();
+  c.init_pads(std::move(service));
+  c.poll();
+  c.poll();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "gamepad: Virtual Pad\nrumble: 1 pad(s)\n");
+}
