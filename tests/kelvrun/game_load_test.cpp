@@ -10,7 +10,11 @@ using namespace kelvrun::front;
 
 TEST(GameLoad, AnEmptyFolderGivesAUsableGame) {
   kelv_test::TempDir dir;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const Game g = Game::load(dir.path());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the load is silent
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(g.game_dir, dir.path());
   EXPECT_TRUE(g.ui);
   EXPECT_TRUE(g.cars.empty());
@@ -51,7 +55,11 @@ TEST(GameLoad, CarsAndTracksSortByDivisionKeepingNumberOrder) {
 TEST(GameLoad, TheSampleGame) {
   kelv_test::TempDir dir;
   ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const Game g = Game::load(dir.path());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_EQ(g.cars.size(), 3u);
   EXPECT_EQ(g.cars[2].division, 200u);
   EXPECT_EQ(g.cars[0].name, "Red Arrow");
