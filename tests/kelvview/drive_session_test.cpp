@@ -1,0 +1,419 @@
+// The race view on the sample game: cameras, the start fly-by and the
+// timeline cut, replays re-simulated through it, the simulation untouched by
+// it, bounded effects over a long drive, shadows, look-back and the frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "kelvview/drive/session.hpp"
+#include "kelvview/scene/scene.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using namespace kelvview::drive;
+using kelv_sim::vec::dot;
+using kelv_sim::vec::length;
+using kelv_sim::vec::Vec3;
+namespace tune = kelv_tune::tune;
+
+const kelv_test::TempDir& game() {
+  static const kelv_test::TempDir* d = [] {
+    auto* dir = new kelv_test::TempDir;
+    EXPECT_TRUE(kelv_sample::write_sample_game(dir->path()));
+    return dir;
+  }();
+  return *d;
+}
+
+Session session(std::vector<uint32_t> cars = {1, 2, 3}, std::optional<size_t> player = 0) {
+  auto s = Session::load(game().path(), 1, cars, player, std::nullopt,
+                         kelv_sim::race::Difficulty::Medium, 2, true, std::nullopt);
+  EXPECT_TRUE(s) << s.error();
+  return std::move(*s);
+}
+
+// Every car drawn, with wheel hubs, as a scene with all meshes would give.
+void all_meshes(Session& s) {
+  kelvview::scene::Scene scene;
+  for (size_t c = 0; c < s.race.cars.size() * kelvview::scene::CAR_MESHES; ++c)
+    scene.car_meshes.push_back(kelvview::scene::Mesh(3));
+  scene.wheel_hubs.assign(
+      s.race.cars.size(),
+      {{{{-0.8f, 0.35f, -1.2f}, {0.8f, 0.35f, -1.2f}, {0.8f, 0.35f, 1.2f}, {-0.8f, 0.35f, 1.2f}}},
+       0.35f});
+  scene_marks(s, scene);
+}
+
+void run(Session& s, float seconds, kelv_sim::car::CarInput in = {}) {
+  for (int f = 0; f < int(seconds * 60); ++f) s.advance(1.0f / 60, in, 0, false);
+}
+
+// The eye in the followed car's own frame.
+Vec3 eye_in_car(const Session& s, const Pose& p) {
+  const auto cp = s.race.car_view(s.followed);
+  return cp.rot.to_local(p.eye - cp.pos);
+}
+
+TEST(DriveSession, LoadFollowsThePlayerOrTheLastCar) {
+  EXPECT_EQ(session({1, 2, 3}, 1).followed, 1u);
+  EXPECT_EQ(session({1, 2, 3}, std::nullopt).followed, 2u);
+  auto bad = Session::load(game().path(), 77, std::vector<uint32_t>{1}, 0, std::nullopt,
+                           kelv_sim::race::Difficulty::Medium, 2, true, std::nullopt);
+  EXPECT_FALSE(bad);
+}
+
+TEST(DriveSession, CameraModesPlaceTheEyeByTheCar) {
+  Session s = session();
+  s.fly_by = false;
+  s.follow = false;  // rigid, so one frame shows the settled place
+  run(s, 13);        // past GO
+  const auto& car = s.race.cars[s.followed].car;
+  float front = 0;
+  for (const Vec3& c : car.params.corners) front = std::max(front, c.z);
+
+  struct Case {
+    CamMode mode;
+    bool back;
+  };
+  for (const Case c :
+       {Case{CamMode::Chase, false}, Case{CamMode::FarChase, false}, Case{CamMode::InCar, false},
+        Case{CamMode::InCar, true}, Case{CamMode::Bumper, false}}) {
+    s.cam_mode = c.mode;
+    s.rear_view = c.back;
+    s.camera_tick(1.0f / 60);
+    const Pose p = s.view_pose();
+    const Vec3 e = eye_in_car(s, p);
+    const auto cp = s.race.car_view(s.followed);
+    const float look_ahead = dot(p.look - p.eye, cp.rot.axis[2]);
+    SCOPED_TRACE(int(c.mode));
+    switch (c.mode) {
+      case CamMode::Chase:
+      case CamMode::FarChase: {
+        const float back = tune::load_f32(c.mode == CamMode::Chase ? CHASE_BACK : FAR_BACK);
+        EXPECT_LT(e.z, -0.5f * back);  // behind
+        EXPECT_GT(e.y, 1.0f);          // above
+        EXPECT_NEAR(std::abs(e.x), 0.0f, 0.5f);
+        EXPECT_GT(look_ahead, 0.0f);
+        break;
+      }
+      default:
+        // Inside the car's length, on its centre line, looking along it.
+        EXPECT_NEAR(e.x, 0.0f, 1e-3f);
+        if (c.mode == CamMode::Bumper)
+          EXPECT_GT(e.z, front);
+        else
+          EXPECT_LT(e.z, front);
+        EXPECT_EQ(look_ahead > 0, !c.back);
+    }
+  }
+  // Far chase stands further back than chase.
+  s.rear_view = false;
+  s.cam_mode = CamMode::Chase;
+  s.camera_tick(0);
+  const float near = length(eye_in_car(s, s.view_pose()));
+  s.cam_mode = CamMode::FarChase;
+  s.camera_tick(0);
+  EXPECT_GT(length(eye_in_car(s, s.view_pose())), near);
+
+  // Goal: the track's finish camera as it stands.
+  s.cam_mode = CamMode::Goal;
+  s.camera_tick(0);
+  ASSERT_TRUE(s.race.goal_camera);
+  EXPECT_EQ(s.view_pose().eye, (Vec3{58, 4, 150}));
+  // Tv: a shot from the track's camera keys, off the car.
+  s.cam_mode = CamMode::Tv;
+  s.camera_tick(0);
+  EXPECT_GT(length(eye_in_car(s, s.view_pose())), 1.0f);
+}
+
+TEST(DriveSession, FreeLookTurnsTheEyeRoundTheCar) {
+  Session s = session();
+  s.fly_by = false;
+  s.follow = false;
+  s.pull_in = false;
+  run(s, 13);
+  s.camera_tick(0);
+  const Vec3 behind = eye_in_car(s, s.view_pose());
+  s.free_look = {3.14159265f, 0};
+  s.camera_tick(0);
+  const Vec3 ahead = eye_in_car(s, s.view_pose());
+  EXPECT_NEAR(ahead.z, -behind.z, 0.05f);
+  EXPECT_NEAR(length(ahead), length(behind), 0.05f);
+}
+
+TEST(DriveSession, FollowPairEasesTheChaseAndClassicIsRigid) {
+  Session a = session();
+  a.fly_by = false;
+  run(a, 13);
+  // Turn the stored heading away: an eased camera swings back gradually, a
+  // rigid one at once.
+  for (const FollowPair pair : {FOLLOW_CLASSIC, FOLLOW_LOOSE, FOLLOW_TIGHT}) {
+    a.follow_pair = pair;
+    a.chase_state.dir = {1, 0, 0};
+    a.camera_tick(1.0f / 60);
+    const Vec3 e = eye_in_car(a, a.view_pose());
+    if (pair.lag == 0)
+      EXPECT_NEAR(e.x, 0.0f, 1e-3f);
+    else
+      EXPECT_LT(e.x, -1.0f) << pair.lag;  // still off to the side
+  }
+  a.follow_pair = FOLLOW_TIGHT;
+  a.chase_state.dir = {1, 0, 0};
+  for (int i = 0; i < 120; ++i) a.camera_tick(1.0f / 60);
+  EXPECT_NEAR(eye_in_car(a, a.view_pose()).x, 0.0f, 0.05f);
+}
+
+TEST(DriveSession, FlyByThenTruncateEndsIt) {
+  Session s = session();
+  run(s, 1);
+  ASSERT_TRUE(s.in_start_fly_by());
+  EXPECT_EQ(s.view_pose().eye, *s.race.start_camera());
+  EXPECT_FALSE(s.restart_timeline());  // not before GO
+  run(s, 2);
+  ASSERT_GE(s.timeline.size(), 3u);
+  s.timeline.truncate(s.race, s.fly_by);
+  EXPECT_LE(s.race.countdown, 6.0f);
+  s.camera_tick(0);
+  EXPECT_FALSE(s.in_start_fly_by());
+  // Keys after the present are dropped: a seek back leaves later keys behind.
+  const size_t keys = s.timeline.size();
+  s.race.restore_snapshot(s.timeline[0].snapshot);
+  s.timeline.truncate(s.race, s.fly_by);
+  EXPECT_FALSE(s.fly_by);
+  EXPECT_LT(s.timeline.size(), keys);
+  EXPECT_LE(s.timeline[s.timeline.size() - 1].time, kelvview::timeline::race_time(s.race));
+}
+
+TEST(DriveSession, ReplayWithACutResimulatesBitForBit) {
+  Session s = session();
+  kelv_sim::replay::Replay rec;
+  rec.track = 1;
+  rec.laps = 2;
+  rec.cars = {1, 2, 3};
+  rec.player = 0;
+  rec.catch_up = true;
+  rec.tick_hz = kelv_sim::session::PHYSICS_HZ;
+  const float dt = 1.0f / 60;
+  for (int f = 0; f < 60 * 12; ++f) {
+    kelv_sim::car::CarInput in;
+    in.throttle = 1;
+    in.steer = std::sin(f * 0.01f) * 0.3f;
+    const bool cut = f == 90;  // skip the fly-by, as the player's key does
+    if (cut) s.timeline.truncate(s.race, s.fly_by);
+    kelv_sim::replay::ReplayRecorder::push_frame(rec, dt, in, std::nullopt, cut);
+    s.advance(dt, in, 0, false);
+  }
+  auto v = Session::from_replay(game().path(), rec);
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_TRUE(v->playback);
+  for (const auto& f : rec.frames) kelv_sim::replay::Replay::apply_frame(v->race, f);
+  ASSERT_EQ(v->race.cars.size(), s.race.cars.size());
+  for (size_t i = 0; i < s.race.cars.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&v->race.cars[i].car.pos, &s.race.cars[i].car.pos, sizeof(Vec3)), 0);
+    EXPECT_EQ(std::memcmp(&v->race.cars[i].car.vel, &s.race.cars[i].car.vel, sizeof(Vec3)), 0);
+  }
+  EXPECT_EQ(v->race.clock_ms, s.race.clock_ms);
+}
+
+TEST(DriveSession, TheViewNeverChangesTheRace) {
+  Session s = session({1, 2, 3, 1});
+  all_meshes(s);
+  auto plain = kelv_sim::session::Race::create([&] {
+    kelv_sim::session::RaceSetup setup;
+    setup.game_dir = game().path();
+    setup.track = 1;
+    setup.cars = {1, 2, 3, 1};
+    setup.human = 0;
+    setup.laps = 2;
+    return setup;
+  }());
+  ASSERT_TRUE(plain);
+  plain->set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
+  const float dt = 1.0f / 60;
+  kelv_sim::car::CarInput in;
+  in.throttle = 1;
+  in.steer = 0.6f;
+  RaceView view;
+  for (int f = 0; f < 60 * 20; ++f) {
+    s.cam_mode = CamMode(f / 100 % 6);
+    if (f % 300 == 0) s.next_car();
+    s.advance(dt, in, 0, false);
+    s.view_into(view, s.race_view_pose(), true, f % 2 == 0);
+    plain->sim_step(dt, in, false, 0);
+  }
+  for (size_t i = 0; i < s.race.cars.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&s.race.cars[i].car.pos, &plain->cars[i].car.pos, sizeof(Vec3)), 0) << i;
+    EXPECT_EQ(
+        std::memcmp(&s.race.cars[i].car.rot, &plain->cars[i].car.rot, sizeof(kelv_sim::vec::Mat3)),
+        0);
+  }
+}
+
+TEST(DriveSession, ALongDriveKeepsEveryRingBounded) {
+  struct Saved {
+    kelv_tune::tune::UsizeCell* cell;
+    uint64_t value;
+  };
+  const std::vector<Saved> saved = {{&kelvview::fx::SKID_RING, 40},
+                                    {&kelvview::fx::PARTICLE_RING, 30},
+                                    {&kelvview::fx::LIGHT_WALL_RING, 20},
+                                    {&kelvview::fx::TRAIL_RING, 10},
+                                    {&kelvview::timeline::TIMELINE_KEYS, 5}};
+  std::vector<uint64_t> before;
+  for (const Saved& c : saved) {
+    before.push_back(tune::load_usize(*c.cell));
+    tune::store_usize(*c.cell, c.value);
+  }
+  Session s = session({1, 2, 3, 1});
+  s.race.set_name_cheat(kelv_sim::cheats::NameCheat::Tron);  // light walls too
+  all_meshes(s);
+  kelv_sim::car::CarInput in;
+  in.throttle = 1;
+  in.steer = 1;  // circles: slides, smoke, marks
+  in.handbrake = 1;
+  run(s, 40, in);
+  for (size_t k = 0; k < saved.size(); ++k) tune::store_usize(*saved[k].cell, before[k]);
+
+  EXPECT_EQ(s.timeline.size(), 5u);
+  EXPECT_LE(s.skids.segments().size(), 40u);
+  EXPECT_LE(s.effects.particles().size(), 30u);
+  EXPECT_EQ(s.walls.segments().size(), 20u);
+  EXPECT_LE(s.trails.prints().size(), 10u);
+  EXPECT_GT(s.skids.segments().size(), 0u);
+  EXPECT_GT(s.spawned.smoke + s.spawned.grass, 0u);
+
+  s.reset_effects();
+  EXPECT_TRUE(s.skids.segments().empty());
+  EXPECT_TRUE(s.effects.particles().empty());
+  EXPECT_TRUE(s.walls.segments().empty());
+  EXPECT_TRUE(s.trails.prints().empty());
+  EXPECT_TRUE(s.skid_mark_quads().empty());
+}
+
+TEST(DriveSession, SmokeAndSparksSwitchesGateSpawning) {
+  Session s = session({1, 2, 3, 1});
+  s.smoke = false;
+  s.sparks = false;
+  kelv_sim::car::CarInput in;
+  in.throttle = 1;
+  in.steer = 1;
+  in.handbrake = 1;
+  run(s, 25, in);
+  EXPECT_EQ(s.spawned, SpawnCounts{});
+  EXPECT_TRUE(s.effects.particles().empty());
+}
+
+TEST(DriveSession, DefaultGrid) {
+  struct Case {
+    uint32_t player;
+    std::vector<uint32_t> grid;
+  };
+  for (const Case& c : {Case{3, {1, 2, 4, 5, 6, 7, 8, 3}}, Case{1, {2, 3, 4, 5, 6, 7, 8, 1}},
+                        Case{10, {1, 2, 3, 4, 5, 6, 7, 10}}, Case{12, {1, 2, 3, 4, 5, 6, 7, 12}}})
+    EXPECT_EQ(default_grid(c.player), c.grid) << c.player;
+}
+
+TEST(DriveSession, LookBackSeesBehindTheCarInSceneSpace) {
+  Session s = session();
+  run(s, 13);
+  const auto [eye, look] = s.in_car_look_back();
+  const auto cp = s.race.car_view(s.followed);
+  const Vec3 e{eye[0], eye[1], -eye[2]}, l{look[0], look[1], -look[2]};
+  EXPECT_LT(length(e - cp.pos), 2.0f);
+  EXPECT_LT(dot(l - e, cp.rot.axis[2]), 0.0f);
+}
+
+TEST(DriveSession, BlobShadowsLieUnderTheCarsWithMeshes) {
+  Session s = session();
+  run(s, 1);
+  std::vector<kelvview::render::Vertex> v;
+  s.blob_shadows({}, v);
+  EXPECT_TRUE(v.empty());  // no meshes yet: no cars drawn
+  all_meshes(s);
+  s.blob_shadows({}, v);
+  ASSERT_EQ(v.size(), 6 * s.race.cars.size());
+  for (size_t i = 0; i < s.race.cars.size(); ++i) {
+    const auto cp = s.race.car_view(i);
+    const Vec3 p = cp.pos + cp.rot.axis[1] * s.race.cars[i].car.model_offset();
+    float cx = 0, cz = 0;
+    for (size_t k = 0; k < 6; ++k) {
+      const auto& x = v[i * 6 + k];
+      EXPECT_NEAR(x.pos[1], p.y, 0.1f);  // on the ground the car stands on
+      EXPECT_EQ(x.color[0], 0.0f);
+      cx += x.pos[0] / 6;
+      cz += x.pos[2] / 6;
+    }
+    EXPECT_NEAR(cx, p.x, 0.5f);
+    EXPECT_NEAR(cz, -p.z, 0.5f);
+  }
+  std::vector<kelvview::render::Vertex> w;
+  const std::array<bool, 3> without{false, true, false};
+  s.blob_shadows(without, w);
+  EXPECT_EQ(w.size(), 12u);
+  auto sf = sheet_floats(game().path(), 1);
+  ASSERT_TRUE(sf) << sf.error();
+  EXPECT_TRUE(sf->shadow);
+  EXPECT_NEAR(sf->size, s.shadow_size[0], 1e-4f);
+  EXPECT_FALSE(sheet_floats(game().path(), 99));
+}
+
+TEST(DriveSession, ACarSlotWithoutMeshesIsLeftOut) {
+  Session s = session();
+  kelvview::scene::Scene scene;
+  for (size_t c = 0; c < 3 * kelvview::scene::CAR_MESHES; ++c)
+    scene.car_meshes.push_back(c / 5 == 1 ? kelvview::scene::Mesh{} : kelvview::scene::Mesh(3));
+  scene_marks(s, scene);
+  std::vector<size_t> list;
+  s.car_list(list);
+  EXPECT_EQ(list, (std::vector<size_t>{0, 2}));
+  std::vector<Instance> inst;
+  s.car_meshes(inst, true);
+  ASSERT_EQ(inst.size(), 2 * kelvview::scene::CAR_MESHES);  // bodies and wheels
+  EXPECT_EQ(inst[0].model, 0u);
+  EXPECT_TRUE(inst[0].followed);
+  EXPECT_EQ(inst[5].model, 2u * kelvview::scene::CAR_MESHES);
+  EXPECT_EQ(inst[9].model, 2u * kelvview::scene::CAR_MESHES + 4);
+  EXPECT_FALSE(inst[5].followed);
+}
+
+// The followed car, projected with the frame's camera as the renderer
+// projects, lies low in the picture and in the middle across.
+TEST(DriveSession, CameraShakeFramePutsTheFollowedCarLowAndCentred) {
+  for (const CamMode mode : {CamMode::Chase, CamMode::FarChase}) {
+    Session s = session();
+    all_meshes(s);
+    s.fly_by = false;
+    s.cam_mode = mode;
+    kelv_sim::car::CarInput in;
+    in.throttle = 1;
+    run(s, 14, in);
+    const kelvview::render::Frame f = camera_shake(s.view(s.race_view_pose(), true, true));
+    const auto& c = f.camera;
+    ASSERT_FALSE(f.cars.empty());
+    const Instance* car = nullptr;
+    for (const Instance& i : f.cars)
+      if (i.followed && i.model % kelvview::scene::CAR_MESHES == 0) car = &i;
+    ASSERT_NE(car, nullptr);
+    const float cy = std::cos(c.yaw), sy = std::sin(c.yaw), cp = std::cos(c.pitch),
+                sp = std::sin(c.pitch);
+    const Vec3 dir{sy * cp, sp, -cy * cp}, right{cy, 0, sy};
+    const Vec3 up = kelv_sim::vec::cross(right, dir);
+    const Vec3 rel{car->matrix[12] - c.eye[0], car->matrix[13] - c.eye[1],
+                   car->matrix[14] - c.eye[2]};
+    const float depth = dot(rel, dir);
+    ASSERT_GT(depth, 0.3f);
+    const float W = 640, H = 480, F = W / 2 / std::tan(c.fov_x * 3.14159265f / 360);
+    const float x = W / 2 + F * dot(rel, right) / depth;
+    const float y = H / 2 - F * dot(rel, up) / depth;
+    EXPECT_NEAR(x, W / 2, W * 0.05f);
+    EXPECT_GT(y, H / 2);
+    EXPECT_LT(y, H * 0.9f);
+    EXPECT_EQ(f.shadows.size(), 6 * s.race.cars.size());
+    EXPECT_EQ(f.camera.fov_x, tune::load_f32(FOV_X));
+  }
+}
+
+}  // namespace
