@@ -32,6 +32,13 @@
 #include "kelvrun/stats.hpp"
 #include "kelvview/ui/ui.hpp"
 
+namespace kelvview::render {
+struct Frame;
+}
+namespace kelvview::drive {
+struct Session;
+}
+
 namespace kelvrun::front {
 
 // The kind of the next race.
@@ -308,6 +315,11 @@ struct Game {
   // window; over a watched replay in the modern HUD it brings the transport
   // card up.
   void set_pointer(float x, float y, uint32_t window_w, uint32_t window_h);
+  // Fills the rear-view mirror's view request from the running race, for a
+  // window of window_w x window_h pixels showing the race canvas.
+  void rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive::Session& session,
+                        const kelvview::ui::Canvas& canvas, uint32_t window_w,
+                        uint32_t window_h) const;
 
   // The whole starting state from an installed game folder (used unchecked).
   // Never fails and prints nothing: what is missing leaves its table empty or

@@ -111,6 +111,7 @@ struct RaceView {
   std::vector<render::CarRecord> car_records;
   std::vector<Vertex> shadows, skids, smoke, sparks, light_walls, trails;
   std::vector<std::array<float, 4>> grass_cars;
+  std::vector<std::array<float, 3>> flip_points;
   bool detailed_skids = false;
 };
 
@@ -217,6 +218,13 @@ struct Session {
   void car_flags(std::vector<uint32_t>& out) const;
   void car_positions(std::vector<std::array<float, 3>>& out) const;
   void car_list(std::vector<size_t>& out) const;
+  // The per-car records of the cars with meshes.
+  void car_records(std::vector<render::CarRecord>& out) const;
+  // The eye's right and up axes of a pose (simulation coordinates).
+  static std::pair<kelv_sim::vec::Vec3, kelv_sim::vec::Vec3> eye_axes(const Pose& pose);
+  // The particle quads seen from a pose.
+  void particle_quads(const Pose& pose, std::vector<Vertex>& smoke,
+                      std::vector<Vertex>& sparks) const;
   void light_wall_quads(std::vector<Vertex>& out) const { walls.quads(out); }
   std::vector<Vertex> skid_mark_quads() const;
   // Blob shadows under every car not flagged in `without` (per car).

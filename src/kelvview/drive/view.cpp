@@ -152,6 +152,32 @@ void Session::car_list(std::vector<size_t>& out) const {
     if (has_meshes(*this, i)) out.push_back(i);
 }
 
+void Session::car_records(std::vector<render::CarRecord>& out) const {
+  for (size_t i = 0; i < race.cars.size(); ++i) {
+    if (!has_meshes(*this, i)) continue;
+    const auto& rc = race.cars[i];
+    const CarPose cp = race.car_view(i);
+    out.push_back({fx::scene(cp.pos + cp.rot.axis[1] * rc.car.model_offset()), uint32_t(i),
+                   rc.last_brake, rc.car.upside_down});
+  }
+}
+
+std::pair<Vec3, Vec3> Session::eye_axes(const Pose& p) {
+  Vec3 d = p.look - p.eye;
+  const float dl = length(d);
+  d = dl > 1e-6f ? d / dl : Vec3{0, 0, 1};
+  Vec3 right = cross(UP, d);
+  const float rl = length(right);
+  right = rl > 1e-4f ? right / rl : Vec3{1, 0, 0};
+  return {right, cross(d, right)};
+}
+
+void Session::particle_quads(const Pose& p, std::vector<Vertex>& smoke,
+                             std::vector<Vertex>& sparks) const {
+  const auto [right, up] = eye_axes(p);
+  effects.quads(right, up, {marks.smoke, marks.grass, marks.sparks}, smoke, sparks);
+}
+
 std::vector<Vertex> Session::skid_mark_quads() const {
   std::vector<Vertex> out;
   skids.quads(out);
@@ -191,29 +217,20 @@ void Session::view_into(RaceView& out, const Pose& p, bool skid_marks, bool deta
   out.props.clear();
   out.car_records.clear();
   out.grass_cars.clear();
+  out.flip_points.clear();
   out.detailed_skids = detailed;
   if (race.cars.empty()) return;
 
   car_meshes(out.cars, true);
-  for (size_t i = 0; i < race.cars.size(); ++i) {
-    if (!has_meshes(*this, i)) continue;
-    const auto& rc = race.cars[i];
-    const CarPose cp = race.car_view(i);
-    out.car_records.push_back({fx::scene(cp.pos + cp.rot.axis[1] * rc.car.model_offset()),
-                               uint32_t(i), rc.last_brake, rc.car.upside_down});
-  }
+  car_records(out.car_records);
+  flip_points(out.flip_points);
   blob_shadows({}, out.shadows);
   if (skid_marks) skids.quads(out.skids);
 
-  // The eye's axes for the particles.
+  particle_quads(p, out.smoke, out.sparks);
   Vec3 d = p.look - p.eye;
   const float dl = length(d);
   d = dl > 1e-6f ? d / dl : Vec3{0, 0, 1};
-  Vec3 right = cross(UP, d);
-  const float rl = length(right);
-  right = rl > 1e-4f ? right / rl : Vec3{1, 0, 0};
-  const Vec3 up = cross(d, right);
-  effects.quads(right, up, {marks.smoke, marks.grass, marks.sparks}, out.smoke, out.sparks);
   walls.quads(out.light_walls);
   trails.quads(out.trails);
 
@@ -293,6 +310,8 @@ render::Frame camera_shake(const RaceView& view) {
   f.camera = {view.camera.eye,       view.camera.yaw,  view.camera.pitch,
               tune::load_f32(FOV_X), view.camera.zoom, view.camera.far_scale};
   f.cars = view.cars;
+  for (const Instance& i : view.cars)
+    if (i.followed) f.followed_car.push_back(i);
   f.props = view.props;
   f.car_records = view.car_records;
   f.shadows = view.shadows;
@@ -303,6 +322,7 @@ render::Frame camera_shake(const RaceView& view) {
   f.light_walls = view.light_walls;
   f.trails = view.trails;
   f.grass_cars = view.grass_cars;
+  f.flip_points = view.flip_points;
   return f;
 }
 

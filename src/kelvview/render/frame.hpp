@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kelvview/render/vertex.hpp"
+#include "kelvview/ui/batch.hpp"
 
 namespace kelvview::render {
 
@@ -67,8 +68,11 @@ struct CarRecord {
 struct Frame {
   Camera camera;
   Viewport viewport;
-  std::vector<Instance> cars;   // bodies and wheels
-  std::vector<Instance> props;  // the finish emblem
+  bool mirrored = false;               // drawn mirrored left to right (the rear-view mirror)
+  std::vector<Instance> cars;          // bodies and wheels
+  std::vector<Instance> followed_car;  // the followed car's own instances
+  std::vector<Instance> props;         // the finish emblem
+  std::vector<std::array<float, 3>> flip_points;  // upside-down cars, scene space
   std::vector<CarRecord> car_records;
   std::vector<Vertex> shadows;  // blob shadow quads, 6 vertices each
   std::vector<Vertex> skids;    // skid mark quads (vs_skid conventions)
@@ -79,6 +83,8 @@ struct Frame {
   std::vector<Vertex> trails;  // grass footprints (grass shader's car list fills from cars)
   // The pressing cars the grass bends under: scene x, y, z and radius.
   std::vector<std::array<float, 4>> grass_cars;
+  // The view's 2D layer, drawn over it (the mirror's frame).
+  std::optional<ui::Batch> overlay;
 };
 
 }  // namespace kelvview::render

@@ -1,0 +1,46 @@
+// The rear-view mirror's view request: the race seen backwards from the
+// driver's seat, with the same moving content the main race view gathers,
+// drawn in the mirror box with its frame.
+
+#include "kelv-tune/tune.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/mirror.hpp"
+#include "kelvview/drive/session.hpp"
+#include "kelvview/render/frame.hpp"
+
+namespace kelvrun::front {
+
+void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive::Session& session,
+                            const kelvview::ui::Canvas& canvas, uint32_t window_w,
+                            uint32_t window_h) const {
+  namespace drive = kelvview::drive;
+  const auto [eye, target] = session.in_car_look_back();
+  const LookAngles a = look_angles(eye, target);
+
+  out.camera = {eye,
+                a.yaw,
+                a.pitch,
+                kelv_tune::tune::load_f32(drive::FOV_X),
+                MIRROR_VIEW.zoom,
+                MIRROR_VIEW.far_scale};
+  out.mirrored = MIRROR_VIEW.mirrored;
+
+  session.car_meshes(out.cars, true);
+  session.followed_car_meshes(out.followed_car);
+  session.flip_points(out.flip_points);
+  session.car_records(out.car_records);
+  // The particles face the mirror's eye.
+  const drive::Pose look_back{{eye[0], eye[1], -eye[2]}, {target[0], target[1], -target[2]}};
+  session.particle_quads(look_back, out.smoke, out.sparks);
+  session.light_wall_quads(out.light_walls);
+
+  const MirrorGeometry g = mirror_geometry(canvas, window_w, window_h);
+  out.viewport = {g.viewport.x, g.viewport.y, g.viewport.w, g.viewport.h};
+  if (ui) {
+    auto layer = kelvview::ui::Batch::create(*ui, canvas);
+    for (const Rect& r : g.frame) layer.rect(r.x, r.y, r.w, r.h, MIRROR_FRAME_COLOUR);
+    out.overlay = std::move(layer);
+  }
+}
+
+}  // namespace kelvrun::front
