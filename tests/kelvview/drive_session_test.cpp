@@ -293,17 +293,84 @@ TEST(DriveSession, ALongDriveKeepsEveryRingBounded) {
   EXPECT_TRUE(s.skid_mark_quads().empty());
 }
 
+// Two drives per case: circles with the handbrake pulled throw smoke; straight
+// on at full throttle the car leaves the oval and hits the arena's wall, which
+// throws sparks. Each only while its switch is on.
 TEST(DriveSession, SmokeAndSparksSwitchesGateSpawning) {
-  Session s = session({1, 2, 3, 1});
-  s.smoke = false;
-  s.sparks = false;
-  kelv_sim::car::CarInput in;
-  in.throttle = 1;
-  in.steer = 1;
-  in.handbrake = 1;
-  run(s, 25, in);
-  EXPECT_EQ(s.spawned, SpawnCounts{});
-  EXPECT_TRUE(s.effects.particles().empty());
+  struct Case {
+    bool smoke, sparks;
+  };
+  for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+    SpawnCounts total;
+    for (const bool circles : {true, false}) {
+      Session s = session({1, 2, 3, 1});
+      s.smoke = c.smoke;
+      s.sparks = c.sparks;
+      kelv_sim::car::CarInput in;
+      in.throttle = 1;
+      in.steer = circles ? 1.0f : 0.0f;
+      in.handbrake = circles ? 1 : 0;
+      run(s, 40, in);
+      total.smoke += s.spawned.smoke;
+      total.sparks += s.spawned.sparks;
+    }
+    SCOPED_TRACE(testing::Message() << c.smoke << c.sparks);
+    EXPECT_EQ(total.smoke > 0, c.smoke);
+    EXPECT_EQ(total.sparks > 0, c.sparks);
+  }
+}
+
+TEST(DriveSession, CheatCamerasAndTheirBodyLevels) {
+  namespace cheats = kelv_sim::cheats;
+  Session s = session();
+  s.fly_by = false;
+  run(s, 13);
+  const auto cp = s.race.car_view(s.followed);
+  const Vec3 f = ground_forward(cp.rot);
+
+  // Top-down: only the frame's pose is replaced, the listener's is not.
+  s.race.set_name_cheat(cheats::NameCheat::Lontavrik);
+  s.graphics_mode = false;
+  s.camera_tick(0);
+  const Pose top = s.race_view_pose();
+  const Vec3 want = cp.pos + f * cheats::TOPDOWN_AHEAD + Vec3{0, cheats::TOPDOWN_UP, 0};
+  EXPECT_LT(length(top.eye - want), 1e-3f);
+  EXPECT_NE(s.view_pose().eye, top.eye);
+  EXPECT_NEAR(s.camera.pitch, -1.5707963f, 0.01f);
+  EXPECT_EQ(s.body_level(), cheats::TOPDOWN_LEVEL);
+
+  // The old chase camera settles TOBRAZEL_UP above and TOBRAZEL_BACK behind.
+  s.race.set_name_cheat(cheats::NameCheat::Tobrazel);
+  s.reset_camera();
+  s.camera_tick(0);
+  const Vec3 e = eye_in_car(s, s.view_pose());
+  EXPECT_NEAR(e.z, -cheats::TOBRAZEL_BACK, 0.5f);
+  EXPECT_NEAR(e.y, cheats::TOBRAZEL_UP, 0.5f);
+  EXPECT_EQ(s.body_level(), cheats::TOBRAZEL_LEVEL);
+  s.graphics_mode = true;
+  EXPECT_EQ(s.body_level(), 0);
+}
+
+TEST(DriveSession, FinishEmblemStandsBeforeTheGoalCamera) {
+  Session s = session();
+  all_meshes(s);
+  s.marks.emblems = {7u, 8u, 9u};
+  run(s, 13);
+  s.cam_mode = CamMode::Goal;
+  s.camera_tick(0);
+  EXPECT_TRUE(s.view(s.view_pose(), false, false).props.empty());  // not finished yet
+  s.race.cars[s.followed].progress.finished = 90000;
+  s.race.cars[2].progress.finished = 80000;  // a car ahead: second place
+  const RaceView v = s.view(s.view_pose(), false, false);
+  ASSERT_EQ(v.props.size(), 1u);
+  EXPECT_EQ(v.props[0].model, 8u);
+  const Pose p = s.view_pose();
+  const Vec3 at{v.props[0].matrix[12], v.props[0].matrix[13], -v.props[0].matrix[14]};
+  EXPECT_NEAR(length(at - p.eye), tune::load_f32(EMBLEM_AHEAD), 1e-3f);
+  EXPECT_GT(dot(at - p.eye, p.look - p.eye), 0.0f);
+  s.cam_mode = CamMode::Chase;
+  s.camera_tick(0);
+  EXPECT_TRUE(s.view(s.view_pose(), false, false).props.empty());
 }
 
 TEST(DriveSession, DefaultGrid) {
