@@ -30,10 +30,11 @@ TEST(MirrorView, LooksBackFromTheDriverWithTheRaceContent) {
   kelvview::render::Frame frame;
   game.rear_view_mirror(frame, *s, kelvview::ui::Canvas::for_window(1920, 1080), 1920, 1080);
 
-  EXPECT_EQ(frame.viewport.x, 735.0f);
-  EXPECT_EQ(frame.viewport.y, 13.5f);
-  EXPECT_EQ(frame.viewport.width, 450.0f);
-  EXPECT_EQ(frame.viewport.height, 126.0f);
+  ASSERT_TRUE(frame.viewport);
+  EXPECT_EQ(frame.viewport->x, 735.0f);
+  EXPECT_EQ(frame.viewport->y, 13.5f);
+  EXPECT_EQ(frame.viewport->width, 450.0f);
+  EXPECT_EQ(frame.viewport->height, 126.0f);
   EXPECT_TRUE(frame.mirrored);
   EXPECT_EQ(frame.camera.eye, s->in_car_look_back().first);
   // The view direction points against the followed car's forward axis.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kelvview/drive/session.hpp"
+#include "kelvview/render/camera.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
@@ -472,14 +473,20 @@ TEST(DriveSession, CameraShakeFramePutsTheFollowedCarLowAndCentred) {
                    car->matrix[14] - c.eye[2]};
     const float depth = dot(rel, dir);
     ASSERT_GT(depth, 0.3f);
-    const float W = 640, H = 480, F = W / 2 / std::tan(c.fov_x * 3.14159265f / 360);
+    const float fov = tune::load_f32(FOV_X);
+    const float W = 640, H = 480, F = W / 2 / std::tan(fov * 3.14159265f / 360);
     const float x = W / 2 + F * dot(rel, right) / depth;
     const float y = H / 2 - F * dot(rel, up) / depth;
     EXPECT_NEAR(x, W / 2, W * 0.05f);
     EXPECT_GT(y, H / 2);
     EXPECT_LT(y, H * 0.9f);
     EXPECT_EQ(f.shadows.size(), 6 * s.race.cars.size());
-    EXPECT_EQ(f.camera.fov_x, tune::load_f32(FOV_X));
+    // The renderer's own projection agrees.
+    const auto at = kelvview::render::project_point(
+        c, fov, W, H, {car->matrix[12], car->matrix[13], car->matrix[14]});
+    ASSERT_TRUE(at);
+    EXPECT_NEAR((*at)[0], x, 0.01f);
+    EXPECT_NEAR((*at)[1], y, 0.01f);
   }
 }
 

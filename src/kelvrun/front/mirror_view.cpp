@@ -17,12 +17,11 @@ void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive:
   const auto [eye, target] = session.in_car_look_back();
   const LookAngles a = look_angles(eye, target);
 
-  out.camera = {eye,
-                a.yaw,
-                a.pitch,
-                kelv_tune::tune::load_f32(drive::FOV_X),
-                MIRROR_VIEW.zoom,
-                MIRROR_VIEW.far_scale};
+  out.camera.eye = eye;
+  out.camera.yaw = a.yaw;
+  out.camera.pitch = a.pitch;
+  out.camera.zoom = MIRROR_VIEW.zoom;
+  out.camera.far_scale = MIRROR_VIEW.far_scale;
   out.mirrored = MIRROR_VIEW.mirrored;
 
   session.car_meshes(out.cars, true);
@@ -35,7 +34,7 @@ void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive:
   session.light_wall_quads(out.light_walls);
 
   const MirrorGeometry g = mirror_geometry(canvas, window_w, window_h);
-  out.viewport = {g.viewport.x, g.viewport.y, g.viewport.w, g.viewport.h};
+  out.viewport = kelvview::render::Viewport{g.viewport.x, g.viewport.y, g.viewport.w, g.viewport.h};
   if (ui) {
     auto layer = kelvview::ui::Batch::create(*ui, canvas);
     for (const Rect& r : g.frame) layer.rect(r.x, r.y, r.w, r.h, MIRROR_FRAME_COLOUR);

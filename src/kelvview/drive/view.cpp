@@ -307,8 +307,11 @@ void scene_marks(Session& session, const scene::Scene& scene) {
 
 render::Frame camera_shake(const RaceView& view) {
   render::Frame f;
-  f.camera = {view.camera.eye,       view.camera.yaw,  view.camera.pitch,
-              tune::load_f32(FOV_X), view.camera.zoom, view.camera.far_scale};
+  f.camera.eye = view.camera.eye;
+  f.camera.yaw = view.camera.yaw;
+  f.camera.pitch = view.camera.pitch;
+  f.camera.zoom = view.camera.zoom;
+  f.camera.far_scale = view.camera.far_scale;
   f.cars = view.cars;
   for (const Instance& i : view.cars)
     if (i.followed) f.followed_car.push_back(i);

@@ -1,90 +1,149 @@
 #pragma once
-// The draw request of one 3D view, as far as the race view fills it: the
-// camera, the viewport, the car instances and the effect meshes of a race.
-// The frame renderer owns the record and adds its own fields to it; the race
-// view (drive::camera_shake) and the rear-view mirror fill only these.
+// Frame: the draw request of one 3D view, handed to Gpu::draw_frame. The race
+// view, the rear-view mirror, the menus' backdrop and the car previews each
+// fill one per frame; nothing in it outlives the frame.
 //
 // Frames: scene space (metres, y up, z negated with respect to the
-// simulation; a simulation point (x, y, z) is the scene point (x, y, -z)).
-// Matrices are column-major 4x4, model to scene. Projection contract: with
-// cy, sy the cosine and sine of yaw and cp, sp those of pitch the view
-// direction is (sy cp, sp, -cy cp) and the right axis (cy, 0, sy); a point at
-// `depth` in front of the eye and x, y off it along the right and up axes
-// lies at (W/2 + F x / depth, H/2 - F y / depth) in a W x H picture, where
-// F = W / 2 / tan(fov_x / 2) on pictures up to 4:3 and the 4:3 width of the
-// picture's height (F = H 2/3 at fov_x 90) on wider ones.
+// simulation). Matrices are column-major 4x4, model to scene. Vertex lists
+// are triangle lists in the `Vertex` conventions of their shaders (six
+// vertices a quad). Colours are 0..1.
+//
+// The classic look reads the scene, the viewport, the instance lists, the
+// effect lists and the 2D layer; the fields marked "remaster" are carried for
+// the remaster look and ignored by the classic one. Lists longer than the
+// renderer's room are cut, never written past it (see frame_renderer.hpp).
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "kelvview/render/camera.hpp"
+#include "kelvview/render/globals.hpp"
 #include "kelvview/render/vertex.hpp"
 #include "kelvview/ui/batch.hpp"
 
+namespace kelvview::scene {
+struct Scene;
+}
+
 namespace kelvview::render {
 
-// The view's camera.
-struct Camera {
-  std::array<float, 3> eye{};  // scene space
-  float yaw = 0;               // radians
-  float pitch = 0;             // radians
-  float fov_x = 90;            // degrees across a 4:3 picture
-  float zoom = 1;              // narrows the field of view by this factor
-  float far_scale = 1;         // scales the far plane and fog distances
-
-  bool operator==(const Camera&) const = default;
-};
-
-// A rectangle of the window in pixels; a zero size means the whole window.
+// A rectangle of the window in pixels, (x, y) its top-left corner.
 struct Viewport {
   float x = 0, y = 0, width = 0, height = 0;
 
   bool operator==(const Viewport&) const = default;
 };
 
-// One drawn model: a scene model slot (car c's part p is c x CAR_MESHES + p,
-// a prop is its prop index) and where it stands.
+// One drawn model. For cars the slot is a scene car mesh: car c's mesh k
+// (0 body, 1..4 wheels) is CAR_MESHES c + k; for props it is the prop index.
 struct Instance {
   uint32_t model = 0;
-  std::array<float, 16> matrix{};  // column-major, model to scene
+  Mat4 matrix = IDENTITY;  // model to scene
   std::array<float, 3> tint{1, 1, 1};
-  uint8_t level = 0;      // body detail level to draw (0 = the best)
+  uint8_t level = 0;      // body detail level (remaster)
   bool followed = false;  // the car the camera follows
+  float wheel_spin = 0;   // radians; turns the calipers back on wheel meshes
 
   bool operator==(const Instance&) const = default;
 };
 
-// The per-car record the car shading reads (lamps, brake lights, flips).
+// The per-car record of the car shading (lamps, brake lights).
 struct CarRecord {
   std::array<float, 3> position{};  // scene space, the car's model origin
   uint32_t car = 0;                 // car index in the race
-  float brake = 0;                  // 0..1, lights the brake lamps
-  bool flipped = false;             // drawn upside down
+  float brake = 0;                  // 0..1
+  bool flipped = false;
 
   bool operator==(const CarRecord&) const = default;
 };
 
+// A car's lamp as a light source (remaster).
+struct CarLamp {
+  std::array<float, 3> position{};
+  float range = 0;
+  std::array<float, 3> colour{};
+  uint8_t kind = 0;  // 0 headlight, 1 tail light
+  std::array<float, 3> axis{};
+  std::array<float, 3> up{};
+
+  bool operator==(const CarLamp&) const = default;
+};
+
+// A mesh given by the caller (the backdrop's layer kind 3). Unlit meshes keep
+// their vertex colours as the world does; lit ones take the object light.
+struct MeshDraw {
+  std::vector<Vertex> vertices;
+  Mat4 matrix = IDENTITY;
+  bool lit = false;
+};
+
+// The hologram's glass cards (remaster): centre xy, half extents zw, window px.
+struct GlassView {
+  std::vector<Vec4> cards;  // at most HOLO_RECTS
+  float radius = 0;
+};
+
+// Frosted cards over the scene (remaster).
+struct SceneFrost {
+  std::vector<Vec4> cards;  // at most FROST_CARDS
+  float radius = 0;
+  float blur = 0;
+};
+
+// The car preview's paint (remaster).
+struct PreviewPaint {
+  std::optional<uint32_t> slot{};
+  float glow = 0;
+  std::array<std::array<float, 3>, 3> colours{};
+  std::array<uint8_t, 3> finishes{};
+};
+
+/// Frosted cards a frame carries at most.
+inline constexpr size_t FROST_CARDS = 12;
+/// The view mode every view is drawn as.
+inline constexpr uint8_t VIEW_MODE_NORMAL = 2;
+
 struct Frame {
-  Camera camera;
-  Viewport viewport;
-  bool mirrored = false;               // drawn mirrored left to right (the rear-view mirror)
+  // The scene drawn (the installed one's CPU record): halos, lights, props
+  // and sky colours come from it. None: only what the frame lists.
+  const scene::Scene* scene = nullptr;
+  Camera camera;                       // as the frame's builder chose it; draw_frame takes its own
+  std::optional<Viewport> viewport{};  // none: the whole window
+  bool mirrored = false;               // x flipped (the rear-view mirror)
+
   std::vector<Instance> cars;          // bodies and wheels
-  std::vector<Instance> followed_car;  // the followed car's own instances
-  std::vector<Instance> props;         // the finish emblem
-  std::vector<std::array<float, 3>> flip_points;  // upside-down cars, scene space
+  std::vector<Instance> cars_second;   // drawn after the first list
+  std::vector<Instance> followed_car;  // the followed car's own instances (also in `cars`)
+  std::vector<Instance> see_through;   // ghosts: additive, no depth writes
+  std::vector<Instance> props;         // placed scene objects
+  std::optional<Instance> finish_emblem{};
   std::vector<CarRecord> car_records;
-  std::vector<Vertex> shadows;  // blob shadow quads, 6 vertices each
-  std::vector<Vertex> skids;    // skid mark quads (vs_skid conventions)
-  bool detailed_skids = false;  // skids drawn with the detailed shading
-  std::vector<Vertex> smoke;    // smoke and grass quads (fs_smoke conventions)
-  std::vector<Vertex> sparks;   // spark streaks (fs_spark conventions)
-  std::vector<Vertex> light_walls;
-  std::vector<Vertex> trails;  // grass footprints (grass shader's car list fills from cars)
-  // The pressing cars the grass bends under: scene x, y, z and radius.
+  std::vector<std::array<float, 3>> flip_points;  // upside-down cars, scene space
+
+  std::vector<Vertex> shadows;  // blob shadow quads
+  std::vector<Vertex> skids;    // skid marks (skid vertex conventions)
+  bool detailed_skids = false;  // remaster
+  std::vector<Vertex> smoke;    // smoke and grass puffs
+  std::vector<Vertex> sparks;
+  std::vector<Vertex> light_walls;  // remaster
+  std::vector<Vertex> trails;       // remaster
+  // Cars pressing the grass (remaster): scene x, y, z and radius; at most MAX_GRASS_CARS.
   std::vector<std::array<float, 4>> grass_cars;
-  // The view's 2D layer, drawn over it (the mirror's frame).
-  std::optional<ui::Batch> overlay;
+  std::vector<CarLamp> car_lamps;  // remaster
+  std::vector<MeshDraw> meshes;
+
+  bool hologram = false;  // draw the scene as the menus' hologram
+  float road_fade = 0;    // hologram road fade distance, m (0 none)
+  GlassView glass;
+  SceneFrost frost;
+  PreviewPaint preview;
+  uint8_t name_look = 0;   // the name cheat's look (0 none)
+  float wobble_phase = 0;  // radians
+  uint8_t view_mode = VIEW_MODE_NORMAL;
+  std::optional<ui::Batch> overlay{};  // the view's 2D layer (the mirror's frame)
+  std::optional<float> focus{};        // depth of field focus, m (remaster)
 };
 
 }  // namespace kelvview::render

@@ -26,6 +26,7 @@
 #include "kelv-data/bytes.hpp"
 #include "kelv-gpu/gpu.hpp"
 #include "kelvview/render/cell.hpp"
+#include "kelvview/render/frame_renderer.hpp"
 #include "kelvview/render/globals.hpp"
 #include "kelvview/render/pipelines.hpp"
 #include "kelvview/render/vertex.hpp"
@@ -318,6 +319,16 @@ class Gpu {
   LocalLightGpu upload_local_lights();
   // The grass edge map's textures and bind group (a 1 x 1 zero map without one).
   GrassTrailGpu upload_grass_trail(const scene::GrassEdges* edges);
+
+  // ---- the frame renderer (draw_frame.cpp) ----
+  // Records one 3D view into `encoder` (submitting what it held first, so
+  // that the view's buffer writes cannot reach an earlier view) and writes
+  // the view's uniforms and vertices through the queue. Nothing is drawn for
+  // a zero-size window or viewport or before a scene is installed.
+  void draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                  const gpu::TextureView& depth, uint32_t width, uint32_t height,
+                  const Camera& camera, const RemasterView& view, const Frame& frame);
+  FrameState frames{};
 
   // ---- the installed scene ----
   const SceneGpu* scene() const { return scene_.get(); }

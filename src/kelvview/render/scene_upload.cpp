@@ -494,6 +494,7 @@ void Gpu::forget_scene_state() {
   local_light.pending_cancel.reset();
   velocity.take().reset();
   velocity.give_back();
+  frames.forget_scene();
 }
 
 void Gpu::set_probe_input(std::shared_ptr<const scene::ProbeInput> input) {

@@ -1,0 +1,143 @@
+// A full classic race frame of the sample game on llvmpipe through gpu::: the
+// oval with eight cars (five meshes each), the track's halos, 64 smoke puffs,
+// 32 sparks, blob shadows and skid marks at 640 x 400, drawn with
+// Gpu::draw_frame and waited for. Counters: frames per second, and the
+// recording (CPU, draw_frame's own time) against the whole frame.
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "kelvview/render/device.hpp"
+#include "kelvview/render/gpu.hpp"
+#include "kelvview/scene/scene.hpp"
+#include "sample_game.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kelvview::render;
+using kelvview::scene::Scene;
+
+constexpr uint32_t W = 640, H = 400;
+
+struct Env {
+  gpu::Device device;
+  std::unique_ptr<Gpu> gpu;
+  Scene scene;
+};
+
+Env& env() {
+  static Env* e = [] {
+    auto* e = new Env;
+    auto adapter = new_instance().request_adapter();
+    if (!adapter) std::fprintf(stderr, "%s\n", adapter.error().c_str()), std::abort();
+    auto device = request_device(*adapter);
+    if (!device) std::fprintf(stderr, "%s\n", device.error().c_str()), std::abort();
+    e->device = *device;
+    e->gpu = Gpu::create(*adapter, *device, device->queue(), gpu::TextureFormat::Rgba8Unorm);
+    fs::path root = fs::temp_directory_path() / fmt::format("kelv-bench-frame-{}", ::getpid());
+    fs::remove_all(root);
+    fs::create_directories(root);
+    if (!kelv_sample::write_sample_game(root)) std::abort();
+    auto s = Scene::load_with_cars(root, 1, {1, 2, 3, 1, 2, 3, 1, 2}, {});
+    if (!s) std::fprintf(stderr, "%s\n", s.error().c_str()), std::abort();
+    e->scene = std::move(*s);
+    e->gpu->install_scene(e->scene);
+    fs::remove_all(root);
+    return e;
+  }();
+  return *e;
+}
+
+Vertex corner(std::array<float, 3> p, std::array<float, 2> uv, std::array<float, 4> c,
+              float layer) {
+  Vertex v;
+  v.pos = p;
+  v.uv = uv;
+  v.color = c;
+  v.layer = layer;
+  v.normal = {-100, 0, 0};
+  return v;
+}
+
+// A flat quad at height y around (x, z), half size r.
+void ground_quad(std::vector<Vertex>& out, float x, float y, float z, float r,
+                 std::array<float, 4> c, float layer = -1) {
+  const Vertex a = corner({x - r, y, z - r}, {0, 0}, c, layer),
+               b = corner({x + r, y, z - r}, {1, 0}, c, layer),
+               d = corner({x + r, y, z + r}, {1, 1}, c, layer),
+               e = corner({x - r, y, z + r}, {0, 1}, c, layer);
+  for (const Vertex& v : {a, b, d, a, d, e}) out.push_back(v);
+}
+
+Frame race_frame(const Scene& s) {
+  Frame f;
+  f.scene = &s;
+  const auto& p = s.start_pos;
+  const auto& d = s.start_dir;
+  const float smoke_layer = s.effect_textures.smoke.empty() ? 0 : float(s.effect_textures.smoke[0]);
+  for (uint32_t c = 0; c < 8; ++c) {
+    const float along = 6.0f + 7.0f * float(c / 2), side = (c % 2 ? 2.0f : -2.0f);
+    const float x = p[0] + d[0] * along - d[2] * side, z = p[2] + d[2] * along + d[0] * side;
+    for (uint32_t k = 0; k < kelvview::scene::CAR_MESHES; ++k) {
+      Instance i;
+      i.model = c * uint32_t(kelvview::scene::CAR_MESHES) + k;
+      i.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, p[1], z, 1};
+      f.cars.push_back(i);
+    }
+    ground_quad(f.shadows, x, p[1] + 0.02f, z, 1.2f, {0, 0, 0, 0.5f});
+    ground_quad(f.skids, x, p[1] + 0.01f, z - 3, 0.3f, {0.3f, 0.3f, 0.3f, 1});
+  }
+  for (uint32_t i = 0; i < 64; ++i)
+    ground_quad(f.smoke, p[0] + d[0] * float(10 + i % 16), p[1] + 0.5f + float(i / 16),
+                p[2] + d[2] * float(10 + i % 16), 0.8f, {0.8f, 0.8f, 0.8f, 0.6f}, smoke_layer);
+  for (uint32_t i = 0; i < 32; ++i)
+    ground_quad(f.sparks, p[0] + d[0] * float(8 + i % 8), p[1] + 0.3f,
+                p[2] + d[2] * float(8 + i % 8), 0.1f, {1, 0.8f, 0.3f, 1});
+  return f;
+}
+
+void BM_ClassicRaceFrame640x400(benchmark::State& state) {
+  Env& e = env();
+  Gpu& g = *e.gpu;
+  const Frame frame = race_frame(e.scene);
+  Camera cam =
+      camera_looking({e.scene.start_pos[0] - e.scene.start_dir[0] * 6, e.scene.start_pos[1] + 2.5f,
+                      e.scene.start_pos[2] - e.scene.start_dir[2] * 6},
+                     e.scene.start_dir);
+  const RemasterView view{};
+  using U = gpu::TextureUsage;
+  auto target = g.device.create_texture({.label = "bench target",
+                                         .size = {W, H, 1},
+                                         .format = gpu::TextureFormat::Rgba8Unorm,
+                                         .usage = U::RenderAttachment | U::CopySrc});
+  auto view_tex = target.create_view();
+  auto depth = g.depth_target(W, H);
+  double recording = 0;
+  int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    auto enc = g.device.create_command_encoder();
+    const auto t0 = std::chrono::steady_clock::now();
+    g.draw_frame(enc, view_tex, depth, W, H, cam, view, frame);
+    recording += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    auto index = g.queue.submit(enc.finish());
+    g.device.poll(true, index);
+    ++frames;
+  }
+  const double total =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["fps"] = double(frames) / total;
+  state.counters["recording_share"] = recording / total;
+  state.counters["recording_ms"] = 1000 * recording / double(std::max<int64_t>(frames, 1));
+  state.counters["world_tris"] = double(e.scene.world.size() / 3);
+}
+BENCHMARK(BM_ClassicRaceFrame640x400)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

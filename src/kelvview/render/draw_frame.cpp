@@ -1,0 +1,395 @@
+// Gpu::draw_frame in the classic look: one render pass in the view's
+// rectangle with, in order, the sky band, the world and its far silhouettes,
+// the props, the cars, the blob shadows, the flat skid marks, the halos, the
+// smoke, the sparks and the see-through cars; then the classic motion blur
+// (main view only) and the view's 2D layer.
+//
+// Uniforms: the "globals" buffer carries the view (the world is pre-lit:
+// ambient.w 0); "prop globals" the lit scene objects, whose vertices are
+// placed in scene space here, lit by the world lights nearest the eye; one
+// "car globals" buffer per car mesh drawn, with the car's matrix and the
+// world lights nearest the car. Fog: the classic depth fog from the track's
+// cue start to the far plane, far = the scene's view distance x the
+// player's view distance x the camera's far scale.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+#include "kelvview/render/gpu.hpp"
+#include "kelvview/render/scene_gpu.hpp"
+#include "kelvview/scene/scene.hpp"
+
+namespace kelvview::render {
+
+// The old frame's opacity when the classic motion blur lays it over the new one.
+// range: 0..0.95
+// area: Graphics/Motion blur
+KELV_TUNABLE_F32(MOTION_BLUR_ALPHA, 0.5f);
+
+namespace tune = kelv_tune::tune;
+
+namespace {
+
+using V3 = std::array<float, 3>;
+
+V3 transform_point(const Mat4& m, const V3& p) {
+  return {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12],
+          m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
+          m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
+}
+
+V3 transform_dir(const Mat4& m, const V3& d) {
+  return {m[0] * d[0] + m[4] * d[1] + m[8] * d[2], m[1] * d[0] + m[5] * d[1] + m[9] * d[2],
+          m[2] * d[0] + m[6] * d[1] + m[10] * d[2]};
+}
+
+float dist2(const V3& a, const V3& b) {
+  const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+  return x * x + y * y + z * z;
+}
+
+Vec4 v4(const V3& v, float w) {
+  return {v[0], v[1], v[2], w};
+}
+
+// The world's point lights nearest `origin`, nearest first, into myw (at
+// most MAX_MYW); returns how many.
+float nearest_lights(Globals& g, const scene::Scene* s, const V3& origin) {
+  if (!s) return 0;
+  const auto& lights = s->world_lights.lights;
+  std::array<std::pair<float, uint32_t>, MAX_MYW> best{};
+  size_t n = 0;
+  for (uint32_t i = 0; i < lights.size(); ++i) {
+    const float d = dist2(lights[i].pos, origin);
+    if (n == MAX_MYW && d >= best[n - 1].first) continue;
+    size_t at = n < MAX_MYW ? n++ : n - 1;
+    while (at > 0 && best[at - 1].first > d) {
+      best[at] = best[at - 1];
+      --at;
+    }
+    best[at] = {d, i};
+  }
+  for (size_t k = 0; k < n; ++k) {
+    const auto& l = lights[best[k].second];
+    g.myw[2 * k] = v4(l.pos, l.range);
+    g.myw[2 * k + 1] = v4(l.colour, l.strength);
+  }
+  return float(n);
+}
+
+// A range of the per-frame vertex list.
+struct Range {
+  uint32_t first = 0, count = 0;
+};
+
+// The per-frame vertex list with its room: an append that does not fit
+// whole is dropped.
+struct VertexList {
+  std::vector<Vertex>& out;
+  Range add(std::span<const Vertex> v) {
+    const size_t whole = v.size() / 3 * 3;
+    if (whole == 0 || out.size() + whole > FRAME_VERTICES) return {};
+    Range r{uint32_t(out.size()), uint32_t(whole)};
+    out.insert(out.end(), v.begin(), v.begin() + ptrdiff_t(whole));
+    return r;
+  }
+  // The mesh placed by `m` (positions and normals), whole or not at all.
+  Range add_placed(std::span<const Vertex> v, const Mat4& m) {
+    const size_t whole = v.size() / 3 * 3;
+    if (whole == 0 || out.size() + whole > FRAME_VERTICES) return {};
+    Range r{uint32_t(out.size()), uint32_t(whole)};
+    for (size_t i = 0; i < whole; ++i) {
+      Vertex p = v[i];
+      p.pos = transform_point(m, p.pos);
+      p.normal = transform_dir(m, p.normal);
+      out.push_back(p);
+    }
+    return r;
+  }
+};
+
+// One camera-facing quad per halo, `m` placing the halo records.
+void add_halos(std::vector<Vertex>& quads, std::span<const scene::Halo> halos, const Mat4& m,
+               const CameraAxes& axes) {
+  for (const scene::Halo& h : halos) {
+    const V3 a = transform_point(m, h.p0), b = transform_point(m, h.p1);
+    const V3 c = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+    const float r = h.size > 0 ? h.size : std::max(std::sqrt(dist2(a, b)) / 2, HALO_RADIUS);
+    auto corner = [&](float sx, float sy, float u, float v) {
+      Vertex o;
+      for (int i = 0; i < 3; ++i) o.pos[i] = c[i] + r * (sx * axes.right[i] + sy * axes.up[i]);
+      o.uv = {u, v};
+      o.color = {h.colour[0], h.colour[1], h.colour[2], 1};
+      o.layer = h.texture;
+      o.normal = h.tint;
+      return o;
+    };
+    const Vertex q[4] = {corner(-1, -1, 0, 1), corner(1, -1, 1, 1), corner(1, 1, 1, 0),
+                         corner(-1, 1, 0, 0)};
+    for (int i : {0, 1, 2, 0, 2, 3}) quads.push_back(q[i]);
+  }
+}
+
+std::span<const uint8_t> bytes(const Globals& g) {
+  return {reinterpret_cast<const uint8_t*>(&g), sizeof g};
+}
+
+}  // namespace
+
+std::optional<ViewRect> view_rect(const std::optional<Viewport>& viewport, uint32_t width,
+                                  uint32_t height) {
+  if (width == 0 || height == 0) return std::nullopt;
+  if (!viewport) return ViewRect{0, 0, width, height, true};
+  const Viewport& vp = *viewport;
+  // Not-a-number and negative sizes leave nothing.
+  if (!(vp.width > 0 && vp.height > 0) || !std::isfinite(vp.x) || !std::isfinite(vp.y))
+    return std::nullopt;
+  const double x0 = std::clamp(std::round(double(vp.x)), 0.0, double(width));
+  const double y0 = std::clamp(std::round(double(vp.y)), 0.0, double(height));
+  const double x1 = std::clamp(std::round(double(vp.x) + double(vp.width)), 0.0, double(width));
+  const double y1 = std::clamp(std::round(double(vp.y) + double(vp.height)), 0.0, double(height));
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  return ViewRect{uint32_t(x0), uint32_t(y0), uint32_t(x1 - x0), uint32_t(y1 - y0), false};
+}
+
+Vec4 sky_band(const Camera& camera, float focal, float width, float height, uint32_t image_width,
+              uint32_t image_height, float horizon, bool mirrored) {
+  const float two_pi = 2 * std::numbers::pi_v<float>;
+  // Screen row of the horizon ahead, 0 top to 1 bottom.
+  const float horizon_y = 0.5f + focal * std::tan(camera.pitch) / height;
+  float across = 2 * std::atan(width / 2 / focal) / two_pi;  // u per screen width
+  if (mirrored) across = -across;
+  const float centre = camera.yaw / two_pi;
+  if (image_width == 0 || image_height == 0) return {horizon_y, 1e-6f, centre, across};
+  // One turn spans width / |across| pixels; the image keeps its aspect.
+  const float band = float(image_height) / float(image_width) * width / std::abs(across) / height;
+  return {horizon_y - (1 - horizon) * band, band, centre, across};
+}
+
+CachedTarget& FrameState::target(const gpu::Device& device, const TargetKey& key) {
+  auto it = targets.find(key);
+  if (it != targets.end()) return it->second;
+  using U = gpu::TextureUsage;
+  CachedTarget t;
+  t.texture =
+      device.create_texture({.label = "frame history",
+                             .size = {key.width, key.height, 1},
+                             .format = key.format,
+                             .sample_count = key.samples,
+                             .usage = U::RenderAttachment | U::TextureBinding | U::CopyDst});
+  t.view = t.texture.create_view();
+  return targets.emplace(key, std::move(t)).first->second;
+}
+
+void FrameState::forget_scene() {
+  targets.clear();
+}
+
+void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                     const gpu::TextureView& depth, uint32_t width, uint32_t height,
+                     const Camera& camera, const RemasterView& view, const Frame& frame) {
+  const auto rect = view_rect(frame.viewport, width, height);
+  if (!rect || !scene_) return;
+  const SceneGpu& sg = *scene_;
+  const scene::Scene* sc = frame.scene;
+
+  // Earlier views in this encoder must run before this view's buffer writes.
+  queue.submit(encoder.finish());
+  encoder = device.create_command_encoder({.label = "frame"});
+
+  const float w = float(rect->width), h = float(rect->height);
+  const float focal = focal_length(w, h, view.fov_x, camera.zoom);
+  const float far = std::max(
+      (sc ? sc->view_distance : 180.0f) * view.view_distance * camera.far_scale, NEAR_PLANE * 2);
+  const Mat4 view_m = view_matrix(camera);
+  const Mat4 proj = projection_matrix(focal, w, h, NEAR_PLANE, far, frame.mirrored);
+  const CameraAxes axes = camera_axes(camera);
+  const float time =
+      shot_time
+          ? *shot_time
+          : std::chrono::duration<float>(std::chrono::steady_clock::now() - created_at).count();
+
+  // ---- the view's globals ----
+  Globals g;
+  g.view_proj = mat_mul(proj, view_m);
+  g.view = view_m;
+  g.cam_pos = v4(camera.eye, 1);
+  // Pre-lit world (w 0); smoke and soft-ground skids still read the ambient.
+  g.ambient = v4(sc ? sc->object_ambient : V3{0.5f, 0.5f, 0.5f}, 0);
+  const float fog_start = (sc ? sc->cue_start : 0.2f) * far;
+  g.params = {fog_start, far, view.brightness, view.fog ? 1.0f : 0.0f};
+  if (sc) {
+    g.fog = v4(sc->cue_colour, 0);
+    g.sun = v4(sc->light_colour, sc->specular_factor);
+    g.sun_dir = v4(sc->light_dir, 0);
+    g.sky_top = v4(sc->sky_top, 0);
+    g.sky_bottom = v4(sc->sky_bottom, 0);
+    g.obj_bright = v4(sc->object_brightness, 0);
+    g.env[1] = float(sc->env_layer.value_or(0));
+  } else {
+    g.obj_bright = {1, 1, 1, 0};
+  }
+  g.env[0] = view.car_shading == CarShading::Reflection ? 1.0f : 0.0f;
+  const uint32_t sky_w = sc && sc->background ? sc->background->width : 0;
+  const uint32_t sky_h = sc && sc->background ? sc->background->height : 0;
+  g.sky_geom = sky_band(camera, focal, w, h, view.sky_image ? sky_w : 0, view.sky_image ? sky_h : 0,
+                        sc ? sc->horizon : 0.25f, frame.mirrored);
+  g.gain = {view.brightness, view.brightness, view.brightness, 1};
+  g.water_t = {time, 0, NEAR_PLANE, far};
+  queue.write_buffer(globals, 0, bytes(g));
+
+  // ---- the per-frame vertices ----
+  std::vector<Vertex>& staging = frames.staging;
+  staging.clear();
+  VertexList list{staging};
+  std::vector<Range> prop_ranges;
+  std::vector<Vertex> halos;
+  auto place_prop = [&](const Instance& p) {
+    if (!sc || p.model >= sc->props.size()) return;  // an unknown slot is skipped
+    prop_ranges.push_back(list.add_placed(sc->props[p.model], p.matrix));
+    if (view.halos && p.model < sc->prop_halos.size())
+      add_halos(halos, sc->prop_halos[p.model], p.matrix, axes);
+  };
+  for (const Instance& p : frame.props) place_prop(p);
+  if (frame.finish_emblem) place_prop(*frame.finish_emblem);
+  std::vector<Range> unlit_meshes, lit_meshes;
+  for (const MeshDraw& m : frame.meshes)
+    (m.lit ? lit_meshes : unlit_meshes).push_back(list.add_placed(m.vertices, m.matrix));
+  const Range shadows = view.shadows ? list.add(frame.shadows) : Range{};
+  const Range skids = list.add(frame.skids);
+
+  // ---- car globals: cars, the second list, then the see-through cars ----
+  struct CarDraw {
+    size_t slot;
+    uint32_t model;
+  };
+  std::vector<CarDraw> solid, ghosts;
+  size_t slots = 0;
+  auto add_car = [&](const Instance& c, std::vector<CarDraw>& into) {
+    if (c.model >= sg.cars.size() || slots >= std::min(car_globals.size(), MAX_CARS)) return;
+    Globals cg = g;
+    cg.model = c.matrix;
+    const V3 origin = {c.matrix[12], c.matrix[13], c.matrix[14]};
+    cg.ambient = v4(sc ? sc->object_ambient : V3{0.5f, 0.5f, 0.5f}, 1);
+    cg.myw_n = {nearest_lights(cg, sc, origin), 1, 0, 0};
+    cg.spot_n[2] = c.wheel_spin;
+    queue.write_buffer(car_globals[slots], 0, bytes(cg));
+    into.push_back({slots++, c.model});
+    if (view.halos && sc && c.model < sc->car_halos.size())
+      add_halos(halos, sc->car_halos[c.model], c.matrix, axes);
+  };
+  for (const Instance& c : frame.cars) add_car(c, solid);
+  for (const Instance& c : frame.cars_second) add_car(c, solid);
+  for (const Instance& c : frame.see_through) add_car(c, ghosts);
+
+  if (view.halos && sc) add_halos(halos, sc->halos, IDENTITY, axes);
+  const Range halo_range = list.add(halos);
+  const Range smoke = view.smoke ? list.add(frame.smoke) : Range{};
+  const Range sparks = view.sparks ? list.add(frame.sparks) : Range{};
+
+  if (!frames.vertices)
+    frames.vertices =
+        device.create_buffer({.label = "frame vertices",
+                              .size = FRAME_VERTICES * sizeof(Vertex),
+                              .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+  if (!staging.empty())
+    queue.write_buffer(
+        frames.vertices, 0,
+        {reinterpret_cast<const uint8_t*>(staging.data()), staging.size() * sizeof(Vertex)});
+
+  // Scene objects: lit at their vertices by the lights nearest the eye.
+  Globals pg = g;
+  pg.ambient = v4(sc ? sc->object_ambient : V3{0.5f, 0.5f, 0.5f}, 1);
+  pg.myw_n = {nearest_lights(pg, sc, camera.eye), 0, 0, 0};
+  queue.write_buffer(prop_globals, 0, bytes(pg));
+
+  // ---- the history (main full-window view with motion blur only) ----
+  const bool blur =
+      rect->full && view.motion_blur &&
+      (target.texture().usage() & gpu::TextureUsage::CopySrc) == gpu::TextureUsage::CopySrc;
+  CachedTarget* history = nullptr;
+  if (blur)
+    history = &frames.target(device, {width, height, Look::Classic, target.texture().format(),
+                                      target.texture().sample_count()});
+
+  // ---- the pass ----
+  const Vec4 clear = v4(sc ? sc->cue_colour : V3{0, 0, 0}, 1);
+  auto pass = encoder.begin_render_pass(
+      {.label = "classic view",
+       .color_attachments = {{.view = target,
+                              .load_op = rect->full ? gpu::LoadOp::Clear : gpu::LoadOp::Load,
+                              .clear_value = {clear[0], clear[1], clear[2], 1}}},
+       .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{.view = depth}});
+  pass.set_viewport(float(rect->x), float(rect->y), w, h, 0, 1);
+  pass.set_scissor_rect(rect->x, rect->y, rect->width, rect->height);
+  const GlobalsGroups& groups = sg.groups;
+  auto draw = [&](const gpu::Buffer& b, Range r) {
+    if (r.count == 0) return;
+    pass.set_vertex_buffer(0, b);
+    pass.draw(r.count, 1, r.first);
+  };
+  const char* tris = frame.mirrored ? "tris mirrored" : "tris";
+
+  pass.set_bind_group(0, groups.main);
+  pass.set_pipeline(classic.get("sky"));
+  pass.draw(3);
+  pass.set_pipeline(classic.get(tris));
+  draw(sg.tris.buffer, {0, sg.tris.count / 3 * 3});
+  for (Range r : unlit_meshes) draw(frames.vertices, r);
+  pass.set_pipeline(classic.far_silhouettes()[frame.mirrored ? 1 : 0]);
+  draw(sg.tris.buffer, {0, sg.tris.count / 3 * 3});
+
+  pass.set_bind_group(0, groups.props);
+  pass.set_pipeline(classic.get(tris));
+  for (Range r : prop_ranges) draw(frames.vertices, r);
+  for (Range r : lit_meshes) draw(frames.vertices, r);
+
+  for (const CarDraw& c : solid) {
+    pass.set_bind_group(0, groups.cars[c.slot]);
+    draw(sg.cars[c.model].buffer, {0, sg.cars[c.model].count / 3 * 3});
+  }
+
+  pass.set_bind_group(0, groups.main);
+  if (shadows.count) pass.set_pipeline(classic.get("shadows")), draw(frames.vertices, shadows);
+  if (skids.count) pass.set_pipeline(classic.get("skid marks flat")), draw(frames.vertices, skids);
+  if (halo_range.count) pass.set_pipeline(classic.get("halos")), draw(frames.vertices, halo_range);
+  if (smoke.count) pass.set_pipeline(classic.get("smoke")), draw(frames.vertices, smoke);
+  if (sparks.count) pass.set_pipeline(classic.get("sparks")), draw(frames.vertices, sparks);
+  if (!ghosts.empty()) {
+    pass.set_pipeline(classic.get("ghost car"));
+    for (const CarDraw& c : ghosts) {
+      pass.set_bind_group(0, groups.cars[c.slot]);
+      draw(sg.cars[c.model].buffer, {0, sg.cars[c.model].count / 3 * 3});
+    }
+  }
+
+  if (history && history->filled) {
+    auto group =
+        device.create_bind_group({.label = "motion blur",
+                                  .layout = motion_blur_layout,
+                                  .entries = {{.binding = 0, .texture_view = history->view}}});
+    const double a = std::clamp(double(tune::load_f32(MOTION_BLUR_ALPHA)), 0.0, 1.0);
+    pass.set_pipeline(classic.get("motion blur"));
+    pass.set_bind_group(0, group);
+    pass.set_blend_constant({a, a, a, a});
+    pass.draw(3);
+  }
+  pass.end();
+
+  if (history) {
+    encoder.copy_texture_to_texture({.texture = target.texture()}, {.texture = history->texture},
+                                    {width, height, 1});
+    history->filled = true;
+  }
+
+  if (frame.overlay && has_atlas()) {
+    const ui::Batch& b = *frame.overlay;
+    upload_ui_verts(encoder, target, width, height, b.canvas, b.vertices, std::nullopt,
+                    b.sdf.get());
+    if (!b.glow.empty()) draw_glow(encoder, target, width, height, b.canvas, b.glow, b.sdf.get());
+  }
+}
+
+}  // namespace kelvview::render

@@ -1,0 +1,86 @@
+#pragma once
+// What the frame renderer keeps between frames: the cached targets (per
+// size, look, format and sample count; the classic motion blur's history
+// lives there), and the per-frame vertex buffer of the effect and instance
+// lists. Gpu::draw_frame (draw_frame.cpp) records one view with it.
+//
+// Ownership: one FrameState inside the Gpu. Main thread only. The history
+// belongs to the main full-window view: views with a viewport (mirror,
+// previews) never read or write it. A scene install drops the per-scene
+// part (forget_scene). Allocation per frame: the CPU vertex list is reused;
+// one bind group for the history when motion blur draws.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "kelv-gpu/gpu.hpp"
+#include "kelv-tune/tune.hpp"
+#include "kelvview/render/frame.hpp"
+#include "kelvview/render/remaster_view.hpp"
+
+namespace kelvview::render {
+
+// The old frame's opacity in the classic motion blur (documented in draw_frame.cpp).
+extern kelv_tune::tune::F32Cell MOTION_BLUR_ALPHA;
+
+/// Vertices of the per-frame list (props, meshes, shadows, skids, halos,
+/// smoke, sparks); a list that no longer fits is dropped.
+inline constexpr size_t FRAME_VERTICES = size_t(1) << 17;
+/// Radius of a world halo whose record gives no size, metres.
+inline constexpr float HALO_RADIUS = 0.6f;
+
+enum class Look : uint8_t { Classic, Remaster };
+
+struct TargetKey {
+  uint32_t width = 0, height = 0;
+  Look look = Look::Classic;
+  gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
+  uint32_t samples = 1;
+
+  auto operator<=>(const TargetKey&) const = default;
+};
+
+struct CachedTarget {
+  gpu::Texture texture;
+  gpu::TextureView view;
+  bool filled = false;  // holds a frame (the history is valid)
+};
+
+// The pixel rectangle a view draws in, inside the window.
+struct ViewRect {
+  uint32_t x = 0, y = 0, width = 0, height = 0;
+  bool full = true;  // the whole window (no viewport)
+
+  bool operator==(const ViewRect&) const = default;
+};
+
+// The view's rectangle: the whole window without a viewport, else the
+// viewport rounded to pixels and cut to the window; none when nothing is
+// left (a zero-size window or viewport, one wholly outside, or one with a
+// size or corner that is not a number).
+std::optional<ViewRect> view_rect(const std::optional<Viewport>& viewport, uint32_t width,
+                                  uint32_t height);
+
+// The classic sky band (Globals::sky_geom) of a view of width x height
+// pixels with focal length `focal`: the image wraps once round the horizon,
+// keeps its aspect, and its row at 1 - `horizon` of its height lies on the
+// horizon line. No picture: a band of no height on the horizon.
+Vec4 sky_band(const Camera& camera, float focal, float width, float height, uint32_t image_width,
+              uint32_t image_height, float horizon, bool mirrored);
+
+struct FrameState {
+  std::map<TargetKey, CachedTarget> targets;
+  gpu::Buffer vertices;  // "frame vertices", FRAME_VERTICES
+  std::vector<Vertex> staging;
+
+  // Cached target of that key, made on first use.
+  CachedTarget& target(const gpu::Device& device, const TargetKey& key);
+  // Drops what belongs to the installed scene (the history).
+  void forget_scene();
+};
+
+}  // namespace kelvview::render
