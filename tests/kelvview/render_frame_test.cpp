@@ -360,6 +360,27 @@ TEST(RenderFrame, CarInstancesStandWhereTheirMatricesPutThem) {
   EXPECT_EQ(p.at(64 - at[0], at[1]), (Px{0, 0, 255, 255}));
 }
 
+// A car takes the world lights nearest to it: with more lights than its
+// list holds, the one close in front (listed last) still lights it red.
+TEST(RenderFrame, CarsTakeTheNearestLights) {
+  scene::Scene sc = base_scene();
+  sc.object_ambient = {0, 0, 0};
+  for (size_t k = 0; k < scene::CAR_MESHES; ++k)
+    sc.car_meshes.push_back(k == 0 ? quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, {0.5f, 0.5f, 0.5f, 1})
+                                   : scene::Mesh{});
+  for (int i = 0; i < 20; ++i)  // far and short: they light nothing
+    sc.world_lights.lights.push_back({{float(i) * 3 - 30, 0, -60}, 5, {1, 1, 1}, 1});
+  gpu().install_scene(sc);
+  Shot s;
+  s.frame.scene = &sc;
+  Instance car;
+  car.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1};
+  s.frame.cars.push_back(car);
+  EXPECT_EQ(draw(s).at(32, 32), (Px{0, 0, 0, 255}));
+  sc.world_lights.lights.push_back({{0, 0, -3}, 10, {1, 0, 0}, 1});
+  EXPECT_EQ(draw(s).at(32, 32), (Px{255, 0, 0, 255}));
+}
+
 // Every view kind draws with no device error and stays in its rectangle;
 // faults (zero sizes, unknown slots, too many cars, too many vertices) draw
 // what fits and never fail.

@@ -238,6 +238,8 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
                         sc ? sc->horizon : 0.25f, frame.mirrored);
   g.gain = {view.brightness, view.brightness, view.brightness, 1};
   g.water_t = {time, 0, NEAR_PLANE, far};
+  // No light probe volume in the classic look: x 0; the gains are carried.
+  g.local = {0, view.bounce_gain, view.occlusion_strength, 0};
   queue.write_buffer(globals, 0, bytes(g));
 
   // ---- the per-frame vertices ----

@@ -5,10 +5,21 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "kelvview/render/options.hpp"
 
 namespace kelvview::render {
+
+// The sky look a shot run asks for: exposure, yaw (degrees) and ambient tint
+// when given; the sky's sun and its ambient light can be switched off.
+struct SkyLook {
+  std::optional<float> exposure{}, yaw{};
+  std::optional<std::array<float, 3>> ambient_tint{};
+  bool sun = true, ambient = true;
+
+  bool operator==(const SkyLook&) const = default;
+};
 
 struct RemasterView {
   // Switches of both looks.
@@ -52,6 +63,12 @@ struct RemasterView {
   // Not kept in settings.cfg: the horizontal field of view in degrees (at 4:3),
   // copied from its tunable when the defaults are built.
   float fov_x = 90.0f;
+  // Degrees added to the sky's yaw when the view's sun is rebuilt from the HDRI's sun.
+  std::optional<float> sky_turn{};
+  // The local light's bounce gain and sky occlusion strength (Globals.local y and z).
+  float bounce_gain = 1.0f, occlusion_strength = 1.0f;
+  // The shot run's sky look (its command-line options).
+  SkyLook sky_look{};
 
   bool operator==(const RemasterView&) const = default;
 };
