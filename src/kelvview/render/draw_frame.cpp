@@ -270,7 +270,8 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   std::vector<CarDraw> solid, ghosts;
   size_t slots = 0;
   auto add_car = [&](const Instance& c, std::vector<CarDraw>& into) {
-    if (c.model >= sg.cars.size() || slots >= std::min(car_globals.size(), MAX_CARS)) return;
+    const size_t room = std::min({car_globals.size(), sg.groups.cars.size(), MAX_CARS});
+    if (c.model >= sg.cars.size() || slots >= room) return;
     Globals cg = g;
     cg.model = c.matrix;
     const V3 origin = {c.matrix[12], c.matrix[13], c.matrix[14]};
@@ -308,13 +309,16 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   queue.write_buffer(prop_globals, 0, bytes(pg));
 
   // ---- the history (main full-window view with motion blur only) ----
-  const bool blur =
-      rect->full && view.motion_blur &&
-      (target.texture().usage() & gpu::TextureUsage::CopySrc) == gpu::TextureUsage::CopySrc;
+  // The history is a copy of the target: it needs a target of the window's
+  // size that can be copied from.
+  const gpu::Texture target_tex = target.texture();
+  const bool blur = rect->full && view.motion_blur &&
+                    has(target_tex.usage(), gpu::TextureUsage::CopySrc) &&
+                    target_tex.width() == width && target_tex.height() == height &&
+                    target_tex.sample_count() == 1;
   CachedTarget* history = nullptr;
   if (blur)
-    history = &frames.target(device, {width, height, Look::Classic, target.texture().format(),
-                                      target.texture().sample_count()});
+    history = &frames.target(device, {width, height, Look::Classic, target_tex.format(), 1});
 
   // ---- the pass ----
   const Vec4 clear = v4(sc ? sc->cue_colour : V3{0, 0, 0}, 1);
@@ -381,7 +385,7 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   pass.end();
 
   if (history) {
-    encoder.copy_texture_to_texture({.texture = target.texture()}, {.texture = history->texture},
+    encoder.copy_texture_to_texture({.texture = target_tex}, {.texture = history->texture},
                                     {width, height, 1});
     history->filled = true;
   }
