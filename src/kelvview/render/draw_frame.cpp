@@ -231,7 +231,8 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   } else {
     g.obj_bright = {1, 1, 1, 0};
   }
-  g.env[0] = view.car_shading == CarShading::Reflection ? 1.0f : 0.0f;
+  // The reflective paint needs the track's environment picture.
+  g.env[0] = view.car_shading == CarShading::Reflection && sc && sc->env_layer ? 1.0f : 0.0f;
   const uint32_t sky_w = sc && sc->background ? sc->background->width : 0;
   const uint32_t sky_h = sc && sc->background ? sc->background->height : 0;
   g.sky_geom = sky_band(camera, focal, w, h, view.sky_image ? sky_w : 0, view.sky_image ? sky_h : 0,
