@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "kelvview/drive/session.hpp"
@@ -33,12 +34,12 @@ const kelv_test::TempDir& game() {
   return *d;
 }
 
-// Eight computer cars, 99 laps, the neon-grid cheat for the light walls,
-// every car with meshes; run 20 s (past GO and the first keyframes).
+// Eight computer cars, three laps (the cars drive on once finished), the neon-grid cheat for the
+// light walls, every car with meshes; run 20 s (past GO and the first keyframes).
 Session build() {
   const std::vector<uint32_t> cars{1, 2, 3, 1, 2, 3, 1, 2};
   auto s = Session::load(game().path(), 1, cars, std::nullopt, std::nullopt,
-                         kelv_sim::race::Difficulty::Medium, 99, true, std::nullopt);
+                         kelv_sim::race::Difficulty::Medium, 3, true, std::nullopt);
   if (!s) std::abort();
   s->race.set_name_cheat(kelv_sim::cheats::NameCheat::Tron);
   kelvview::scene::Scene scene;
@@ -85,6 +86,28 @@ void BM_SessionAdvance(benchmark::State& state) {
   state.counters["walls"] = double(s.walls.segments().size());
 }
 BENCHMARK(BM_SessionAdvance)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// Both in one loop, frame by frame in turn, so a loaded machine slows both
+// alike: "ratio" is the time of advance over the time of sim_step.
+void BM_AdvanceOverSimStep(benchmark::State& state) {
+  Session plain = build(), view = build();
+  using clock = std::chrono::steady_clock;
+  clock::duration step{}, advance{};
+  for (auto _ : state) {
+    const auto t0 = clock::now();
+    plain.race.sim_step(1.0f / 60, {}, false, 0);
+    const auto t1 = clock::now();
+    view.advance(1.0f / 60, {}, 0, false);
+    advance += clock::now() - t1;
+    step += t1 - t0;
+  }
+  state.counters["ratio"] = double(advance.count()) / double(step.count());
+  state.counters["step_us"] =
+      std::chrono::duration<double, std::micro>(step).count() / double(state.iterations());
+  state.counters["advance_us"] =
+      std::chrono::duration<double, std::micro>(advance).count() / double(state.iterations());
+}
+BENCHMARK(BM_AdvanceOverSimStep)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 // The frame's view record, built into a reused record (not part of advance).
 void BM_ViewInto(benchmark::State& state) {
