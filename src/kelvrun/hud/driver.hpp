@@ -1,0 +1,111 @@
+#pragma once
+// The HUD of one race frame: hud::draw gathers what the HUD shows from the
+// Game and the race view into a Frame, and draw_frame draws it in the
+// classic sprite look or, when the batch carries the field atlas, the glass
+// look, in a fixed order (later elements over earlier ones).
+//
+// The HUD keeps no state between frames: flashes, deltas and notes live in
+// the race view, blinking follows the Game's HUD clock. Main thread, inside
+// the frame's draw; it allocates only the texts and rows of the frame.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvrun/hud/layout.hpp"
+#include "kelvrun/hud/rows.hpp"
+#include "kelvview/drive/session.hpp"
+#include "kelvview/ui/batch.hpp"
+
+namespace kelvrun::front {
+struct Game;
+}
+
+namespace kelvrun::hud {
+
+inline constexpr float COUNT_PX = 160;  // glass count image, before the fit's scale
+inline constexpr float COUNT_Y = 149;
+inline constexpr float POP_FROM = 1.3f;
+inline constexpr float POP_TIME = 0.15f;  // s
+
+// A car as the labels show it.
+struct CarLabel {
+  std::string name;
+  kelvview::ui::Colour colour{1, 1, 1, 1};
+};
+
+// Everything one HUD frame shows, resolved.
+struct Frame {
+  HudToggles toggles;
+  size_t info_detail = INFO_ALL;
+  size_t checkpoint_info = LEVEL_ALL;
+  uint32_t checkpoint_delay = 4;
+  FitRace race;
+  uint32_t split_rows = 0;  // rows the glass splits block can show
+  bool paused = false;
+  float px = 1;
+  float hud_clock = 0;  // s
+  std::array<uint32_t, 8> rev_look{100, 100, 100, 100, 100, 100, 41, 210};
+
+  // The player's car.
+  uint32_t speed = 0;  // km/h
+  std::string gear = "1";
+  float rev = 0;
+  uint32_t race_ms = 0;
+  uint32_t total = 0;     // finish time when finished, else race ms
+  uint32_t lap_time = 0;  // last lap when finished, else the running lap
+  std::optional<uint32_t> best;
+  std::optional<uint32_t> last_lap;
+  uint32_t lap = 1, laps = 3;
+  uint32_t position = 1;
+  uint32_t cars_racing = 1;
+  bool out = false;
+  bool finished = false;
+  bool pb = false;
+  bool wrong_way = false;
+  bool eliminated = false;  // a human-driven car is knocked out
+
+  // The countdown: counting while its time is above 0; the digit and how
+  // long it has shown.
+  bool counting = false;
+  std::optional<kelv_sim::startcam::Digit> digit;
+
+  // Mode badges and the note.
+  bool recording = false, ghost = false, demo = false;
+  std::optional<std::string> note;
+
+  // The race view's flashes and record deltas.
+  std::optional<kelvview::drive::LapFlash> lap_flash;
+  std::optional<kelvview::drive::CheckpointFlash> checkpoint_flash;
+  kelvview::drive::RecordDeltas deltas;
+  // Standings of the checkpoint flash (player first excluded: every row) and
+  // the cars' labels.
+  std::vector<Standing> standings;
+  std::vector<CarLabel> labels;
+};
+
+// The frame's view of the game and the race view. The followed car and the
+// track entry must be valid: anything else stops the program (exit 101).
+Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool paused, float px);
+
+// Draws the frame into the batch (glass when it carries the field atlas).
+void draw_frame(const Frame& frame, kelvview::ui::Batch& batch);
+
+// gather, then draw_frame.
+void draw(front::Game& game, const kelvview::drive::Session& view, kelvview::ui::Batch& batch,
+          bool paused, float px);
+
+// The classic record lines of a time attack, centred on x from y down, 13
+// apart; absent deltas leave no line.
+void record_flash(const kelvview::drive::RecordDeltas& deltas, kelvview::ui::Batch& batch, float x,
+                  float y);
+// The classic standings rows at the bottom left.
+void label_rows(const std::vector<Standing>& rows, const std::vector<CarLabel>& labels,
+                kelvview::ui::Batch& batch);
+// The glass count image's size for the time t it has shown (s), before the
+// fit's scale: COUNT_PX popping from 1.3 x to full size in 0.15 s.
+float count_size(float t);
+
+}  // namespace kelvrun::hud
