@@ -218,3 +218,25 @@ TEST(HudClassic, MapProjection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HudClassic, MapCarsPlayerLastSelectiveWithinOnePlace) {
+  using hud::classic::map_cars;
+  using hud::classic::MapCar;
+  // Order: car 2 leads, then 0, 3, 1, 4. Player is car 3 (third).
+  const std::vector<size_t> order = {2, 0, 3, 1, 4};
+  const std::vector<bool> none(5, false);
+  EXPECT_EQ(map_cars(order, none, 3, false),
+            (std::vector<MapCar>{{0, 2}, {1, 4}, {2, 1}, {4, 5}, {3, 3}}));
+  EXPECT_EQ(map_cars(order, none, 3, true), (std::vector<MapCar>{{0, 2}, {1, 4}, {3, 3}}));
+  // Knocked-out cars vanish; a two-car race shows both with selective.
+  std::vector<bool> out = none;
+  out[0] = true;
+  EXPECT_EQ(map_cars(order, out, 3, true), (std::vector<MapCar>{{1, 4}, {3, 3}}));
+  const std::vector<size_t> two = {1, 0};
+  EXPECT_EQ(map_cars(two, std::vector<bool>(2, false), 0, true),
+            (std::vector<MapCar>{{1, 1}, {0, 2}}));
+}
+
+}  // namespace

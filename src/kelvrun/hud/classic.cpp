@@ -11,6 +11,7 @@
 namespace kelvrun::hud::classic {
 
 using kelvview::ui::Batch;
+using kelvview::ui::Colour;
 
 void draw_cluster(Batch& batch, std::string_view speed, std::string_view gear, float rev) {
   const float w = batch.digits(speed, 12, 8, true);
@@ -102,6 +103,55 @@ std::array<float, 2> map_point(const std::array<float, 4>& m, const std::array<f
   const float u = (rz * std::cos(a) + rx * std::sin(a) + 64) / 2 + offset[0];
   const float v = (rx * std::cos(a) - rz * std::sin(a) + 80) / 2 + offset[1];
   return {u, v};
+}
+
+}  // namespace kelvrun::hud::classic
+
+namespace kelvrun::hud::classic {
+
+std::vector<MapCar> map_cars(std::span<const size_t> order, const std::vector<bool>& knocked_out,
+                             size_t player, bool selective) {
+  const auto place_of = [&](size_t car) -> uint32_t {
+    const auto it = std::ranges::find(order, car);
+    return it == order.end() ? 1 : uint32_t(it - order.begin()) + 1;
+  };
+  const uint32_t mine = place_of(player);
+  std::vector<MapCar> out;
+  const auto add = [&](size_t j) {
+    if (j < knocked_out.size() && knocked_out[j]) return;
+    const uint32_t p = place_of(j);
+    if (selective && (p > mine ? p - mine : mine - p) >= 2) return;
+    out.push_back({j, p});
+  };
+  for (size_t j = 0; j < knocked_out.size(); ++j)
+    if (j != player) add(j);
+  if (player < knocked_out.size()) add(player);
+  return out;
+}
+
+void draw_minimap(Batch& batch, const Minimap& m) {
+  const std::string key = fmt::format("map:{}", m.track);
+  const auto [mw, mh] = batch.image_size(key);
+  if (!(mw > 0)) return;
+  const float left = batch.canvas.w - mw - 10, top = 480 - mh - 10;
+  batch.image(key, left, top, 1);
+  const bool other = batch.image_size("h:pluppother")[0] > 0;
+  for (const auto& c : m.cars) {
+    if (c.car >= m.positions.size()) continue;
+    const std::string_view sprite =
+        c.car == m.player ? "h:plupp" : (other ? "h:pluppother" : "h:plupp");
+    const auto [w, h] = batch.image_size(sprite);
+    const auto& at = m.positions[c.car];
+    const auto uv = map_point(m.info, m.offset, at[0], at[1], at[2]);
+    const float x = left + uv[0] - w / 2, y = top + uv[1] - h;
+    const Colour colour = c.car < m.colours.size() ? m.colours[c.car] : Colour{1, 1, 1, 1};
+    batch.image_tinted(sprite, x, y, w, h, colour);
+    if (m.numbers) {
+      const std::string nr = fmt::format("h:mapnr{}", c.place);
+      const auto [nw, nh] = batch.image_size(nr);
+      batch.image_sdf_plain(nr, x + (w - nw) / 2, y - nh - 1);
+    }
+  }
 }
 
 }  // namespace kelvrun::hud::classic

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelvview/ui/batch.hpp"
 
@@ -62,5 +63,38 @@ void draw_countdown(kelvview::ui::Batch& batch, std::optional<uint32_t> digit, b
 // camera height, origin z, angle in degrees) and the picture's offset.
 std::array<float, 2> map_point(const std::array<float, 4>& map_info,
                                const std::array<float, 2>& offset, float x, float y, float z);
+
+}  // namespace kelvrun::hud::classic
+
+namespace kelvrun::hud::classic {
+
+// A car on the minimap and its place in the race order.
+struct MapCar {
+  size_t car = 0;
+  uint32_t place = 1;
+  bool operator==(const MapCar&) const = default;
+};
+
+// The cars the minimap draws, in drawing order: knocked-out cars left out,
+// with selective only those within one place of the player, and the player
+// last (on top). place = 1 + the index in the race order (1 when absent).
+std::vector<MapCar> map_cars(std::span<const size_t> order, const std::vector<bool>& knocked_out,
+                             size_t player, bool selective);
+
+// What the minimap draws.
+struct Minimap {
+  uint32_t track = 1;                           // the track's number: "map:{}"
+  std::array<float, 4> info{};                  // the track's map values
+  std::array<float, 2> offset{};                // the map picture's offset
+  std::vector<std::array<float, 3>> positions;  // world, per car
+  std::vector<kelvview::ui::Colour> colours;    // per car
+  std::vector<MapCar> cars;                     // from map_cars
+  size_t player = 0;
+  bool numbers = false;
+};
+
+// The map picture at the bottom right and the car dots over it; nothing
+// when the picture is missing.
+void draw_minimap(kelvview::ui::Batch& batch, const Minimap& map);
 
 }  // namespace kelvrun::hud::classic

@@ -96,6 +96,24 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
       splits.push_back(n < c.progress.splits.size() ? c.progress.splits[n] : std::nullopt);
     f.standings = standings(splits, view.followed, s.checkpoint_info == LEVEL_SELECTIVE);
   }
+  if (f.toggles.map) {
+    const auto& entry = game.tracks[view.track];
+    classic::Minimap m;
+    m.track = entry.number;
+    m.info = entry.map_info;
+    m.offset = entry.map_fix;
+    std::vector<bool> out;
+    for (size_t j = 0; j < race.cars.size(); ++j) {
+      const auto pos = race.car_view(j).pos;
+      m.positions.push_back({pos.x, pos.y, pos.z});
+      m.colours.push_back(f.labels[j].colour);
+      out.push_back(race.cars[j].progress.knocked_out.has_value());
+    }
+    m.cars = classic::map_cars(order, out, view.followed, s.road_map == LEVEL_SELECTIVE);
+    m.player = view.followed;
+    m.numbers = f.toggles.map_numbers;
+    f.minimap = std::move(m);
+  }
   return f;
 }
 
@@ -242,15 +260,16 @@ void draw_frame(const Frame& f, Batch& batch) {
     classic::draw_column(batch, c);
   }
 
-  if (f.paused) return;
-
-  if (glass) {
-    glass_countdown(f, fit, batch);
-  } else {
-    classic::draw_countdown(batch, f.digit ? std::optional(f.digit->digit) : std::nullopt,
-                            f.counting, f.race_ms);
-    classic_messages(f, batch);
+  if (!f.paused) {
+    if (glass) {
+      glass_countdown(f, fit, batch);
+    } else {
+      classic::draw_countdown(batch, f.digit ? std::optional(f.digit->digit) : std::nullopt,
+                              f.counting, f.race_ms);
+      classic_messages(f, batch);
+    }
   }
+  if (!glass && f.minimap) classic::draw_minimap(batch, *f.minimap);
 }
 
 void draw(front::Game& game, const kelvview::drive::Session& view, Batch& batch, bool paused,

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/layout.hpp"
 #include "kelvrun/hud/rows.hpp"
 #include "kelvview/drive/session.hpp"
@@ -84,6 +85,9 @@ struct Frame {
   // the cars' labels.
   std::vector<Standing> standings;
   std::vector<CarLabel> labels;
+
+  // The classic minimap (map switch on).
+  std::optional<classic::Minimap> minimap;
 };
 
 // The frame's view of the game and the race view. The followed car and the
