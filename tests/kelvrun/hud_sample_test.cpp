@@ -49,4 +49,31 @@ TEST(HudSample, GathersTheRaceAndDrawsBothLooks) {
   }
 }
 
+TEST(HudSample, ClassicPlatesSkipAnchorsOffTheCanvas) {
+  kelv_test::TempDir dir;
+  ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+  auto game = kelvrun::front::Game::load(dir.path());
+  ASSERT_TRUE(game.ui);
+  const Canvas canvas = Canvas::for_window(640, 400);
+  const std::vector<kelvrun::hud::CarLabel> labels = {{"RIVAL", {1, 0, 0, 1}}};
+  Batch probe = Batch::for_hud(*game.ui, canvas, false);
+  const float w = probe.classic_hud_text_width("RIVAL", 0.75f);
+  ASSERT_GT(w, 0);
+  struct Case {
+    float x, y;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {100, 100, true},     {-w + 1, 100, true},  // partly visible
+      {-w - 1, 100, false}, {canvas.w + w + 1, 100, false},
+      {100, -0.5f, false},  {100, canvas.h, false},
+  };
+  for (const auto& c : cases) {
+    Batch b = Batch::for_hud(*game.ui, canvas, false);
+    kelvrun::hud::classic_plates({{0, c.x, c.y, 10}}, labels, 0.55f, b);
+    EXPECT_EQ(!b.vertices.empty(), c.drawn) << c.x << " " << c.y;
+    for (const auto& v : b.vertices) EXPECT_FLOAT_EQ(v.color[3], 0.55f);
+  }
+}
+
 }  // namespace

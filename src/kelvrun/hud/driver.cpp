@@ -96,6 +96,20 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
       splits.push_back(n < c.progress.splits.size() ? c.progress.splits[n] : std::nullopt);
     f.standings = standings(splits, view.followed, s.checkpoint_info == LEVEL_SELECTIVE);
   }
+  f.name_plates = s.name_plates;
+  f.fov_x = s.view.fov_x;
+  f.camera = {.eye = view.camera.eye,
+              .yaw = view.camera.yaw,
+              .pitch = view.camera.pitch,
+              .zoom = view.camera.zoom,
+              .far_scale = view.camera.far_scale};
+  for (size_t j = 0; j < race.cars.size(); ++j) {
+    if (j == view.followed || race.cars[j].progress.knocked_out) continue;
+    // Raised by 1.8 x the car's size (1 at full size), z negated to scene space.
+    const auto pos = race.car_view(j).pos;
+    const float raise = PLATE_RAISE * race.cars[j].car.params.size;
+    f.plate_points.push_back({j, {pos.x, pos.y + raise, -pos.z}});
+  }
   if (f.toggles.map) {
     const auto& entry = game.tracks[view.track];
     classic::Minimap m;
@@ -144,6 +158,19 @@ void label_rows(const std::vector<Standing>& rows, const std::vector<CarLabel>& 
     const CarLabel label = rows[i].car < labels.size() ? labels[rows[i].car] : CarLabel{};
     batch.classic_hud_text(classic_gap(rows[i].delta), 10, y, 1, label.colour);
     batch.classic_hud_text(label.name, 104, y, 1, label.colour);
+  }
+}
+
+void classic_plates(const std::vector<PlateAnchor>& anchors, const std::vector<CarLabel>& labels,
+                    float alpha, Batch& batch) {
+  const float w = batch.canvas.w, h = batch.canvas.h;
+  for (const auto& a : anchors) {
+    if (a.car >= labels.size()) continue;
+    const auto& label = labels[a.car];
+    const float tw = batch.classic_hud_text_width(label.name, 0.75f);
+    if (a.x < -tw || a.x > w + tw || a.y < 0 || a.y >= h) continue;
+    const Colour c{label.colour[0], label.colour[1], label.colour[2], alpha};
+    batch.classic_hud_text(label.name, a.x - tw / 2, a.y - 10, 0.75f, c);
   }
 }
 
@@ -264,6 +291,10 @@ void draw_frame(const Frame& f, Batch& batch) {
     if (glass) {
       glass_countdown(f, fit, batch);
     } else {
+      if (f.name_plates == 1 || f.name_plates == 2)
+        classic_plates(plate_anchors(f.camera, f.fov_x, w, batch.canvas.h, f.plate_points, f.club,
+                                     f.club_phase),
+                       f.labels, f.name_plates == 1 ? 1.0f : 0.55f, batch);
       classic::draw_countdown(batch, f.digit ? std::optional(f.digit->digit) : std::nullopt,
                               f.counting, f.race_ms);
       classic_messages(f, batch);

@@ -16,6 +16,7 @@
 
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/layout.hpp"
+#include "kelvrun/hud/plates.hpp"
 #include "kelvrun/hud/rows.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/ui/batch.hpp"
@@ -86,6 +87,15 @@ struct Frame {
   std::vector<Standing> standings;
   std::vector<CarLabel> labels;
 
+  // Name plates: 0 none, 1 flat, 2 transparent; the cars to label (every
+  // car but the player still racing) and the camera they are seen with.
+  size_t name_plates = 0;
+  std::vector<PlatePoint> plate_points;
+  kelvview::render::Camera camera;
+  float fov_x = 90;  // degrees
+  bool club = false;
+  float club_phase = 0;
+
   // The classic minimap (map switch on).
   std::optional<classic::Minimap> minimap;
 };
@@ -108,6 +118,10 @@ void record_flash(const kelvview::drive::RecordDeltas& deltas, kelvview::ui::Bat
 // The classic standings rows at the bottom left.
 void label_rows(const std::vector<Standing>& rows, const std::vector<CarLabel>& labels,
                 kelvview::ui::Batch& batch);
+// The classic name plates: each driver's name centred over its anchor in the
+// car's colour; anchors off the canvas by more than the name's width skipped.
+void classic_plates(const std::vector<PlateAnchor>& anchors, const std::vector<CarLabel>& labels,
+                    float alpha, kelvview::ui::Batch& batch);
 // The glass count image's size for the time t it has shown (s), before the
 // fit's scale: COUNT_PX popping from 1.3 x to full size in 0.15 s.
 float count_size(float t);
