@@ -3,9 +3,11 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvview/drive/session.hpp"
 #include "sample_game.hpp"
@@ -74,6 +76,57 @@ TEST(HudSample, ClassicPlatesSkipAnchorsOffTheCanvas) {
     EXPECT_EQ(!b.vertices.empty(), c.drawn) << c.x << " " << c.y;
     for (const auto& v : b.vertices) EXPECT_FLOAT_EQ(v.color[3], 0.55f);
   }
+}
+
+bool has_corner(const Batch& b, float x, float y) {
+  for (const auto& v : b.vertices)
+    if (std::fabs(v.pos[0] - x) < 1e-3f && std::fabs(v.pos[1] - y) < 1e-3f) return true;
+  return false;
+}
+
+TEST(HudSample, ClassicSpritePositions) {
+  kelv_test::TempDir dir;
+  ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+  auto game = kelvrun::front::Game::load(dir.path());
+  ASSERT_TRUE(game.ui);
+  const Canvas canvas = Canvas::for_window(640, 400);
+  namespace classic = kelvrun::hud::classic;
+
+  // Speed 0: one big digit, km/h 4 units after it; rev 0 draws no lit bar,
+  // rev 1 the whole strip.
+  Batch off = Batch::for_hud(*game.ui, canvas, false);
+  classic::draw_cluster(off, "0", "R", 0);
+  const float w = off.digits_width("0", true);
+  ASSERT_GT(w, 0);
+  EXPECT_TRUE(has_corner(off, 12 + w + 4, 31));
+  Batch full = Batch::for_hud(*game.ui, canvas, false);
+  classic::draw_cluster(full, "0", "R", 1);
+  EXPECT_EQ(full.vertices.size(), off.vertices.size() + 6);
+  const auto [mw, mh] = full.image_size("h:meter00");
+  EXPECT_TRUE(has_corner(full, 18 + mw, 72 + mh));
+
+  // Only position on: its caption at the top row, the text 18 below, both
+  // ending at W - 12.
+  classic::Column c;
+  c.position = "2/3";
+  Batch col = Batch::for_hud(*game.ui, canvas, false);
+  classic::draw_column(col, c);
+  const float right = canvas.w - 12;
+  const auto [pw, ph] = col.image_size("h:pos");
+  ASSERT_GT(pw, 0);
+  EXPECT_TRUE(has_corner(col, right - pw, 8));
+  EXPECT_TRUE(has_corner(col, right, 8 + ph));
+  float max_x = 0, max_y = 0;
+  for (const auto& v : col.vertices) {
+    max_x = std::max(max_x, v.pos[0]);
+    max_y = std::max(max_y, v.pos[1]);
+  }
+  EXPECT_LE(max_x, right + 1e-3f);
+  EXPECT_GT(max_y, 26);
+  // Everything off: nothing at all.
+  Batch none = Batch::for_hud(*game.ui, canvas, false);
+  classic::draw_column(none, {});
+  EXPECT_TRUE(none.vertices.empty());
 }
 
 }  // namespace

@@ -282,6 +282,29 @@ Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars) {
   }
   files.emplace_back("Data/d3d/meter00.tga", tga(lit));
   files.emplace_back("Data/d3d/meter01.tga", tga(unlit));
+  // The race HUD's captions, count, warning and mode sprites, and map dots.
+  const std::pair<const char*, const char*> words[] = {
+      {"tkmh00", "KM/H"}, {"tgear00", "GEAR"},       {"total", "TOTAL"}, {"time", "TIME"},
+      {"lap", "LAP"},     {"best", "BEST"},          {"pos", "POS"},     {"last", "LAST"},
+      {"race", "RACE"},   {"tww00", "WRONG WAY"},    {"cam00", "CAM"},   {"ghost00", "GHOST"},
+      {"r00", "REC"}};
+  for (auto [name, text] : words) {
+    Pic p(uint32_t(std::string_view(text).size() * 8 + 2), 12);
+    p.text(1, 1, text, 2, WHITE);
+    files.emplace_back(fmt::format("Data/d3d/{}.tga", name), tga(p));
+  }
+  const char* counts[] = {"3", "2", "1", "GO"};
+  for (int i = 0; i < 4; ++i) {
+    Pic p(78, 44);
+    p.text(4, 2, counts[i], 8, ORANGE);
+    files.emplace_back(fmt::format("Data/d3d/count0{}.tga", i), tga(p));
+  }
+  Pic dot(6, 6);
+  dot.disc(3, 3, 3, WHITE);
+  files.emplace_back("Data/d3d/plupp.tga", tga(dot));
+  files.emplace_back("Data/d3d/pluppother.tga", tga(dot));
+  for (char c = '1'; c <= '8'; ++c)
+    files.emplace_back(fmt::format("Data/d3d/mapnr{}.tga", c), tga(digit_sprite(c, 1)));
   Pic speedo(64, 64, MAGENTA);
   speedo.disc(32, 32, 30, NAVY);
   speedo.disc(32, 32, 4, ORANGE);

@@ -8,7 +8,9 @@
 //                                 bnum000..bnum900, plus00, minus00, tof00,
 //                                 kolon00, snumr00, the rev strips meter00
 //                                 (lit) and meter01, and a magenta-keyed
-//                                 speedo dial
+//                                 speedo dial; the race HUD's word
+//                                 captions, count00..03, tww00, cam00,
+//                                 ghost00, r00, plupp, pluppother, mapnr1..8
 //   Data/d3d/myfont.iff           the HUD font picture (16 x 12 cells)
 //   Data/FONT1.FNT                the menu font
 //   Tracks/track1/Data/_menuimg.TGA   the track's menu picture
