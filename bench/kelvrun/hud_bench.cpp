@@ -5,8 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvview/ui/ui.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -14,8 +17,13 @@ using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
 
+// The sample game's UI assets: its HUD sheet, digit sprites and fonts.
 const Ui& shared_ui() {
-  static const auto* ui = new Ui();
+  static const auto ui = [] {
+    kelv_test::TempDir dir;
+    kelv_sample::write_sample_game(dir.path());
+    return kelvrun::front::Game::load(dir.path()).ui;
+  }();
   return *ui;
 }
 
@@ -36,6 +44,16 @@ kelvrun::hud::Frame busy_frame() {
   f.position = 2;
   f.cars_racing = 8;
   f.race = {8, false, true};
+  f.name_plates = 1;
+  f.camera.eye = {0, 2, 0};
+  f.minimap = kelvrun::hud::classic::Minimap{};
+  for (int i = 0; i < 8; ++i) {
+    f.plate_points.push_back({size_t(i), {float(i) - 4, 1.8f, -10.0f - 5 * float(i)}});
+    f.minimap->positions.push_back({float(i) * 10, 0, float(i) * 5});
+    f.minimap->colours.push_back({1, 0.5f, 0.2f, 1});
+    f.minimap->cars.push_back({size_t(i), uint32_t(i + 1)});
+  }
+  f.minimap->numbers = true;
   f.split_rows = 8;
   f.pb = true;
   f.note = "Ninja mode!";
