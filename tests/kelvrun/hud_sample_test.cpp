@@ -129,4 +129,25 @@ TEST(HudSample, ClassicSpritePositions) {
   EXPECT_TRUE(none.vertices.empty());
 }
 
+TEST(HudSample, RecordFlashSkipsAbsentDeltasWithoutAGap) {
+  kelv_test::TempDir dir;
+  ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+  auto game = kelvrun::front::Game::load(dir.path());
+  ASSERT_TRUE(game.ui);
+  const Canvas canvas = Canvas::for_window(640, 400);
+  const auto lines = [&](kelvview::drive::RecordDeltas d) {
+    Batch b = Batch::for_hud(*game.ui, canvas, false);
+    kelvrun::hud::record_flash(d, b, canvas.w / 2, 48);
+    float y0 = 1e9f, y1 = -1e9f;
+    for (const auto& v : b.vertices) y0 = std::min(y0, v.pos[1]), y1 = std::max(y1, v.pos[1]);
+    return std::pair(b.vertices.size(), y1 - y0);
+  };
+  const auto two = lines({100, std::nullopt, -100});
+  const auto packed = lines({100, -100, std::nullopt});
+  const auto one = lines({100, std::nullopt, std::nullopt});
+  EXPECT_FLOAT_EQ(two.second, packed.second);       // captions differ, heights do not
+  EXPECT_NEAR(two.second - one.second, 13, 1e-3f);  // the second line 13 lower
+  EXPECT_EQ(lines({}).first, 0u);
+}
+
 }  // namespace
