@@ -150,4 +150,42 @@ TEST(HudSample, RecordFlashSkipsAbsentDeltasWithoutAGap) {
   EXPECT_EQ(lines({}).first, 0u);
 }
 
+TEST(HudSample, WrongWayBlinksAtTwoAndAHalfHertz) {
+  kelv_test::TempDir dir;
+  ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+  auto game = kelvrun::front::Game::load(dir.path());
+  ASSERT_TRUE(game.ui);
+  struct Case {
+    float clock;
+    size_t detail;
+    bool finished;
+    bool shown;
+  };
+  const Case cases[] = {
+      {0.1f, kelvrun::hud::INFO_ALL, false, true},
+      {0.3f, kelvrun::hud::INFO_ALL, false, false},
+      {0.5f, kelvrun::hud::INFO_CUSTOM, false, true},
+      {0.1f, kelvrun::hud::INFO_SELECTIVE, false, false},
+      {0.1f, kelvrun::hud::INFO_ALL, true, false},
+      {1e30f, kelvrun::hud::INFO_ALL, false, false},  // saturates to an odd phase
+  };
+  for (const auto& c : cases) {
+    kelvrun::hud::Frame f;
+    f.toggles = {};
+    f.toggles.cluster = f.toggles.clock_total = f.toggles.clock_lap = false;
+    f.toggles.clock_best = f.toggles.lap = f.toggles.position = false;
+    f.race_ms = 60000;
+    f.wrong_way = true;
+    f.hud_clock = c.clock;
+    f.info_detail = c.detail;
+    f.finished = c.finished;
+    f.checkpoint_info = kelvrun::hud::LEVEL_NONE;
+    Batch b = Batch::for_hud(*game.ui, Canvas::for_window(640, 400), false);
+    kelvrun::hud::draw_frame(f, b);
+    // The finish block draws too when finished; the warning is what differs.
+    const bool tww = has_corner(b, b.canvas.w / 2 - b.image_size("h:tww00")[0] / 2, 160);
+    EXPECT_EQ(tww, c.shown) << c.clock << " " << c.detail << " " << c.finished;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/glass_groups.hpp"
@@ -179,7 +180,7 @@ namespace {
 void classic_messages(const Frame& f, Batch& batch) {
   const float w = batch.canvas.w;
   if (f.wrong_way && (f.info_detail == INFO_ALL || f.info_detail == INFO_CUSTOM) && !f.finished &&
-      int64_t(std::floor(f.hud_clock * 5)) % 2 == 0)
+      kelv_data::num::sat_cast<int64_t>(std::floor(f.hud_clock * 5)) % 2 == 0)
     batch.image_sdf_plain("h:tww00", w / 2 - batch.image_size("h:tww00")[0] / 2, 160);
   if (f.eliminated) {
     const float tw = batch.classic_hud_text_width("ELIMINATED", 1.6f);
