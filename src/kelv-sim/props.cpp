@@ -240,6 +240,7 @@ kelv_data::Result<Props> Props::load(const std::filesystem::path& game_dir,
     }
     if (motion->keys.size() >= 2) prop.motion = *motion;
     prop.edge_color = so.edge_color[1];
+    prop.object_type = so.edge_color[0];
     prop.looped = (so.end_behavior & 2) != 0;
     out.props.push_back(std::move(prop));
   }

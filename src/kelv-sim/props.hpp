@@ -52,6 +52,7 @@ struct Prop {
   body::Pose pose;            // current pose
   body::Pose prev_pose;       // pose at the start of the current substep
   uint16_t edge_color = 0;    // second number of the object's ObjEdgeColor
+  uint16_t object_type = 0;   // first number of ObjEdgeColor: the sounds' object type
   bool released = false;      // a car hit it: it no longer follows its motion
   bool looped = false;        // end behaviour repeat or loop: the motion wraps
 };

@@ -3,6 +3,7 @@
 
 #include "league_content.hpp"
 #include "render_art.hpp"
+#include "sample_sounds.hpp"
 #include "scene_art.hpp"
 #include "ui_art.hpp"
 
@@ -202,7 +203,7 @@ std::string prop_scene() {
     m.keys.push_back(key({LEFT_X - 7.5f, 0, 150.0f + 6.0f * float(i), 0, 0, 0, 1, 1, 1}, 0));
     cone.motion.value = lw::LwMotion::Inline{m};
     cone.polygon_size = 1;
-    cone.edge_color = {7, 0};
+    cone.edge_color = {CONE_TYPE, 0};
     scene.objects.push_back(std::move(cone));
   }
   lw::LwObject banner;
@@ -216,6 +217,7 @@ std::string prop_scene() {
   banner.motion.value = lw::LwMotion::Inline{m};
   banner.end_behavior = 2;
   banner.unseen_by_rays = true;
+  banner.edge_color = {BANNER_TYPE, 0};
   scene.objects.push_back(std::move(banner));
   return kelv_test::scene_text(scene);
 }
@@ -380,6 +382,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = write_league_content(dir); !r) return r;
   if (auto r = write_scene_art(dir, unsigned(std::size(CARS))); !r) return r;
   if (auto r = add_world_lights(dir); !r) return r;
+  if (auto r = write_sample_sounds(dir); !r) return r;
   return {};
 }
 

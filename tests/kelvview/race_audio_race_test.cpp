@@ -1,0 +1,144 @@
+// Race sounds on a race of the sample game, played on a mixer without a
+// device: the voices the race starts and sets are read back from the mixer.
+#include <gtest/gtest.h>
+
+#include "kelv-audio/wav.hpp"
+#include "kelv-sim/session.hpp"
+#include "kelvview/race_audio/race_audio.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using namespace kelvview::race_audio;
+using kelv_sim::session::Race;
+
+constexpr float TICK = 1.0f / 60.0f;
+
+class RaceAudioTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kelv_sample::write_sample_game(dir_.path()));
+    std::vector<int16_t> s(64, 2000);
+    const auto wav = kelv_audio::wav::write_header(22050, 1, s);
+    for (std::string_view n : RACE_SAMPLES) dir_.write_bytes("Sounds/" + std::string(n), wav);
+    for (const EngineSample& e : ENGINE_SAMPLES)
+      dir_.write_bytes("Sounds/" + std::string(e.name), wav);
+    for (std::string_view n : {"starten/!32.wav", "starten/go!.wav", "starten/checkpoint.wav"})
+      dir_.write_bytes("Sounds/" + std::string(n), wav);
+    kelv_sim::session::RaceSetup setup;
+    setup.game_dir = dir_.path();
+    setup.cars = {1, 2, 3};
+    setup.human = 0;
+    auto race = Race::create(setup);
+    ASSERT_TRUE(race) << race.error();
+    race_ = std::make_unique<Race>(std::move(*race));
+    race_->set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
+    host_ = std::make_unique<RaceAudioHost>(dir_.path(), Audio::silent());
+    kelvview::loading::LoadProgress progress;
+    auto pre = load_env_sounds(dir_.path(), 1, race_->world.materials, 1, false, progress);
+    ASSERT_TRUE(pre) << pre.error();
+    host_->install(std::move(*pre));
+    RaceAudio::create(*host_, 1, *race_);
+  }
+
+  Listener listener() const {
+    const auto& p = race_->cars[0].car.pos;
+    return {.car = 0, .pos = {p.x, p.y + 2, -p.z}, .yaw = 0, .pitch = 0, .in_car = false};
+  }
+  void frame() {
+    race_->sim_step(TICK, {}, false, 0);
+    RaceAudio::update(*host_, *race_, listener(), TICK);
+  }
+  // Active voices playing the named sample.
+  size_t voices_of(std::string_view name) {
+    const auto s = host_->bank.get(name);
+    if (!s) return 0;
+    auto m = host_->audio.lock();
+    size_t n = 0;
+    for (const auto& v : m->voices) n += v.active && v.samples == s->samples;
+    return n;
+  }
+  float gain(const VoiceRef& v) {
+    auto m = host_->audio.lock();
+    const auto* voice = m->find(v.slot, v.id);
+    return voice ? voice->gain : -1.0f;
+  }
+
+  kelv_test::TempDir dir_;
+  std::unique_ptr<Race> race_;
+  std::unique_ptr<RaceAudioHost> host_;
+};
+
+TEST_F(RaceAudioTest, CountdownGoAndFinishSoundOnce) {
+  ASSERT_TRUE(host_->race);
+  EXPECT_EQ(host_->race->classic_voices.size(), 6u);
+  for (const VoiceRef& v : host_->race->classic_voices) EXPECT_TRUE(v.started);
+  while (race_->countdown > 0) frame();
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_EQ(voices_of("starten/!32.wav"), 3u);
+  EXPECT_EQ(voices_of("starten/go!.wav"), 1u);
+
+  race_->cars[0].progress.finished = 1000;
+  race_->cars[0].progress.last_checkpoint = std::pair<uint32_t, uint32_t>{9, 1000};
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(voices_of("finish2.wav"), 1u);
+  EXPECT_EQ(voices_of("starten/checkpoint.wav"), 1u);
+}
+
+TEST_F(RaceAudioTest, OtherCarsPlacedFollowedCarSilent) {
+  frame();
+  const RaceAudio& ra = *host_->race;
+  ASSERT_EQ(ra.car_engines.size(), 3u);
+  EXPECT_EQ(gain(ra.car_engines[0]), 0.0f);  // the followed car
+  EXPECT_GT(gain(ra.car_engines[1]), 0.0f);  // on the grid nearby
+  race_->cars[2].car.pos.z += 500;
+  RaceAudio::update(*host_, *race_, listener(), TICK);
+  EXPECT_EQ(gain(host_->race->car_engines[2]), 0.0f);
+  race_->cars[1].progress.knocked_out = 0;
+  RaceAudio::update(*host_, *race_, listener(), TICK);
+  EXPECT_EQ(gain(host_->race->car_engines[1]), 0.0f);
+}
+
+TEST_F(RaceAudioTest, SilenceThenUpdateRestoresGains) {
+  frame();
+  const VoiceRef gason = host_->race->classic_voices[0];
+  const VoiceRef enemy = host_->race->car_engines[1];
+  const float g = gain(gason), e = gain(enemy);
+  ASSERT_GT(g, 0.0f);
+  host_->silence();
+  EXPECT_EQ(gain(gason), 0.0f);
+  EXPECT_EQ(gain(enemy), 0.0f);
+  RaceAudio::update(*host_, *race_, listener(), 0);
+  EXPECT_FLOAT_EQ(gain(gason), g);
+  EXPECT_FLOAT_EQ(gain(enemy), e);
+  host_->end_race();
+  EXPECT_FALSE(host_->race);
+  EXPECT_EQ(gain(gason), -1.0f);
+}
+
+TEST_F(RaceAudioTest, EngineModeChangeMidRace) {
+  // Car 2 has no pack: the message, and the classic engine stays.
+  host_->car_number = 2;
+  host_->simulated_engine = true;
+  testing::internal::CaptureStderr();
+  frame();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "audio: no engine pack for car 02 (remaster/engines), using the original engine\n");
+  EXPECT_EQ(host_->race->classic_voices.size(), 6u);
+  EXPECT_TRUE(host_->race->simulated);
+
+  // The sample game's car 1 pack: its four loops replace the classic voices.
+  host_->car_number = 1;
+  host_->simulated_engine = false;
+  frame();
+  host_->simulated_engine = true;
+  frame();
+  EXPECT_TRUE(host_->race->classic_voices.empty());
+  ASSERT_EQ(host_->race->pack_voices.size(), 4u);
+  float sum = 0;
+  for (const auto& [slot, id] : host_->race->pack_voices) sum += gain({true, slot, id});
+  EXPECT_GT(sum, 0.0f);
+}
+
+}  // namespace
