@@ -18,11 +18,6 @@
 
 namespace kelv_audio::audio {
 
-// The mixer's master gain once the front end takes the audio over. It leaves
-// headroom for sample volumes up to 1.8. Range 0..1.5, applies at restart.
-// TODO(tunables): becomes the tunable kelvview::race_audio::MASTER.
-constexpr float MASTER = 0.45f;
-
 class Audio {
  public:
   // No stream, no device error, a new mixer (44100 Hz, master 1, pitch 1).
@@ -49,7 +44,9 @@ class Audio {
   void stop_voice(uint32_t slot, uint32_t id);
   bool is_playing(uint32_t slot, uint32_t id) const;
   void stop_all();
-  void apply_master(float master = MASTER);
+  // The mixer's master gain: the front end passes the tunable
+  // kelvview::race_audio::MASTER when it takes the audio over.
+  void apply_master(float master);
   void stop_music();
   void set_music(std::optional<music::MusicStream> m);
 

@@ -1,5 +1,6 @@
 #include "kelv-audio/songs.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -72,13 +73,20 @@ std::map<uint32_t, fs::path> find_music(const fs::path& game_dir) {
   std::map<uint32_t, fs::path> out;
   const auto dir = kelv_data::game::find_ci(game_dir, "Music");
   if (!dir) return out;
+  // Names are taken in byte order, so of two rips of one track the same one
+  // wins on every file system.
+  std::vector<fs::path> files;
   std::error_code ec;
   fs::directory_iterator it(*dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code type_ec;
-    if (it->is_directory(type_ec)) continue;
-    if (auto name = rip_name(it->path())) out[name->track] = it->path();
+    if (!it->is_directory(type_ec)) files.push_back(it->path());
   }
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().native() < b.filename().native();
+  });
+  for (const fs::path& f : files)
+    if (auto name = rip_name(f)) out[name->track] = f;
   return out;
 }
 

@@ -5,7 +5,7 @@
 // A rip is a file directly in Music with the extension mp3, ogg, flac or wav
 // (any ASCII case) whose stem starts with the CD track number in ASCII
 // digits: "04 - Speed.mp3" is track 4, titled "Speed". Two rips of one
-// track: the one listed later wins (directory order). Every call lists the
+// track: the one whose name comes later in byte order wins. Every call lists the
 // folder afresh; without the folder every result is empty.
 
 #include <cstdint>

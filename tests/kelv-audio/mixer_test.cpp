@@ -259,7 +259,7 @@ TEST(Mixer, ApplyMasterAndHandlesShareTheMixer) {
   audio::Audio a = audio::Audio::silent();
   EXPECT_EQ(a.lock()->master, 1.0f);
   EXPECT_EQ(a.lock()->out_rate, 44100u);
-  a.apply_master();
+  a.apply_master(0.45f);
   EXPECT_EQ(a.lock()->master, 0.45f);
   audio::Audio h = a.handle();
   EXPECT_FALSE(h.has_stream());

@@ -194,3 +194,16 @@ TEST(MenuAudioSample, SampleGameSoundsAndSongs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuAudioSongs, DuplicateTrackTakesTheLastNameInByteOrder) {
+  kelv_test::TempDir dir;
+  for (const char* n : {"Music/03 b.wav", "Music/03 a.wav", "Music/03 C.wav"})
+    dir.write_bytes(n, tiny_wav());
+  const auto songs = kelv_audio::audio::find_music(dir.path());
+  ASSERT_EQ(songs.size(), 1u);
+  EXPECT_EQ(songs.at(3).filename(), "03 b.wav");
+}
+
+}  // namespace
