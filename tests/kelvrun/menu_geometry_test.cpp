@@ -169,4 +169,37 @@ TEST(SmallHelpers, HiscoreMarks) {
   EXPECT_TRUE(kelvrun::front::race_hiscore_marks(p).marks.empty());
 }
 
+TEST(SmallHelpers, RaceHiscoreEntry) {
+  namespace hs = kelvrun::hiscore;
+  hs::TrackRecords rec;
+  rec.lap = hs::LapRecord{39000, {0, 9000, 19000, 29000}};
+  rec.race = hs::RaceRecord{0, {{41000, 0, 0, 0, 0}, {78000, 0, 0, 0, 0}, {115000, 0, 0, 0, 0}}};
+  // The lead-in row, then lap 1 (its start mark missing: read as 0) 0..40000,
+  // lap 2 40000..76000 (the fastest), lap 3 76000..114000.
+  kelv_sim::race::Progress p;
+  p.laps = 3;
+  p.splits = {5,     6,     7,     8,     std::nullopt, 11000, 21000,  31000, 40000,
+              49000, 58000, 67000, 76000, 86000,        95000, 104000, 114000};
+  struct Case {
+    uint32_t lap;
+    bool finished;
+    hs::SplitDeltas want;
+  } cases[] = {
+      {1, false, {}},                                              // no lap completed yet
+      {2, false, {std::nullopt, 40000 - 39000, 40000 - 41000}},    // no earlier lap of its own
+      {3, false, {36000 - 40000, 36000 - 39000, 76000 - 78000}},   // lap 2 against lap 1
+      {3, true, {38000 - 36000, 38000 - 39000, 114000 - 115000}},  // lap 3 against lap 2
+  };
+  for (const Case& c : cases) {
+    p.lap = c.lap;
+    p.finished = c.finished ? std::optional<uint32_t>(114000) : std::nullopt;
+    EXPECT_EQ(kelvrun::front::race_hiscore_entry(rec, p), c.want) << c.lap << c.finished;
+  }
+  // Marks that stop short of the lap the counter names give no deltas.
+  p.finished.reset();
+  p.lap = 3;
+  p.splits.resize(10);
+  EXPECT_EQ(kelvrun::front::race_hiscore_entry(rec, p), hs::SplitDeltas{});
+}
+
 }  // namespace

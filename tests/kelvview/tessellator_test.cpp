@@ -89,11 +89,42 @@ TEST(TessFill, CoversPolygonsExactly) {
       {"star", star({50, 50}, 40, 15, 7), std::fabs(signed_area2(star({50, 50}, 40, 15, 7))) / 2},
       // Even-odd: the pentagram's centre pentagon is a hole.
       {"bow tie", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, 50},
+      // Convex with repeated, in-line and closing points: no degenerate triangle.
+      {"square with repeats",
+       {{0, 0}, {0, 0}, {5, 0}, {10, 0}, {10, 10}, {10, 10}, {5, 10}, {0, 10}, {0, 5}, {0, 0}},
+       100},
+      {"rounded rect", rounded_rect(0, 0, 30, 20, 6),
+       std::fabs(signed_area2(rounded_rect(0, 0, 30, 20, 6))) / 2},
+      {"sharp rounded rect", rounded_rect(0, 0, 30, 20, 0), 600},
+      // Every turn the same way but wound twice: even-odd leaves nothing.
+      {"square wound twice",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {0, 10}},
+       0},
+      // A straight-on point that goes back the way it came is no convex corner.
+      {"square with a spike", {{0, 0}, {10, 0}, {10, 10}, {10, 15}, {10, 10}, {0, 10}}, 100},
   };
   for (const auto& c : cases) {
     FillGeometry g;
     ASSERT_TRUE(fill(build_path(c.pts, true), g)) << c.name;
     EXPECT_NEAR(fill_area(g), c.area, 1e-3) << c.name;
+  }
+}
+
+TEST(TessFill, ConvexAndOtherOutlinesShareOneOrientation) {
+  const std::vector<std::vector<Point>> shapes = {
+      {{0, 0}, {10, 0}, {10, 10}, {0, 10}},                  // convex, clockwise on screen
+      {{0, 0}, {0, 10}, {10, 10}, {10, 0}},                  // convex, the other way
+      {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}},  // concave
+  };
+  int sign = 0;
+  for (const auto& pts : shapes) {
+    FillGeometry g;
+    ASSERT_TRUE(fill(build_path(pts, true), g));
+    ASSERT_GE(g.indices.size(), 3u);
+    const int s =
+        cross3(g.verts[g.indices[0]], g.verts[g.indices[1]], g.verts[g.indices[2]]) > 0 ? 1 : -1;
+    if (sign == 0) sign = s;
+    EXPECT_EQ(s, sign);
   }
 }
 

@@ -17,4 +17,10 @@ HiscoreMarks race_hiscore_marks(const kelv_sim::race::Progress& p) {
   return out;
 }
 
+hiscore::SplitDeltas race_hiscore_entry(const hiscore::TrackRecords& records,
+                                        const kelv_sim::race::Progress& progress) {
+  const HiscoreMarks m = race_hiscore_marks(progress);
+  return hiscore::split_deltas(records, m.marks, m.index);
+}
+
 }  // namespace kelvrun::front

@@ -9,6 +9,7 @@
 
 #include "kelv-sim/progress.hpp"
 #include "kelvrun/front/game_parts.hpp"
+#include "kelvrun/hiscore.hpp"
 
 namespace kelvrun::front {
 
@@ -29,5 +30,12 @@ struct HiscoreMarks {
   size_t index = 0;
 };
 HiscoreMarks race_hiscore_marks(const kelv_sim::race::Progress& progress);
+
+// The split deltas of a car at the end of its last completed lap, from the
+// race's records (handed through unchanged) and the marks above. The race
+// tick asks only for a car past its first lap or finished; a car that has
+// completed no lap gets no deltas.
+hiscore::SplitDeltas race_hiscore_entry(const hiscore::TrackRecords& records,
+                                        const kelv_sim::race::Progress& progress);
 
 }  // namespace kelvrun::front

@@ -17,12 +17,24 @@ float clamp01(float v) {
   return std::min(std::max(v, 0.0f), 1.0f);
 }
 
+// An empty mesh whose lists keep their capacity on this thread: a widget
+// builds into it and hands it to the batch at once, so a frame of many
+// widgets does not allocate per widget.
+Mesh& scratch_mesh() {
+  thread_local Mesh m;
+  m.verts.clear();
+  m.indices.clear();
+  m.glow_verts.clear();
+  m.glow_indices.clear();
+  return m;
+}
+
 }  // namespace
 
 void draw_tag_box(Batch& batch, const MenuLayout& l, std::string_view text, Rect r, Colour fill,
                   Colour outline, Colour text_colour) {
   const float s = l.scale;
-  Mesh mesh;
+  Mesh& mesh = scratch_mesh();
   const auto path = rounded_rect(r.x, r.y, r.w, r.h, 7 * s);
   mesh.fill(path, fill, l.pixel);
   mesh.stroke(path, true, l.hairline(), true, outline, l.pixel);
@@ -57,7 +69,7 @@ void draw_badge(Batch& batch, const MenuLayout& l, std::string_view text, float 
 void draw_pill(Batch& batch, const MenuLayout& l, float right_x, float top_y, float width_px,
                Colour colour) {
   const float s = l.scale, w = width_px * s;
-  Mesh mesh;
+  Mesh& mesh = scratch_mesh();
   mesh.fill(rounded_rect(right_x - w, top_y, w, 1.5f * s, 0.75f * s), colour, l.pixel);
   batch.mesh(mesh);
 }
@@ -66,7 +78,7 @@ void draw_table_frame(Batch& batch, const MenuLayout& l, float x, float w, float
                       bool rule, RowFlags flags, float pulse) {
   const float s = l.scale, hw = l.hairline();
   const Rect r{(x - 640) * s + l.width / 2, y, w * s, h * s};
-  Mesh mesh;
+  Mesh& mesh = scratch_mesh();
   if (rule && !flags.lit && !flags.cursor && !flags.framed_above) {
     const float x0 = r.x + 9 * s, x1 = r.x + r.w - 9 * s, top = y - hw;
     const Point band[4] = {Point{x0, top}, Point{x1, top}, Point{x1, top + hw},
@@ -93,7 +105,7 @@ void draw_portrait(Batch& batch, const MenuLayout& l, std::string_view key, std:
   const float s = l.scale;
   const auto path = rounded_rect(r.x, r.y, r.w, r.h, 6 * s);
   const bool picture = batch.image_size(key)[0] > 0;
-  Mesh under;
+  Mesh& under = scratch_mesh();
   under.shadow_offset(path, 0, 4 * s, 10 * s, {0, 0, 0, 0.45f});
   if (!picture) under.fill(path, DARK_TILE, l.pixel);
   batch.mesh(under);
@@ -112,7 +124,7 @@ void draw_portrait(Batch& batch, const MenuLayout& l, std::string_view key, std:
   // The gloss along the 50-degree diagonal, then the outline.
   const Point d{0.6427876f, 0.7660444f}, c{r.x + r.w / 2, r.y + r.h / 2};
   const float e = d[0] * r.w + d[1] * r.h;
-  Mesh over;
+  Mesh& over = scratch_mesh();
   over.fill_with(
       path,
       [&](Point p) {
@@ -174,7 +186,7 @@ void draw_knob(Mesh& mesh, const MenuLayout& l, Rect r, bool pill, float alpha) 
 
 void draw_slot_card(Batch& batch, const MenuLayout& l, Rect design, bool selected, float pulse) {
   const Rect r = l.centred_rect(design);
-  Mesh mesh;
+  Mesh& mesh = scratch_mesh();
   hud_glass::draw_card(mesh, l.glass(), r, 12 * l.scale, 0.13f, 0.04f, 0.36f, {10, 26, 0.45f},
                        0.35f, false, 0);
   if (selected) front::draw_glow_frame(mesh, l, r, pulse, 1);

@@ -49,9 +49,9 @@ Point centroid(const std::vector<Point>& pts) {
 // For each point the chord between its two neighbours turned by a right angle,
 // flipped to point away from the centroid. Keeps rings evenly spaced on gently
 // curved outlines such as rounded rectangles.
-std::vector<Point> outward_normals(const std::vector<Point>& pts, Point c) {
+void outward_normals(const std::vector<Point>& pts, Point c, std::vector<Point>& out) {
   size_t n = pts.size();
-  std::vector<Point> out(n);
+  out.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const Point& next = pts[(i + 1) % n];
     const Point& prev = pts[(i + n - 1) % n];
@@ -59,7 +59,25 @@ std::vector<Point> outward_normals(const std::vector<Point>& pts, Point c) {
     if (dot(nrm, {pts[i][0] - c[0], pts[i][1] - c[1]}) < 0) nrm = {-nrm[0], -nrm[1]};
     out[i] = nrm;
   }
-  return out;
+}
+
+// The outline without repeated points and its outward normals, in lists
+// reused on this thread so a shadow or soft fill allocates only its output.
+struct Outline {
+  std::vector<Point> pts, nrm;
+};
+Outline& outline_of(std::span<const Point> points) {
+  thread_local Outline o;
+  o.pts.clear();
+  for (const Point& p : points) {
+    if (o.pts.empty() || std::fabs(p[0] - o.pts.back()[0]) > 0.001f ||
+        std::fabs(p[1] - o.pts.back()[1]) > 0.001f) {
+      o.pts.push_back(p);
+    }
+  }
+  if (o.pts.size() >= 2 && o.pts.back() == o.pts.front()) o.pts.pop_back();
+  o.nrm.clear();
+  return o;
 }
 
 void push_tri(std::vector<uint32_t>& idx, uint32_t a, uint32_t b, uint32_t c) {
@@ -96,12 +114,17 @@ void Mesh::shadow_offset(std::span<const Point> points, float dx, float dy, floa
 }
 
 void Mesh::shadow_path(std::span<const Point> points, float blur, Point offset, Colour colour) {
-  std::vector<Point> pts = dedup_points(points);
+  if (!(blur > 0)) return;
+  Outline& o = outline_of(points);
+  const std::vector<Point>& pts = o.pts;
   size_t n = pts.size();
-  if (!(blur > 0) || n < 3) return;
+  if (n < 3) return;
   if (!has_room(verts, uint64_t(n) * (SHADOW_RINGS + 1))) return;
-  std::vector<Point> nrm = outward_normals(pts, centroid(pts));
+  outward_normals(pts, centroid(pts), o.nrm);
+  const std::vector<Point>& nrm = o.nrm;
   uint32_t base = uint32_t(verts.size());
+  detail::reserve_more(verts, n * (SHADOW_RINGS + 1));
+  detail::reserve_more(indices, n * SHADOW_RINGS * 6);
   for (int k = 0; k <= SHADOW_RINGS; ++k) {
     float t = float(k) / SHADOW_RINGS;
     float a = colour[3] * (1 - t) * (1 - t);
@@ -118,12 +141,17 @@ void Mesh::shadow_path(std::span<const Point> points, float blur, Point offset, 
 }
 
 void Mesh::soft_fill(std::span<const Point> points, float width, Colour colour) {
-  std::vector<Point> pts = dedup_points(points);
+  if (!(width > 0)) return;
+  Outline& o = outline_of(points);
+  const std::vector<Point>& pts = o.pts;
   size_t n = pts.size();
-  if (n <= 2 || !(width > 0)) return;
+  if (n <= 2) return;
   if (!has_room(verts, 1 + uint64_t(n) * (SOFT_FILL_RINGS + 1))) return;
   Point c = centroid(pts);
-  std::vector<Point> nrm = outward_normals(pts, c);
+  outward_normals(pts, c, o.nrm);
+  const std::vector<Point>& nrm = o.nrm;
+  detail::reserve_more(verts, 1 + n * (SOFT_FILL_RINGS + 1));
+  detail::reserve_more(indices, 3 * n + n * SOFT_FILL_RINGS * 6);
   uint32_t centre = uint32_t(verts.size());
   verts.push_back({colour, c});
   uint32_t first = centre + 1;

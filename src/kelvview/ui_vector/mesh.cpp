@@ -24,6 +24,14 @@ tess::StrokeGeometry& stroke_scratch() {
   thread_local tess::StrokeGeometry g;
   return g;
 }
+// The points as a tessellator path, in a list reused on this thread (a stacked
+// stroke hands the same outline over six times).
+const Path& scratch_path(std::span<const Point> points, bool closed) {
+  thread_local Path path;
+  path.points.assign(points.begin(), points.end());
+  path.closed = closed;
+  return path;
+}
 
 // Appends a tessellator output to one layer: each vertex made by make(v), each
 // index shifted by the layer's previous vertex count.
@@ -71,7 +79,7 @@ float side_sign() {
 
 void Mesh::fill_with(std::span<const Point> points, ColourOf colour_of, float feather) {
   if (points.size() < 3) return;
-  Path path = build_path(points, true);
+  const Path& path = scratch_path(points, true);
   auto& fg = fill_scratch();
   if (tess::fill(path, fg)) {
     append(verts, indices, fg.verts, fg.indices, [&](Point p) {
@@ -102,7 +110,7 @@ void Mesh::stroke_layer(std::span<const Point> points, bool closed, float width,
                         ColourOf colour_of) {
   if (points.size() < 2) return;
   auto& sg = stroke_scratch();
-  if (!tess::stroke(build_path(points, closed), stroke_options(width, round), sg)) return;
+  if (!tess::stroke(scratch_path(points, closed), stroke_options(width, round), sg)) return;
   append(verts, indices, sg.verts, sg.indices, [&](const tess::StrokeVertex& v) {
     Point p = v.position();
     return MeshVertex{colour_of(p), p};

@@ -22,9 +22,13 @@ std::vector<Point> rounded_rect(float x, float y, float w, float h, float radius
   float r = std::fmin(radius, std::fmin(w / 2, h / 2));
   std::vector<Point> out;
   out.reserve(28);
+  // The points of arc(c, r, a0, a1, 6), written in place (one allocation per
+  // outline instead of five).
   auto add = [&](Point c, float a0, float a1) {
-    auto pts = arc(c, r, a0, a1, 6);
-    out.insert(out.end(), pts.begin(), pts.end());
+    for (unsigned i = 0; i <= 6; ++i) {
+      float t = a0 + (a1 - a0) * float(i) / 6.0f;
+      out.push_back({c[0] + r * std::cos(t), c[1] + r * std::sin(t)});
+    }
   };
   add({x + w - r, y + r}, -pi / 2, 0);
   add({x + w - r, y + h - r}, 0, pi / 2);

@@ -103,6 +103,69 @@ GLUtesselator* glu_tessellator() {
   return tess.get();
 }
 
+// ---- Convex fill -------------------------------------------------------------
+
+// Most outlines filled here are convex (rounded rectangles, circles, bands):
+// those are fanned from their first point without GLU, which allocates per
+// vertex and per edge. Convex means: after dropping repeated points, every
+// turn goes the same way (straight-on points allowed, reversals not) and the
+// outline winds once (the x and the y direction each change sign at most
+// twice round the loop). Writes the fan with the orientation `sign` (+1 or -1,
+// GLU's) and gives true; gives false, out untouched, when not convex.
+bool fill_convex(const std::vector<Point>& pts, int sign, FillGeometry& out) {
+  thread_local std::vector<Point> q;
+  q.clear();
+  for (const Point& p : pts) {
+    if (q.empty() || p != q.back()) q.push_back(p);
+  }
+  while (q.size() >= 2 && q.back() == q.front()) q.pop_back();
+  const size_t n = q.size();
+  if (n < 3 || n > MAX_VERTEX_INDEX) return false;
+  struct Flips {
+    int first = 0, last = 0, count = 0;
+    void add(float d) {
+      const int s = d > 0 ? 1 : (d < 0 ? -1 : 0);
+      if (s == 0) return;
+      if (first == 0) first = s;
+      if (last != 0 && s != last) ++count;
+      last = s;
+    }
+    int total() const { return count + (first != 0 && first != last); }
+  } fx, fy;
+  int turn = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Point a = q[i], b = q[(i + 1) % n], c = q[(i + 2) % n];
+    const Point d0{b[0] - a[0], b[1] - a[1]}, d1{c[0] - b[0], c[1] - b[1]};
+    const float k = d0[0] * d1[1] - d0[1] * d1[0];
+    if (!std::isfinite(k)) return false;
+    if (k == 0) {
+      if (!(d0[0] * d1[0] + d0[1] * d1[1] > 0)) return false;  // a reversal
+    } else {
+      const int s = k > 0 ? 1 : -1;
+      if (turn != 0 && s != turn) return false;
+      turn = s;
+    }
+    fx.add(d0[0]);
+    fy.add(d0[1]);
+  }
+  if (turn == 0 || fx.total() > 2 || fy.total() > 2) return false;
+  out.verts.assign(q.begin(), q.end());
+  for (uint32_t i = 1; i + 1 < n; ++i) {
+    const Point a = q[0], b = q[i], c = q[i + 1];
+    const Point ab{b[0] - a[0], b[1] - a[1]}, ac{c[0] - a[0], c[1] - a[1]};
+    const float k = ab[0] * ac[1] - ab[1] * ac[0];
+    const float scale = ab[0] * ab[0] + ab[1] * ab[1] + ac[0] * ac[0] + ac[1] * ac[1];
+    // A point in line with the first one adds no area.
+    if (!(std::fabs(k) > 1e-6f * scale) || !(std::fabs(k) > 1e-7f)) continue;
+    if ((k > 0) == (sign > 0))
+      out.indices.insert(out.indices.end(), {0, i, i + 1});
+    else
+      out.indices.insert(out.indices.end(), {0, i + 1, i});
+  }
+  if (out.indices.empty()) out.verts.clear();
+  return true;
+}
+
 // ---- Stroker ---------------------------------------------------------------
 
 Point add(Point a, Point b) {
@@ -317,16 +380,15 @@ bool Stroker::run(const Path& path) {
 
 }  // namespace
 
-bool fill(const Path& path, FillGeometry& out) {
-  out.verts.clear();
-  out.indices.clear();
-  for (const Point& p : path.points) {
-    if (!finite(p)) return false;
-  }
+namespace {
+
+bool fill_glu(const Path& path, FillGeometry& out) {
   GLUtesselator* t = glu_tessellator();
   if (!t) return false;
-  FillContext c;
+  // Working lists kept on this thread between calls.
+  thread_local FillContext c;
   c.out = &out;
+  c.failed = false;
   c.pos = path.points;
   c.remap.assign(c.pos.size(), FillContext::NONE);
   // GLU copies the coordinates when a vertex is given, so one buffer is enough.
@@ -347,6 +409,31 @@ bool fill(const Path& path, FillGeometry& out) {
     return false;
   }
   return true;
+}
+
+// The orientation GLU gives its triangles (+1 when (b - a) x (c - a) > 0),
+// read once from a small concave outline; the convex fans follow it.
+int glu_sign() {
+  static const int sign = [] {
+    FillGeometry g;
+    const Path l{{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, true};
+    if (!fill_glu(l, g) || g.indices.size() < 3) return 1;
+    const Point a = g.verts[g.indices[0]], b = g.verts[g.indices[1]], c = g.verts[g.indices[2]];
+    return cross(sub(b, a), sub(c, a)) > 0 ? 1 : -1;
+  }();
+  return sign;
+}
+
+}  // namespace
+
+bool fill(const Path& path, FillGeometry& out) {
+  out.verts.clear();
+  out.indices.clear();
+  for (const Point& p : path.points) {
+    if (!finite(p)) return false;
+  }
+  if (fill_convex(path.points, glu_sign(), out)) return true;
+  return fill_glu(path, out);
 }
 
 bool stroke(const Path& path, const StrokeOptions& options, StrokeGeometry& out) {

@@ -1,6 +1,7 @@
 #pragma once
-// The 2D path tessellator: polygon fills (through GLU's tessellator, even-odd
-// rule, self-intersections allowed) and polyline strokes (our own stroker:
+// The 2D path tessellator: polygon fills (convex outlines fanned directly,
+// others through GLU's tessellator, even-odd rule, self-intersections
+// allowed) and polyline strokes (our own stroker:
 // butt or round caps, miter or round joins, miter limit).
 //
 // Each call writes into a fresh pair of lists (vertices, u32 triangle indices)
