@@ -138,7 +138,9 @@ TEST(TableFrame, RowsByFlags) {
     } else {
       EXPECT_TRUE(has(orange, c.want_glow));
       EXPECT_TRUE(has(orange, 1.0f)) << "the outline does not pulse";
-      if (c.pulse == 1) EXPECT_FALSE(has(orange, 0.3f));
+      if (c.pulse == 1) {
+        EXPECT_FALSE(has(orange, 0.3f));
+      }
     }
   }
   // The rule sits one hairline above the row, 9 px in from each end.

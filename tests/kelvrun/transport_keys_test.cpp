@@ -155,7 +155,9 @@ TEST(TransportKeys, PlaybackKeyCases) {
   for (const Case& c : cases) {
     Playback pb = viewer();
     EXPECT_EQ(c.run(pb), c.seek) << c.what;
-    if (c.check) EXPECT_TRUE(c.check(pb)) << c.what;
+    if (c.check) {
+      EXPECT_TRUE(c.check(pb)) << c.what;
+    }
   }
 }
 

@@ -373,7 +373,7 @@ TEST(SceneLoad, HooksOfSkyPackWaterGrassAndTron) {
   hooks.build_grass = [](const std::vector<GrassBody>&, const Scene&, const Mesh&) {
     return GrassBuild{Mesh(9), {ShaderRow80{}, ShaderRow80{}}, GrassEdges{{}, 128, 64, 0.5f, {}}};
   };
-  const auto s = load_scene(t.root(), 1, {}, {}, false, {.tron = true}, nullptr, hooks);
+  const auto s = load_scene(t.root(), 1, {}, {}, false, {.brightness = {}, .tron = true}, nullptr, hooks);
   ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(sky_tracks, (std::vector<uint32_t>{8}));
   // The light points straight up (z -0): the track's sun has azimuth atan2(0, 0).
