@@ -34,7 +34,12 @@
 
 namespace kelvview::render {
 struct Frame;
-}
+class Gpu;
+}  // namespace kelvview::render
+namespace gpu {
+class CommandEncoder;
+class TextureView;
+}  // namespace gpu
 namespace kelvview::drive {
 struct Session;
 }
@@ -201,6 +206,7 @@ struct Game {
 
   // ---- dialogs ----
   bool quit_confirm = false;
+  uint8_t quit_choice = 1;  // the exit question's highlighted answer: 0 yes, 1 no
   DisplayRevert display_revert;
   std::optional<size_t> keyboard_focus;  // the on-screen keyboard's key under its cursor
   bool pad_last = false;                 // the last input came from a gamepad
@@ -248,6 +254,12 @@ struct Game {
   // One frame: fades, chord, clocks, idle timer, glitch clock, display revert,
   // screen work, rumble and play time. dt in s, 0..0.1.
   void update(float dt, const HeldKeys& keys);
+  // One window frame into target (depth: depth) at width x height pixels
+  // (front/draw.cpp). The encoder may be submitted and replaced on the way;
+  // the caller finishes and submits the last one and presents.
+  void draw(kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
+            const gpu::TextureView& target, const gpu::TextureView& depth, uint32_t width,
+            uint32_t height);
   // Requests a change with the classic fade (never in the modern menus).
   void change_screen(Screen screen);
   // Switches now and runs the new screen's entry action.
@@ -309,7 +321,7 @@ struct Game {
   std::vector<league::Profile> drivers;  // the league's computer drivers
 
   // ---- pointer and replay viewer (front/pointer.cpp) ----
-  std::optional<PointerPos> pointer;  // absent once the cursor left the window
+  std::optional<PointerPos> pointer;           // absent once the cursor left the window
   std::optional<playback::Playback> playback;  // the recording the race view plays
   // Places the pointer from window pixels on the race-style canvas of the
   // window; over a watched replay in the modern HUD it brings the transport
