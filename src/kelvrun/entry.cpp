@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "kelvrun/shot.hpp"
+#include "kelvrun/tools.hpp"
+
 namespace kelvrun::main {
 namespace {
 
@@ -14,9 +17,12 @@ ModeResult not_built(std::string_view what) {
   return fmt::format("{} is not available in this build yet", what);
 }
 
-ModeResult rendering_mode(const Options& o, std::string_view what) {
+// The modes that render a W x H picture refuse a size no buffer can hold
+// before anything is loaded.
+template <typename Mode>
+ModeResult rendering_mode(const Options& o, Mode mode) {
   if (auto bad = check_picture_size(o.width, o.height)) return bad;
-  return not_built(what);
+  return mode();
 }
 
 }  // namespace
@@ -49,11 +55,11 @@ int run(const std::vector<std::string>& argv, GameFinder find_game) {
   if (o.record_audio)
     result = not_built("--record-audio");
   else if (o.rev_meter_sheet)
-    result = rendering_mode(o, "--rev-meter-sheet");
+    result = rendering_mode(o, [&] { return rev_meter_sheet(o, *o.rev_meter_sheet); });
   else if (o.font_specimen)
-    result = rendering_mode(o, "--font-specimen");
+    result = rendering_mode(o, [&] { return font_specimen(o, *o.font_specimen); });
   else if (o.shot)
-    result = rendering_mode(o, "--shot");
+    result = rendering_mode(o, [&] { return run_shot(o, o.shot->screen, o.shot->png); });
   else
     result = not_built("the interactive game");
   if (result) {

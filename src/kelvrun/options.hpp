@@ -60,6 +60,7 @@ struct HudOptions {
   uint8_t map_mode = 0;  // 0 circuit, 1 close
   bool map_rotate = false;
   bool live = false;
+  bool operator==(const HudOptions&) const = default;
 };
 
 struct Shot {

@@ -1,0 +1,34 @@
+#pragma once
+// The front-end operations the window shell calls, gathered in one place.
+// Where the Game already has the operation this forwards to it; the rest are
+// stand-ins that keep the shell's call order until the front end provides
+// them (input dispatch, typing into requesters, the look switch, dropped
+// files, the statistics of the running race, the frame's drawing).
+
+#include <filesystem>
+#include <string_view>
+
+#include "kelv-gpu/gpu.hpp"
+#include "kelvrun/controls.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvview/render/gpu.hpp"
+
+namespace kelvrun::shell::front_calls {
+
+void poll_input(front::Game& game);
+void on_key(front::Game& game, controls::KeyCode key);
+void on_click(front::Game& game, controls::KeyCode key);
+void type_text(front::Game& game, std::string_view text);
+void on_dropped_file(front::Game& game, const std::filesystem::path& path);
+void toggle_graphics_mode(front::Game& game);
+void record_stats(front::Game& game, bool finished);
+// A text requester takes the typed text (the general one, or a finished
+// race's recording name).
+bool text_requester_open(const front::Game& game);
+// The race screen is up with a race running (the cursor hides).
+bool race_running(const front::Game& game);
+void prepare_render(front::Game& game, kelvview::render::Gpu& gpu);
+void draw(front::Game& game, kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
+          const gpu::TextureView& target, const gpu::TextureView& depth, uint32_t w, uint32_t h);
+
+}  // namespace kelvrun::shell::front_calls

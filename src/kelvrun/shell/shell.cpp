@@ -1,0 +1,475 @@
+#include "kelvrun/shell/shell.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "kelvrun/entry.hpp"
+#include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/jobs.hpp"
+#include "kelvrun/sdl_keys.hpp"
+#include "kelvrun/shell/front_calls.hpp"
+#include "kelvview/app_icon.hpp"
+#include "kelvview/render/device.hpp"
+
+namespace kelvrun::shell {
+namespace {
+
+namespace render = kelvview::render;
+using controls::KeyCode;
+
+bool is_srgb(gpu::TextureFormat f) {
+  return std::string_view(gpu::format_name(f)).ends_with("-srgb");
+}
+
+gpu::PresentMode present_mode(bool vsync) {
+  return vsync ? gpu::PresentMode::Fifo : gpu::PresentMode::Immediate;
+}
+
+bool is_arrow(KeyCode k) {
+  return k == KeyCode::ArrowLeft || k == KeyCode::ArrowRight || k == KeyCode::ArrowUp ||
+         k == KeyCode::ArrowDown;
+}
+
+void set_icon(SDL_Window* window) {
+  auto icon = kelvview::app_icon::decode();
+  if (!icon) return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon->rgba.data(), int(icon->w), int(icon->h),
+                                                      32, int(icon->w * 4), SDL_PIXELFORMAT_RGBA32);
+  if (!s) return;
+  SDL_SetWindowIcon(window, s);
+  SDL_FreeSurface(s);
+}
+
+}  // namespace
+
+void fatal(const std::string& message) {
+  std::fputs((message + "\n").c_str(), stderr);
+  std::fflush(stderr);
+  std::exit(101);
+}
+
+// ---- SdlWindow ----
+
+std::vector<Monitor> SdlWindow::monitors() const {
+  std::vector<Monitor> out;
+  const int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n; ++i) {
+    Monitor m;
+    if (const char* name = SDL_GetDisplayName(i)) m.name = name;
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(i, &r) == 0) {
+      m.position = Point{r.x, r.y};
+      m.width = uint32_t(std::max(r.w, 0));
+      m.height = uint32_t(std::max(r.h, 0));
+    }
+    for (int k = 0, modes = SDL_GetNumDisplayModes(i); k < modes; ++k) {
+      SDL_DisplayMode dm;
+      if (SDL_GetDisplayMode(i, k, &dm) == 0)
+        m.modes.push_back({uint32_t(dm.w), uint32_t(dm.h), uint32_t(dm.refresh_rate) * 1000});
+    }
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+size_t SdlWindow::current_monitor() const {
+  return size_t(std::max(SDL_GetWindowDisplayIndex(w_), 0));
+}
+
+bool SdlWindow::is_fullscreen() const {
+  return (SDL_GetWindowFlags(w_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlWindow::set_windowed() {
+  SDL_SetWindowFullscreen(w_, 0);
+}
+
+void SdlWindow::move_to(size_t monitor) {
+  const int pos = int(SDL_WINDOWPOS_CENTERED_DISPLAY(int(monitor)));
+  SDL_SetWindowPosition(w_, pos, pos);
+}
+
+void SdlWindow::set_exclusive(size_t monitor, const VideoMode& mode) {
+  move_to(monitor);
+  SDL_DisplayMode dm{};
+  dm.w = int(mode.width);
+  dm.h = int(mode.height);
+  dm.refresh_rate = int(mode.refresh_mhz / 1000);
+  SDL_SetWindowDisplayMode(w_, &dm);
+  SDL_SetWindowFullscreen(w_, SDL_WINDOW_FULLSCREEN);
+}
+
+void SdlWindow::set_borderless(size_t monitor) {
+  move_to(monitor);
+  SDL_SetWindowFullscreen(w_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void SdlWindow::request_inner_size(uint32_t width, uint32_t height) {
+  SDL_SetWindowSize(w_, int(width), int(height));
+}
+
+void SdlWindow::set_outer_position(Point p) {
+  SDL_SetWindowPosition(w_, p.x, p.y);
+}
+
+// ---- Shell ----
+
+Shell::Shell(front::Game g) : game(std::move(g)) {
+  last_frame_ = next_deadline_ = Clock::now();
+}
+
+Shell::~Shell() {
+  finish_jobs();
+  gpu_.reset();
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+void Shell::finish_jobs() {
+  for (std::thread& t : jobs_)
+    if (t.joinable()) t.join();
+  jobs_.clear();
+}
+
+void Shell::run() {
+  resumed();
+  std::optional<Clock::time_point> wait_until;
+  while (!ended_) {
+    SDL_Event e;
+    bool got = false;
+    if (!wait_until) {
+      got = SDL_PollEvent(&e);
+    } else {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wait_until - Clock::now());
+      got = left.count() > 0 ? SDL_WaitEventTimeout(&e, int(left.count())) : SDL_PollEvent(&e);
+    }
+    if (got) {
+      dispatch(e);
+      while (!ended_ && SDL_PollEvent(&e)) dispatch(e);
+    }
+    if (ended_) break;
+    const PaceStep step = about_to_wait();
+    wait_until = step.wait_until;
+    if (step.redraw) frame();
+  }
+  exiting();
+}
+
+void Shell::resumed() {
+  if (window_) return;
+  service_.reset();
+  gpu::prepare_window_attributes();
+  const auto res = game.settings.resolution;
+  window_ = SDL_CreateWindow(fmt::format("Kelvrun {}", main::VERSION).c_str(),
+                             SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(res.width),
+                             int(res.height), SDL_WINDOW_RESIZABLE | gpu::surface_window_flags());
+  if (!window_) fatal(fmt::format("create window: {}", SDL_GetError()));
+  set_icon(window_);
+  service_ = std::make_unique<SdlWindow>(window_);
+  game.monitor_names.clear();
+  for (const Monitor& m : service_->monitors()) game.monitor_names.push_back(m.name);
+
+  instance_ = render::new_instance();
+  auto surface = instance_.create_surface(window_);
+  if (!surface) fatal(fmt::format("create surface: {}", surface.error()));
+  surface_ = *surface;
+  auto adapter = instance_.request_adapter({.compatible_surface = &surface_});
+  if (!adapter) fatal(fmt::format("no GPU adapter: {}", adapter.error()));
+  adapter_ = *adapter;
+  auto device = render::request_device(adapter_);
+  if (!device) fatal(device.error());
+  device_ = *device;
+
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  const gpu::SurfaceCapabilities caps = surface_.get_capabilities(adapter_);
+  if (caps.formats.empty()) fatal("surface config");
+  gpu::SurfaceConfiguration config{.format = caps.formats.front(),
+                                   .width = uint32_t(std::max(w, 1)),
+                                   .height = uint32_t(std::max(h, 1)),
+                                   .present_mode = present_mode(game.settings.vsync)};
+  for (gpu::TextureFormat f : caps.formats)
+    if (!is_srgb(f)) {
+      config.format = f;
+      break;
+    }
+  surface_.configure(device_, config);
+  game.adapter_name = adapter_.info().device;
+  gpu_ = render::Gpu::create(adapter_, device_, device_.queue(), config.format);
+  if (game.ui) gpu_->upload_ui_atlas(game.ui->atlas.pixels());
+  depth_ = gpu_->depth_target(config.width, config.height);
+  config_ = config;
+  apply_display_mode();
+  last_frame_ = Clock::now();
+}
+
+void Shell::dispatch(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      ended_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      window_event(e.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      key_event(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      text_event(e.text.text);
+      break;
+    case SDL_MOUSEMOTION:
+      game.controls.mouse_motion(float(e.motion.xrel), float(e.motion.yrel));
+      if (config_)
+        game.set_pointer(float(e.motion.x), float(e.motion.y), config_->width, config_->height);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      button_event(e.button);
+      break;
+    case SDL_MOUSEWHEEL:
+      wheel_event(e.wheel);
+      break;
+    case SDL_DROPFILE:
+      if (e.drop.file) {
+        front_calls::on_dropped_file(game, std::filesystem::path(e.drop.file));
+        SDL_free(e.drop.file);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Shell::window_event(const SDL_WindowEvent& w) {
+  switch (w.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      int pw = 0, ph = 0;
+      SDL_GL_GetDrawableSize(window_, &pw, &ph);
+      resized(uint32_t(std::max(pw, 0)), uint32_t(std::max(ph, 0)));
+      break;
+    }
+    case SDL_WINDOWEVENT_CLOSE:
+      ended_ = true;
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      game.pointer.reset();
+      break;
+    default:
+      break;
+  }
+}
+
+void Shell::resized(uint32_t w, uint32_t h) {
+  if (!config_ || !gpu_) return;
+  config_->width = std::max(w, 1u);
+  config_->height = std::max(h, 1u);
+  game.pointer.reset();
+  surface_.configure(device_, *config_);
+  depth_ = gpu_->depth_target(config_->width, config_->height);
+}
+
+void Shell::key_event(const SDL_KeyboardEvent& k) {
+  const auto key = sdl_keys::key_from_scancode(int(k.keysym.scancode));
+  if (!key) return;
+  if (k.type == SDL_KEYUP) {
+    held.erase(*key);
+    return;
+  }
+  drop_next_text_ = false;
+  if (k.repeat && !front_calls::text_requester_open(game) && !is_arrow(*key)) {
+    drop_next_text_ = true;
+    return;
+  }
+  held.insert(*key);
+  game.controls.keyboard_used();
+  if (game.is_screenshot_key(*key)) {
+    screenshot_requested = true;
+  } else if (*key == KeyCode::F11) {
+    game.settings.fullscreen = !game.settings.fullscreen;
+    if (game.display_revert.state != front::DisplayRevert::State::Closed)
+      game.display_revert.before.fullscreen = game.settings.fullscreen;
+    game.save_settings();
+  } else if (*key == KeyCode::F9 && game.f9_is_free(*key)) {
+    snapshot_frame();
+    front_calls::toggle_graphics_mode(game);
+  } else {
+    front_calls::on_key(game, *key);
+  }
+  after_input();
+}
+
+// SDL sends the typed text as its own event after the key's.
+void Shell::text_event(const char* text) {
+  if (std::exchange(drop_next_text_, false)) return;
+  if (front_calls::text_requester_open(game))
+    front_calls::type_text(game, text);
+  else
+    front::type_char(game, text);
+}
+
+void Shell::button_event(const SDL_MouseButtonEvent& b) {
+  uint8_t button;
+  switch (b.button) {
+    case SDL_BUTTON_LEFT:
+      button = 0;
+      break;
+    case SDL_BUTTON_RIGHT:
+      button = 1;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      button = 2;
+      break;
+    default:
+      return;
+  }
+  const bool down = b.type == SDL_MOUSEBUTTONDOWN;
+  game.controls.mouse_button(button, down);
+  if (!down || button == 2) return;
+  front_calls::on_click(game, button == 0 ? KeyCode::Enter : KeyCode::Escape);
+  after_input();
+}
+
+void Shell::wheel_event(const SDL_MouseWheelEvent& w) {
+  const float sign = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+  const int32_t steps = Wheel::lines(sign * float(w.y));
+  if (steps == 0) return;
+  game.controls.keyboard_used();
+  front_calls::on_click(game, steps > 0 ? KeyCode::ArrowLeft : KeyCode::ArrowRight);
+}
+
+void Shell::after_input() {
+  apply_display_mode();
+  if (game.quit) ended_ = true;
+}
+
+PaceStep Shell::about_to_wait() {
+  if (!window_) return {Clock::now() + std::chrono::milliseconds(100), false};
+  return pace(game.settings.frame_limit, Clock::now(), next_deadline_);
+}
+
+void Shell::apply_display_mode() {
+  auto line = shell::apply_display_mode(service_.get(), game.monitor_names,
+                                        front::DisplaySettings::of(game.settings), last_display_,
+                                        [&](bool vsync) {
+                                          if (!config_ || !gpu_) return;
+                                          config_->present_mode = present_mode(vsync);
+                                          surface_.configure(device_, *config_);
+                                        });
+  if (line) std::fputs((*line + "\n").c_str(), stderr);
+}
+
+void Shell::snapshot_frame() {
+  dissolve_.reset();
+  if (!gpu_ || !config_ || !depth_ || !game.settings.mode_dissolve) return;
+  front_calls::prepare_render(game, *gpu_);
+  auto snap = gpu_->dissolve_snapshot(config_->width, config_->height);
+  auto encoder = device_.create_command_encoder();
+  front_calls::draw(game, *gpu_, encoder, snap.view, *depth_, config_->width, config_->height);
+  gpu_->queue.submit(encoder.finish());
+  dissolve_ = ShellDissolve{std::move(snap), Clock::now()};
+}
+
+void Shell::dissolve_step(gpu::CommandEncoder& encoder, const gpu::TextureView& view) {
+  if (!dissolve_) return;
+  const float t = std::chrono::duration<float>(Clock::now() - dissolve_->taken).count() /
+                  float(render::DISSOLVE_SECS);
+  if (t < 1 && dissolve_->snapshot.width == config_->width &&
+      dissolve_->snapshot.height == config_->height) {
+    const float weight = 1 - (3 - 2 * t) * t * t;
+    gpu_->dissolve(encoder, view, dissolve_->snapshot, weight);
+  } else {
+    dissolve_.reset();
+  }
+}
+
+void Shell::frame() {
+  const Clock::time_point now = Clock::now();
+  const Clock::duration elapsed = now - last_frame_;
+  last_frame_ = now;
+  front_calls::poll_input(game);
+  if (game.quit) ended_ = true;
+  const float dt = frame_dt(elapsed);
+  game.update(dt, held);
+  apply_display_mode();
+  const bool visible = !(game.screen == Screen::Race && front_calls::race_running(game));
+  if (visible != cursor_visible_ && window_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  cursor_visible_ = visible;
+  if (!gpu_ || !config_) return;
+  front_calls::prepare_render(game, *gpu_);
+  if (!depth_) return;
+  auto acquired = surface_.get_current_texture();
+  if (!acquired || !acquired->texture) {
+    surface_.configure(device_, *config_);
+    return;
+  }
+  const gpu::TextureView view = acquired->texture.create_view();
+  std::optional<std::optional<kelvview::render::VelocityHistory>> saved;
+  if (screenshot_requested) saved = gpu_->save_view_state();
+  auto encoder = device_.create_command_encoder();
+  front_calls::draw(game, *gpu_, encoder, view, *depth_, config_->width, config_->height);
+  dissolve_step(encoder, view);
+  gpu_->queue.submit(encoder.finish());
+  surface_.present();
+  if (screenshot_requested) {
+    screenshot_requested = false;
+    if (saved) gpu_->restore_view_state(std::move(*saved));
+    take_screenshot();
+  }
+}
+
+std::optional<std::vector<uint8_t>> to_rgba8(gpu::TextureFormat format, std::vector<uint8_t> px) {
+  switch (format) {
+    case gpu::TextureFormat::Rgba8Unorm:
+    case gpu::TextureFormat::Rgba8UnormSrgb:
+      return px;
+    case gpu::TextureFormat::Bgra8Unorm:
+    case gpu::TextureFormat::Bgra8UnormSrgb:
+      for (size_t i = 0; i + 3 < px.size(); i += 4) std::swap(px[i], px[i + 2]);
+      return px;
+    default:
+      return std::nullopt;
+  }
+}
+
+void Shell::take_screenshot() {
+  const uint32_t w = config_->width, h = config_->height;
+  auto capture = gpu_->capture_window(w, h,
+                                      [&](gpu::CommandEncoder& enc, const gpu::TextureView& target,
+                                          const gpu::TextureView& depth, uint32_t cw, uint32_t ch) {
+                                        front_calls::draw(game, *gpu_, enc, target, depth, cw, ch);
+                                      });
+  if (!capture) return;
+  auto rgba = to_rgba8(config_->format, gpu_->read_capture(std::move(*capture)));
+  if (!rgba) {
+    std::fputs(fmt::format("screenshot: surface format {} not supported\n",
+                           gpu::format_name(config_->format))
+                   .c_str(),
+               stderr);
+    return;
+  }
+  const auto settings = front::settings_path();
+  if (!settings || !settings->has_parent_path()) return;
+  const std::filesystem::path folder = settings->parent_path();
+  for (uint32_t n = 0; n < 10000; ++n) {
+    const std::filesystem::path file = folder / fmt::format("Kelvrun{:04}.png", n);
+    std::error_code ec;
+    const auto st = std::filesystem::status(file, ec);
+    (void)st;
+    if (!ec) continue;
+    jobs_.emplace_back([job = jobs::ScreenshotJob{folder, file, std::move(*rgba), w, h}] {
+      (void)jobs::save_screenshot(job);
+    });
+    return;
+  }
+}
+
+void Shell::exiting() {
+  front_calls::record_stats(game, false);
+  game.save_stats();
+  finish_jobs();
+}
+
+}  // namespace kelvrun::shell

@@ -1,0 +1,120 @@
+#pragma once
+// Shell: the interactive game's window and event loop over SDL2. It owns the
+// Game, the window, the GPU surface and its configuration, the renderer, the
+// depth target, the frame clock, the held keys and the display and dissolve
+// state. Everything runs on the main thread: the loop waits for events until
+// the next frame's deadline (or polls without a frame limit), hands each
+// event to the shell, then draws a frame when one is due.
+//
+// Event mapping: raw mouse motion is SDL_MOUSEMOTION's xrel/yrel; SIGINT and
+// SIGTERM arrive as SDL_QUIT and close the window like its close button; an
+// auto-repeat dropped here also drops the SDL_TEXTINPUT that follows it.
+
+#include <SDL.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "kelv-gpu/gpu.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/shell/display.hpp"
+#include "kelvrun/shell/pacing.hpp"
+#include "kelvview/render/gpu.hpp"
+
+namespace kelvrun::shell {
+
+// Stops the program: the message on standard error, exit code 101.
+[[noreturn]] void fatal(const std::string& message);
+
+// The SDL window as the display mode sees it.
+class SdlWindow final : public WindowService {
+ public:
+  explicit SdlWindow(SDL_Window* w) : w_(w) {}
+  std::vector<Monitor> monitors() const override;
+  size_t current_monitor() const override;
+  bool is_fullscreen() const override;
+  void set_windowed() override;
+  void set_exclusive(size_t monitor, const VideoMode& mode) override;
+  void set_borderless(size_t monitor) override;
+  void request_inner_size(uint32_t width, uint32_t height) override;
+  void set_outer_position(Point p) override;
+
+ private:
+  void move_to(size_t monitor);
+  SDL_Window* w_;
+};
+
+// The frame kept for the graphics-mode dissolve.
+struct ShellDissolve {
+  kelvview::render::DissolveSnapshot snapshot;
+  Clock::time_point taken;
+};
+
+class Shell {
+ public:
+  explicit Shell(front::Game game);
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Runs the loop until the window closes or the Game quits; records the
+  // statistics and writes stats.cfg on the way out.
+  void run();
+
+  // ---- the handlers (public so tests can drive them) ----
+  void resumed();
+  void dispatch(const SDL_Event& e);
+  // Frame pacing after a batch of events; gives how long the loop may wait.
+  PaceStep about_to_wait();
+  void frame();
+  void exiting();
+  void apply_display_mode();
+  void snapshot_frame();
+  bool ended() const { return ended_; }
+  // Waits for the screenshot writers started so far.
+  void finish_jobs();
+
+  front::Game game;
+  std::set<controls::KeyCode> held;
+  bool screenshot_requested = false;
+
+ private:
+  void key_event(const SDL_KeyboardEvent& k);
+  void text_event(const char* text);
+  void button_event(const SDL_MouseButtonEvent& b);
+  void wheel_event(const SDL_MouseWheelEvent& w);
+  void window_event(const SDL_WindowEvent& w);
+  void resized(uint32_t w, uint32_t h);
+  void after_input();
+  void dissolve_step(gpu::CommandEncoder& encoder, const gpu::TextureView& view);
+  void take_screenshot();
+
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<SdlWindow> service_;
+  gpu::Instance instance_;
+  gpu::Surface surface_;
+  gpu::Adapter adapter_;
+  gpu::Device device_;
+  std::optional<gpu::SurfaceConfiguration> config_;
+  std::unique_ptr<kelvview::render::Gpu> gpu_;
+  std::optional<gpu::TextureView> depth_;
+  Clock::time_point last_frame_, next_deadline_;
+  Wheel wheel_;
+  bool cursor_visible_ = true;
+  bool drop_next_text_ = false;
+  bool ended_ = false;
+  std::optional<front::DisplaySettings> last_display_;
+  std::optional<ShellDissolve> dissolve_;
+  std::vector<std::thread> jobs_;
+};
+
+// The pixels of a surface-format frame as RGBA8; nothing for a format the
+// screenshot cannot convert.
+std::optional<std::vector<uint8_t>> to_rgba8(gpu::TextureFormat format,
+                                             std::vector<uint8_t> pixels);
+
+}  // namespace kelvrun::shell

@@ -1,0 +1,205 @@
+#include "kelvrun/shot.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "kelv-data/num.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/shell/front_calls.hpp"
+#include "kelvrun/shell/headless.hpp"
+
+namespace kelvrun::main {
+namespace {
+
+using front::Game;
+
+bool is_racing_screen(Screen s) {
+  switch (s) {
+    case Screen::PauseGfx:
+    case Screen::PauseSfx:
+    case Screen::PauseHud:
+    case Screen::PauseControls:
+    case Screen::PauseCam:
+    case Screen::Race:
+    case Screen::Pause:
+    case Screen::Results:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The first entry whose number is n, else the first; 0 for an empty table.
+template <typename Info>
+size_t index_of_number(const std::vector<Info>& table, uint64_t n) {
+  for (size_t i = 0; i < table.size(); ++i)
+    if (table[i].number == n) return i;
+  return 0;
+}
+
+// The options this run connects, in the order of the options table.
+void apply_options(Game& g, const Options& o, Screen screen) {
+  g.prefetch_on = o.prefetch;
+  g.demo_mode = o.demo || (screen == Screen::Results && !o.autopilot);
+  g.settings.camera_mirror = o.mirror;
+  g.settings.car = index_of_number(g.cars, o.car);
+  g.settings.track = index_of_number(g.tracks, o.track);
+  if (o.laps)
+    g.settings.laps = *o.laps;
+  else if (g.settings.track < g.tracks.size())
+    g.settings.laps = g.tracks[g.settings.track].laps;
+  if (o.difficulty) g.settings.difficulty = *o.difficulty;
+}
+
+}  // namespace
+
+uint64_t step_count(float seconds) {
+  return kelv_data::num::sat_cast<uint64_t>(seconds / SHOT_STEP);
+}
+
+std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
+  if (is_racing_screen(screen) || screen == Screen::Analysis)
+    return fmt::format("--shot {}", SCREEN_NAMES[size_t(screen)]);
+  const std::pair<const char*, bool> given[] = {
+      {"--attract", o.attract},
+      {"--knockout", o.knockout},
+      {"--time-attack", o.time_attack},
+      {"--threaded-load", o.threaded_load},
+      {"--cancel-load", o.cancel_load},
+      {"--cancel-upload", o.cancel_upload},
+      {"--club-seen", o.club_seen},
+      {"--bench-move", o.bench_move},
+      {"--ghost", bool(o.ghost)},
+      {"--save-ghost", bool(o.save_ghost)},
+      {"--replay", bool(o.replay)},
+      {"--save-replay", bool(o.save_replay)},
+      {"--ghost-demo", bool(o.ghost_demo)},
+      {"--save-demo", bool(o.save_demo)},
+      {"--playback", bool(o.playback)},
+      {"--cheat", bool(o.cheat)},
+      {"--idle", bool(o.idle)},
+      {"--place", bool(o.place)},
+      {"--free-look", bool(o.free_look)},
+      {"--bench", o.bench != 0},
+      {"--league", o.league},
+      {"--locked", bool(o.locked)},
+      {"--league-name", bool(o.league_name)},
+      {"--player-name", bool(o.player_name)},
+      {"--team", bool(o.team)},
+      {"--stats", bool(o.stats)},
+      {"--hiscores", bool(o.hiscores)},
+      {"--leagues", bool(o.leagues)},
+      {"--demos", bool(o.demos)},
+      {"--league-div", bool(o.league_div)},
+      {"--season-end", bool(o.season_end)},
+      {"--sound-devices", bool(o.sound_devices)},
+      {"--sound-device", bool(o.sound_device)},
+      {"--remaster", o.remaster},
+      {"--colour-grade", o.colour_grade},
+      {"--no-hdr", o.no_hdr},
+      {"--motion-blur", o.motion_blur},
+      {"--no-fill", o.no_fill},
+      {"--no-sky-sun", o.no_sky_sun},
+      {"--no-sky-ambient", o.no_sky_ambient},
+      {"--msaa", bool(o.msaa)},
+      {"--aa-render", bool(o.aa_render)},
+      {"--aa-post", bool(o.aa_post)},
+      {"--car-shading", bool(o.car_shading)},
+      {"--car-detail", bool(o.car_detail)},
+      {"--tonemap", bool(o.tonemap)},
+      {"--fog", bool(o.fog)},
+      {"--light-shadows", bool(o.light_shadows)},
+      {"--halos", bool(o.halos)},
+      {"--flares", bool(o.flares)},
+      {"--shadows", bool(o.shadows)},
+      {"--blur", bool(o.blur)},
+      {"--skids", bool(o.skids)},
+      {"--car-models", bool(o.car_models)},
+      {"--sky", bool(o.sky)},
+      {"--signs", bool(o.signs)},
+      {"--exposure", bool(o.exposure)},
+      {"--bloom", bool(o.bloom)},
+      {"--ssao", bool(o.ssao)},
+      {"--grass-range", bool(o.grass_range)},
+      {"--car-lod-distance", bool(o.car_lod_distance)},
+      {"--fog-strength", bool(o.fog_strength)},
+      {"--view-distance", bool(o.view_distance)},
+      {"--sky-exposure", bool(o.sky_exposure)},
+      {"--sky-ambient-tint", bool(o.sky_ambient_tint)},
+      {"--sky-yaw", bool(o.sky_yaw)},
+      {"--fog-tune", bool(o.fog_tune)},
+      {"--car-colours", bool(o.car_colours)},
+      {"--grass", bool(o.grass)},
+      {"--shadow-quality", bool(o.shadow_quality)},
+      {"--water-reflect", bool(o.water_reflect)},
+      {"--trees", bool(o.trees)},
+      {"--water", bool(o.water)},
+      {"--local-light", bool(o.local_light)},
+      {"--texture-pack", bool(o.texture_pack)},
+      {"--car-finish", bool(o.car_finish)},
+      {"--rev-meter", bool(o.rev_meter)},
+      {"--hud", bool(o.hud)},
+      {"--hud-scale", !(o.hud_opts == HudOptions{})},
+      {"--hud-show", bool(o.hud_sector)},
+      {"--name-plates", bool(o.name_plates)},
+      {"--confirm-exit", o.confirm_exit},
+      {"--keep-display", o.keep_display},
+      {"--type", bool(o.type)},
+      {"--save-requester", bool(o.save_requester)},
+      {"--menu-style", bool(o.menu_style)},
+      {"--menu-picture", bool(o.menu_picture)},
+      {"--glyphs", bool(o.glyphs)},
+      {"--keys", !o.keys.empty()},
+      {"--leave-time", bool(o.leave_time)},
+      {"--pause-hold", bool(o.pause_hold)},
+      {"--load-progress", bool(o.load_progress)},
+      {"--mode-dissolve", bool(o.mode_dissolve)},
+      {"--car-a", bool(o.car_a)},
+      {"--car-b", bool(o.car_b)},
+      {"--analysis-drop", bool(o.analysis_drop)},
+      {"--compare", bool(o.compare)},
+      {"--lap-a", bool(o.lap_a)},
+      {"--lap-b", bool(o.lap_b)},
+      {"--analysis-overlay", bool(o.analysis_overlay)},
+  };
+  for (const auto& [name, on] : given)
+    if (on) return std::string(name);
+  return std::nullopt;
+}
+
+std::optional<std::string> run_shot(const Options& o, Screen screen,
+                                    const std::filesystem::path& png) {
+  if (auto missing = unconnected_option(o, screen))
+    return fmt::format("{} is not available in this build yet", *missing);
+  // 1-2. Load and apply the options.
+  Game g = Game::load(o.game_dir);
+  apply_options(g, o, screen);
+  // 3. The renderer.
+  auto headless = shell::open_headless(*g.ui);
+  if (!headless) return headless.error();
+  g.adapter_name = headless->adapter_name;
+  kelvview::render::Gpu& gpu = *headless->gpu;
+  gpu.local_light_headless = true;
+  // 5. A menu screen, requested like a player's move; the menu time of the
+  // tail lets its fade run.
+  const front::HeldKeys none;
+  g.change_screen(screen);
+  // 6. The common tail.
+  if (o.prefetch) g.update(SHOT_STEP, none);
+  for (uint64_t i = 0, n = step_count(o.menu_time); i < n; ++i)
+    if (g.screen != Screen::Loading && g.screen != Screen::Race) g.update(SHOT_STEP, none);
+  gpu.shot_time = o.sim_seconds;
+  shell::front_calls::prepare_render(g, gpu);
+  auto capture =
+      gpu.capture_shot_dissolve(o.width, o.height,
+                                [&](gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                                    const gpu::TextureView& depth, uint32_t w, uint32_t h) {
+                                  shell::front_calls::draw(g, gpu, encoder, target, depth, w, h);
+                                });
+  return shell::write_capture(gpu, std::move(capture), png);
+}
+
+}  // namespace kelvrun::main

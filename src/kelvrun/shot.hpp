@@ -1,0 +1,37 @@
+#pragma once
+// The headless shot run: builds its own Game from the installed game (no
+// settings, statistics or tune files are read), applies the options, puts the
+// Game on one screen with simulated time steps, renders one W x H frame
+// off-screen and writes it as a PNG file. Main thread; status lines on
+// standard output.
+//
+// The menu screens are shot here. The racing screens, the lap analysis and
+// the options that configure them end the run with "{} is not available in
+// this build yet" until the parts of the front end they drive are connected.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kelvrun/options.hpp"
+#include "kelvrun/screen.hpp"
+
+namespace kelvrun::main {
+
+// One menu or loading step of the run, s (the 32-bit value of one sixtieth).
+inline constexpr float SHOT_STEP = 1.0f / 60.0f;
+
+// Nothing on success, or the message to print.
+std::optional<std::string> run_shot(const Options& o, Screen screen,
+                                    const std::filesystem::path& png);
+
+// The first option (or screen) the run cannot honour yet, by its
+// command-line name; nothing when the run can go ahead.
+std::optional<std::string> unconnected_option(const Options& o, Screen screen);
+
+// n = seconds / SHOT_STEP in 32-bit floats, cut towards zero and held to
+// 0 .. 2^64 - 1 (a NaN or negative value gives 0).
+uint64_t step_count(float seconds);
+
+}  // namespace kelvrun::main

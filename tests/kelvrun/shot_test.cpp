@@ -1,0 +1,167 @@
+// The headless shot run and the picture tools, run as the real program on the
+// sample game at tiny sizes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "kelvrun/shot.hpp"
+#include "kelvview/ui/image.hpp"
+#include "sample_game.hpp"
+#include "scoped_env.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+using kelv_test::run_process;
+using kelv_test::slurp;
+using kelvrun::Screen;
+using kelvrun::main::Options;
+
+namespace {
+
+const fs::path& sample_game() {
+  static kelv_test::TempDir* dir = [] {
+    auto* d = new kelv_test::TempDir;
+    EXPECT_TRUE(kelv_sample::write_sample_game(d->path()));
+    return d;
+  }();
+  return dir->path();
+}
+
+struct Picture {
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  std::array<int, 4> at(uint32_t x, uint32_t y) const {
+    const size_t i = (size_t(y) * w + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+  }
+};
+
+Picture read_png(const fs::path& p) {
+  const std::string bytes = slurp(p);
+  auto img =
+      kelvview::ui::decode_png({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  if (!img) return {};
+  return {img->w, img->h, img->rgba};
+}
+
+void expect_near(std::array<int, 4> got, std::array<int, 4> want, const char* what) {
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1) << what << " channel " << i;
+}
+
+}  // namespace
+
+TEST(Shot, MainMenuShotIsWrittenTheSameEachRunAndTouchesNoPlayerFiles) {
+  kelv_test::TempDir out;
+  const fs::path appdata = out.path() / "appdata";
+  fs::create_directories(appdata);
+  kelv_test::ScopedEnv env("APPDATA", appdata.c_str());
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    const fs::path png = out.path() / ("main" + std::to_string(run) + ".png");
+    auto r = run_process(
+        KELVRUN_EXE, {sample_game().string(), "--shot", "main", png.string(), "--size", "64x40"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote " + png.string() + "\n");
+    EXPECT_EQ(r.err, "");
+    const Picture pic = read_png(png);
+    EXPECT_EQ(pic.w, 64u);
+    EXPECT_EQ(pic.h, 40u);
+    if (run == 0)
+      first = slurp(png);
+    else
+      EXPECT_EQ(slurp(png), first);
+  }
+  EXPECT_TRUE(fs::is_empty(appdata));
+}
+
+TEST(Shot, FailuresWriteNoPicture) {
+  kelv_test::TempDir out;
+  const fs::path png = out.path() / "x.png";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // empty: any message
+  };
+  const Case cases[] = {
+      {{"--shot", "race", png.string()}, "--shot race is not available in this build yet\n"},
+      {{"--shot", "main", png.string(), "--remaster"},
+       "--remaster is not available in this build yet\n"},
+      // Beyond every adapter's texture limit, yet small enough for memory.
+      {{"--shot", "main", png.string(), "--size", "100000x1"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(sample_game().string());
+    auto r = run_process(KELVRUN_EXE, args);
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.code, 1) << what;
+    EXPECT_EQ(r.out, "") << what;
+    if (c.err.empty())
+      EXPECT_NE(r.err, "") << what;
+    else
+      EXPECT_EQ(r.err, c.err) << what;
+    EXPECT_FALSE(fs::exists(png)) << what;
+  }
+}
+
+TEST(Shot, OptionsNotConnectedYetAreNamed) {
+  struct Case {
+    void (*set)(Options&);
+    Screen screen;
+    std::optional<std::string> missing;
+  };
+  const Case cases[] = {
+      {[](Options&) {}, Screen::Main, std::nullopt},
+      {[](Options& o) { o.car = 3, o.track = 2, o.laps = 5, o.demo = true; }, Screen::Car,
+       std::nullopt},
+      {[](Options&) {}, Screen::Race, "--shot race"},
+      {[](Options&) {}, Screen::PauseCam, "--shot pausecam"},
+      {[](Options&) {}, Screen::Analysis, "--shot analysis"},
+      {[](Options& o) { o.keys = {kelvrun::controls::KeyCode{}}; }, Screen::Main, "--keys"},
+      {[](Options& o) { o.hud_opts.scale = 50; }, Screen::Main, "--hud-scale"},
+      {[](Options& o) { o.mode_dissolve = 0.5f; }, Screen::Main, "--mode-dissolve"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    c.set(o);
+    EXPECT_EQ(kelvrun::main::unconnected_option(o, c.screen), c.missing)
+        << kelvrun::SCREEN_NAMES[size_t(c.screen)];
+  }
+}
+
+TEST(Shot, StepCounts) {
+  struct Case {
+    float seconds;
+    uint64_t steps;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (Case c : {Case{1, 59}, Case{0.5f, 29}, Case{20, 1199}, Case{0, 0}, Case{-3, 0}, Case{nan, 0},
+                 Case{1e30f, UINT64_MAX}})
+    EXPECT_EQ(kelvrun::main::step_count(c.seconds), c.steps) << c.seconds;
+}
+
+TEST(Tools, PagesShowTheirBackgroundsWhereNothingIsDrawn) {
+  kelv_test::TempDir out;
+  const fs::path spec = out.path() / "spec.png", sheet = out.path() / "sheet.png";
+  auto r = run_process(
+      KELVRUN_EXE, {sample_game().string(), "--font-specimen", spec.string(), "--size", "160x100"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote " + spec.string() + "\n");
+  Picture pic = read_png(spec);
+  ASSERT_EQ(pic.w, 160u);
+  ASSERT_EQ(pic.h, 100u);
+  // Right of the speedometer rows, clear of the text.
+  expect_near(pic.at(150, 41), {64, 77, 89, 255}, "specimen band");
+  expect_near(pic.at(150, 79), {0, 0, 0, 255}, "specimen below the band");
+
+  r = run_process(KELVRUN_EXE, {sample_game().string(), "--rev-meter-sheet", sheet.string(),
+                                "--size", "160x100"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote " + sheet.string() + "\n");
+  pic = read_png(sheet);
+  ASSERT_EQ(pic.w, 160u);
+  expect_near(pic.at(1, 98), {33, 34, 37, 255}, "sheet background");
+  expect_near(pic.at(116, 33), {140, 153, 178, 255}, "sheet panel");
+}
