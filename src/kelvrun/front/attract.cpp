@@ -58,8 +58,11 @@ void Game::back_to_menu(bool demo_ended) {
   attract = false;
   idle_time = 0.0f;
   idle_limit = demo_ended ? ATTRACT_REARM_S : ATTRACT_IDLE_S;
-  // (A running race load is cancelled here and returns to its own screen; a
-  // race in play is dropped.)
+  if (loader) {
+    cancel_load();
+    return;
+  }
+  race.reset();
   change_screen(Screen::Main);
 }
 

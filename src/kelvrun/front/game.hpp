@@ -21,6 +21,8 @@
 #include "kelvrun/front/installed.hpp"
 #include "kelvrun/front/mirror.hpp"
 #include "kelvrun/front/option_steps.hpp"
+#include "kelvrun/front/race_load.hpp"
+#include "kelvrun/front/race_play.hpp"
 #include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/front/settings.hpp"
 #include "kelvrun/front/sound_outputs.hpp"
@@ -332,6 +334,47 @@ struct Game {
   void rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive::Session& session,
                         const kelvview::ui::Canvas& canvas, uint32_t window_w,
                         uint32_t window_h) const;
+
+  // ---- the road of a race (race_road.cpp, race_tick.cpp) ----
+  std::optional<RaceLoad> loader;  // a race load in progress
+  std::optional<RaceInPlay> race;  // the race in play or just finished
+  std::vector<ClassRow> results;   // the last finished race's classification
+  std::optional<kelv_sim::sheet::LapChart> lap_chart;
+  std::optional<kelv_data::qde::Qde> pending_recording;  // the next load watches it
+  jobs::JobRegistry* job_registry = nullptr;             // the window shell's; else own_jobs
+  std::shared_ptr<jobs::JobRegistry> own_jobs;
+  float steer_state = 0.0f;  // keyboard steering
+  float pedal_state = 0.0f;  // the brake of the last frame
+  bool autopilot = false;    // the computer drives the player's car
+  // What the finish runs after the classification (the hiscores, the
+  // statistics and the league result join here).
+  void finish_hook();
+  // Folds the race's statistics run into the statistics and saves them;
+  // `counted` counts the race and its place.
+  void record_stats(bool counted);
+  void sample_stats(float dt);
+
+  // The loading branch of update: set-up, loader job, poll, READY, entering.
+  void update_loading();
+  // Ends a race load: "load: cancelled after {} ms", back to where it began.
+  void cancel_load();
+  // (stage 0..6, overall fraction), or (255, 0) with no load running.
+  std::pair<uint8_t, float> load_progress() const;
+  // Main thread, after update and before drawing: the race's upload slices.
+  void prepare_render();
+  // Synchronous starts of the headless run: set-up, load and enter at once.
+  std::expected<void, std::string> start_race();
+  std::expected<void, std::string> start_recording_race(kelv_data::qde::Qde qde);
+  // Makes the loaded race the race in play; `live` when the load ran behind
+  // the loading screen.
+  void enter_race(RaceEntry entry, LoadedRace loaded, bool live);
+  // One frame of the race screen.
+  void race_tick(float dt, const HeldKeys& keys);
+  jobs::JobRegistry& jobs_in_use();
+  void load_failed(const std::string& message);
+  std::expected<void, std::string> start_prepared(std::expected<PreparedRace, std::string> p);
+  void update_map_zoom(float dt);
+  void finish_step(float dt);
 
   // The whole starting state from an installed game folder (used unchecked).
   // Never fails and prints nothing: what is missing leaves its table empty or

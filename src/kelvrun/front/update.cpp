@@ -53,9 +53,14 @@ void Game::update(float dt, const HeldKeys& keys) {
     case Screen::LeagueMovie:
       update_movie(dt);
       break;
+    case Screen::Loading:
+      update_loading();
+      break;
+    case Screen::Race:
+      race_tick(dt, keys);
+      break;
     default:
-      // (Loading: the race load once screen_time passes 0.05 s; race: the
-      // race tick; analysis: the lap job.)
+      // (Analysis: the lap job.)
       break;
   }
 

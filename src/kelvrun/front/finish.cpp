@@ -1,0 +1,73 @@
+// What a finished race leaves behind: the driving statistics of the run (and,
+// as they join, the hiscores, the replay and the league result).
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelvrun/front/game.hpp"
+
+namespace kelvrun::front {
+
+namespace {
+
+std::optional<size_t> human_car(const kelv_sim::session::Race& r) {
+  for (size_t i = 0; i < r.cars.size(); ++i)
+    if (r.cars[i].human) return i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void Game::finish_hook() {
+  record_stats(kind != GameKind::TimeAttack);
+}
+
+void Game::sample_stats(float dt) {
+  const RaceInPlay& play = *race;
+  const auto& r = play.race;
+  const auto me = human_car(r);
+  if (play.play_kind != 0 || !me || r.countdown > 0.0f) return;
+  const auto& rc = r.cars[*me];
+  if (rc.progress.finished || rc.progress.knocked_out) return;
+  stats::StatsFrame f;
+  bool before = true;
+  for (size_t i : r.order()) {
+    if (i == *me) {
+      before = false;
+      continue;
+    }
+    const auto& o = r.cars[i];
+    if (o.progress.finished || o.progress.knocked_out) continue;
+    (before ? f.ahead : f.behind).push_back(uint32_t(i));
+  }
+  const auto& v = rc.car.vel;
+  f.speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  f.speed_kmh = rc.substep_out.speed_kmh;
+  f.drifting = rc.substep_out.sliding;
+  f.airborne = rc.substep_out.wheels_down == 0;
+  stats::update(stats_run, dt, f);
+}
+
+void Game::record_stats(bool counted) {
+  if (!race || race->play_kind != 0) return;
+  const auto& r = race->race;
+  const auto me = human_car(r);
+  if (!me || stats_run.time <= 0.0) return;
+  stats::StatsRun run = std::move(stats_run);
+  stats_run = {};
+  run.best_lap = r.cars[*me].progress.best_lap;
+  size_t place = 0;
+  bool count = false;
+  if (counted) {
+    const auto order = r.order();
+    const auto it = std::find(order.begin(), order.end(), *me);
+    count = it != order.end();
+    place = size_t(it - order.begin());
+  }
+  const std::string track = race->track < tracks.size() ? tracks[race->track].name : "";
+  const uint32_t car = settings.car < cars.size() ? cars[settings.car].number : 0;
+  stats.add_run(run, track, car, count, place);
+  save_stats();
+}
+
+}  // namespace kelvrun::front

@@ -1,0 +1,220 @@
+// The road of a race up to the start: the loading branch of the update, the
+// loader job, cancelling, the progress query, the renderer's preparation and
+// entering the loaded race.
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "kelv-sim/cheats.hpp"
+#include "kelvrun/front/game.hpp"
+
+namespace kelvrun::front {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> NAME_CHEATS = {
+    "BouncyWheels", "MoonGravity", "BouncyCars", "Hell",         "Underwater",
+    "Tobrazel",     "Tron",        "Lontavrik",  "AmigaScroller"};
+
+}  // namespace
+
+jobs::JobRegistry& Game::jobs_in_use() {
+  if (job_registry) return *job_registry;
+  if (!own_jobs) own_jobs = std::make_shared<jobs::JobRegistry>();
+  return *own_jobs;
+}
+
+void Game::load_failed(const std::string& message) {
+  loader.reset();
+  fmt::print(stderr, "race: {}\n", message);
+  std::fflush(stderr);
+  if (attract) back_to_menu(false);
+  change_screen(Screen::Main);
+}
+
+void Game::update_loading() {
+  if (screen_time <= LOAD_AFTER_S) return;
+  if (!loader) {
+    std::optional<kelv_data::qde::Qde> recording = std::move(pending_recording);
+    pending_recording.reset();
+    auto prepared = recording ? recording_setup(std::move(*recording)) : race_setup();
+    if (!prepared) return load_failed(prepared.error());
+    auto progress = std::make_shared<kelvview::loading::LoadProgress>();
+    auto [tx, rx] = jobs::channel<LoadResult>();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto body = [tx = std::make_shared<jobs::Sender<LoadResult>>(std::move(tx)),
+                 setup = std::make_shared<RaceSetup>(std::move(prepared->setup)), progress,
+                 stop]() mutable {
+      load_race_job(std::move(*tx), std::move(*setup), progress, stop);
+    };
+    loader.emplace(RaceLoad{.receiver = std::move(rx),
+                            .entry = std::move(prepared->entry),
+                            .loaded = std::nullopt,
+                            .ready = std::nullopt,
+                            .started = LoadClock::now(),
+                            .progress = progress});
+    jobs_in_use().start(std::move(body), stop);
+    return;
+  }
+
+  RaceLoad& ld = *loader;
+  ++ld.frames_drawn;
+  const auto now = LoadClock::now();
+  if (!ld.loaded) {
+    std::optional<LoadResult> got;
+    switch (ld.receiver.poll(got)) {
+      case jobs::Poll::Empty:
+        return;
+      case jobs::Poll::Gone:
+        return load_failed("the loading thread stopped");
+      case jobs::Poll::Value:
+        if (!*got) return load_failed(got->error());
+        ld.loaded.emplace(std::move(**got));
+        ld.worker_ms = ms_between(ld.started, now);
+        return;
+    }
+  }
+  if (!ld.uploaded) return;
+  if (settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
+      settings.view.modern_menu) {
+    if (!ld.ready) ld.ready = RaceLoad::Ready{now, stage_report(*ld.progress, now)};
+    if (ms_between(ld.ready->began, now) < 1000.0f * READY_BEAT_S) return;
+  }
+
+  RaceLoad done = std::move(*loader);
+  loader.reset();
+  enter_race(std::move(done.entry), std::move(*done.loaded), true);
+  const auto end = LoadClock::now();
+  const std::string report = done.ready ? done.ready->report : stage_report(*done.progress, end);
+  const std::string ready_part =
+      done.ready ? fmt::format(", READY {:.0f} ms", ms_between(done.ready->began, end)) : "";
+  fmt::print(
+      "load: {:.0f} ms on the worker, upload {} frames (longest {:.1f} ms), {:.0f} ms in all, {} "
+      "frames drawn meanwhile; {}{}\n",
+      done.worker_ms, done.upload_frames, done.upload_longest_ms, ms_between(done.started, end),
+      done.frames_drawn, report, ready_part);
+  std::fflush(stdout);
+  change_screen(Screen::Race);
+}
+
+void Game::cancel_load() {
+  if (!loader) return;
+  const float ms = ms_between(loader->started, LoadClock::now());
+  loader->progress->cancel();
+  loader.reset();  // drops the receiving end: the loader's send goes nowhere
+  fmt::print("load: cancelled after {:.0f} ms\n", ms);
+  std::fflush(stdout);
+  menu_sounds.push_back({0, sound::ESCAPE});
+  request_screen(return_screen, return_cursor);
+}
+
+std::pair<uint8_t, float> Game::load_progress() const {
+  if (!loader) return {255, 0.0f};
+  return {loader->progress->stage(), loader->progress->fraction()};
+}
+
+void Game::prepare_render() {
+  if (!loader || !loader->loaded || loader->uploaded) return;
+  // The race's GPU upload runs here in UPLOAD_BUDGET_MS slices once the
+  // track scene travels with the loaded race; without a scene the upload is
+  // one empty slice.
+  const auto t0 = LoadClock::now();
+  (void)loader->progress->set_stage(kelvview::loading::Stage::Grid, 1.0f);
+  ++loader->upload_frames;
+  loader->upload_longest_ms = std::max(loader->upload_longest_ms, ms_between(t0, LoadClock::now()));
+  loader->uploaded = true;
+}
+
+std::expected<void, std::string> Game::start_prepared(std::expected<PreparedRace, std::string> p) {
+  if (!p) return std::unexpected(p.error());
+  auto progress = std::make_shared<kelvview::loading::LoadProgress>();
+  auto loaded = load_race(std::move(p->setup), progress);
+  if (!loaded) return std::unexpected(loaded.error());
+  enter_race(std::move(p->entry), std::move(*loaded), false);
+  return {};
+}
+
+std::expected<void, std::string> Game::start_race() {
+  return start_prepared(race_setup());
+}
+
+std::expected<void, std::string> Game::start_recording_race(kelv_data::qde::Qde qde) {
+  return start_prepared(recording_setup(std::move(qde)));
+}
+
+void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool /*live*/) {
+  race.reset();
+  RaceInPlay play;
+  play.race = std::move(loaded.race);
+  kelv_sim::session::Race& r = play.race;
+  const bool has_tv = !r.tv_keys.empty();
+  const std::string_view cam =
+      settings.camera_start < CAM_STARTS.size() ? CAM_STARTS[settings.camera_start] : "Chase";
+
+  if (const auto* rec = std::get_if<RaceEntryRecording>(&entry)) {
+    race_track = rec->track;
+    play.track = rec->track;
+    if (!r.cars.empty()) {
+      r.cars[0].profile.name = rec->driver;
+      play.followed = 0;
+    }
+    play.camera = start_camera(cam, has_tv);
+    kind = GameKind::Ghostmode;
+    r.set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
+    play.play_kind = 1;
+    play.demo_slot = rec->slot_position;
+    play.message = HudMessage{"Demo play started!"};
+    for (const auto& rc : r.cars) play.labels.push_back(rc.profile.name);
+  } else {
+    const auto& e = std::get<RaceEntryRace>(entry);
+    race_track = e.track;
+    play.track = e.track;
+    play.knockout = e.knockout;
+    play.league_division = e.league_division;
+    if (e.knockout) r.set_rules(true);
+    play.followed = e.player ? e.player : e.league_slot;
+    if (!play.followed && !r.cars.empty()) play.followed = 0;
+    if (e.player && *e.player < r.cars.size()) {
+      const auto cheat = kelv_sim::cheats::match_name(settings.player_name, settings.team_name);
+      r.set_name_cheat(cheat);
+      if (r.name_cheat) {
+        fmt::print(stderr, "name cheat {}\n", NAME_CHEATS[size_t(*r.name_cheat)]);
+        std::fflush(stderr);
+      }
+      auto& car = r.cars[*e.player];
+      car.car.manual = settings.manual;
+      car.profile.name = settings.player_name;
+      if (kelv_sim::cheats::is_ninja_marker(settings.player_name, settings.team_name)) {
+        fmt::print(stderr, "ninja marker\n");
+        std::fflush(stderr);
+      }
+      play.camera = start_camera(cam, has_tv);
+    }
+    for (const auto& rc : r.cars) play.labels.push_back(rc.profile.name);
+    if (e.player && *e.player < r.cars.size())
+      play.labels[*e.player] = player_label(settings.player_name, settings.team_name);
+    r.set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
+  }
+  r.autopilot = autopilot;
+  // Keys still held from the menus give no press until they are released.
+  controls.held_tasks.fill(true);
+  steer_state = 0.0f;
+  pedal_state = 0.0f;
+  race = std::move(play);
+}
+
+CameraMode start_camera(std::string_view setting, bool has_tv) {
+  if (setting == "Far chase") return CameraMode::FarChase;
+  if (setting == "In-car") return CameraMode::InCar;
+  if (setting == "Bumper") return CameraMode::Bumper;
+  if (setting == "TV") return has_tv ? CameraMode::Tv : CameraMode::Chase;
+  return CameraMode::Chase;
+}
+
+std::string player_label(std::string_view name, std::string_view team) {
+  if (team.empty()) return std::string(name);
+  return fmt::format("{} ({})", name, team);
+}
+
+}  // namespace kelvrun::front

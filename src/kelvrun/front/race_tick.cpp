@@ -1,0 +1,139 @@
+// The race tick: one frame of the race screen, and the finish that hands the
+// race over to the results.
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelv-sim/car.hpp"
+#include "kelvrun/front/game.hpp"
+
+namespace kelvrun::front {
+
+namespace {
+
+bool done(const kelv_sim::session::RaceCar& rc) {
+  return rc.progress.finished.has_value() || rc.progress.knocked_out.has_value();
+}
+
+// The car the finish waits for: the first human car, else the viewed car.
+std::optional<size_t> player_car(const RaceInPlay& play) {
+  for (size_t i = 0; i < play.race.cars.size(); ++i)
+    if (play.race.cars[i].human) return i;
+  return play.followed;
+}
+
+}  // namespace
+
+void Game::race_tick(float dt, const HeldKeys& keys) {
+  if (!race) return;
+  RaceInPlay& play = *race;
+  kelv_sim::session::Race& r = play.race;
+
+  const controls::TaskInput in = controls.car_input(keys);
+  if (in.pressed[controls::INFO]) {
+    settings.info_detail = (settings.info_detail + 1) % 4;
+    save_settings();
+  }
+  if (in.pressed[controls::GAME_MENU]) {
+    if (pending_screen)
+      pending_screen->target = Screen::Pause;
+    else
+      set_screen(Screen::Pause);
+    return;
+  }
+  if (in.pressed[controls::HORN]) menu_sounds.push_back({1, 0});
+  const bool small = cheats.on(cheats::Cheat::Pemzotra);
+  r.set_car_scale(small ? kelv_tune::tune::load_f32(kelv_sim::session::PEMZOTRA_SCALE) : 1.0f,
+                  small ? kelv_tune::tune::load_f32(kelv_sim::session::PEMZOTRA_FEEL) : 1.0f);
+  if (frozen) return;
+
+  // The player's controls to the car's input.
+  kelv_sim::car::CarInput input;
+  if (play.play_kind == 0) {
+    const bool analog = in.analog[controls::TURN_LEFT] || in.analog[controls::TURN_RIGHT];
+    input.steer =
+        analog ? in.value[controls::TURN_RIGHT] - in.value[controls::TURN_LEFT]
+               : kelv_sim::car::keyboard_steer(steer_state, in.value[controls::TURN_LEFT] > 0.5f,
+                                               in.value[controls::TURN_RIGHT] > 0.5f, dt);
+    input.throttle = kelv_sim::car::pedals(pedal_state, in.value[controls::ACCELERATE],
+                                           in.value[controls::BRAKE], r.countdown <= 0.0f, dt);
+    input.brake = pedal_state;
+    input.gear_up = in.pressed[controls::GEAR_UP] ? 1 : 0;
+    input.gear_down = in.pressed[controls::GEAR_DOWN] ? 1 : 0;
+    input.handbrake = in.value[controls::HANDBRAKE] > 0.5f ? 1 : 0;
+  }
+
+  const std::optional<size_t> player = player_car(play);
+  const bool was_done = player && *player < r.cars.size() && done(r.cars[*player]);
+  r.sim_step(dt, input, false, 0);
+
+  if (play.message) {
+    play.message->seconds -= dt;
+    if (play.message->seconds <= 0.0f) play.message.reset();
+  }
+  if (player && *player < r.cars.size()) {
+    const auto& pc = r.cars[*player];
+    if (!was_done && pc.progress.finished) play.camera = CameraMode::Goal;
+    // A knocked-out player watches the leader (not in the demo races).
+    if (pc.progress.knocked_out && play.followed == player && !demo_mode && !attract) {
+      const auto order = r.order();
+      if (!order.empty()) play.followed = order.front();
+    }
+  }
+  // Demo races cut between the TV cameras and the in-car view every 10 s.
+  if ((demo_mode || attract) && !r.tv_keys.empty() && play.camera != CameraMode::Goal) {
+    const double c = r.clock_ms;
+    const double a = std::floor(c / 10000.0), b = std::floor((c - 1000.0 * double(dt)) / 10000.0);
+    if (c >= 0.0 && a != b)
+      play.camera = std::fmod(a, 2.0) != 0.0 ? CameraMode::Tv : CameraMode::InCar;
+  }
+  sample_stats(dt);
+  update_map_zoom(dt);
+  finish_step(dt);
+}
+
+void Game::update_map_zoom(float dt) {
+  RaceInPlay& play = *race;
+  if (!play.followed || *play.followed >= play.race.cars.size()) return;
+  const float kmh = std::abs(play.race.cars[*play.followed].substep_out.speed_kmh);
+  const float t = std::clamp((kmh - 100.0f) / (250.0f - 100.0f), 0.0f, 1.0f);
+  const float target = 250.0f + (500.0f - 250.0f) * t;
+  play.map_zoom += (1.0f - std::exp(-dt / 0.5f)) * (target - play.map_zoom);
+}
+
+void Game::finish_step(float dt) {
+  RaceInPlay& play = *race;
+  if (play.play_kind == 1) return;
+  const std::optional<size_t> player = player_car(play);
+  if (!player || *player >= play.race.cars.size() || !done(play.race.cars[*player])) return;
+  play.finish_timer = play.finish_timer.value_or(0.0f) + dt;
+  if (!(*play.finish_timer > RESULTS_AFTER_S) && !play.race.all_done()) return;
+  if (attract) {
+    back_to_menu(true);
+    return;
+  }
+  results = classify(play.race, kind);
+  lap_chart = play.race.lap_chart();
+  finish_hook();
+  change_screen(Screen::Results);
+}
+
+std::vector<ClassRow> classify(const kelv_sim::session::Race& race, GameKind kind) {
+  const std::vector<size_t> order = race.order();
+  const bool projected = kind == GameKind::QuickRace || kind == GameKind::LeagueRace;
+  const auto finals = race.final_times();
+  std::vector<ClassRow> rows;
+  for (size_t place = 0; place < order.size(); ++place) {
+    const auto& rc = race.cars[order[place]];
+    ClassRow row;
+    row.car = order[place];
+    row.time =
+        projected ? (place < finals.size() ? finals[place] : std::nullopt) : rc.progress.finished;
+    row.points = place < POINTS.size() ? POINTS[place] : 0;
+    row.best_lap = rc.progress.best_lap;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace kelvrun::front

@@ -1,0 +1,268 @@
+// The road of a race through the front end: the loading branch's states with
+// a stand-in loader, classification, entering, and a whole race on the sample
+// game from the loading screen to the results and back to the menu.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "kelvrun/front/game.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace kelvrun::front;
+using kelvrun::Screen;
+namespace jobs = kelvrun::jobs;
+
+namespace {
+
+constexpr float FRAME = 1.0f / 60.0f;
+
+class RaceRoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new kelv_test::TempDir;
+    ASSERT_TRUE(kelv_sample::write_sample_game(dir_->path()));
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static Game sample() {
+    Game g = Game::load(dir_->path());
+    g.settings.laps = 1;
+    return g;
+  }
+  // A built race of the sample game for a stand-in loader to hand over.
+  static LoadedRace built(Game& g) {
+    auto prepared = g.race_setup();
+    EXPECT_TRUE(prepared) << prepared.error();
+    auto progress = std::make_shared<kelvview::loading::LoadProgress>();
+    auto loaded = load_race(prepared->setup, progress);
+    EXPECT_TRUE(loaded) << loaded.error();
+    return std::move(*loaded);
+  }
+  // The Game on the loading screen, past its first 0.05 s, with a load whose
+  // channel the test holds.
+  static jobs::Sender<LoadResult> fake_load(Game& g, Screen from) {
+    g.set_screen(from);
+    g.cursor = 2;
+    g.set_screen(Screen::Loading);
+    g.screen_time = 0.1f;
+    auto [tx, rx] = jobs::channel<LoadResult>();
+    auto prepared = g.race_setup();
+    EXPECT_TRUE(prepared);
+    g.loader.emplace(RaceLoad{.receiver = std::move(rx),
+                              .entry = prepared->entry,
+                              .loaded = std::nullopt,
+                              .ready = std::nullopt,
+                              .started = LoadClock::now(),
+                              .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+    return std::move(tx);
+  }
+  static kelv_test::TempDir* dir_;
+};
+kelv_test::TempDir* RaceRoad::dir_ = nullptr;
+
+TEST_F(RaceRoad, NoLoadGivesNoProgress) {
+  Game g;
+  EXPECT_EQ(g.load_progress(), (std::pair<uint8_t, float>{255, 0.0f}));
+}
+
+TEST_F(RaceRoad, LoaderEndingWithoutResultReturnsToMain) {
+  Game g = sample();
+  { auto tx = fake_load(g, Screen::Car); }  // the sender is dropped unsent
+  testing::internal::CaptureStderr();
+  g.update(FRAME, {});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "race: the loading thread stopped\n");
+  EXPECT_FALSE(g.loader);
+  g.update(0.5f, {});
+  EXPECT_EQ(g.screen, Screen::Main);
+}
+
+TEST_F(RaceRoad, LoaderMessageAndSetupFailure) {
+  Game g = sample();
+  auto tx = fake_load(g, Screen::Car);
+  tx.send(std::unexpected(std::string("track file: broken")));
+  testing::internal::CaptureStderr();
+  g.update(FRAME, {});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "race: track file: broken\n");
+  EXPECT_FALSE(g.loader);
+
+  // A set-up that fails starts no load.
+  Game empty;
+  empty.set_screen(Screen::Loading);
+  testing::internal::CaptureStderr();
+  empty.update(0.1f, {});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "race: no track\n");
+  EXPECT_FALSE(empty.loader);
+  EXPECT_EQ(empty.own_jobs, nullptr);
+}
+
+TEST_F(RaceRoad, CancelDuringUploadGoesBackWithItsCursor) {
+  Game g = sample();
+  auto tx = fake_load(g, Screen::Car);
+  tx.send(built(g));
+  g.update(FRAME, {});
+  ASSERT_TRUE(g.loader && g.loader->loaded);
+  EXPECT_FALSE(g.loader->uploaded);
+  g.update(FRAME, {});  // waits for the upload
+  EXPECT_EQ(g.screen, Screen::Loading);
+  g.menu_sounds.clear();
+  testing::internal::CaptureStdout();
+  g.cancel_load();
+  EXPECT_TRUE(testing::internal::GetCapturedStdout().starts_with("load: cancelled after "));
+  EXPECT_FALSE(g.loader);
+  EXPECT_EQ(g.menu_sounds, (std::vector<MenuSound>{{0, sound::ESCAPE}}));
+  g.update(0.5f, {});
+  EXPECT_EQ(g.screen, Screen::Car);
+  EXPECT_EQ(g.cursor, 2u);
+  EXPECT_FALSE(g.race);
+}
+
+TEST_F(RaceRoad, ClassicEntersAfterUploadModernHoldsReady) {
+  struct Case {
+    bool modern;
+    int frames_before_race;  // updates after the upload before the race is entered
+  };
+  for (const Case c : {Case{false, 1}, Case{true, 2}}) {
+    SCOPED_TRACE(c.modern);
+    Game g = sample();
+    g.settings.view.graphics_mode = c.modern ? kelvview::render::GraphicsMode::Remaster
+                                             : kelvview::render::GraphicsMode::Classic;
+    g.settings.view.modern_menu = c.modern;
+    auto tx = fake_load(g, Screen::Car);
+    tx.send(built(g));
+    g.update(FRAME, {});
+    g.prepare_render();
+    ASSERT_TRUE(g.loader->uploaded);
+    EXPECT_EQ(g.load_progress().first, 6);
+    testing::internal::CaptureStdout();
+    g.update(FRAME, {});
+    if (c.modern) {
+      EXPECT_TRUE(g.loader && g.loader->ready);
+      // Not before half a second has passed.
+      g.update(FRAME, {});
+      EXPECT_TRUE(g.loader);
+      g.loader->ready->began -= std::chrono::milliseconds(600);
+      g.update(FRAME, {});
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(g.loader);
+    ASSERT_TRUE(g.race);
+    EXPECT_TRUE(out.starts_with("load: ")) << out;
+    EXPECT_NE(out.find("upload 1 frames"), std::string::npos) << out;
+    EXPECT_NE(out.find("; GRID "), std::string::npos) << out;
+    EXPECT_EQ(out.find(", READY ") != std::string::npos, c.modern) << out;
+  }
+}
+
+TEST_F(RaceRoad, EnteringLabelsThePlayer) {
+  struct Case {
+    std::string team, label;
+  };
+  for (const Case& c : {Case{"Red", "Ann (Red)"}, Case{"", "Ann"}}) {
+    Game g = sample();
+    g.settings.player_name = "Ann";
+    g.settings.team_name = c.team;
+    ASSERT_TRUE(g.start_race());
+    ASSERT_TRUE(g.race);
+    const auto& cars = g.race->race.cars;
+    size_t human = cars.size();
+    for (size_t i = 0; i < cars.size(); ++i)
+      if (cars[i].human) human = i;
+    ASSERT_LT(human, cars.size());
+    EXPECT_EQ(g.race->labels[human], c.label);
+    EXPECT_EQ(cars[human].profile.name, "Ann");
+    EXPECT_EQ(g.race->followed, human);
+    EXPECT_EQ(g.race->race.fixed_hz, kelv_sim::session::PHYSICS_HZ);
+  }
+}
+
+TEST_F(RaceRoad, StartCameraTable) {
+  struct Case {
+    std::string_view setting;
+    bool tv;
+    CameraMode mode;
+  };
+  for (const Case& c :
+       {Case{"Chase", true, CameraMode::Chase}, Case{"Far chase", false, CameraMode::FarChase},
+        Case{"In-car", false, CameraMode::InCar}, Case{"Bumper", false, CameraMode::Bumper},
+        Case{"TV", true, CameraMode::Tv}, Case{"TV", false, CameraMode::Chase},
+        Case{"other", true, CameraMode::Chase}})
+    EXPECT_EQ(start_camera(c.setting, c.tv), c.mode) << c.setting;
+}
+
+// Runs the Game's frames until the screen is `until` or the frames run out.
+int run_until(Game& g, Screen until, int max_frames) {
+  int n = 0;
+  while (g.screen != until && n < max_frames) {
+    // The loader runs on its own thread: give it time while the screen waits.
+    if (g.screen == Screen::Loading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g.update(FRAME, {});
+    g.prepare_render();
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(RaceRoad, WholeRaceFromLoadingToResultsAndBack) {
+  Game g = sample();
+  g.demo_mode = true;  // every car a computer driver
+  g.set_screen(Screen::Loading);
+  testing::internal::CaptureStdout();
+  run_until(g, Screen::Race, 20000);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(g.screen, Screen::Race) << out;
+  EXPECT_TRUE(out.starts_with("load: ")) << out;
+  EXPECT_NE(out.find("TRACK DATA "), std::string::npos) << out;
+  ASSERT_TRUE(g.race);
+
+  run_until(g, Screen::Results, 60 * 60 * 10);
+  ASSERT_EQ(g.screen, Screen::Results);
+  ASSERT_TRUE(g.race);  // kept for the results screen
+  const auto& r = g.race->race;
+  // The leader finished; the results follow more than 12 s later or when
+  // every car is done.
+  ASSERT_EQ(g.results.size(), r.cars.size());
+  EXPECT_TRUE(r.all_done() || *g.race->finish_timer > RESULTS_AFTER_S);
+  ASSERT_TRUE(g.results[0].time);
+  EXPECT_EQ(g.results[0].points, 12u);
+  for (size_t i = 1; i < g.results.size(); ++i) {
+    ASSERT_TRUE(g.results[i].time);  // a quick race projects running cars
+    EXPECT_GE(*g.results[i].time, *g.results[i - 1].time);
+  }
+  ASSERT_TRUE(g.lap_chart);
+
+  g.back_to_menu(false);
+  run_until(g, Screen::Main, 60);
+  EXPECT_EQ(g.screen, Screen::Main);
+  EXPECT_FALSE(g.race);
+}
+
+TEST_F(RaceRoad, ClassifyPointsAndTimesByKind) {
+  Game g = sample();
+  g.demo_mode = true;
+  ASSERT_TRUE(g.start_race());
+  auto& r = g.race->race;
+  // Two cars finished at the same time, the rest still running.
+  r.cars[3].progress.finished = 50000;
+  r.cars[1].progress.finished = 50000;
+  struct Case {
+    GameKind kind;
+    bool running_timed;
+  };
+  for (const Case c : {Case{GameKind::QuickRace, true}, Case{GameKind::LeagueRace, true},
+                       Case{GameKind::TimeAttack, false}, Case{GameKind::Knockout, false}}) {
+    const auto rows = classify(r, c.kind);
+    ASSERT_EQ(rows.size(), r.cars.size());
+    EXPECT_EQ(rows[0].car, 1u);  // ties keep the lower index ahead
+    EXPECT_EQ(rows[1].car, 3u);
+    EXPECT_EQ(rows[0].points, 12u);
+    EXPECT_EQ(rows[1].points, 10u);
+    EXPECT_EQ(rows[0].time, 50000u);
+    EXPECT_EQ(rows[7].points, 1u);
+    EXPECT_EQ(rows[2].time.has_value(), c.running_timed);
+  }
+}
+
+}  // namespace
