@@ -7,6 +7,7 @@
 
 #include "kelvrun/front/game.hpp"
 #include "sample_game.hpp"
+#include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace kelvrun::front;
@@ -166,15 +167,15 @@ TEST_F(RaceRoad, EnteringLabelsThePlayer) {
     g.settings.team_name = c.team;
     ASSERT_TRUE(g.start_race());
     ASSERT_TRUE(g.race);
-    const auto& cars = g.race->race.cars;
+    const auto& cars = g.race->session.race.cars;
     size_t human = cars.size();
     for (size_t i = 0; i < cars.size(); ++i)
       if (cars[i].human) human = i;
     ASSERT_LT(human, cars.size());
     EXPECT_EQ(g.race->labels[human], c.label);
     EXPECT_EQ(cars[human].profile.name, "Ann");
-    EXPECT_EQ(g.race->followed, human);
-    EXPECT_EQ(g.race->race.fixed_hz, kelv_sim::session::PHYSICS_HZ);
+    EXPECT_EQ(g.race->session.followed, human);
+    EXPECT_EQ(g.race->session.race.fixed_hz, kelv_sim::session::PHYSICS_HZ);
   }
 }
 
@@ -220,7 +221,7 @@ TEST_F(RaceRoad, WholeRaceFromLoadingToResultsAndBack) {
   run_until(g, Screen::Results, 60 * 60 * 10);
   ASSERT_EQ(g.screen, Screen::Results);
   ASSERT_TRUE(g.race);  // kept for the results screen
-  const auto& r = g.race->race;
+  const auto& r = g.race->session.race;
   // The leader finished; the results follow more than 12 s later or when
   // every car is done.
   ASSERT_EQ(g.results.size(), r.cars.size());
@@ -243,7 +244,7 @@ TEST_F(RaceRoad, ClassifyPointsAndTimesByKind) {
   Game g = sample();
   g.demo_mode = true;
   ASSERT_TRUE(g.start_race());
-  auto& r = g.race->race;
+  auto& r = g.race->session.race;
   // Two cars finished at the same time, the rest still running.
   r.cars[3].progress.finished = 50000;
   r.cars[1].progress.finished = 50000;
@@ -263,6 +264,97 @@ TEST_F(RaceRoad, ClassifyPointsAndTimesByKind) {
     EXPECT_EQ(rows[7].points, 1u);
     EXPECT_EQ(rows[2].time.has_value(), c.running_timed);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Starts a race at once, the computer driving the player's car, and runs it
+// to the results.
+void race_to_results(Game& g) {
+  g.autopilot = true;
+  ASSERT_TRUE(g.start_race());
+  g.set_screen(Screen::Race);
+  testing::internal::CaptureStdout();
+  run_until(g, Screen::Results, 60 * 60 * 10);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(g.screen, Screen::Results);
+}
+
+TEST_F(RaceRoad, RecordedDemoWrittenToTheGivenPathReadsBack) {
+  kelv_test::TempDir out;
+  Game g = sample();
+  g.settings.record_race = true;
+  g.settings.player_name = "Ann";
+  g.save_demo_path = out.path() / "sub" / "race.qde";
+  g.autopilot = true;
+  ASSERT_TRUE(g.start_race());
+  EXPECT_EQ(g.race->message->text, "Race recording started!");
+  EXPECT_FLOAT_EQ(g.race->message->seconds, MESSAGE_S);
+  g.set_screen(Screen::Race);
+  testing::internal::CaptureStdout();
+  run_until(g, Screen::Results, 60 * 60 * 10);
+  const std::string said = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(g.screen, Screen::Results);
+  EXPECT_NE(said.find("wrote " + g.save_demo_path->string() + "\n"), std::string::npos) << said;
+  auto demo = kelv_data::qde::Qde::load(*g.save_demo_path);
+  ASSERT_TRUE(demo) << demo.error();
+  EXPECT_EQ(demo->track, g.tracks[g.settings.track].name);
+  EXPECT_EQ(demo->car_count, 8u);
+  EXPECT_GT(demo->records.size(), 100u);
+  const auto& me = demo->slots[demo->player_slot];
+  EXPECT_EQ(me.driver, "Ann");
+  EXPECT_EQ(me.kind, 3u);
+  EXPECT_EQ(demo->slots[0].nick, "CPU");
+  EXPECT_FALSE(g.recorded_demo);
+}
+
+TEST_F(RaceRoad, RecordedDemoKeptOnlyWithAnAvailableDemosFolder) {
+  kelv_test::TempDir app;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    Game g = sample();
+    g.keep_data = keep;
+    g.settings.record_race = true;
+    race_to_results(g);
+    EXPECT_EQ(g.recorded_demo.has_value(), keep);
+  }
+}
+
+TEST_F(RaceRoad, FinishEntersHiscoresAndStatistics) {
+  kelv_test::TempDir app;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  Game g = sample();
+  g.keep_data = true;
+  g.settings.player_name = "Ann";
+  race_to_results(g);
+  ASSERT_EQ(g.hiscore_results.size(), 3u);
+  EXPECT_EQ(g.hiscore_results[0].kind, kelvrun::hiscore::Kind::BestLap);
+  EXPECT_EQ(g.hiscore_results[1].kind, kelvrun::hiscore::Kind::BestRace);
+  EXPECT_EQ(g.hiscore_results[2].kind, kelvrun::hiscore::Kind::SingleRace);
+  const auto dir = kelvrun::hiscore::hiscores_dir(true);
+  ASSERT_TRUE(dir);
+  const std::string track = g.tracks[g.race->track].name;
+  for (const auto& res : g.hiscore_results) {
+    ASSERT_GE(res.place, 1u);
+    const auto name = kelvrun::hiscore::file_name(res.kind, track, 1, g.settings.difficulty);
+    const auto table = kelvrun::hiscore::load(g.game_dir, dir, name, res.lap ? 1 : 1);
+    EXPECT_EQ(table.entries.at(res.place - 1).name, "Ann") << name;
+  }
+  // The statistics counted the race and were saved.
+  EXPECT_EQ(g.stats.races, 1u);
+  const auto stats_file = kelvrun::stats::path(true);
+  ASSERT_TRUE(stats_file);
+  EXPECT_EQ(kelvrun::stats::load(*stats_file).races, 1u);
+}
+
+TEST_F(RaceRoad, NoRecordingWithoutRecordRace) {
+  Game g = sample();
+  ASSERT_TRUE(g.start_race());
+  EXPECT_FALSE(g.race->qde_recorder);
+  EXPECT_FALSE(g.race->message);
 }
 
 }  // namespace

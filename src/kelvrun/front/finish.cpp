@@ -19,12 +19,13 @@ std::optional<size_t> human_car(const kelv_sim::session::Race& r) {
 }  // namespace
 
 void Game::finish_hook() {
+  update_hiscores();
   record_stats(kind != GameKind::TimeAttack);
 }
 
 void Game::sample_stats(float dt) {
   const RaceInPlay& play = *race;
-  const auto& r = play.race;
+  const auto& r = play.session.race;
   const auto me = human_car(r);
   if (play.play_kind != 0 || !me || r.countdown > 0.0f) return;
   const auto& rc = r.cars[*me];
@@ -50,7 +51,7 @@ void Game::sample_stats(float dt) {
 
 void Game::record_stats(bool counted) {
   if (!race || race->play_kind != 0) return;
-  const auto& r = race->race;
+  const auto& r = race->session.race;
   const auto me = human_car(r);
   if (!me || stats_run.time <= 0.0) return;
   stats::StatsRun run = std::move(stats_run);

@@ -349,6 +349,18 @@ struct Game {
   // What the finish runs after the classification (the hiscores, the
   // statistics and the league result join here).
   void finish_hook();
+  // One result per hiscore table the last finished race was entered into.
+  std::vector<hiscore::HiscoreResult> hiscore_results;
+  // Enters the finished race into the track's hiscore tables and saves them.
+  void update_hiscores();
+  std::optional<RecordedDemo> recorded_demo;
+  // The demo recorder of a race entered with RecordRace on (none in a league
+  // race or without a player).
+  std::optional<kelv_sim::demo::QdeRecorder> demo_recorder(const RaceEntryRace& e,
+                                                           const kelv_sim::session::Race& r);
+  // Keeps the race's demo: written to save_demo_path, else held in
+  // recorded_demo when the Demos folder is available.
+  void save_replay();
   // Folds the race's statistics run into the statistics and saves them;
   // `counted` counts the race and its place.
   void record_stats(bool counted);

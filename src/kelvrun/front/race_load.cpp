@@ -34,7 +34,7 @@ LoadResult load_race(RaceSetup setup, const std::shared_ptr<LoadProgress>& progr
   for (Stage s : {Stage::World, Stage::Cars, Stage::Scene, Stage::Remaster, Stage::Audio})
     if (auto r = stage(s, 1.0f); !r) return std::unexpected(r.error());
   if (auto r = stage(Stage::Grid, 0.0f); !r) return std::unexpected(r.error());
-  return LoadedRace{std::move(*race)};
+  return LoadedRace{kelvview::drive::Session::wrap(std::move(*race), setup.player)};
 }
 
 void load_race_job(jobs::Sender<LoadResult> tx, RaceSetup setup,

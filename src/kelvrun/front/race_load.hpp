@@ -20,6 +20,7 @@
 #include "kelv-sim/session.hpp"
 #include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/jobs.hpp"
+#include "kelvview/drive/session.hpp"
 #include "kelvview/loading/progress.hpp"
 
 namespace kelvrun::front {
@@ -34,10 +35,10 @@ inline constexpr float UPLOAD_BUDGET_MS = 6.0f;
 inline constexpr float READY_BEAT_S = 0.5f;
 
 // A built race, moved from the loader to the main thread and consumed by
-// Game::enter_race. The race view's drive session and the track scene join
-// it once they exist; until then the race is the simulation's own Race.
+// Game::enter_race. The track scene, its upload plan and the race sounds
+// join it as their loaders land.
 struct LoadedRace {
-  kelv_sim::session::Race race;
+  kelvview::drive::Session session;  // the race view's session with its race
 };
 
 using LoadResult = std::expected<LoadedRace, std::string>;

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "kelv-sim/demo.hpp"
 #include "kelv-sim/session.hpp"
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/race_setup.hpp"
+#include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
 
@@ -34,24 +36,32 @@ struct HudMessage {
   float seconds = MESSAGE_S;
 };
 
-// The camera of the race view.
-enum class CameraMode : uint8_t { Chase, FarChase, InCar, Bumper, Tv, Goal };
+using CameraMode = kelvview::drive::CamMode;
 
 struct RaceInPlay {
-  // The race. It stands for the race view's drive session, which will own it.
-  kelv_sim::session::Race race;
+  // The race view's drive session, which owns the race.
+  kelvview::drive::Session session;
   uint8_t play_kind = 0;  // 1 while a recording is watched
   size_t demo_slot = 0;
   size_t track = 0;                 // index into the track table
-  std::optional<size_t> followed;   // the viewed car
   std::vector<std::string> labels;  // per car: the name the HUD shows
-  CameraMode camera = CameraMode::Chase;
   std::optional<HudMessage> message;
   std::optional<float> finish_timer;  // s since the player finished or was knocked out
   float map_zoom = 250.0f;            // m
   bool knockout = false;
   std::optional<uint32_t> league_division;
+  std::optional<kelv_sim::demo::QdeRecorder> qde_recorder;  // the race recorded as a demo
 };
+
+// A finished race's demo waiting for the player to name and save it.
+struct RecordedDemo {
+  kelv_data::qde::Qde qde;
+  std::optional<std::string> name;  // while typed
+  uint8_t choice = 0;               // the dialog's choice, 0 Yes
+};
+
+// Eight empty recording slots.
+std::array<kelv_data::qde::QdeSlot, kelv_data::qde::SLOT_COUNT> blank_qde_slots();
 
 // One row of the classification, in race order.
 struct ClassRow {

@@ -146,8 +146,8 @@ std::expected<void, std::string> Game::start_recording_race(kelv_data::qde::Qde 
 void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool /*live*/) {
   race.reset();
   RaceInPlay play;
-  play.race = std::move(loaded.race);
-  kelv_sim::session::Race& r = play.race;
+  play.session = std::move(loaded.session);
+  kelv_sim::session::Race& r = play.session.race;
   const bool has_tv = !r.tv_keys.empty();
   const std::string_view cam =
       settings.camera_start < CAM_STARTS.size() ? CAM_STARTS[settings.camera_start] : "Chase";
@@ -157,9 +157,9 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool /*live*/) {
     play.track = rec->track;
     if (!r.cars.empty()) {
       r.cars[0].profile.name = rec->driver;
-      play.followed = 0;
+      play.session.followed = 0;
     }
-    play.camera = start_camera(cam, has_tv);
+    play.session.cam_mode = start_camera(cam, has_tv);
     kind = GameKind::Ghostmode;
     r.set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
     play.play_kind = 1;
@@ -173,8 +173,8 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool /*live*/) {
     play.knockout = e.knockout;
     play.league_division = e.league_division;
     if (e.knockout) r.set_rules(true);
-    play.followed = e.player ? e.player : e.league_slot;
-    if (!play.followed && !r.cars.empty()) play.followed = 0;
+    if (!e.player && e.league_slot && *e.league_slot < r.cars.size())
+      play.session.followed = *e.league_slot;
     if (e.player && *e.player < r.cars.size()) {
       const auto cheat = kelv_sim::cheats::match_name(settings.player_name, settings.team_name);
       r.set_name_cheat(cheat);
@@ -189,12 +189,14 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool /*live*/) {
         fmt::print(stderr, "ninja marker\n");
         std::fflush(stderr);
       }
-      play.camera = start_camera(cam, has_tv);
+      play.session.cam_mode = start_camera(cam, has_tv);
     }
     for (const auto& rc : r.cars) play.labels.push_back(rc.profile.name);
     if (e.player && *e.player < r.cars.size())
       play.labels[*e.player] = player_label(settings.player_name, settings.team_name);
     r.set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
+    play.qde_recorder = demo_recorder(e, r);
+    if (play.qde_recorder) play.message = HudMessage{"Race recording started!"};
   }
   r.autopilot = autopilot;
   // Keys still held from the menus give no press until they are released.

@@ -17,9 +17,10 @@ bool done(const kelv_sim::session::RaceCar& rc) {
 
 // The car the finish waits for: the first human car, else the viewed car.
 std::optional<size_t> player_car(const RaceInPlay& play) {
-  for (size_t i = 0; i < play.race.cars.size(); ++i)
-    if (play.race.cars[i].human) return i;
-  return play.followed;
+  const auto& cars = play.session.race.cars;
+  for (size_t i = 0; i < cars.size(); ++i)
+    if (cars[i].human) return i;
+  return play.session.followed;
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ std::optional<size_t> player_car(const RaceInPlay& play) {
 void Game::race_tick(float dt, const HeldKeys& keys) {
   if (!race) return;
   RaceInPlay& play = *race;
-  kelv_sim::session::Race& r = play.race;
+  kelv_sim::session::Race& r = play.session.race;
 
   const controls::TaskInput in = controls.car_input(keys);
   if (in.pressed[controls::INFO]) {
@@ -65,7 +66,9 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
 
   const std::optional<size_t> player = player_car(play);
   const bool was_done = player && *player < r.cars.size() && done(r.cars[*player]);
-  r.sim_step(dt, input, false, 0);
+  play.session.graphics_mode =
+      settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+  play.session.advance(dt, input, 0, false);
 
   if (play.message) {
     play.message->seconds -= dt;
@@ -73,20 +76,21 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
   }
   if (player && *player < r.cars.size()) {
     const auto& pc = r.cars[*player];
-    if (!was_done && pc.progress.finished) play.camera = CameraMode::Goal;
+    if (!was_done && pc.progress.finished) play.session.cam_mode = CameraMode::Goal;
     // A knocked-out player watches the leader (not in the demo races).
-    if (pc.progress.knocked_out && play.followed == player && !demo_mode && !attract) {
+    if (pc.progress.knocked_out && play.session.followed == *player && !demo_mode && !attract) {
       const auto order = r.order();
-      if (!order.empty()) play.followed = order.front();
+      if (!order.empty()) play.session.followed = order.front();
     }
   }
   // Demo races cut between the TV cameras and the in-car view every 10 s.
-  if ((demo_mode || attract) && !r.tv_keys.empty() && play.camera != CameraMode::Goal) {
+  if ((demo_mode || attract) && !r.tv_keys.empty() && play.session.cam_mode != CameraMode::Goal) {
     const double c = r.clock_ms;
     const double a = std::floor(c / 10000.0), b = std::floor((c - 1000.0 * double(dt)) / 10000.0);
     if (c >= 0.0 && a != b)
-      play.camera = std::fmod(a, 2.0) != 0.0 ? CameraMode::Tv : CameraMode::InCar;
+      play.session.cam_mode = std::fmod(a, 2.0) != 0.0 ? CameraMode::Tv : CameraMode::InCar;
   }
+  if (play.qde_recorder) play.qde_recorder->record(kelv_sim::demo::clock_ms(r), r);
   sample_stats(dt);
   update_map_zoom(dt);
   finish_step(dt);
@@ -94,8 +98,9 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
 
 void Game::update_map_zoom(float dt) {
   RaceInPlay& play = *race;
-  if (!play.followed || *play.followed >= play.race.cars.size()) return;
-  const float kmh = std::abs(play.race.cars[*play.followed].substep_out.speed_kmh);
+  const auto& cars = play.session.race.cars;
+  if (play.session.followed >= cars.size()) return;
+  const float kmh = std::abs(cars[play.session.followed].substep_out.speed_kmh);
   const float t = std::clamp((kmh - 100.0f) / (250.0f - 100.0f), 0.0f, 1.0f);
   const float target = 250.0f + (500.0f - 250.0f) * t;
   play.map_zoom += (1.0f - std::exp(-dt / 0.5f)) * (target - play.map_zoom);
@@ -105,15 +110,17 @@ void Game::finish_step(float dt) {
   RaceInPlay& play = *race;
   if (play.play_kind == 1) return;
   const std::optional<size_t> player = player_car(play);
-  if (!player || *player >= play.race.cars.size() || !done(play.race.cars[*player])) return;
+  const auto& r = play.session.race;
+  if (!player || *player >= r.cars.size() || !done(r.cars[*player])) return;
   play.finish_timer = play.finish_timer.value_or(0.0f) + dt;
-  if (!(*play.finish_timer > RESULTS_AFTER_S) && !play.race.all_done()) return;
+  if (!(*play.finish_timer > RESULTS_AFTER_S) && !r.all_done()) return;
   if (attract) {
     back_to_menu(true);
     return;
   }
-  results = classify(play.race, kind);
-  lap_chart = play.race.lap_chart();
+  results = classify(r, kind);
+  lap_chart = r.lap_chart();
+  save_replay();
   finish_hook();
   change_screen(Screen::Results);
 }
