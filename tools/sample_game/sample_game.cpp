@@ -1,4 +1,5 @@
 #include "sample_game.hpp"
+#include "classic_menu_art.hpp"
 #include "installed_tables.hpp"
 
 #include "league_content.hpp"
@@ -378,6 +379,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   for (const ProfileSpec& p : PROFILES)
     if (auto r = w.text(fmt::format("League/Profiles/{}", p.file), profile_sheet(p)); !r) return r;
   if (auto r = write_ui_art(dir, unsigned(std::size(CARS))); !r) return r;
+  if (auto r = write_classic_menu_art(dir); !r) return r;
   if (auto r = write_installed_tables(dir); !r) return r;
   if (auto r = write_league_content(dir); !r) return r;
   if (auto r = write_scene_art(dir, unsigned(std::size(CARS))); !r) return r;

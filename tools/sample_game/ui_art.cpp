@@ -1,5 +1,7 @@
 #include "ui_art.hpp"
 
+#include "classic_menu_art.hpp"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -155,6 +157,7 @@ std::vector<uint8_t> menu_spr() {
   sprites.push_back({"TITLE", 200, 40, {frame(200, 40, 40, 2)}});
   sprites.push_back({"BUTTON", 120, 24, {frame(120, 24, 20, 1), frame(120, 24, 90, 1), frame(120, 24, 160, 2)}});
   sprites.push_back({"ARROW", 16, 16, {frame(16, 16, 200, 3), frame(16, 16, 230, 3)}});
+  add_classic_menu_sprites(sprites);
   return kelv_test::write_spr(sprites, kelv_test::spr_test_palette());
 }
 

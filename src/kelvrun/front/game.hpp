@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "kelv-data/sprpos.hpp"
 #include "kelv-sim/profile.hpp"
 #include "kelvrun/cheats.hpp"
+#include "kelvrun/front/classic/menu_fx.hpp"
+#include "kelvrun/front/classic/slide_fx.hpp"
 #include "kelvrun/controls.hpp"
 #include "kelvrun/front/game_parts.hpp"
 #include "kelvrun/front/installed.hpp"
@@ -286,6 +289,26 @@ struct Game {
   double glitch_ms = 0.0;
   // The track of a recording put on a side of the lap analysis.
   std::optional<size_t> analysis_track;
+
+  // ---- classic screens (front/classic) ----
+  slide_fx::Glitches glitches;  // reseeded at every screen change
+  MenuFx menu_fx;               // the classic menu background (load_backdrop)
+  // Draws a classic element sliding or glitching; false when the caller must
+  // draw the sprite plainly.
+  bool draw_slide(kelvview::ui::Batch& batch, uint32_t set, uint32_t slot, std::string_view name,
+                  uint32_t frame, float x, float y);
+  // A menu sprite's frame at a slot, with the slide phase.
+  void draw_menu_sprite(kelvview::ui::Batch& batch, uint32_t set, uint32_t slot,
+                        std::string_view name, uint32_t frame);
+  // A menu item: its roll frame when selected, else frame 0.
+  void draw_menu_text(kelvview::ui::Batch& batch, uint32_t set, uint32_t slot,
+                      std::string_view name, bool selected);
+  // The dial of the current screen with the item under the cursor selected.
+  void draw_race_menu(kelvview::ui::Batch& batch, std::span<const std::string_view> items);
+  // The backdrop, vector art, dots, title, screen box and version text.
+  void draw_menu_background(kelvview::ui::Batch& batch, uint32_t set,
+                            std::pair<std::string_view, uint32_t> title,
+                            std::pair<std::string_view, uint32_t> box);
 
   // ---- rankings ----
   RankView rank_view;

@@ -23,6 +23,7 @@ Game Game::load(std::filesystem::path game_dir) {
   Game g;
   g.ui = std::make_shared<kelvview::ui::Ui>(kelvview::ui::Ui::load(dir));
   g.has_movies = kelv_data::game::find_ci(dir, "movies/movies.pak").has_value();
+  g.menu_fx = load_backdrop(dir);
 
   g.cars = read_car_table(dir);
   std::stable_sort(g.cars.begin(), g.cars.end(),

@@ -130,6 +130,7 @@ void Game::set_screen(Screen target, std::optional<size_t> cursor_to) {
   const uint32_t t2 = two_steps(r);
   screen_rng = t2;
   screen_seed = (draw15(t1) << 15) | draw15(t2);
+  glitches = slide_fx::Glitches::reseeded(r);  // the same two steps from r
 
   slides = filled_slides();
   backdrop_art = 0;

@@ -33,7 +33,11 @@ void Game::update(float dt, const HeldKeys& keys) {
 
   // (The menu backdrop drive advances here once the menu drive exists.)
 
-  if (!is_race_screen(screen)) glitch_ms += 1000.0 * double(dt);
+  if (!is_race_screen(screen)) {
+    glitch_ms += 1000.0 * double(dt);
+    menu_fx.clock += 1000.0 * double(dt);
+    move_flyers(menu_fx, 1000.0 * double(dt));
+  }
 
   // (The per-screen menu animations, the garage prefetch and the car
   // screen's gauges run here.)

@@ -1,0 +1,85 @@
+#pragma once
+// The small drawing routines of the classic menus: the slide phase, the roll
+// of a focused item, the dial layouts, stepping arrows, tab rows, scrolling
+// lists, the colour strip and times. Everything draws on the 640 x 400 menu
+// canvas in FONT1 or menu sprites and only appends to the frame's Batch.
+// The sprite-at-a-slot routines are members of the Game (game.hpp).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "kelvrun/screen.hpp"
+#include "kelvview/ui/batch.hpp"
+
+namespace kelvrun::front {
+
+struct Game;
+
+// The classic menu colours; FONT1 colour numbers 1 to 5 name them.
+inline constexpr std::array<kelvview::ui::Colour, 5> MENU_PALETTE = {{
+    {1.0f, 100.0f / 255.0f, 0.0f, 1.0f},
+    {1.0f, 1.0f, 1.0f, 1.0f},
+    {96.0f / 255.0f, 96.0f / 255.0f, 192.0f / 255.0f, 1.0f},
+    {186.0f / 255.0f, 186.0f / 255.0f, 248.0f / 255.0f, 1.0f},
+    {0.0f, 0.0f, 0.0f, 1.0f},
+}};
+inline constexpr uint32_t MENU_ORANGE = 1;  // values
+inline constexpr uint32_t MENU_WHITE = 2;
+inline constexpr uint32_t MENU_BLUE = 3;  // labels
+inline constexpr uint32_t MENU_LAVENDER = 4;
+inline constexpr uint32_t MENU_BLACK = 5;
+// The palette entry of a colour number 1..5 (out of range: orange).
+kelvview::ui::Colour menu_colour(uint32_t number);
+
+inline constexpr std::string_view ARROW_LEFT = "\x87";
+inline constexpr std::string_view ARROW_RIGHT = "\x88";
+
+// Where a dial screen's pieces sit in Data/sprpos.dta.
+struct DialLayout {
+  uint32_t set, title, screen_box, msel, first;
+  std::optional<uint32_t> info;
+  bool operator==(const DialLayout&) const = default;
+};
+inline constexpr uint32_t SINGLE_SET = 10;
+inline constexpr uint32_t OPTIONS_SET = 7;
+inline constexpr uint32_t LEAGUE_SET = 12;
+inline constexpr DialLayout MAIN_DIAL{0, 5, 2, 3, 6, std::nullopt};
+inline constexpr DialLayout SINGLE_DIAL{SINGLE_SET, 4, 2, 3, 5, 10};
+inline constexpr DialLayout LEAGUE_DIAL{LEAGUE_SET, 5, 2, 3, 6, 11};
+inline constexpr DialLayout OPTIONS_DIAL{OPTIONS_SET, 2, 3, 4, 5, std::nullopt};
+DialLayout dial_layout(Screen screen);
+
+inline constexpr std::string_view KNOCKOUT_LABEL = "tknoc";  // no sprite: drawn as text
+inline constexpr std::array<std::string_view, 5> MAIN_ITEMS = {"tone", "tmul", "tran", "topt",
+                                                               "tcre"};
+inline constexpr std::array<std::string_view, 6> SINGLE_ITEMS = {"tquic", "tsing",        "tleag",
+                                                                 "tatta", KNOCKOUT_LABEL, "tghos"};
+inline constexpr std::array<std::string_view, 4> OPTION_ITEMS = {"tpers", "tgro", "tcon", "tso"};
+
+// The frame of a focused item, 1..7 on a 0.53 s cycle from the screen's
+// opening: 1, rolling up to 7 in 50 ms, holding, rolling back.
+uint32_t roll_frame(float screen_time);
+
+// The first line a list of n lines shows with the cursor on line `cursor`.
+size_t scroll_first(size_t n, size_t cursor, size_t rows);
+
+// The blinking arrows on both sides of a value of `width` centred on x; each
+// shows for 128 ms in turn.
+void draw_step_arrows(float time, kelvview::ui::Batch& batch, float x, float y, float width,
+                      bool left, bool right);
+// Labels in a row from x; the selected one black on a bar. colour: palette
+// entry 0..4.
+void draw_tab_row(kelvview::ui::Batch& batch, std::span<const std::string_view> labels,
+                  size_t selected, float x, float y, size_t colour, bool enabled);
+// At most `rows` lines from scroll_first, 15 units apart; the cursor line
+// black on a bar.
+void draw_scroll_list(kelvview::ui::Batch& batch, std::span<const std::string> lines, size_t cursor,
+                      float x, float y, size_t rows, size_t colour);
+// A time in three right-aligned pieces ending at x + 80, 104 and 124; colour
+// number 1..5.
+void draw_time(kelvview::ui::Batch& batch, uint32_t ms, float x, float y, uint32_t colour);
+
+}  // namespace kelvrun::front

@@ -1,0 +1,58 @@
+#include "kelvrun/front/classic/draw_screen.hpp"
+
+#include "kelvrun/front/game.hpp"
+
+namespace kelvrun::front {
+
+using kelvview::ui::Batch;
+
+namespace {
+
+using ClassicDraw = void (*)(Game&, Batch&);
+
+// The classic drawing of a screen, or nothing while it has none.
+ClassicDraw classic_screen(Screen s) {
+  switch (s) {
+    case Screen::Main:
+      return draw_classic_main;
+    case Screen::Single:
+      return draw_classic_single;
+    case Screen::Options:
+      return draw_classic_options;
+    default:
+      return nullptr;
+  }
+}
+
+// Screens drawn the same way in both looks, or only in one of them.
+bool always_classic(Screen s) {
+  return s == Screen::Statistics || s == Screen::Multi;
+}
+
+std::vector<ScreenLayer> classic_layers(Game& game, ClassicDraw draw) {
+  std::vector<ScreenLayer> out;
+  if (!game.ui || !draw) return out;
+  Batch batch = Batch::for_hud(*game.ui, classic_canvas(game), false);
+  draw(game, batch);
+  out.emplace_back(std::move(batch).into_layer());
+  return out;
+}
+
+}  // namespace
+
+kelvview::ui::Canvas classic_canvas(const Game& game) {
+  return {640.0f, 400.0f, game.settings.menu_stretch};
+}
+
+std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height) {
+  (void)width;
+  (void)height;
+  const Screen s = game.screen;
+  // The race arm: without a running race view there is nothing to show.
+  if (is_race_screen(s)) return {};
+  if (s == Screen::Analysis || s == Screen::Intro || s == Screen::LeagueMovie) return {};
+  if (game.modern_menus() && !always_classic(s)) return {};  // the modern screens' own functions
+  return classic_layers(game, classic_screen(s));
+}
+
+}  // namespace kelvrun::front

@@ -1,0 +1,45 @@
+#pragma once
+// The screen dispatcher: once a frame, the current Screen as a list of layers
+// for the renderer, first layer at the back. It chooses the look every frame
+// (modern when GraphicsMode is Remaster and RemasterMenu is Modern) and holds
+// no state: everything shown is read from the Game. Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "kelvrun/screen.hpp"
+#include "kelvview/ui/batch.hpp"
+
+namespace kelvrun::front {
+
+struct Game;
+
+// A 3D race view drawn by the renderer. The race view record and camera
+// values join it when the race view lands; until then the race arm returns
+// no layers.
+struct RaceViewLayer {
+  std::optional<std::array<uint32_t, 4>> viewport;  // left, top, width, height in window px
+  bool mirrored = false;
+};
+
+// A modern screen's 3D backdrop request (the modern screens fill it in).
+struct MenuBackdropLayer {};
+
+using ScreenLayer = std::variant<kelvview::ui::UiLayer, RaceViewLayer, MenuBackdropLayer>;
+
+// The classic menu canvas: 640 x 400, stretched when MenuPicture is
+// "stretch", letterboxed to 16:10 when "keep".
+kelvview::ui::Canvas classic_canvas(const Game& game);
+
+// The layers of the current screen for a window of width x height pixels.
+std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height);
+
+// The classic dial screens on the classic menu batch.
+void draw_classic_main(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_single(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_options(Game& game, kelvview::ui::Batch& batch);
+
+}  // namespace kelvrun::front

@@ -1,0 +1,323 @@
+// The classic screens: slide phase and strips, glitches, the menu routines,
+// the background's lines and projection, and the dial screens drawn from the
+// sample game.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "kelvrun/front/classic/classic_menu.hpp"
+#include "kelvrun/front/classic/draw_screen.hpp"
+#include "kelvrun/front/classic/menu_fx.hpp"
+#include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/front/classic/slide_fx.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvview/ui/atlas_keys.hpp"
+#include "sample_game.hpp"
+#include "support/lob_writer.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace kelvrun::front;
+using kelvrun::Screen;
+using kelvview::ui::Batch;
+namespace fx = kelvrun::front::slide_fx;
+
+namespace {
+
+std::vector<fx::Span> spans(int32_t x, int32_t y, int32_t w, const fx::SlideMesh& mesh) {
+  std::vector<fx::Span> out;
+  fx::walk_rows(x, y, w, mesh, [&](const fx::Span& s) { out.push_back(s); });
+  return out;
+}
+
+fx::SlideMesh rows(std::vector<fx::SlideRow> r) {
+  fx::SlideMesh m;
+  m.groups.push_back(std::move(r));
+  return m;
+}
+
+}  // namespace
+
+TEST(SlidePhase, FallsOverTheFirst150Ms) {
+  const std::pair<float, uint32_t> cases[] = {{-5, 256}, {0, 256}, {75, 128}, {150, 0}, {400, 0}};
+  for (auto [ms, k] : cases) EXPECT_EQ(slide_phase_at(ms), k) << ms;
+  // A slot from 100 to -20 stands at 40 half way.
+  kelv_data::sprpos::SpritePos sp = kelv_data::sprpos::SpritePos::empty();
+  sp.values[256 * 3 + 8 * 4 + 0] = 100;
+  sp.values[256 * 3 + 8 * 4 + 1] = -20;
+  EXPECT_EQ(sp.x_at(int32_t(slide_phase_at(75)), 3, 4), 40);
+}
+
+TEST(SlideStrips, WalkTheBufferWithItsGuardColumns) {
+  struct Case {
+    const char* what;
+    int32_t x, y, w;
+    std::vector<fx::SlideRow> rows;
+    std::vector<fx::Span> want;
+  };
+  const Case cases[] = {
+      {"100 px at 600: the first 40 show", 600, 0, 100, {{0, 0, 0}}, {{0, 0, 40, 600, 0}}},
+      {"400 px at 700: columns 260-399 open the next line",
+       700,
+       5,
+       400,
+       {{0, 0, 3}},
+       {{260, 3, 140, 0, 6}}},
+      {"p past the view ends the group", 0, 0, 10, {{400, 0, 0}, {1, 0, 1}}, {}},
+      {"negative p skips the row", 0, 0, 10, {{-1, 0, 0}, {2, 0, 1}}, {{0, 1, 10, 0, 2}}},
+      {"offsets move a row", 10, 10, 4, {{0, -3, 0}}, {{0, 0, 4, 7, 10}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spans(c.x, c.y, c.w, rows(c.rows)), c.want) << c.what;
+  EXPECT_TRUE(spans(0, 0, 0, rows({{0, 0, 0}})).empty()) << "zero width";
+}
+
+TEST(SlideMesh, KindsShapeTheRows) {
+  uint32_t state = 1, hash = 2;
+  auto identity = [](uint32_t n) {
+    std::vector<fx::SlideRow> r;
+    for (uint32_t i = 0; i < n; ++i) r.push_back({int32_t(i), 0, i});
+    return r;
+  };
+  const auto k0 = fx::build_mesh(0, 40, 200, 3, 8, state, hash);
+  ASSERT_EQ(k0.groups.size(), 1u);
+  EXPECT_EQ(k0.groups[0], identity(8)) << "kind 0 slides undistorted";
+  EXPECT_TRUE(fx::build_mesh(9, 40, 200, 3, 8, state, hash).empty()) << "kind 9 hides";
+  const auto k4_rest = fx::build_mesh(4, 0, 0, 3, 8, state, hash);
+  EXPECT_EQ(k4_rest.groups[0], identity(8)) << "a quarter turn, upright at rest";
+  const auto k4_out = fx::build_mesh(4, 0, 256, 3, 8, state, hash);
+  for (const auto& r : k4_out.groups[0]) EXPECT_EQ(r.row, 4) << "collapsed to the centre line";
+  EXPECT_EQ(fx::build_mesh(8, 0, 128, 3, 8, state, hash).groups[0], identity(8))
+      << "strength 0 keeps scale 1";
+  // Jitter rows only move right with kind 2.
+  const auto k2 = fx::build_mesh(2, 64, 256, 3, 40, state, hash);
+  ASSERT_EQ(k2.groups.size(), 1u);
+  for (const auto& r : k2.groups[0]) EXPECT_GE(r.offset, 0);
+}
+
+TEST(Glitches, MemoAnswersTwiceWithoutDrawing) {
+  fx::Glitches g = fx::Glitches::reseeded(12345);
+  for (uint64_t f = 0; f < 300; ++f) {
+    const fx::Glitch a = g.step(6, f, 20);
+    const uint32_t seed = g.seed, hash = g.hash;
+    EXPECT_EQ(g.step(6, f, 20), a);
+    EXPECT_EQ(g.seed, seed);
+    EXPECT_EQ(g.hash, hash);
+    EXPECT_GE(g.counters[6], 0);
+    EXPECT_LE(g.counters[6], 19);
+  }
+  EXPECT_EQ(g.step(32, 0, 20), fx::Glitch{}) << "slots past 31 never glitch";
+}
+
+TEST(Glitches, FlaggedSlotTurnsOverThroughAWholeRevolution) {
+  fx::Glitches g = fx::Glitches::reseeded(777);
+  g.turn_over[2] = true;
+  uint64_t f = 0;
+  while (g.step(2, f, 10).kind != fx::Glitch::Kind::TurnOver) ASSERT_LT(++f, 100000u);
+  EXPECT_EQ(g.counters[2], 4096);
+  int more = 0;
+  while (g.step(2, ++f, 10).kind == fx::Glitch::Kind::TurnOver && g.counters[2] > 0) ++more;
+  EXPECT_EQ(more, 15);
+  EXPECT_EQ(g.counters[2], 0) << "ends upright";
+}
+
+TEST(ClassicMenu, RollFrames) {
+  const std::pair<float, uint32_t> cases[] = {{0.1f, 1}, {0.21f, 2}, {0.23f, 4}, {0.3f, 7},
+                                              {0.5f, 5}, {0.51f, 4}, {0.529f, 2}};
+  for (auto [t, f] : cases) EXPECT_EQ(roll_frame(t), f) << t;
+}
+
+TEST(ClassicMenu, ScrollWindow) {
+  struct Case {
+    size_t n, cursor, rows, first;
+  };
+  const Case cases[] = {{30, 29, 15, 22}, {30, 3, 15, 0}, {5, 9, 4, 3}, {0, 0, 3, 0}};
+  for (const Case& c : cases) EXPECT_EQ(scroll_first(c.n, c.cursor, c.rows), c.first) << c.cursor;
+}
+
+TEST(ClassicMenu, DialLayouts) {
+  EXPECT_EQ(dial_layout(Screen::Single), SINGLE_DIAL);
+  EXPECT_EQ(dial_layout(Screen::Options), OPTIONS_DIAL);
+  EXPECT_EQ(dial_layout(Screen::League), LEAGUE_DIAL);
+  EXPECT_EQ(dial_layout(Screen::Track), MAIN_DIAL);
+}
+
+TEST(MenuFx, RampLineClipsAndSplitsIntoPieces) {
+  kelvview::ui::Ui ui;
+  MenuFx menu;
+  Batch b = Batch::for_hud(ui, kelvview::ui::MENU, false);
+  EXPECT_EQ(ramp_line(menu, b, -100, 200, 700, 200, 3), 80u);
+  EXPECT_EQ(b.vertices.size(), 80u * 6);
+  EXPECT_EQ(ramp_line(menu, b, -100, -5, 700, -5, 3), 0u) << "outside";
+  EXPECT_EQ(ramp_line(menu, b, NAN, 0, 10, 10, 3), 0u) << "not finite";
+  EXPECT_EQ(ramp_line(menu, b, 10, 10, 10, 10, 3), 1u) << "a point is one piece";
+}
+
+TEST(MenuFx, RampColourReadsTheMapUpToItsEnd) {
+  MenuFx menu;
+  for (uint32_t i = 0; i < 10; ++i) menu.colour_map.push_back(0xFF000000u | (i * 20));
+  EXPECT_FLOAT_EQ(ramp_colour(menu, 5, 3)[0], 160.0f / 255.0f);
+  EXPECT_EQ(ramp_colour(menu, 5, 5), (std::array<float, 4>{1, 1, 1, 1})) << "past the map: white";
+  menu.colour_map.resize(64, 0xFF000000u | 7);
+  EXPECT_FLOAT_EQ(ramp_colour(menu, 60, 30)[0], 7.0f / 255.0f) << "entry 62 at most";
+}
+
+TEST(MenuFx, Projection) {
+  const Spin none = Spin::of_steps(0, 0, 0);
+  struct Case {
+    std::array<float, 3> p, offset;
+    ProjectedPoint want;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 0, 194}, {true, 320, 200}},
+      {{10, 10, 0}, {0, 0, 234}, {true, 332, 210}},  // focal 288 across, 240 down
+      {{0, 0, 0}, {0, 0, -5.5f}, {false, 0, 0}},     // depth 0.5: hidden
+      {{0, 0, 0}, {0, 0, -5.6f}, {false, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const ProjectedPoint p = project_point(c.p, none, c.offset, {320, 200});
+    EXPECT_EQ(p.visible, c.want.visible);
+    if (p.visible) {
+      EXPECT_NEAR(p.x, c.want.x, 1e-3);
+      EXPECT_NEAR(p.y, c.want.y, 1e-3);
+    }
+  }
+  // A quarter turn of angle 1: the depth row takes minus y.
+  const Spin quarter = Spin::of_steps(1024, 0, 0);
+  EXPECT_TRUE(project_point({0, 10, 0}, quarter, {0, 0, 4.5f + 10.0f}, {320, 200}).visible);
+  EXPECT_FALSE(project_point({0, 10, 0}, quarter, {0, 0, 4.5f - 10.0f + 1.0f}, {320, 200}).visible);
+  std::vector<ProjectedPoint> out;
+  const std::array<float, 3> pts[] = {{0, 0, 0}, {0, 0, -1000}};
+  project_points(pts, none, {0, 0, 194}, {320, 200}, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(out[0].visible);
+  EXPECT_FALSE(out[1].visible);
+}
+
+TEST(MenuFx, LineObjectsAreCentredScaledAndChecked) {
+  kelv_test::TempDir dir;
+  kelv_data::lob::Lob lob;
+  lob.points = {{2, 4, 6}, {4, 8, 10}};
+  lob.rest.resize(2);
+  lob.pairs = {{0, 1}, {1, 5}};
+  dir.write_bytes("Data/LINEOBJ/LOBJ03.LOB", kelv_test::lob_bytes(lob));
+  dir.write_bytes("Data/LINEOBJ/lobj05.lob", {1, 2, 3});
+  const auto shape = load_line_object(dir.path(), 3);
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape->points, (std::vector<std::array<float, 3>>{{-80, -160, -160}, {80, 160, 160}}));
+  EXPECT_EQ(shape->lines, (std::vector<std::array<uint32_t, 2>>{{0, 1}}))
+      << "a line past the points is dropped";
+  EXPECT_FALSE(load_line_object(dir.path(), 4)) << "missing";
+  EXPECT_FALSE(load_line_object(dir.path(), 5)) << "malformed";
+  EXPECT_EQ(load_line_objects(dir.path()).size(), 1u);
+}
+
+TEST(MenuFx, FlyersSpawnFarAndAwayFromTheCentre) {
+  MenuFx menu;
+  menu.shapes.resize(2);
+  move_flyers(menu, 0);
+  for (const Flyer& f : menu.flyers) {
+    EXPECT_LT(f.shape, 2u);
+    EXPECT_GE(f.z, 1024.0f);
+    EXPECT_LE(f.z, 3071.0f);
+    EXPECT_GE(f.speed, 0.25f);
+    EXPECT_LE(f.speed, 4.25f);
+    EXPECT_FALSE(std::abs(f.x) < 260 && std::abs(f.y) < 260);
+  }
+  const Flyer before = menu.flyers[0];
+  move_flyers(menu, 10);
+  EXPECT_FLOAT_EQ(menu.flyers[0].z, before.z - before.speed * 10);
+  MenuFx empty;
+  move_flyers(empty, 0);
+  EXPECT_EQ(empty.flyers[0].z, 0.0f) << "no shapes: nothing spawns";
+}
+
+class ClassicScreens : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+    g = Game::load(dir.path());
+    g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+  }
+  // The one UI layer of the current screen, settled.
+  kelvview::ui::UiLayer draw(Screen s, float time = 2.0f) {
+    g.set_screen(s);
+    g.screen_time = time;
+    auto layers = draw_screen(g, 1280, 720);
+    EXPECT_EQ(layers.size(), 1u);
+    if (layers.empty() || !std::holds_alternative<kelvview::ui::UiLayer>(layers[0])) return {};
+    return std::get<kelvview::ui::UiLayer>(layers[0]);
+  }
+  // Whether a quad of the atlas image `key` has its top-left at (x, y).
+  bool has_image_at(const kelvview::ui::UiLayer& layer, std::string_view key, float x, float y) {
+    const auto r = g.ui->atlas_rect(key);
+    if (!r) return false;
+    for (const auto& v : layer.vertices)
+      if (v.pos[0] == x && v.pos[1] == y && v.uv[0] == float(r->x) / 4096.0f &&
+          v.uv[1] == float(r->y) / 4096.0f)
+        return true;
+    return false;
+  }
+  kelv_test::TempDir dir;
+  Game g;
+};
+
+TEST_F(ClassicScreens, DialScreensDrawTheirSpritesAtTheirSlots) {
+  struct Case {
+    Screen screen;
+    uint32_t set, slot;
+    const char* sprite;
+  };
+  const Case cases[] = {
+      {Screen::Main, 0, 5, "main"},      {Screen::Main, 0, 2, "scr0"},
+      {Screen::Main, 0, 3, "msel"},      {Screen::Main, 0, 7, "tmul"},
+      {Screen::Single, 10, 4, "singl"},  {Screen::Single, 10, 10, "info1"},
+      {Screen::Single, 10, 9, "tghos"},  {Screen::Options, 7, 2, "opt"},
+      {Screen::Options, 7, 10, "difin"},
+  };
+  for (const Case& c : cases) {
+    const auto layer = draw(c.screen);
+    EXPECT_EQ(layer.canvas.w, 640.0f);
+    EXPECT_EQ(layer.canvas.h, 400.0f);
+    const float x = float(g.sprite_pos.x(c.set, c.slot)), y = float(g.sprite_pos.y(c.set, c.slot));
+    EXPECT_TRUE(has_image_at(layer, kelvview::ui::atlas_key::menu_sprite(c.sprite, 0), x, y))
+        << c.sprite;
+  }
+  // The selected item shows its roll frame (0.3 s: frame 7).
+  g.set_screen(Screen::Main);
+  const auto rolled = draw(Screen::Main, 0.3f + 0.53f * 4);
+  EXPECT_TRUE(
+      has_image_at(rolled, "m:tone:7", float(g.sprite_pos.x(0, 6)), float(g.sprite_pos.y(0, 6))));
+}
+
+TEST_F(ClassicScreens, SameFrameSameBytesAndSlidingStartsOffRest) {
+  const auto a = draw(Screen::Main), b = draw(Screen::Main);
+  ASSERT_EQ(a.vertices.size(), b.vertices.size());
+  EXPECT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(),
+                           a.vertices.size() * sizeof(a.vertices[0])));
+  const auto start = draw(Screen::Main, 0.0f);
+  EXPECT_FALSE(
+      has_image_at(start, "m:main:0", float(g.sprite_pos.x(0, 5)), float(g.sprite_pos.y(0, 5))))
+      << "at phase 256 the title is at its start position";
+}
+
+TEST_F(ClassicScreens, MenuPictureKeepsOrStretches) {
+  g.settings.menu_stretch = false;
+  auto layer = draw(Screen::Main);
+  EXPECT_FALSE(layer.canvas.stretch);
+  const auto xf = layer.canvas.xform(1280, 720);
+  EXPECT_FLOAT_EQ(xf[1], 64.0f) << "64 px bars on each side";
+  g.settings.menu_stretch = true;
+  EXPECT_TRUE(draw(Screen::Main).canvas.stretch);
+}
+
+TEST_F(ClassicScreens, DispatcherArms) {
+  g.set_screen(Screen::Race);
+  EXPECT_TRUE(draw_screen(g, 64, 40).empty()) << "no race view: nothing";
+  g.set_screen(Screen::Analysis);
+  EXPECT_TRUE(draw_screen(g, 64, 40).empty());
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.settings.view.modern_menu = false;
+  g.set_screen(Screen::Main);
+  EXPECT_EQ(draw_screen(g, 64, 40).size(), 1u) << "remaster with classic menus stays classic";
+}

@@ -1,0 +1,178 @@
+#include "classic_menu_art.hpp"
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "kelv-data/lob.hpp"
+#include "support/lob_writer.hpp"
+#include "support/tga_writer.hpp"
+
+namespace kelv_sample {
+namespace {
+
+struct SpriteSpec {
+  const char* name;
+  uint32_t w, h, frames;
+};
+
+// Every sprite the classic dial screens ask for, by name.
+constexpr SpriteSpec SPRITES[] = {
+    {"main", 160, 32, 1},  {"scr0", 220, 180, 1}, {"singl", 160, 32, 1}, {"scr7", 220, 180, 1},
+    {"opt", 160, 32, 1},   {"scr1", 220, 180, 1}, {"msel", 24, 24, 1},   {"dots", 96, 8, 1},
+    {"info1", 120, 30, 1}, {"info2", 120, 30, 1}, {"tone", 96, 20, 8},   {"tmul", 96, 20, 8},
+    {"tran", 96, 20, 8},   {"topt", 96, 20, 8},   {"tcre", 96, 20, 8},   {"tquic", 96, 20, 8},
+    {"tsing", 96, 20, 8},  {"tleag", 96, 20, 8},  {"tatta", 96, 20, 8},  {"tghos", 96, 20, 8},
+    {"tpers", 96, 20, 8},  {"tgro", 96, 20, 8},   {"tcon", 96, 20, 8},   {"tso", 96, 20, 8},
+    {"tdif", 96, 20, 8},   {"difin", 110, 24, 1}, {"emh", 80, 14, 4},
+};
+
+// A flat frame with a one-pixel border (palette index 250).
+kelv_test::SprFrameFile flat(uint32_t w, uint32_t h, uint8_t index) {
+  kelv_test::SprFrameFile f;
+  for (uint32_t y = 0; y < h; ++y) {
+    kelv_test::SprRow row(w);
+    for (uint32_t x = 0; x < w; ++x)
+      row[x] = (x == 0 || y == 0 || x + 1 == w || y + 1 == h) ? uint8_t(250) : index;
+    f.rows.push_back(kelv_test::encode_spr_row(row));
+  }
+  return f;
+}
+
+struct Slot {
+  int32_t x, y;  // rest position
+};
+
+// Values of one slot: rest and start x and y, slide kind and strength. The
+// start lies off-screen on the side nearer the element.
+void put(std::vector<int32_t>& v, uint32_t set, uint32_t slot, Slot s, bool slides = true) {
+  const size_t at = 256 * size_t(set) + 8 * size_t(slot);
+  const int32_t sx = !slides ? s.x : s.x < 320 ? s.x - 720 : s.x + 720;
+  v[at + 0] = s.x;
+  v[at + 1] = sx;
+  v[at + 2] = s.y;
+  v[at + 3] = s.y;
+  v[at + 5] = int32_t((set + slot) % 9);  // slide kind 0..8
+  v[at + 7] = 40;                         // slide strength
+}
+
+// A dial: title, box, marker, items on an arc round (150, 200), the needle's
+// centre at slot 30 and its item values at slots 24-28.
+void dial(std::vector<int32_t>& v, uint32_t set, uint32_t title, uint32_t box, uint32_t msel,
+          uint32_t first, uint32_t items) {
+  put(v, set, 1, {24, 380});
+  put(v, set, title, {40, 14});
+  put(v, set, box, {380, 90});
+  put(v, set, msel, {138, 188});
+  for (uint32_t i = 0; i < items; ++i) {
+    const double a = -1.1 + 2.2 * double(i) / double(std::max(items - 1, 1u));
+    put(v, set, first + i, {int32_t(200 + 120 * std::cos(a)), int32_t(190 + 130 * std::sin(a))});
+  }
+  put(v, set, 30, {150, 200});
+  for (uint32_t j = 0; j < 5; ++j) put(v, set, 24 + j, {int32_t(128 + 64 * j), 0}, false);
+}
+
+std::vector<uint8_t> sprpos() {
+  std::vector<int32_t> v(8192, 0);
+  for (uint32_t set = 0; set < 20; ++set)  // readable defaults: a grid of slots
+    for (uint32_t slot = 0; slot < 32; ++slot)
+      put(v, set, slot, {int32_t(20 + (slot % 8) * 76), int32_t(20 + (slot / 8) * 90)});
+  dial(v, 0, 5, 2, 3, 6, 5);
+  dial(v, 7, 2, 3, 4, 5, 4);
+  put(v, 7, 9, {400, 300});
+  put(v, 7, 10, {393, 322});
+  put(v, 7, 11, {408, 327});
+  dial(v, 10, 4, 2, 3, 5, 5);
+  put(v, 10, 10, {340, 290});
+  put(v, 10, 11, {460, 290});
+  put(v, 10, 20, {8, 6}, false);     // the settings table's origin from slot 10
+  put(v, 10, 21, {130, 14}, false);  // right column, row step
+  put(v, 10, 22, {56, 56}, false);   // the value offsets of the two columns
+  std::vector<uint8_t> out;
+  out.reserve(v.size() * 4);
+  for (int32_t x : v)
+    for (int b = 0; b < 4; ++b) out.push_back(uint8_t(uint32_t(x) >> (8 * b)));
+  return out;
+}
+
+// 640 x 400, colour-mapped: indexes 0..31 down the picture, a 64-entry ramp
+// from dark blue to pale ice.
+std::vector<uint8_t> back_tga() {
+  kelv_test::TgaFile f;
+  f.map_type = 1;
+  f.image_type = 1;
+  f.map_length = 64;
+  f.entry_size = 24;
+  f.width = 640;
+  f.height = 400;
+  f.depth = 8;
+  f.descriptor = 0x20;  // top row first
+  for (uint32_t i = 0; i < 64; ++i) {
+    f.map.push_back(uint8_t(std::min(60 + i * 3, 255u)));  // B
+    f.map.push_back(uint8_t(std::min(20 + i * 3, 255u)));  // G
+    f.map.push_back(uint8_t(std::min(10 + i * 3, 255u)));  // R
+  }
+  f.pixels.resize(640 * 400);
+  for (uint32_t y = 0; y < 400; ++y)
+    for (uint32_t x = 0; x < 640; ++x)
+      f.pixels[y * 640 + x] = uint8_t((400 - y) * 24 / 400 + ((x / 40 + y / 40) % 2));
+  return kelv_test::write_tga(f);
+}
+
+// Nine wire-frame objects: prisms with 3 to 11 sides.
+std::vector<uint8_t> line_object(uint32_t n) {
+  kelv_data::lob::Lob lob;
+  const uint32_t sides = 3 + n;
+  for (uint32_t ring = 0; ring < 2; ++ring)
+    for (uint32_t i = 0; i < sides; ++i) {
+      const double a = 2 * 3.14159265358979 * double(i) / double(sides);
+      lob.points.push_back({float(std::cos(a) * 10), float(std::sin(a) * 10), ring ? 6.0f : -6.0f});
+      lob.rest.push_back({});
+    }
+  for (uint32_t i = 0; i < sides; ++i) {
+    const float j = float((i + 1) % sides);
+    lob.pairs.push_back({float(i), j});
+    lob.pairs.push_back({float(i + sides), j + float(sides)});
+    lob.pairs.push_back({float(i), float(i + sides)});
+  }
+  return kelv_test::lob_bytes(lob);
+}
+
+kelv_data::Result<void> write(const std::filesystem::path& dir, const std::string& rel,
+                              const std::vector<uint8_t>& data) {
+  const auto p = dir / rel;
+  std::error_code ec;
+  std::filesystem::create_directories(p.parent_path(), ec);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+  out.close();
+  if (!out) return std::unexpected(fmt::format("{}: write failed", p.string()));
+  return {};
+}
+
+}  // namespace
+
+void add_classic_menu_sprites(std::vector<kelv_test::SprSpriteFile>& sprites) {
+  uint8_t base = 12;
+  for (const SpriteSpec& s : SPRITES) {
+    kelv_test::SprSpriteFile sprite{s.name, s.w, s.h};
+    for (uint32_t k = 0; k < s.frames; ++k)
+      sprite.frames.push_back(flat(s.w, s.h, uint8_t(base + 3 * k)));
+    sprites.push_back(std::move(sprite));
+    base = uint8_t(base + 29 > 220 ? base + 29 - 200 : base + 29);
+  }
+}
+
+kelv_data::Result<void> write_classic_menu_art(const std::filesystem::path& dir) {
+  if (auto r = write(dir, "Data/sprpos.dta", sprpos()); !r) return r;
+  if (auto r = write(dir, "Data/back.tga", back_tga()); !r) return r;
+  for (uint32_t n = 0; n <= 8; ++n)
+    if (auto r = write(dir, fmt::format("Data/LINEOBJ/lobj{:02}.lob", n), line_object(n)); !r)
+      return r;
+  return {};
+}
+
+}  // namespace kelv_sample
