@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kelvrun/front/classic/classic_menu.hpp"
+#include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/menu_fx.hpp"
 #include "kelvrun/front/classic/slide.hpp"
@@ -240,9 +241,10 @@ class ClassicScreens : public testing::Test {
     g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
   }
   // The one UI layer of the current screen, settled.
-  kelvview::ui::UiLayer draw(Screen s, float time = 2.0f) {
+  kelvview::ui::UiLayer draw(Screen s, float time = 2.0f, float picture = 0.0f) {
     g.set_screen(s);
     g.screen_time = time;
+    g.pic_alpha = picture;
     auto layers = draw_screen(g, 1280, 720);
     EXPECT_EQ(layers.size(), 1u);
     if (layers.empty() || !std::holds_alternative<kelvview::ui::UiLayer>(layers[0])) return {};
@@ -320,4 +322,71 @@ TEST_F(ClassicScreens, DispatcherArms) {
   g.settings.view.modern_menu = false;
   g.set_screen(Screen::Main);
   EXPECT_EQ(draw_screen(g, 64, 40).size(), 1u) << "remaster with classic menus stays classic";
+}
+
+TEST(CarScreen, GaugeMasks) {
+  const auto v0 = gauge_mask(0.0f);
+  ASSERT_EQ(v0.size(), 8u) << "seven whole segments and a partial eighth";
+  EXPECT_EQ(v0[0], (std::array<int32_t, 2>{(7 * 468 + 3250) % 4096, (7 * 468 + 3719) % 4096}));
+  EXPECT_EQ(v0[7], (std::array<int32_t, 2>{3250, 3718}));
+  const auto v1 = gauge_mask(1.0f);
+  ASSERT_EQ(v1.size(), 1u);
+  EXPECT_EQ(v1[0][0], v1[0][1]) << "full: one triangle of zero width";
+  EXPECT_EQ(gauge_mask(-0.5f).size(), 8u) << "below 0: the eight segments, nothing more";
+  const auto over = gauge_mask(1.1f);
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ((over[0][1] - over[0][0] + 4096) % 4096, 4096 - 374) << "past the end, into the gap";
+}
+
+TEST(TrackScreen, FlipCounterRowsAndOutline) {
+  EXPECT_EQ(flip_rows(0.0f), (std::array<uint32_t, 2>{0, 0}));
+  EXPECT_EQ(flip_rows(3.0f), (std::array<uint32_t, 2>{uint32_t(-90) % 20, 60}));
+  EXPECT_EQ(flip_rows(9.5f), (std::array<uint32_t, 2>{uint32_t(-285) % 20, 190}));
+  std::vector<ProjectedPoint> out;
+  const std::array<float, 3> pts[] = {{0, 0, 0}, {0, 0, -2000}};
+  project_outline(pts, {0, 0, 0}, {0, 105, 475}, {448, 170}, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(out[0].visible);
+  EXPECT_NEAR(out[0].y, 170 + 240.0f * 105 / 481, 1e-3);
+  EXPECT_FALSE(out[1].visible) << "behind the camera";
+}
+
+TEST_F(ClassicScreens, LeagueLimitIsFourMinusTheDivision) {
+  ASSERT_FALSE(g.cars.empty());
+  g.kind = GameKind::LeagueRace;
+  g.leagues.clear();
+  EXPECT_FALSE(over_league_limit(g, 0)) << "no league in play: no limit";
+}
+
+TEST_F(ClassicScreens, TrackAndCarWindowsClipToTheirEllipses) {
+  const auto track = draw(Screen::Track, 2.0f, 1.0f);
+  const auto trk = g.ui->atlas_rect(kelvview::ui::atlas_key::track(g.tracks[0].number));
+  ASSERT_TRUE(trk);
+  bool picture = false;
+  for (const auto& v : track.vertices)
+    if (v.uv[0] == float(trk->x) / 4096.0f && v.uv[1] == float(trk->y) / 4096.0f) {
+      picture = true;
+      EXPECT_EQ(v.clip, (std::array<float, 4>{448, 167, 156, 131}));
+      EXPECT_EQ(v.color, (std::array<float, 4>{1, 1, 1, 1})) << "an open track at full brightness";
+    }
+  EXPECT_TRUE(picture);
+
+  const auto car = draw(Screen::Car, 2.0f, 1.0f);
+  const auto photo = g.ui->atlas_rect(kelvview::ui::atlas_key::car(g.cars[0].number));
+  const auto back = g.ui->atlas_rect(kelvview::ui::atlas_key::BG_MENU);
+  ASSERT_TRUE(photo && back);
+  bool photo_seen = false, back_seen = false;
+  for (const auto& v : car.vertices) {
+    if (v.uv[0] == float(photo->x) / 4096.0f && v.uv[1] == float(photo->y) / 4096.0f) {
+      photo_seen = true;
+      EXPECT_EQ(v.clip, (std::array<float, 4>{427, 161, 161, 133}));
+    }
+    if (v.uv[0] == float(back->x) / 4096.0f && v.uv[1] == float(back->y) / 4096.0f) {
+      back_seen = true;
+      EXPECT_EQ(v.clip, (std::array<float, 4>{427, 161, -161, -133}))
+          << "the background keeps the outside";
+    }
+  }
+  EXPECT_TRUE(photo_seen);
+  EXPECT_TRUE(back_seen);
 }

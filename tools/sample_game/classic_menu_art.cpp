@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -21,13 +22,61 @@ struct SpriteSpec {
 
 // Every sprite the classic dial screens ask for, by name.
 constexpr SpriteSpec SPRITES[] = {
-    {"main", 160, 32, 1},  {"scr0", 220, 180, 1}, {"singl", 160, 32, 1}, {"scr7", 220, 180, 1},
-    {"opt", 160, 32, 1},   {"scr1", 220, 180, 1}, {"msel", 24, 24, 1},   {"dots", 96, 8, 1},
-    {"info1", 120, 30, 1}, {"info2", 120, 30, 1}, {"tone", 96, 20, 8},   {"tmul", 96, 20, 8},
-    {"tran", 96, 20, 8},   {"topt", 96, 20, 8},   {"tcre", 96, 20, 8},   {"tquic", 96, 20, 8},
-    {"tsing", 96, 20, 8},  {"tleag", 96, 20, 8},  {"tatta", 96, 20, 8},  {"tghos", 96, 20, 8},
-    {"tpers", 96, 20, 8},  {"tgro", 96, 20, 8},   {"tcon", 96, 20, 8},   {"tso", 96, 20, 8},
-    {"tdif", 96, 20, 8},   {"difin", 110, 24, 1}, {"emh", 80, 14, 4},
+    {"main", 160, 32, 1},
+    {"scr0", 220, 180, 1},
+    {"singl", 160, 32, 1},
+    {"scr7", 220, 180, 1},
+    {"opt", 160, 32, 1},
+    {"scr1", 220, 180, 1},
+    {"msel", 24, 24, 1},
+    {"dots", 96, 8, 1},
+    {"info1", 120, 30, 1},
+    {"info2", 120, 30, 1},
+    {"tone", 96, 20, 8},
+    {"tmul", 96, 20, 8},
+    {"tran", 96, 20, 8},
+    {"topt", 96, 20, 8},
+    {"tcre", 96, 20, 8},
+    {"tquic", 96, 20, 8},
+    {"tsing", 96, 20, 8},
+    {"tleag", 96, 20, 8},
+    {"tatta", 96, 20, 8},
+    {"tghos", 96, 20, 8},
+    {"tpers", 96, 20, 8},
+    {"tgro", 96, 20, 8},
+    {"tcon", 96, 20, 8},
+    {"tso", 96, 20, 8},
+    {"tdif", 96, 20, 8},
+    {"difin", 110, 24, 1},
+    {"emh", 80, 14, 4},
+    // The track and car screens.
+    {"track", 160, 32, 1},
+    {"scra", 220, 120, 1},
+    {"trsel", 40, 40, 1},
+    {"carop", 150, 70, 1},
+    {"caro2", 150, 40, 1},
+    {"ttrac", 96, 20, 8},
+    {"tlaps", 96, 20, 8},
+    {"tcat", 96, 20, 8},
+    {"onoff", 40, 16, 8},
+    {"numa", 12, 200, 1},
+    {"numb", 24, 41, 1},
+    {"car", 160, 32, 1},
+    {"scr8", 220, 120, 1},
+    {"carc", 40, 40, 1},
+    {"cars", 40, 20, 1},
+    {"carx", 98, 88, 1},
+    {"cary", 84, 70, 1},
+    {"carz", 64, 60, 1},
+    {"card", 150, 30, 1},
+    {"tcar", 96, 20, 8},
+    {"ttran", 96, 20, 8},
+    {"thorn", 96, 20, 8},
+    {"trr", 96, 20, 8},
+    {"cas", 60, 12, 1},
+    {"caa", 60, 12, 1},
+    {"cag", 60, 12, 1},
+    {"tman", 60, 16, 8},
 };
 
 // A flat frame with a one-pixel border (palette index 250).
@@ -91,6 +140,19 @@ std::vector<uint8_t> sprpos() {
   put(v, 10, 20, {8, 6}, false);     // the settings table's origin from slot 10
   put(v, 10, 21, {130, 14}, false);  // right column, row step
   put(v, 10, 22, {56, 56}, false);   // the value offsets of the two columns
+  // The track screen: the picture window sits right, the rows left.
+  const std::pair<uint32_t, Slot> track[] = {
+      {2, {40, 14}},    {3, {20, 300}},   {4, {428, 150}}, {5, {20, 90}},   {10, {20, 170}},
+      {6, {30, 100}},   {7, {30, 130}},   {8, {30, 160}},  {9, {140, 160}}, {18, {140, 122}},
+      {19, {448, 320}}, {24, {448, 167}}, {30, {448, 170}}};
+  for (auto [slot, s] : track) put(v, 2, slot, s);
+  const std::pair<uint32_t, Slot> car[] = {
+      {2, {40, 14}},    {3, {20, 300}},   {4, {407, 141}},  {5, {407, 280}},  {6, {20, 200}},
+      {7, {130, 210}},  {8, {230, 220}},  {9, {20, 90}},    {31, {20, 160}},  {27, {20, 300}},
+      {10, {30, 96}},   {11, {30, 120}},  {12, {30, 144}},  {13, {30, 168}},  {14, {30, 292}},
+      {15, {136, 284}}, {16, {232, 284}}, {17, {140, 120}}, {18, {140, 168}}, {19, {140, 146}},
+      {24, {427, 310}}, {30, {427, 161}}};
+  for (auto [slot, s] : car) put(v, 3, slot, s);
   std::vector<uint8_t> out;
   out.reserve(v.size() * 4);
   for (int32_t x : v)

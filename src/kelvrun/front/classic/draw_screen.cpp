@@ -1,5 +1,6 @@
 #include "kelvrun/front/classic/draw_screen.hpp"
 
+#include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/game.hpp"
 
 namespace kelvrun::front {
@@ -19,6 +20,10 @@ ClassicDraw classic_screen(Screen s) {
       return draw_classic_single;
     case Screen::Options:
       return draw_classic_options;
+    case Screen::Track:
+      return draw_classic_track;
+    case Screen::Car:
+      return draw_classic_car;
     default:
       return nullptr;
   }

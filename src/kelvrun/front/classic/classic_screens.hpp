@@ -1,0 +1,53 @@
+#pragma once
+// The classic track and car screens and the pieces of them worth testing on
+// their own.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "kelvrun/front/classic/menu_fx.hpp"
+#include "kelvview/ui/batch.hpp"
+
+namespace kelvrun::front {
+
+struct Game;
+
+inline constexpr uint32_t TRACK_SET = 2;
+inline constexpr uint32_t CAR_SET = 3;
+inline constexpr float GAUGE_SEG = 467.5f;  // 4096ths of a turn per gauge segment
+
+struct Gauge {
+  std::string_view sprite;
+  uint32_t slot;
+  std::string_view label;
+  uint32_t label_slot;
+  std::array<float, 2> centre;  // from the sprite's position
+  float radius;
+};
+inline constexpr std::array<Gauge, 3> GAUGES = {{
+    {"carx", 6, "cas", 14, {49, 44}, 41.5f},
+    {"cary", 7, "caa", 15, {42, 35}, 35.5f},
+    {"carz", 8, "cag", 16, {32, 30}, 25.5f},
+}};
+
+// An outline's points seen with rotation angles in 4096ths of a turn.
+void project_outline(std::span<const std::array<float, 3>> points, std::array<uint32_t, 3> angles,
+                     std::array<float, 3> offset, std::array<float, 2> centre,
+                     std::vector<ProjectedPoint>& out);
+// The source rows of a flip-counter column at roll position v: the frame
+// strip's and the digit strip's.
+std::array<uint32_t, 2> flip_rows(float v);
+// The triangles (start, end angle) masking the unfilled part of a gauge at
+// value v (not clamped).
+std::vector<std::array<int32_t, 2>> gauge_mask(float v);
+// In a league race, whether the car's class is above what the player's
+// division admits (4 - division).
+bool over_league_limit(const Game& game, size_t car);
+
+void draw_classic_track(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_car(Game& game, kelvview::ui::Batch& batch);
+
+}  // namespace kelvrun::front
