@@ -69,6 +69,15 @@ TEST(Shot, MainMenuShotIsWrittenTheSameEachRunAndTouchesNoPlayerFiles) {
     const Picture pic = read_png(png);
     EXPECT_EQ(pic.w, 64u);
     EXPECT_EQ(pic.h, 40u);
+    if (run == 0) {
+      // The classic main menu: its blue background behind the dial, and the
+      // sample game's green picture sprite on the right.
+      const auto corner = pic.at(1, 1);
+      EXPECT_GT(corner[2], corner[0] + 20) << "background is blue";
+      const auto sprite = pic.at(50, 18);
+      EXPECT_GT(sprite[1], 150) << "picture sprite is green";
+      EXPECT_LT(sprite[0], 100);
+    }
     if (run == 0)
       first = slurp(png);
     else

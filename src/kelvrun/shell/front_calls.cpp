@@ -1,6 +1,9 @@
 #include "kelvrun/shell/front_calls.hpp"
 
-#include "kelvrun/shell/draw_stand_in.hpp"
+#include <variant>
+
+#include "kelvrun/front/classic/draw_screen.hpp"
+#include "kelvrun/front/draw.hpp"
 
 namespace kelvrun::shell::front_calls {
 
@@ -28,9 +31,25 @@ bool race_running(const front::Game&) {
 
 void prepare_render(front::Game&, kelvview::render::Gpu&) {}
 
+namespace {
+
+// The screen dispatcher's layers as the frame's draw layers. Its 2D batches
+// pass through; the race view and the modern backdrop requests have no 3D
+// view to give yet and are left out.
+std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, uint32_t h) {
+  std::vector<front::DrawLayer> out;
+  for (auto& layer : front::draw_screen(game, w, h))
+    if (auto* batch = std::get_if<kelvview::ui::UiLayer>(&layer))
+      out.emplace_back(std::move(*batch));
+  return out;
+}
+
+}  // namespace
+
 void draw(front::Game& game, kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
-          const gpu::TextureView& target, const gpu::TextureView&, uint32_t w, uint32_t h) {
-  draw_frame_stand_in(game, gpu, encoder, target, w, h);
+          const gpu::TextureView& target, const gpu::TextureView& depth, uint32_t w, uint32_t h) {
+  if (!front::screen_layers()) front::screen_layers() = screen_draw_layers;
+  game.draw(gpu, encoder, target, depth, w, h);
 }
 
 }  // namespace kelvrun::shell::front_calls
