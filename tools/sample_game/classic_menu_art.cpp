@@ -1,4 +1,5 @@
 #include "classic_menu_art.hpp"
+#include "file_out.hpp"
 
 #include <array>
 #include <cmath>
@@ -205,14 +206,7 @@ std::vector<uint8_t> line_object(uint32_t n) {
 
 kelv_data::Result<void> write(const std::filesystem::path& dir, const std::string& rel,
                               const std::vector<uint8_t>& data) {
-  const auto p = dir / rel;
-  std::error_code ec;
-  std::filesystem::create_directories(p.parent_path(), ec);
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-  out.close();
-  if (!out) return std::unexpected(fmt::format("{}: write failed", p.string()));
-  return {};
+  return write_bytes(dir / rel, data);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "installed_tables.hpp"
+#include "file_out.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +23,7 @@ using kelv_data::Result;
 
 Result<void> put(const std::filesystem::path& dir, std::string_view rel,
                  const std::vector<uint8_t>& data) {
-  const auto path = dir / std::filesystem::path(std::string(rel));
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-  if (!out) return std::unexpected(fmt::format("{}: write failed", path.string()));
-  return {};
+  return write_bytes(dir / std::filesystem::path(std::string(rel)), data);
 }
 
 std::vector<uint8_t> text_bytes(std::string_view s) {

@@ -1,4 +1,5 @@
 #include "league_content.hpp"
+#include "file_out.hpp"
 
 #include <fmt/format.h>
 
@@ -107,14 +108,7 @@ std::string profile_text(const DriverSpec& d) {
 }
 
 Result<void> write(const fs::path& path, std::string_view bytes) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  if (ec) return std::unexpected(fmt::format("{}: {}", path.parent_path().string(), ec.message()));
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) return std::unexpected(fmt::format("{}: write failed", path.string()));
-  return {};
+  return write_text(path, bytes);
 }
 
 Result<std::string> read(const fs::path& path) {

@@ -1,5 +1,6 @@
 #include "sample_game.hpp"
 #include "classic_menu_art.hpp"
+#include "file_out.hpp"
 #include "installed_tables.hpp"
 
 #include "league_content.hpp"
@@ -50,15 +51,7 @@ class Writer {
   explicit Writer(const std::filesystem::path& dir) : dir_(dir) {}
 
   Result<void> bytes(std::string_view rel, const std::vector<uint8_t>& data) const {
-    const std::filesystem::path p = dir_ / std::filesystem::path(std::string(rel));
-    std::error_code ec;
-    std::filesystem::create_directories(p.parent_path(), ec);
-    if (ec) return std::unexpected(fmt::format("{}: {}", p.parent_path().string(), ec.message()));
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    out.close();
-    if (!out) return std::unexpected(fmt::format("{}: write failed", p.string()));
-    return {};
+    return write_bytes(dir_ / std::filesystem::path(std::string(rel)), data);
   }
   Result<void> text(std::string_view rel, std::string_view s) const {
     return bytes(rel, std::vector<uint8_t>(s.begin(), s.end()));
@@ -357,7 +350,10 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   };
 
   if (auto r = w.text("kelv.exe", ""); !r) return r;
-  if (auto r = w.text("Game/Track1.trk", track_sheet() + track_map_line() + track_table_lines() + scene_track_lines() + render_track_lines()); !r) return r;
+  if (auto r = w.text("Game/Track1.trk", track_sheet() + track_map_line() + track_table_lines() +
+                                             scene_track_lines() + render_track_lines());
+      !r)
+    return r;
   for (size_t i = 0; i < std::size(CARS); ++i)
     if (auto r = w.text(fmt::format("Game/car{:02}.car", i + 1),
                         car_sheet(CARS[i]) + car_file_line(unsigned(i + 1)) +

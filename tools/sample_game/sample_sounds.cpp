@@ -1,4 +1,5 @@
 #include "sample_sounds.hpp"
+#include "file_out.hpp"
 
 #include <fmt/core.h>
 #include <sndfile.h>
@@ -52,18 +53,7 @@ std::vector<int16_t> noise(float seconds, float level, uint32_t seed) {
 }
 
 Result<void> write_file(const fs::path& p, const std::vector<uint8_t>& data) {
-  std::error_code ec;
-  fs::create_directories(p.parent_path(), ec);
-  if (ec) return std::unexpected(fmt::format("{}: {}", p.parent_path().string(), ec.message()));
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-  out.close();
-  if (!out) return std::unexpected(fmt::format("{}: write failed", p.string()));
-  return {};
-}
-
-Result<void> write_text(const fs::path& p, std::string_view s) {
-  return write_file(p, std::vector<uint8_t>(s.begin(), s.end()));
+  return write_bytes(p, data);
 }
 
 Result<void> wav(const fs::path& p, const std::vector<int16_t>& s, uint16_t channels = 1) {

@@ -1,4 +1,5 @@
 #include "scene_art.hpp"
+#include "file_out.hpp"
 
 #include <fmt/format.h>
 
@@ -468,15 +469,7 @@ class Out {
  public:
   explicit Out(const std::filesystem::path& dir) : dir_(dir) {}
   Result<void> operator()(std::string_view rel, const std::vector<uint8_t>& data) const {
-    const std::filesystem::path p = dir_ / std::filesystem::path(std::string(rel));
-    std::error_code ec;
-    std::filesystem::create_directories(p.parent_path(), ec);
-    if (ec) return std::unexpected(fmt::format("{}: {}", p.parent_path().string(), ec.message()));
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    out.close();
-    if (!out) return std::unexpected(fmt::format("{}: write failed", p.string()));
-    return {};
+    return write_bytes(dir_ / std::filesystem::path(std::string(rel)), data);
   }
 
  private:

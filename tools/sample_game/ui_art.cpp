@@ -1,4 +1,5 @@
 #include "ui_art.hpp"
+#include "file_out.hpp"
 
 #include "classic_menu_art.hpp"
 
@@ -53,8 +54,10 @@ uint16_t mini_row(char c, int row) {
 struct Pic {
   uint32_t w, h;
   std::vector<uint8_t> rgba;
-  Pic(uint32_t w_, uint32_t h_, Rgba fill = {0, 0, 0, 0}) : w(w_), h(h_), rgba(size_t(w_) * h_ * 4) {
-    for (size_t i = 0; i < rgba.size(); i += 4) std::copy(fill.begin(), fill.end(), rgba.begin() + i);
+  Pic(uint32_t w_, uint32_t h_, Rgba fill = {0, 0, 0, 0})
+      : w(w_), h(h_), rgba(size_t(w_) * h_ * 4) {
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      std::copy(fill.begin(), fill.end(), rgba.begin() + i);
   }
   void set(int x, int y, Rgba c) {
     if (x < 0 || y < 0 || x >= int(w) || y >= int(h)) return;
@@ -85,7 +88,8 @@ struct Pic {
     for (uint32_t j = 0; j < h; ++j) {
       float t = h > 1 ? float(j) / float(h - 1) : 0;
       Rgba c;
-      for (int k = 0; k < 4; ++k) c[k] = uint8_t(std::lround(float(top[k]) + t * float(bottom[k] - top[k])));
+      for (int k = 0; k < 4; ++k)
+        c[k] = uint8_t(std::lround(float(top[k]) + t * float(bottom[k] - top[k])));
       rect(0, int(j), int(w), 1, c);
     }
   }
@@ -155,7 +159,8 @@ std::vector<uint8_t> menu_spr() {
   };
   std::vector<kelv_test::SprSpriteFile> sprites;
   sprites.push_back({"TITLE", 200, 40, {frame(200, 40, 40, 2)}});
-  sprites.push_back({"BUTTON", 120, 24, {frame(120, 24, 20, 1), frame(120, 24, 90, 1), frame(120, 24, 160, 2)}});
+  sprites.push_back(
+      {"BUTTON", 120, 24, {frame(120, 24, 20, 1), frame(120, 24, 90, 1), frame(120, 24, 160, 2)}});
   sprites.push_back({"ARROW", 16, 16, {frame(16, 16, 200, 3), frame(16, 16, 230, 3)}});
   add_classic_menu_sprites(sprites);
   return kelv_test::write_spr(sprites, kelv_test::spr_test_palette());
@@ -207,9 +212,12 @@ Pic track_map() {
       float x = float(i) + 0.5f, y = float(j) + 0.5f;
       // Straights at x = 25 and 75 from y = 40 to 100, half circles of 25.
       float d;
-      if (y < 40) d = std::hypot(x - 50, y - 40);
-      else if (y > 100) d = std::hypot(x - 50, y - 100);
-      else d = std::abs(x - 50);
+      if (y < 40)
+        d = std::hypot(x - 50, y - 40);
+      else if (y > 100)
+        d = std::hypot(x - 50, y - 100);
+      else
+        d = std::abs(x - 50);
       if (std::abs(d - 25) < 3) p.set(i, j, WHITE);
     }
   return p;
@@ -238,15 +246,7 @@ class Out {
  public:
   explicit Out(const std::filesystem::path& dir) : dir_(dir) {}
   Result<void> operator()(std::string_view rel, const std::vector<uint8_t>& data) const {
-    const auto p = dir_ / std::filesystem::path(std::string(rel));
-    std::error_code ec;
-    std::filesystem::create_directories(p.parent_path(), ec);
-    if (ec) return std::unexpected(fmt::format("{}: {}", p.parent_path().string(), ec.message()));
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    out.close();
-    if (!out) return std::unexpected(fmt::format("{}: write failed", p.string()));
-    return {};
+    return write_bytes(dir_ / std::filesystem::path(std::string(rel)), data);
   }
 
  private:
@@ -277,19 +277,21 @@ Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars) {
   }
   const std::pair<const char*, char> signs[] = {
       {"plus00", '+'}, {"minus00", '-'}, {"tof00", '/'}, {"kolon00", ':'}, {"snumr00", 'R'}};
-  for (auto [name, c] : signs) files.emplace_back(fmt::format("Data/d3d/{}.tga", name), tga(digit_sprite(c, 2)));
+  for (auto [name, c] : signs)
+    files.emplace_back(fmt::format("Data/d3d/{}.tga", name), tga(digit_sprite(c, 2)));
   Pic lit(127, 40, {0, 0, 0, 0}), unlit(127, 40, {0, 0, 0, 0});
   for (int i = 0; i < 12; ++i) {
-    lit.rect(4 + i * 10, 30 - 2 * i, 8, 6 + 2 * i, i < 9 ? Rgba{80, 230, 90, 255} : Rgba{240, 60, 40, 255});
+    lit.rect(4 + i * 10, 30 - 2 * i, 8, 6 + 2 * i,
+             i < 9 ? Rgba{80, 230, 90, 255} : Rgba{240, 60, 40, 255});
     unlit.rect(4 + i * 10, 30 - 2 * i, 8, 6 + 2 * i, GREY);
   }
   files.emplace_back("Data/d3d/meter00.tga", tga(lit));
   files.emplace_back("Data/d3d/meter01.tga", tga(unlit));
   // The race HUD's captions, count, warning and mode sprites, and map dots.
   const std::pair<const char*, const char*> words[] = {
-      {"tkmh00", "KM/H"}, {"tgear00", "GEAR"},       {"total", "TOTAL"}, {"time", "TIME"},
-      {"lap", "LAP"},     {"best", "BEST"},          {"pos", "POS"},     {"last", "LAST"},
-      {"race", "RACE"},   {"tww00", "WRONG WAY"},    {"cam00", "CAM"},   {"ghost00", "GHOST"},
+      {"tkmh00", "KM/H"}, {"tgear00", "GEAR"},    {"total", "TOTAL"}, {"time", "TIME"},
+      {"lap", "LAP"},     {"best", "BEST"},       {"pos", "POS"},     {"last", "LAST"},
+      {"race", "RACE"},   {"tww00", "WRONG WAY"}, {"cam00", "CAM"},   {"ghost00", "GHOST"},
       {"r00", "REC"}};
   for (auto [name, text] : words) {
     Pic p(uint32_t(std::string_view(text).size() * 8 + 2), 12);
@@ -321,16 +323,19 @@ Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars) {
   files.emplace_back("Tracks/track1/Data/_menuimg.TGA", tga(track));
   files.emplace_back("Tracks/Oval/map.iff", ilbm(track_map()));
 
-  static constexpr Rgba BODIES[] = {{200, 40, 40, 255}, {40, 80, 200, 255}, {60, 180, 60, 255},
-                                    {220, 200, 40, 255}};
+  static constexpr Rgba BODIES[] = {
+      {200, 40, 40, 255}, {40, 80, 200, 255}, {60, 180, 60, 255}, {220, 200, 40, 255}};
   for (unsigned n = 1; n <= cars; ++n)
     files.emplace_back(fmt::format("Cars/car{:02}/data/_menuimg.TGA", n),
                        tga(car_picture(BODIES[(n - 1) % 4], n)));
 
   files.emplace_back("Game/player.tga", tga(portrait(ORANGE, {230, 190, 160, 255})));
-  files.emplace_back("League/Profiles/Gfx/ada.tga", tga(portrait({200, 40, 40, 255}, {220, 180, 150, 255})));
-  files.emplace_back("League/Profiles/Gfx/bo.tga", tga(portrait({40, 80, 200, 255}, {160, 120, 90, 255})));
-  files.emplace_back("League/Profiles/Gfx/cyd.tga", tga(portrait({60, 180, 60, 255}, {240, 210, 180, 255})));
+  files.emplace_back("League/Profiles/Gfx/ada.tga",
+                     tga(portrait({200, 40, 40, 255}, {220, 180, 150, 255})));
+  files.emplace_back("League/Profiles/Gfx/bo.tga",
+                     tga(portrait({40, 80, 200, 255}, {160, 120, 90, 255})));
+  files.emplace_back("League/Profiles/Gfx/cyd.tga",
+                     tga(portrait({60, 180, 60, 255}, {240, 210, 180, 255})));
 
   Pic photo(360, 300);
   photo.gradient({120, 170, 230, 255}, {40, 90, 40, 255});
