@@ -13,12 +13,11 @@ namespace {
 using kelv_sim::session::Race;
 
 const kelv_test::TempDir& game() {
-  static const kelv_test::TempDir* d = [] {
-    auto* dir = new kelv_test::TempDir;
-    if (!kelv_sample::write_sample_game(dir->path())) std::abort();
-    return dir;
-  }();
-  return *d;
+  // Written once per process and removed when it exits.
+  static const kelv_test::TempDir dir;
+  static const bool written = kelv_sample::write_sample_game(dir.path()).has_value();
+  if (!written) std::abort();
+  return dir;
 }
 
 Race build() {

@@ -26,12 +26,11 @@ namespace {
 using kelvview::drive::Session;
 
 const kelv_test::TempDir& game() {
-  static const kelv_test::TempDir* d = [] {
-    auto* dir = new kelv_test::TempDir;
-    if (!kelv_sample::write_sample_game(dir->path())) std::abort();
-    return dir;
-  }();
-  return *d;
+  // Written once per process and removed when it exits.
+  static const kelv_test::TempDir dir;
+  static const bool written = kelv_sample::write_sample_game(dir.path()).has_value();
+  if (!written) std::abort();
+  return dir;
 }
 
 // Eight computer cars, three laps (the cars drive on once finished), the neon-grid cheat for the

@@ -22,12 +22,15 @@ using kelvrun::main::Options;
 namespace {
 
 const fs::path& sample_game() {
-  static kelv_test::TempDir* dir = [] {
-    auto* d = new kelv_test::TempDir;
-    EXPECT_TRUE(kelv_sample::write_sample_game(d->path()));
-    return d;
+  // Written once per process and removed when it exits.
+  static const kelv_test::TempDir dir;
+  static const bool written = [] {
+    auto ok = kelv_sample::write_sample_game(dir.path());
+    EXPECT_TRUE(ok) << ok.error();
+    return bool(ok);
   }();
-  return dir->path();
+  (void)written;
+  return dir.path();
 }
 
 struct Picture {

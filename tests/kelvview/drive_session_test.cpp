@@ -21,12 +21,15 @@ using kelv_sim::vec::Vec3;
 namespace tune = kelv_tune::tune;
 
 const kelv_test::TempDir& game() {
-  static const kelv_test::TempDir* d = [] {
-    auto* dir = new kelv_test::TempDir;
-    EXPECT_TRUE(kelv_sample::write_sample_game(dir->path()));
-    return dir;
+  // Written once per process and removed when it exits.
+  static const kelv_test::TempDir dir;
+  static const bool written = [] {
+    auto ok = kelv_sample::write_sample_game(dir.path());
+    EXPECT_TRUE(ok) << ok.error();
+    return bool(ok);
   }();
-  return *d;
+  (void)written;
+  return dir;
 }
 
 Session session(std::vector<uint32_t> cars = {1, 2, 3}, std::optional<size_t> player = 0) {

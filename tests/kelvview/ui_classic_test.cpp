@@ -25,7 +25,10 @@ std::vector<uint8_t> hud_font_iff(uint16_t w, uint16_t h) {
   lit('A', 3, 7);
   lit('B', 2, 7);
   lit(255, 0, 9);
-  return kelv_test::write_ilbm({.width = w, .height = h, .planes = 1, .indexes = idx,
+  return kelv_test::write_ilbm({.width = w,
+                                .height = h,
+                                .planes = 1,
+                                .indexes = idx,
                                 .cmap = std::vector<uint8_t>{0, 0, 0, 255, 255, 255}});
 }
 
@@ -57,8 +60,8 @@ struct Fonts {
   }
 };
 Fonts& fonts() {
-  static auto* f = new Fonts();
-  return *f;
+  static Fonts f;  // its folder is removed when the process exits
+  return f;
 }
 
 const Canvas CANVAS{640, 400, false};
@@ -262,7 +265,8 @@ TEST(AtlasImages, TwoToneThroughTheField) {
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 12; ++x) {
       bool inner = x >= 3 && x < 9 && y >= 3 && y < 9;
-      px.insert(px.end(), {uint8_t(inner ? 255 : 0), uint8_t(inner ? 255 : 0), uint8_t(inner ? 255 : 0), 255});
+      px.insert(px.end(), {uint8_t(inner ? 255 : 0), uint8_t(inner ? 255 : 0),
+                           uint8_t(inner ? 255 : 0), 255});
     }
   store_image(ui.atlas, "map:1", 12, 12, px);
   auto b = Batch::create(ui, CANVAS);
@@ -271,7 +275,7 @@ TEST(AtlasImages, TwoToneThroughTheField) {
   EXPECT_FLOAT_EQ(b.vertices[0].aux[3], 1.0f);
   EXPECT_FLOAT_EQ(b.vertices[0].color[0], 0.5f);  // white fill x tint
   EXPECT_FLOAT_EQ(b.vertices[0].color[3], 0.9f);
-  EXPECT_FLOAT_EQ(b.vertices[0].aux[0], 0.0f);    // black outline x tint
+  EXPECT_FLOAT_EQ(b.vertices[0].aux[0], 0.0f);  // black outline x tint
   // The quad is grown by the tile's 3-pixel border (one canvas unit each).
   EXPECT_FLOAT_EQ(b.vertices[0].pos[0], -3.0f);
 }

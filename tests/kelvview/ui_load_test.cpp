@@ -20,24 +20,28 @@ struct Sample {
   Sample() : ui((void(kelv_sample::write_sample_game(dir.path())), Ui::load(dir.path()))) {}
 };
 Sample& sample() {
-  static auto* s = new Sample();
-  return *s;
+  static Sample s;  // its folder is removed when the process exits
+  return s;
 }
 
 std::array<uint8_t, 4> texel(const Ui& ui, std::string_view key, uint32_t x, uint32_t y) {
   auto r = ui.atlas_rect(key);
-  const uint8_t* p = ui.atlas.pixels().data() + size_t(r->y + y) * ATLAS_ROW_BYTES + size_t(r->x + x) * 4;
+  const uint8_t* p =
+      ui.atlas.pixels().data() + size_t(r->y + y) * ATLAS_ROW_BYTES + size_t(r->x + x) * 4;
   return {p[0], p[1], p[2], p[3]};
 }
 
 TEST(UiLoad, SampleGameKeys) {
   const Ui& ui = sample().ui;
-  for (const char* key : {"white", "bg:menu", "bg:results", "bg:lresults", "bg:loading", "m:title:0",
-                          "m:button:2", "m:arrow:1", "h:snum000", "h:snum900", "h:bnum500", "h:plus00",
-                          "h:minus00", "h:tof00", "h:kolon00", "h:snumr00", "h:meter00", "h:meter01",
-                          "h:speedo", "font", "fnt1", "trk:1", "map:1", "pic:player.tga",
-                          "duo:player.tga", "pic:ada.tga", "duo:cyd.tga", "car:1", "car:3", "cd:0",
-                          "cd:1", "cd:2", "cd:3", "tpv"})
+  for (const char* key : {"white",          "bg:menu",     "bg:results",  "bg:lresults",
+                          "bg:loading",     "m:title:0",   "m:button:2",  "m:arrow:1",
+                          "h:snum000",      "h:snum900",   "h:bnum500",   "h:plus00",
+                          "h:minus00",      "h:tof00",     "h:kolon00",   "h:snumr00",
+                          "h:meter00",      "h:meter01",   "h:speedo",    "font",
+                          "fnt1",           "trk:1",       "map:1",       "pic:player.tga",
+                          "duo:player.tga", "pic:ada.tga", "duo:cyd.tga", "car:1",
+                          "car:3",          "cd:0",        "cd:1",        "cd:2",
+                          "cd:3",           "tpv"})
     EXPECT_TRUE(ui.atlas_rect(key)) << key;
   EXPECT_FALSE(ui.atlas_rect("movie")) << "the sample has no movie archive";
   EXPECT_FALSE(ui.atlas_rect("m:button:3"));
@@ -109,7 +113,8 @@ TEST(UiLoad, SpecimenHoldsOnlyTheFonts) {
 std::vector<uint8_t> tga_of(uint16_t w, uint16_t h, std::array<uint8_t, 4> rgba) {
   kelv_test::TgaFile f;
   f.width = w, f.height = h, f.depth = 32, f.descriptor = 0x28;
-  for (int i = 0; i < w * h; ++i) f.pixels.insert(f.pixels.end(), {rgba[2], rgba[1], rgba[0], rgba[3]});
+  for (int i = 0; i < w * h; ++i)
+    f.pixels.insert(f.pixels.end(), {rgba[2], rgba[1], rgba[0], rgba[3]});
   return kelv_test::write_tga(f);
 }
 
@@ -118,7 +123,10 @@ TEST(UiLoad, HudSheetOrderKeysAndEdgeCases) {
   // "Speedo.tga" sorts before "speedo.iff": the IFF is skipped. "b.iff"
   // sorts before "b.tga": the TGA replaces it.
   dir.write_bytes("Data/d3d/Speedo.tga", tga_of(3, 2, {1, 2, 3, 255}));
-  kelv_test::IlbmFile ilbm{.width = 5, .height = 4, .planes = 1, .indexes = std::vector<uint8_t>(20, 1),
+  kelv_test::IlbmFile ilbm{.width = 5,
+                           .height = 4,
+                           .planes = 1,
+                           .indexes = std::vector<uint8_t>(20, 1),
                            .cmap = std::vector<uint8_t>{0, 0, 0, 250, 10, 250}};
   dir.write_bytes("Data/d3d/speedo.iff", kelv_test::write_ilbm(ilbm));
   dir.write_bytes("Data/d3d/b.iff", kelv_test::write_ilbm(ilbm));
