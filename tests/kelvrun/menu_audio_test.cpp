@@ -207,3 +207,35 @@ TEST(MenuAudioSongs, DuplicateTrackTakesTheLastNameInByteOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sound settings read the output state from the Game: a failed chosen
+// device plays on the default, a missing stream means no output at all, and
+// an empty device list from the headless run stays "no device".
+TEST(MenuAudioOutputs, FlagsFollowTheStream) {
+  kelv_test::TempDir dir;
+  dir.write("kelv.exe", "");
+  kelvrun::front::Game game;
+  game.settings = kelvrun::front::Settings::defaults();
+  testing::internal::CaptureStderr();
+  MenuAudio m = load_menu_sounds(dir.path(), Audio::silent(), std::nullopt);
+  m.update(game, 0);
+  EXPECT_TRUE(game.no_sound_device);  // silent(): no stream
+  EXPECT_FALSE(game.output_fallback);
+
+  game.settings.sound_device = kelvrun::front::SoundDevice{.id = "no such output", .name = "Gone"};
+  m.update(game, 0);
+  EXPECT_TRUE(game.output_fallback);
+  EXPECT_EQ(game.no_sound_device, !m.audio.has_stream());
+
+  game.settings.sound_device.reset();
+  m.update(game, 0);
+  EXPECT_FALSE(game.output_fallback);
+  game.fixed_sound_devices.emplace();
+  m.update(game, 0);
+  EXPECT_TRUE(game.no_sound_device);
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace

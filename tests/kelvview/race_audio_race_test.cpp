@@ -6,6 +6,7 @@
 #include "kelv-sim/session.hpp"
 #include "kelvview/race_audio/race_audio.hpp"
 #include "sample_game.hpp"
+#include "sample_sounds.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -63,6 +64,24 @@ class RaceAudioTest : public testing::Test {
     auto m = host_->audio.lock();
     const auto* voice = m->find(v.slot, v.id);
     return voice ? voice->gain : -1.0f;
+  }
+
+  // The index of a world material by name.
+  uint64_t material(std::string_view name) const {
+    const auto& m = race_->world.materials;
+    for (uint64_t i = 0; i < m.size(); ++i)
+      if (m[i].name == name) return i;
+    ADD_FAILURE() << "no material " << name;
+    return 0;
+  }
+  // One audio frame on the race as it stands, with the player car's events
+  // set by the test (no simulation step rewrites them).
+  void hear() { RaceAudio::update(*host_, *race_, listener(), TICK); }
+  kelv_sim::car::Car& car() { return race_->cars[0].car; }
+  float pan(const EventSlot& s) {
+    auto m = host_->audio.lock();
+    const auto* voice = m->find(s.slot, s.id);
+    return voice ? voice->pan : 0.0f;
   }
 
   kelv_test::TempDir dir_;
@@ -139,6 +158,111 @@ TEST_F(RaceAudioTest, EngineModeChangeMidRace) {
   float sum = 0;
   for (const auto& [slot, id] : host_->race->pack_voices) sum += gain({true, slot, id});
   EXPECT_GT(sum, 0.0f);
+}
+
+TEST_F(RaceAudioTest, BackfireOnceWhenOverRevStarts) {
+  frame();
+  car().over_rev = true;
+  hear();
+  hear();  // held over the limit: no second burst
+  EXPECT_EQ(voices_of("eburst1.wav") + voices_of("eburst2.wav"), 1u);
+  car().over_rev = false;
+  hear();
+  EXPECT_EQ(voices_of("eburst1.wav") + voices_of("eburst2.wav"), 1u);
+}
+
+TEST_F(RaceAudioTest, WallImpactsByImpulse) {
+  const uint64_t wall = material("wall");
+  // Before the first step a hard hit stays silent (a restored race).
+  car().hit = kelv_sim::car::CarHit{.material = wall, .corner = 0, .impulse = 20000, .scrape = -1};
+  hear();
+  EXPECT_EQ(voices_of("bang.wav"), 0u);
+
+  frame();
+  // A weak knock loops while hits go on, in one voice, and stops looping
+  // when they end.
+  for (int i = 0; i < 3; ++i) {
+    car().hit = kelv_sim::car::CarHit{.material = wall, .corner = 0, .impulse = 4000, .scrape = -1};
+    hear();
+  }
+  EXPECT_EQ(voices_of("knock.wav"), 1u);
+  EXPECT_TRUE(host_->race->weak_hit.playing);
+  car().hit.reset();
+  hear();
+  EXPECT_FALSE(host_->race->weak_hit.playing);
+
+  // A hard hit plays the material's bang once per hit.
+  car().hit = kelv_sim::car::CarHit{.material = wall, .corner = 0, .impulse = 20000, .scrape = -1};
+  hear();
+  EXPECT_EQ(voices_of("bang.wav"), 1u);
+  EXPECT_EQ(voices_of("knock.wav"), 1u);  // the earlier knock, not restarted
+}
+
+TEST_F(RaceAudioTest, ScrapePansToTheCornerThatTouches) {
+  frame();
+  const uint64_t wall = material("wall");
+  struct Case {
+    uint64_t corner;
+    bool left;
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}, Case{2, false}, Case{3, true}}) {
+    car().hit =
+        kelv_sim::car::CarHit{.material = wall, .corner = c.corner, .impulse = 0, .scrape = 20};
+    hear();
+    EXPECT_EQ(voices_of("scrape.wav"), 1u) << c.corner;
+    if (c.left)
+      EXPECT_LT(pan(host_->race->scrape), 0.0f) << c.corner;
+    else
+      EXPECT_GT(pan(host_->race->scrape), 0.0f) << c.corner;
+  }
+}
+
+TEST_F(RaceAudioTest, KnocksByPropTypeAndStrength) {
+  frame();
+  // A car knock: the big crash from strength 30 on.
+  car().bump = kelv_sim::car::Bump{.strength = 40, .id = 0};
+  hear();
+  EXPECT_EQ(voices_of("majcrash.wav"), 1u);
+  hear();  // the same kind of knock while it still sounds
+  EXPECT_EQ(voices_of("majcrash.wav"), 1u);
+  // A cone: the track's collision sound for its type, at its pitch.
+  car().bump = kelv_sim::car::Bump{.strength = 5, .id = kelv_sample::CONE_TYPE};
+  hear();
+  EXPECT_EQ(voices_of("cone.wav"), 1u);
+  auto m = host_->audio.lock();
+  const auto* v = m->find(host_->race->collision.slot, host_->race->collision.id);
+  ASSERT_TRUE(v);
+  EXPECT_FLOAT_EQ(v->pitch, 1.1f);
+}
+
+TEST_F(RaceAudioTest, SlideSoundsBySurface) {
+  frame();
+  const uint64_t asphalt = material("asphalt");
+  for (auto& w : car().wheel_ground) w = asphalt;
+  auto slide = [&](bool on) {
+    car().sliding = on;
+    car().wheelspin = car().locked = false;
+    car().slide = 0.5f;
+    hear();
+  };
+  // The surface's own slide loop.
+  slide(true);
+  EXPECT_EQ(voices_of("tyres.wav"), 1u);
+  slide(false);
+  EXPECT_EQ(voices_of("tyres.wav"), 0u);
+  // A surface of slide type 1 slides on the common loop and ends with a
+  // slide-end sample when the slide stops.
+  race_->world.materials[asphalt].slidetype = 1;
+  slide(true);
+  EXPECT_EQ(voices_of("slide1.wav"), 1u);
+  slide(false);
+  EXPECT_EQ(voices_of("slide1.wav"), 0u);
+  EXPECT_EQ(voices_of("slidee1.wav") + voices_of("slidee2.wav"), 1u);
+  // Off every surface, nothing slides.
+  slide(true);
+  for (auto& w : car().wheel_ground) w.reset();
+  hear();
+  EXPECT_EQ(voices_of("slide1.wav"), 0u);
 }
 
 }  // namespace

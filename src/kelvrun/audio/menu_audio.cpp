@@ -85,6 +85,9 @@ void MenuAudio::update(MenuFrame& f, float dt) {
     audio.reopen(want);
     device = want;
   }
+  // 2. Output flags for the sound settings.
+  f.output_fallback = audio.device_error().has_value();
+  f.no_output = !audio.has_stream();
   // 3. Levels.
   sfx = float(std::min(set.sfx_volume, 100u)) / 100;
   music_level = float(std::min(set.music_volume, 100u)) / 100;
@@ -203,6 +206,10 @@ void MenuAudio::update(front::Game& game, float dt) {
   f.requests = std::exchange(game.menu_sounds, {});
   if (game.settings.car < game.cars.size()) f.car_number = game.cars[game.settings.car].number;
   update(f, dt);
+  game.output_fallback = f.output_fallback;
+  // An empty device list given to the headless run keeps meaning "no device".
+  game.no_sound_device =
+      f.no_output || (game.fixed_sound_devices && game.fixed_sound_devices->empty());
 }
 
 }  // namespace kelvrun::audio

@@ -56,6 +56,10 @@ struct MenuFrame {
   std::optional<uint32_t> preview_track;  // the sound screen's song preview
   uint32_t car_number = 1;                // the selected car's number
   RaceFrame* race = nullptr;
+  // Written by the update: the chosen device failed and the system default
+  // plays instead; no output stream is open at all.
+  bool output_fallback = false;
+  bool no_output = false;
 };
 
 // menusound.cfg: event number -> "Menu/" + sample, the first mapping winning.
