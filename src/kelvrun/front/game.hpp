@@ -17,6 +17,7 @@
 #include "kelv-data/sprpos.hpp"
 #include "kelv-sim/profile.hpp"
 #include "kelvrun/cheats.hpp"
+#include "kelvrun/front/classic/display_snapshot.hpp"
 #include "kelvrun/front/classic/menu_fx.hpp"
 #include "kelvrun/front/classic/slide_fx.hpp"
 #include "kelvrun/controls.hpp"
@@ -213,6 +214,9 @@ struct Game {
   bool quit_confirm = false;
   uint8_t quit_choice = 1;  // the exit question's highlighted answer: 0 yes, 1 no
   DisplayRevert display_revert;
+  // The graphics, HUD or camera page's pending display mode and the values
+  // its Cancel puts back; held while such a page is open.
+  std::optional<DisplaySnapshot> display_snapshot;
   std::optional<size_t> keyboard_focus;  // the on-screen keyboard's key under its cursor
   bool pad_last = false;                 // the last input came from a gamepad
 

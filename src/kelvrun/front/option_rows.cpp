@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/front/classic/help_texts.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvview/render/options.hpp"
 #include "kelvview/ui/batch.hpp"
@@ -84,91 +85,83 @@ size_t anisotropy_index(uint32_t samples) {
   }
 }
 
-struct RowText {
-  const char* caption;
-  const char* help;
-};
-
-// Captions and help texts of rows 0..68, by row number.
-constexpr std::array<RowText, 69> ROWS = {{
-    {"Render device:", "The graphics adapter that draws the game."},
-    {"Primary screen:", "The monitor the game window opens on."},
-    {"Screen mode:", "Play in a window or on the whole screen."},
-    {"Screen ratio:", "The shape of the screen: 4:3 or widescreen 16:9."},
-    {"Menu picture:",
-     "Keep the menus' shape with bars at the sides, or stretch them to the screen."},
-    {"Resolution:", "The size of the picture in pixels."},
-    {"VSync:", "Waits for the screen's refresh to avoid tearing."},
-    {"Frame limit:",
-     "Caps the frame rate to save power and heat. The race simulation does not depend on it."},
-    {"Brightness:", "How bright the picture is."},
-    {"CD music:", "Plays the game's music while you race and in the menus."},
-    {"Detail mode:", "Sets the original's detail options together."},
-    {"Shadows:", "Car shadows: the original's blobs or real shadows."},
-    {"Halos:", "Glows around the lamps."},
-    {"Fog:", "Haze in the distance."},
-    {"Carshading:", "How the cars' bodies are lit."},
-    {"Track detail:", "How much of the track's scenery is drawn."},
-    {"Car detail:", "How detailed the cars' models are."},
-    {"Skid marks:", "Tyre marks left on the road."},
-    {"Name plates:", "The drivers' names above their cars."},
-    {"Sky image:", "The picture behind the track."},
-    {"Motion blur:", "Blurs fast movement."},
-    {"Smoke:", "Tyre smoke."},
-    {"Sparks:", "Sparks when cars scrape walls and each other."},
-    {"Lens flares:", "Flares when looking into lights."},
-    {"Graphics mode:", "The original's look or the Remaster look."},
-    {"Mode switch:", "How the picture changes when the graphics mode switches."},
-    {"Dynamic lights:", "Lamps and headlights light the scene."},
-    {"Local light:", "Light baked around the track for the cars."},
-    {"Texture pack:", "Replaces the original textures where a pack has them."},
-    {"Render AA:", "Smooths edges by drawing more samples per pixel."},
-    {"Render AA strength:", "How many samples the render anti-aliasing takes."},
-    {"Post AA:", "Smooths edges after the picture is drawn."},
-    {"Post AA strength:", "How strongly the post anti-aliasing smooths."},
-    {"Texture filter:", "Sharpens textures seen at flat angles."},
-    {"Per-pixel car light:", "Lights the cars pixel by pixel."},
-    {"Per-pixel fog:", "Works out the fog pixel by pixel."},
-    {"Fog strength:", "How thick the fog is."},
-    {"Clear coat:", "A glossy layer on the car paint."},
-    {"Reflective signs:", "Signs shine back in the headlights."},
-    {"World fill:", "Extra scenery around the track."},
-    {"Tree models:", "Trees as models instead of flat cards."},
-    {"Water:", "Drawn water surfaces."},
-    {"Water reflections:", "The scene mirrored in the water."},
-    {"Grass:", "Grass blades beside the track."},
-    {"Grass range:", "How far away grass is drawn."},
-    {"View distance:", "How far you can see."},
-    {"Colour grade:", "A film-like colour treatment."},
-    {"Vignette:", "Darkens the picture's corners."},
-    {"Film grain:", "Adds film grain to the picture."},
-    {"HDR lighting:", "Lighting with a high dynamic range."},
-    {"Tonemapper:", "How bright light is fitted to the screen."},
-    {"Exposure:", "How much light the camera takes in."},
-    {"Bloom:", "Bright light spills over its edges."},
-    {"Ambient occlusion (SSAO):", "Darkens corners and creases."},
-    {"HUD style:", "The original's race display or the modern one."},
-    {"Menu style:", "The original's menus or the modern ones."},
-    {"Car models:", "The original car models or the generated ones."},
-    {"Car detail distance:", "How far away cars keep their full detail."},
-    {"Light shadows:", "Which lamps cast shadows."},
-    {"Shadow quality:", "How sharp shadows are."},
-    {"Info detail:", "How much race information the display shows."},
-    {"Checkpoint info:", "Times shown at the checkpoints."},
-    {"Checkpoint delay:", "How long checkpoint times stay on screen."},
-    {"Road map:", "The map of the track in the race display."},
-    {"Start camera:", "The camera a race starts with."},
-    {"Rear mirror:", "A mirror showing the road behind."},
-    {"Free look:", "Look around with the right stick or the mouse."},
-    {"Wall pull-in:", "The chase camera moves in when a wall is behind it."},
-    {"Chase follow:", "How tightly the chase camera follows the car."},
+// Captions of rows 0..68, by row number; their help texts are row_help's.
+constexpr std::array<std::string_view, 69> ROWS = {{
+    "Render device:",
+    "Primary screen:",
+    "Screen mode:",
+    "Screen ratio:",
+    "Menu picture:",
+    "Resolution:",
+    "VSync:",
+    "Frame limit:",
+    "Brightness:",
+    "CD music:",
+    "Detail mode:",
+    "Shadows:",
+    "Halos:",
+    "Fog:",
+    "Carshading:",
+    "Track detail:",
+    "Car detail:",
+    "Skid marks:",
+    "Name plates:",
+    "Sky image:",
+    "Motion blur:",
+    "Smoke:",
+    "Sparks:",
+    "Lens flares:",
+    "Graphics mode:",
+    "Mode switch:",
+    "Dynamic lights:",
+    "Local light:",
+    "Texture pack:",
+    "Render AA:",
+    "Render AA strength:",
+    "Post AA:",
+    "Post AA strength:",
+    "Texture filter:",
+    "Per-pixel car light:",
+    "Per-pixel fog:",
+    "Fog strength:",
+    "Clear coat:",
+    "Reflective signs:",
+    "World fill:",
+    "Tree models:",
+    "Water:",
+    "Water reflections:",
+    "Grass:",
+    "Grass range:",
+    "View distance:",
+    "Colour grade:",
+    "Vignette:",
+    "Film grain:",
+    "HDR lighting:",
+    "Tonemapper:",
+    "Exposure:",
+    "Bloom:",
+    "Ambient occlusion (SSAO):",
+    "HUD style:",
+    "Menu style:",
+    "Car models:",
+    "Car detail distance:",
+    "Light shadows:",
+    "Shadow quality:",
+    "Info detail:",
+    "Checkpoint info:",
+    "Checkpoint delay:",
+    "Road map:",
+    "Start camera:",
+    "Rear mirror:",
+    "Free look:",
+    "Wall pull-in:",
+    "Chase follow:",
 }};
 
 }  // namespace
 
 std::string_view row_name(GfxRow row) {
-  const size_t i = size_t(row);
-  return i < ROWS.size() ? ROWS[i].help : std::string_view("The race display's own option.");
+  return row_help(row);
 }
 
 OptionRowView option_value_name(const Game& game, GfxRow row, const Settings& shown) {
@@ -177,7 +170,7 @@ OptionRowView option_value_name(const Game& game, GfxRow row, const Settings& sh
   const Settings& s = game.settings;
   const auto& v = s.view;
   const bool remaster = v.graphics_mode == GraphicsMode::Remaster;
-  OptionRowView out{ROWS[n].caption, Choice{}};
+  OptionRowView out{std::string(ROWS[n]), Choice{}};
   auto& value = out.value;
   switch (row) {
     case GfxRow::RenderDevice:

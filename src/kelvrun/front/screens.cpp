@@ -109,14 +109,18 @@ void Game::request_screen(Screen screen, std::optional<size_t> cursor_to) {
 
 void Game::set_screen(Screen target, std::optional<size_t> cursor_to) {
   pending_screen.reset();
-  // Leaving the graphics screen drops its pending display edit (kept by the
-  // graphics page when it exists).
   if (target == Screen::Analysis && !(modern_menus() && analysis_track)) target = Screen::Replays;
   // (A lap job is dropped here when the target is not the analysis screen.)
   if (target == Screen::Loading && screen != Screen::Loading) {
     return_screen = screen;
     return_cursor = cursor;
   }
+  // Opening the graphics screen takes a fresh display snapshot; leaving it
+  // drops the pending display edit.
+  if (target == Screen::Graphics)
+    display_snapshot = snapshot_display_settings(settings);
+  else if (screen == Screen::Graphics)
+    display_snapshot.reset();
   screen = target;
   screen_time = 0.0f;
 
