@@ -390,3 +390,90 @@ TEST_F(ClassicScreens, TrackAndCarWindowsClipToTheirEllipses) {
   EXPECT_TRUE(photo_seen);
   EXPECT_TRUE(back_seen);
 }
+
+TEST(ClassicMenu, NearestStripCell) {
+  std::array<StripRgb, STRIP_CELLS> strip{};  // all black
+  strip[3] = {200, 0, 0};
+  strip[5] = {0, 0, 200};
+  strip[9] = {0, 0, 200};  // an equal of 5: the first wins
+  struct Case {
+    StripRgb rgb;
+    size_t cell;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, 0}, {{190, 20, 10}, 3}, {{10, 0, 120}, 5}, {{0, 0, 90}, 0}, {{255, 255, 255}, 3},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(nearest_strip_cell(strip, c.rgb), c.cell) << int(c.rgb[0]) << "," << int(c.rgb[2]);
+}
+
+TEST(ClassicMenu, WheelInstancesFollowTheBody) {
+  // A body turned a quarter about y (x -> -z) and moved to (10, 2, 30).
+  const kelvview::render::Mat4 body = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 2, 30, 1};
+  const std::array<std::array<float, 3>, 4> wheels = {
+      {{1, 0, 2}, {-1, 0, 2}, {1, 0, -2}, {-1, 0, -2}}};
+  std::vector<kelvview::render::Instance> out(1);
+  push_wheel_instances(out, wheels, 3, 0, body);
+  ASSERT_EQ(out.size(), 5u) << "appended after what was there";
+  for (uint32_t i = 0; i < 4; ++i) {
+    const auto& m = out[1 + i].matrix;
+    EXPECT_EQ(out[1 + i].model, 3 * 5 + i + 1);
+    for (size_t k = 0; k < 12; ++k) EXPECT_EQ(m[k], body[k]) << "the body's turn";
+    const auto& p = wheels[i];
+    EXPECT_EQ(m[12], 10 + p[2]);
+    EXPECT_EQ(m[13], 2 + p[1]);
+    EXPECT_EQ(m[14], 30 - p[0]);
+    EXPECT_EQ(m[15], 1.0f);
+  }
+}
+
+TEST_F(ClassicScreens, LockedTrackPictureAtHalfBrightness) {
+  ASSERT_GE(g.tracks.size(), 2u);
+  g.unlock_marks = std::vector<uint8_t>(g.tracks.size(), 0);
+  const size_t open = g.unlocked().open_tracks;
+  ASSERT_LT(open, g.tracks.size()) << "the sample needs a locked track";
+  // The sample has one track picture: the locked entry borrows it.
+  const size_t locked = open;
+  g.tracks[locked].number = g.tracks[0].number;
+  draw(Screen::Track, 2.0f, 1.0f);
+  g.settings.track = locked;  // stepped onto after the screen opened
+  const auto layers = draw_screen(g, 1280, 720);
+  ASSERT_EQ(layers.size(), 1u);
+  const auto& layer = std::get<kelvview::ui::UiLayer>(layers[0]);
+  const auto trk = g.ui->atlas_rect(kelvview::ui::atlas_key::track(g.tracks[locked].number));
+  bool seen = false;
+  for (const auto& v : layer.vertices)
+    if (v.uv[0] == float(trk->x) / 4096.0f && v.uv[1] == float(trk->y) / 4096.0f) {
+      seen = true;
+      EXPECT_EQ(v.color, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1.0f}));
+    }
+  EXPECT_TRUE(seen);
+}
+
+TEST(CarPreview, BodyMatrixFacesTheHeadingAndStandsOnItsWheels) {
+  struct Case {
+    float hx, hz;
+    std::array<float, 2> nose;  // where the model's -z (its front) points, x and z
+  };
+  const Case cases[] = {{0, -1, {0, -1}}, {1, 0, {1, 0}}, {0, 1, {0, 1}}, {-1, 0, {-1, 0}}};
+  for (const Case& c : cases) {
+    const auto m = car_body_matrix(5, 2, -7, 0.3f, c.hx, c.hz);
+    // The model's front (0, 0, -1) in the scene: minus column 2.
+    EXPECT_NEAR(-m[8], c.nose[0], 1e-6) << c.hx << "," << c.hz;
+    EXPECT_NEAR(-m[10], c.nose[1], 1e-6) << c.hx << "," << c.hz;
+    EXPECT_EQ(m[5], 1.0f);
+    EXPECT_EQ((std::array<float, 4>{m[12], m[13], m[14], m[15]}),
+              (std::array<float, 4>{5, 2 - 0.3f, -7, 1}));
+  }
+}
+
+TEST(CarPreview, WindowBoxStretchesOrKeepsTheMenuShape) {
+  const std::array<float, 4> box = {266, 28, 322, 266};
+  EXPECT_EQ(menu_box_in_window(box, 1280, 720, true),
+            (std::array<float, 4>{532, 28 * 1.8f, 644, 266 * 1.8f}));
+  // Keep: k = 1.8 with (1280 - 1152) / 2 = 64 px bars.
+  const auto keep = menu_box_in_window(box, 1280, 720, false);
+  EXPECT_FLOAT_EQ(keep[0], 266 * 1.8f + 64);
+  EXPECT_FLOAT_EQ(keep[1], 28 * 1.8f);
+  EXPECT_FLOAT_EQ(keep[2], 322 * 1.8f);
+}

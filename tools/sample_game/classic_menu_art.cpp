@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -80,15 +81,47 @@ constexpr SpriteSpec SPRITES[] = {
     {"tman", 60, 16, 8},
 };
 
-// A flat frame with a one-pixel border (palette index 250).
-kelv_test::SprFrameFile flat(uint32_t w, uint32_t h, uint8_t index) {
-  kelv_test::SprFrameFile f;
-  for (uint32_t y = 0; y < h; ++y) {
-    kelv_test::SprRow row(w);
-    for (uint32_t x = 0; x < w; ++x)
-      row[x] = (x == 0 || y == 0 || x + 1 == w || y + 1 == h) ? uint8_t(250) : index;
-    f.rows.push_back(kelv_test::encode_spr_row(row));
+// A 3 x 5 pixel font for the labels: rows top to bottom, bit 2 the left
+// column.
+constexpr std::array<std::array<uint8_t, 5>, 36> GLYPHS = {{
+    {2, 5, 7, 5, 5}, {6, 5, 6, 5, 6}, {3, 4, 4, 4, 3}, {6, 5, 5, 5, 6}, {7, 4, 6, 4, 7},  // a-e
+    {7, 4, 6, 4, 4}, {3, 4, 5, 5, 3}, {5, 5, 7, 5, 5}, {7, 2, 2, 2, 7}, {1, 1, 1, 5, 2},  // f-j
+    {5, 5, 6, 5, 5}, {4, 4, 4, 4, 7}, {5, 7, 7, 5, 5}, {6, 5, 5, 5, 5}, {2, 5, 5, 5, 2},  // k-o
+    {6, 5, 6, 4, 4}, {2, 5, 5, 6, 3}, {6, 5, 6, 5, 5}, {3, 4, 2, 1, 6}, {7, 2, 2, 2, 2},  // p-t
+    {5, 5, 5, 5, 7}, {5, 5, 5, 5, 2}, {5, 5, 7, 7, 5}, {5, 5, 2, 5, 5}, {5, 5, 2, 2, 2},  // u-y
+    {7, 1, 2, 4, 7},                                                                      // z
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {6, 1, 2, 4, 7}, {6, 1, 2, 1, 6}, {5, 5, 7, 1, 1},  // 0-4
+    {7, 4, 6, 1, 6}, {3, 4, 7, 5, 7}, {7, 1, 2, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 6},  // 5-9
+}};
+
+// Writes `text` (small letters and digits) into `rows` from (x, y) in the
+// given index; what does not fit is left out.
+void label(std::vector<kelv_test::SprRow>& rows, std::string_view text, uint32_t x, uint32_t y,
+           uint8_t index) {
+  for (char c : text) {
+    const int g = c >= 'a' && c <= 'z' ? c - 'a' : c >= '0' && c <= '9' ? 26 + (c - '0') : -1;
+    if (g >= 0)
+      for (uint32_t r = 0; r < 5; ++r)
+        for (uint32_t b = 0; b < 3; ++b)
+          if ((GLYPHS[size_t(g)][r] >> (2 - b)) & 1 && y + r + 1 < rows.size() &&
+              x + b + 1 < rows[0].size())
+            rows[y + r][x + b] = index;
+    x += 4;
   }
+}
+
+// A flat frame with a one-pixel border (palette index 250) and, where it
+// fits, the sprite's name and frame number in a contrasting index.
+kelv_test::SprFrameFile flat(uint32_t w, uint32_t h, uint8_t index, std::string_view name = {},
+                             uint32_t frame = 0) {
+  std::vector<kelv_test::SprRow> rows(h, kelv_test::SprRow(w));
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      rows[y][x] = (x == 0 || y == 0 || x + 1 == w || y + 1 == h) ? uint8_t(250) : index;
+  if (!name.empty() && h >= 8)
+    label(rows, fmt::format("{} {}", name, frame), 2, 2, index < 128 ? 250 : 1);
+  kelv_test::SprFrameFile f;
+  for (const auto& row : rows) f.rows.push_back(kelv_test::encode_spr_row(row));
   return f;
 }
 
@@ -216,7 +249,9 @@ void add_classic_menu_sprites(std::vector<kelv_test::SprSpriteFile>& sprites) {
   for (const SpriteSpec& s : SPRITES) {
     kelv_test::SprSpriteFile sprite{s.name, s.w, s.h};
     for (uint32_t k = 0; k < s.frames; ++k)
-      sprite.frames.push_back(flat(s.w, s.h, uint8_t(base + 3 * k)));
+      sprite.frames.push_back(std::string_view(s.name).starts_with("num")
+                                  ? flat(s.w, s.h, uint8_t(base + 3 * k))
+                                  : flat(s.w, s.h, uint8_t(base + 3 * k), s.name, k));
     sprites.push_back(std::move(sprite));
     base = uint8_t(base + 29 > 220 ? base + 29 - 200 : base + 29);
   }

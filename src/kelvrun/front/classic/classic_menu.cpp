@@ -187,4 +187,72 @@ void Game::draw_menu_background(Batch& batch, uint32_t set,
   batch.classic_hud_text(kelvrun::main::VERSION, x, 384.0f, 0.75f, VERSION_COLOUR);
 }
 
+namespace {
+kelvview::ui::Colour rgb_colour(StripRgb rgb) {
+  return {float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f, 1.0f};
+}
+}  // namespace
+
+size_t nearest_strip_cell(std::span<const StripRgb, STRIP_CELLS> strip, StripRgb rgb) {
+  size_t best = 0;
+  int32_t best_d = INT32_MAX;
+  for (size_t k = 0; k < strip.size(); ++k) {
+    int32_t d = 0;
+    for (size_t c = 0; c < 3; ++c) {
+      const int32_t e = int32_t(strip[k][c]) - int32_t(rgb[c]);
+      d += e * e;
+    }
+    if (d < best_d) best = k, best_d = d;
+  }
+  return best;
+}
+
+void draw_palette_colour(Batch& batch, std::span<const StripRgb, STRIP_CELLS> strip, StripRgb rgb,
+                         float x, float y, bool selected) {
+  const Colour frame = MENU_PALETTE[selected ? 1 : 0];
+  batch.rect(x, y - 1, 32, 10, frame);
+  batch.rect(x + 1, y, 30, 8, rgb_colour(rgb));
+  const size_t near = nearest_strip_cell(strip, rgb);
+  for (size_t k = 0; k < strip.size(); ++k) {
+    const float cx = x + 44 + 12 * float(k);
+    if (k == near) {
+      batch.rect(cx - 2, y - 2, 14, 12, frame);
+      batch.rect(cx - 1, y - 1, 12, 10, MENU_PALETTE[4]);
+    }
+    batch.rect(cx, y, 10, 8, rgb_colour(strip[k]));
+  }
+}
+
+void push_wheel_instances(std::vector<kelvview::render::Instance>& out,
+                          std::span<const std::array<float, 3>, 4> wheels, uint32_t car,
+                          uint32_t first, const kelvview::render::Mat4& m) {
+  for (uint32_t i = 0; i < 4; ++i) {
+    const auto& p = wheels[i];
+    kelvview::render::Instance inst;
+    inst.model = car * 5 + first + i + 1;
+    inst.matrix = m;
+    for (size_t r = 0; r < 4; ++r)
+      inst.matrix[12 + r] = p[0] * m[r] + p[1] * m[4 + r] + p[2] * m[8 + r] + m[12 + r];
+    out.push_back(inst);
+  }
+}
+
+kelvview::render::Mat4 car_body_matrix(float x, float y, float z, float o, float hx, float hz) {
+  const float t = std::atan2(-hx, -hz);
+  const float c = std::cos(t), s = std::sin(t);
+  return {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, x, y - o, z, 1};
+}
+
+std::array<float, 4> menu_box_in_window(std::array<float, 4> box, float width, float height,
+                                        bool stretch) {
+  if (stretch) {
+    const float sx = width / 640.0f, sy = height / 400.0f;
+    return {box[0] * sx, box[1] * sy, box[2] * sx, box[3] * sy};
+  }
+  const float ry = height / 400.0f;
+  const float k = std::isnan(ry) ? width / 640.0f : std::min(width / 640.0f, ry);
+  const float ox = (width - 640.0f * k) / 2, oy = (height - 400.0f * k) / 2;
+  return {box[0] * k + ox, box[1] * k + oy, box[2] * k, box[3] * k};
+}
+
 }  // namespace kelvrun::front

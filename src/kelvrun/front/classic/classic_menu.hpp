@@ -10,8 +10,11 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "kelvrun/front/installed.hpp"
 #include "kelvrun/screen.hpp"
+#include "kelvview/render/frame.hpp"
 #include "kelvview/ui/batch.hpp"
 
 namespace kelvrun::front {
@@ -81,5 +84,30 @@ void draw_scroll_list(kelvview::ui::Batch& batch, std::span<const std::string> l
 // A time in three right-aligned pieces ending at x + 80, 104 and 124; colour
 // number 1..5.
 void draw_time(kelvview::ui::Batch& batch, uint32_t ms, float x, float y, uint32_t colour);
+
+// The index of the strip cell nearest to `rgb` (least sum of squared channel
+// differences; the first of equals).
+size_t nearest_strip_cell(std::span<const StripRgb, STRIP_CELLS> strip, StripRgb rgb);
+// A frame and swatch of `rgb` at (x, y), then the 32 cells from
+// x + 44, the nearest one framed; the frame white when selected, else orange.
+void draw_palette_colour(kelvview::ui::Batch& batch, std::span<const StripRgb, STRIP_CELLS> strip,
+                         StripRgb rgb, float x, float y, bool selected);
+
+// Appends a car's four wheels after its body: mesh car * 5 + first + i + 1,
+// matrix body * translate(wheel i), both column-major.
+void push_wheel_instances(std::vector<kelvview::render::Instance>& out,
+                          std::span<const std::array<float, 3>, 4> wheels, uint32_t car,
+                          uint32_t first, const kelvview::render::Mat4& body);
+
+// A menu car's body matrix (column-major): turned about the vertical axis by
+// atan2(-hx, -hz) to face the heading (hx, hz), then moved to (x, y - o, z),
+// o being the height of the wheel centres over the body's origin.
+kelvview::render::Mat4 car_body_matrix(float x, float y, float z, float o, float hx, float hz);
+
+// A rectangle of the 640 x 400 menu canvas in window pixels (left, top,
+// width, height): stretched to the window, or scaled by the smaller ratio
+// and centred when the menu picture keeps its shape.
+std::array<float, 4> menu_box_in_window(std::array<float, 4> box, float width, float height,
+                                        bool stretch);
 
 }  // namespace kelvrun::front
