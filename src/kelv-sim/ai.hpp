@@ -69,15 +69,9 @@ struct Following {
   float offset = 0;                // lateral offset from the line at `point`
 };
 
-struct AiDriver {
-  // The prepared line, one entry per point, in file order.
-  std::vector<float> xs, zs;
-  std::vector<float> lefts, rights;  // road widths left and right of the line
-  std::vector<std::array<float, 2>> dirs;
-  std::vector<float> radii;      // signed corner radius, 0 on straights
-  std::vector<size_t> sections;  // negative file values become 0
-  std::vector<SectionParams> section_params;
-
+// A driver's running state: all it carries from substep to substep but its
+// line, which race keyframes leave out.
+struct AiState {
   uint64_t car_index = 0;
   size_t point = 0;                 // line point nearest the car
   std::array<float, 2> position{};  // the car's x, z as last seen
@@ -104,6 +98,16 @@ struct AiDriver {
   bool special_brake = false;
   bool backing = false;
   bool recovering = false;
+};
+
+struct AiDriver : AiState {
+  // The prepared line, one entry per point, in file order.
+  std::vector<float> xs, zs;
+  std::vector<float> lefts, rights;  // road widths left and right of the line
+  std::vector<std::array<float, 2>> dirs;
+  std::vector<float> radii;      // signed corner radius, 0 on straights
+  std::vector<size_t> sections;  // negative file values become 0
+  std::vector<SectionParams> section_params;
 
   size_t point_count() const { return xs.size(); }
 

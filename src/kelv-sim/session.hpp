@@ -105,7 +105,7 @@ struct RaceSnapshot {
   struct CarState {
     Car car;  // physics state with its parameters
     race::Progress progress;
-    ai::AiDriver ai;  // running state only: the line lists are left empty
+    ai::AiState ai;  // the driver's running state, without its line
     std::optional<float> stuck;
     car::SubstepReport substep_out;
     float wheels_timer = 0, flip_timer = 0, last_brake = 0;
@@ -195,6 +195,8 @@ struct Race {
   // How far (s) the drawn state lags the simulation clock.
   float interp_alpha() const;
   RaceSnapshot snapshot() const;
+  // The same into `out`, reusing the storage it holds.
+  void snapshot_into(RaceSnapshot& out) const;
   void restore_snapshot(const RaceSnapshot& snap);
 
   // Rules (session_rules.cpp).

@@ -404,29 +404,33 @@ float Race::interp_alpha() const {
 
 RaceSnapshot Race::snapshot() const {
   RaceSnapshot s;
-  for (const RaceCar& rc : cars) {
-    RaceSnapshot::CarState c{.car = rc.car,
-                             .progress = rc.progress,
-                             .ai = {},
-                             .stuck = rc.stuck,
-                             .substep_out = rc.substep_out,
-                             .wheels_timer = rc.wheels_timer,
-                             .flip_timer = rc.flip_timer,
-                             .last_brake = rc.last_brake};
-    // The driver's running state without its copy of the line.
-    ai::AiDriver& d = c.ai;
-    d = rc.ai;
-    d.xs = {};
-    d.zs = {};
-    d.lefts = {};
-    d.rights = {};
-    d.dirs = {};
-    d.radii = {};
-    d.sections = {};
-    d.section_params = {};
-    s.cars.push_back(std::move(c));
+  snapshot_into(s);
+  return s;
+}
+
+void Race::snapshot_into(RaceSnapshot& s) const {
+  // Assignment keeps the storage `s` already has, so a keyframe ring that
+  // overwrites its oldest entry does not allocate.
+  s.cars.resize(cars.size());
+  for (size_t i = 0; i < cars.size(); ++i) {
+    const RaceCar& rc = cars[i];
+    RaceSnapshot::CarState& c = s.cars[i];
+    c.car = rc.car;
+    c.progress = rc.progress;
+    c.ai = rc.ai;  // the running state only; the line stays with the race
+    c.stuck = rc.stuck;
+    c.substep_out = rc.substep_out;
+    c.wheels_timer = rc.wheels_timer;
+    c.flip_timer = rc.flip_timer;
+    c.last_brake = rc.last_brake;
   }
-  for (const props::Prop& p : props.props) s.props.push_back({p.body, p.pose, p.released});
+  s.props.resize(props.props.size());
+  for (size_t i = 0; i < props.props.size(); ++i) {
+    const props::Prop& p = props.props[i];
+    s.props[i].body = p.body;
+    s.props[i].pose = p.pose;
+    s.props[i].released = p.released;
+  }
   s.motion_time = props.time;
   s.clock_ms = clock_ms;
   s.countdown = countdown;
@@ -434,7 +438,6 @@ RaceSnapshot Race::snapshot() const {
   s.prev_poses = prev_poses;
   s.acc = acc;
   s.last_dt = last_dt;
-  return s;
 }
 
 void Race::restore_snapshot(const RaceSnapshot& s) {
@@ -444,16 +447,7 @@ void Race::restore_snapshot(const RaceSnapshot& s) {
     const RaceSnapshot::CarState& c = s.cars[i];
     rc.car = c.car;
     rc.progress = c.progress;
-    ai::AiDriver d = c.ai;
-    d.xs = std::move(rc.ai.xs);
-    d.zs = std::move(rc.ai.zs);
-    d.lefts = std::move(rc.ai.lefts);
-    d.rights = std::move(rc.ai.rights);
-    d.dirs = std::move(rc.ai.dirs);
-    d.radii = std::move(rc.ai.radii);
-    d.sections = std::move(rc.ai.sections);
-    d.section_params = std::move(rc.ai.section_params);
-    rc.ai = std::move(d);
+    static_cast<ai::AiState&>(rc.ai) = c.ai;  // the race keeps its line
     rc.stuck = c.stuck;
     rc.substep_out = c.substep_out;
     rc.wheels_timer = c.wheels_timer;

@@ -174,7 +174,8 @@ TEST(SessionStep, SnapshotRestoresTheRace) {
   Race r = fixed_race(g, {1, 2, 3});
   for (int i = 0; i < 60 * 16; ++i) r.sim_step(TICK, {}, false, 0);
   const auto snap = r.snapshot();
-  EXPECT_TRUE(snap.cars[0].ai.xs.empty());  // the line itself is not copied
+  // The line itself is not copied.
+  static_assert(std::is_same_v<decltype(snap.cars[0].ai), kelv_sim::ai::AiState>);
   for (int i = 0; i < 300; ++i) r.sim_step(TICK, {}, false, 0);
   const uint64_t want = hash(r);
   const double clock = r.clock_ms;
@@ -183,6 +184,21 @@ TEST(SessionStep, SnapshotRestoresTheRace) {
   for (int i = 0; i < 300; ++i) r.sim_step(TICK, {}, false, 0);
   EXPECT_EQ(hash(r), want);
   EXPECT_EQ(r.clock_ms, clock);
+}
+
+// A keyframe written over an older one (as a full keyframe ring does)
+// restores the race exactly as a fresh one does.
+TEST(SessionStep, SnapshotIntoAnOlderKeyframe) {
+  SampleGame g;
+  Race r = fixed_race(g, {1, 2, 3});
+  auto snap = r.snapshot();
+  for (int i = 0; i < 60 * 16; ++i) r.sim_step(TICK, {}, false, 0);
+  r.snapshot_into(snap);
+  for (int i = 0; i < 300; ++i) r.sim_step(TICK, {}, false, 0);
+  const uint64_t want = hash(r);
+  r.restore_snapshot(snap);
+  for (int i = 0; i < 300; ++i) r.sim_step(TICK, {}, false, 0);
+  EXPECT_EQ(hash(r), want);
 }
 
 TEST(SessionStep, SnapshotBeforeACarScaleComesBackAtTheCurrentSize) {

@@ -42,6 +42,18 @@ class Ring {
     else
       head_ = (head_ + 1) % cap;
   }
+  // Adds a newest entry and returns it for the caller to overwrite in place:
+  // it still holds what its slot held (a full ring's oldest entry), so
+  // assigning into it reuses that storage. The ring must have room.
+  T& push_slot() {
+    const size_t cap = items_.size();
+    T& slot = items_[(head_ + size_) % cap];
+    if (size_ < cap)
+      ++size_;
+    else
+      head_ = (head_ + 1) % cap;
+    return slot;
+  }
   // Keeps the entries for which keep(entry) is true, in order.
   template <typename F>
   void retain(F keep) {

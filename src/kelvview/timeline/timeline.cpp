@@ -36,7 +36,9 @@ void Timeline::keyframe_if_due(const Race& race) {
   if (keys_.capacity() == 0) return;
   const double now = race_time(race);
   if (now < next_) return;
-  keys_.push({now, race.snapshot()});
+  Keyframe& k = keys_.push_slot();
+  k.time = now;
+  race.snapshot_into(k.snapshot);
   ++taken_;
   const double every = std::max(0.1f, tune::load_f32(KEY_EVERY));
   next_ = (std::floor(now / every) + 1) * every;
