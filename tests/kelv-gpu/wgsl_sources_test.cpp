@@ -44,9 +44,29 @@ TEST(WgslSources, EveryShaderOfTheProgramCompilesOnTheDriver) {
     ASSERT_TRUE(in) << file;
     std::stringstream text;
     text << in.rdbuf();
-    for (auto& e :
-         kelv_test::check_wgsl_on_gl(*gl, text.str(), fs::relative(file, KELV_SOURCE_DIR).string()))
-      ADD_FAILURE() << e;
+    // The renderer's scene shaders call the paint functions: the program
+    // compiles shader.wgsl with paint.wgsl appended.
+    if (file.filename() == "shader.wgsl" && file.parent_path().filename() == "shaders" &&
+        fs::exists(file.parent_path() / "paint.wgsl")) {
+      std::ifstream paint(file.parent_path() / "paint.wgsl", std::ios::binary);
+      text << '\n' << paint.rdbuf();
+    }
+    // A pass reading a depth buffer names its type DEPTH_TEX; the program
+    // compiles it once per depth kind.
+    std::vector<std::string> variants = {text.str()};
+    if (variants[0].find("DEPTH_TEX") != std::string::npos) {
+      variants.clear();
+      for (const char* type : {"texture_depth_2d", "texture_depth_multisampled_2d"}) {
+        std::string t = text.str();
+        for (size_t at = t.find("DEPTH_TEX"); at != std::string::npos; at = t.find("DEPTH_TEX", at))
+          t.replace(at, 9, type);
+        variants.push_back(t);
+      }
+    }
+    for (const std::string& t : variants)
+      for (auto& e :
+           kelv_test::check_wgsl_on_gl(*gl, t, fs::relative(file, KELV_SOURCE_DIR).string()))
+        ADD_FAILURE() << e;
   }
 }
 

@@ -96,6 +96,10 @@ TEST(RenderShaders, AssembledModulesCompileOnTheDriver) {
       {"ui shader", revmeter::spine_wgsl() + std::string(embedded("ui.wgsl"))},
       {"glow", std::string(embedded("glow.wgsl"))},
       {"motion blur shader", std::string(embedded("blur.wgsl"))},
+      {"ssao shader", shaders::depth_variant("ssao.wgsl", embedded("ssao.wgsl"), false)},
+      {"ssao shader", shaders::depth_variant("ssao.wgsl", embedded("ssao.wgsl"), true)},
+      {"bloom shader", std::string(embedded("bloom.wgsl"))},
+      {"post shader", std::string(embedded("post.wgsl"))},
   };
   for (const Case& c : cases)
     for (const auto& e : kelv_test::check_wgsl_on_gl(*gl, c.text, c.label)) ADD_FAILURE() << e;
@@ -112,8 +116,9 @@ TEST(RenderShaders, ConstantsAreDeclaredAtColumnZeroWithTheirDocs) {
     const char* file;
     size_t constants;
   };
-  for (Case c : {Case{"shader.wgsl", 128}, Case{"paint.wgsl", 1}, Case{"ui.wgsl", 18},
-                 Case{"glow.wgsl", 0}, Case{"blur.wgsl", 0}}) {
+  for (Case c :
+       {Case{"shader.wgsl", 128}, Case{"paint.wgsl", 1}, Case{"ui.wgsl", 18}, Case{"glow.wgsl", 0},
+        Case{"blur.wgsl", 0}, Case{"ssao.wgsl", 3}, Case{"bloom.wgsl", 0}, Case{"post.wgsl", 6}}) {
     std::string_view t = embedded(c.file);
     size_t n = 0, at = 0;
     std::string_view prev;

@@ -29,6 +29,8 @@
 #include "kelvview/render/frame_renderer.hpp"
 #include "kelvview/render/globals.hpp"
 #include "kelvview/render/pipelines.hpp"
+#include "kelvview/render/post_sets.hpp"
+#include "kelvview/render/shadows.hpp"
 #include "kelvview/render/vertex.hpp"
 #include "kelvview/ui/canvas.hpp"
 
@@ -231,6 +233,33 @@ class Gpu {
   Cell<UiSharp> ui_sharp;
   Cell<Guarded<Glow>> glow{};
   Cell<gpu::RenderPipeline> dissolve_pipeline;
+  Cell<ShadowMap> car_shadow;
+  std::array<Cell<LampShadowAtlas>, 3> lamp_shadows{};  // by SPOT_SIZES
+  Cell<FogShadowMap> fog_shadow;
+  Cell<Ssao> ssao;
+  std::array<std::array<Cell<gpu::RenderPipeline>, 5>, 2>
+      ssao_apply{};  // [target, HDR][log2 samples]
+  Cell<Bloom> bloom;
+  Cell<PostPipelines> post;
+
+  // ---- the remaster look's sets and shadow maps (filled on first use) ----
+  // The remaster set of a scene target (the target format or HDR) and sample
+  // count (1, 2, 4, 8 or 16).
+  const PipelineSet& init_pipelines_for(gpu::TextureFormat target, uint32_t samples);
+  // The studio set (the target format, the largest supported count up to 4).
+  const PipelineSet& init_pipelines();
+  ShadowMap& init_car_shadow();
+  // Atlas 0..2 (see atlas()); above 2 stops the program (exit code 101).
+  LampShadowAtlas& init_lamp_shadows(uint32_t index);
+  FogShadowMap& init_fog_shadow();
+  // The 1 x 1 stand-in of the lamp atlas in the car shadow map's group.
+  LampShadowDummy lamp_shadow_dummy();
+  Ssao& init_ssao();
+  // The "ssao apply" pipeline of a main pass with that sample count into
+  // the target format or HDR.
+  const gpu::RenderPipeline& init_ssao_apply(uint32_t samples, gpu::TextureFormat scene);
+  Bloom& init_bloom();
+  PostPipelines& init_post();
 
   // ---- pipelines and bind groups ----
   // The six families of "globals" bind groups over the given scene views.

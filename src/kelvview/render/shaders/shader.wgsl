@@ -67,6 +67,16 @@ struct ShadowU {
   p: vec4<f32>,
 }
 
+// The lamp shadow atlas's view: per layer world to clip, the light
+// (position, range), (fade, bias, 1 / size, cone cosine), (tangent per
+// texel, PCF radius).
+struct SpotU {
+  vp: array<mat4x4<f32>, 6>,
+  light: array<vec4<f32>, 6>,
+  p: array<vec4<f32>, 6>,
+  q: array<vec4<f32>, 6>,
+}
+
 @group(0) @binding(0) var<uniform> g: Globals;
 @group(0) @binding(1) var tex: texture_2d_array<f32>;
 @group(0) @binding(2) var samp: sampler;
@@ -81,6 +91,12 @@ struct ShadowU {
 @group(0) @binding(11) var<storage, read> prop_myw: array<vec4<f32>>;
 @group(0) @binding(12) var<storage, read> prop_of: array<u32>;
 @group(2) @binding(0) var<uniform> sh_u: ShadowU;
+@group(2) @binding(1) var sh_map: texture_depth_2d;
+@group(2) @binding(2) var sh_samp: sampler_comparison;
+@group(2) @binding(3) var sp_map: texture_depth_2d_array;
+@group(2) @binding(4) var<uniform> sp_u: SpotU;
+// The quality sampler of the remaster look (the player's anisotropy).
+@group(1) @binding(0) var qsamp: sampler;
 
 // Texture pack: specular strength of the pack's roughness.
 const PACK_SPEC: f32 = 0.35;
@@ -361,6 +377,7 @@ struct VsOut {
   @location(8) albedo: vec3<f32>,
   @location(9) bary: vec3<f32>,
   @location(10) obj: vec3<f32>,
+  @location(11) @interpolate(flat) rec: f32,
 }
 
 fn flags() -> u32 {
@@ -446,8 +463,8 @@ fn light_row(l: LightList, row: u32) -> vec4<f32> {
   return g.myw[row];
 }
 
-// The classic object light at origin o with highlight factor s.
-fn d3d_light(n: vec3<f32>, o: vec3<f32>, s: f32, l: LightList) -> vec3<f32> {
+// The point lights of the classic object light at origin o with highlight factor s.
+fn d3d_points(n: vec3<f32>, o: vec3<f32>, s: f32, l: LightList) -> vec3<f32> {
   let e = normalize(g.cam_pos.xyz - o);
   var sum = vec3<f32>(0.0);
   for (var i = 0u; i < l.count; i++) {
@@ -468,7 +485,12 @@ fn d3d_light(n: vec3<f32>, o: vec3<f32>, s: f32, l: LightList) -> vec3<f32> {
       sum += term * myw_k(a.w, b.w, d) * b.xyz;
     }
   }
-  return D3D_AMBIENT * g.ambient.xyz * l.tint + sum;
+  return sum;
+}
+
+// The classic object light at origin o with highlight factor s.
+fn d3d_light(n: vec3<f32>, o: vec3<f32>, s: f32, l: LightList) -> vec3<f32> {
+  return D3D_AMBIENT * g.ambient.xyz * l.tint + d3d_points(n, o, s, l);
 }
 
 // Sphere-map coordinates of a polygon's environment texture.
@@ -828,7 +850,7 @@ fn sky_band(u: f32, v: f32) -> vec3<f32> {
 fn fs_sky(in: SkyOut) -> @location(0) vec4<f32> {
   let v = (in.screen.y - g.sky_geom.x) / g.sky_geom.y;
   let u = g.sky_geom.z + (in.screen.x - 0.5) * g.sky_geom.w;
-  return vec4<f32>(out_rgb(sky_band(u, v)), 1.0);
+  return vec4<f32>(out_rgb(sky_fog_gamma(sky_band(u, v), sky_dir(in.screen))), 1.0);
 }
 
 @fragment
@@ -837,7 +859,7 @@ fn fs_sky_cube(in: SkyOut) -> @location(0) vec4<f32> {
   let sy = 0.5 - (d.y / max(length(d.xz), 1e-6)) / (2.0 * g.sky_geom.w);
   let v = (sy - g.sky_geom.x) / g.sky_geom.y;
   let u = atan2(d.x, -d.z) * g.sky_geom.z / 6.28318531;
-  return vec4<f32>(out_rgb(sky_band(u, v)), 1.0);
+  return vec4<f32>(out_rgb(sky_fog_gamma(sky_band(u, v), d)), 1.0);
 }
 
 struct HellOut {
@@ -882,6 +904,7 @@ struct SkidOut {
   @location(3) @interpolate(perspective, centroid) wpos: vec3<f32>,
   @location(4) @interpolate(perspective, centroid) across: f32,
   @location(5) @interpolate(flat) kind: f32,
+  @location(6) @interpolate(flat) layer: f32,
 }
 
 @vertex
@@ -895,6 +918,7 @@ fn vs_skid(v: VIn) -> SkidOut {
   o.fog = distance_fog(world.xyz);
   o.across = v.normal.x;
   o.kind = v.env;
+  o.layer = v.layer;
   return o;
 }
 
@@ -941,7 +965,12 @@ fn fs_smoke(in: VsOut) -> @location(0) vec4<f32> {
             (1.0 - smoothstep(0.6, 1.0, length(2.0 * in.uv - 1.0)));
   let ground = smoothstep(0.0, SMOKE_SOFT, in.wpos.y - in.wnormal.x);
   let light = min(g.ambient.rgb + g.sun.rgb * SMOKE_SUN, vec3<f32>(1.2)) + SMOKE_FLOOR;
-  let c = mix(in.color.rgb * light, g.fog.rgb, distance_fog(in.wpos));
+  var c = in.color.rgb * light;
+  if (has_flag(1024u)) {
+    c = remaster_fog(c, in.wpos);
+  } else {
+    c = mix(c, g.fog.rgb, distance_fog(in.wpos));
+  }
   return vec4<f32>(out_rgb(c), density * ground * in.color.a);
 }
 
@@ -950,4 +979,1131 @@ fn fs_smoke(in: VsOut) -> @location(0) vec4<f32> {
 @vertex
 fn vs_shadow(v: VIn) -> @builtin(position) vec4<f32> {
   return sh_u.vp * g.model * vec4<f32>(caliper_turn(v.pos, v.env), 1.0);
+}
+
+// ---- shadows of the remaster look ------------------------------------------------------------
+
+// Visibility of the sun at p in the car shadow map (1 lit, 0 shadowed);
+// bias in map depth units. Outside the map or its depth range: 1, fading
+// out over the last 0.06 uv towards the edge.
+fn shadow_vis(p: vec3<f32>, bias: f32) -> f32 {
+  let lp = sh_u.vp * vec4<f32>(p, 1.0);
+  let uv = vec2<f32>(lp.x * 0.5 + 0.5, 0.5 - lp.y * 0.5);
+  let z = lp.z - bias;
+  var sum = 0.0;
+  if (sh_u.p.w <= 0.0) {
+    for (var y = -1; y <= 1; y++) {
+      for (var x = -1; x <= 1; x++) {
+        let o = vec2<f32>(f32(x), f32(y)) * sh_u.p.y;
+        sum += textureSampleCompareLevel(sh_map, sh_samp, uv + o, z);
+      }
+    }
+  } else {
+    // Overhead mode: a Vogel disk of sh_u.p.w uv, turned per pixel.
+    let h = fract(sin(dot(floor(p.xz * 256.0), vec2<f32>(12.9898, 78.233))) * 43758.5453);
+    for (var k = 0; k < OVERHEAD_TAPS; k++) {
+      let a = 2.39996323 * f32(k) + 6.2831853 * h;
+      let r = sqrt((f32(k) + 0.5) / f32(OVERHEAD_TAPS)) * sh_u.p.w;
+      sum += textureSampleCompareLevel(sh_map, sh_samp, uv + vec2<f32>(cos(a), sin(a)) * r, z);
+    }
+    sum *= 9.0 / f32(OVERHEAD_TAPS);
+  }
+  let e = min(min(uv.x, 1.0 - uv.x), min(uv.y, 1.0 - uv.y));
+  var inside = smoothstep(0.0, 0.06, e);
+  if (!(lp.z > 0.0 && lp.z < 1.0)) {
+    inside = 0.0;
+  }
+  return mix(1.0, sum / 9.0, inside);
+}
+
+// Visibility of the light of lamp shadow layer `layer` at p (normal n).
+fn spot_vis(layer_in: i32, p: vec3<f32>, n: vec3<f32>) -> f32 {
+  let layer = clamp(layer_in, 0, 5);
+  let lt = sp_u.light[layer];
+  let bias = max(sp_u.p[layer].y, 1.5 * sp_u.q[layer].x * distance(lt.xyz, p));
+  let q = p + n * SPOT_NORMAL_OFFSET + normalize(lt.xyz - p + vec3<f32>(0.0, 1e-9, 0.0)) * bias;
+  let lp = sp_u.vp[layer] * vec4<f32>(q, 1.0);
+  if (lp.w <= 0.0) {
+    return 1.0;
+  }
+  let ndc = lp.xyz / lp.w;
+  if (ndc.z <= 0.0 || ndc.z >= 1.0) {
+    return 1.0;
+  }
+  let uv = vec2<f32>(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5);
+  if (any(uv < vec2<f32>(0.0)) || any(uv > vec2<f32>(1.0))) {
+    return 1.0;
+  }
+  let k = clamp(i32(sp_u.q[layer].y), 0, 4);
+  var sum = 0.0;
+  var taps = 0.0;
+  for (var y = -k; y <= k; y++) {
+    for (var x = -k; x <= k; x++) {
+      let o = vec2<f32>(f32(x), f32(y)) * sp_u.p[layer].z;
+      sum += textureSampleCompareLevel(sp_map, sh_samp, uv + o, layer, ndc.z);
+      taps += 1.0;
+    }
+  }
+  return mix(1.0, sum / taps, sp_u.p[layer].x);
+}
+
+fn spot_flag() -> bool {
+  return has_flag(512u);
+}
+
+// The baked world's darkening by the cars' shadows in the street lamps' light.
+fn lamp_world_shadow(p: vec3<f32>, n: vec3<f32>) -> f32 {
+  var f = 1.0;
+  let count = min(u32(max(g.lamp_n.x, 0.0) + 0.5), 16u);
+  for (var i = 0u; i < count; i++) {
+    let layer = g.lamps[2u * i + 1u].w;
+    if (layer < -0.5) {
+      continue;
+    }
+    let k = clamp(i32(round(layer)), 0, 5);
+    let range = sp_u.light[k].w;
+    let d = p - sp_u.light[k].xyz;
+    let dist = length(d);
+    if (dist > range || dist <= 0.001) {
+      continue;
+    }
+    let cs = sp_u.p[k].w;
+    let cone = smoothstep(cs, mix(cs, 1.0, 0.3), -d.y / dist);
+    let fall = sqrt(max(1.0 - dist / range, 0.0));
+    let vis = spot_vis(k, p, n);
+    f *= 1.0 - min((1.0 - vis) * g.lamp_n.w * cone * fall, 1.0);
+  }
+  return f;
+}
+
+// ---- remaster lighting helpers --------------------------------------------------------------
+
+fn luma3(c: vec3<f32>) -> f32 {
+  return dot(c, vec3<f32>(0.3, 0.59, 0.11));
+}
+
+fn gamma_of(c: vec3<f32>) -> vec3<f32> {
+  return pow(max(c, vec3<f32>(0.0)), vec3<f32>(1.0 / GAMMA));
+}
+
+// The sky's irradiance towards n from its nine terms (gamma), else the
+// track's ambient.
+fn sky_ambient(n: vec3<f32>) -> vec3<f32> {
+  if (g.sky_sh[0].w < 0.5) {
+    return g.ambient.rgb;
+  }
+  let c = cos(g.fog3.y);
+  let s = sin(g.fog3.y);
+  let d = vec3<f32>(n.x * c + n.z * s, n.y, n.z * c - n.x * s);
+  let e = g.sky_sh[0].rgb + g.sky_sh[1].rgb * d.y + g.sky_sh[2].rgb * d.z + g.sky_sh[3].rgb * d.x +
+          g.sky_sh[4].rgb * (d.x * d.y) + g.sky_sh[5].rgb * (d.y * d.z) +
+          g.sky_sh[6].rgb * (3.0 * d.z * d.z - 1.0) + g.sky_sh[7].rgb * (d.x * d.z) +
+          g.sky_sh[8].rgb * (d.x * d.x - d.y * d.y);
+  return gamma_of(e);
+}
+
+// The probe volume's atlas coordinate of p (xyz, in atlas texels), w 1 when
+// a probe brick holds p.
+fn probe_coord(p: vec3<f32>) -> vec4<f32> {
+  if (g.local.x <= 0.0) {
+    return vec4<f32>(0.0);
+  }
+  let b = vec3<i32>(floor(p / IRR_BRICK)) - vec3<i32>(round(g.local_box.xyz));
+  let size = vec3<i32>(textureDimensions(irr_index));
+  if (any(b < vec3<i32>(0)) || any(b >= size)) {
+    return vec4<f32>(0.0);
+  }
+  let t = textureLoad(irr_index, b, 0).x;
+  if (t == 0u) {
+    return vec4<f32>(0.0);
+  }
+  let k = t - 1u;
+  let corner = vec3<f32>(f32(k % IRR_SLOTS), f32((k / IRR_SLOTS) % IRR_SLOTS),
+                         f32(k / (IRR_SLOTS * IRR_SLOTS))) * IRR_SIDE;
+  let f = clamp((p - IRR_BRICK * floor(p / IRR_BRICK)) / IRR_STEP, vec3<f32>(0.0),
+                vec3<f32>(IRR_SIDE - 1.0));
+  return vec4<f32>(corner + 0.5 + f, 1.0);
+}
+
+// The sky ambient a passed through the probe volume at coordinate c.
+fn probe_ambient(c: vec4<f32>, n: vec3<f32>, a: vec3<f32>) -> vec3<f32> {
+  if (c.w < 0.5) {
+    return a;
+  }
+  let uvw = c.xyz / vec3<f32>(textureDimensions(irr_atlas));
+  let vis = textureSampleLevel(irr_atlas, samp, uvw, 0.0);
+  let red = textureSampleLevel(irr_atlas, samp, uvw + vec3<f32>(0.0, 0.0, 0.25), 0.0);
+  let green = textureSampleLevel(irr_atlas, samp, uvw + vec3<f32>(0.0, 0.0, 0.5), 0.0);
+  let blue = textureSampleLevel(irr_atlas, samp, uvw + vec3<f32>(0.0, 0.0, 0.75), 0.0);
+  let d = vec4<f32>(1.0, n.y, n.z, n.x);
+  let v = clamp(dot(vis, d), 0.0, 1.0);
+  let bounce = max(vec3<f32>(dot(red, d), dot(green, d), dot(blue, d)), vec3<f32>(0.0));
+  let r = gamma_of(lin(a) * mix(1.0, v, g.local.z) + bounce * g.local.y);
+  return mix(a, r, min(g.local.x, 1.0));
+}
+
+fn probe_sun(c: vec4<f32>) -> f32 {
+  if (c.w < 0.5) {
+    return 1.0;
+  }
+  let uvw = c.xyz / vec3<f32>(textureDimensions(irr_sun));
+  return mix(1.0, textureSampleLevel(irr_sun, samp, uvw, 0.0).x, min(g.local.x, 1.0));
+}
+
+// Sphere-map coordinates of a view-space position and normal.
+fn sphere_uv(vpos: vec3<f32>, vn: vec3<f32>) -> vec2<f32> {
+  let r = reflect(normalize(vpos + vec3<f32>(0.0, 0.0, -1e-9)), normalize(vn + vec3<f32>(0.0, 0.0, 1e-9)));
+  let m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0)) + 1e-9;
+  return vec2<f32>(r.x / m + 0.5, 0.5 - r.y / m);
+}
+
+fn sphere_uv_world(wpos: vec3<f32>, n: vec3<f32>) -> vec2<f32> {
+  return sphere_uv((g.view * vec4<f32>(wpos, 1.0)).xyz, (g.view * vec4<f32>(n, 0.0)).xyz);
+}
+
+// The environment probe along r, gamma.
+fn cube_gamma(r: vec3<f32>) -> vec3<f32> {
+  return gamma_of(textureSampleLevel(env_cube, samp, r, 0.0).rgb);
+}
+
+// Five cube taps spread `spread` round r, gamma.
+fn soft_cube(r: vec3<f32>, spread: f32) -> vec3<f32> {
+  var a = vec3<f32>(0.0, 1.0, 0.0);
+  if (abs(r.y) > 0.9) {
+    a = vec3<f32>(1.0, 0.0, 0.0);
+  }
+  let t1 = spread * normalize(cross(r, a));
+  let t2 = cross(normalize(r), t1);
+  let c = textureSampleLevel(env_cube, samp, r, 0.0).rgb + textureSampleLevel(env_cube, samp, r + t1, 0.0).rgb +
+          textureSampleLevel(env_cube, samp, r - t1, 0.0).rgb + textureSampleLevel(env_cube, samp, r + t2, 0.0).rgb +
+          textureSampleLevel(env_cube, samp, r - t2, 0.0).rgb;
+  return gamma_of(c / 5.0);
+}
+
+// The headlight's light pattern at tangents (x right, y up) off the beam axis.
+fn headlight_cookie(x: f32, y: f32) -> f32 {
+  let yc = y + 0.05;
+  let e = x * x / 0.36 + yc * yc / 0.0625;
+  let pool = 1.0 - smoothstep(0.4, 1.0, e);
+  let hot = exp(-x * x / 0.05 - yc * yc / 0.0015);
+  let cut = mix(0.12, 1.0, 1.0 - smoothstep(-0.02, 0.03, y));
+  return (0.5 * pool + 0.8 * hot) * cut;
+}
+
+// The cookie without its cut-off, as a sign facing the lamp sees it.
+fn open_cookie(x: f32, y: f32) -> f32 {
+  let yc = y + 0.05;
+  let e = x * x / 0.36 + yc * yc / 0.16;
+  let hot = exp(-x * x / 0.05 - yc * yc / 0.02);
+  return 0.5 * (1.0 - smoothstep(0.4, 1.0, e)) + 0.8 * hot;
+}
+
+// Optical depth of the fog clouds along o + t dir, t in 0..tmax.
+fn cloud_depth(o: vec3<f32>, dir: vec3<f32>, tmax: f32) -> f32 {
+  var sum = 0.0;
+  let n = min(u32(max(g.cloud_n.x, 0.0) + 0.5), 16u);
+  for (var i = 0u; i < n; i++) {
+    let c = g.clouds[4u * i];
+    let m0 = g.clouds[4u * i + 1u].xyz;
+    let m1 = g.clouds[4u * i + 2u].xyz;
+    let m2 = g.clouds[4u * i + 3u].xyz;
+    let w = o - c.xyz;
+    let u0 = vec3<f32>(dot(m0, w), dot(m1, w), dot(m2, w));
+    let v = vec3<f32>(dot(m0, dir), dot(m1, dir), dot(m2, dir));
+    let a = max(dot(v, v), 1e-12);
+    let tm = -dot(u0, v) / a;
+    let e = u0 + v * tm;
+    let q = dot(e, e);
+    if (q < 1.0) {
+      let h = sqrt((1.0 - q) / a);
+      let s0 = max(tm - h, 0.0) - tm;
+      let s1 = min(tm + h, tmax) - tm;
+      if (s1 > s0) {
+        sum += c.w * ((1.0 - q) * (s1 - s0) - a * (s1 * s1 * s1 - s0 * s0 * s0) / 3.0);
+      }
+    }
+  }
+  return sum;
+}
+
+// The remaster fog's colour (linear) towards direction r: the fog tint and
+// the sun's glow.
+fn fog_colour(r: vec3<f32>) -> vec3<f32> {
+  let gg = g.fog3.x;
+  let k = max(1.0 + gg * gg - 2.0 * gg * dot(r, g.sun_dir.xyz), 0.0001);
+  let hg = pow(1.0 - gg, 3.0) / pow(k, 1.5);
+  return g.fog4.rgb + lin(g.sun.rgb) * hg * g.fog2.w;
+}
+
+// The remaster fog model's amount at a surface point.
+fn remaster_fog_amount(wpos: vec3<f32>) -> f32 {
+  if (g.params.w < 0.5) {
+    return 0.0;
+  }
+  let cam = g.cam_pos.xyz;
+  let d = distance(wpos, cam);
+  let t = clamp((d - g.fog5.x) / max(g.fog5.y - g.fog5.x, 0.001), 0.0, 1.0);
+  var ramp = g.fog5.z;
+  if (t <= 0.0) {
+    ramp = select(0.0, g.fog5.z, g.fog5.w == 0.0);
+  } else {
+    ramp = g.fog5.z * pow(t, g.fog5.w);
+  }
+  let clip = g.water_t.w;
+  let guard = smoothstep(0.9 * clip, clip, d);
+  let base = exp(clamp(-(cam.y - g.fog2.y) * g.fog2.z, -20.0, 2.0));
+  let a = clamp((wpos.y - cam.y) * g.fog2.z, -8.0, 8.0);
+  var ratio = 1.0 - a / 2.0;
+  if (abs(a) >= 0.001) {
+    ratio = (1.0 - exp(-a)) / a;
+  }
+  let haze = exp(-g.fog2.x * base * d * ratio);
+  var clouds = 1.0;
+  if (g.cloud_n.x > 0.5) {
+    clouds = exp(-cloud_depth(cam, (wpos - cam) / max(d, 1e-6), d));
+  }
+  return 1.0 - (1.0 - ramp) * haze * clouds * (1.0 - guard);
+}
+
+// A gamma colour fogged by the remaster fog model.
+fn remaster_fog(c: vec3<f32>, wpos: vec3<f32>) -> vec3<f32> {
+  let amount = remaster_fog_amount(wpos);
+  let fc = fog_colour(normalize(wpos - g.cam_pos.xyz + vec3<f32>(0.0, 1e-9, 0.0)));
+  if (has_flag(8u)) {
+    return gamma_of(mix(lin(c), fc, amount));
+  }
+  return mix(c, min(gamma_of(fc), vec3<f32>(1.0)), amount);
+}
+
+// The sky's fog amount towards direction d.
+fn sky_fog_amount(d: vec3<f32>) -> f32 {
+  let w = 1.0 - smoothstep(0.0, max(g.fog4.w, 0.001) / 2.0, d.y);
+  let rho = g.fog2.x * exp(clamp(-(g.cam_pos.y - g.fog2.y) * g.fog2.z, -20.0, 2.0));
+  let haze = 1.0 - exp(-min(rho / max(g.fog2.z * max(d.y, 0.02), 1e-9), 20.0));
+  let below = 1.0 - smoothstep(-0.02, 0.0, d.y);
+  var amount = max(1.0 - (1.0 - g.fog5.z * w) * (1.0 - haze), below);
+  if (g.cloud_n.x > 0.5) {
+    amount = 1.0 - (1.0 - amount) * exp(-cloud_depth(g.cam_pos.xyz, d, 1e7));
+  }
+  return amount;
+}
+
+// Whether this view fogs its own sky: the remaster fog on, not volumetric.
+fn sky_fogged() -> bool {
+  return has_flag(1024u) && !has_flag(2048u) && g.params.w >= 0.5;
+}
+
+// A gamma sky colour with the sky fog towards d.
+fn sky_fog_gamma(c: vec3<f32>, d: vec3<f32>) -> vec3<f32> {
+  if (!sky_fogged()) {
+    return c;
+  }
+  return mix(c, min(gamma_of(fog_colour(d)), vec3<f32>(1.0)), sky_fog_amount(d));
+}
+
+// In HDR the part of a colour above 1 is squeezed towards SURFACE_MAX.
+fn surface_limit(c: vec3<f32>) -> vec3<f32> {
+  if (!has_flag(8u)) {
+    return c;
+  }
+  let over = max(c - 1.0, vec3<f32>(0.0));
+  return min(c, vec3<f32>(1.0)) + over / (1.0 + over / (SURFACE_MAX - 1.0));
+}
+
+// The surface's fog: none in a volumetric view, the remaster model, or the
+// classic mix with the given amount.
+fn fog_mix(c: vec3<f32>, wpos: vec3<f32>, amount: f32) -> vec3<f32> {
+  if (has_flag(2048u)) {
+    return c;
+  }
+  if (has_flag(1024u)) {
+    return remaster_fog(c, wpos);
+  }
+  return mix(c, g.fog.rgb, amount);
+}
+
+// ---- remaster surfaces ----------------------------------------------------------------------
+
+@vertex
+fn vs_remaster(v: VIn, @builtin(vertex_index) vi: u32) -> VsOut {
+  var o: VsOut;
+  let pos = caliper_turn(v.pos, v.env);
+  let nrm = caliper_turn(v.normal, v.env);
+  let world = g.model * vec4<f32>(pos, 1.0);
+  o.clip = g.view_proj * world;
+  o.wpos = world.xyz;
+  o.wnormal = (g.model * vec4<f32>(nrm, 0.0)).xyz;
+  o.uv = v.uv;
+  o.layer = v.layer;
+  o.env = 0.0;
+  o.env_uv = vec2<f32>(0.0);
+  o.bary = one_hot(vi);
+  o.fog = distance_fog(o.wpos);
+  o.obj = vec3<f32>(0.0);
+  let textured = v.layer > -0.5;
+  let lit = g.ambient.w > 0.5;
+
+  // Live paint: the stock colours of the paint zones become the player's.
+  var colour = v.color.rgb;
+  var finish = -1.0;
+  let band = v.env >= 0.5 && v.env <= 2.5;
+  if (g.paint[0].w >= 0.5 && band) {
+    var gain = 0.0;
+    for (var k = 0u; k < 3u; k++) {
+      if (all(abs(colour - g.paint[k].rgb) <= vec3<f32>(0.001))) {
+        colour = g.paint[k + 3u].rgb;
+        gain = g.paint[k + 3u].w;
+        finish = clamp(g.paint[k].w - 1.0, 0.0, 2.0);
+      }
+    }
+    colour *= 1.0 + gain;
+  }
+  let prop = g.myw_n.y < 0.5 || g.myw_n.y > 1.5;
+  if (lit && textured && prop) {
+    colour = D3D_PROP_TEX_FACE * g.obj_bright.rgb;
+  }
+  o.albedo = vec3<f32>(1.0);
+  if (lit) {
+    o.albedo = colour * g.gain.xyz;
+  }
+  o.color = vec4<f32>(min(colour * g.gain.xyz, vec3<f32>(1.0)), v.color.a);
+
+  let l = light_list(vi);
+  o.rec = f32(l.base);
+  let n = normalize(o.wnormal + vec3<f32>(0.0, 0.0, 1e-9));
+  let vpos = (g.view * world).xyz;
+  let vn = (g.view * vec4<f32>(n, 0.0)).xyz;
+  var code = 0.0;
+  if (abs(v.env - 8.0) < 0.5) {
+    code = 8.0;
+  }
+  if (lit) {
+    if (v.env > 0.5 && v.env < 2.5) {
+      if (g.env.x > 1.5) {
+        code = 4.75;
+      } else if (g.env.x > 0.5) {
+        code = 1.0;
+      }
+      var f = finish;
+      if (f < 0.0) {
+        f = select(select(0.0, 2.0, v.env > 1.5), 1.0, v.env > 1.9);
+      }
+      if (f > 1.5) {
+        code = 5.25;
+      } else if (f > 0.5) {
+        code = 5.0;
+      }
+      o.env_uv = sphere_uv(vpos, vn);
+    } else if (abs(v.env - 3.0) < 0.5) {
+      code = 3.0;
+      o.env_uv = sphere_uv(vpos, vn);
+    } else if (abs(v.env - 4.0) < 0.5) {
+      code = 4.0;
+    } else if (abs(v.env - 6.0) < 0.5) {
+      code = 6.0;
+    } else if (abs(v.env - 7.0) < 0.5) {
+      code = 7.0;
+    }
+    var origin = o.wpos;
+    if (l.records) {
+      origin = l.origin;
+    } else if (g.myw_n.y > 0.5) {
+      origin = g.model[3].xyz;
+    }
+    if (abs(v.env - 9.0) < 0.5 && prop) {
+      // Environment-mapped object: its light without N.L or sun, and the
+      // classic environment coordinates.
+      code = 9.0;
+      let amb = probe_ambient(probe_coord(origin), n, sky_ambient(n));
+      let light = clamp(amb * l.tint + 1.5 * d3d_points(n, origin, D3D_SPEC_PROP, l) / D3D_DIFFUSE,
+                        vec3<f32>(0.0), vec3<f32>(1.0));
+      o.color = vec4<f32>(min(colour * light * g.gain.xyz, vec3<f32>(1.0)), v.color.a);
+      o.env_uv = prop_env_uv(o.wnormal, o.clip, -1.0, 0.2475);
+    } else if (!has_flag(1u) && (code < 1.5 || code > 7.5)) {
+      // Per-pixel light off: the classic vertex light with the sky's ambient
+      // and the sun.
+      let pc = probe_coord(origin);
+      let amb = probe_ambient(pc, n, sky_ambient(n));
+      let light = clamp(amb * l.tint + max(dot(n, g.sun_dir.xyz), 0.0) * probe_sun(pc) * g.sun.rgb * l.tint +
+                        d3d_points(n, origin, D3D_SPEC_PROP, l), vec3<f32>(0.0), vec3<f32>(1.0));
+      o.color = vec4<f32>(min(colour * light * g.gain.xyz, vec3<f32>(1.0)), v.color.a);
+      o.env_uv = sphere_uv(vpos, vn);
+    }
+  }
+  o.env = code;
+  return o;
+}
+
+// The finished surface in the target's space, fogged.
+fn surface_out(c: vec3<f32>, retro: vec3<f32>, wpos: vec3<f32>, fog: f32) -> vec3<f32> {
+  return out_rgb(fog_mix(surface_limit(c) + retro, wpos, fog));
+}
+
+// The neon-grid look of the remaster.
+fn neon_shade(in: VsOut, lit: vec3<f32>, n: vec3<f32>, vd: vec3<f32>, has_n: bool, fw: vec3<f32>,
+              fog: f32) -> vec3<f32> {
+  let code = u32(max(round(in.color.a - 2.0), 0.0));
+  var b = min((lit.r + lit.g + lit.b) * TRON_FILL, 1.0);
+  if ((code & 16u) != 0u) {
+    b *= TRON_KEYED;
+  }
+  if ((code & 8u) != 0u) {
+    b = 0.0;
+  }
+  var c = NEON_FILL * b;
+  if (g.env.x > 1.5 && has_n) {
+    let fr = NEON_F0 + (1.0 - NEON_F0) * pow(1.0 - clamp(dot(n, vd), 0.0, 1.0), 5.0);
+    c += cube_gamma(reflect(-vd, n)) * fr * NEON_GLOSS;
+  }
+  var d = 1e6;
+  let px = in.bary / max(fw, vec3<f32>(1e-6));
+  for (var k = 0u; k < 3u; k++) {
+    if ((code & (1u << k)) != 0u) {
+      d = min(d, px[k]);
+    }
+  }
+  let hw = max(g.tron.x, 0.25);
+  let line = 1.0 - smoothstep(hw - 0.5, hw + 0.5, d);
+  let halo = NEON_HALO * exp(-d / (hw * NEON_HALO_REACH));
+  let thin = smoothstep(NEON_THIN.x, NEON_THIN.y, 1.0 / max(max(fw.x, fw.y), max(fw.z, 1e-6)));
+  c += NEON_EDGE * max(line, halo) * thin;
+  return cap(c) * (1.0 - fog);
+}
+
+// Debug mode 6: each lamp and headlight layer's shadow, tinted.
+fn lamp_layers_debug(p: vec3<f32>, n: vec3<f32>) -> vec3<f32> {
+  var c = vec3<f32>(0.5);
+  let lamps = min(u32(max(g.lamp_n.x, 0.0) + 0.5), 16u);
+  for (var i = 0u; i < lamps; i++) {
+    let layer = g.lamps[2u * i + 1u].w;
+    if (layer >= -0.5) {
+      let l = u32(round(layer));
+      let tint = vec3<f32>(f32(l % 2u), f32((l / 2u) % 2u), 1.0 - f32(l % 2u));
+      c = mix(c, tint, 1.0 - spot_vis(i32(l), p, n));
+    }
+  }
+  let spots = min(u32(max(g.spot_n.x, 0.0) + 0.5), 32u);
+  for (var i = 0u; i < spots; i++) {
+    let layer = g.spots[4u * i + 3u].w;
+    if (layer >= -0.5) {
+      let l = u32(round(layer));
+      c = mix(c, vec3<f32>(f32(l % 2u), 1.0, 0.0), 1.0 - spot_vis(i32(l), p, n));
+    }
+  }
+  return c;
+}
+
+@fragment
+fn fs_remaster(in: VsOut) -> @location(0) vec4<f32> {
+  // 1. The normal, bent towards the eye at silhouettes.
+  let has_n = dot(in.wnormal, in.wnormal) > 0.0;
+  let lit = g.ambient.w > 0.5 && has_n;
+  let vd = normalize(g.cam_pos.xyz - in.wpos + vec3<f32>(0.0, 1e-9, 0.0));
+  let ng = normalize(in.wnormal + vec3<f32>(0.0, 0.0, 1e-9));
+  let n = normalize(ng + vd * max(0.0, 0.05 - dot(ng, vd)));
+  let code = in.env;
+  let textured = in.layer > -0.5;
+  let sun_l = g.sun_dir.xyz;
+
+  // 2. Ambient: the sky's irradiance through the probe volume.
+  var amb = g.ambient.rgb;
+  var pc = vec4<f32>(0.0);
+  if (lit) {
+    pc = probe_coord(in.wpos);
+    amb = probe_ambient(pc, n, sky_ambient(n));
+  }
+
+  // 3. Texels and derivatives (uniform control flow).
+  var env_uv = in.env_uv;
+  if (has_flag(1u) && code < 8.5) {
+    env_uv = sphere_uv_world(in.wpos, n);
+  }
+  let layer = layer_of(in.layer);
+  var texel = textureSample(tex, qsamp, in.uv, layer);
+  let env_texel = textureSampleLevel(tex, samp, env_uv, layer_of(g.env.y), 0.0).rgb;
+  let nrm_texel = textureSample(tex, qsamp, in.uv, min(layer + 1, 511));
+  let duv_x = dpdx(in.uv);
+  let duv_y = dpdy(in.uv);
+  let dp_x = dpdx(in.wpos);
+  let dp_y = dpdy(in.wpos);
+  let fw = fwidth(in.bary);
+  let fwa = fwidth(texel.a);
+
+  // 4. Texture pack: colour and normal-roughness layers.
+  var nn = n;
+  var rough = 1.0;
+  var packed = false;
+  if (has_flag(4096u) && textured) {
+    let e = pack_ids.ids[layer / 2];
+    var ids = e.xy;
+    if ((layer & 1) == 1) {
+      ids = e.zw;
+    }
+    if (ids.x >= 0) {
+      packed = true;
+      let pt = textureSample(pack_tex, qsamp, in.uv, ids.x);
+      texel = vec4<f32>(pt.rgb, texel.a);
+      if (ids.y >= 0) {
+        let m = textureSample(pack_tex, qsamp, in.uv, ids.y);
+        var tn = vec3<f32>(m.r * 2.0 - 1.0, -(m.g * 2.0 - 1.0), 0.0);
+        tn.z = max(sqrt(max(1.0 - dot(tn.xy, tn.xy), 0.0)), 0.2);
+        rough = m.a;
+        // Tangent frame from the screen derivatives (v runs down the picture).
+        let det = duv_x.x * duv_y.y - duv_x.y * duv_y.x;
+        var t = (dp_x * duv_y.y - dp_y * duv_x.y) * sign(det);
+        var b = (dp_y * duv_x.x - dp_x * duv_y.x) * sign(det);
+        t = normalize(t - n * dot(n, t) + vec3<f32>(1e-9, 0.0, 0.0));
+        b = normalize(b - n * dot(n, b) + vec3<f32>(0.0, 0.0, 1e-9));
+        nn = normalize(t * tn.x - b * tn.y + n * tn.z);
+      }
+    }
+  }
+
+  // 5. Colour key.
+  let key = clamp((texel.a - 0.5) / max(fwa, 1e-6) + 0.5, 0.0, 1.0);
+  if (textured && (texel.a < 0.5 || (ALPHA_TO_COVERAGE && key <= 0.0))) {
+    discard;
+  }
+
+  // 6. Sun visibility.
+  var vis = 1.0;
+  let shadowed = has_flag(128u);
+  if (shadowed) {
+    if (lit) {
+      if (sh_u.p.w <= 0.0) {
+        let texel_m = (sh_u.p.x - 16.0) * sh_u.p.y;
+        let ndl = clamp(dot(n, sun_l), 0.0, 1.0);
+        let lift = max(texel_m * SHADOW_NORMAL_TEXELS * (1.0 - ndl), SHADOW_LIFT_MIN);
+        let bias = max(texel_m * SHADOW_DEPTH_TEXELS, SHADOW_LIFT_MIN) / max(sh_u.p.x, 1e-6);
+        vis = shadow_vis(in.wpos + n * lift, bias);
+      }
+    } else {
+      vis = shadow_vis(in.wpos, sh_u.p.z);
+    }
+  }
+  if (lit) {
+    vis *= probe_sun(pc);
+  }
+
+  // 7. The object's point lights per pixel.
+  var ml = vec3<f32>(0.0);
+  if (lit) {
+    var l: LightList;
+    l.tint = vec3<f32>(1.0);
+    if (g.myw_n.y > 1.5) {
+      l.records = true;
+      l.base = u32(in.rec + 0.5);
+      l.count = min(u32(max(prop_myw[l.base].w, 0.0) + 0.5), (MYW_REC - 2u) / 2u);
+    } else {
+      l.count = min(u32(max(g.myw_n.x, 0.0) + 0.5), 16u);
+    }
+    for (var i = 0u; i < l.count; i++) {
+      let a = light_row(l, 2u * i);
+      let b = light_row(l, 2u * i + 1u);
+      let to = a.xyz - in.wpos;
+      let d = length(to);
+      let ld = to / max(d, 1e-6);
+      let ndl = dot(n, ld);
+      if (ndl > 0.0) {
+        var term = D3D_DIFFUSE * ndl;
+        if (b.w > 0.0) {
+          term += pow(max(dot(n, normalize(ld + vd)), 0.0), PP_SHINE) * (PP_SHINE + 8.0) / 12.0 * g.sun.w;
+        }
+        ml += term * myw_k(a.w, b.w, d) * b.xyz;
+      }
+    }
+  }
+
+  let sign_code = abs(code - 8.0) < 0.5;
+  let plain = code < 1.5 || sign_code;
+  let albedo = in.albedo;
+  var colour = in.color.rgb;
+  let ndl_sun = dot(n, sun_l);
+  let h = normalize(sun_l + vd);
+
+  // 8. Per-pixel light of lit surfaces.
+  if (lit && plain && has_flag(1u)) {
+    var k = 0.0;
+    if (ndl_sun > 0.0) {
+      k = ndl_sun + pow(max(dot(n, h), 0.0), PP_SHINE) * (PP_SHINE + 8.0) / 12.0 * g.sun.w;
+    }
+    colour = cap(cap(albedo * max(amb + k * vis * g.sun.rgb + ml, vec3<f32>(0.0))));
+  }
+
+  // 9. The baked world under the car shadow and the lamp shadows.
+  if (!lit && shadowed) {
+    let sl = luma3(g.sun.rgb);
+    let share = sl / (sl + luma3(g.ambient.rgb) + 0.001);
+    var dark = min(share * SHADOW_SHARE_GAIN, SHADOW_WORLD);
+    if (sh_u.p.w > 0.0) {
+      dark = OVERHEAD_WORLD;
+    }
+    colour *= 1.0 - (1.0 - vis) * dark;
+  }
+  if (!lit && spot_flag() && g.lamp_n.x > 0.5) {
+    colour *= lamp_world_shadow(in.wpos, ng * f32(has_n));
+  }
+
+  // 10. Texture pack relight of the world.
+  if (!lit && packed && has_n) {
+    let a = luma3(g.ambient.rgb) + 0.001;
+    let s = luma3(g.sun.rgb) * vis;
+    colour *= clamp((a + s * max(dot(nn, sun_l), 0.0)) / (a + s * max(dot(ng, sun_l), 0.0)),
+                    PACK_RELIGHT_MIN, PACK_RELIGHT_MAX);
+  }
+
+  // 11. Dynamic lights, car light spots, street lamps, flashlight.
+  var dl = vec3<f32>(0.0);
+  let ln = select(n, nn, packed);
+  let lights = min(u32(max(g.env.z, 0.0) + 0.5), 32u);
+  let spots = min(u32(max(g.spot_n.x, 0.0) + 0.5), 32u);
+  let lamps = min(u32(max(g.lamp_n.x, 0.0) + 0.5), 16u);
+  if (has_n && (lights > 0u || spots > 0u || (lit && lamps > 0u))) {
+    for (var i = 0u; i < lights; i++) {
+      let a = g.lights[2u * i];
+      let to = a.xyz - in.wpos;
+      let d = length(to);
+      if (d < a.w) {
+        let f = 1.0 - d / a.w;
+        dl += g.lights[2u * i + 1u].rgb * f * f * (0.35 + 0.65 * max(dot(ln, to / max(d, 1e-6)), 0.0));
+      }
+    }
+    for (var i = 0u; i < spots; i++) {
+      let a = g.spots[4u * i];
+      let c = g.spots[4u * i + 1u];
+      let axis = g.spots[4u * i + 2u].xyz;
+      let up = g.spots[4u * i + 3u];
+      let to = in.wpos - a.xyz;
+      let d = length(to);
+      let l = to / max(d, 1e-6);
+      let z = dot(l, axis);
+      if (d < a.w && z > 0.1) {
+        let f = 1.0 - d / a.w;
+        var cone = smoothstep(0.1, 0.6, z);
+        if (c.w < 0.5) {
+          let right = normalize(cross(axis, up.xyz));
+          let upv = cross(right, axis);
+          cone = headlight_cookie(dot(l, right) / z, dot(l, upv) / z);
+        }
+        var sv = 1.0;
+        if (spot_flag() && up.w >= -0.5) {
+          sv = spot_vis(i32(round(up.w)), in.wpos, ng);
+        }
+        dl += c.rgb * cone * f * f * (0.35 + 0.65 * max(dot(ln, -l), 0.0)) * sv;
+      }
+    }
+    if (lit) {
+      for (var i = 0u; i < lamps; i++) {
+        let a = g.lamps[2u * i];
+        let c = g.lamps[2u * i + 1u];
+        let to = in.wpos - a.xyz;
+        let d = length(to);
+        if (d < a.w) {
+          let l = to / max(d, 1e-6);
+          let f = 1.0 - d / a.w;
+          var sv = 1.0;
+          if (spot_flag() && c.w >= -0.5) {
+            sv = spot_vis(i32(round(c.w)), in.wpos, ng);
+          }
+          dl += c.rgb * smoothstep(g.lamp_n.z, g.lamp_n.y, -l.y) * f * f *
+                (0.35 + 0.65 * max(dot(ln, -l), 0.0)) * sv;
+        }
+      }
+    }
+  }
+  if (plain) {
+    colour = cap(colour + dl * albedo);
+  }
+  if (g.flash_col.w > 0.0 && plain) {
+    colour = cap(colour + flashlight(in.wpos, in.wnormal) * albedo);
+  }
+  dl += ml;
+
+  // 12. The neon grid and the debug views.
+  if (has_flag(TRON_FLAG)) {
+    return vec4<f32>(out_rgb(neon_shade(in, colour, n, vd, has_n, fw, in.fog)), 1.0);
+  }
+  let mode = i32(round(g.spot_n.y));
+  if (mode > 0 && has_n) {
+    if (mode == 6) {
+      return vec4<f32>(out_rgb(lamp_layers_debug(in.wpos, ng)), 1.0);
+    }
+    if (mode < 6) {
+      return vec4<f32>(out_rgb(debug_shade(in, mode, texel, textured)), in.color.a);
+    }
+  }
+
+  // 13. The texture.
+  if (textured) {
+    colour *= texel.rgb;
+  }
+
+  // 14. The material.
+  let ndv = clamp(dot(n, vd), 0.0, 1.0);
+  let enhanced = g.env.x > 1.5;
+  let reflection = g.env.x > 0.5 && !enhanced;
+  let sun_on = ndl_sun > 0.0;
+  let nl = max(ndl_sun, 0.0) * vis;
+  var retro = vec3<f32>(0.0);
+  if (sign_code) {
+    if (has_flag(256u)) {
+      let r = reflect(-vd, n);
+      var sheen = mix(g.sky_bottom.rgb, g.sky_top.rgb, clamp(2.0 * r.y, 0.0, 1.0));
+      if (enhanced) {
+        sheen = cube_gamma(r);
+      }
+      retro = sheen * (RETRO_F0 + (1.0 - RETRO_F0) * pow(1.0 - ndv, 5.0)) * RETRO_SHEEN;
+    }
+    var rl = vec3<f32>(0.0);
+    for (var i = 0u; i < spots; i++) {
+      let a = g.spots[4u * i];
+      let c = g.spots[4u * i + 1u];
+      if (c.w > 0.5) {
+        continue;
+      }
+      let axis = g.spots[4u * i + 2u].xyz;
+      let up = g.spots[4u * i + 3u];
+      let to = in.wpos - a.xyz;
+      let d = length(to);
+      let l = to / max(d, 1e-6);
+      let z = dot(l, axis);
+      if (d < RETRO_RANGE && z > 0.1) {
+        let right = normalize(cross(axis, up.xyz));
+        let upv = cross(right, axis);
+        var sv = 1.0;
+        if (spot_flag() && up.w >= -0.5) {
+          sv = spot_vis(i32(round(up.w)), in.wpos, ng);
+        }
+        rl += c.rgb * open_cookie(dot(l, right) / z, dot(l, upv) / z) * (1.0 - d / RETRO_RANGE) *
+              pow(max(dot(-l, vd), 0.0), RETRO_K) * smoothstep(0.2, 0.6, abs(dot(n, l))) * sv;
+      }
+    }
+    retro += min(rl * RETRO_GAIN, vec3<f32>(RETRO_MAX)) * select(vec3<f32>(1.0), texel.rgb, textured);
+  } else if (code > 8.5) {
+    var refl = env_texel;
+    if (enhanced) {
+      refl = PROP_ENV_BASE * select(vec3<f32>(1.0), texel.rgb, textured) +
+             PROP_ENV_GAIN * soft_cube(reflect(-vd, n), PROP_ENV_SPREAD);
+      var glint = vec3<f32>(0.0);
+      if (sun_on) {
+        glint = vec3<f32>(pow(max(dot(n, h), 0.0), PROP_ENV_SHINE) * g.sun.w * PROP_ENV_SPEC * vis);
+      }
+      colour = cap(colour * refl + glint * g.sun.rgb + dl * albedo);
+    } else {
+      colour = cap(colour * refl);
+    }
+  } else if (code > 5.5) {
+    // Tyre tread and carbon fibre: their normal and roughness in the next layer.
+    let tn = vec3<f32>(nrm_texel.r * 2.0 - 1.0, nrm_texel.g * 2.0 - 1.0, max(nrm_texel.b * 2.0 - 1.0, 0.2));
+    var t = normalize(cross(n, select(vec3<f32>(1.0, 0.0, 0.0), vec3<f32>(0.0, 1.0, 0.0), abs(n.x) > 0.9)));
+    let nm = normalize(t * tn.x + cross(n, t) * tn.y + n * tn.z);
+    let nlm = max(dot(nm, sun_l), 0.0) * vis;
+    let base = albedo * select(vec3<f32>(1.0), texel.rgb, textured) *
+               cap(max(amb + nlm * g.sun.rgb + dl, vec3<f32>(0.0)));
+    let rgh = max(nrm_texel.a, 0.05);
+    let shine = 2.0 / (rgh * rgh) - 2.0;
+    let hm = pow(max(dot(nm, h), 0.0), shine) * (shine + 8.0) / 64.0 * g.sun.w * vis;
+    if (code > 6.5) {
+      colour = cap(base + hm * TYRE_SPEC * g.sun.rgb);
+    } else {
+      let fibre = hm * CARBON_SPEC * g.sun.rgb * select(vec3<f32>(1.0), texel.rgb, textured) * 2.0;
+      var env = amb + 0.5 * g.sun.rgb;
+      if (enhanced) {
+        env = cube_gamma(reflect(-vd, n));
+      } else if (reflection) {
+        env = env_texel;
+      }
+      let fr = CARBON_F0 + (1.0 - CARBON_F0) * pow(1.0 - ndv, 5.0);
+      var coat = 0.0;
+      if (sun_on) {
+        coat = pow(max(dot(n, h), 0.0), CARBON_COAT_SHINE) * g.sun.w * CARBON_COAT_SPEC * vis;
+      }
+      colour = cap(mix(base + fibre, env, fr) + coat * g.sun.rgb);
+    }
+  } else if (code > 4.5 && code <= 5.5) {
+    // Paint finishes.
+    var kind = 1u;
+    if (code < 4.9) {
+      kind = 0u;
+    } else if (code > 5.15) {
+      kind = 2u;
+    }
+    let r = reflect(-vd, n);
+    var env = (amb + 0.5 * g.sun.rgb) * PAINT_PLAIN_ENV;
+    var env_soft = env;
+    if (enhanced) {
+      env = cube_gamma(r);
+      env_soft = env;
+      if (kind == 1u) {
+        env_soft = soft_cube(r, METALLIC_SPREAD);
+      }
+    } else if (reflection) {
+      env = env_texel;
+      env_soft = env;
+    }
+    let light = cap(max(amb + nl * g.sun.rgb + dl, vec3<f32>(0.0)));
+    var sun = vec3<f32>(0.0);
+    if (sun_on) {
+      sun = g.sun.rgb * g.sun.w * vis;
+    }
+    let zone = albedo;
+    var flakes = vec3<f32>(0.0);
+    if (kind != 0u && sun_on) {
+      var cell = METALLIC_FLAKE_CELL;
+      var tilt = METALLIC_FLAKE_TILT;
+      var shine = METALLIC_FLAKE_SHINE;
+      var fgain = METALLIC_FLAKE_GAIN;
+      if (kind == 2u) {
+        cell = PEARL_FLAKE_CELL;
+        tilt = PEARL_FLAKE_TILT;
+        shine = PEARL_FLAKE_SHINE;
+        fgain = PEARL_FLAKE_GAIN;
+      }
+      let op = car_space(in.wpos);
+      let dop = max(length(car_space(in.wpos + dp_x) - op), length(car_space(in.wpos + dp_y) - op));
+      let fl = paint_flakes(op, dop, n, h, cell, tilt, shine, PAINT_FLAKE_PX);
+      flakes = vec3<f32>(fl * fgain) * sun * mix(vec3<f32>(1.0), paint_norm(zone), PAINT_FLAKE_SUN_TINT);
+    }
+    colour = cap(finish_shade(finish_of(kind), zone, n, vd, h, light, sun, env, env_soft, vis, flakes));
+  } else if (code > 3.5 && code <= 4.5) {
+    // Lamp parts keep their colour.
+  } else if (code > 2.5 && code <= 3.5) {
+    var env = amb + 0.5 * g.sun.rgb;
+    if (enhanced) {
+      env = soft_cube(reflect(-vd, n), METAL_SPREAD);
+    } else if (reflection) {
+      env = env_texel;
+    }
+    env = mix(env, vec3<f32>(luma3(env)), METAL_GREY);
+    let hue = albedo / max(max(albedo.r, max(albedo.g, albedo.b)), 1e-4);
+    let f0 = METAL_F0 * hue;
+    let fr = f0 + (1.0 - f0) * pow(1.0 - ndv, 5.0);
+    let diffuse = METAL_BASE * hue * cap(max(amb + nl * g.sun.rgb + dl, vec3<f32>(0.0))) * METAL_DIFFUSE;
+    var spec = vec3<f32>(0.0);
+    if (sun_on) {
+      spec = pow(max(dot(n, h), 0.0), METAL_SHINE) * g.sun.w * METAL_SPEC * vis * g.sun.rgb * f0;
+    }
+    colour = cap(diffuse + env * fr * mix(0.6, 1.0, vis) + spec);
+  } else if (code > 0.5 && code <= 2.5) {
+    var fr = 0.0;
+    if (has_flag(4u)) {
+      fr = GLOSS_F0 + (1.0 - GLOSS_F0) * pow(1.0 - ndv, 5.0);
+    }
+    colour = cap(mix(colour * (0.4 + 1.1 * env_texel), env_texel, fr));
+  }
+
+  // 15. The texture pack's highlight.
+  if (packed && code < 0.5 && rough < 0.95 && dot(nn, sun_l) > 0.0) {
+    let shine = 2.0 / max(rough * rough, 0.0025) - 2.0;
+    colour = cap(colour + pow(max(dot(nn, h), 0.0), shine) * (shine + 8.0) / 64.0 * g.sun.w * PACK_SPEC * vis *
+                 (1.0 - smoothstep(0.6, 0.95, rough)) * g.sun.rgb);
+  }
+
+  // 16. Alpha.
+  var a = in.color.a;
+  if (ALPHA_TO_COVERAGE) {
+    a = select(1.0, key, textured);
+  } else if (has_flag(8u)) {
+    a = 1.0 - pow(1.0 - clamp(a, 0.0, 1.0), GAMMA);
+  }
+
+  // 17. Fog.
+  var fog = in.fog;
+  if (has_flag(2u)) {
+    fog = distance_fog(in.wpos);
+  }
+  return vec4<f32>(surface_out(colour, retro, in.wpos, fog), a);
+}
+
+// The point in the car's own space (the model matrix undone per axis).
+fn car_space(p: vec3<f32>) -> vec3<f32> {
+  let d = p - g.model[3].xyz;
+  let x = g.model[0].xyz;
+  let y = g.model[1].xyz;
+  let z = g.model[2].xyz;
+  return vec3<f32>(dot(d, x) / max(dot(x, x), 1e-12), dot(d, y) / max(dot(y, y), 1e-12),
+                   dot(d, z) / max(dot(z, z), 1e-12));
+}
+
+// ---- skies of the remaster look ---------------------------------------------------------------
+
+// The HDRI dome towards d at mip level `level`.
+fn dome(d: vec3<f32>, level: i32) -> vec3<f32> {
+  let size = vec2<f32>(textureDimensions(hdri, level));
+  let u = (atan2(d.x, -d.z) - g.fog3.y) / 6.28318531 + 0.5;
+  let hv = 0.5 / max(size.y, 1.0);
+  let v = clamp(acos(clamp(d.y, -1.0, 1.0)) / 3.14159265, hv, 1.0 - hv);
+  let rad = min(textureSampleLevel(hdri, samp, vec2<f32>(u, v), f32(level)).rgb * g.fog3.z, vec3<f32>(DOME_MAX));
+  if (has_flag(TRON_FLAG)) {
+    let l = dot(rad, vec3<f32>(0.2126, 0.7152, 0.0722));
+    return out_rgb(pow(max(l, 0.0), TRON_SKY_CURVE) * TRON_SKY_TINT * TRON_SKY_GAIN);
+  }
+  if (has_flag(8u)) {
+    var c = rad;
+    if (sky_fogged()) {
+      c = mix(c, fog_colour(d), sky_fog_amount(d));
+    }
+    return c;
+  }
+  let c = gamma_of(rad * (1.0 + rad / 16.0) / (1.0 + rad));
+  return min(sky_fog_gamma(min(c, vec3<f32>(1.0)), d), vec3<f32>(1.0));
+}
+
+@fragment
+fn fs_sky_dome(in: SkyOut) -> @location(0) vec4<f32> {
+  return vec4<f32>(dome(sky_dir(in.screen), 0), 1.0);
+}
+
+@fragment
+fn fs_sky_cube_dome(in: SkyOut) -> @location(0) vec4<f32> {
+  let levels = i32(textureNumLevels(hdri));
+  return vec4<f32>(dome(sky_dir(in.screen), min(2, levels - 1)), 1.0);
+}
+
+// ---- detailed skid marks and light walls ----------------------------------------------------
+
+fn lattice_hash(x: i32, y: i32) -> f32 {
+  var h = bitcast<u32>(x) * 747796405u + bitcast<u32>(y) * 2891336453u;
+  h = ((h >> ((h >> 28u) + 4u)) ^ h) * 277803737u;
+  h = (h >> 22u) ^ h;
+  return f32(h) / 4294967295.0;
+}
+
+fn value_noise(p: vec2<f32>) -> f32 {
+  let i = vec2<i32>(floor(p));
+  let f = p - floor(p);
+  let w = f * f * (3.0 - 2.0 * f);
+  let a = lattice_hash(i.x, i.y);
+  let b = lattice_hash(i.x + 1, i.y);
+  let c = lattice_hash(i.x, i.y + 1);
+  let d = lattice_hash(i.x + 1, i.y + 1);
+  return mix(mix(a, b, w.x), mix(c, d, w.x), w.y);
+}
+
+@fragment
+fn fs_skid(in: SkidOut) -> @location(0) vec4<f32> {
+  let layer = layer_of(in.layer);
+  let imprint = textureSample(tex, samp, in.uv, layer);
+  var smear = 0.0;
+  for (var k = 0; k < SKID_TAPS; k++) {
+    let uv = vec2<f32>(in.uv.x, in.uv.y + f32(k) / f32(SKID_TAPS));
+    smear += textureSampleLevel(tex, samp, uv, layer, SKID_SMEAR_LOD).g;
+  }
+  smear /= f32(SKID_TAPS);
+  let rubber = in.kind < 2.5;
+  let groove = clamp((TREAD_LAND - smear) / TREAD_DEPTH, 0.0, 1.0);
+  let contact = smoothstep(TREAD_LAND - 0.6 * TREAD_DEPTH, TREAD_LAND - 0.2 * TREAD_DEPTH, imprint.g);
+  var pattern = contact;
+  var soft = SKID_EDGE;
+  if (rubber) {
+    pattern = 1.0 - SKID_GROOVE * groove;
+    soft = SKID_EDGE_RUBBER;
+  }
+  let edge = 1.0 - smoothstep(1.0 - soft, 1.0, abs(in.across));
+  let uneven = mix(1.0 - SKID_NOISE, 1.0, value_noise(in.wpos.xz * 1.3));
+  var a = saturate(in.color.a) * edge * pattern * uneven * SKID_ALPHA;
+  if (has_flag(8u)) {
+    a = 1.0 - pow(1.0 - clamp(a, 0.0, 1.0), GAMMA);
+  }
+  var c = in.color.rgb;
+  if (!rubber) {
+    c = c * clamp(g.ambient.rgb + g.sun.rgb * max(g.sun_dir.y, 0.0), vec3<f32>(0.0), vec3<f32>(1.0)) * g.gain.xyz;
+  }
+  var fog = in.fog;
+  if (has_flag(2u)) {
+    fog = distance_fog(in.wpos);
+  }
+  return vec4<f32>(out_rgb(fog_mix(c, in.wpos, fog)), a);
+}
+
+@fragment
+fn fs_light_wall(in: SkidOut) -> @location(0) vec4<f32> {
+  let h = clamp(in.uv.y, 0.0, 1.0);
+  let edge = smoothstep(1.0 - WALL_EDGE_BAND, 1.0 - 0.25 * WALL_EDGE_BAND, h);
+  let body = WALL_BODY * mix(0.3, 1.0, h);
+  let life = 1.0 - clamp(in.uv.x, 0.0, 1.0);
+  let k = (WALL_EDGE * edge + body) * life * life * (1.0 - in.fog);
+  let c = lin(in.color.rgb) * k;
+  if (has_flag(8u)) {
+    return vec4<f32>(c, 0.0);
+  }
+  return vec4<f32>(gamma_of(min(c, vec3<f32>(1.0))), 0.0);
+}
+
+// ---- halos, flares and lens bursts of the remaster look --------------------------------------
+
+fn burst_hash(x: f32) -> f32 {
+  return fract(sin(12.9898 * x) * 43758.5453);
+}
+
+fn burst_rays(q: vec2<f32>, r: f32, n: f32, w: f32, seed: f32, lv: f32, av: f32) -> f32 {
+  let s = (atan2(q.y, q.x) - BURST_ANGLE) * n / 6.28318531;
+  let k = round(s);
+  let idx = k - n * floor(k / n);
+  let h = burst_hash(idx + seed);
+  let len = 1.0 - lv * h;
+  let d = r * abs(s - k) * 6.28318531 / n;
+  let u = clamp(r / len, 0.0, 1.0);
+  let taper = w * (1.0 - 0.7 * u);
+  let fall = (1.0 - u) * (1.0 - u) / (1.0 + 6.0 * r);
+  let amp = mix(1.0, burst_hash(idx + seed + 0.5), av);
+  return exp(-d * d / (taper * taper)) * fall * amp;
+}
+
+fn flare_shape(kind: i32, q: vec2<f32>) -> vec3<f32> {
+  let r = length(q);
+  let ch = vec3<f32>(1.0 + FLARE_CHROMA, 1.0, 1.0 - FLARE_CHROMA);
+  if (kind == 0) {
+    return (1.0 - smoothstep(vec3<f32>(0.0), vec3<f32>(1.0), r * ch)) * (0.5 + 0.5 * r);
+  }
+  if (kind == 1) {
+    let d = max(abs(q.x) * 0.8660254 + abs(q.y) * 0.5, abs(q.y));
+    return (1.0 - smoothstep(vec3<f32>(0.85), vec3<f32>(1.0), d * ch)) * (0.35 + 0.65 * smoothstep(0.4, 0.9, d));
+  }
+  if (kind == 2) {
+    let e = (r * ch - 0.8) / 0.08;
+    return exp(-e * e);
+  }
+  if (kind == 3) {
+    return vec3<f32>(exp(-3.0 * r * r) * (1.0 - smoothstep(0.7, 1.0, r)));
+  }
+  return vec3<f32>(exp(-40.0 * q.y * q.y) * (1.0 - abs(q.x)) * (1.0 - abs(q.x)));
+}
+
+@fragment
+fn fs_halo_remaster(in: VsOut) -> @location(0) vec4<f32> {
+  let t = textureSample(tex, samp, in.uv, layer_of(in.layer));
+  let kind = in.color.a;
+  let tint = in.wnormal;
+  var q = 2.0 * in.uv - 1.0;
+  let hdr = has_flag(8u);
+  if (has_flag(64u) && kind < -0.5) {
+    return vec4<f32>(tint * flare_shape(i32(round(-kind - 1.0)), q), 1.0);
+  }
+  if (has_flag(16u) && (abs(kind - 2.0) < 0.5 || abs(kind - 3.0) < 0.5)) {
+    let r = length(q);
+    let spikes = burst_rays(q, r, BURST_RAYS, BURST_WIDTH, 1.0, 0.45, 0.3) * BURST_GAIN;
+    let streaks = burst_rays(q, r, STREAKS, STREAK_WIDTH, 7.0, 0.6, 1.0) * STREAK_GAIN;
+    let e = (vec3<f32>(r) - RING_R - vec3<f32>(RING_CHROMA, 0.0, -RING_CHROMA)) / RING_W;
+    let ring = exp(-e * e) * RING_GAIN;
+    let burst = (vec3<f32>(spikes + streaks) + ring) * (1.0 - smoothstep(0.85, 1.0, r));
+    return vec4<f32>(tint * burst * select(BURST_LDR_GAIN, 1.0, hdr), 1.0);
+  }
+  if (has_flag(16u) && dot(tint, tint) > 0.0) {
+    if (kind > 3.5) {
+      q = vec2<f32>(0.0, q.y);
+    }
+    let r = length(q);
+    let core = exp(-r * r / (HALO_SIGMA * HALO_SIGMA));
+    let tail = (1.0 - smoothstep(0.0, HALO_TAIL_R, r)) / (1.0 + HALO_TAIL_K * r * r);
+    if (has_flag(32u)) {
+      return vec4<f32>(tint * (core * HALO_CORE_GAIN + tail * HALO_TAIL_GAIN), 1.0);
+    }
+    return vec4<f32>(tint * (core * HALO_CORE_W + tail * HALO_TAIL_W) * select(1.0, HALO_HDR_GAIN, hdr), 1.0);
+  }
+  var c = t * in.color;
+  if (hdr) {
+    c = vec4<f32>(c.rgb * mix(1.0, HALO_HDR_GAIN, in.color.a), c.a);
+  }
+  return vec4<f32>(c.rgb, 1.0);
 }

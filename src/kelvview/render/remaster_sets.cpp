@@ -1,0 +1,63 @@
+// The remaster look's first-use cells: the remaster pipeline sets by scene
+// target and sample count, the studio set, and the SSAO, bloom and post sets.
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kelvview/render/gpu.hpp"
+
+namespace kelvview::render {
+namespace {
+
+// Cell index of a sample count 1, 2, 4, 8 or 16; any other count is a
+// broken invariant.
+size_t samples_cell(uint32_t samples) {
+  if (samples == 0 || samples > 16 || !std::has_single_bit(samples)) {
+    std::fprintf(stderr, "sample count %u\n", samples);
+    std::fflush(stderr);
+    std::_Exit(101);
+  }
+  return size_t(std::countr_zero(samples));
+}
+
+}  // namespace
+
+const PipelineSet& Gpu::init_pipelines_for(gpu::TextureFormat target, uint32_t samples) {
+  size_t f = target == HDR ? 1 : 0;
+  // Water and grass join the sets when their modules exist.
+  return remaster_sets[f][samples_cell(samples)].get([&] {
+    return create_pipelines(device, layouts,
+                            {.format = target, .samples = samples, .remaster = true});
+  });
+}
+
+const PipelineSet& Gpu::init_pipelines() {
+  return studio_set.get([&] {
+    uint32_t samples = 1;
+    for (uint32_t c : sample_counts)
+      if (c <= 4) samples = std::max(samples, c);
+    return create_pipelines(
+        device, layouts, {.format = format, .samples = samples, .remaster = true, .studio = true});
+  });
+}
+
+Ssao& Gpu::init_ssao() {
+  return ssao.get([&] { return ssao_pipelines(device); });
+}
+
+const gpu::RenderPipeline& Gpu::init_ssao_apply(uint32_t samples, gpu::TextureFormat scene) {
+  size_t f = scene == HDR ? 1 : 0;
+  return ssao_apply[f][samples_cell(samples)].get(
+      [&] { return ssao_apply_pipeline(device, init_ssao(), samples, scene); });
+}
+
+Bloom& Gpu::init_bloom() {
+  return bloom.get([&] { return bloom_pipelines(device); });
+}
+
+PostPipelines& Gpu::init_post() {
+  return post.get([&] { return post_pipelines(device, format); });
+}
+
+}  // namespace kelvview::render

@@ -1,0 +1,160 @@
+#include "kelvview/render/shadows.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "kelvview/render/gpu.hpp"
+#include "kelvview/render/pipelines.hpp"
+
+namespace kelvview::render {
+namespace {
+
+using gpu::BufferUsage;
+using gpu::TextureUsage;
+
+constexpr TextureUsage DEPTH_USAGE = TextureUsage::RenderAttachment | TextureUsage::TextureBinding;
+
+gpu::Buffer uniform(const gpu::Device& d, const char* label, uint64_t size) {
+  return d.create_buffer(
+      {.label = label, .size = size, .usage = BufferUsage::Uniform | BufferUsage::CopyDst});
+}
+
+gpu::Texture depth_map(const gpu::Device& d, const char* label, uint32_t edge, uint32_t layers) {
+  return d.create_texture(
+      {.label = label, .size = {edge, edge, layers}, .format = DEPTH, .usage = DEPTH_USAGE});
+}
+
+gpu::SamplerDescriptor compare_sampler(const char* label) {
+  return {.label = label,
+          .mag_filter = gpu::FilterMode::Linear,
+          .min_filter = gpu::FilterMode::Linear,
+          .mipmap_filter = gpu::MipmapFilterMode::Nearest,
+          .lod_min_clamp = 0,
+          .lod_max_clamp = 32,
+          .compare = gpu::CompareFunction::LessEqual};
+}
+
+gpu::BindGroup caster_group(const Gpu& g, const char* label, const gpu::Buffer& buffer) {
+  return g.device.create_bind_group({.label = label,
+                                     .layout = g.shadow_caster_layout,
+                                     .entries = {{.binding = 0, .buffer = buffer}}});
+}
+
+gpu::BindGroup sampling_group(const Gpu& g, const char* label, const ShadowMap& car,
+                              const gpu::TextureView& atlas, const gpu::Buffer& spot) {
+  return g.device.create_bind_group({.label = label,
+                                     .layout = g.shadow_map_layout,
+                                     .entries = {{.binding = 0, .buffer = car.uniform},
+                                                 {.binding = 1, .texture_view = car.view},
+                                                 {.binding = 2, .sampler = car.sampler},
+                                                 {.binding = 3, .texture_view = atlas},
+                                                 {.binding = 4, .buffer = spot}}});
+}
+
+}  // namespace
+
+uint32_t atlas(ShadowQuality quality) {
+  switch (quality) {
+    case ShadowQuality::Low:
+      return 0;
+    case ShadowQuality::Medium:
+      return 1;
+    case ShadowQuality::High:
+    case ShadowQuality::Ultra:
+      return 2;
+  }
+  return 2;
+}
+
+gpu::RenderPipeline shadow_pipeline(const Gpu& g, std::string_view label, DepthBias bias) {
+  return g.device.create_render_pipeline(
+      {.label = std::string(label),
+       .layout = g.layouts.shadow_caster,
+       .vertex = {.module = g.layouts.shader,
+                  .entry_point = "vs_shadow",
+                  .buffers = {scene_vertex_layout()}},
+       .primitive = {.topology = gpu::PrimitiveTopology::TriangleList,
+                     .front_face = gpu::FrontFace::Ccw,
+                     .cull_mode = gpu::CullMode::None},
+       .depth_stencil = gpu::DepthStencilState{.format = DEPTH,
+                                               .depth_write_enabled = true,
+                                               .depth_compare = gpu::CompareFunction::Less,
+                                               .depth_bias = bias.constant,
+                                               .depth_bias_slope_scale = bias.slope_scale,
+                                               .depth_bias_clamp = bias.clamp},
+       .multisample = {.count = 1}});
+}
+
+std::vector<LampShadowLayer> lamp_caster_pipelines(const gpu::Texture& atlas, const Gpu& g,
+                                                   uint32_t n) {
+  std::vector<LampShadowLayer> out;
+  for (uint32_t i = 0; i < n; ++i) {
+    LampShadowLayer l;
+    l.view = atlas.create_view({.dimension = gpu::TextureViewDimension::D2,
+                                .mip_level_count = 1,
+                                .base_array_layer = i,
+                                .array_layer_count = 1});
+    l.uniform = uniform(g.device, "lamp shadow caster", sizeof(ShadowU));
+    l.group = caster_group(g, "lamp shadow caster", l.uniform);
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+LampShadowDummy Gpu::lamp_shadow_dummy() {
+  LampShadowDummy d;
+  d.texture = depth_map(device, "lamp shadow dummy", 1, 1);
+  d.array_view = d.texture.create_view({.dimension = gpu::TextureViewDimension::D2Array});
+  d.uniform = uniform(device, "lamp shadow uniform", sizeof(SpotU));
+  return d;
+}
+
+ShadowMap& Gpu::init_car_shadow() {
+  return car_shadow.get([&] {
+    ShadowMap m;
+    m.map = depth_map(device, "car shadow map", SHADOW_SIZE, 1);
+    m.view = m.map.create_view();
+    m.uniform = uniform(device, "car shadow uniform", sizeof(ShadowU));
+    m.sampler = device.create_sampler(compare_sampler(""));
+    m.dummy = lamp_shadow_dummy();
+    m.group = sampling_group(*this, "car shadow map", m, m.dummy.array_view, m.dummy.uniform);
+    m.caster_group = caster_group(*this, "car shadow caster", m.uniform);
+    m.caster = shadow_pipeline(*this, "car shadow caster", {2, 2.0f, 0});
+    return m;
+  });
+}
+
+LampShadowAtlas& Gpu::init_lamp_shadows(uint32_t index) {
+  if (index > 2) {
+    std::fprintf(stderr, "lamp shadow atlas %u\n", index);
+    std::fflush(stderr);
+    std::_Exit(101);
+  }
+  return lamp_shadows[index].get([&] {
+    LampShadowAtlas a;
+    a.size = SPOT_SIZES[index];
+    a.atlas = depth_map(device, "lamp shadow atlas", a.size, SPOT_LAYERS);
+    a.array_view = a.atlas.create_view({.dimension = gpu::TextureViewDimension::D2Array});
+    a.uniform = uniform(device, "lamp shadow uniform", sizeof(SpotU));
+    const ShadowMap& car = init_car_shadow();
+    a.group = sampling_group(*this, "lamp shadows", car, a.array_view, a.uniform);
+    a.layers = lamp_caster_pipelines(a.atlas, *this, SPOT_LAYERS);
+    a.caster = shadow_pipeline(*this, "lamp shadow caster", {1, 1.5f, 0});
+    return a;
+  });
+}
+
+FogShadowMap& Gpu::init_fog_shadow() {
+  return fog_shadow.get([&] {
+    FogShadowMap f;
+    f.map = depth_map(device, "fog shadow map", SHAFT_SIZE, 1);
+    f.view = f.map.create_view();
+    f.uniform = uniform(device, "fog shadow uniform", sizeof(ShadowU));
+    f.sampler = device.create_sampler(compare_sampler("fog shadow"));
+    f.caster_group = caster_group(*this, "fog shadow caster", f.uniform);
+    f.caster = shadow_pipeline(*this, "fog shadow caster", {2, 2.0f, 0});
+    return f;
+  });
+}
+
+}  // namespace kelvview::render
