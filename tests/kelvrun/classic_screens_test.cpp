@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
+#include "kelvrun/front/classic/gfx_pages.hpp"
 #include "kelvrun/front/classic/menu_fx.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/classic/slide_fx.hpp"
@@ -275,7 +278,9 @@ TEST_F(ClassicScreens, DialScreensDrawTheirSpritesAtTheirSlots) {
       {Screen::Main, 0, 3, "msel"},      {Screen::Main, 0, 7, "tmul"},
       {Screen::Single, 10, 4, "singl"},  {Screen::Single, 10, 10, "info1"},
       {Screen::Single, 10, 9, "tghos"},  {Screen::Options, 7, 2, "opt"},
-      {Screen::Options, 7, 10, "difin"},
+      {Screen::Options, 7, 10, "difin"}, {Screen::Graphics, 5, 3, "scr4"},
+      {Screen::Sound, 6, 4, "snd1"},     {Screen::Sound, 6, 14, "sndc"},
+      {Screen::Controls, 8, 4, "selco"},
   };
   for (const Case& c : cases) {
     const auto layer = draw(c.screen);
@@ -476,4 +481,80 @@ TEST(CarPreview, WindowBoxStretchesOrKeepsTheMenuShape) {
   EXPECT_FLOAT_EQ(keep[0], 266 * 1.8f + 64);
   EXPECT_FLOAT_EQ(keep[1], 28 * 1.8f);
   EXPECT_FLOAT_EQ(keep[2], 322 * 1.8f);
+}
+
+TEST(GfxPages, RowFilterFollowsTheGraphicsMode) {
+  using kelvview::render::GraphicsMode;
+  Settings s = Settings::defaults();
+  s.view.graphics_mode = GraphicsMode::Classic;
+  const std::vector<GfxRow> classic = gfx_rows(GFX_PAGES[DETAIL_PAGE].rows, s);
+  EXPECT_EQ(classic, (std::vector<GfxRow>{GfxRow::GraphicsMode, GfxRow::ModeSwitch, GfxRow::Fog}));
+  EXPECT_EQ(gfx_rows(GFX_PAGES[3].rows, s),
+            (std::vector<GfxRow>{GfxRow::CamStart, GfxRow::CamMirror, GfxRow::CamFreeLook}));
+  EXPECT_EQ(gfx_rows_upto(GFX_PAGES[3].rows, s, 2),
+            (std::vector<GfxRow>{GfxRow::CamStart, GfxRow::CamMirror}));
+  s.view.graphics_mode = GraphicsMode::Remaster;
+  s.view.render_aa = kelvview::render::RenderAaKind::Off;
+  s.view.post_aa = kelvview::render::PostAaKind::Fxaa;
+  const auto display = gfx_rows(GFX_PAGES[1].rows, s);
+  EXPECT_EQ(display.size(), GFX_PAGES[1].rows.size() - 1) << "Render AA strength hidden";
+  EXPECT_EQ(std::count(display.begin(), display.end(), GfxRow::PostAaStrength), 1);
+  // The Screen page stops at Detail mode unless it is Custom.
+  s.detail_mode = 1;
+  const auto screen = gfx_page_list(SCREEN_PAGE, s);
+  ASSERT_EQ(screen.size(), SCREEN_CUSTOM_AFTER);
+  EXPECT_EQ(screen.back(), GfxRow::DetailMode);
+  s.detail_mode = CUSTOM_DETAIL;
+  EXPECT_EQ(gfx_page_list(SCREEN_PAGE, s).size(), GFX_PAGES[SCREEN_PAGE].rows.size());
+}
+
+TEST(GfxPages, ScrollWindow) {
+  struct Case {
+    size_t n, s, cursor, first;
+  };
+  const Case cases[] = {
+      {20, 15, 18, 5},  // row 17 selected: rows 5..19, hidden above only
+      {20, 15, 0, 0},   // on the tabs
+      {20, 15, 21, 5},  // on the buttons: held at the end
+      {8, 8, 7, 0},     // everything shown
+      {20, 15, 10, 2},  // row 9 in the middle
+      {0, 0, 1, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(gfx_first_row(c.n, c.s, c.cursor), c.first) << c.n << " " << c.cursor;
+}
+
+TEST(SoundScreen, VolumeNeedleTurns) {
+  struct Case {
+    float percent, turn;  // the needle's angle in 4096ths of a turn
+  };
+  for (const Case c : {Case{0, 4912}, Case{100, 1528}, Case{50, 3220}}) {
+    const auto p = volume_needle(c.percent, 100, 100);
+    const float a = c.turn * 2 * std::numbers::pi_v<float> / 4096;
+    EXPECT_NEAR(p[1][0], 100 - 40 * std::cos(a), 1e-3) << c.percent;
+    EXPECT_NEAR(p[1][1], 100 + 33.333f * std::sin(a), 1e-3) << c.percent;
+  }
+}
+
+TEST(SoundScreen, Latin1Fold) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Speakers", "Speakers"},       {"Realtek \xC2\xB7 HDMI", "Realtek - HDMI"},
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"}, {"\xE2\x80\x94 \xF0\x9F\x8E\xA7", "? ?"},
+      {"bad \xC3", "bad ?"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(latin1_fold(in), out) << in;
+}
+
+TEST_F(ClassicScreens, NotAppliedShowsOnlyWithAPendingDisplayChange) {
+  auto vertices = [&] {
+    const auto layers = draw_screen(g, 1280, 720);
+    return layers.empty() ? size_t(0) : std::get<kelvview::ui::UiLayer>(layers[0]).vertices.size();
+  };
+  draw(Screen::Graphics);
+  g.display_snapshot->page = 1;
+  const size_t applied = vertices();
+  g.display_snapshot->display.vsync = !g.settings.vsync;
+  EXPECT_GT(vertices(), applied) << "the pending change shows a note";
+  g.display_snapshot->display.vsync = g.settings.vsync;
+  EXPECT_EQ(vertices(), applied);
 }

@@ -79,6 +79,36 @@ constexpr SpriteSpec SPRITES[] = {
     {"caa", 60, 12, 1},
     {"cag", 60, 12, 1},
     {"tman", 60, 16, 8},
+    // The graphics, sound and controls screens.
+    {"scr4", 160, 32, 1},
+    {"scr2", 160, 32, 1},
+    {"scr3", 160, 32, 1},
+    {"snd1", 100, 80, 1},
+    {"snd4", 100, 80, 1},
+    {"snd3", 150, 40, 1},
+    {"sndm", 40, 16, 1},
+    {"sndt", 600, 110, 1},
+    {"snda", 200, 12, 1},
+    {"sndc", 200, 12, 1},
+    {"tsfx", 96, 20, 8},
+    {"tcdm", 96, 20, 8},
+    {"tcdl", 96, 20, 8},
+    {"sndb", 96, 20, 8},
+    {"sndak", 60, 16, 2},
+    {"sndck", 60, 16, 2},
+    {"sndtk", 60, 16, 2},
+    {"selco", 150, 20, 2},
+    {"ctrla", 200, 18, 1},
+    {"ctrlb", 120, 18, 1},
+    {"tlef", 96, 16, 8},
+    {"trig", 96, 16, 8},
+    {"tacc", 96, 16, 8},
+    {"tbre", 96, 16, 8},
+    {"tgup", 96, 16, 8},
+    {"tgdo", 96, 16, 8},
+    {"thbr", 96, 16, 8},
+    {"tsht", 96, 16, 8},
+    {"tmenu", 96, 16, 8},
 };
 
 // A 3 x 5 pixel font for the labels: rows top to bottom, bit 2 the left
@@ -187,6 +217,30 @@ std::vector<uint8_t> sprpos() {
       {15, {136, 284}}, {16, {232, 284}}, {17, {140, 120}}, {18, {140, 168}}, {19, {140, 146}},
       {24, {427, 310}}, {30, {427, 161}}};
   for (auto [slot, s] : car) put(v, 3, slot, s);
+  // The graphics, sound and controls screens: title and box, then their own.
+  for (uint32_t set : {5u, 6u, 8u}) {
+    put(v, set, 2, {40, 14});
+    put(v, set, 3, {460, 14});
+  }
+  put(v, 5, 4, {40, 96});
+  put(v, 5, 24, {190, 13}, false);  // value column offset, row pitch
+  const std::pair<uint32_t, Slot> sound[] = {
+      {4, {40, 90}},    {5, {180, 90}},   {6, {440, 90}},   {8, {300, 175}},
+      {9, {360, 175}},  {10, {330, 115}}, {12, {20, 215}},  {13, {20, 203}},
+      {14, {300, 203}}, {15, {40, 175}},  {16, {180, 175}}, {17, {330, 90}},
+      {18, {330, 140}}, {19, {440, 140}}, {20, {440, 158}}, {21, {440, 176}}};
+  for (auto [slot, s] : sound) put(v, 6, slot, s);
+  put(v, 6, 11, {20, 170}, false);  // the song table's origin
+  put(v, 6, 24, {90, 150}, false);  // the dial centres
+  put(v, 6, 25, {230, 150}, false);
+  put(v, 8, 4, {40, 60});
+  put(v, 8, 21, {20, 40}, false);  // layout names: offset from slot 4
+  put(v, 8, 22, {16, 14}, false);  // radius * 8, pitch
+  put(v, 8, 24, {40, 150}, false);
+  put(v, 8, 25, {300, 150}, false);
+  for (uint32_t i = 0; i < 10; ++i) put(v, 8, 5 + i, {50, int32_t(150 + 22 * i)});
+  put(v, 8, 29, {10, 0}, false);  // the task label's offset
+  put(v, 8, 30, {0, 22}, false);  // the task row pitch
   std::vector<uint8_t> out;
   out.reserve(v.size() * 4);
   for (int32_t x : v)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,16 @@ std::vector<std::array<int32_t, 2>> gauge_mask(float v);
 bool over_league_limit(const Game& game, size_t car);
 
 void draw_classic_track(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_graphics(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_sound(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_controls(Game& game, kelvview::ui::Batch& batch);
+
+// A text in the classic font's characters: U+00B7 becomes "-", the rest of
+// Latin-1 stays, everything above it becomes "?".
+std::string latin1_fold(std::string_view text);
+// The sound screen's volume needle for a volume in percent on the dial at
+// (cx, cy): the two base points, the tip and the tail.
+std::array<kelvview::ui::Point, 4> volume_needle(float percent, float cx, float cy);
 void draw_classic_car(Game& game, kelvview::ui::Batch& batch);
 
 }  // namespace kelvrun::front

@@ -24,6 +24,12 @@ ClassicDraw classic_screen(Screen s) {
       return draw_classic_track;
     case Screen::Car:
       return draw_classic_car;
+    case Screen::Graphics:
+      return draw_classic_graphics;
+    case Screen::Sound:
+      return draw_classic_sound;
+    case Screen::Controls:
+      return draw_classic_controls;
     default:
       return nullptr;
   }

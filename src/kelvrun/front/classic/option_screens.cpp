@@ -1,0 +1,326 @@
+// The classic graphics, sound and controls screens: the paged option list,
+// the two volume dials with the song table and the output line, and the key
+// of every car task of the chosen layout. They only draw what the Game holds.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "kelv-data/num.hpp"
+#include "kelvrun/controls.hpp"
+#include "kelvrun/front/classic/classic_menu.hpp"
+#include "kelvrun/front/classic/classic_screens.hpp"
+#include "kelvrun/front/classic/gfx_pages.hpp"
+#include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/menu_text.hpp"
+#include "kelvrun/front/option_rows.hpp"
+#include "kelvview/ui/atlas_keys.hpp"
+
+namespace kelvrun::front {
+
+using kelv_data::num::sat_cast;
+using kelvview::ui::Batch;
+using kelvview::ui::Colour;
+
+namespace {
+
+constexpr uint32_t GRAPHICS_SET = 5, SOUND_SET = 6, CONTROLS_SET = 8;
+constexpr size_t SOUND_DEVICE = 4;
+
+Colour dimmed(Colour c, bool dim) {
+  if (dim) c[3] = 0.45f;
+  return c;
+}
+
+// A text on a highlight bar (x - 4, y - 1, width + 8, 12).
+void on_bar(Batch& batch, std::string_view text, float x, float y, Colour bar, Colour ink) {
+  const float w = batch.classic_menu_text_width(text, 1.0f);
+  batch.rect(x - 4, y - 1, w + 8, 12, bar);
+  batch.classic_menu_text(text, x, y, 1.0f, ink);
+}
+
+// Words in a row from x, the current one black on a bar of the colour.
+void draw_words(Batch& batch, std::span<const std::string> words, size_t current, float x, float y,
+                Colour colour) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i == current)
+      on_bar(batch, words[i], x, y, colour, dimmed(MENU_PALETTE[4], colour[3] < 1.0f));
+    else
+      batch.classic_menu_text(words[i], x, y, 1.0f, colour);
+    x += batch.classic_menu_text_width(words[i], 1.0f) + 16;
+  }
+}
+
+}  // namespace
+
+std::string latin1_fold(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t b = uint8_t(text[i]);
+    uint32_t cp = b;
+    size_t n = 1;
+    if (b >= 0xF0) {
+      cp = 0x10000, n = 4;
+    } else if (b >= 0xE0) {
+      cp = 0x800, n = 3;
+    } else if (b >= 0xC0 && i + 1 < text.size()) {
+      cp = (uint32_t(b & 0x1F) << 6) | (uint8_t(text[i + 1]) & 0x3F), n = 2;
+    } else if (b >= 0x80) {
+      cp = 0xFFFD;  // a stray continuation byte
+    }
+    i = std::min(text.size(), i + n);
+    if (cp == 0xB7) {
+      out += '-';
+    } else if (cp < 0x80) {
+      out += char(cp);
+    } else if (cp < 0x100) {
+      out += char(0xC0 | (cp >> 6));
+      out += char(0x80 | (cp & 0x3F));
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+void draw_classic_graphics(Game& game, Batch& batch) {
+  game.draw_menu_background(batch, GRAPHICS_SET, {"opt", 2}, {"scr4", 3});
+  const int32_t k = int32_t(slide_phase(game));
+  const auto& sp = game.sprite_pos;
+  const float x4 = float(sp.x_at(k, GRAPHICS_SET, 4)), y4 = float(sp.y_at(k, GRAPHICS_SET, 4));
+  const float x24 = float(sp.x_at(k, GRAPHICS_SET, 24));
+  const float pitch = float(sp.y_at(k, GRAPHICS_SET, 24));
+  const DisplaySnapshot snap =
+      game.display_snapshot.value_or(snapshot_display_settings(game.settings));
+  Settings shown = game.settings;
+  snap.display.put(shown);
+  const size_t page = std::min<size_t>(snap.page, GFX_PAGES.size() - 1);
+  const size_t cursor = game.cursor;
+  const bool in_list = cursor > 0;
+  const Colour& orange = MENU_PALETTE[0];
+  const Colour& white = MENU_PALETTE[1];
+  const Colour& blue = MENU_PALETTE[2];
+  const Colour& lavender = MENU_PALETTE[3];
+  const Colour& black = MENU_PALETTE[4];
+
+  // Page tabs.
+  float tx = x4;
+  for (size_t i = 0; i < GFX_PAGES.size(); ++i) {
+    const std::string_view name = GFX_PAGES[i].name;
+    if (i == page)
+      on_bar(batch, name, tx, y4 - 20, in_list ? orange : white, black);
+    else
+      batch.classic_menu_text(name, tx, y4 - 20, 1.0f, in_list ? blue : lavender);
+    tx += batch.classic_menu_text_width(name, 1.0f) + 30;
+  }
+
+  // Rows.
+  const std::vector<GfxRow> rows = gfx_page_list(page, game.settings);
+  const size_t n = rows.size();
+  const size_t s = page == SCREEN_PAGE ? n : std::min(GFX_LIST_ROWS, n);
+  const size_t first = gfx_first_row(n, s, cursor);
+  for (size_t i = 0; i < s && first + i < n; ++i) {
+    const GfxRow row = rows[first + i];
+    const float y = y4 + float(i) * pitch;
+    const bool selected = cursor == first + i + 1;
+    const bool dim = gfx_row_dimmed(row, game.settings);
+    const OptionRowView view = classic_option_lines(game, row, shown);
+    batch.classic_menu_text(view.caption, x4, y, 1.0f, dimmed(selected ? white : blue, dim));
+    const float xv = x4 + x24;
+    const Colour value = dimmed(selected ? white : orange, dim);
+    if (const auto* bar = std::get_if<OptionRowView::Slider>(&view.value)) {
+      const float f = std::clamp(bar->level, 0.0f, 1.0f);
+      Colour track = value;
+      track[3] *= 0.35f;
+      batch.rect(xv, y + 4, 120, 3, track);
+      batch.rect(xv, y + 4, 120 * f, 3, value);
+      batch.rect(xv + 120 * f - 2, y, 4, 11, value);
+      batch.classic_menu_text(bar->text, xv + 132, y, 1.0f, value);
+    } else if (const auto* sw = std::get_if<OptionRowView::Switch>(&view.value)) {
+      const std::array<std::string, 2> words = {"Off", "On"};
+      draw_words(batch, words, sw->on ? 1 : 0, xv, y, value);
+    } else if (const auto* choice = std::get_if<OptionRowView::Choice>(&view.value)) {
+      draw_words(batch, choice->words, choice->index, xv, y, value);
+    }
+  }
+  if (first > 0) batch.classic_menu_text("^", x4 - 18, y4, 1.0f, blue);
+  if (first + s < n) batch.classic_menu_text("v", x4 - 18, y4 + float(s - 1) * pitch, 1.0f, blue);
+
+  // Help lines.
+  const bool remaster =
+      game.settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+  const auto help = option_help(remaster, cursor, batch, snap.button, page, rows, true);
+  const float hy = y4 + float(s) * pitch + 6;
+  if (page == SCREEN_PAGE) {
+    const bool fits = hy + 12 * float(help.size()) + 14 <= 392;
+    if (fits)
+      for (size_t i = 0; i < help.size(); ++i)
+        batch.classic_menu_text(help[i], x4, hy + 12 * float(i), 1.0f, blue);
+    const float ky = fits ? hy + 12 * float(help.size()) + 4 : hy + 2;
+    batch.classic_menu_text("arrows: change    esc: back", x4, ky, 1.0f, blue);
+    return;
+  }
+  for (size_t i = 0; i < help.size(); ++i)
+    batch.classic_menu_text(help[i], x4, hy + 12 * float(i), 1.0f, blue);
+
+  // Buttons.
+  float bx = x4;
+  const bool on_buttons = cursor == n + 1;
+  for (size_t i = 0; i < GFX_BUTTONS.size(); ++i) {
+    if (on_buttons && i == snap.button)
+      on_bar(batch, GFX_BUTTONS[i], bx, 346, white, black);
+    else
+      batch.classic_menu_text(GFX_BUTTONS[i], bx, 346, 1.0f, lavender);
+    bx += batch.classic_menu_text_width(GFX_BUTTONS[i], 1.0f) + 30;
+  }
+  if (not_applied(snap, game.settings))
+    batch.classic_menu_text("(not applied yet)", bx + 10, 346, 1.0f, orange);
+  batch.classic_menu_text("arrows: change    enter: select    esc: save, back", x4, 366, 1.0f,
+                          blue);
+}
+
+std::array<kelvview::ui::Point, 4> volume_needle(float percent, float cx, float cy) {
+  const float a = (percent * -33.84f + 4912.0f) * 2.0f * std::numbers::pi_v<float> / 4096.0f;
+  const float s = std::sin(a), c = std::cos(a);
+  return {{{cx - 5 * c - 3 * s, cy + 0.8333f * (5 * s - 3 * c)},
+           {cx - 40 * c, cy + 33.333f * s},
+           {cx - 5 * c + 3 * s, cy + 0.8333f * (5 * s + 3 * c)},
+           {cx + 10 * c, cy - 8.333f * s}}};
+}
+
+void draw_classic_sound(Game& game, Batch& batch) {
+  game.draw_menu_background(batch, SOUND_SET, {"opt", 2}, {"scr2", 3});
+  const int32_t k = int32_t(slide_phase(game));
+  const auto& sp = game.sprite_pos;
+  const auto x = [&](uint32_t slot) { return float(sp.x_at(k, SOUND_SET, slot)); };
+  const auto y = [&](uint32_t slot) { return float(sp.y_at(k, SOUND_SET, slot)); };
+  const size_t cursor = game.cursor;
+
+  // The output device line.
+  constexpr std::string_view LABEL = "Sound device:";
+  batch.classic_menu_text(LABEL, 6, 66, 1.0f, MENU_PALETTE[cursor == SOUND_DEVICE ? 1 : 2]);
+  const SoundOutputs outs = game.sound_outputs();
+  bool available = !outs.no_output;
+  for (const auto& e : outs.entries)
+    if (e.selected) available = e.state != SoundOutputRow::State::Unavailable;
+  std::string name = latin1_fold(outs.current);
+  if (!available) name += " (not available)";
+  const float nx = 6 + batch.classic_menu_text_width(LABEL, 1.0f) + 24;
+  name = fit_text(batch, name, 560 - nx, false);
+  if (cursor == SOUND_DEVICE && available) {
+    on_bar(batch, name, nx, 66, MENU_PALETTE[1], MENU_PALETTE[4]);
+  } else {
+    batch.classic_menu_text(name, nx, 66, 1.0f, MENU_PALETTE[available ? 0 : 3]);
+  }
+  if (cursor == SOUND_DEVICE) {
+    const float w = batch.classic_menu_text_width(name, 1.0f);
+    draw_step_arrows(float(game.clock), batch, nx + std::floor(w / 2), 66, w, !outs.at_first,
+                     !outs.at_last);
+  }
+
+  const std::pair<std::string_view, uint32_t> fixed[] = {{"snd1", 4},  {"snd4", 5}, {"snd3", 6},
+                                                         {"sndm", 8},  {"sndm", 9}, {"sndt", 12},
+                                                         {"snda", 13}, {"sndc", 14}};
+  for (auto [name_, slot] : fixed) game.draw_menu_sprite(batch, SOUND_SET, slot, name_, 0);
+  game.draw_menu_sprite(batch, SOUND_SET, 10, "onoff",
+                        sat_cast<uint32_t>(std::round(game.loop_roll)));
+  const std::array<std::string_view, 4> labels = {"tsfx", "tcdm", "tcdl", "sndb"};
+  for (uint32_t i = 0; i < labels.size(); ++i)
+    game.draw_menu_sprite(batch, SOUND_SET, 15 + i, labels[i],
+                          cursor == i ? roll_frame(game.screen_time) : 0);
+  const uint32_t on_table = cursor == 3 ? 1 : 0;
+  game.draw_menu_sprite(batch, SOUND_SET, 19, "sndak", on_table);
+  game.draw_menu_sprite(batch, SOUND_SET, 20, "sndck", on_table);
+  game.draw_menu_sprite(batch, SOUND_SET, 21, "sndtk", on_table);
+
+  // The volume dials' needles.
+  const std::array<std::pair<uint32_t, uint32_t>, 2> dials = {
+      {{game.settings.sfx_volume, 24}, {game.settings.music_volume, 25}}};
+  for (size_t i = 0; i < dials.size(); ++i) {
+    const auto p = volume_needle(float(dials[i].first), x(dials[i].second), y(dials[i].second));
+    const Colour c = MENU_PALETTE[cursor == i ? 1 : 0];
+    batch.triangle(p[0], p[1], p[2], c);
+    batch.triangle(p[0], p[2], p[3], c);
+  }
+
+  // The song table: three rows round the scroll position, the track's name
+  // and six flip counters.
+  const float x11 = x(11), y11 = y(11);
+  constexpr std::array<std::array<float, 2>, 3> OFFSETS = {{{-28, -32}, {2, -2}, {32, 28}}};
+  const size_t scroll = 0;
+  const std::array<float, 3> bases = {x11 + 236, x11 + 357, x11 + 413};
+  const std::string numa = kelvview::ui::atlas_key::menu_sprite("numa", 0);
+  const std::string numb = kelvview::ui::atlas_key::menu_sprite("numb", 0);
+  const auto strip_width = [&](const std::string& key) {
+    const auto r = game.ui ? game.ui->atlas_rect(key) : std::nullopt;
+    return r ? float(r->w) : 0.0f;
+  };
+  const float numa_w = strip_width(numa), numb_w = strip_width(numb);
+  for (size_t r = 0; r < 3; ++r) {
+    if (scroll + r < 1 || scroll + r - 1 >= game.tracks.size()) continue;
+    const TrackInfo& t = game.tracks[scroll + r - 1];
+    batch.classic_menu_text(t.name, x11 + 73, y11 + 93 + OFFSETS[r][0], 1.0f,
+                            MENU_PALETTE[cursor == 3 ? 1 : 0]);
+    const float cy = y11 + 93 + OFFSETS[r][1];
+    for (size_t c = 0; c < 6; ++c) {
+      const float bx = bases[c / 2] + (c % 2 == 0 ? 24.0f : 0.0f);
+      const auto src = flip_rows(0.0f);  // the counters stand at 0
+      batch.image_part(numa, 0, float(src[1]), numa_w, 21, bx + 6, cy);
+      batch.image_part(numb, 0, float(src[0]), numb_w, 21, bx, cy);
+    }
+  }
+}
+
+void draw_classic_controls(Game& game, Batch& batch) {
+  game.draw_menu_background(batch, CONTROLS_SET, {"opt", 2}, {"scr3", 3});
+  const auto& layouts = game.controls.layouts;
+  if (layouts.empty()) return;
+  const size_t selected = std::min(game.controls.active, layouts.size() - 1);
+  const int32_t k = int32_t(slide_phase(game));
+  const auto& sp = game.sprite_pos;
+  const auto x = [&](uint32_t slot) { return float(sp.x_at(k, CONTROLS_SET, slot)); };
+  const auto y = [&](uint32_t slot) { return float(sp.y_at(k, CONTROLS_SET, slot)); };
+  const bool focus = game.controls_mode;
+  game.draw_menu_sprite(batch, CONTROLS_SET, 4, "selco", focus ? 1 : 0);
+
+  const int64_t radius = int64_t(std::trunc(x(22) * 0.125f));
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    const int64_t d = int64_t(i) - int64_t(selected);
+    if (std::abs(d) > radius) continue;
+    batch.classic_menu_text(layouts[i].name, x(4) + x(21), y(4) + y(21) + float(d) * y(22), 1.0f,
+                            MENU_PALETTE[i == selected ? 1 : 0]);
+  }
+
+  constexpr std::array<std::string_view, 10> CLASSIC_LABELS = {
+      "tlef", "trig", "tacc", "tbre", "tgup", "tgdo", "thorn", "thbr", "tsht", "tmenu"};
+  const float t = game.screen_time;
+  for (size_t i = 0; i < CLASSIC_LABELS.size(); ++i) {
+    const float ry = y(24) + float(i) * y(30);
+    batch.menu_sprite("ctrla", 0, x(24), ry);
+    batch.menu_sprite("ctrlb", 0, x(25), ry);
+    const uint32_t frame =
+        focus && game.cursor == i
+            ? std::min(sat_cast<uint32_t>(
+                           std::sin(t * 2.0f * std::numbers::pi_v<float> / 0.512f) * 3.5f + 3.5f),
+                       7u)
+            : 0u;
+    const float lx = x(24) + x(29);
+    if (!game.draw_slide(batch, CONTROLS_SET, uint32_t(i + 5), CLASSIC_LABELS[i], frame, lx, ry))
+      batch.menu_sprite(CLASSIC_LABELS[i], frame, lx, ry);
+    const size_t task = controls::CLASSIC_TASKS[i];
+    if (game.bind_capture && game.bind_capture->task == task) {
+      if (sat_cast<uint32_t>(3 * t) % 2 == 0)
+        batch.classic_menu_text("?", x(25) + 44, ry + 4, 1.0f, MENU_PALETTE[1]);
+    } else {
+      const auto& b = layouts[selected].keys[task];
+      batch.classic_menu_text(b ? controls::key_name(*b) : std::string("-"), x(25) + 44, ry + 4,
+                              1.0f, MENU_PALETTE[0]);
+    }
+  }
+}
+
+}  // namespace kelvrun::front
