@@ -52,6 +52,12 @@ void apply_options(Game& g, const Options& o, Screen screen) {
   else if (g.settings.track < g.tracks.size())
     g.settings.laps = g.tracks[g.settings.track].laps;
   if (o.difficulty) g.settings.difficulty = *o.difficulty;
+  if (o.remaster) g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  if (o.hiscores)
+    g.set_hiscores_dir(*o.hiscores, o.player_name);
+  else if (o.player_name)
+    g.settings.player_name = *o.player_name;
+  if (o.load_progress) g.load_progress_override = *o.load_progress;
 }
 
 }  // namespace
@@ -87,17 +93,14 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--league", o.league},
       {"--locked", bool(o.locked)},
       {"--league-name", bool(o.league_name)},
-      {"--player-name", bool(o.player_name)},
       {"--team", bool(o.team)},
       {"--stats", bool(o.stats)},
-      {"--hiscores", bool(o.hiscores)},
       {"--leagues", bool(o.leagues)},
       {"--demos", bool(o.demos)},
       {"--league-div", bool(o.league_div)},
       {"--season-end", bool(o.season_end)},
       {"--sound-devices", bool(o.sound_devices)},
       {"--sound-device", bool(o.sound_device)},
-      {"--remaster", o.remaster},
       {"--colour-grade", o.colour_grade},
       {"--no-hdr", o.no_hdr},
       {"--motion-blur", o.motion_blur},
@@ -155,7 +158,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--keys", !o.keys.empty()},
       {"--leave-time", bool(o.leave_time)},
       {"--pause-hold", bool(o.pause_hold)},
-      {"--load-progress", bool(o.load_progress)},
       {"--mode-dissolve", bool(o.mode_dissolve)},
       {"--car-a", bool(o.car_a)},
       {"--car-b", bool(o.car_b)},

@@ -98,8 +98,8 @@ TEST(Shot, FailuresWriteNoPicture) {
   };
   const Case cases[] = {
       {{"--shot", "race", png.string()}, "--shot race is not available in this build yet\n"},
-      {{"--shot", "main", png.string(), "--remaster"},
-       "--remaster is not available in this build yet\n"},
+      {{"--shot", "main", png.string(), "--colour-grade"},
+       "--colour-grade is not available in this build yet\n"},
       // Beyond every adapter's texture limit, yet small enough for memory.
       {{"--shot", "main", png.string(), "--size", "100000x1"}, ""},
   };

@@ -28,6 +28,7 @@
 #include "kelvrun/front/race_load.hpp"
 #include "kelvrun/front/race_play.hpp"
 #include "kelvrun/front/race_setup.hpp"
+#include "kelvrun/front/screen_models.hpp"
 #include "kelvrun/front/settings.hpp"
 #include "kelvrun/front/sound_outputs.hpp"
 #include "kelvrun/front/tables.hpp"
@@ -209,6 +210,11 @@ struct Game {
   std::optional<AttractSnapshot> attract_snapshot;
   std::optional<size_t> race_track;  // the track of the last race entered
   bool loading_race = false;         // a race load runs
+  // The loading screen's model, replaced each time the screen becomes Loading.
+  std::optional<LoadingModel> loading_model;
+  // The modern car screen's shown top speed, acceleration and handling,
+  // easing towards the selected car's.
+  std::array<float, 3> dial_stats{};
 
   // ---- dialogs ----
   bool quit_confirm = false;
@@ -317,6 +323,8 @@ struct Game {
   // ---- rankings ----
   RankView rank_view;
   std::optional<hiscore::HiscoreTable> rank_table;
+  // One summary per circuit (three on the league tab) in the modern menus.
+  std::vector<RankCard> rank_cards;
   // The rankings screen's table for its current choices.
   void load_rankings();
   // A hiscore table and its default table; the folder is hiscores_override

@@ -141,7 +141,10 @@ void Game::set_screen(Screen target, std::optional<size_t> cursor_to) {
   rolls[0] = settings.manual ? 0.0f : 7.0f;
   rolls[1] = settings.record_race ? 0.0f : 7.0f;
   rolls[2] = settings.catchup ? 0.0f : 7.0f;
-  if (target == Screen::Loading) frozen = false;
+  if (target == Screen::Loading) {
+    frozen = false;
+    loading_model = LoadingModel::build(*this);
+  }
 
   cursor = 0;
   previous_car = settings.car;

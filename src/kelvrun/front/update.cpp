@@ -41,8 +41,14 @@ void Game::update(float dt, const HeldKeys& keys) {
   // The track and car photos fade in at 3 a second.
   if (screen == Screen::Track || screen == Screen::Car) pic_alpha = std::min(pic_alpha + 3.0f * dt, 1.0f);
 
-  // (The per-screen menu animations, the garage prefetch and the car
-  // screen's gauges run here.)
+  // (The per-screen menu animations and the garage prefetch run here.)
+  // The modern car screen's dials ease towards the selected car.
+  if (screen == Screen::Car && settings.car < cars.size()) {
+    const CarInfo& c = cars[settings.car];
+    const float k = 1.0f - std::exp(-5.0f * dt);
+    const std::array<float, 3> target = {c.top_speed, c.acceleration, c.handling};
+    for (size_t i = 0; i < 3; ++i) dial_stats[i] += (target[i] - dial_stats[i]) * k;
+  }
 
   if (display_revert.open()) {
     display_revert.seconds_left -= dt;

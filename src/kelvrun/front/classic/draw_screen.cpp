@@ -2,6 +2,7 @@
 
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/menu_modern/loading.hpp"
 
 namespace kelvrun::front {
 
@@ -56,13 +57,19 @@ kelvview::ui::Canvas classic_canvas(const Game& game) {
 }
 
 std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height) {
-  (void)width;
-  (void)height;
   const Screen s = game.screen;
   // The race arm: without a running race view there is nothing to show.
   if (is_race_screen(s)) return {};
   if (s == Screen::Analysis || s == Screen::Intro || s == Screen::LeagueMovie) return {};
-  if (game.modern_menus() && !always_classic(s)) return {};  // the modern screens' own functions
+  if (game.modern_menus() && !always_classic(s)) {
+    // The modern screens' own functions.
+    switch (s) {
+      case Screen::Loading:
+        return menu_modern::loading::draw_screen(game, width, height);
+      default:
+        return {};
+    }
+  }
   return classic_layers(game, classic_screen(s));
 }
 
