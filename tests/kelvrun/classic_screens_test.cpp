@@ -280,7 +280,8 @@ TEST_F(ClassicScreens, DialScreensDrawTheirSpritesAtTheirSlots) {
       {Screen::Single, 10, 9, "tghos"},  {Screen::Options, 7, 2, "opt"},
       {Screen::Options, 7, 10, "difin"}, {Screen::Graphics, 5, 3, "scr4"},
       {Screen::Sound, 6, 4, "snd1"},     {Screen::Sound, 6, 14, "sndc"},
-      {Screen::Controls, 8, 4, "selco"},
+      {Screen::Controls, 8, 4, "selco"}, {Screen::Multi, 9, 5, "tcrea"},
+      {Screen::Credits, 18, 3, "credi"},
   };
   for (const Case& c : cases) {
     const auto layer = draw(c.screen);
@@ -557,4 +558,48 @@ TEST_F(ClassicScreens, NotAppliedShowsOnlyWithAPendingDisplayChange) {
   EXPECT_GT(vertices(), applied) << "the pending change shows a note";
   g.display_snapshot->display.vsync = g.settings.vsync;
   EXPECT_EQ(vertices(), applied);
+}
+
+TEST(CreditsScreen, HeadingsStandBetweenBlankLines) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<uint32_t> counts;
+  };
+  const Case cases[] = {
+      {{"A", "Cast:", "B"}, {0, 2, 4}},
+      {{"Cast:", "A"}, {0, 2}},
+      {{"Code:", "A", "B", "Art:", "C"}, {0, 2, 3, 5, 7}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(credit_counts(c.lines), c.counts);
+}
+
+TEST(ResultsScreen, RaceValues) {
+  struct Case {
+    std::optional<uint32_t> time;
+    bool first;
+    std::optional<uint32_t> leader, out_lap;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {83450, true, 83450, std::nullopt, " 1:23,45"},
+      {84650, false, 83450, std::nullopt, "+0:01,20"},
+      {84650, false, std::nullopt, std::nullopt, " 1:24,65"},  // the winner has no time
+      {80000, false, 83450, std::nullopt, "+0:00,00"},
+      {std::nullopt, false, 83450, 3, "OUT lap 3"},
+      {std::nullopt, false, 83450, std::nullopt, "--"},
+  };
+  for (const Case& c : cases) {
+    ClassRow row;
+    row.time = c.time;
+    EXPECT_EQ(result_race_value(row, c.first, c.leader, c.out_lap), c.text);
+  }
+}
+
+TEST_F(ClassicScreens, MultiMessageShowsBelowTheButtons) {
+  const size_t plain = draw(Screen::Multi).vertices.size();
+  g.multi_text = "Multi player is not available yet.";
+  const auto layers = draw_screen(g, 1280, 720);
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_GT(std::get<kelvview::ui::UiLayer>(layers[0]).vertices.size(), plain);
 }

@@ -109,6 +109,13 @@ constexpr SpriteSpec SPRITES[] = {
     {"thbr", 96, 16, 8},
     {"tsht", 96, 16, 8},
     {"tmenu", 96, 16, 8},
+    // The credits and multi player screens.
+    {"credi", 160, 32, 1},
+    {"scr9", 160, 32, 1},
+    {"multi", 160, 32, 1},
+    {"scrb", 160, 32, 1},
+    {"tjoin", 96, 20, 8},
+    {"tcrea", 96, 20, 8},
 };
 
 // A 3 x 5 pixel font for the labels: rows top to bottom, bit 2 the left
@@ -241,6 +248,14 @@ std::vector<uint8_t> sprpos() {
   for (uint32_t i = 0; i < 10; ++i) put(v, 8, 5 + i, {50, int32_t(150 + 22 * i)});
   put(v, 8, 29, {10, 0}, false);  // the task label's offset
   put(v, 8, 30, {0, 22}, false);  // the task row pitch
+  for (uint32_t set : {9u, 18u}) {
+    put(v, set, 3, {40, 14});
+    put(v, set, 2, {460, 14});
+  }
+  put(v, 9, 4, {120, 150});
+  put(v, 9, 5, {120, 190});
+  put(v, 18, 24, {320, 70}, false);  // the credits' centre and first line
+  put(v, 18, 25, {0, 96}, false);    // eight line pitches
   std::vector<uint8_t> out;
   out.reserve(v.size() * 4);
   for (int32_t x : v)

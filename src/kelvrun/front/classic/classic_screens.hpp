@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kelvrun/front/classic/menu_fx.hpp"
+#include "kelvrun/front/race_play.hpp"
 #include "kelvview/ui/batch.hpp"
 
 namespace kelvrun::front {
@@ -49,9 +51,22 @@ std::vector<std::array<int32_t, 2>> gauge_mask(float v);
 bool over_league_limit(const Game& game, size_t car);
 
 void draw_classic_track(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_credits(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_multi(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_loading(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_results(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_graphics(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_sound(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_controls(Game& game, kelvview::ui::Batch& batch);
+
+// Where each credits line stands, in line pitches from the first: a heading
+// (a line ending in ":") after the first line has a blank line above it, and
+// every heading one below it.
+std::vector<uint32_t> credit_counts(std::span<const std::string> lines);
+// A results row's race value: the gap to the leader ("+"), its own time
+// (" "), "OUT lap {}" for a car knocked out, or "--".
+std::string result_race_value(const ClassRow& row, bool first, std::optional<uint32_t> leader,
+                              std::optional<uint32_t> knocked_out_lap);
 
 // A text in the classic font's characters: U+00B7 becomes "-", the rest of
 // Latin-1 stays, everything above it becomes "?".

@@ -27,6 +27,14 @@ ClassicDraw classic_screen(Screen s) {
       return draw_classic_car;
     case Screen::Graphics:
       return draw_classic_graphics;
+    case Screen::Credits:
+      return draw_classic_credits;
+    case Screen::Multi:
+      return draw_classic_multi;
+    case Screen::Loading:
+      return draw_classic_loading;
+    case Screen::Results:
+      return draw_classic_results;
     case Screen::Sound:
       return draw_classic_sound;
     case Screen::Controls:
