@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/menu_modern/rankings.hpp"
 
 namespace kelvrun::front {
 
@@ -55,7 +56,10 @@ void Game::enter_rankings() {
     rank_view.difficulty = settings.difficulty == 3 && !modern ? 0 : settings.difficulty;
     rank_view.laps = laps_column(settings.laps);
   }
-  if (modern) rank_view.style = 2;
+  if (modern) {
+    rank_view.style = 2;
+    rank_view.division = 2;
+  }
   load_rankings();
 }
 
@@ -67,7 +71,7 @@ void Game::load_rankings() {
   const uint32_t laps = RANK_LAPS[std::min<size_t>(rank_view.laps, RANK_LAPS.size() - 1)];
   rank_table =
       load_hiscore_table(kind, tracks[rank_view.track].name, laps, rank_view.difficulty).first;
-  // (The modern side panel's rows join here with the rankings screen.)
+  rank_cards = menu_modern::rankings::load_cards(*this);
 }
 
 }  // namespace kelvrun::front

@@ -3,6 +3,7 @@
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
+#include "kelvrun/menu_modern/rankings.hpp"
 
 namespace kelvrun::front {
 
@@ -74,6 +75,8 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
     switch (s) {
       case Screen::Loading:
         return menu_modern::loading::draw_screen(game, width, height);
+      case Screen::Rankings:
+        return menu_modern::rankings::draw_screen(game, width, height);
       default:
         return {};
     }
