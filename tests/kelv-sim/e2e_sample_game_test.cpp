@@ -48,7 +48,13 @@ TEST(E2eSampleGame, FilesParse) {
   ASSERT_TRUE(kelv_sample::write_sample_game(d.path()));
   const auto world = kelv_sim::world::World::load(d.path(), 1);
   ASSERT_TRUE(world) << world.error();
-  EXPECT_EQ(world->materials.size(), 2u);
+  ASSERT_EQ(world->materials.size(), 3u);
+  // The infield is grass, which throws grass from the wheels.
+  const auto infield = world->raycast({100, 10, 140}, {100, -10, 140});
+  ASSERT_TRUE(infield);
+  EXPECT_NEAR(infield->point.y, 0.0f, 1e-4f);
+  EXPECT_EQ(world->materials[infield->material].name, "grass");
+  EXPECT_EQ(world->materials[infield->material].contactanimid, 2u);
   // The ground is at y = 0 inside the arena, and walls stand at its edges.
   const auto ground = world->raycast({50, 10, 140}, {50, -10, 140});
   ASSERT_TRUE(ground);

@@ -253,7 +253,45 @@ std::string material_library() {
          "MaterialName wall\n"
          "sndcontact crash.wav 0 2 1 1\n"
          "bumpy 0\n"
-         "sparkanimid 2\n";
+         "sparkanimid 2\n"
+         "MaterialName grass\n"
+         "spinspeedlimit 4\n"
+         "bumpy 0\n"
+         "contactanimid 2\n"
+         "skidmark 0\n";
+}
+
+// The infield between the straights is grass: wheels on it throw grass and
+// leave footprints. It stays clear of the road by its width again.
+constexpr float GRASS_X0 = 68.0f, GRASS_X1 = 132.0f, GRASS_Z0 = 90.0f, GRASS_Z1 = 190.0f;
+
+// The arena: flat ground (asphalt, the infield patch grass) inside four walls.
+kelv_test::ColFile oval_col() {
+  constexpr float CELL = 4.0f, H = WALL_HEIGHT;
+  auto cells = [&](float extent) {
+    return uint16_t(2 * int(std::ceil((extent + 2 * CELL) / CELL / 2)));
+  };
+  kelv_test::ColBuilder b({-CELL, -CELL, -CELL}, 1.0f / CELL,
+                          {cells(ARENA_X), cells(H), cells(ARENA_Z)}, 1);
+  using kelv_data::Vec3;
+  // Ground rectangles, normal up: counter-clockwise seen from above.
+  auto ground = [&](float x0, float z0, float x1, float z1, uint16_t material) {
+    b.add_polygon(std::array{Vec3{x0, 0, z0}, Vec3{x0, 0, z1}, Vec3{x1, 0, z1}}, material);
+    b.add_polygon(std::array{Vec3{x0, 0, z0}, Vec3{x1, 0, z1}, Vec3{x1, 0, z0}}, material);
+  };
+  ground(0, 0, ARENA_X, GRASS_Z0, 0);
+  ground(0, GRASS_Z1, ARENA_X, ARENA_Z, 0);
+  ground(0, GRASS_Z0, GRASS_X0, GRASS_Z1, 0);
+  ground(GRASS_X1, GRASS_Z0, ARENA_X, GRASS_Z1, 0);
+  ground(GRASS_X0, GRASS_Z0, GRASS_X1, GRASS_Z1, 2);
+  // Walls, normals pointing into the arena.
+  const Vec3 g0{0, 0, 0}, g1{ARENA_X, 0, 0}, g2{ARENA_X, 0, ARENA_Z}, g3{0, 0, ARENA_Z};
+  auto up = [&](Vec3 p) { return Vec3{p[0], H, p[2]}; };
+  b.add_polygon(std::array{g0, g1, up(g1), up(g0)}, 1);
+  b.add_polygon(std::array{g1, g2, up(g2), up(g1)}, 1);
+  b.add_polygon(std::array{g2, g3, up(g3), up(g2)}, 1);
+  b.add_polygon(std::array{g3, g0, up(g0), up(g3)}, 1);
+  return b.build();
 }
 
 struct CarSpec {
@@ -361,8 +399,10 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
         !r)
       return r;
   if (auto r = w.text("Data/Material.mat", material_library()); !r) return r;
-  if (auto r = w.text("Tracks/Oval/oval.mat", "material asphalt\nmaterial wall\n"); !r) return r;
-  const kelv_test::ColFile col = kelv_test::arena_col(ARENA_X, ARENA_Z, WALL_HEIGHT, 4.0f);
+  if (auto r = w.text("Tracks/Oval/oval.mat", "material asphalt\nmaterial wall\nmaterial grass\n");
+      !r)
+    return r;
+  const kelv_test::ColFile col = oval_col();
   if (auto r = w.bytes("Tracks/Oval/oval.col", col.bytes()); !r) return r;
   if (auto r = w.text("Tracks/Oval/centre.mot", centreline()); !r) return r;
   if (auto r = w.bytes("Tracks/Oval/AI/ai.dat", ai_line()); !r) return r;
