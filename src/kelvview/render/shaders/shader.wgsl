@@ -1496,8 +1496,11 @@ fn lamp_layers_debug(p: vec3<f32>, n: vec3<f32>) -> vec3<f32> {
 @fragment
 fn fs_remaster(in: VsOut) -> @location(0) vec4<f32> {
   // 1. The normal, bent towards the eye at silhouettes.
+  // Branches on lit_draw (uniform) keep the pre-lit world's pixels from
+  // paying for the lit objects' materials.
   let has_n = dot(in.wnormal, in.wnormal) > 0.0;
-  let lit = g.ambient.w > 0.5 && has_n;
+  let lit_draw = g.ambient.w > 0.5;
+  let lit = lit_draw && has_n;
   let vd = normalize(g.cam_pos.xyz - in.wpos + vec3<f32>(0.0, 1e-9, 0.0));
   let ng = normalize(in.wnormal + vec3<f32>(0.0, 0.0, 1e-9));
   let n = normalize(ng + vd * max(0.0, 0.05 - dot(ng, vd)));
@@ -1508,20 +1511,24 @@ fn fs_remaster(in: VsOut) -> @location(0) vec4<f32> {
   // 2. Ambient: the sky's irradiance through the probe volume.
   var amb = g.ambient.rgb;
   var pc = vec4<f32>(0.0);
-  if (lit) {
+  if (lit_draw) {
     pc = probe_coord(in.wpos);
-    amb = probe_ambient(pc, n, sky_ambient(n));
+    amb = select(amb, probe_ambient(pc, n, sky_ambient(n)), has_n);
   }
 
   // 3. Texels and derivatives (uniform control flow).
-  var env_uv = in.env_uv;
-  if (has_flag(1u) && code < 8.5) {
-    env_uv = sphere_uv_world(in.wpos, n);
-  }
   let layer = layer_of(in.layer);
   var texel = textureSample(tex, qsamp, in.uv, layer);
-  let env_texel = textureSampleLevel(tex, samp, env_uv, layer_of(g.env.y), 0.0).rgb;
-  let nrm_texel = textureSample(tex, qsamp, in.uv, min(layer + 1, 511));
+  var env_texel = vec3<f32>(0.0);
+  var nrm_texel = vec4<f32>(0.0);
+  if (lit_draw) {
+    var env_uv = in.env_uv;
+    if (has_flag(1u) && code < 8.5) {
+      env_uv = sphere_uv_world(in.wpos, n);
+    }
+    env_texel = textureSampleLevel(tex, samp, env_uv, layer_of(g.env.y), 0.0).rgb;
+    nrm_texel = textureSample(tex, qsamp, in.uv, min(layer + 1, 511));
+  }
   let duv_x = dpdx(in.uv);
   let duv_y = dpdy(in.uv);
   let dp_x = dpdx(in.wpos);
@@ -1569,8 +1576,8 @@ fn fs_remaster(in: VsOut) -> @location(0) vec4<f32> {
   var vis = 1.0;
   let shadowed = has_flag(128u);
   if (shadowed) {
-    if (lit) {
-      if (sh_u.p.w <= 0.0) {
+    if (lit_draw) {
+      if (sh_u.p.w <= 0.0 && has_n) {
         let texel_m = (sh_u.p.x - 16.0) * sh_u.p.y;
         let ndl = clamp(dot(n, sun_l), 0.0, 1.0);
         let lift = max(texel_m * SHADOW_NORMAL_TEXELS * (1.0 - ndl), SHADOW_LIFT_MIN);
@@ -1581,13 +1588,13 @@ fn fs_remaster(in: VsOut) -> @location(0) vec4<f32> {
       vis = shadow_vis(in.wpos, sh_u.p.z);
     }
   }
-  if (lit) {
+  if (lit_draw) {
     vis *= probe_sun(pc);
   }
 
   // 7. The object's point lights per pixel.
   var ml = vec3<f32>(0.0);
-  if (lit) {
+  if (lit_draw) {
     var l: LightList;
     l.tint = vec3<f32>(1.0);
     if (g.myw_n.y > 1.5) {
@@ -1631,7 +1638,7 @@ fn fs_remaster(in: VsOut) -> @location(0) vec4<f32> {
   }
 
   // 9. The baked world under the car shadow and the lamp shadows.
-  if (!lit && shadowed) {
+  if (!lit_draw && shadowed) {
     let sl = luma3(g.sun.rgb);
     let share = sl / (sl + luma3(g.ambient.rgb) + 0.001);
     var dark = min(share * SHADOW_SHARE_GAIN, SHADOW_WORLD);
@@ -1640,12 +1647,12 @@ fn fs_remaster(in: VsOut) -> @location(0) vec4<f32> {
     }
     colour *= 1.0 - (1.0 - vis) * dark;
   }
-  if (!lit && spot_flag() && g.lamp_n.x > 0.5) {
+  if (!lit_draw && spot_flag() && g.lamp_n.x > 0.5) {
     colour *= lamp_world_shadow(in.wpos, ng * f32(has_n));
   }
 
   // 10. Texture pack relight of the world.
-  if (!lit && packed && has_n) {
+  if (!lit_draw && packed && has_n) {
     let a = luma3(g.ambient.rgb) + 0.001;
     let s = luma3(g.sun.rgb) * vis;
     colour *= clamp((a + s * max(dot(nn, sun_l), 0.0)) / (a + s * max(dot(ng, sun_l), 0.0)),
@@ -1692,7 +1699,7 @@ fn fs_remaster(in: VsOut) -> @location(0) vec4<f32> {
         dl += c.rgb * cone * f * f * (0.35 + 0.65 * max(dot(ln, -l), 0.0)) * sv;
       }
     }
-    if (lit) {
+    if (lit_draw) {
       for (var i = 0u; i < lamps; i++) {
         let a = g.lamps[2u * i];
         let c = g.lamps[2u * i + 1u];
@@ -1779,6 +1786,8 @@ fn fs_remaster(in: VsOut) -> @location(0) vec4<f32> {
       }
     }
     retro += min(rl * RETRO_GAIN, vec3<f32>(RETRO_MAX)) * select(vec3<f32>(1.0), texel.rgb, textured);
+  } else if (!lit_draw) {
+    // The pre-lit world keeps its colour.
   } else if (code > 8.5) {
     var refl = env_texel;
     if (enhanced) {
