@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,27 @@ void apply_options(Game& g, const Options& o, Screen screen) {
   if (o.load_progress) g.load_progress_override = *o.load_progress;
 }
 
+// The race loaded on the loader thread behind the loading screen, as the
+// game does; nothing or the message that ends the run.
+std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu) {
+  const front::HeldKeys none;
+  g.change_screen(Screen::Loading);
+  const auto began = std::chrono::steady_clock::now();
+  for (int guard = 0; guard < 100000 && (g.screen != Screen::Loading || g.pending_screen); ++guard)
+    g.update(SHOT_STEP, none);
+  while (g.screen == Screen::Loading) {
+    g.update(SHOT_STEP, none);
+    shell::front_calls::prepare_render(g, gpu);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (!g.race) return std::string("the threaded load failed");
+  fmt::print(
+      "threaded load: {:.0f} ms until the race screen\n",
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+  std::fflush(stdout);
+  return std::nullopt;
+}
+
 }  // namespace
 
 uint64_t step_count(float seconds) {
@@ -67,13 +90,13 @@ uint64_t step_count(float seconds) {
 }
 
 std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
-  if (is_racing_screen(screen) || screen == Screen::Analysis)
+  if ((is_racing_screen(screen) && screen != Screen::Race && screen != Screen::Results) ||
+      screen == Screen::Analysis)
     return fmt::format("--shot {}", SCREEN_NAMES[size_t(screen)]);
   const std::pair<const char*, bool> given[] = {
       {"--attract", o.attract},
       {"--knockout", o.knockout},
       {"--time-attack", o.time_attack},
-      {"--threaded-load", o.threaded_load},
       {"--cancel-load", o.cancel_load},
       {"--cancel-upload", o.cancel_upload},
       {"--club-seen", o.club_seen},
@@ -185,10 +208,34 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   g.adapter_name = headless->adapter_name;
   kelvview::render::Gpu& gpu = *headless->gpu;
   gpu.local_light_headless = true;
-  // 5. A menu screen, requested like a player's move; the menu time of the
-  // tail lets its fade run.
   const front::HeldKeys none;
-  g.change_screen(screen);
+  front::HeldKeys held;
+  if (is_racing_screen(screen)) {
+    // 5.1-5.2 The race, driven by the computer with --autopilot.
+    g.autopilot = o.autopilot;
+    if (o.threaded_load) {
+      if (auto failed = threaded_load(g, gpu)) return failed;
+    } else if (auto started = g.start_race(); !started) {
+      return started.error();
+    }
+    // 5.5-5.6 The race screen and the race loop.
+    g.set_screen(Screen::Race);
+    shell::front_calls::prepare_render(g, gpu);
+    const float end = screen == Screen::Results ? 3600.0f : o.sim_seconds;
+    const float dt = 1.0f / o.frame_hz;
+    float t = 0.0f;
+    while (t < end && g.screen == Screen::Race) {
+      g.update(dt, held);
+      t += dt;
+    }
+    // 5.9
+    fmt::print("screen after {:.0f} s: {}\n", t, SCREEN_VALUE_NAMES[size_t(g.screen)]);
+    std::fflush(stdout);
+  } else {
+    // 5. A menu screen, requested like a player's move; the menu time of
+    // the tail lets its fade run.
+    g.change_screen(screen);
+  }
   // 6. The common tail.
   if (o.prefetch) g.update(SHOT_STEP, none);
   for (uint64_t i = 0, n = step_count(o.menu_time); i < n; ++i)

@@ -89,6 +89,34 @@ TEST(Shot, MainMenuShotIsWrittenTheSameEachRunAndTouchesNoPlayerFiles) {
   EXPECT_TRUE(fs::is_empty(appdata));
 }
 
+TEST(Shot, RaceShotShowsSkyGroundAndTheFollowedCar) {
+  kelv_test::TempDir out;
+  const fs::path png = out.path() / "race.png";
+  auto r = run_process(KELVRUN_EXE, {sample_game().string(), "--shot", "race", png.string(),
+                                     "--size", "320x200", "--sim-seconds", "2"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "screen after 2 s: Race\nwrote " + png.string() + "\n");
+  const Picture pic = read_png(png);
+  ASSERT_EQ(pic.w, 320u);
+  ASSERT_EQ(pic.h, 200u);
+  // Sky at the top, the ground (grey road or green grass) at the bottom.
+  const auto sky = pic.at(160, 2);
+  EXPECT_GT(sky[2], sky[0] + 40) << "sky is blue";
+  for (uint32_t x : {10u, 160u, 310u}) {
+    const auto ground = pic.at(x, 197);
+    EXPECT_LT(ground[2], ground[0] + 25) << "ground at " << x;
+    EXPECT_LT(ground[2], ground[1] + 25) << "ground at " << x;
+  }
+  // The followed car, painted red in the sample game, stands near the centre.
+  int red = 0;
+  for (uint32_t y = 70; y < 140; ++y)
+    for (uint32_t x = 110; x < 210; ++x) {
+      const auto p = pic.at(x, y);
+      if (p[0] > p[1] + 50 && p[0] > p[2] + 50) ++red;
+    }
+  EXPECT_GT(red, 100);
+}
+
 TEST(Shot, FailuresWriteNoPicture) {
   kelv_test::TempDir out;
   const fs::path png = out.path() / "x.png";
@@ -97,9 +125,11 @@ TEST(Shot, FailuresWriteNoPicture) {
     std::string err;  // empty: any message
   };
   const Case cases[] = {
-      {{"--shot", "race", png.string()}, "--shot race is not available in this build yet\n"},
+      {{"--shot", "pause", png.string()}, "--shot pause is not available in this build yet
+"},
       {{"--shot", "main", png.string(), "--colour-grade"},
-       "--colour-grade is not available in this build yet\n"},
+       "--colour-grade is not available in this build yet
+"},
       // Beyond every adapter's texture limit, yet small enough for memory.
       {{"--shot", "main", png.string(), "--size", "100000x1"}, ""},
   };
@@ -128,7 +158,9 @@ TEST(Shot, OptionsNotConnectedYetAreNamed) {
       {[](Options&) {}, Screen::Main, std::nullopt},
       {[](Options& o) { o.car = 3, o.track = 2, o.laps = 5, o.demo = true; }, Screen::Car,
        std::nullopt},
-      {[](Options&) {}, Screen::Race, "--shot race"},
+      {[](Options&) {}, Screen::Race, std::nullopt},
+      {[](Options&) {}, Screen::Results, std::nullopt},
+      {[](Options&) {}, Screen::Pause, "--shot pause"},
       {[](Options&) {}, Screen::PauseCam, "--shot pausecam"},
       {[](Options&) {}, Screen::Analysis, "--shot analysis"},
       {[](Options& o) { o.keys = {kelvrun::controls::KeyCode{}}; }, Screen::Main, "--keys"},

@@ -18,9 +18,9 @@
 #include "kelv-sim/profile.hpp"
 #include "kelvrun/cheats.hpp"
 #include "kelvrun/front/classic/display_snapshot.hpp"
+#include "kelvrun/controls.hpp"
 #include "kelvrun/front/classic/menu_fx.hpp"
 #include "kelvrun/front/classic/slide_fx.hpp"
-#include "kelvrun/controls.hpp"
 #include "kelvrun/front/game_parts.hpp"
 #include "kelvrun/front/installed.hpp"
 #include "kelvrun/front/mirror.hpp"
@@ -407,8 +407,20 @@ struct Game {
   void cancel_load();
   // (stage 0..6, overall fraction), or (255, 0) with no load running.
   std::pair<uint8_t, float> load_progress() const;
-  // Main thread, after update and before drawing: the race's upload slices.
-  void prepare_render();
+  // Main thread, after update and before drawing: the race's upload slices
+  // and the whole upload of a scene waiting for the renderer. Without a
+  // renderer (headless operations that draw nothing) a scene counts as
+  // uploaded at once.
+  void prepare_render(kelvview::render::Gpu* gpu = nullptr);
+  // ---- the renderer's scene ----
+  uint8_t backdrop = 0;  // the scene the renderer holds: 1 garage, 2 menu drive, 3 race
+  struct PendingScene {
+    std::shared_ptr<const kelvview::scene::Scene> scene;
+    std::optional<kelvview::render::UploadPlan> plan;
+  };
+  std::optional<PendingScene> pending_scene;  // uploaded whole by prepare_render
+  // The CPU record of the scene the renderer holds (its frames read it).
+  std::shared_ptr<const kelvview::scene::Scene> shown_scene;
   // Synchronous starts of the headless run: set-up, load and enter at once.
   std::expected<void, std::string> start_race();
   std::expected<void, std::string> start_recording_race(kelv_data::qde::Qde qde);

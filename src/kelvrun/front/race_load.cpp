@@ -22,19 +22,70 @@ kelv_sim::session::RaceSetup sim_setup(const RaceSetup& setup) {
   return s;
 }
 
+namespace {
+
+// The scene's paint requests of a set-up's grid paints.
+std::vector<kelvview::scene::CarLookOverride> scene_looks(const std::vector<CarPaint>& paints) {
+  std::vector<kelvview::scene::CarLookOverride> out;
+  out.reserve(paints.size());
+  for (const CarPaint& p : paints) {
+    kelvview::scene::CarLookOverride o;
+    o.slot = p.car;
+    for (size_t k = 0; k < 3; ++k) {
+      o.paint.finish[k] = uint8_t(p.finish[k]);
+      o.paint.colour[k] = {p.colours[k].r, p.colours[k].g, p.colours[k].b};
+    }
+    out.push_back(o);
+  }
+  return out;
+}
+
+}  // namespace
+
 LoadResult load_race(RaceSetup setup, const std::shared_ptr<LoadProgress>& progress) {
   auto stage = [&](Stage s, float f) -> std::expected<void, std::string> {
     return progress->set_stage(s, f);
   };
   if (auto r = stage(Stage::TrackData, 0.0f); !r) return std::unexpected(r.error());
-  auto race = kelv_sim::session::Race::create(sim_setup(setup));
-  if (!race) return std::unexpected(race.error());
-  // The track scene, its remaster look and the race sounds are built here by
-  // their own loaders once they join the race; their stages pass at once.
-  for (Stage s : {Stage::World, Stage::Cars, Stage::Scene, Stage::Remaster, Stage::Audio})
-    if (auto r = stage(s, 1.0f); !r) return std::unexpected(r.error());
+  auto session = kelvview::drive::Session::load(
+      setup.game_dir, setup.track_number, setup.cars, setup.player, setup.league_division,
+      kelv_sim::race::Difficulty(setup.difficulty & 3), setup.laps, setup.catch_up, setup.drivers);
+  if (!session) return std::unexpected(session.error());
+
+  // Paints: the computer drivers' own car colours when asked, then the set-up's.
+  std::vector<CarPaint> paints;
+  if (setup.profile_paints)
+    for (size_t i = 0; i < session->race.cars.size(); ++i) {
+      const auto& car = session->race.cars[i];
+      if (car.human || !car.profile.car_colours) continue;
+      CarPaint p;
+      p.car = i;
+      for (size_t k = 0; k < 3; ++k) {
+        const auto& c = (*car.profile.car_colours)[k];
+        p.colours[k] = {c[0], c[1], c[2]};
+      }
+      paints.push_back(p);
+    }
+  paints.insert(paints.end(), setup.paints.begin(), setup.paints.end());
+
+  if (auto r = stage(Stage::TrackData, 1.0f); !r) return std::unexpected(r.error());
+  kelvview::scene::SceneOptions options;
+  if (setup.tint)
+    options.brightness = kelvview::scene::Vec3{setup.tint->r, setup.tint->g, setup.tint->b};
+  options.tron = setup.tron;
+  auto scene = kelvview::scene::Scene::load_with_progress(
+      setup.game_dir, setup.track_number, setup.cars, scene_looks(paints), options, progress);
+  if (!scene) return std::unexpected(scene.error());
+  kelvview::drive::scene_marks(*session, *scene);
+  // The race sounds and the light probe input are built by their own
+  // loaders once they join the race; their stages pass here.
+  if (auto r = stage(Stage::Remaster, 0.9f); !r) return std::unexpected(r.error());
+  if (auto r = stage(Stage::Audio, 1.0f); !r) return std::unexpected(r.error());
   if (auto r = stage(Stage::Grid, 0.0f); !r) return std::unexpected(r.error());
-  return LoadedRace{kelvview::drive::Session::wrap(std::move(*race), setup.player)};
+  auto plan = kelvview::render::scene_upload_plan(*scene);
+  return LoadedRace{std::move(*session),
+                    std::make_shared<const kelvview::scene::Scene>(std::move(*scene)),
+                    std::move(plan)};
 }
 
 void load_race_job(jobs::Sender<LoadResult> tx, RaceSetup setup,

@@ -22,6 +22,8 @@
 #include "kelvrun/jobs.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/loading/progress.hpp"
+#include "kelvview/render/scene_upload.hpp"
+#include "kelvview/scene/scene.hpp"
 
 namespace kelvrun::front {
 
@@ -35,10 +37,13 @@ inline constexpr float UPLOAD_BUDGET_MS = 6.0f;
 inline constexpr float READY_BEAT_S = 0.5f;
 
 // A built race, moved from the loader to the main thread and consumed by
-// Game::enter_race. The track scene, its upload plan and the race sounds
-// join it as their loaders land.
+// Game::enter_race. The scene is shared because the Game keeps it as the CPU
+// record of the scene the renderer holds (the frames read its sky, fog,
+// props and halos); nothing writes it after the load.
 struct LoadedRace {
-  kelvview::drive::Session session;  // the race view's session with its race
+  kelvview::drive::Session session;                     // the race view's session with its race
+  std::shared_ptr<const kelvview::scene::Scene> scene;  // the track with the grid's cars
+  std::optional<kelvview::render::UploadPlan> upload_plan;
 };
 
 using LoadResult = std::expected<LoadedRace, std::string>;
@@ -48,6 +53,7 @@ struct RaceLoad {
   jobs::Receiver<LoadResult> receiver;
   RaceEntry entry;
   std::optional<LoadedRace> loaded;
+  std::optional<kelvview::render::SceneUpload> upload{};  // the GPU upload in progress
   struct Ready {
     LoadClock::time_point began;
     std::string report;  // the stage report taken at that instant

@@ -8,6 +8,7 @@
 
 #include "kelv-sim/cheats.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvview/render/gpu.hpp"
 
 namespace kelvrun::front {
 
@@ -114,16 +115,46 @@ std::pair<uint8_t, float> Game::load_progress() const {
   return {loader->progress->stage(), loader->progress->fraction()};
 }
 
-void Game::prepare_render() {
-  if (!loader || !loader->loaded || loader->uploaded) return;
-  // The race's GPU upload runs here in UPLOAD_BUDGET_MS slices once the
-  // track scene travels with the loaded race; without a scene the upload is
-  // one empty slice.
-  const auto t0 = LoadClock::now();
-  (void)loader->progress->set_stage(kelvview::loading::Stage::Grid, 1.0f);
-  ++loader->upload_frames;
-  loader->upload_longest_ms = std::max(loader->upload_longest_ms, ms_between(t0, LoadClock::now()));
-  loader->uploaded = true;
+void Game::prepare_render(kelvview::render::Gpu* gpu) {
+  // The race upload, UPLOAD_BUDGET_MS at a time.
+  if (loader && loader->loaded && !loader->uploaded) {
+    RaceLoad& ld = *loader;
+    LoadedRace& lr = *ld.loaded;
+    const auto t0 = LoadClock::now();
+    bool done = true;
+    float fraction = 1.0f;
+    if (gpu && lr.scene) {
+      if (!ld.upload) {
+        auto plan = lr.upload_plan ? std::move(*lr.upload_plan)
+                                   : kelvview::render::scene_upload_plan(*lr.scene);
+        lr.upload_plan.reset();
+        ld.upload = gpu->start_scene_upload(*lr.scene, std::move(plan));
+      }
+      done = gpu->upload_scene(*ld.upload, *lr.scene,
+                               std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::duration<float, std::milli>(UPLOAD_BUDGET_MS)));
+      if (!done) fraction = kelvview::render::upload_fraction(*ld.upload);
+    }
+    (void)ld.progress->set_stage(kelvview::loading::Stage::Grid, fraction);  // cancelled or not
+    ++ld.upload_frames;
+    ld.upload_longest_ms = std::max(ld.upload_longest_ms, ms_between(t0, LoadClock::now()));
+    if (done) {
+      ld.upload.reset();
+      ld.uploaded = true;
+      shown_scene = lr.scene;
+      backdrop = 3;
+    }
+  }
+  // A scene waiting for the renderer goes up whole.
+  if (pending_scene) {
+    PendingScene p = std::move(*pending_scene);
+    pending_scene.reset();
+    if (gpu && p.scene) {
+      auto plan = p.plan ? std::move(*p.plan) : kelvview::render::scene_upload_plan(*p.scene);
+      gpu->upload_scene_now(*p.scene, std::move(plan));
+    }
+    shown_scene = std::move(p.scene);
+  }
 }
 
 std::expected<void, std::string> Game::start_prepared(std::expected<PreparedRace, std::string> p) {
@@ -143,8 +174,12 @@ std::expected<void, std::string> Game::start_recording_race(kelv_data::qde::Qde 
   return start_prepared(recording_setup(std::move(qde)));
 }
 
-void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool /*live*/) {
+void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
   race.reset();
+  // A race started at once has its scene uploaded whole by the next
+  // prepare_render; a live load uploaded it already.
+  if (!live) pending_scene = PendingScene{std::move(loaded.scene), std::move(loaded.upload_plan)};
+  backdrop = 3;
   RaceInPlay play;
   play.session = std::move(loaded.session);
   kelv_sim::session::Race& r = play.session.race;

@@ -29,22 +29,27 @@ bool race_running(const front::Game&) {
   return false;
 }
 
-void prepare_render(front::Game&, kelvview::render::Gpu&) {}
-
-namespace {
-
-// The screen dispatcher's layers as the frame's draw layers. Its 2D batches
-// pass through; the race view and the modern backdrop requests have no 3D
-// view to give yet and are left out.
-std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, uint32_t h) {
-  std::vector<front::DrawLayer> out;
-  for (auto& layer : front::draw_screen(game, w, h))
-    if (auto* batch = std::get_if<kelvview::ui::UiLayer>(&layer))
-      out.emplace_back(std::move(*batch));
-  return out;
+void prepare_render(front::Game& game, kelvview::render::Gpu& gpu) {
+  game.prepare_render(&gpu);
 }
 
-}  // namespace
+// The screen dispatcher's layers as the frame's draw layers. Its 2D batches
+// pass through; race views are drawn over the scene the renderer holds; the
+// modern backdrop requests have no 3D view to give yet and are left out.
+std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, uint32_t h) {
+  std::vector<front::DrawLayer> out;
+  for (auto& layer : front::draw_screen(game, w, h)) {
+    if (auto* batch = std::get_if<kelvview::ui::UiLayer>(&layer)) {
+      out.emplace_back(std::move(*batch));
+    } else if (auto* race = std::get_if<front::RaceViewLayer>(&layer)) {
+      front::ViewLayer view{front::LAYER_RACE, std::move(race->frame), {}};
+      view.frame.scene = game.shown_scene.get();
+      view.camera = view.frame.camera;
+      out.emplace_back(std::move(view));
+    }
+  }
+  return out;
+}
 
 void draw(front::Game& game, kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
           const gpu::TextureView& target, const gpu::TextureView& depth, uint32_t w, uint32_t h) {

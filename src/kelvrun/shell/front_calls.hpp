@@ -10,6 +10,7 @@
 
 #include "kelv-gpu/gpu.hpp"
 #include "kelvrun/controls.hpp"
+#include "kelvrun/front/draw.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvview/render/gpu.hpp"
 
@@ -28,6 +29,9 @@ bool text_requester_open(const front::Game& game);
 // The race screen is up with a race running (the cursor hides).
 bool race_running(const front::Game& game);
 void prepare_render(front::Game& game, kelvview::render::Gpu& gpu);
+// The screen dispatcher's layers as the frame's draw layers (Game::draw's
+// screen layers).
+std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, uint32_t h);
 void draw(front::Game& game, kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
           const gpu::TextureView& target, const gpu::TextureView& depth, uint32_t w, uint32_t h);
 

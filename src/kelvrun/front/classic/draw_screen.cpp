@@ -4,6 +4,7 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
+#include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
 
@@ -65,10 +66,29 @@ kelvview::ui::Canvas classic_canvas(const Game& game) {
   return {640.0f, 400.0f, game.settings.menu_stretch};
 }
 
+std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height) {
+  std::vector<ScreenLayer> out;
+  if (!game.race) return out;
+  const kelvview::drive::Session& session = game.race->session;
+  // The race view, full window, at the back.
+  RaceViewLayer view;
+  view.frame = kelvview::drive::camera_shake(session.view(
+      session.race_view_pose(), game.settings.skid_marks, game.settings.view.detailed_skids));
+  out.emplace_back(std::move(view));
+  const kelvview::ui::Canvas hud_canvas = kelvview::ui::Canvas::for_window(width, height);
+  // The rear-view mirror, unless the player looks back or the start fly-by runs.
+  if (game.settings.camera_mirror && !session.rear_view && !session.in_start_fly_by()) {
+    RaceViewLayer mirror;
+    game.rear_view_mirror(mirror.frame, session, hud_canvas, width, height);
+    out.emplace_back(std::move(mirror));
+  }
+  // The 2D layers over the race (head-up display, pause pages) follow here.
+  return out;
+}
+
 std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height) {
   const Screen s = game.screen;
-  // The race arm: without a running race view there is nothing to show.
-  if (is_race_screen(s)) return {};
+  if (is_race_screen(s)) return race_layers(game, width, height);
   if (s == Screen::Analysis || s == Screen::Intro || s == Screen::LeagueMovie) return {};
   if (game.modern_menus() && !always_classic(s)) {
     // The modern screens' own functions.

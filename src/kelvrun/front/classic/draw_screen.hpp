@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "kelvrun/screen.hpp"
+#include "kelvview/render/frame.hpp"
 #include "kelvview/ui/batch.hpp"
 
 namespace kelvrun::front {
 
 struct Game;
 
-// A 3D race view drawn by the renderer. The race view record and camera
-// values join it when the race view lands; until then the race arm returns
-// no layers.
+// A 3D view of the running race drawn by the renderer: the race view's
+// request with its camera, viewport (none: the whole window) and mirror
+// flag. The scene is filled in when the frame is drawn.
 struct RaceViewLayer {
-  std::optional<std::array<uint32_t, 4>> viewport;  // left, top, width, height in window px
-  bool mirrored = false;
+  kelvview::render::Frame frame;
 };
 
 // A modern screen's 3D backdrop request (the modern screens fill it in).
@@ -33,6 +33,10 @@ using ScreenLayer = std::variant<kelvview::ui::UiLayer, RaceViewLayer, MenuBackd
 // The classic menu canvas: 640 x 400, stretched when MenuPicture is
 // "stretch", letterboxed to 16:10 when "keep".
 kelvview::ui::Canvas classic_canvas(const Game& game);
+
+// The race and pause screens: the race view, the rear-view mirror when it
+// shows, then the 2D layers over the race; nothing without a race.
+std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height);
 
 // The layers of the current screen for a window of width x height pixels.
 std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height);

@@ -1,0 +1,165 @@
+// The race on the renderer: the loaded scene's upload in slices on a real
+// (software) renderer, and the race screen's layers built from the race view.
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "kelvrun/front/classic/draw_screen.hpp"
+#include "kelvrun/front/draw.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/shell/front_calls.hpp"
+#include "kelvrun/shell/headless.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace kelvrun::front;
+using kelvrun::Screen;
+namespace jobs = kelvrun::jobs;
+
+namespace {
+
+constexpr float FRAME = 1.0f / 60.0f;
+
+class RaceView : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new kelv_test::TempDir;
+    ASSERT_TRUE(kelv_sample::write_sample_game(dir_->path()));
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static Game sample() {
+    Game g = Game::load(dir_->path());
+    g.settings.laps = 1;
+    g.demo_mode = true;
+    return g;
+  }
+  static kelv_test::TempDir* dir_;
+};
+kelv_test::TempDir* RaceView::dir_ = nullptr;
+
+TEST_F(RaceView, LoadedSceneGoesUpInSlicesThenTheRaceIsEntered) {
+  Game g = sample();
+  auto headless = kelvrun::shell::open_headless(*g.ui);
+  ASSERT_TRUE(headless) << headless.error();
+  kelvview::render::Gpu& gpu = *headless->gpu;
+
+  g.set_screen(Screen::Loading);
+  g.screen_time = 0.1f;
+  auto [tx, rx] = jobs::channel<LoadResult>();
+  auto prepared = g.race_setup();
+  ASSERT_TRUE(prepared) << prepared.error();
+  g.loader.emplace(RaceLoad{.receiver = std::move(rx),
+                            .entry = prepared->entry,
+                            .loaded = std::nullopt,
+                            .ready = std::nullopt,
+                            .started = LoadClock::now(),
+                            .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+  auto loaded = load_race(prepared->setup, g.loader->progress);
+  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_TRUE(loaded->scene);
+  ASSERT_TRUE(loaded->upload_plan);
+  const auto* scene = loaded->scene.get();
+  tx.send(std::move(*loaded));
+  g.update(FRAME, {});
+  ASSERT_TRUE(g.loader && g.loader->loaded);
+
+  // Slices until the scene is on the renderer; it is installed only at the end.
+  int slices = 0;
+  while (!g.loader->uploaded && slices < 10000) {
+    EXPECT_EQ(gpu.scene(), nullptr);
+    g.prepare_render(&gpu);
+    ++slices;
+  }
+  ASSERT_TRUE(g.loader->uploaded);
+  EXPECT_EQ(g.loader->upload_frames, uint32_t(slices));
+  EXPECT_FALSE(g.loader->upload);
+  EXPECT_NE(gpu.scene(), nullptr);
+  EXPECT_EQ(g.shown_scene.get(), scene);
+  EXPECT_EQ(g.backdrop, 3);
+  EXPECT_EQ(g.load_progress(), (std::pair<uint8_t, float>{6, 1.0f}));
+
+  testing::internal::CaptureStdout();
+  g.update(FRAME, {});
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(g.race);
+  EXPECT_FALSE(g.pending_scene);  // nothing left to upload
+}
+
+TEST_F(RaceView, CancelDuringASliceDropsTheUpload) {
+  Game g = sample();
+  auto headless = kelvrun::shell::open_headless(*g.ui);
+  ASSERT_TRUE(headless) << headless.error();
+  g.set_screen(Screen::Car);
+  g.set_screen(Screen::Loading);
+  g.screen_time = 0.1f;
+  auto [tx, rx] = jobs::channel<LoadResult>();
+  auto prepared = g.race_setup();
+  ASSERT_TRUE(prepared);
+  g.loader.emplace(RaceLoad{.receiver = std::move(rx),
+                            .entry = prepared->entry,
+                            .loaded = std::nullopt,
+                            .ready = std::nullopt,
+                            .started = LoadClock::now(),
+                            .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+  auto loaded = load_race(prepared->setup, g.loader->progress);
+  ASSERT_TRUE(loaded);
+  // A started upload with its steps still to run.
+  g.loader->loaded.emplace(std::move(*loaded));
+  auto& lr = *g.loader->loaded;
+  g.loader->upload = headless->gpu->start_scene_upload(*lr.scene, std::move(*lr.upload_plan));
+  lr.upload_plan.reset();
+  testing::internal::CaptureStdout();
+  g.cancel_load();
+  EXPECT_TRUE(testing::internal::GetCapturedStdout().starts_with("load: cancelled after "));
+  EXPECT_FALSE(g.loader);
+  g.prepare_render(headless->gpu.get());
+  EXPECT_EQ(headless->gpu->scene(), nullptr);
+  EXPECT_FALSE(g.shown_scene);
+  g.update(0.5f, {});
+  EXPECT_EQ(g.screen, Screen::Car);
+}
+
+TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
+  Game g = sample();
+  EXPECT_TRUE(race_layers(g, 640, 400).empty());  // no race, nothing to show
+  ASSERT_TRUE(g.start_race());
+  ASSERT_TRUE(g.pending_scene);  // started at once: the whole scene waits
+  g.prepare_render();
+  ASSERT_TRUE(g.shown_scene);
+  g.set_screen(Screen::Race);
+  for (int i = 0; i < 60 * 14; ++i) g.update(FRAME, {});  // past the start fly-by
+
+  struct Case {
+    bool mirror;
+    size_t views;
+  };
+  for (const Case c : {Case{false, 1}, Case{true, 2}}) {
+    SCOPED_TRACE(c.mirror);
+    g.settings.camera_mirror = c.mirror;
+    const auto layers = race_layers(g, 640, 400);
+    ASSERT_EQ(layers.size(), c.views);
+    const auto& main = std::get<RaceViewLayer>(layers[0]).frame;
+    EXPECT_FALSE(main.viewport);
+    EXPECT_FALSE(main.mirrored);
+    // Every car's body and four wheels, the followed car marked.
+    EXPECT_EQ(main.cars.size(), g.race->session.race.cars.size() * 5);
+    EXPECT_FALSE(main.followed_car.empty());
+    const auto& cam = g.race->session.camera;
+    EXPECT_EQ(main.camera.eye, cam.eye);
+    if (c.mirror) {
+      const auto& mirror = std::get<RaceViewLayer>(layers[1]).frame;
+      EXPECT_TRUE(mirror.viewport);
+      EXPECT_TRUE(mirror.mirrored);
+    }
+    // Drawn as 3D views over the scene the renderer holds.
+    const auto frame = kelvrun::shell::front_calls::screen_draw_layers(g, 640, 400);
+    ASSERT_GE(frame.size(), c.views);
+    ASSERT_EQ(layer_kind(frame[0]), LAYER_RACE);
+    EXPECT_EQ(std::get<ViewLayer>(frame[0]).frame.scene, g.shown_scene.get());
+  }
+}
+
+}  // namespace
