@@ -125,11 +125,9 @@ TEST(Shot, FailuresWriteNoPicture) {
     std::string err;  // empty: any message
   };
   const Case cases[] = {
-      {{"--shot", "pause", png.string()}, "--shot pause is not available in this build yet
-"},
+      {{"--shot", "pause", png.string()}, "--shot pause is not available in this build yet\n"},
       {{"--shot", "main", png.string(), "--colour-grade"},
-       "--colour-grade is not available in this build yet
-"},
+       "--colour-grade is not available in this build yet\n"},
       // Beyond every adapter's texture limit, yet small enough for memory.
       {{"--shot", "main", png.string(), "--size", "100000x1"}, ""},
   };
