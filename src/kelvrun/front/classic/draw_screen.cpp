@@ -4,6 +4,7 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
+#include "kelvrun/menu_modern/results.hpp"
 #include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
@@ -95,6 +96,11 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
     switch (s) {
       case Screen::Loading:
         return menu_modern::loading::draw_screen(game, width, height);
+      case Screen::Results:
+        return menu_modern::results::draw_screen(game, width, height);
+      case Screen::LeagueResults:
+        if (game.race) return menu_modern::results::draw_screen(game, width, height);
+        return {};
       case Screen::Rankings:
         return menu_modern::rankings::draw_screen(game, width, height);
       default:

@@ -1,0 +1,154 @@
+// The lap chart and the driver header of the results pages.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/menu_modern/screen_text.hpp"
+#include "kelvview/ui_vector/path.hpp"
+
+namespace kelvrun::menu_modern::results {
+
+namespace {
+
+using kelvview::ui_vector::rounded_rect;
+using screen_text::Align;
+using screen_text::Text;
+
+constexpr Colour BAR{0.745f, 0.902f, 1.0f, 1};
+
+Colour hex(uint32_t c) {
+  return rgb(c);
+}
+
+std::string chart_time(uint32_t t) {
+  if (t >= 60000) return fmt::format("{}:{:02}.{:03}", t / 60000, t / 1000 % 60, t % 1000);
+  return fmt::format("{}.{:03}", t / 1000, t % 1000);
+}
+
+// A small step arrow 9 px high with its tip on mid_y.
+void step_arrow(Mesh& m, const MenuLayout& l, float x, float mid_y, bool left, bool at_end) {
+  const float s = l.scale;
+  const float xs[3] = {left ? 8.0f : 1.0f, left ? 1.5f : 7.5f, left ? 8.0f : 1.0f};
+  const Point pts[3] = {Point{x + xs[0] * s, mid_y - 4.5f * s}, Point{x + xs[1] * s, mid_y},
+                        Point{x + xs[2] * s, mid_y + 4.5f * s}};
+  const float k = at_end ? 0.2f : 1.0f;
+  m.fill(pts, {1, 1, 1, 0.14f * k}, l.pixel);
+  m.stroke(pts, true, std::max(1.6f * s, l.pixel), true, with_alpha(rgb(0xd8f2ff), k), l.pixel);
+}
+
+}  // namespace
+
+void draw_lap_chart(Batch& batch, const MenuLayout& l, std::span<const uint32_t> laps,
+                    uint32_t race_laps, float x, float y, float W, float H) {
+  if (race_laps == 0) return;
+  const float s = l.scale, px = l.pixel;
+  const float N = float(std::max<uint32_t>(race_laps, 1));
+  const float gap = race_laps < 7 ? 10.0f : (race_laps < 13 ? 6.0f : 2.0f);
+  const float bar_w = std::min((W - (N - 1) * gap) / N, 64.0f);
+  const float pitch = bar_w + gap;
+  const float base = y + (H - 16) * s;
+  const float plot = H - 34;
+  uint32_t best = 1, worst = 0;
+  if (!laps.empty()) {
+    best = *std::min_element(laps.begin(), laps.end());
+    worst = *std::max_element(laps.begin(), laps.end());
+  }
+  const float floor_ms = 0.985f * float(best);
+  const float range = laps.empty() ? 1.0f : std::max(float(worst) - floor_ms, 1.0f);
+  const size_t label_step = std::max<size_t>(1, (race_laps + 9) / 10);
+  const Text time_text{HudFont::Glass, 12, G_TEXT, 0.5f};
+  const Text lap_label{HudFont::GlassMed, 10, G_DIM, 1};
+  for (size_t i = 0; i < race_laps; ++i) {
+    const float left = x + float(i) * pitch * s;
+    const float bw = bar_w * s;
+    Mesh m;
+    const bool has = i < laps.size();
+    const bool is_best = has && laps[i] == best;
+    float top = base;
+    if (has) {
+      const float t = float(laps[i]);
+      const float h = std::round((0.3f + 0.7f * (t - floor_ms) / range) * plot);
+      top = base - h * s;
+      const auto r = rounded_rect(left, top, bw, base - top, 3 * s);
+      const float span = std::max(base - top, 1.0f);
+      if (is_best) {
+        m.shadow(r, 10 * s, with_alpha(hex(0x4aa8ff), 0.6f));
+        m.fill_with(
+            r,
+            [&](Point p) {
+              const float u = std::clamp((p[1] - top) / span, 0.0f, 1.0f);
+              return with_alpha(G_S1, 1.0f - 0.75f * u);
+            },
+            px);
+      } else {
+        m.fill_with(
+            r,
+            [&](Point p) {
+              const float u = std::clamp((p[1] - top) / span, 0.0f, 1.0f);
+              return with_alpha(BAR, 0.35f - 0.27f * u);
+            },
+            px);
+      }
+      const float hy = top + std::max(0.5f * s, px);
+      const Point hl[2] = {Point{left + 2 * s, hy}, Point{left + bw - 2 * s, hy}};
+      m.stroke(hl, false, l.hairline(), false, {1, 1, 1, is_best ? 0.5f : 0.3f}, px);
+    } else {
+      const float h0 = std::round(0.3f * plot);
+      for (float k = 0; k < h0; k += 6) {
+        const float dash = std::min(h0 - k, 3.0f);
+        m.fill(rounded_rect(left, base - (k + dash) * s, bw, dash * s, 0.5f * s),
+               with_alpha(BAR, 0.18f), px);
+      }
+    }
+    batch.mesh(m);
+    const float cx = left + bw / 2;
+    if (has && (race_laps < 13 || is_best)) {
+      Text t = time_text;
+      t.colour = is_best ? Colour{1, 1, 1, 1} : G_TEXT;
+      t.in_box(batch, l, chart_time(laps[i]), cx, top - 18 * s, 14, Align::Centre);
+    }
+    if (i % label_step == 0 || is_best)
+      lap_label.in_box(batch, l, fmt::format("L{}", i + 1), cx, base + 4 * s, 12, Align::Centre);
+  }
+}
+
+void draw_driver_header(Batch& batch, const MenuLayout& l, const ResultRow& row, size_t index,
+                        size_t count, float x, float mid_y, bool right_aligned,
+                        std::string subtitle) {
+  const float s = l.scale, gap = 12 * s;
+  if (subtitle.empty())
+    subtitle = fmt::format("{} · {}", place_ordinal(uint32_t(row.place + 1)), row.car_name);
+  const Text name{HudFont::Glass, 17, {1, 1, 1, 1}, 1};
+  const Text sub{HudFont::GlassMed, 11, G_DIM, 1.5f};
+  const Text you{HudFont::Glass, 10, G_S1, 1.5f};
+  const bool arrows = count > 1;
+  float total = 4 * s + name.advance(batch, l, row.name) + sub.advance(batch, l, subtitle);
+  int items = 3;
+  if (row.player) total += you.advance(batch, l, "YOU"), ++items;
+  if (arrows) total += 18 * s, items += 2;
+  float cx = right_aligned ? x - (total + float(items - 1) * gap) : x;
+  Mesh first;
+  if (arrows) {
+    step_arrow(first, l, cx, mid_y, true, index == 0);
+    cx += 9 * s + gap;
+  }
+  const auto bar = rounded_rect(cx, mid_y - 8 * s, 4 * s, 16 * s, 2 * s);
+  first.shadow(bar, 6 * s, with_alpha(hex(row.colour), 0.6f));
+  first.fill(bar, hex(row.colour), l.pixel);
+  batch.mesh(first);
+  cx += 4 * s + gap;
+  const float box = mid_y - 11 * s;
+  cx += name.in_box(batch, l, row.name, cx, box, 22) + gap;
+  cx += sub.in_box(batch, l, subtitle, cx, box, 22) + gap;
+  if (row.player) cx += you.in_box(batch, l, "YOU", cx, box, 22) + gap;
+  if (arrows) {
+    Mesh last;
+    step_arrow(last, l, cx, mid_y, false, index + 1 >= count);
+    batch.mesh(last);
+  }
+}
+
+}  // namespace kelvrun::menu_modern::results
