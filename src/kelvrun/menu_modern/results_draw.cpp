@@ -11,13 +11,13 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
-#include "kelvview/drive/session.hpp"
 #include "kelvrun/menu_modern/disc.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
+#include "kelvview/drive/session.hpp"
 #include "kelvview/ui_vector/path.hpp"
 
 namespace kelvrun::menu_modern::results {
