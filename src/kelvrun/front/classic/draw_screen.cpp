@@ -2,6 +2,7 @@
 
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/menu_modern/car.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/results.hpp"
@@ -94,6 +95,8 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
   if (game.modern_menus() && !always_classic(s)) {
     // The modern screens' own functions.
     switch (s) {
+      case Screen::Car:
+        return menu_modern::car::draw_screen(game, width, height);
       case Screen::Loading:
         return menu_modern::loading::draw_screen(game, width, height);
       case Screen::Results:

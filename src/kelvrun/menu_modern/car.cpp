@@ -1,0 +1,307 @@
+// The modern car screen.
+
+#include "kelvrun/menu_modern/car.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/menu_modern/disc.hpp"
+#include "kelvrun/menu_modern/screen_text.hpp"
+#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/menu_modern/widgets.hpp"
+#include "kelvview/ui/utf8.hpp"
+#include "kelvview/ui_vector/path.hpp"
+
+namespace kelvrun::menu_modern::car {
+
+namespace {
+
+using front::Game;
+using kelvview::ui_vector::rounded_rect;
+using screen_text::Align;
+using screen_text::Text;
+
+constexpr Colour WHITE{1, 1, 1, 1};
+constexpr float DEG = std::numbers::pi_v<float> / 180;
+constexpr float TWO_PI = 2 * std::numbers::pi_v<float>;
+constexpr char32_t VOLUME = 0xE1AB;
+
+std::vector<Point> circle(Point c, float r, unsigned steps = 96) {
+  auto pts = kelvview::ui_vector::arc(c, r, 0, TWO_PI, steps);
+  pts.pop_back();
+  return pts;
+}
+
+// The tier of the player's division in the league in play: the final 4,
+// Division 1 3, Division 2 2, Division 3 or no place 1.
+uint32_t league_tier(const Game& g) {
+  if (g.league_cursor >= g.leagues.size()) return 1;
+  const auto& places = g.leagues[g.league_cursor].places;
+  for (size_t i = 0; i < places.size(); ++i)
+    if (places[i].human) return i < 2 ? 4 : (i < 10 ? 3 : (i < 18 ? 2 : 1));
+  return 1;
+}
+
+// A step arrow 9 px high, its tip on mid_y.
+void step_arrow(Mesh& m, const MenuLayout& l, float x, float mid_y, bool left, bool lit,
+                bool at_end) {
+  const float s = l.scale;
+  const float xs[3] = {left ? 8.0f : 1.0f, left ? 1.5f : 7.5f, left ? 8.0f : 1.0f};
+  const Point pts[3] = {Point{x + xs[0] * s, mid_y - 4.5f * s}, Point{x + xs[1] * s, mid_y},
+                        Point{x + xs[2] * s, mid_y + 4.5f * s}};
+  const float k = at_end ? 0.2f : 1.0f;
+  const Colour line = lit ? G_ORANGE : rgb(0xd8f2ff);
+  if (lit && !at_end)
+    m.glow_stroke(pts, true, std::max(1.6f * s, l.pixel), 4 * s, with_alpha(line, 0.8f));
+  m.fill(pts, {1, 1, 1, 0.14f * k}, l.pixel);
+  m.stroke(pts, true, std::max(1.6f * s, l.pixel), true, with_alpha(line, k), l.pixel);
+}
+
+void icon(Batch& batch, const MenuLayout& l, char32_t code, float x, float y, float size_px,
+          Colour colour) {
+  char buf[4];
+  batch.text(HudFont::Icons, kelvview::ui::encode_utf8(code, buf), x,
+             text_anchor(l.scale, HudFont::Icons, size_px, y, true, size_px),
+             text_style(l, HudFont::Icons, size_px, colour));
+}
+
+}  // namespace
+
+size_t card_count(const Game& g) {
+  return g.kind == front::GameKind::TimeAttack ? 4 : 3;
+}
+
+Rect card_rect(size_t i) {
+  const size_t k = std::clamp<size_t>(i, 1, 4) - 1;
+  return {CARD_X, CARD_TOPS[k], CARD_W, k < 2 ? CHOICE_H : SWITCH_H};
+}
+
+std::vector<Rect> card_rects(const MenuLayout& l, size_t count) {
+  std::vector<Rect> out;
+  for (size_t i = 1; i <= count; ++i) out.push_back(l.centred_rect(card_rect(i)));
+  const float s = l.scale;
+  out.push_back({l.width - 259 * s, 14 * s, 234 * s, 119 * s});
+  out.push_back(l.centred_rect({327, 615, 660, 82}));
+  out.push_back(l.centred_rect(SPEC));
+  return out;
+}
+
+bool fits_league(const Game& g) {
+  if (g.kind != front::GameKind::LeagueRace || g.league_cursor >= g.leagues.size()) return true;
+  if (g.settings.car >= g.cars.size()) return true;
+  return g.cars[g.settings.car].division / 100 <= league_tier(g);
+}
+
+bool available(const Game& g) {
+  return g.settings.car < g.unlocked().open_cars && fits_league(g);
+}
+
+std::string locked_text(const Game& g) {
+  if (g.settings.car >= g.unlocked().open_cars) return "NOT YET AVAILABLE";
+  static constexpr std::array<std::string_view, 4> TIERS = {"DIVISION 3", "DIVISION 2",
+                                                            "DIVISION 1", "FINAL"};
+  return fmt::format("NOT AVAILABLE IN {}", TIERS[league_tier(g) - 1]);
+}
+
+std::array<float, 3> dial_fills(float handling, float acceleration, float top_speed) {
+  return {std::max(handling - 3.5f, 0.0f) / 5, 1 - std::max(acceleration - 2.2f, 0.0f),
+          std::max(top_speed - 250, 0.0f) / 70};
+}
+
+std::string_view class_label(uint32_t division) {
+  static constexpr std::array<std::string_view, 5> LABELS = {"", "Division 3", "Division 2",
+                                                             "Division 1", "Final"};
+  return LABELS[std::min<uint32_t>(division / 100, 4)];
+}
+
+void draw_option_cards(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
+  const float s = l.scale;
+  const size_t n = card_count(g);
+  Mesh m;
+  for (size_t i = 1; i <= n; ++i) {
+    const Rect r = l.centred_rect(card_rect(i));
+    const bool focused = g.cursor == i;
+    hud_glass::draw_card(m, l.glass(), r, 12 * s, 0.14f, 0.04f, 0.38f, {10, 26, 0.45f}, 0.38f,
+                         focused, 0.3f + 0.2f * pulse);
+    if (i <= 2) {
+      const bool manual = g.settings.manual;
+      step_arrow(m, l, r.x + 10 * s, r.y + 37 * s, true, focused, i == 1 && !manual);
+      step_arrow(m, l, r.x + 185 * s, r.y + 37 * s, false, focused, i == 1 && manual);
+    } else {
+      const bool on = i == 3 ? g.settings.record_race : g.settings.ghost_car;
+      draw_checkbox(m, l, r.x + 170 * s, r.y + 10 * s, 22, 6, on, 1);
+    }
+  }
+  batch.mesh(m);
+  for (size_t i = 1; i <= n; ++i) {
+    const Rect r = l.centred_rect(card_rect(i));
+    const bool focused = g.cursor == i;
+    if (i >= 3) {
+      Text{HudFont::Glass, 25, focused ? G_ORANGE : G_TEXT, 0.5f}.in_box(
+          batch, l, i == 3 ? "RECORD RACE" : "GHOST CAR", r.x + 16 * s, r.y, 43);
+      continue;
+    }
+    const size_t horns = std::max<size_t>(g.horns.size(), 1);
+    const std::string caption =
+        i == 1 ? std::string("TRANSMISSION")
+               : fmt::format("CAR HORN · {:02} / {}", g.settings.horn + 1, horns);
+    Text{HudFont::GlassMed, 11, focused ? G_ORANGE : G_DIM, 1.5f}.at_top(batch, l, caption,
+                                                                         r.x + 14 * s, r.y + 6 * s);
+    if (i == 2) {
+      const float age = g.anim_time - g.horn_changed_at;
+      if (g.horn_changed_at >= 0 && age >= 0 && age < 0.9f) {
+        const float u = 1 - std::abs(4 * std::fmod(age, 0.5f) - 1);
+        const float e = u * (2 - u);
+        const Point c{r.x + 184 * s, r.y + 14 * s};
+        Mesh glow;
+        glow.glow_fill(circle(c, 5.6f * s), 6 * s, Colour{74.0f / 255, 168.0f / 255, 1, 0.6f * e});
+        batch.mesh(glow);
+        const float size = 16 * (1 + 0.25f * e) * s;
+        icon(batch, l, VOLUME, c[0] - size / 2, c[1] - size / 2, size / s, rgb(0x8fd0ff));
+      } else {
+        icon(batch, l, VOLUME, r.x + 176 * s, r.y + 6 * s, 16, G_DIM);
+      }
+    }
+    const std::string value = i == 1 ? std::string(g.settings.manual ? "MANUAL" : "AUTOMATIC")
+                              : g.settings.horn < g.horns.size()
+                                  ? upper(g.horns[g.settings.horn].name)
+                                  : std::string("HORN");
+    Text{HudFont::Glass, 22, WHITE, 1}.in_box(batch, l, value, r.x + r.w / 2, r.y + 22 * s, 30,
+                                              Align::Centre);
+  }
+}
+
+Mesh dial_mesh(const MenuLayout& l, size_t dial, float fill, std::optional<float> mark) {
+  const float s = l.scale, px = l.pixel;
+  const Point c = l.centred(DIALS[dial].first[0], DIALS[dial].first[1]);
+  const float R = DIALS[dial].second / 2 * s, r = R - 12 * s;
+  Mesh m;
+  m.ticks(c, R + 5.5f * s, 80, 5 * s, l.hairline(), with_alpha(G_TEXT, 0.55f), -TWO_PI / 4, px);
+  draw_bezel(m, l, c, R);
+  m.disc_gradient(c, r, {c[0], c[1] - 0.4f * r}, Colour{120.0f / 255, 190.0f / 255, 1, 0.16f},
+                  Colour{8.0f / 255, 20.0f / 255, 40.0f / 255, 0.88f}, 96);
+  m.hue_disc(c, r, 8, 64, [&](Point p) {
+    return Colour{1, 1, 1, 0.1f - 0.07f * std::clamp((p[1] - (c[1] - r)) / (2 * r), 0.0f, 1.0f)};
+  });
+  draw_hatched_disc(m, l, c, r, {22, with_alpha(G_LINE, 0), 0.2f, 0.34f, 0, 0, 30, 0.6f});
+  draw_dark_ring(m, l, c, r, R - 6 * s);
+  const float rt = R - 23 * s;
+  m.stroke(kelvview::ui_vector::arc(c, rt, 135 * DEG, 405 * DEG, 48), false, 5 * s, true,
+           with_alpha(G_LINE, 0.14f), px);
+  const float v = std::min(fill, 1.0f);
+  if (v > 0.005f) {
+    const auto arc = kelvview::ui_vector::arc(c, rt, 135 * DEG, (135 + 270 * v) * DEG, 48);
+    m.glow_stroke(arc, false, 5 * s, 6 * s, Colour{74.0f / 255, 168.0f / 255, 1, 0.6f});
+    m.stroke(arc, false, 5 * s, true, rgb(0x8fd0ff), px);
+  }
+  for (int j = 0; j <= 10; ++j) {
+    const float a = (135 + 27 * float(j)) * DEG;
+    const bool major = j % 5 == 0;
+    const float r1 = R - 31 * s, r2 = R - (major ? 37.0f : 34.0f) * s;
+    const Point seg[2] = {Point{c[0] + r1 * std::cos(a), c[1] + r1 * std::sin(a)},
+                          Point{c[0] + r2 * std::cos(a), c[1] + r2 * std::sin(a)}};
+    if (major)
+      m.stroke(seg, false, std::max(1.6f * s, px), false,
+               Colour{244.0f / 255, 251.0f / 255, 1, 0.85f}, px);
+    else
+      m.stroke(seg, false, l.hairline(), false, with_alpha(G_TEXT, 0.45f), px);
+  }
+  if (mark) {
+    const float a = (135 + 270 * std::min(*mark, 1.0f)) * DEG;
+    const float r1 = R - 29 * s, r2 = R - 17 * s;
+    const Point seg[2] = {Point{c[0] + r1 * std::cos(a), c[1] + r1 * std::sin(a)},
+                          Point{c[0] + r2 * std::cos(a), c[1] + r2 * std::sin(a)}};
+    m.stroke(seg, false, 2 * s, true, Colour{244.0f / 255, 251.0f / 255, 1, 0.7f}, px);
+  }
+  return m;
+}
+
+void draw_dials_and_spec(const Game& g, Batch& batch, const MenuLayout& l) {
+  if (g.settings.car >= g.cars.size()) return;
+  const front::CarInfo& car = g.cars[g.settings.car];
+  const float s = l.scale;
+  const auto shown = dial_fills(g.dial_stats[2], g.dial_stats[1], g.dial_stats[0]);
+  std::optional<std::array<float, 3>> prev;
+  if (g.previous_car != g.settings.car && g.previous_car < g.cars.size()) {
+    const front::CarInfo& p = g.cars[g.previous_car];
+    prev = dial_fills(p.handling, p.acceleration, p.top_speed);
+  }
+  static constexpr std::array<std::string_view, 3> LABELS = {"GRIP", "ACC", "SPEED"};
+  static constexpr std::array<std::string_view, 3> UNITS = {"", "S", "KM/H"};
+  static constexpr std::array<float, 3> SIZES = {23, 26, 30};
+  const std::string values[3] = {fmt::format("{:.1f}", car.handling),
+                                 fmt::format("{:.2f}", car.acceleration),
+                                 fmt::format("{:.0f}", car.top_speed)};
+  for (size_t d = 0; d < 3; ++d) {
+    batch.mesh(dial_mesh(l, d, shown[d], prev ? std::optional<float>((*prev)[d]) : std::nullopt));
+    const Point c = l.centred(DIALS[d].first[0], DIALS[d].first[1]);
+    const float R = DIALS[d].second / 2;
+    const float size = SIZES[d];
+    Text{HudFont::Glass, size, WHITE, 1}.in_box(batch, l, values[d], c[0],
+                                                c[1] - (0.62f * size + 4) * s, size, Align::Centre);
+    if (!UNITS[d].empty())
+      Text{HudFont::GlassMed, 11, G_DIM, 1.5f}.at_top(batch, l, UNITS[d], c[0],
+                                                      c[1] + 0.42f * size * s, Align::Centre);
+    Text{HudFont::GlassMed, 11, G_TEXT, 1.5f}.at_top(batch, l, LABELS[d], c[0], c[1] + (R - 38) * s,
+                                                     Align::Centre);
+  }
+  // The SPEC card.
+  const Rect r = l.centred_rect(SPEC);
+  {
+    Mesh m;
+    hud_glass::draw_card(m, l.glass(), r, 12 * s, 0.14f, 0.04f, 0.38f, {10, 26, 0.45f}, 0.38f,
+                         false, 0);
+    m.dashed_line({r.x + 14 * s, r.y + 66 * s}, {r.x + 186 * s, r.y + 66 * s}, 6 * s, 4 * s,
+                  l.hairline(), with_alpha(G_LINE, 0.45f), l.pixel);
+    batch.mesh(m);
+  }
+  const float x = r.x + 14 * s;
+  const Text caption{HudFont::GlassMed, 11, G_DIM, 1.5f};
+  caption.at_top(batch, l, fmt::format("SPEC · {}", upper(class_label(car.division))), x,
+                 r.y + 6 * s);
+  Text{HudFont::Glass, 17, WHITE, 0.5f}.in_box(
+      batch, l, fmt::format("{} GEARS · {:.0f} KG", car.gears, car.weight), x, r.y + 21 * s, 22);
+  Text{HudFont::GlassMed, 13, G_DIM, 1}.at_top(
+      batch, l, fmt::format("{:.2f} x {:.2f} x {:.2f} M", car.length, car.width, car.height), x,
+      r.y + 43 * s);
+  const std::string track =
+      g.settings.track < g.tracks.size() ? g.tracks[g.settings.track].name : std::string();
+  caption.at_top(batch, l, fmt::format("YOUR BEST · {}", upper(track)), x, r.y + 73 * s);
+  std::string best = "--:--.---";
+  if (const auto it = g.stats.tracks.find(track);
+      it != g.stats.tracks.end() && it->second.best_lap && it->second.best_lap->car == car.number) {
+    const uint32_t ms = it->second.best_lap->ms;
+    best = fmt::format("{:02}:{:02}.{:03}", ms / 60000, ms / 1000 % 60, ms % 1000);
+  }
+  Text{HudFont::Glass, 17, WHITE, 0.5f}.in_box(batch, l, best, x, r.y + 86 * s, 22);
+}
+
+void draw(const Game& g, Batch& batch, const MenuLayout& l) {
+  const float pulse = 0.5f - 0.5f * std::cos(TWO_PI * g.screen_time / 1.1f);
+  draw_option_cards(g, batch, l, pulse);
+  draw_dials_and_spec(g, batch, l);
+  // The version, its right end where "rs0.1" would end from W - 77 px.
+  const float s = l.scale;
+  const Text v{HudFont::Glass, 22, rgb(0x4a5566), 1};
+  v.at_top(batch, l, "0.9.2",
+           l.width - 77 * s + v.advance(batch, l, "rs0.1") - v.advance(batch, l, "0.9.2"),
+           l.centred(0, 683)[1]);
+}
+
+std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
+  std::vector<front::ScreenLayer> out;
+  if (!g.ui) return out;
+  const auto canvas = kelvview::ui::Canvas::for_window(width, height);
+  const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
+  Batch fg = Batch::with_opacity(*g.ui, canvas, 1);
+  draw(g, fg, l);
+  out.emplace_back(std::move(fg).into_layer());
+  return out;
+}
+
+}  // namespace kelvrun::menu_modern::car

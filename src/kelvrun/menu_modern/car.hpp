@@ -1,0 +1,64 @@
+#pragma once
+// The modern car screen: the chosen car on its glass face, the option cards
+// of the left column (transmission, horn, record race, ghost car), the stat
+// dials that ease from the previous car and the SPEC card. Drawing only
+// reads the Game.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kelvrun/front/classic/draw_screen.hpp"
+#include "kelvrun/menu_modern/layout.hpp"
+
+namespace kelvrun::front {
+struct Game;
+struct CarInfo;
+}  // namespace kelvrun::front
+
+namespace kelvrun::menu_modern::car {
+
+inline constexpr float CARD_X = 115, CARD_W = 204, CHOICE_H = 58, SWITCH_H = 45;
+inline constexpr std::array<float, 4> CARD_TOPS = {214, 300, 372, 431};
+inline constexpr Point FACE_CENTRE{622, 288};
+inline constexpr float FACE_R = 170;
+// Centre and diameter of the GRIP, ACC and SPEED dials.
+inline constexpr std::array<std::pair<Point, float>, 3> DIALS = {
+    {{{1150, 212}, 108}, {{1053.5f, 326.6f}, 128}, {{942.5f, 458.4f}, 150}}};
+inline constexpr Rect SPEC{1050, 418, 200, 116};
+
+// 4 option cards in a time attack, else 3.
+size_t card_count(const front::Game& game);
+// Option card i (1..4) as a design rectangle.
+Rect card_rect(size_t i);
+// The glass cards of the screen (canvas units): option cards, logo block,
+// RACE SETTINGS card, SPEC card.
+std::vector<Rect> card_rects(const MenuLayout& layout, size_t count);
+
+// The selected car's class fits the league in play.
+bool fits_league(const front::Game& game);
+// The selected car may be raced: open and fitting the league.
+bool available(const front::Game& game);
+// The locked overlay's text: "NOT YET AVAILABLE" or "NOT AVAILABLE IN {}".
+std::string locked_text(const front::Game& game);
+
+// Dial fills (0..1 and beyond) of a car's GRIP, ACC and SPEED from its
+// handling, acceleration and top speed.
+std::array<float, 3> dial_fills(float handling, float acceleration, float top_speed);
+// The SPEC card's class label of a Division code.
+std::string_view class_label(uint32_t division);
+
+// The option cards into the batch (shapes first, then texts).
+void draw_option_cards(const front::Game& game, Batch& batch, const MenuLayout& layout,
+                       float pulse);
+// One stat dial's mesh (ticks, bezel, face, glass, track, fill, scale,
+// compare mark).
+Mesh dial_mesh(const MenuLayout& layout, size_t dial, float fill, std::optional<float> mark);
+void draw_dials_and_spec(const front::Game& game, Batch& batch, const MenuLayout& layout);
+
+void draw(const front::Game& game, Batch& batch, const MenuLayout& layout);
+std::vector<front::ScreenLayer> draw_screen(const front::Game& game, uint32_t width,
+                                            uint32_t height);
+
+}  // namespace kelvrun::menu_modern::car
