@@ -1,6 +1,7 @@
 #include "sample_game.hpp"
 #include "classic_menu_art.hpp"
 #include "file_out.hpp"
+#include "fill_content.hpp"
 #include "installed_tables.hpp"
 
 #include "league_content.hpp"
@@ -421,6 +422,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = write_scene_art(dir, unsigned(std::size(CARS))); !r) return r;
   if (auto r = add_world_lights(dir); !r) return r;
   if (auto r = write_sample_sounds(dir); !r) return r;
+  if (auto r = write_fill_content(dir); !r) return r;
   return {};
 }
 

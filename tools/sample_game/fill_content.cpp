@@ -1,0 +1,41 @@
+#include "fill_content.hpp"
+
+#include "file_out.hpp"
+
+namespace kelv_sample {
+
+// File coordinates are the world's with z reversed: the arena's world z of
+// 0..280 is -280..0 here.
+kelv_data::Result<void> write_fill_content(const std::filesystem::path& dir) {
+  return write_text(
+      dir / "remaster/fill/track01.fill",
+      "# Kelvrun world fill v1\n"
+      "Seed 1\n"
+      "# Ground beyond the near wall, flat and sloping.\n"
+      "Piece ground Texture grass.iff Point -40 20 Point 240 20 Point 240 60 Point -40 60\n"
+      "Piece ground Texture GRASS UvScale 8 Point -40 -300 2 Point 240 -300 2 "
+      "Point 240 -340 6 Point -40 -340 6\n"
+      "# Buildings behind the left wall; the second one's texture is not in the "
+      "world.\n"
+      "Piece block Texture wall.iff Roof bridge.iff Centre -20 0 -120 Size 16 9 30 "
+      "Yaw 8\n"
+      "Piece block Texture marble Centre -22 0 -190 Size 12 14 12\n"
+      "Piece wall Texture wall.iff From 220 0 -20 To 220 0 -260 Height 3\n"
+      "Piece hill Texture grass.iff Point 260 -60 Point 280 -140 Point 260 -220 "
+      "Height 18 Width 40 Base 2\n"
+      "Piece patch Texture road.iff Vertex -10 0.02 -10 Vertex -2 0.02 -10 "
+      "Vertex -2 0.02 -2 Vertex -10 0.02 -2\n"
+      "Piece patch Texture bridge.iff Vertex 205 0 -270 Vertex 215 0 -270 "
+      "Vertex 210 4 -275\n"
+      "Piece skirt Texture grass.iff Radius 450 Drop 25\n"
+      "# Plants in the infield and round the arena.\n"
+      "Piece plant Species tree Texture grass.iff Trunk bridge.iff Centre 90 0 -120 "
+      "Scale 1.2 Variant 1\n"
+      "Piece plant Species pine Centre 110 0 -160 Variant 2 Yaw 30\n"
+      "Piece plant Species bush Centre 100 0 -100 Scale 0.8\n"
+      "Piece plant Species rock Centre -30 0 -60 Scale 2 Variant 7\n"
+      "Piece cloud Centre 100 3 -140 Size 60 6 80 Yaw 20 Density 0.3\n"
+      "Piece cloud Centre -60 8 -140 Size 40 10 40 Density 0.5\n");
+}
+
+}  // namespace kelv_sample
