@@ -1,4 +1,5 @@
 #include "kelvrun/hud/classic.hpp"
+#include "kelvrun/hud/map.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -136,10 +137,14 @@ void draw_minimap(Batch& batch, const Minimap& m) {
   const float left = batch.canvas.w - mw - 10, top = 480 - mh - 10;
   batch.image(key, left, top, 1);
   const bool other = batch.image_size("h:pluppother")[0] > 0;
+  const bool has_marker = batch.image_size(hud_glass::MARKER_SPRITE)[0] > 0;
   for (const auto& c : m.cars) {
     if (c.car >= m.positions.size()) continue;
-    const std::string_view sprite =
-        c.car == m.player ? "h:plupp" : (other ? "h:pluppother" : "h:plupp");
+    const bool marked = has_marker && c.car < m.marker.size() && m.marker[c.car];
+    const std::string_view sprite = marked              ? hud_glass::MARKER_SPRITE
+                                    : c.car == m.player ? "h:plupp"
+                                    : other             ? "h:pluppother"
+                                                        : "h:plupp";
     const auto [w, h] = batch.image_size(sprite);
     const auto& at = m.positions[c.car];
     const auto uv = map_point(m.info, m.offset, at[0], at[1], at[2]);
@@ -151,6 +156,12 @@ void draw_minimap(Batch& batch, const Minimap& m) {
       const auto [nw, nh] = batch.image_size(nr);
       batch.image_sdf_plain(nr, x + (w - nw) / 2, y - nh - 1);
     }
+  }
+  const auto [gw, gh] = batch.image_size("h:plupp");
+  for (const auto& at : m.ghosts) {
+    const auto uv = map_point(m.info, m.offset, at[0], at[1], at[2]);
+    batch.image_tinted("h:plupp", left + uv[0] - gw / 2, top + uv[1] - gh, gw, gh,
+                       {0.75f, 0.9f, 1.0f, 0.55f});
   }
 }
 

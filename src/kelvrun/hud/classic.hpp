@@ -91,6 +91,8 @@ struct Minimap {
   std::vector<MapCar> cars;                     // from map_cars
   size_t player = 0;
   bool numbers = false;
+  std::vector<bool> marker;                  // per car: drawn as the marker sprite
+  std::vector<std::array<float, 3>> ghosts;  // world positions of the ghost cars
 };
 
 // The map picture at the bottom right and the car dots over it; nothing

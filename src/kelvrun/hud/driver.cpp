@@ -8,9 +8,14 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-sim/cheats.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/ghost_dots.hpp"
 #include "kelvrun/hud/classic.hpp"
+#include "kelvrun/hud/eggs.hpp"
 #include "kelvrun/hud/glass_groups.hpp"
+#include "kelvrun/hud/glass_plates.hpp"
+#include "kelvrun/hud/mode_row.hpp"
 
 namespace kelvrun::hud {
 
@@ -54,6 +59,7 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
   f.hud_clock = float(game.clock);
   f.rev_look = s.view.rev_meter;
 
+  f.player = view.followed;
   f.speed = speed_kmh(me.substep_out.speed_kmh);
   f.gear = me.car.gear == 0 ? std::string("R") : fmt::format("{}", me.car.gear);
   f.rev = rev_fraction(me.car.rpm, me.car.params.min_rpm, me.car.params.max_rpm);
@@ -111,8 +117,18 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
     const float raise = PLATE_RAISE * race.cars[j].car.params.size;
     f.plate_points.push_back({j, {pos.x, pos.y + raise, -pos.z}});
   }
+  f.sector_flash = view.sector_flash;
+  f.places.assign(race.cars.size(), 0);
+  for (size_t k = 0; k < order.size(); ++k)
+    if (order[k] < f.places.size()) f.places[order[k]] = uint32_t(k + 1);
+  for (const auto& c : race.cars) f.row_cars.push_back({c.profile.name, c.profile.player_colour});
   if (f.toggles.map) {
     const auto& entry = game.tracks[view.track];
+    const bool ninja = kelv_sim::cheats::is_ninja_marker(s.player_name, s.team_name);
+    std::vector<bool> marker;
+    for (const auto& c : race.cars) marker.push_back(ninja && c.human);
+    const auto ghosts = front::ghost_dots(view);
+    std::vector<std::array<float, 3>> m_positions;
     classic::Minimap m;
     m.track = entry.number;
     m.info = entry.map_info;
@@ -121,15 +137,137 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
     for (size_t j = 0; j < race.cars.size(); ++j) {
       const auto pos = race.car_view(j).pos;
       m.positions.push_back({pos.x, pos.y, pos.z});
+      m_positions.push_back({pos.x, pos.y, pos.z});
       m.colours.push_back(f.labels[j].colour);
       out.push_back(race.cars[j].progress.knocked_out.has_value());
     }
     m.cars = classic::map_cars(order, out, view.followed, s.road_map == LEVEL_SELECTIVE);
     m.player = view.followed;
     m.numbers = f.toggles.map_numbers;
+    m.marker = marker;
+    m.ghosts = ghosts;
     f.minimap = std::move(m);
+
+    if (entry.shape) {
+      Frame::GlassMap g;
+      g.track = &*entry.shape;
+      g.info = entry.map_info;
+      const auto me_pose = race.car_view(view.followed);
+      g.view.player = {me_pose.pos.x, me_pose.pos.y, me_pose.pos.z};
+      g.view.span = view.map_span;
+      if (f.toggles.map_mode == 1) {
+        g.view.close = true;
+        if (f.toggles.map_rotate) {
+          const auto fw = me_pose.rot.axis[2];
+          const float a = (entry.map_info[3] + 90) * 0.017453292f;
+          const float u = fw.z * std::cos(a) + fw.x * std::sin(a);
+          const float v = fw.x * std::cos(a) - fw.z * std::sin(a);
+          g.view.heading = -1.5707964f - std::atan2(v, u);
+        }
+      }
+      g.dots = map_dots(f.places, m_positions, out, marker, f.row_cars, view.followed,
+                        s.road_map == LEVEL_SELECTIVE, f.toggles.map_numbers, ghosts);
+      f.glass_map = std::move(g);
+    }
   }
+
+  if (f.toggles.live_gaps && s.checkpoint_info != LEVEL_NONE && s.info_detail != INFO_NONE &&
+      !f.race.time_attack && race.cars.size() >= 2) {
+    std::vector<bool> out_flags;
+    for (const auto& c : race.cars) out_flags.push_back(c.progress.knocked_out.has_value());
+    f.live_rows = live_gap_rows(
+        order, view.followed, f.row_cars, out_flags,
+        [&](size_t i, size_t j) { return race.gap_between(i, j); },
+        s.checkpoint_info == LEVEL_SELECTIVE);
+  }
+  if (f.toggles.proximity) {
+    f.arrows = proximity_arrows(view);
+    f.arrow_camera = {view.camera.eye, view.camera.yaw, view.camera.pitch};
+  }
+  f.egg_kind = view.egg_kind;
+  f.eggs = view.eggs;
+  f.scroller = game.tullinge;
+  if (view.eggs.state == EGG_TRIBUTE)
+    f.tribute_t = tribute_time(race.countdown, float(f.race_ms) / 1000);
   return f;
+}
+
+std::vector<hud_glass::MapDot> map_dots(std::span<const uint32_t> places,
+                                        std::span<const std::array<float, 3>> positions,
+                                        const std::vector<bool>& out, const std::vector<bool>& marker,
+                                        std::span<const RowCar> cars, size_t player,
+                                        bool selective, bool numbers,
+                                        std::span<const std::array<float, 3>> ghosts) {
+  const auto place_of = [&](size_t j) -> uint32_t {
+    return j < places.size() && places[j] > 0 ? places[j] : 1;
+  };
+  const uint32_t mine = place_of(player);
+  std::vector<hud_glass::MapDot> dots;
+  for (size_t j = 0; j < positions.size(); ++j) {
+    if (j < out.size() && out[j]) continue;
+    const uint32_t p = place_of(j);
+    if (selective && (p > mine ? p - mine : mine - p) > 1) continue;
+    hud_glass::MapDot d;
+    if (numbers && j != player) d.place = p;
+    d.position = positions[j];
+    d.me = j == player;
+    d.marker = j < marker.size() && marker[j];
+    if (j < cars.size()) d.colour = cars[j].colour;
+    dots.push_back(d);
+  }
+  for (const auto& g : ghosts) {
+    hud_glass::MapDot d;
+    d.position = g;
+    d.ghost = true;
+    d.colour = {191, 230, 255};
+    dots.push_back(d);
+  }
+  return dots;
+}
+
+GlassNews glass_news(const Frame& f) {
+  using hud_glass::HudMessage;
+  using hud_glass::SplitsBlock;
+  GlassNews n;
+  if (f.note) push_row(n.messages, {HudMessage::Note{note_message(*f.note)}});
+  if (f.eliminated) push_row(n.messages, {HudMessage::Eliminated{}});
+  if (f.info_detail == INFO_NONE) return n;
+  const bool checkpoints = f.checkpoint_info != LEVEL_NONE && f.checkpoint_delay > 0;
+  const bool live_active = f.toggles.live_gaps && f.checkpoint_info != LEVEL_NONE &&
+                           !f.race.time_attack && f.race.cars >= 2;
+  const bool live_showing = live_active && !f.counting && !f.finished && !f.out;
+  if (!f.finished && f.laps >= 2 && f.lap >= f.laps && !f.counting && f.lap_time <= 1999)
+    push_row(n.messages, {HudMessage::FinalLap{}});
+  if (f.finished)
+    push_row(n.messages,
+             {HudMessage::Finished{f.position, uint32_t(std::min<size_t>(f.race.cars, UINT32_MAX)),
+                                   f.last_lap.value_or(0), f.total}});
+  const Deltas deltas{f.deltas.last_lap, f.deltas.lap_record, f.deltas.race_record};
+  if (f.lap_flash && f.toggles.lap_delay > 0) {
+    const auto& lf = *f.lap_flash;
+    HudMessage::Lap lap{lf.best, lf.best && f.pb, lf.time_ms, std::nullopt};
+    if (lf.has_delta && f.toggles.sector_delay > 0) lap.delta = lf.delta;
+    push_row(n.messages, {lap});
+    if (f.race.time_attack && checkpoints) {
+      const uint32_t number = f.finished ? f.laps : (f.lap > 0 ? f.lap - 1 : 0);
+      n.block = SplitsBlock{
+          fmt::format("LAP {} \u00b7 {}", number, format_lap_time(lf.time_ms)),
+          record_caption(deltas), false};
+    }
+  } else if (f.checkpoint_flash && checkpoints && !live_active) {
+    const auto& cf = *f.checkpoint_flash;
+    if (f.race.time_attack)
+      n.block = SplitsBlock{fmt::format("CHECKPOINT {} \u00b7 {}", cf.number & 3,
+                                        format_lap_time(cf.split_ms)),
+                            record_caption(deltas), false};
+    else
+      n.block = SplitsBlock{fmt::format("CHECKPOINT {}", cf.number & 3),
+                            checkpoint_rows(f.standings, f.player, f.row_cars, cf.split_ms), false};
+  }
+  if (!f.finished && f.sector_flash)
+    push_row(n.messages, {HudMessage::Sector{f.sector_flash->sector, f.sector_flash->delta}});
+  if (live_showing && !n.block) n.block = SplitsBlock{"LIVE GAP", f.live_rows, true};
+  return n;
 }
 
 float count_size(float t) {
@@ -247,6 +385,28 @@ void draw_frame(const Frame& f, Batch& batch) {
   const HudFit fit =
       glass ? fit_groups(t, f.split_rows, f.race.has_track, w, caption_line()) : HudFit{};
 
+  if (glass && !f.paused && (f.name_plates == 1 || f.name_plates == 2)) {
+    std::vector<hud_glass::PlateInfo> plates;
+    for (const auto& a : plate_anchors(f.camera, f.fov_x, w, batch.canvas.h, f.plate_points,
+                                       f.club, f.club_phase)) {
+      hud_glass::PlateInfo p;
+      if (a.car < f.row_cars.size()) {
+        p.name = f.row_cars[a.car].name;
+        p.colour = f.row_cars[a.car].colour;
+      }
+      p.x = a.x;
+      p.y = a.y;
+      p.distance = a.depth;
+      p.place = a.car < f.places.size() ? f.places[a.car] : 0;
+      plates.push_back(std::move(p));
+    }
+    const auto style = f.name_plates == 1 ? hud_glass::PlateStyle::Flat
+                       : t.plate_frame    ? hud_glass::PlateStyle::Glass
+                                          : hud_glass::PlateStyle::Plain;
+    hud_glass::draw_plates(batch, scale, style, std::move(plates));
+  }
+  if (glass && t.proximity) draw_arrows(batch, f.arrow_camera, f.arrows);
+
   if (t.cluster) {
     if (glass) {
       const auto m = mark(batch);
@@ -291,6 +451,21 @@ void draw_frame(const Frame& f, Batch& batch) {
   if (!f.paused) {
     if (glass) {
       glass_countdown(f, fit, batch);
+      if (f.wrong_way && (f.info_detail == INFO_ALL || f.info_detail == INFO_CUSTOM) &&
+          !f.finished && kelv_data::num::sat_cast<int64_t>(std::floor(f.hud_clock * 5)) % 2 == 0)
+        hud_glass::draw_wrong_way(batch, scale);
+      std::vector<hud_glass::ModeKind> modes;
+      if (f.recording) modes.push_back(hud_glass::ModeKind::Recording);
+      if (f.ghost) modes.push_back(hud_glass::ModeKind::Ghost);
+      if (f.demo) modes.push_back(hud_glass::ModeKind::Demo);
+      hud_glass::draw_mode_row(batch, scale, f.hud_clock, modes);
+      const GlassNews news = glass_news(f);
+      hud_glass::draw_messages(batch, scale, news.messages);
+      if (news.block) {
+        const auto m = mark(batch);
+        hud_glass::draw_splits(batch, scale, *news.block);
+        place(batch, m, Group::Splits, fit);
+      }
     } else {
       if (f.name_plates == 1 || f.name_plates == 2)
         classic_plates(plate_anchors(f.camera, f.fov_x, w, batch.canvas.h, f.plate_points, f.club,
@@ -300,8 +475,19 @@ void draw_frame(const Frame& f, Batch& batch) {
                               f.counting, f.race_ms);
       classic_messages(f, batch);
     }
+    draw_map_eggs(batch, f.egg_kind, f.eggs, f.scroller);
   }
-  if (!glass && f.minimap) classic::draw_minimap(batch, *f.minimap);
+  if (t.map) {
+    if (glass && f.glass_map && f.glass_map->track) {
+      const auto m = mark(batch);
+      hud_glass::draw_map(batch, scale, f.glass_map->info, *f.glass_map->track, f.glass_map->view,
+                          f.glass_map->dots);
+      place(batch, m, Group::Map, fit);
+    } else if (!glass && f.minimap) {
+      classic::draw_minimap(batch, *f.minimap);
+    }
+  }
+  if (!f.paused && f.tribute_t) draw_tribute_egg(batch, *f.tribute_t, scale);
 }
 
 void draw(front::Game& game, const kelvview::drive::Session& view, Batch& batch, bool paused,

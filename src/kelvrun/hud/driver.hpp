@@ -11,13 +11,18 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "kelvrun/hud/arrows.hpp"
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/layout.hpp"
+#include "kelvrun/hud/map.hpp"
+#include "kelvrun/hud/messages.hpp"
 #include "kelvrun/hud/plates.hpp"
 #include "kelvrun/hud/rows.hpp"
+#include "kelvrun/hud/splits.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/ui/batch.hpp"
 
@@ -52,6 +57,7 @@ struct Frame {
   std::array<uint32_t, 8> rev_look{100, 100, 100, 100, 100, 100, 41, 210};
 
   // The player's car.
+  size_t player = 0;
   uint32_t speed = 0;  // km/h
   std::string gear = "1";
   float rev = 0;
@@ -98,6 +104,30 @@ struct Frame {
 
   // The classic minimap (map switch on).
   std::optional<classic::Minimap> minimap;
+
+  // ---- The glass look's own data ----
+  std::optional<kelvview::drive::SectorFlash> sector_flash;
+  std::vector<uint32_t> places;  // per car: 1 + its index in the race order, 0 when absent
+  std::vector<RowCar> row_cars;  // per car: name and colour bytes
+  std::vector<SplitRow> live_rows;  // the live gap rows (when live gaps can show)
+  uint8_t plate_frame_style = 0;
+  // The glass map: the track (owned by the Game's track table), its view and dots.
+  struct GlassMap {
+    const kelv_sim::race::TrackAnalysis* track = nullptr;
+    hud_glass::TrackMapInfo info{};
+    hud_glass::MapView view;
+    std::vector<hud_glass::MapDot> dots;
+  };
+  std::optional<GlassMap> glass_map;
+  // Proximity arrows and the camera they are projected with.
+  std::vector<Arrow> arrows;
+  ArrowCamera arrow_camera;
+  // Eggs: the map egg kind and state, the scroller text (owned by the Game)
+  // and the tribute egg's clock when it runs.
+  uint8_t egg_kind = 0;
+  kelv_sim::eggs::Eggs eggs;
+  std::span<const uint8_t> scroller;
+  std::optional<float> tribute_t;
 };
 
 // The frame's view of the game and the race view. The followed car and the
@@ -106,6 +136,23 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
 
 // Draws the frame into the batch (glass when it carries the field atlas).
 void draw_frame(const Frame& frame, kelvview::ui::Batch& batch);
+
+// The glass map's dots: every car still racing (RoadMap Selective: the
+// player and the places next to it), place numbers for rivals when numbers
+// is set; then the ghosts, pale and unnumbered.
+std::vector<hud_glass::MapDot> map_dots(std::span<const uint32_t> places,
+                                        std::span<const std::array<float, 3>> positions,
+                                        const std::vector<bool>& out, const std::vector<bool>& marker,
+                                        std::span<const RowCar> cars, size_t player,
+                                        bool selective, bool numbers,
+                                        std::span<const std::array<float, 3>> ghosts);
+
+// The glass message list and splits block of a frame (drawing steps 12 to 14).
+struct GlassNews {
+  std::vector<hud_glass::HudMessage> messages;
+  std::optional<hud_glass::SplitsBlock> block;
+};
+GlassNews glass_news(const Frame& frame);
 
 // gather, then draw_frame.
 void draw(front::Game& game, const kelvview::drive::Session& view, kelvview::ui::Batch& batch,

@@ -75,9 +75,15 @@ struct SectorFlash {
 struct RecordDeltas {
   std::optional<int32_t> last_lap, lap_record, race_record;
 };
-// The proximity arrows' fade weights, one per car, 0..1 (updated by the HUD).
+struct Session;
+// The proximity arrows' fade weights, one per car, 0..1 (drive/proximity.cpp).
 struct Proximity {
   std::vector<float> fade;
+
+  // Once per race frame: picks the nearest opponents beside or behind the
+  // followed car that the camera does not show and fades their arrows in,
+  // the others out. aspect: window width / height.
+  static void update(Session& session, float dt, float aspect);
 };
 // The replay transport card's state.
 struct Transport {

@@ -1,0 +1,300 @@
+#include "kelvrun/hud/map.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "kelvrun/menu_modern/disc.hpp"
+#include "kelvrun/menu_modern/geometry.hpp"
+#include "kelvview/ui/utf8.hpp"
+#include "kelvview/ui_vector/path.hpp"
+
+namespace kelvrun::hud_glass {
+
+namespace ui_vector = kelvview::ui_vector;
+
+namespace {
+
+constexpr float PI = std::numbers::pi_v<float>;
+
+constexpr Colour bytes(float r, float g, float b, float a) {
+  return {r / 255, g / 255, b / 255, a};
+}
+Colour car_colour(const std::array<uint8_t, 3>& c, float a) {
+  return {float(c[0]) / 255, float(c[1]) / 255, float(c[2]) / 255, a};
+}
+constexpr Colour DARK = bytes(4, 7, 13, 1);
+
+std::vector<Point> circle(Point c, float r) {
+  auto pts = ui_vector::arc(c, r, 0, 2 * PI, 96);
+  pts.pop_back();
+  return pts;
+}
+
+float length(Point a) {
+  return std::sqrt(a[0] * a[0] + a[1] * a[1]);
+}
+
+// The marker sprite as runs of opaque pixels of one brightness.
+struct Run {
+  uint32_t row = 0, first = 0, end = 0;
+  bool light = false;
+};
+struct Sprite {
+  uint32_t w = 0, h = 0;
+  std::vector<Run> runs;
+};
+
+std::optional<Sprite> marker_sprite(const Batch& batch) {
+  if (batch.ui == nullptr) return std::nullopt;
+  const auto rect = batch.ui->atlas_rect(MARKER_SPRITE);
+  if (!rect || rect->w == 0 || rect->h == 0) return std::nullopt;
+  const auto& px = batch.ui->atlas.pixels();
+  const size_t row_bytes = kelvview::ui::ATLAS_ROW_BYTES;
+  const size_t last = (size_t(rect->y) + rect->h - 1) * row_bytes + (size_t(rect->x) + rect->w) * 4;
+  if (rect->x + rect->w > kelvview::ui::ATLAS || last > px.size()) return std::nullopt;
+  Sprite s{rect->w, rect->h, {}};
+  for (uint32_t y = 0; y < rect->h; ++y) {
+    const uint8_t* row = px.data() + (size_t(rect->y) + y) * row_bytes + size_t(rect->x) * 4;
+    uint32_t x = 0;
+    while (x < rect->w) {
+      if (row[x * 4 + 3] == 0) {
+        ++x;
+        continue;
+      }
+      const bool light = row[x * 4] >= 128;
+      const uint32_t first = x;
+      while (x < rect->w && row[x * 4 + 3] > 0 && (row[x * 4] >= 128) == light) ++x;
+      s.runs.push_back({y, first, x, light});
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+float map_span_target(float speed_kmh) {
+  const float t = std::clamp((speed_kmh - MAP_ZOOM_SLOW) / (MAP_ZOOM_FAST - MAP_ZOOM_SLOW), 0.0f, 1.0f);
+  return MAP_ZOOM_MIN + (MAP_ZOOM_MAX - MAP_ZOOM_MIN) * t;
+}
+
+float ease_map_span(float span, float speed_kmh, float dt) {
+  return span + (map_span_target(speed_kmh) - span) * (1 - std::exp(-dt / MAP_ZOOM_EASE));
+}
+
+Point map_plane(const TrackMapInfo& info, const std::array<float, 3>& p) {
+  const float k = 256 / std::max(info[1] - p[1], 1.0f);
+  const float u = (p[0] - info[0]) * k, v = (p[2] - info[2]) * k;
+  const float a = (info[3] + 90) * PI / 180;
+  const float ca = std::cos(a), sa = std::sin(a);
+  return {(v * ca + u * sa + 64) / 2, (u * ca - v * sa + 80) / 2};
+}
+
+MapProjection::MapProjection(const TrackMapInfo& info,
+                             std::span<const kelv_sim::vec::Vec3> centreline, const MapView& view,
+                             Point c, float r)
+    : info_(info), close_(view.close), c_(c) {
+  if (!close_) {
+    Point lo{INFINITY, INFINITY}, hi{-INFINITY, -INFINITY};
+    for (const auto& p : centreline) {
+      const Point m = map_plane(info, {p.x, p.y, p.z});
+      lo = {std::min(lo[0], m[0]), std::min(lo[1], m[1])};
+      hi = {std::max(hi[0], m[0]), std::max(hi[1], m[1])};
+    }
+    if (centreline.empty()) lo = hi = {0, 0};
+    mid_ = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2};
+    const float half = length({hi[0] - lo[0], hi[1] - lo[1]}) / 2;
+    k_ = 0.84f * r / std::max(half, 0.001f);
+    return;
+  }
+  mp_ = map_plane(info, view.player);
+  const Point m1 = map_plane(info, {view.player[0] + 1, view.player[1], view.player[2]});
+  const float d = std::max(length({m1[0] - mp_[0], m1[1] - mp_[1]}), 0.0001f);
+  k_ = (2 * r / std::max(view.span, 1.0f)) / d;
+  ch_ = std::cos(view.heading);
+  sh_ = std::sin(view.heading);
+}
+
+Point MapProjection::operator()(const std::array<float, 3>& p) const {
+  const Point m = map_plane(info_, p);
+  if (!close_) return {c_[0] + (m[0] - mid_[0]) * k_, c_[1] + (m[1] - mid_[1]) * k_};
+  const float a = (m[0] - mp_[0]) * k_, b = (m[1] - mp_[1]) * k_;
+  return {c_[0] + a * ch_ - b * sh_, c_[1] + a * sh_ + b * ch_};
+}
+
+std::vector<std::vector<Point>> clip_to_circle(std::span<const Point> run, Point c, float r) {
+  std::vector<std::vector<Point>> pieces;
+  bool reached_end = false;  // the previous segment contributed up to its end
+  for (size_t i = 0; i + 1 < run.size(); ++i) {
+    const Point p0 = run[i], p1 = run[i + 1];
+    const Point d{p1[0] - p0[0], p1[1] - p0[1]}, f{p0[0] - c[0], p0[1] - c[1]};
+    const float a = d[0] * d[0] + d[1] * d[1];
+    const float b = 2 * (f[0] * d[0] + f[1] * d[1]);
+    const float cc = f[0] * f[0] + f[1] * f[1] - r * r;
+    const float disc = b * b - 4 * a * cc;
+    if (a < 1e-9f || disc <= 0) {
+      reached_end = false;
+      continue;
+    }
+    const float root = std::sqrt(disc);
+    const float t0 = std::max((-b - root) / (2 * a), 0.0f);
+    const float t1 = std::min((-b + root) / (2 * a), 1.0f);
+    if (t0 >= t1) {
+      reached_end = false;
+      continue;
+    }
+    const Point q0{p0[0] + t0 * d[0], p0[1] + t0 * d[1]};
+    const Point q1{p0[0] + t1 * d[0], p0[1] + t1 * d[1]};
+    if (reached_end && t0 == 0 && !pieces.empty())
+      pieces.back().push_back(q1);
+    else
+      pieces.push_back({q0, q1});
+    reached_end = t1 == 1;
+  }
+  return pieces;
+}
+
+float dot_fade(float q) {
+  const float t = std::clamp((q - 0.75f) * 4, 0.0f, 1.0f);
+  return 1 - t * t * (3 - 2 * t);
+}
+
+void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
+              const kelv_sim::race::TrackAnalysis& track, const MapView& view,
+              std::span<const MapDot> dots) {
+  const auto& line = track.outline;
+  if (line.size() < 2) return;
+  const float s = sc.s, px = sc.px;
+  const Point c = map_centre(sc);
+  const float r = MAP_FACE * s;
+  const float up = view.close ? -PI / 2 + view.heading : -PI / 2;
+  const menu_modern::MenuLayout layout{s, sc.w, px};
+
+  // The instrument.
+  Mesh inst;
+  for (int i = 3; i <= 77; ++i) {
+    const float a = up + 2 * PI * float(i) / 80;
+    const Point dir{std::cos(a), std::sin(a)};
+    const Point tick[2] = {Point{c[0] + dir[0] * (MAP_RING - 2.5f) * s, c[1] + dir[1] * (MAP_RING - 2.5f) * s},
+                           Point{c[0] + dir[0] * (MAP_RING + 2.5f) * s, c[1] + dir[1] * (MAP_RING + 2.5f) * s}};
+    inst.stroke(tick, false, std::max(s, px), false, bytes(191, 227, 243, 0.5f), px);
+  }
+  const Point n{c[0] + 90 * s * std::cos(up), c[1] + 90 * s * std::sin(up)};
+  const auto chip = circle(n, 10 * s);
+  inst.shadow(chip, 6 * s, bytes(74, 168, 255, 0.8f));
+  inst.fill(chip, DARK, px);
+  inst.stroke(chip, true, std::max(1.5f * s, px), true, bytes(143, 208, 255, 1), px);
+  menu_modern::draw_bezel(inst, layout, c, MAP_R * s);
+  inst.disc_gradient(c, r, {c[0], c[1] - 0.4f * r}, bytes(120, 190, 255, 0.24f),
+                     bytes(8, 20, 40, 0.9f), 96);
+  menu_modern::DiscStyle face;
+  face.hatch_px = 22;
+  face.hatch = bytes(190, 230, 255, 0.12f);
+  face.gloss = 0.2f;
+  face.gloss_reach = 0.34f;
+  face.shadow = 0;
+  face.rim_px = 30;
+  face.rim_alpha = 0.6f;
+  menu_modern::draw_hatched_disc(inst, layout, c, r, face);
+  batch.mesh(inst);
+
+  // The track.
+  const MapProjection project(info, line, view, c, r);
+  std::vector<Point> pts;
+  pts.reserve(line.size());
+  for (const auto& p : line) pts.push_back(project({p.x, p.y, p.z}));
+  const auto runs = menu_modern::split_sectors(track.outline_distances, track.splits, pts);
+  static constexpr Colour SECTORS[3] = {bytes(143, 208, 255, 1), bytes(255, 154, 60, 1),
+                                        bytes(230, 246, 255, 1)};
+  Mesh road;
+  for (size_t k = 0; k < 3; ++k) {
+    const Colour col = SECTORS[k];
+    for (const auto& piece : clip_to_circle(runs[k], c, r)) {
+      road.stroke(piece, false, 11 * s, true, {col[0], col[1], col[2], 0.07f}, px);
+      road.stroke(piece, false, 7 * s, true, {col[0], col[1], col[2], 0.14f}, px);
+      road.stroke(piece, false, std::max(3 * s, px), true, col, px);
+    }
+  }
+  const Point p0 = pts[0], p1 = pts[1];
+  if (length({p0[0] - c[0], p0[1] - c[1]}) < r - 4 * s) {
+    const Point d{p1[0] - p0[0], p1[1] - p0[1]};
+    const float dl = std::max(length(d), 0.001f);
+    const Point nn{-d[1] / dl, d[0] / dl};
+    const Point bar[2] = {Point{p0[0] - 4.5f * s * nn[0], p0[1] - 4.5f * s * nn[1]},
+                          Point{p0[0] + 4.5f * s * nn[0], p0[1] + 4.5f * s * nn[1]}};
+    road.stroke(bar, false, std::max(1.5f * s, px), false, {1, 1, 1, 1}, px);
+  }
+  batch.mesh(road);
+
+  // The cars.
+  std::optional<Sprite> sprite;
+  if (std::ranges::any_of(dots, [](const MapDot& d) { return d.marker; }))
+    sprite = marker_sprite(batch);
+  struct Number {
+    Colour colour;
+    Point at;
+    float offset;
+    uint32_t place;
+  };
+  std::vector<Number> numbers;
+  Mesh cars;
+  for (const auto& dot : dots) {
+    const Point p = project(dot.position);
+    const float q = length({p[0] - c[0], p[1] - c[1]}) / r;
+    if (!(q <= 0.95f)) continue;
+    const float a = dot_fade(q);
+    const Colour own = car_colour(dot.colour, a);
+    const Colour fill = dot.ghost ? Colour{0.75f, 0.9f, 1.0f, 0.55f * a} : own;
+    const float radius = (dot.me && !dot.ghost ? DOT_ME : DOT) * s;
+    float offset = radius;
+    if (dot.marker && sprite) {
+      if (dot.me) cars.shadow(circle(p, DOT_ME * s), 7 * s, car_colour(dot.colour, 0.7f * a));
+      const float unit = NINJA_H * s / float(sprite->h);
+      const float x0 = p[0] - unit * float(sprite->w) / 2, y0 = p[1] - NINJA_H * s / 2;
+      for (const Run& run : sprite->runs) {
+        const float x = x0 + unit * float(run.first), y = y0 + unit * float(run.row);
+        const float w = unit * float(run.end - run.first);
+        const Point quad[4] = {Point{x, y}, Point{x + w, y}, Point{x + w, y + unit},
+                               Point{x, y + unit}};
+        cars.fill(quad, run.light ? own : Colour{DARK[0], DARK[1], DARK[2], a}, 0);
+      }
+      offset = 7 * s;
+    } else {
+      const auto disc = circle(p, radius);
+      if (dot.me && !dot.ghost) {
+        cars.shadow(disc, 7 * s, car_colour(dot.colour, 0.7f * a));
+        cars.fill(disc, fill, px);
+        cars.stroke(disc, true, std::max(1.3f * s, px), true, {1, 1, 1, a}, px);
+      } else {
+        cars.fill(disc, fill, px);
+        if (!dot.ghost)
+          cars.stroke(disc, true, std::max(0.8f * s, px), true, {DARK[0], DARK[1], DARK[2], a}, px);
+      }
+    }
+    if (dot.place) numbers.push_back({own, p, offset, *dot.place});
+  }
+  batch.mesh(cars);
+
+  for (const auto& nr : numbers) {
+    TextStyle st;
+    st.color = nr.colour;
+    st.size = MAP_NR_CAP;
+    st.glow_width = 0.7f;
+    const std::string text = fmt::format("{}", nr.place);
+    const float w = batch.text_width(HudFont::Clock, text, st);
+    batch.text(HudFont::Clock, text, nr.at[0] - w / 2, nr.at[1] - nr.offset - 1.5f * s - MAP_NR_CAP,
+               st);
+  }
+
+  Mesh ring;
+  menu_modern::draw_dark_ring(ring, layout, c, r, 76 * s);
+  batch.mesh(ring);
+
+  const TextStyle ns = style(HudFont::Glass, 13, s, bytes(244, 251, 255, 1));
+  const float nw = batch.text_width(HudFont::Glass, "N", ns);
+  batch.text(HudFont::Glass, "N", n[0] - nw / 2, n[1] + 4.2f * s - ns.size, ns);
+}
+
+}  // namespace kelvrun::hud_glass
