@@ -189,3 +189,44 @@ TEST(HudSample, WrongWayBlinksAtTwoAndAHalfHertz) {
 }
 
 }  // namespace
+
+namespace {
+
+// Vertices whose colour is the glass map's dark pixel colour.
+size_t dark_vertices(const Batch& b, size_t from) {
+  size_t n = 0;
+  for (size_t i = from; i < b.vertices.size(); ++i) {
+    const auto& c = b.vertices[i].color;
+    if (c[3] > 0.5f && std::abs(c[0] - 4 / 255.0f) < 1e-4f && std::abs(c[2] - 13 / 255.0f) < 1e-4f)
+      ++n;
+  }
+  return n;
+}
+
+TEST(HudSample, GlassMapDrawsTheMarkerSpriteAsPixelRuns) {
+  kelv_test::TempDir dir;
+  ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+  auto game = kelvrun::front::Game::load(dir.path());
+  ASSERT_TRUE(game.ui);
+  ASSERT_TRUE(game.ui->atlas_rect(kelvrun::hud_glass::MARKER_SPRITE));
+  ASSERT_FALSE(game.tullinge.empty());
+  ASSERT_TRUE(game.tracks.at(0).shape);
+  const auto& track = *game.tracks[0].shape;
+  const Canvas canvas = Canvas::for_window(640, 400);
+  const kelvrun::hud_glass::GlassScale scale{2.0f / 3.0f, canvas.w, 1.2f};
+  kelvrun::hud_glass::MapDot me;
+  me.me = true;
+  me.colour = {255, 80, 0};
+  me.position = {track.outline[0].x, track.outline[0].y, track.outline[0].z};
+  auto draw = [&](bool marker) {
+    Batch b = Batch::for_hud(*game.ui, canvas, true);
+    auto dot = me;
+    dot.marker = marker;
+    const std::vector<kelvrun::hud_glass::MapDot> dots{dot};
+    kelvrun::hud_glass::draw_map(b, scale, game.tracks[0].map_info, track, {}, dots);
+    return dark_vertices(b, 0);
+  };
+  EXPECT_GT(draw(true), draw(false));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include "classic_menu_art.hpp"
 #include "file_out.hpp"
 #include "fill_content.hpp"
+#include "hud_extras.hpp"
 #include "installed_tables.hpp"
 
 #include "league_content.hpp"
@@ -423,6 +424,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = add_world_lights(dir); !r) return r;
   if (auto r = write_sample_sounds(dir); !r) return r;
   if (auto r = write_fill_content(dir); !r) return r;
+  if (auto r = write_hud_extras(dir); !r) return r;
   return {};
 }
 

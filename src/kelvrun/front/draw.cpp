@@ -137,6 +137,7 @@ std::vector<DrawLayer> frame_layers(Game& game, uint32_t width, uint32_t height)
 void Game::draw(kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
                 const gpu::TextureView& target, const gpu::TextureView& depth, uint32_t width,
                 uint32_t height) {
+  if (width > 0 && height > 0) view_aspect = float(width) / float(height);
   const std::vector<DrawLayer> layers = frame_layers(*this, width, height);
   const std::vector<DrawStep> plan = plan_draw(layers);
   run_draw(gpu, encoder, target, depth, width, height, layers, plan, ui.get(), settings.view);

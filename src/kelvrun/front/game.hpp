@@ -17,6 +17,7 @@
 #include "kelv-data/sprpos.hpp"
 #include "kelv-sim/profile.hpp"
 #include "kelvrun/cheats.hpp"
+#include "kelvrun/controls.hpp"
 #include "kelvrun/front/classic/display_snapshot.hpp"
 #include "kelvrun/controls.hpp"
 #include "kelvrun/front/classic/menu_fx.hpp"
@@ -126,8 +127,9 @@ struct Game {
   size_t cursor = 0;
   float screen_time = 0.0f;
   bool quit = false;
-  double clock = 0.0;      // s since the start
-  float anim_time = 0.0f;  // s since the start
+  double clock = 0.0;                 // s since the start
+  float view_aspect = 16.0f / 10.0f;  // the last drawn frame's width / height
+  float anim_time = 0.0f;             // s since the start
 
   // The installed game.
   std::filesystem::path game_dir;

@@ -93,6 +93,8 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
   if (play.qde_recorder) play.qde_recorder->record(kelv_sim::demo::clock_ms(r), r);
   sample_stats(dt);
   update_map_zoom(dt);
+  play.session.map_span = play.map_zoom;
+  kelvview::drive::Proximity::update(play.session, dt, view_aspect);
   finish_step(dt);
 }
 

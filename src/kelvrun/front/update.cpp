@@ -39,7 +39,8 @@ void Game::update(float dt, const HeldKeys& keys) {
     move_flyers(menu_fx, 1000.0 * double(dt));
   }
   // The track and car photos fade in at 3 a second.
-  if (screen == Screen::Track || screen == Screen::Car) pic_alpha = std::min(pic_alpha + 3.0f * dt, 1.0f);
+  if (screen == Screen::Track || screen == Screen::Car)
+    pic_alpha = std::min(pic_alpha + 3.0f * dt, 1.0f);
 
   // (The per-screen menu animations and the garage prefetch run here.)
   // The modern car screen's dials ease towards the selected car.

@@ -25,8 +25,8 @@ struct Arrow {
   V3 dir{};     // pointing direction (unit, ground plane of the car)
   V3 side{};    // up x dir
   V3 up{};
-  float red = 0;    // 0..1 by the gap
-  float alpha = 0;  // the fade
+  float red = 0;                // 0..1 by the gap
+  float alpha = 0;              // the fade
   std::array<float, 3> view{};  // the eye seen from the arrow: along dir, side, up
 };
 

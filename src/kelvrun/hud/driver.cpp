@@ -192,12 +192,10 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
   return f;
 }
 
-std::vector<hud_glass::MapDot> map_dots(std::span<const uint32_t> places,
-                                        std::span<const std::array<float, 3>> positions,
-                                        const std::vector<bool>& out, const std::vector<bool>& marker,
-                                        std::span<const RowCar> cars, size_t player,
-                                        bool selective, bool numbers,
-                                        std::span<const std::array<float, 3>> ghosts) {
+std::vector<hud_glass::MapDot> map_dots(
+    std::span<const uint32_t> places, std::span<const std::array<float, 3>> positions,
+    const std::vector<bool>& out, const std::vector<bool>& marker, std::span<const RowCar> cars,
+    size_t player, bool selective, bool numbers, std::span<const std::array<float, 3>> ghosts) {
   const auto place_of = [&](size_t j) -> uint32_t {
     return j < places.size() && places[j] > 0 ? places[j] : 1;
   };
@@ -250,16 +248,15 @@ GlassNews glass_news(const Frame& f) {
     push_row(n.messages, {lap});
     if (f.race.time_attack && checkpoints) {
       const uint32_t number = f.finished ? f.laps : (f.lap > 0 ? f.lap - 1 : 0);
-      n.block = SplitsBlock{
-          fmt::format("LAP {} \u00b7 {}", number, format_lap_time(lf.time_ms)),
-          record_caption(deltas), false};
+      n.block = SplitsBlock{fmt::format("LAP {} \u00b7 {}", number, format_lap_time(lf.time_ms)),
+                            record_caption(deltas), false};
     }
   } else if (f.checkpoint_flash && checkpoints && !live_active) {
     const auto& cf = *f.checkpoint_flash;
     if (f.race.time_attack)
-      n.block = SplitsBlock{fmt::format("CHECKPOINT {} \u00b7 {}", cf.number & 3,
-                                        format_lap_time(cf.split_ms)),
-                            record_caption(deltas), false};
+      n.block = SplitsBlock{
+          fmt::format("CHECKPOINT {} \u00b7 {}", cf.number & 3, format_lap_time(cf.split_ms)),
+          record_caption(deltas), false};
     else
       n.block = SplitsBlock{fmt::format("CHECKPOINT {}", cf.number & 3),
                             checkpoint_rows(f.standings, f.player, f.row_cars, cf.split_ms), false};
@@ -387,8 +384,8 @@ void draw_frame(const Frame& f, Batch& batch) {
 
   if (glass && !f.paused && (f.name_plates == 1 || f.name_plates == 2)) {
     std::vector<hud_glass::PlateInfo> plates;
-    for (const auto& a : plate_anchors(f.camera, f.fov_x, w, batch.canvas.h, f.plate_points,
-                                       f.club, f.club_phase)) {
+    for (const auto& a : plate_anchors(f.camera, f.fov_x, w, batch.canvas.h, f.plate_points, f.club,
+                                       f.club_phase)) {
       hud_glass::PlateInfo p;
       if (a.car < f.row_cars.size()) {
         p.name = f.row_cars[a.car].name;

@@ -107,8 +107,8 @@ struct Frame {
 
   // ---- The glass look's own data ----
   std::optional<kelvview::drive::SectorFlash> sector_flash;
-  std::vector<uint32_t> places;  // per car: 1 + its index in the race order, 0 when absent
-  std::vector<RowCar> row_cars;  // per car: name and colour bytes
+  std::vector<uint32_t> places;     // per car: 1 + its index in the race order, 0 when absent
+  std::vector<RowCar> row_cars;     // per car: name and colour bytes
   std::vector<SplitRow> live_rows;  // the live gap rows (when live gaps can show)
   uint8_t plate_frame_style = 0;
   // The glass map: the track (owned by the Game's track table), its view and dots.
@@ -142,10 +142,10 @@ void draw_frame(const Frame& frame, kelvview::ui::Batch& batch);
 // is set; then the ghosts, pale and unnumbered.
 std::vector<hud_glass::MapDot> map_dots(std::span<const uint32_t> places,
                                         std::span<const std::array<float, 3>> positions,
-                                        const std::vector<bool>& out, const std::vector<bool>& marker,
-                                        std::span<const RowCar> cars, size_t player,
-                                        bool selective, bool numbers,
-                                        std::span<const std::array<float, 3>> ghosts);
+                                        const std::vector<bool>& out,
+                                        const std::vector<bool>& marker,
+                                        std::span<const RowCar> cars, size_t player, bool selective,
+                                        bool numbers, std::span<const std::array<float, 3>> ghosts);
 
 // The glass message list and splits block of a frame (drawing steps 12 to 14).
 struct GlassNews {

@@ -11,7 +11,11 @@ using kelvview::ui::Batch;
 using kelvview::ui::Colour;
 
 const std::string_view TRIBUTE_LINES[15] = {
-    "", "", "", "", "",
+    "",
+    "",
+    "",
+    "",
+    "",
     "Hello there",
     "Here is something for all the oldskool people out there:",
     "A tribute to the glowing grid of the early computer films!",

@@ -16,7 +16,7 @@
 namespace kelvrun::hud {
 
 inline constexpr std::string_view CLUB_LINES[2] = {"WELCOME TO THE UNDERGROUND CLUB",
-                                                    "TONIGHT ON THE DECKS: DJ LOW GEAR"};
+                                                   "TONIGHT ON THE DECKS: DJ LOW GEAR"};
 inline constexpr kelvview::ui::Colour BIG_COLOUR{0.7843137f, 0.11764706f, 0.11764706f, 1};
 
 // The tribute lines; empty entries are blank.

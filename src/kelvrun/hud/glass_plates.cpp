@@ -24,9 +24,12 @@ struct Measures {
 };
 Measures measures(PlateStyle st) {
   switch (st) {
-    case PlateStyle::Glass: return {40, 9, 17, 15, 0.35f, true};
-    case PlateStyle::Flat: return {31, 6, 14, 12, 0.9f, true};
-    case PlateStyle::Plain: break;
+    case PlateStyle::Glass:
+      return {40, 9, 17, 15, 0.35f, true};
+    case PlateStyle::Flat:
+      return {31, 6, 14, 12, 0.9f, true};
+    case PlateStyle::Plain:
+      break;
   }
   return {23, 0, 6, 12, 0.9f, false};
 }
@@ -74,7 +77,8 @@ std::vector<PlateBox> layout_plates(const Batch& batch, const GlassScale& sc, Pl
     const float nw = m.number ? batch.text_width(HudFont::Clock, fmt::format("{}", p.place),
                                                  style(HudFont::Clock, 11, st, NUMBER))
                               : 0;
-    const float namew = batch.text_width(HudFont::Glass, p.name, style(HudFont::Glass, 15, st, NAME, 0.6f));
+    const float namew =
+        batch.text_width(HudFont::Glass, p.name, style(HudFont::Glass, 15, st, NAME, 0.6f));
     const float w = m.margins * st + nw + namew, h = PLATE_H * st;
     const Rect r{p.x - w / 2, p.y - h, w, h};
     if (r.x > batch.canvas.w || r.x + w < 0 || r.y > batch.canvas.h || r.y + h < 0) continue;
@@ -98,7 +102,8 @@ void draw_plates(Batch& batch, const GlassScale& sc, PlateStyle st_kind,
     const PlateInfo& p = plates[it->index];
     const Rect r = it->rect;
     const float st = sc.s * it->look.t, a = it->look.alpha, hw = std::max(st, px);
-    const Colour car{float(p.colour[0]) / 255, float(p.colour[1]) / 255, float(p.colour[2]) / 255, 1};
+    const Colour car{float(p.colour[0]) / 255, float(p.colour[1]) / 255, float(p.colour[2]) / 255,
+                     1};
     Mesh mesh;
     if (st_kind == PlateStyle::Glass) {
       const auto path = ui_vector::rounded_rect(r.x, r.y, r.w, r.h, 12 * st);
@@ -131,8 +136,8 @@ void draw_plates(Batch& batch, const GlassScale& sc, PlateStyle st_kind,
                      {0, 0, 0, 0.45f * a});
     }
     const float sx = r.x + m.stripe_x * st + it->number_w;
-    const auto stripe =
-        ui_vector::rounded_rect(sx, r.y + (r.h - m.stripe_h * st) / 2, 3 * st, m.stripe_h * st, 1.5f * st);
+    const auto stripe = ui_vector::rounded_rect(sx, r.y + (r.h - m.stripe_h * st) / 2, 3 * st,
+                                                m.stripe_h * st, 1.5f * st);
     mesh.soft_fill(stripe, 8 * st, with_alpha(car, 0.6f * a));
     mesh.fill(stripe, with_alpha(car, a), px);
     batch.mesh(mesh);

@@ -23,8 +23,8 @@ inline constexpr float PLATE_H = 24;
 
 struct PlateInfo {
   std::string name;
-  float x = 0, y = 0;     // canvas point the plate's bottom edge sits on
-  float distance = 0;     // m in front of the camera
+  float x = 0, y = 0;  // canvas point the plate's bottom edge sits on
+  float distance = 0;  // m in front of the camera
   uint32_t place = 0;
   std::array<uint8_t, 3> colour{255, 255, 255};
 };

@@ -76,7 +76,8 @@ std::optional<Sprite> marker_sprite(const Batch& batch) {
 }  // namespace
 
 float map_span_target(float speed_kmh) {
-  const float t = std::clamp((speed_kmh - MAP_ZOOM_SLOW) / (MAP_ZOOM_FAST - MAP_ZOOM_SLOW), 0.0f, 1.0f);
+  const float t =
+      std::clamp((speed_kmh - MAP_ZOOM_SLOW) / (MAP_ZOOM_FAST - MAP_ZOOM_SLOW), 0.0f, 1.0f);
   return MAP_ZOOM_MIN + (MAP_ZOOM_MAX - MAP_ZOOM_MIN) * t;
 }
 
@@ -177,8 +178,9 @@ void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
   for (int i = 3; i <= 77; ++i) {
     const float a = up + 2 * PI * float(i) / 80;
     const Point dir{std::cos(a), std::sin(a)};
-    const Point tick[2] = {Point{c[0] + dir[0] * (MAP_RING - 2.5f) * s, c[1] + dir[1] * (MAP_RING - 2.5f) * s},
-                           Point{c[0] + dir[0] * (MAP_RING + 2.5f) * s, c[1] + dir[1] * (MAP_RING + 2.5f) * s}};
+    const Point tick[2] = {
+        Point{c[0] + dir[0] * (MAP_RING - 2.5f) * s, c[1] + dir[1] * (MAP_RING - 2.5f) * s},
+        Point{c[0] + dir[0] * (MAP_RING + 2.5f) * s, c[1] + dir[1] * (MAP_RING + 2.5f) * s}};
     inst.stroke(tick, false, std::max(s, px), false, bytes(191, 227, 243, 0.5f), px);
   }
   const Point n{c[0] + 90 * s * std::cos(up), c[1] + 90 * s * std::sin(up)};

@@ -62,8 +62,9 @@ void message_line(Batch& batch, const GlassScale& sc, float y, std::string_view 
 
   Mesh pill;
   pill.soft_fill(ui_vector::rounded_rect(x0 + 4 * s, top + 4 * s, g - 8 * s, cap - 8 * s, 8 * s),
-                 18 * s, orange ? Colour{ORANGE[0], ORANGE[1], ORANGE[2], 0.3f}
-                                : Colour{ICE[0], ICE[1], ICE[2], 0.26f});
+                 18 * s,
+                 orange ? Colour{ORANGE[0], ORANGE[1], ORANGE[2], 0.3f}
+                        : Colour{ICE[0], ICE[1], ICE[2], 0.26f});
   batch.mesh(pill);
 
   batch.text(HudFont::Glass, title, x0, top + 2 * s, shadow_of(ts, 0.4f));
@@ -100,7 +101,8 @@ void finished_line(Batch& batch, const GlassScale& sc, float y, const HudMessage
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"LAST LAP", hud::format_lap_time(f.last_lap)},
       {"RACE TIME", hud::format_lap_time(f.race_time)}};
-  const TextStyle ls = style(HudFont::Glass, 14, s, {191 / 255.0f, 227 / 255.0f, 243 / 255.0f, 1}, 2);
+  const TextStyle ls =
+      style(HudFont::Glass, 14, s, {191 / 255.0f, 227 / 255.0f, 243 / 255.0f, 1}, 2);
   const TextStyle vs = style(HudFont::Clock, 16, s, WHITE);
   const auto widths = message_widths(batch, pairs, ls, 16 * s);
   float total = 0;
@@ -174,8 +176,8 @@ void draw_messages(Batch& batch, const GlassScale& scale, const std::vector<HudM
           using T = std::decay_t<decltype(m)>;
           if constexpr (std::is_same_v<T, HudMessage::Lap>) {
             const std::string value = hud::format_lap_time(m.ms);
-            message_line(batch, scale, y, m.best ? "BEST LAP" : "LAST LAP",
-                         m.best ? ORANGE : WHITE, value, m.delta, m.record);
+            message_line(batch, scale, y, m.best ? "BEST LAP" : "LAST LAP", m.best ? ORANGE : WHITE,
+                         value, m.delta, m.record);
           } else if constexpr (std::is_same_v<T, HudMessage::Sector>) {
             message_line(batch, scale, y, fmt::format("SECTOR {}", m.number), WHITE, std::nullopt,
                          m.delta, false);

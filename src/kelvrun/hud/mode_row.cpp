@@ -32,10 +32,12 @@ struct Kind {
 
 Kind kind_of(ModeKind k) {
   switch (k) {
-    case ModeKind::Recording: return {"REC", hex(0xFF8A7A), bytes(255, 80, 60, 0.3f), 0, MODE_DOT};
+    case ModeKind::Recording:
+      return {"REC", hex(0xFF8A7A), bytes(255, 80, 60, 0.3f), 0, MODE_DOT};
     case ModeKind::Ghost:
       return {"GHOST", hex(0x8FD0FF), bytes(120, 200, 255, 0.3f), icon::GHOST, MODE_LINE};
-    case ModeKind::Demo: break;
+    case ModeKind::Demo:
+      break;
   }
   return {"DEMO", hex(0xF4FBFF), bytes(190, 230, 255, 0.26f), icon::VIDEO, MODE_LINE};
 }
@@ -109,7 +111,8 @@ void draw_mode_row(Batch& batch, const GlassScale& sc, float clock,
                                            MODE_LINE * s, 8 * s),
                    12 * s, k.glow);
     if (modes[i] == ModeKind::Recording) {
-      auto dot = ui_vector::arc({x + 5.5f * s, mid}, 5.5f * s, 0, 2 * std::numbers::pi_v<float>, 96);
+      auto dot =
+          ui_vector::arc({x + 5.5f * s, mid}, 5.5f * s, 0, 2 * std::numbers::pi_v<float>, 96);
       dot.pop_back();
       mesh.shadow(dot, 10 * s, bytes(255, 74, 58, 0.6f * pulse));
       mesh.fill(dot, bytes(255, 74, 58, pulse), px);
@@ -148,9 +151,9 @@ void draw_wrong_way(Batch& batch, const GlassScale& sc) {
   const float left = sc.w / 2 - total / 2;
   const float y = cap_top(HudFont::Glass, 40, 280, s);
   Mesh glow;
-  glow.soft_fill(ui_vector::rounded_rect(left + 4 * s, y + 4 * s, total - 8 * s, ts.size - 8 * s,
-                                         10 * s),
-                 18 * s, bytes(255, 60, 40, 0.3f));
+  glow.soft_fill(
+      ui_vector::rounded_rect(left + 4 * s, y + 4 * s, total - 8 * s, ts.size - 8 * s, 10 * s),
+      18 * s, bytes(255, 60, 40, 0.3f));
   batch.mesh(glow);
   const float iy = y + ts.size + 6 * s - is.size;
   batch.text(HudFont::Icons, ic, left, iy + 2 * s, black(is, 0.4f));

@@ -60,13 +60,14 @@ void draw_splits(Batch& batch, const GlassScale& scale, const SplitsBlock& block
   const float s = scale.s, px = scale.px;
 
   Mesh back;
-  back.ellipse_gradient({140 * s, 690 * s}, {280 * s, 170 * s}, {3 / 255.0f, 8 / 255.0f, 16 / 255.0f, 0.6f},
+  back.ellipse_gradient({140 * s, 690 * s}, {280 * s, 170 * s},
+                        {3 / 255.0f, 8 / 255.0f, 16 / 255.0f, 0.6f},
                         {3 / 255.0f, 8 / 255.0f, 16 / 255.0f, 0}, 48);
   batch.mesh(back);
 
   const auto& med = kelvview::ui_font::font(HudFont::GlassMed);
-  const float cap_line = SPLIT_BOTTOM - SPLIT_ROW * float(n) - SPLIT_CAP_GAP -
-                         (med.ascent - med.descent) * 11 / 16;
+  const float cap_line =
+      SPLIT_BOTTOM - SPLIT_ROW * float(n) - SPLIT_CAP_GAP - (med.ascent - med.descent) * 11 / 16;
   shadowed(batch, HudFont::GlassMed, block.title, SPLIT_LEFT * s,
            cap_top(HudFont::GlassMed, 11, cap_line, s),
            style(HudFont::GlassMed, 11, s, rgb(SPLIT_DIM), 1.5f), s);
@@ -92,8 +93,7 @@ void draw_splits(Batch& batch, const GlassScale& scale, const SplitsBlock& block
     }
     batch.mesh(m);
     shadowed(batch, HudFont::Glass, *row.name, 73 * s, cap_top(HudFont::Glass, 16, t, SPLIT_ROW, s),
-             style(HudFont::Glass, 16, s, row.is_player ? rgb(WHITE_HEX) : rgb(GAP_ZERO), 0.5f),
-             s);
+             style(HudFont::Glass, 16, s, row.is_player ? rgb(WHITE_HEX) : rgb(GAP_ZERO), 0.5f), s);
     const GapText g = gap_text(row, block.live);
     if (g.text.empty()) continue;
     const float em = 13 * s;
@@ -167,7 +167,9 @@ std::vector<SplitRow> live_gap_rows(std::span<const size_t> order, size_t player
         r.gap = SplitGap::laps(int32_t(ahead ? -v : v));
         break;
       }
-      case Kind::Unavailable: r.gap = SplitGap::blank(); break;
+      case Kind::Unavailable:
+        r.gap = SplitGap::blank();
+        break;
     }
     return r;
   };

@@ -41,14 +41,14 @@ inline Colour rgb(Rgb c, float a = 1) {
 
 // The right column of a row.
 struct SplitGap {
-  struct Own {};           // the row shows its own time
-  struct Time {            // a time gap
+  struct Own {};  // the row shows its own time
+  struct Time {   // a time gap
     int64_t ms = 0;
   };
-  struct Laps {            // a gap in whole laps
+  struct Laps {  // a gap in whole laps
     int32_t laps = 0;
   };
-  struct Blank {};         // no gap can be given
+  struct Blank {};  // no gap can be given
   std::variant<Own, Time, Laps, Blank> v = Own{};
 
   static SplitGap own() { return {Own{}}; }

@@ -69,6 +69,41 @@ float fade_step(float fade, float target, float dt) {
 
 }  // namespace proximity
 
+namespace proximity {
+
+std::vector<size_t> pick_arrows(const Footprint& mine, std::array<float, 2> f,
+                                std::span<const Opponent> others) {
+  const auto centre = [](const Footprint& q) {
+    return std::array<float, 2>{(q[0][0] + q[1][0] + q[2][0] + q[3][0]) / 4,
+                                (q[0][1] + q[1][1] + q[2][1] + q[3][1]) / 4};
+  };
+  const auto e = centre(mine);
+  struct Candidate {
+    size_t car;
+    float gap;
+  };
+  std::vector<Candidate> cands;
+  for (const auto& o : others) {
+    const float g = proximity_marks(mine, o.footprint);
+    if (!(g < RANGE)) continue;
+    const auto c = centre(o.footprint);
+    std::array<float, 2> d{c[0] - e[0], c[1] - e[1]};
+    const float dl = std::hypot(d[0], d[1]);
+    d = dl > 0 ? std::array<float, 2>{d[0] / dl, d[1] / dl} : std::array<float, 2>{-f[0], -f[1]};
+    if (!(f[0] * d[0] + f[1] * d[1] < FRONT_COS) || o.on_screen) continue;
+    cands.push_back({o.car, g});
+  }
+  // A total order on the gaps, stable for equal ones.
+  std::ranges::stable_sort(cands, [](const Candidate& a, const Candidate& b) {
+    return std::strong_order(a.gap, b.gap) < 0;
+  });
+  std::vector<size_t> picked;
+  for (size_t j = 0; j < cands.size() && j < MAX_ARROWS; ++j) picked.push_back(cands[j].car);
+  return picked;
+}
+
+}  // namespace proximity
+
 void Proximity::update(Session& session, float dt, float aspect) {
   using namespace proximity;
   const Race& race = session.race;
@@ -77,48 +112,25 @@ void Proximity::update(Session& session, float dt, float aspect) {
   fade.resize(n, 0.0f);
   if (session.followed >= n) return;
   const size_t me = session.followed;
-  const Footprint mine = footprint(race, me);
-  const auto centre = [](const Footprint& f) {
-    return std::array<float, 2>{(f[0][0] + f[1][0] + f[2][0] + f[3][0]) / 4,
-                                (f[0][1] + f[1][1] + f[2][1] + f[3][1]) / 4};
-  };
-  const auto e = centre(mine);
   const auto fwd3 = race.car_view(me).rot.axis[2];
-  float fl = std::hypot(fwd3.x, fwd3.z);
-  const std::array<float, 2> f = fl > 0 ? std::array<float, 2>{fwd3.x / fl, fwd3.z / fl}
-                                        : std::array<float, 2>{0, 1};
+  const float fl = std::hypot(fwd3.x, fwd3.z);
+  const std::array<float, 2> f =
+      fl > 0 ? std::array<float, 2>{fwd3.x / fl, fwd3.z / fl} : std::array<float, 2>{0, 1};
   const auto& cam = session.camera;
   const float cy = std::cos(cam.yaw), sy = std::sin(cam.yaw);
   const float cp = std::cos(cam.pitch), sp = std::sin(cam.pitch);
   const float k = aspect / std::min(aspect, 4.0f / 3.0f);
-
-  struct Candidate {
-    size_t car;
-    float gap;
-  };
-  std::vector<Candidate> cands;
+  std::vector<Opponent> others;
   for (size_t i = 0; i < n; ++i) {
     if (i == me || race.cars[i].progress.knocked_out) continue;
-    const Footprint theirs = footprint(race, i);
-    const float g = proximity_marks(mine, theirs);
-    if (!(g < RANGE)) continue;
-    const auto c = centre(theirs);
-    std::array<float, 2> d{c[0] - e[0], c[1] - e[1]};
-    const float dl = std::hypot(d[0], d[1]);
-    d = dl > 0 ? std::array<float, 2>{d[0] / dl, d[1] / dl} : std::array<float, 2>{-f[0], -f[1]};
-    if (!(f[0] * d[0] + f[1] * d[1] < FRONT_COS)) continue;
     const auto pos = race.car_view(i).pos;
     const float dx = pos.x - cam.eye[0], dy = pos.y - cam.eye[1], dz = -pos.z - cam.eye[2];
     const float depth = sy * cp * dx + sp * dy - cy * cp * dz;
     const float lateral = cy * dx + sy * dz;
-    if (depth > EYE_NEAR && depth * k > std::abs(lateral)) continue;
-    cands.push_back({i, g});
+    others.push_back({i, footprint(race, i), depth > EYE_NEAR && depth * k > std::abs(lateral)});
   }
-  std::ranges::stable_sort(cands, [](const Candidate& a, const Candidate& b) {
-    return std::strong_order(a.gap, b.gap) < 0;
-  });
   std::vector<bool> chosen(n, false);
-  for (size_t j = 0; j < cands.size() && j < MAX_ARROWS; ++j) chosen[cands[j].car] = true;
+  for (size_t i : pick_arrows(footprint(race, me), f, others)) chosen[i] = true;
   for (size_t i = 0; i < n; ++i) fade[i] = fade_step(fade[i], chosen[i] ? 1.0f : 0.0f, dt);
 }
 

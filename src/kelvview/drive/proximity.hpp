@@ -6,14 +6,16 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
+#include <vector>
 
 #include "kelvview/drive/session.hpp"
 
 namespace kelvview::drive::proximity {
 
-inline constexpr float RANGE = 16;      // m: gap below which an arrow shows
-inline constexpr float NEAR = 0.5f;     // m: fully red
-inline constexpr float FRONT_HALF = 60; // degrees each side of the nose left out
+inline constexpr float RANGE = 16;       // m: gap below which an arrow shows
+inline constexpr float NEAR = 0.5f;      // m: fully red
+inline constexpr float FRONT_HALF = 60;  // degrees each side of the nose left out
 inline constexpr size_t MAX_ARROWS = 3;
 inline constexpr float FADE = 0.2f;     // s
 inline constexpr float OUT = 0.8f;      // m beyond the footprint
@@ -36,6 +38,18 @@ float proximity_marks(const Footprint& a, const Footprint& b);
 
 // Car i's footprint in the world (x, z) at its drawn pose.
 Footprint footprint(const Race& race, size_t i);
+
+// An opponent as the arrows' choice sees it.
+struct Opponent {
+  size_t car = 0;
+  Footprint footprint{};
+  bool on_screen = false;  // the race camera shows it
+};
+// The cars that get an arrow: gap under RANGE, outside the front cone round
+// forward (a unit (x, z)), not on screen; the MAX_ARROWS nearest, equal gaps
+// in the given order.
+std::vector<size_t> pick_arrows(const Footprint& mine, std::array<float, 2> forward,
+                                std::span<const Opponent> others);
 
 // The fade step: towards target by dt / FADE, never past it.
 float fade_step(float fade, float target, float dt);

@@ -1,0 +1,286 @@
+// The glass track map, name plates, mode row and the tribute egg.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kelvrun/hud/eggs.hpp"
+#include "kelvrun/hud/glass_plates.hpp"
+#include "kelvrun/hud/map.hpp"
+#include "kelvrun/hud/mode_row.hpp"
+#include "kelvview/ui/ui.hpp"
+
+using namespace kelvrun;
+using hud_glass::MapDot;
+using hud_glass::Point;
+using kelvview::ui::Batch;
+using kelvview::ui::Canvas;
+using kelvview::ui::Ui;
+
+namespace {
+
+const Ui& shared_ui() {
+  static const auto* ui = new Ui();
+  return *ui;
+}
+
+constexpr Canvas WINDOW{768, 480, false};
+const hud_glass::GlassScale SCALE{2.0f / 3.0f, 768, 1.2f};
+// A map plane looking straight down from 256 m: one metre is half a map unit.
+constexpr hud_glass::TrackMapInfo INFO{0, 256, 0, -90};
+
+kelv_sim::race::TrackAnalysis square(float half, size_t points_per_side = 4) {
+  kelv_sim::race::TrackAnalysis t;
+  const float corners[5][2] = {
+      {-half, -half}, {half, -half}, {half, half}, {-half, half}, {-half, -half}};
+  float d = 0;
+  for (int s = 0; s < 4; ++s)
+    for (size_t k = 0; k < points_per_side; ++k) {
+      const float u = float(k) / float(points_per_side);
+      t.outline.push_back({corners[s][0] + (corners[s + 1][0] - corners[s][0]) * u, 0,
+                           corners[s][1] + (corners[s + 1][1] - corners[s][1]) * u});
+      t.outline_distances.push_back(d);
+      d += 2 * half / float(points_per_side);
+    }
+  t.length = d;
+  t.splits = {d / 3, 2 * d / 3};
+  return t;
+}
+
+TEST(HudMap, OnePointDrawsNothing) {
+  auto t = square(100);
+  t.outline.resize(1);
+  Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
+  hud_glass::draw_map(b, SCALE, INFO, t, {}, {});
+  EXPECT_TRUE(b.vertices.empty());
+  EXPECT_TRUE(b.glow.empty());
+}
+
+TEST(HudMap, DotFade) {
+  EXPECT_FLOAT_EQ(hud_glass::dot_fade(0), 1);
+  EXPECT_FLOAT_EQ(hud_glass::dot_fade(0.75f), 1);
+  EXPECT_FLOAT_EQ(hud_glass::dot_fade(0.875f), 0.5f);
+  EXPECT_FLOAT_EQ(hud_glass::dot_fade(1), 0);
+}
+
+TEST(HudMap, ClipToTheFace) {
+  const Point c{0, 0};
+  struct Case {
+    std::vector<Point> run;
+    std::vector<size_t> pieces;  // points per piece
+  };
+  const Case cases[] = {
+      {{{-5, 0}, {0, 1}, {5, 0}}, {3}},              // inside: one piece, every point
+      {{{-20, 0}, {20, 0}}, {2}},                    // through: cut at both edges
+      {{{0, 0}, {20, 0}, {20, 5}, {0, 5}}, {2, 2}},  // leaves and comes back: two pieces
+      {{{-20, 10}, {20, 10}}, {}},                   // touching the circle only
+      {{{3, 3}, {3, 3}}, {}},                        // no length
+      {{{-20, 20}, {20, 20}}, {}},                   // outside
+  };
+  for (const auto& cs : cases) {
+    const auto pieces = hud_glass::clip_to_circle(cs.run, c, 10);
+    std::vector<size_t> sizes;
+    for (const auto& p : pieces) {
+      sizes.push_back(p.size());
+      for (const auto& q : p) EXPECT_LE(std::hypot(q[0], q[1]), 10 + 1e-3f);
+    }
+    EXPECT_EQ(sizes, cs.pieces);
+  }
+}
+
+TEST(HudMap, Projections) {
+  const auto t = square(100);
+  const Point c = hud_glass::map_centre(SCALE);
+  EXPECT_FLOAT_EQ(c[0], 768 - 137 * SCALE.s);
+  EXPECT_FLOAT_EQ(c[1], 480 - 135 * SCALE.s);
+  const float r = hud_glass::MAP_FACE * SCALE.s;
+  // Circuit: the track's box is centred and its half diagonal is 0.84 R.
+  const hud_glass::MapProjection circuit(INFO, t.outline, {}, c, r);
+  const Point a = circuit({-100, 0, -100}), b = circuit({100, 0, 100});
+  EXPECT_NEAR((a[0] + b[0]) / 2, c[0], 1e-3f);
+  EXPECT_NEAR((a[1] + b[1]) / 2, c[1], 1e-3f);
+  EXPECT_NEAR(std::hypot(b[0] - a[0], b[1] - a[1]) / 2, 0.84f * r, 1e-3f);
+  // A track that projects to one point is drawn at the centre.
+  std::vector<kelv_sim::vec::Vec3> dot(3, {5, 0, 5});
+  const hud_glass::MapProjection single(INFO, dot, {}, c, r);
+  const Point p = single({5, 0, 5});
+  EXPECT_NEAR(p[0], c[0], 1e-3f);
+  EXPECT_NEAR(p[1], c[1], 1e-3f);
+  // Close: the player at the centre, the span across the face; turning by
+  // the heading keeps distances.
+  for (float heading : {0.0f, 1.0f}) {
+    hud_glass::MapView v{true, {10, 0, 20}, 300, heading};
+    const hud_glass::MapProjection close(INFO, t.outline, v, c, r);
+    const Point me = close({10, 0, 20}), east = close({160, 0, 20});
+    EXPECT_NEAR(me[0], c[0], 1e-3f);
+    EXPECT_NEAR(me[1], c[1], 1e-3f);
+    EXPECT_NEAR(std::hypot(east[0] - c[0], east[1] - c[1]), r, 1e-2f);  // half the span
+  }
+}
+
+// The extent of everything a map draws that is visible.
+std::array<float, 4> extent(const Batch& b, size_t from) {
+  std::array<float, 4> e{1e9f, 1e9f, -1e9f, -1e9f};
+  for (size_t i = from; i < b.vertices.size(); ++i) {
+    const auto& v = b.vertices[i];
+    if (v.color[3] <= 0.001f) continue;
+    e = {std::min(e[0], v.pos[0]), std::min(e[1], v.pos[1]), std::max(e[2], v.pos[0]),
+         std::max(e[3], v.pos[1])};
+  }
+  return e;
+}
+
+TEST(HudMap, DotsBeyondTheFaceAreNotDrawnAndMarkersFallBack) {
+  const auto t = square(100);
+  const Point c = hud_glass::map_centre(SCALE);
+  const float r = hud_glass::MAP_FACE * SCALE.s;
+  const hud_glass::MapView v{true, {0, 0, 0}, 300, 0};
+  auto cars_drawn = [&](std::vector<MapDot> dots) {
+    Batch none = Batch::for_hud(shared_ui(), WINDOW, true);
+    hud_glass::draw_map(none, SCALE, INFO, t, v, {});
+    Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
+    hud_glass::draw_map(b, SCALE, INFO, t, v, dots);
+    return b.vertices.size() - none.vertices.size();
+  };
+  MapDot near, far;
+  near.position = {100, 0, 0};  // q = 2/3
+  far.position = {144, 0, 0};   // q = 0.96
+  EXPECT_GT(cars_drawn({near}), 0u);
+  EXPECT_EQ(cars_drawn({far}), 0u);
+  // Without the marker sprite in the atlas a marked car is an ordinary dot.
+  MapDot marked = near;
+  marked.marker = true;
+  EXPECT_EQ(cars_drawn({marked}), cars_drawn({near}));
+  // The whole map stays inside its reach round the centre.
+  Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
+  const std::vector<MapDot> one{near};
+  hud_glass::draw_map(b, SCALE, INFO, t, {}, one);
+  const auto e = extent(b, 0);
+  const float reach = (hud_glass::MAP_REACH + 10) * SCALE.s + 60 * SCALE.s;  // bezel shadow
+  EXPECT_GT(e[0], c[0] - reach);
+  EXPECT_LT(e[2], c[0] + reach);
+  (void)r;
+}
+
+TEST(HudMap, CloseSpanFollowsSpeed) {
+  EXPECT_FLOAT_EQ(hud_glass::map_span_target(0), 250);
+  EXPECT_FLOAT_EQ(hud_glass::map_span_target(100), 250);
+  EXPECT_FLOAT_EQ(hud_glass::map_span_target(175), 375);
+  EXPECT_FLOAT_EQ(hud_glass::map_span_target(400), 500);
+  EXPECT_NEAR(hud_glass::ease_map_span(250, 400, 0.5f), 250 + 250 * (1 - std::exp(-1.0f)), 1e-3f);
+  EXPECT_FLOAT_EQ(hud_glass::ease_map_span(300, 175, 0), 300);
+}
+
+TEST(HudPlates, ScaleAndOpacityByDistance) {
+  struct Case {
+    float d, t, a;
+  };
+  const Case cases[] = {
+      {0, 0.75f, 1}, {4, 0.75f, 1}, {72, 0.645f, 0.75f}, {140, 0.54f, 0.5f}, {500, 0.54f, 0.5f}};
+  for (const auto& c : cases) {
+    const auto look = hud_glass::plate_look(c.d);
+    EXPECT_NEAR(look.t, c.t, 1e-6f) << c.d;
+    EXPECT_NEAR(look.alpha, c.a, 1e-6f) << c.d;
+  }
+}
+
+TEST(HudPlates, LayoutCullsCoveredAndOffCanvasPlates) {
+  Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
+  using hud_glass::PlateInfo;
+  using hud_glass::PlateStyle;
+  auto kept = [&](std::vector<PlateInfo> plates, PlateStyle st = PlateStyle::Glass) {
+    std::vector<size_t> out;
+    for (const auto& k : hud_glass::layout_plates(b, SCALE, st, plates)) out.push_back(k.index);
+    return out;
+  };
+  const PlateInfo a{"ALPHA", 300, 200, 20, 1, {255, 0, 0}};
+  PlateInfo same = a;
+  same.distance = 10;
+  EXPECT_EQ(kept({a, same}), (std::vector<size_t>{1}));  // the nearer one wins
+  const float w = hud_glass::layout_plates(b, SCALE, PlateStyle::Glass, {a})[0].rect.w;
+  PlateInfo side = a;
+  side.x += w * 0.6f;  // overlapping by less than half
+  EXPECT_EQ(kept({a, side}), (std::vector<size_t>{0, 1}));
+  PlateInfo edge = a;
+  edge.x = -w / 2 + 2;  // anchor off the left edge, right part on the canvas
+  EXPECT_EQ(kept({edge}), (std::vector<size_t>{0}));
+  edge.x = -w / 2 - 2;
+  EXPECT_TRUE(kept({edge}).empty());
+  // Equal distances keep the given order; a NaN distance sorts last.
+  PlateInfo far = a, nan = a;
+  far.y = 400;
+  nan.y = 100;
+  nan.distance = NAN;
+  EXPECT_EQ(kept({far, a, nan}), (std::vector<size_t>{0, 1, 2}));
+  // Plain measures no number and is the narrowest.
+  const auto plain = hud_glass::layout_plates(b, SCALE, PlateStyle::Plain, {a})[0];
+  const auto flat = hud_glass::layout_plates(b, SCALE, PlateStyle::Flat, {a})[0];
+  EXPECT_EQ(plain.number_w, 0);
+  EXPECT_GT(flat.number_w, 0);
+  EXPECT_LT(plain.rect.w, flat.rect.w);
+}
+
+TEST(HudPlates, GlassHangsAStemBelowTheCard) {
+  const hud_glass::PlateInfo a{"ALPHA", 300, 200, 4, 1, {255, 0, 0}};
+  for (auto st :
+       {hud_glass::PlateStyle::Glass, hud_glass::PlateStyle::Flat, hud_glass::PlateStyle::Plain}) {
+    Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
+    hud_glass::draw_plates(b, SCALE, st, {a});
+    const auto e = extent(b, 0);
+    if (st == hud_glass::PlateStyle::Glass)
+      EXPECT_GT(e[3], 205);  // the anchor dot under the point
+    else
+      EXPECT_LT(e[3], 203);
+  }
+}
+
+TEST(HudModeRow, PulseAndWidths) {
+  EXPECT_FLOAT_EQ(hud_glass::rec_pulse(0), 1);
+  EXPECT_NEAR(hud_glass::rec_pulse(0.6f), 0.25f, 1e-6f);
+  EXPECT_NEAR(hud_glass::rec_pulse(1.2f), 1, 1e-6f);
+  Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
+  const float s = SCALE.s;
+  using hud_glass::ModeKind;
+  const std::vector<ModeKind> rec{ModeKind::Recording};
+  const auto one = hud_glass::mode_row_plan(b, SCALE, rec);
+  const float label =
+      b.text_width(kelvview::ui_font::HudFont::Glass, "REC",
+                   hud_glass::style(kelvview::ui_font::HudFont::Glass, 18, s, {1, 1, 1, 1}, 4));
+  ASSERT_EQ(one.parts.size(), 1u);
+  EXPECT_FLOAT_EQ(one.parts[0], 23 * s + label);
+  EXPECT_FLOAT_EQ(one.total, one.parts[0] + 176 * s);
+  EXPECT_FLOAT_EQ(one.left, 384 - one.total / 2);
+  const std::vector<ModeKind> all{ModeKind::Recording, ModeKind::Ghost, ModeKind::Demo};
+  const auto three = hud_glass::mode_row_plan(b, SCALE, all);
+  EXPECT_NEAR(three.total, three.parts[0] + three.parts[1] + three.parts[2] + 2 * 37 * s + 176 * s,
+              1e-3f);
+  hud_glass::draw_mode_row(b, SCALE, 0, {});
+  EXPECT_TRUE(b.vertices.empty());
+}
+
+TEST(HudEggs, TributeTiming) {
+  // Band alpha and lines by the egg's clock: from 3 s, dark 4..52 s, gone at 53.
+  struct Case {
+    float t;
+    bool band, lines;
+  };
+  const Case cases[] = {{2.9f, false, false},
+                        {3.5f, true, false},
+                        {10, true, true},
+                        {52.5f, true, false},
+                        {53, false, false}};
+  for (const auto& c : cases) {
+    Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
+    hud::draw_tribute_egg(b, c.t, SCALE);
+    EXPECT_EQ(b.vertices.size() >= 12, c.band) << c.t;
+    EXPECT_EQ(b.vertices.size() > 12, c.lines) << c.t;
+  }
+  EXPECT_FLOAT_EQ(hud::tribute_time(6, 0), 6);
+  EXPECT_FLOAT_EQ(hud::tribute_time(0, 1.5f), 13.5f);
+  // A line wholly above the band's edge is not drawn.
+  Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
+  hud::draw_tribute_line(b, SCALE, "Hello there", 0.5f * 480, 0.88f * 480, 0.9f * 480);
+  EXPECT_TRUE(b.vertices.empty());
+}
+
+}  // namespace
