@@ -114,11 +114,18 @@ struct Model {
   float scale = 1, yaw = 0;
   bool operator==(const Model&) const = default;
 };
+// A box of denser fog; no geometry. Density is a percentage.
 struct Cloud {
   P3 centre{}, size{};
   float yaw = 0, density = 0;
+
+  // The fog shaders' rows: (centre with z reversed, density / 100 x k), then
+  // the three rows that map a world point's offset from the centre into the
+  // box's unit coordinates (turned by -yaw, the file's z folded in).
+  std::array<std::array<float, 4>, 4> packed(float k) const;
   bool operator==(const Cloud&) const = default;
 };
+inline constexpr size_t CLOUD_ROWS = 4;
 // A copy of one of the track's scene objects, by name.
 struct Object {
   std::string name;
