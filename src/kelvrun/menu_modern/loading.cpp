@@ -20,6 +20,8 @@ namespace kelvrun::menu_modern::loading {
 
 namespace {
 
+constexpr size_t RESERVE_LOADING = 140000;
+
 using kelvview::ui_vector::rounded_rect;
 using screen_text::Align;
 using screen_text::spacing_of;
@@ -57,7 +59,7 @@ float climb(const kelv_sim::race::TrackAnalysis& s) {
 }
 
 void draw_backdrop_glow(Batch& batch, const MenuLayout& l) {
-  Mesh m;
+  Mesh& m = screen_text::scratch_mesh();
   const float s = l.scale;
   const Point c = l.centred(860, 380);
   const float rx = 380 * s, ry = 280 * s;
@@ -80,7 +82,7 @@ void draw_backdrop_glow(Batch& batch, const MenuLayout& l) {
 void draw_corner_glow(Batch& batch, const MenuLayout& l) {
   const float s = l.scale;
   const CornerGlowPaint paint{-80 * s, 560 * s, -110 * s, 360 * s};
-  Mesh m;
+  Mesh& m = screen_text::scratch_mesh();
   m.colour_grid(-80 * s, -110 * s, 560 * s, 360 * s, 28, 18, paint);
   batch.mesh(m);
 }
@@ -97,7 +99,7 @@ void draw_event_card(Batch& batch, const MenuLayout& l, const front::LoadingMode
   const float s = l.scale;
   const float x = l.left(CARD.x), y = l.centred(0, CARD.y)[1];
   {
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     hud_glass::draw_card(m, l.glass(), {x, y, CARD.w * s, CARD.h * s}, 12 * s, 0.13f, 0.04f, 0.36f,
                          {10 * s, 26 * s, 0.45f}, 0.35f, false, 0);
     batch.mesh(m);
@@ -108,7 +110,7 @@ void draw_event_card(Batch& batch, const MenuLayout& l, const front::LoadingMode
   const Text value{HudFont::GlassMed, 15, WHITE, spacing_of(8.0f / 15, 15)};
   float widest = 0;
   for (const auto& row : model.rows) widest = std::max(widest, label.width(batch, l, row.first));
-  Mesh rules;
+  Mesh& rules = screen_text::scratch_mesh();
   const float hair = l.hairline();
   for (size_t m = 0; m < model.rows.size(); ++m) {
     const float top = y + (28 + 25 * float(m)) * s;
@@ -147,7 +149,7 @@ void draw_track_block(Batch& batch, const MenuLayout& l, const front::Game& g,
   {
     const float tw = title.advance(batch, l, t.name) - 2 * s - 8 * s;
     const float th = title.style(l).size - 8 * s;
-    Mesh glow;
+    Mesh& glow = screen_text::scratch_mesh();
     if (tw > 0 && th > 0)
       glow.soft_fill(rounded_rect(x + 4 * s, ty + 4 * s, tw, th, 10 * s), 26 * s,
                      Colour{120.0f / 255, 200.0f / 255, 1, 0.22f});
@@ -194,7 +196,7 @@ void draw_track_block(Batch& batch, const MenuLayout& l, const front::Game& g,
   };
   const Text pb{HudFont::Glass, 10, G_ORANGE, spacing_of(2.4f, 10)};
   const Text unit{HudFont::GlassMed, 12, G_DIM, spacing_of(16.0f / 12, 12)};
-  Mesh rules;
+  Mesh& rules = screen_text::scratch_mesh();
   float fx = x;
   for (size_t i = 0; i < 5; ++i) {
     const Fact& f = facts[i];
@@ -258,7 +260,7 @@ void draw_progress(Batch& batch, const MenuLayout& l, const front::LoadingModel&
   }
 
   // The rule.
-  Mesh m;
+  Mesh& m = screen_text::scratch_mesh();
   const float top = cy(BAR_TOP), h = 4 * s, px = l.pixel;
   m.fill(rounded_rect(x0, top, width, h, 2 * s), with_alpha(G_LINE, 0.14f), px);
   const float fill_w = std::max(st.fraction * width, 4 * s);
@@ -352,6 +354,8 @@ void draw(const front::Game& g, Batch& batch, float px) {
   // An empty track table is a broken invariant.
   const front::TrackInfo& t = g.tracks.at(std::min(model.track, g.tracks.size() - 1));
   const LoadState st = load_state(g);
+  // One frame's vertices in one allocation (the page draws some 10^5).
+  batch.vertices.reserve(batch.vertices.size() + RESERVE_LOADING);
 
   draw_backdrop_glow(batch, l);
   if (t.shape) {

@@ -28,6 +28,8 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
 
 namespace {
 
+constexpr size_t RESERVE_RESULTS = 180000;
+
 using front::Game;
 using front::GameKind;
 using kelvview::ui_vector::rounded_rect;
@@ -53,7 +55,7 @@ std::vector<Point> circle(Point c, float r) {
 }
 
 void panel(Batch& batch, const MenuLayout& l, Rect design) {
-  Mesh m;
+  Mesh& m = screen_text::scratch_mesh();
   draw_panel_card(m, l, l.centred_rect(design));
   batch.mesh(m);
 }
@@ -87,7 +89,7 @@ void draw_classification(const Game& g, Batch& batch, const MenuLayout& l,
     tv(HudFont::Glass, 20, WHITE, 0.4f)
         .in_box(batch, l, fmt::format("{}", r.place + 1), P(94, 0)[0], box, 37, Align::Centre);
     {
-      Mesh m;
+      Mesh& m = screen_text::scratch_mesh();
       const auto bar = rounded_rect(P(118, 0)[0], mid - 11 * s, 4 * s, 22 * s, 2 * s);
       m.shadow(bar, 6 * s, with_alpha(rgb(r.colour), 0.6f));
       m.fill(bar, rgb(r.colour), l.pixel);
@@ -114,7 +116,7 @@ void draw_classification(const Game& g, Batch& batch, const MenuLayout& l,
     tv(HudFont::GlassMed, 16, fastest ? WHITE : G_TEXT, 0.5f)
         .in_box(batch, l, lap_text(r.best_lap), P(710, 0)[0], box, 37, Align::Right);
     if (fastest) {
-      Mesh m;
+      Mesh& m = screen_text::scratch_mesh();
       const auto dot = circle({P(718.5f, 0)[0], mid}, 2.5f * s);
       m.shadow(dot, 5 * s, with_alpha(rgb(0x4aa8ff), 0.9f));
       m.fill(dot, G_S1, l.pixel);
@@ -128,7 +130,7 @@ void draw_classification(const Game& g, Batch& batch, const MenuLayout& l,
   // The driver card of the selected row.
   const ResultRow& r = rows[sel];
   {
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     hud_glass::draw_card(m, l.glass(), l.centred_rect(CARD), 12 * s, 0.11f, 0.03f, 0.36f,
                          {10, 26, 0.45f}, 0.35f, false, 0);
     const Point c = P(923, 313);
@@ -139,7 +141,7 @@ void draw_classification(const Game& g, Batch& batch, const MenuLayout& l,
     batch.image_tinted(r.picture_key, c[0] - 40 * s - 29.432f * s, c[1] - 40 * s - 3.2f * s,
                        138.856f * s, 86.4f * s, WHITE);
     batch.clip = {};
-    Mesh glass;
+    Mesh& glass = screen_text::scratch_mesh();
     draw_hatched_disc(glass, l, c, 40 * s,
                       {44, with_alpha(G_LINE, 0.1f), 0.28f, 0.36f, 0.45f, 0.62f, 36, 0.7f});
     draw_dark_ring(glass, l, c, 40 * s, 46 * s);
@@ -164,7 +166,7 @@ void draw_classification(const Game& g, Batch& batch, const MenuLayout& l,
   if (r.player) tx += draw_tag(batch, l, "YOU", tx, ty, G_S1, 0.55f) + 6 * s;
   if (r.laps && r.laps->fastest) draw_tag(batch, l, "FASTEST LAP", tx, ty, G_S1, 0.55f);
   {
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     for (float y : {381.0f, 485.0f})
       m.dashed_line(P(863, y), P(1199, y), 6 * s, 4 * s, l.hairline(), with_alpha(G_LINE, 0.45f),
                     l.pixel);
@@ -185,7 +187,7 @@ void draw_classification(const Game& g, Batch& batch, const MenuLayout& l,
   {
     const float a = P(863, 0)[0] + block(863, 437, "GRID » FINISH", grid_ordinal(r));
     const float m = value.baseline_in_box(l, P(0, 453)[1], 24) - 10 * s;
-    Mesh arrow;
+    Mesh& arrow = screen_text::scratch_mesh();
     const Point shaft[2] = {Point{a + 8 * s, m}, Point{a + 22 * s, m}};
     const Point head_pts[3] = {Point{a + 18 * s, m - 4 * s}, Point{a + 22 * s, m},
                                Point{a + 18 * s, m + 4 * s}};
@@ -240,7 +242,7 @@ void draw_race_chart(const Game& g, Batch& batch, const MenuLayout& l,
   auto X = [&](size_t j) { return P(x0 + 34 + float(j) * 990 / float(L), 0)[0]; };
   auto Y = [&](size_t p) { return P(0, y0 + 12 + float(p - 1) * 278 / e)[1]; };
   {
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     for (size_t p = 1; p <= n; ++p) {
       const Point a[2] = {Point{X(0), Y(p)}, Point{P(x0 + 1024, 0)[0], Y(p)}};
       m.stroke(a, false, l.hairline(), false, with_alpha(G_LINE, 0.08f), l.pixel);
@@ -269,7 +271,7 @@ void draw_race_chart(const Game& g, Batch& batch, const MenuLayout& l,
     std::vector<Point> pts;
     for (size_t j = 0; j < r.laps->positions.size() && j <= L; ++j)
       pts.push_back({X(j), Y(std::max<size_t>(r.laps->positions[j], 1))});
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     const Colour c = rgb(r.colour);
     if (i == sel) {
       m.glow_stroke(pts, false, 3.5f * s, 6 * s, with_alpha(c, 0.6f));
@@ -400,13 +402,15 @@ void draw(const Game& g, Batch& batch, float px) {
   // The session's track lies inside the track table.
   const front::TrackInfo& track = g.tracks.at(size_t(session.track));
   const uint32_t race_laps = session.race.laps;
+  // One frame's vertices in one allocation (a page draws some 10^5).
+  batch.vertices.reserve(batch.vertices.size() + RESERVE_RESULTS);
   const float pulse = 0.5f - 0.5f * std::cos(TWO_PI * g.screen_time / 1.1f);
   const auto rows = build_rows(g.results, session.race.cars, g, g.kind == GameKind::TimeAttack);
 
   // The frame's glow in the top-left corner.
   {
     const CornerGlowPaint paint{-80 * s, 560 * s, -110 * s, 360 * s};
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     m.colour_grid(-80 * s, -110 * s, 560 * s, 360 * s, 28, 18, paint);
     batch.mesh(m);
   }

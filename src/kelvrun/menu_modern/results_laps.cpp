@@ -40,7 +40,7 @@ std::string sector_time(uint32_t t) {
 // A small square swatch of a sector colour, its bottom on y.
 void sector_swatch(Batch& batch, const MenuLayout& l, float x, float bottom, Colour c, bool glow) {
   const float s = l.scale;
-  Mesh m;
+  Mesh& m = screen_text::scratch_mesh();
   const auto r = rounded_rect(x, bottom - 8 * s, 8 * s, 8 * s, 2 * s);
   if (glow) m.shadow(r, 6 * s, with_alpha(c, 0.5f));
   m.fill(r, c, l.pixel);
@@ -94,7 +94,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
   const auto bests = sector_bests(laps);
 
   {
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     draw_panel_card(m, l, l.centred_rect({62, 228, 640, 372}));
     batch.mesh(m);
   }
@@ -113,7 +113,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
   {
     const float left = head.start(batch, l, "BEST", X(71 + COL_DELTA), Align::Right);
     head.at_top(batch, l, "BEST", X(71 + COL_DELTA), Y(269), Align::Right);
-    Mesh tri;
+    Mesh& tri = screen_text::scratch_mesh();
     const Point pts[3] = {Point{left - 11 * s, head_base}, Point{left - 7 * s, head_base - 8 * s},
                           Point{left - 3 * s, head_base}};
     tri.stroke(pts, true, std::max(1.2f * s, l.pixel), true, G_DIM, l.pixel);
@@ -142,7 +142,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
       if (bests[j] && v == bests[j]->ms) {
         Text{HudFont::GlassMed, 16, WHITE, 0.5f}.in_box(batch, l, sector_time(v), edge - 11 * s,
                                                         top, h, Align::Right);
-        Mesh dot;
+        Mesh& dot = screen_text::scratch_mesh();
         auto c = kelvview::ui_vector::arc({edge - 2.5f * s, top + h * s / 2}, 2.5f * s, 0,
                                           2 * std::numbers::pi_v<float>, 96);
         c.pop_back();
@@ -161,7 +161,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
       const float lt_left = lt.start(batch, l, ltext, X(70 + COL_LAP), Align::Right);
       const float w = tag_width(batch, l, "BEST");
       draw_tag(batch, l, "BEST", lt_left - 8 * s - w, top + (h - 18) * s / 2, G_S1, 0.55f);
-      Mesh dash;
+      Mesh& dash = screen_text::scratch_mesh();
       const Point d[2] = {Point{X(633), top + h * s / 2}, Point{X(641), top + h * s / 2}};
       dash.stroke(d, false, std::max(1.6f * s, l.pixel), true, G_S1, l.pixel);
       batch.mesh(dash);
@@ -176,7 +176,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
   }
   if (fit < n) {
     const float track_len = float(count) * pitch;
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     m.fill(rounded_rect(X(698), Y(289), 3 * s, track_len * s, 2 * s), with_alpha(G_LINE, 0.12f),
            l.pixel);
     m.fill(rounded_rect(X(698), Y(289 + float(first) * track_len / float(n)), 3 * s,
@@ -187,7 +187,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
 
   // The race-best block.
   if (rows.size() > 1) {
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     m.dashed_line(P(83, 519), P(683, 519), 6 * s, 4 * s, l.hairline(), with_alpha(G_LINE, 0.45f),
                   l.pixel);
     batch.mesh(m);
@@ -235,7 +235,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
 
   // The sector bests card.
   {
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     hud_glass::draw_card(m, l.glass(), l.centred_rect({722, 228, 496, 372}), 12 * s, 0.11f, 0.03f,
                          0.36f, {10, 26, 0.45f}, 0.35f, false, 0);
     batch.mesh(m);
@@ -252,7 +252,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
           batch, l, fmt::format("LAP {}", bests[j]->lap), X(1201), top, 24, Align::Right);
   }
   {
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     m.dashed_line(P(929, 363), P(1201, 363), 6 * s, 4 * s, l.hairline(), with_alpha(G_LINE, 0.45f),
                   l.pixel);
     batch.mesh(m);
@@ -269,7 +269,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
                     format_delta(int64_t(theo) - int64_t(*best))),
         X(929), Y(421));
   if (n > 0) {
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     m.dashed_line(P(741, 443), P(1201, 443), 6 * s, 4 * s, l.hairline(), with_alpha(G_LINE, 0.45f),
                   l.pixel);
     batch.mesh(m);

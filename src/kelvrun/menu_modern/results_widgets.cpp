@@ -64,7 +64,7 @@ void draw_lap_chart(Batch& batch, const MenuLayout& l, std::span<const uint32_t>
   for (size_t i = 0; i < race_laps; ++i) {
     const float left = x + float(i) * pitch * s;
     const float bw = bar_w * s;
-    Mesh m;
+    Mesh& m = screen_text::scratch_mesh();
     const bool has = i < laps.size();
     const bool is_best = has && laps[i] == best;
     float top = base;
@@ -130,7 +130,7 @@ void draw_driver_header(Batch& batch, const MenuLayout& l, const ResultRow& row,
   if (row.player) total += you.advance(batch, l, "YOU"), ++items;
   if (arrows) total += 18 * s, items += 2;
   float cx = right_aligned ? x - (total + float(items - 1) * gap) : x;
-  Mesh first;
+  Mesh& first = screen_text::scratch_mesh();
   if (arrows) {
     step_arrow(first, l, cx, mid_y, true, index == 0);
     cx += 9 * s + gap;
@@ -145,7 +145,7 @@ void draw_driver_header(Batch& batch, const MenuLayout& l, const ResultRow& row,
   cx += sub.in_box(batch, l, subtitle, cx, box, 22) + gap;
   if (row.player) cx += you.in_box(batch, l, "YOU", cx, box, 22) + gap;
   if (arrows) {
-    Mesh last;
+    Mesh& last = screen_text::scratch_mesh();
     step_arrow(last, l, cx, mid_y, false, index + 1 >= count);
     batch.mesh(last);
   }

@@ -62,6 +62,17 @@ struct Text {
   }
 };
 
+// An empty mesh whose lists keep their capacity on this thread, for a part
+// that builds its shapes and appends them at once (one in use at a time).
+inline Mesh& scratch_mesh() {
+  thread_local Mesh m;
+  m.verts.clear();
+  m.indices.clear();
+  m.glow_verts.clear();
+  m.glow_indices.clear();
+  return m;
+}
+
 // The spacing in design px of a TextStyle spacing value v at em N.
 constexpr float spacing_of(float v, float em) {
   return v * em / 16;
