@@ -287,7 +287,8 @@ TEST(SceneLoad, GeneratedBodiesAndRemasterSteps) {
     return b;
   };
   WorldFill fill;
-  fill.pieces = {{0, {1, 2, 3}, {4, 6, 8}, 30, 50, true}, {0, {}, {0, 1, 1}, 0, 10, true}};
+  fill.pieces = {{"", kelvview::procgen::fill::Cloud{{1, 2, 3}, {4, 6, 8}, 30, 50}},
+                 {"", kelvview::procgen::fill::Cloud{{}, {0, 1, 1}, 0, 10}}};
   hooks.load_fill = [&](const std::filesystem::path&, uint32_t) { return fill; };
   hooks.build_fill = [](const WorldFill&, const Scene&) { return Mesh(6); };
   hooks.replace_cards = [](const Scene& s) {
@@ -360,7 +361,7 @@ TEST(SceneLoad, HooksOfSkyPackWaterGrassAndTron) {
   };
   hooks.load_fill = [](const std::filesystem::path&, uint32_t) {
     WorldFill f;
-    f.water = {{1}};
+    f.water = {kelvview::procgen::fill::WaterSpec{}};
     return f;
   };
   hooks.build_water = [](const WorldFill&, const Scene& s) {
@@ -373,7 +374,8 @@ TEST(SceneLoad, HooksOfSkyPackWaterGrassAndTron) {
   hooks.build_grass = [](const std::vector<GrassBody>&, const Scene&, const Mesh&) {
     return GrassBuild{Mesh(9), {ShaderRow80{}, ShaderRow80{}}, GrassEdges{{}, 128, 64, 0.5f, {}}};
   };
-  const auto s = load_scene(t.root(), 1, {}, {}, false, {.brightness = {}, .tron = true}, nullptr, hooks);
+  const auto s =
+      load_scene(t.root(), 1, {}, {}, false, {.brightness = {}, .tron = true}, nullptr, hooks);
   ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(sky_tracks, (std::vector<uint32_t>{8}));
   // The light points straight up (z -0): the track's sun has azimuth atan2(0, 0).

@@ -13,6 +13,7 @@ const SceneHooks& default_hooks() {
     h.texture_pack = [](const SceneTextures&) { return TexturePack{}; };
     h.run_body_job = [](BodyJob&) { return GeneratedBody{}; };
     h.parallelism = [] { return std::thread::hardware_concurrency(); };
+    h.load_fill = procgen::fill::load_for_track;
     return h;
   }();
   return hooks;

@@ -16,29 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "kelvview/procgen/fill/file.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "kelvview/scene/textures.hpp"
 
 namespace kelvview::scene {
 
-// One piece of a track's world fill; the fill's builders know its kinds.
-struct FillPiece {
-  uint32_t kind = 0;
-  Vec3 centre{};
-  Vec3 size{};
-  float yaw = 0;      // degrees
-  float density = 0;  // percent (clouds)
-  bool cloud = false;
-};
-
-// A track's world fill file as its loader gives it; empty when there is none.
-struct WorldFill {
-  std::vector<FillPiece> pieces;
-  std::vector<std::vector<float>> water;  // water records
-  std::vector<std::vector<float>> grass;  // grass lines
-  bool no_grass = false;
-};
+// A track's world fill file as its reader gives it; empty when there is none.
+using WorldFill = procgen::fill::FillFile;
 
 struct WaterBuild {
   Mesh surface;

@@ -421,12 +421,16 @@ Result<void> remaster_steps(Scene& scene, const std::filesystem::path& root, uin
   TreeCards cards = hooks.replace_cards ? hooks.replace_cards(scene) : TreeCards{};
   scene.trees = std::move(cards.trees);
   size_t clouds = 0;
-  for (const FillPiece& p : fill.pieces)
-    if (p.cloud && p.size[0] > 0 && p.size[1] > 0 && p.size[2] > 0 && p.density > 0) {
-      scene.clouds.push_back(
-          {p.centre, {p.size[0] / 2, p.size[1] / 2, p.size[2] / 2}, p.yaw, p.density});
+  for (const procgen::fill::FillPiece& piece : fill.pieces) {
+    const auto* p = std::get_if<procgen::fill::Cloud>(&piece.kind);
+    if (p && p->size[0] > 0 && p->size[1] > 0 && p->size[2] > 0 && p->density > 0) {
+      scene.clouds.push_back({{p->centre[0], p->centre[1], p->centre[2]},
+                              {p->size[0] / 2, p->size[1] / 2, p->size[2] / 2},
+                              p->yaw,
+                              p->density});
       ++clouds;
     }
+  }
   if (clouds > 0) scene.report += fmt::format("; {} clouds", clouds);
   if (!scene.trees.empty()) {
     Mesh models;
