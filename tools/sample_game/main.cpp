@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "sample_game.hpp"
+#include "sample_hiscores.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (auto r = kelv_sample::write_sample_game(argv[1]); !r) {
+    fmt::print(stderr, "kelv_samplegame: {}\n", r.error());
+    return 1;
+  }
+  if (auto r = kelv_sample::write_sample_hiscores(argv[1]); !r) {
     fmt::print(stderr, "kelv_samplegame: {}\n", r.error());
     return 1;
   }

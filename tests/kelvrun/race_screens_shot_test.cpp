@@ -1,0 +1,117 @@
+// The modern race setup and results screens shot at 1280 x 720 on the
+// sample game (one design px is one window pixel there), checked by the
+// colours where the screens put them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kelvview/ui/image.hpp"
+#include "sample_game.hpp"
+#include "sample_hiscores.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+using kelv_test::run_process;
+using kelv_test::slurp;
+
+namespace {
+
+// The sample game with the sample player's hiscores, once per process.
+const fs::path& sample_game() {
+  static const kelv_test::TempDir dir;
+  static const bool written = [] {
+    auto ok = kelv_sample::write_sample_game(dir.path());
+    if (ok) ok = kelv_sample::write_sample_hiscores(dir.path());
+    EXPECT_TRUE(ok) << ok.error();
+    return bool(ok);
+  }();
+  (void)written;
+  return dir.path();
+}
+
+struct Picture {
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  std::array<int, 3> at(uint32_t x, uint32_t y) const {
+    const size_t i = (size_t(y) * w + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+  // Pixels in [x0, x1) x [y0, y1) that pass the test.
+  template <typename Pred>
+  int count(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Pred pred) const {
+    int n = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+      for (uint32_t x = x0; x < x1; ++x) n += pred(at(x, y)) ? 1 : 0;
+    return n;
+  }
+};
+
+bool orange(std::array<int, 3> c) {
+  return c[0] > 180 && c[1] > 90 && c[1] < 200 && c[2] < 110;
+}
+bool bright(std::array<int, 3> c) {
+  return c[0] > 200 && c[1] > 200 && c[2] > 200;
+}
+
+Picture shot(const std::string& screen, std::vector<std::string> extra) {
+  static const kelv_test::TempDir out;
+  const fs::path png = out.path() / (screen + ".png");
+  std::vector<std::string> args = {sample_game().string(), "--shot", screen,    png.string(),
+                                   "--remaster",           "--size", "1280x720"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  auto r = run_process(KELVRUN_EXE, args);
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string bytes = slurp(png);
+  auto img =
+      kelvview::ui::decode_png({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  if (!img) return {};
+  return {img->w, img->h, img->rgba};
+}
+
+}  // namespace
+
+TEST(RaceScreensShot, LoadingAtHalfway) {
+  const Picture p = shot("loading", {"--load-progress", "0.5", "--hiscores",
+                                     (sample_game() / "Player/HiScores").string()});
+  ASSERT_EQ(p.w, 1280u);
+  // The orange rule runs from x 62 to the middle of the 62..1218 rule.
+  const uint32_t middle = 62 + 1156 / 2;
+  EXPECT_GT(p.count(80, 654, middle - 12, 658, orange), (middle - 92) * 3);
+  EXPECT_EQ(p.count(middle + 20, 655, 1210, 657, orange), 0);
+  // SCENE, the current stage, is the one orange name along the rule, from
+  // x 62 + 0.43 x 1156.
+  const uint32_t scene = 62 + uint32_t(0.43f * 1156);
+  EXPECT_GT(p.count(scene, 636, scene + 40, 648, orange), 10);
+  EXPECT_EQ(p.count(62, 636, scene - 10, 648, orange), 0);
+  // The best lap of the sample player's race is known: white digits in the
+  // BEST LAP value (the unknown form is dim).
+  EXPECT_GT(p.count(290, 528, 370, 552, bright), 20);
+}
+
+TEST(RaceScreensShot, RankingsWithTheSamplePlayersTables) {
+  const Picture p = shot("rankings", {"--hiscores", (sample_game() / "Player/HiScores").string()});
+  ASSERT_EQ(p.w, 1280u);
+  // The chosen circuit's card glows orange; rows of the table are present,
+  // the player's first row in white.
+  EXPECT_GT(p.count(60, 226, 364, 274, orange), 50);
+  EXPECT_GT(p.count(440, 296, 520, 318, bright), 20);
+  EXPECT_GT(p.count(860, 566, 950, 588, [](auto c) { return c[0] > 60; }), 20) << "tenth row";
+}
+
+TEST(RaceScreensShot, ResultsCursorOnlyInItsRow) {
+  const Picture p = shot("results", {});
+  ASSERT_EQ(p.w, 1280u);
+  // The cursor's orange frame and name lie in the first row's band (the
+  // colour bars at x 118 take the drivers' own colours).
+  EXPECT_GT(p.count(130, 258, 815, 306, orange), 100);
+  EXPECT_EQ(p.count(130, 312, 815, 600, orange), 0);
+}
+
+TEST(RaceScreensShot, CarDialsAndCards) {
+  const Picture p = shot("car", {});
+  ASSERT_EQ(p.w, 1280u);
+  // The SPEED value in white in its dial; the TRANSMISSION card's value.
+  EXPECT_GT(p.count(910, 435, 975, 465, bright), 30);
+  EXPECT_GT(p.count(140, 238, 300, 262, bright), 30);
+}
