@@ -42,6 +42,31 @@ size_t index_of_number(const std::vector<Info>& table, uint64_t n) {
   return 0;
 }
 
+// The HUD options. Hiding an element of the HUD needs InfoDetail Custom
+// (the other levels decide those switches themselves), so hiding one
+// selects it.
+void apply_hud_options(front::Settings& s, const Options& o) {
+  const HudOptions& h = o.hud_opts;
+  const HudOptions d;
+  s.hud_scale = h.scale;
+  s.hud_margin = h.margin;
+  s.hud_clocks = h.clocks;
+  s.hud_cluster = h.cluster;
+  s.hud_lap = h.lap;
+  s.hud_pos = h.pos;
+  s.hud_map = h.map;
+  s.hud_proximity = h.proximity;
+  s.hud_map_numbers = h.numbers;
+  s.hud_plate_frame = h.frame;
+  s.hud_map_close = h.map_mode == 1;
+  s.hud_map_rotate = h.map_rotate;
+  s.hud_live_gaps = h.live;
+  s.hud_sector_delay = h.delta;
+  if (h.clocks != d.clocks || h.cluster != d.cluster || h.lap != d.lap || h.pos != d.pos)
+    s.info_detail = 3;
+  if (o.name_plates) s.name_plates = *o.name_plates;
+}
+
 // The options this run connects, in the order of the options table.
 void apply_options(Game& g, const Options& o, Screen screen) {
   g.prefetch_on = o.prefetch;
@@ -60,6 +85,7 @@ void apply_options(Game& g, const Options& o, Screen screen) {
   else if (o.player_name)
     g.settings.player_name = *o.player_name;
   if (o.load_progress) g.load_progress_override = *o.load_progress;
+  apply_hud_options(g.settings, o);
 }
 
 // The race loaded on the loader thread behind the loading screen, as the
@@ -110,7 +136,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--playback", bool(o.playback)},
       {"--cheat", bool(o.cheat)},
       {"--idle", bool(o.idle)},
-      {"--place", bool(o.place)},
       {"--free-look", bool(o.free_look)},
       {"--bench", o.bench != 0},
       {"--league", o.league},
@@ -168,9 +193,7 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--car-finish", bool(o.car_finish)},
       {"--rev-meter", bool(o.rev_meter)},
       {"--hud", bool(o.hud)},
-      {"--hud-scale", !(o.hud_opts == HudOptions{})},
       {"--hud-show", bool(o.hud_sector)},
-      {"--name-plates", bool(o.name_plates)},
       {"--confirm-exit", o.confirm_exit},
       {"--keep-display", o.keep_display},
       {"--type", bool(o.type)},
@@ -217,6 +240,12 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
       if (auto failed = threaded_load(g, gpu)) return failed;
     } else if (auto started = g.start_race(); !started) {
       return started.error();
+    }
+    if (o.place && g.race) {
+      auto& session = g.race->session;
+      const auto& p = *o.place;
+      if (!session.race.place_car_at(session.followed, p[0], p[1], p[2], p[3]))
+        return fmt::format("--place: no ground below {},{}", p[0], p[1]);
     }
     // 5.5-5.6 The race screen and the race loop.
     g.set_screen(Screen::Race);

@@ -162,7 +162,7 @@ TEST(Shot, OptionsNotConnectedYetAreNamed) {
       {[](Options&) {}, Screen::PauseCam, "--shot pausecam"},
       {[](Options&) {}, Screen::Analysis, "--shot analysis"},
       {[](Options& o) { o.keys = {kelvrun::controls::KeyCode{}}; }, Screen::Main, "--keys"},
-      {[](Options& o) { o.hud_opts.scale = 50; }, Screen::Main, "--hud-scale"},
+      {[](Options& o) { o.hud_opts.scale = 50; }, Screen::Race, std::nullopt},
       {[](Options& o) { o.mode_dissolve = 0.5f; }, Screen::Main, "--mode-dissolve"},
   };
   for (const Case& c : cases) {

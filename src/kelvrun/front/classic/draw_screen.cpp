@@ -1,7 +1,10 @@
 #include "kelvrun/front/classic/draw_screen.hpp"
 
+#include <algorithm>
+
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/hud/driver.hpp"
 #include "kelvrun/menu_modern/car.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
@@ -84,7 +87,19 @@ std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height
     game.rear_view_mirror(mirror.frame, session, hud_canvas, width, height);
     out.emplace_back(std::move(mirror));
   }
-  // The 2D layers over the race (head-up display, pause pages) follow here.
+  // The head-up display over the race: on the race screen, and paused under
+  // the classic pause pages (the modern pause menu shows none).
+  const bool paused = game.screen != Screen::Race;
+  if (game.ui && (!paused || !game.modern_menus())) {
+    const bool glass =
+        game.settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
+        game.settings.view.modern_hud;
+    Batch hud_batch = Batch::for_hud(*game.ui, hud_canvas, glass);
+    const float fit = std::min(float(width) / hud_canvas.w, float(height) / hud_canvas.h);
+    hud::draw(game, session, hud_batch, paused, fit > 0 ? 1 / fit : 1.0f);
+    out.emplace_back(std::move(hud_batch).into_layer());
+  }
+  // The pause pages over the race follow here.
   return out;
 }
 

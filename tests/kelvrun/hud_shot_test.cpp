@@ -1,0 +1,94 @@
+// The race HUD in the shot run on the sample game at 640 x 400: hiding or
+// switching an element changes the picture only where that element is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kelvview/ui/image.hpp"
+#include "sample_game.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& sample_game() {
+  // Written once per process and removed when it exits.
+  static const kelv_test::TempDir dir;
+  static const bool written = [] {
+    auto ok = kelv_sample::write_sample_game(dir.path());
+    EXPECT_TRUE(ok) << ok.error();
+    return bool(ok);
+  }();
+  (void)written;
+  return dir.path();
+}
+
+struct Picture {
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+};
+
+Picture shot(const std::vector<std::string>& extra) {
+  static const kelv_test::TempDir out;
+  static int n = 0;
+  const fs::path png = out.path() / ("hud" + std::to_string(n++) + ".png");
+  std::vector<std::string> args = {sample_game().string(), "--shot", "race",
+                                   png.string(),           "--size", "640x400"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  auto r = kelv_test::run_process(KELVRUN_EXE, args);
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string bytes = kelv_test::slurp(png);
+  auto img =
+      kelvview::ui::decode_png({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  if (!img) return {};
+  return {img->w, img->h, img->rgba};
+}
+
+// The box (x0, y0, x1, y1) of the pixels that differ visibly, or nothing.
+std::optional<std::array<uint32_t, 4>> changed(const Picture& a, const Picture& b) {
+  std::optional<std::array<uint32_t, 4>> box;
+  if (a.w != b.w || a.h != b.h || a.rgba.size() != b.rgba.size()) return std::array<uint32_t, 4>{};
+  for (uint32_t y = 0; y < a.h; ++y)
+    for (uint32_t x = 0; x < a.w; ++x) {
+      const size_t i = (size_t(y) * a.w + x) * 4;
+      // Differences of a few levels are the far tail of the glow blur.
+      int d = 0;
+      for (size_t k = 0; k < 4; ++k)
+        d = std::max(d, std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])));
+      if (d <= 6) continue;
+      if (!box) box = std::array<uint32_t, 4>{x, y, x, y};
+      auto& bx = *box;
+      bx = {std::min(bx[0], x), std::min(bx[1], y), std::max(bx[2], x), std::max(bx[3], y)};
+    }
+  return box;
+}
+
+TEST(HudShot, HidingAGroupChangesOnlyItsCorner) {
+  for (const bool remaster : {false, true}) {
+    std::vector<std::string> base = {"--sim-seconds", "14"};
+    if (remaster) base.push_back("--remaster");
+    auto with = [&](std::vector<std::string> more) {
+      auto a = base;
+      a.insert(a.end(), more.begin(), more.end());
+      return shot(a);
+    };
+    const Picture all = with({});
+    ASSERT_EQ(all.w, 640u);
+    const auto cluster = changed(all, with({"--hud-hide", "cluster"}));
+    const auto column = changed(all, with({"--hud-hide", "clocks,lap,pos"}));
+    ASSERT_TRUE(cluster) << remaster;
+    // The glass cluster's soft backdrop reaches further than the sprites.
+    EXPECT_LT((*cluster)[2], 640 * (remaster ? 0.5f : 0.25f)) << remaster;
+    EXPECT_LT((*cluster)[3], 400 * (remaster ? 0.45f : 0.25f)) << remaster;
+    ASSERT_TRUE(column) << remaster;
+    EXPECT_GT((*column)[0], 640 * 0.65f) << remaster;
+    EXPECT_LT((*column)[3], 400 * 0.5f) << remaster;
+  }
+}
+
+}  // namespace
