@@ -140,7 +140,9 @@ TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
     SCOPED_TRACE(c.mirror);
     g.settings.camera_mirror = c.mirror;
     const auto layers = race_layers(g, 640, 400);
-    ASSERT_EQ(layers.size(), c.views);
+    ASSERT_EQ(layers.size(), c.views + 1);  // the views, then the HUD over them
+    EXPECT_TRUE(std::holds_alternative<kelvview::ui::UiLayer>(layers.back()));
+    EXPECT_FALSE(std::get<kelvview::ui::UiLayer>(layers.back()).vertices.empty());
     const auto& main = std::get<RaceViewLayer>(layers[0]).frame;
     EXPECT_FALSE(main.viewport);
     EXPECT_FALSE(main.mirrored);
