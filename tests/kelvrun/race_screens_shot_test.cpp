@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/image.hpp"
 #include "sample_game.hpp"
 #include "sample_hiscores.hpp"
@@ -84,6 +85,17 @@ TEST(RaceScreensShot, LoadingAtHalfway) {
   const uint32_t scene = 62 + uint32_t(0.43f * 1156);
   EXPECT_GT(p.count(scene, 636, scene + 40, 648, orange), 10);
   EXPECT_EQ(p.count(62, 636, scene - 10, 648, orange), 0);
+  // The event card's first value, "SINGLE RACE", has its line box centred
+  // in the row's 25 px box from y 256: its cap top lies where the anchor
+  // puts it (1.5 window px per canvas unit at this size).
+  const float cap_top =
+      1.5f * kelvrun::menu_modern::text_anchor(2.0f / 3, kelvview::ui_font::HudFont::GlassMed, 15,
+                                               256 / 1.5f, true, 25);
+  int first_row = -1;
+  for (uint32_t y = 250; y < 285 && first_row < 0; ++y)
+    if (p.count(250, y, 346, y + 1, [](auto c) { return c[0] > 150 && c[1] > 150; }) > 0)
+      first_row = int(y);
+  EXPECT_NEAR(first_row, cap_top, 1.5f);
   // The best lap of the sample player's race is known: white digits in the
   // BEST LAP value (the unknown form is dim).
   EXPECT_GT(p.count(290, 528, 370, 552, bright), 20);

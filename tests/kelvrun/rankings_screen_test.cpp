@@ -171,3 +171,24 @@ TEST(RankingsCards, OnePerTrackOrThreeOnTheLeagueTab) {
   g.load_rankings();
   EXPECT_TRUE(g.rank_cards.empty()) << "the classic look keeps no cards";
 }
+
+TEST(RankingsCards, GlassCardsInOrderAtMostSixteen) {
+  const menu_modern::MenuLayout l{2.0f / 3, 853.333f, 1.5f};
+  Game g = tracks_game();
+  g.rank_view.kind = 0;
+  auto cards = rk::glass_cards(g, l);
+  ASSERT_EQ(cards.size(), 6u) << "logo, tab strip, three circuits, panel";
+  EXPECT_NEAR(cards[0].x, l.width - 259 * l.scale, 1e-3);
+  EXPECT_NEAR(cards[1].w, 1156 * l.scale, 1e-3);
+  EXPECT_NEAR(cards[5].w, 836 * l.scale, 1e-3);
+  g.rank_view.kind = 3;
+  cards = rk::glass_cards(g, l);
+  ASSERT_EQ(cards.size(), 6u) << "logo, tab strip, three tall cards, panel";
+  EXPECT_NEAR(cards[4].h, 120 * l.scale, 1e-3);
+  // Twenty circuits: the list stops at sixteen, the panel left out.
+  g.rank_view.kind = 0;
+  g.tracks.resize(20);
+  cards = rk::glass_cards(g, l);
+  ASSERT_EQ(cards.size(), 16u);
+  EXPECT_NEAR(cards.back().h, 44 * l.scale, 1e-3);
+}

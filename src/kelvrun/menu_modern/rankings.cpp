@@ -214,4 +214,14 @@ std::vector<Rect> left_cards(const Game& g) {
   return out;
 }
 
+std::vector<Rect> glass_cards(const Game& g, const MenuLayout& l) {
+  const float s = l.scale;
+  std::vector<Rect> out = {{l.width - 259 * s, 14 * s, 234 * s, 119 * s},
+                           l.centred_rect({62, 160, 1156, 52})};
+  for (const Rect& r : left_cards(g)) out.push_back(l.centred_rect(r));
+  out.push_back(l.centred_rect({382, 228, 836, 372}));
+  if (out.size() > GLASS_CARD_CAP) out.resize(GLASS_CARD_CAP);
+  return out;
+}
+
 }  // namespace kelvrun::menu_modern::rankings

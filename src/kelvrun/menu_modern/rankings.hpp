@@ -80,9 +80,13 @@ struct Column {
 };
 std::vector<Column> columns(size_t kind);
 
-// The glass cards behind the screen, design rectangles: logo (placed from
-// the right edge by the caller), tab strip, the left cards, the panel.
+// The left cards' design rectangles: three league cards on the league tab,
+// else one circuit card per track.
 std::vector<Rect> left_cards(const front::Game& game);
+// The glass cards the 3D view frosts, canvas units, in order: the logo
+// block, the tab strip, the left cards, the panel; at most GLASS_CARD_CAP.
+inline constexpr size_t GLASS_CARD_CAP = 16;
+std::vector<Rect> glass_cards(const front::Game& game, const MenuLayout& layout);
 
 // A key chip's hint: left, right, or a key with a pad hint kind and a label.
 struct KeyHint {
