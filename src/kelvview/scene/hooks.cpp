@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "kelvview/procgen/fill/builder.hpp"
+
 namespace kelvview::scene {
 
 // The subsystems that build these parts put their functions here.
@@ -14,6 +16,9 @@ const SceneHooks& default_hooks() {
     h.run_body_job = [](BodyJob&) { return GeneratedBody{}; };
     h.parallelism = [] { return std::thread::hardware_concurrency(); };
     h.load_fill = procgen::fill::load_for_track;
+    h.build_fill = [](const WorldFill& fill, const Scene& scene) {
+      return procgen::fill::build_for_scene(fill, scene);
+    };
     return h;
   }();
   return hooks;
