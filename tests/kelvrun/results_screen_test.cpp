@@ -176,3 +176,22 @@ TEST(ResultsRecords, CardsByCount) {
   EXPECT_EQ(three[1].x, 452);
   EXPECT_EQ(three[2].w, 376);
 }
+
+TEST(ResultsTabs, StatusPaths) {
+  Game g = finished(GameKind::Knockout, 3, {3, 3, 3});
+  g.results_state[0] = 2;
+  EXPECT_EQ(rs::status_path(g), "KNOCKOUT // RESULTS // RACE CHART");
+  g = finished(GameKind::LeagueRace, 8);
+  league::League lg;
+  lg.places.resize(league::PLACES);
+  lg.places[12].human = true;
+  g.leagues = {lg};
+  g.forced_outcome = 0;
+  g.results_state[0] = 1;  // LEAGUE after CLASSIFICATION
+  EXPECT_EQ(rs::status_path(g), "LEAGUE // RESULTS // LEAGUE") << "the season goes on";
+  g.forced_outcome = 4;
+  EXPECT_EQ(rs::status_path(g), "LEAGUE // FINAL RESULTS // DIVISION 2");
+  g.leagues[0].places[12].human = false;
+  g.leagues[0].places[1].human = true;
+  EXPECT_EQ(rs::status_path(g), "LEAGUE // FINAL RESULTS // THE FINAL");
+}

@@ -199,6 +199,34 @@ std::vector<std::string> wrap_lines(const Batch& batch, const MenuLayout& l, std
   return lines;
 }
 
+std::string status_path(const Game& g) {
+  static constexpr std::array<std::string_view, 5> KINDS = {"SINGLE RACE", "LEAGUE", "TIME ATTACK",
+                                                            "KNOCKOUT", "GHOST RACE"};
+  static constexpr std::array<std::string_view, 4> TABS = {"CLASSIFICATION", "LAPS", "RACE CHART",
+                                                           "RECORDS"};
+  const uint8_t tab = current_tab(g);
+  if (tab != LEAGUE)
+    return fmt::format("{} // RESULTS // {}", KINDS[std::min<size_t>(size_t(g.kind), 4)],
+                       TABS[tab]);
+  if (g.forced_outcome && *g.forced_outcome != 0 && g.league_cursor < g.leagues.size()) {
+    const size_t d = g.leagues[g.league_cursor].player_division();
+    return d == 0 ? std::string("LEAGUE // FINAL RESULTS // THE FINAL")
+                  : fmt::format("LEAGUE // FINAL RESULTS // DIVISION {}", d);
+  }
+  return "LEAGUE // RESULTS // LEAGUE";
+}
+
+std::string subtitle(const Game& g) {
+  static constexpr std::array<std::string_view, 4> DIFF = {"Easy", "Medium", "Hard", "Beginner"};
+  if (!g.race) return {};
+  const auto& session = g.race->session;
+  const uint32_t laps = session.race.laps;
+  const std::string track =
+      size_t(session.track) < g.tracks.size() ? g.tracks[size_t(session.track)].name : "";
+  return fmt::format("{} · {} {} · {}", track, laps, laps == 1 ? "LAP" : "LAPS",
+                     DIFF[g.settings.difficulty & 3]);
+}
+
 std::vector<Rect> record_cards(size_t n) {
   if (n == 3) return {{62, 228, 376, 372}, {452, 228, 376, 372}, {842, 228, 376, 372}};
   std::vector<Rect> out;

@@ -81,6 +81,12 @@ std::vector<std::string> wrap_lines(const Batch& batch, const MenuLayout& layout
 // The record cards' design rectangles for n records.
 std::vector<Rect> record_cards(size_t n);
 
+// The status strip's path of the shown tab ("SINGLE RACE // RESULTS //
+// CLASSIFICATION", "LEAGUE // FINAL RESULTS // DIVISION 2", ...).
+std::string status_path(const front::Game& game);
+// The title's subtitle: "{track} · {laps} LAPS · {difficulty}".
+std::string subtitle(const front::Game& game);
+
 // The canvas rectangles of the glass cards the race view frosts (at most
 // FROST_CARDS): the logo block, the shown tab's panels and cards, the tab bar.
 std::vector<Rect> glass_cards(const front::Game& game, const MenuLayout& layout);
