@@ -1,7 +1,8 @@
 // The HUD's batch build of one frame on the CPU at 1280 x 800, classic and
 // glass, eight cars, every element of the frame on (cluster, three clocks,
-// position, lap, countdown, a lap flash with record deltas). The counters
-// report the vertices the frame pushes.
+// position, lap, countdown, a lap flash with record deltas); and the glass
+// frame with the map, seven plates, three arrows and the live gaps too. The
+// counters report the vertices the frame pushes.
 
 #include <benchmark/benchmark.h>
 
@@ -17,14 +18,17 @@ using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
 
-// The sample game's UI assets: its HUD sheet, digit sprites and fonts.
-const Ui& shared_ui() {
-  static const auto ui = [] {
+// The sample game: its HUD sheet, digit sprites, fonts and track.
+const kelvrun::front::Game& shared_game() {
+  static const auto game = [] {
     kelv_test::TempDir dir;
     kelv_sample::write_sample_game(dir.path());
-    return kelvrun::front::Game::load(dir.path()).ui;
+    return kelvrun::front::Game::load(dir.path());
   }();
-  return *ui;
+  return game;
+}
+const Ui& shared_ui() {
+  return *shared_game().ui;
 }
 
 kelvrun::hud::Frame busy_frame() {
@@ -64,8 +68,59 @@ kelvrun::hud::Frame busy_frame() {
   return f;
 }
 
-void run(benchmark::State& state, bool glass) {
-  const auto frame = busy_frame();
+// The busy frame with the glass look's own elements on as well: the track
+// map with eight dots, seven name plates in the glass style, three
+// proximity arrows and the live gap block.
+kelvrun::hud::Frame full_glass_frame() {
+  auto f = busy_frame();
+  f.name_plates = 2;
+  f.plate_points.resize(7);
+  for (int i = 0; i < 8; ++i) {
+    f.places.push_back(uint32_t(i + 1));
+    f.row_cars.push_back({"Driver", {255, 128, 50}});
+  }
+  const auto& entry = shared_game().tracks.at(0);
+  if (entry.shape) {
+    kelvrun::hud::Frame::GlassMap m;
+    m.track = &*entry.shape;
+    m.info = entry.map_info;
+    for (size_t i = 0; i < 8; ++i) {
+      kelvrun::hud_glass::MapDot d;
+      const auto& p = entry.shape->outline[i * entry.shape->outline.size() / 8];
+      d.position = {p.x, p.y, p.z};
+      d.me = i == 1;
+      d.place = uint32_t(i + 1);
+      m.dots.push_back(d);
+    }
+    f.glass_map = std::move(m);
+  }
+  f.arrow_camera = {{0, 2, 0}, 0, -0.1f};
+  for (int i = 0; i < 3; ++i) {
+    kelvrun::hud::Arrow a;
+    a.origin = {float(i) - 1, 0.5f, 6};
+    a.dir = {0, 0, 1};
+    a.side = {1, 0, 0};
+    a.up = {0, 1, 0};
+    a.red = 0.5f;
+    a.alpha = 1;
+    a.view = {-6, 1, 1.5f};
+    f.arrows.push_back(a);
+  }
+  f.toggles.live_gaps = true;
+  f.lap_flash.reset();
+  f.lap = 2;
+  for (int i = 0; i < 3; ++i) {
+    kelvrun::hud_glass::SplitRow r;
+    r.name = "Driver";
+    r.position = uint32_t(i + 1);
+    r.gap = kelvrun::hud_glass::SplitGap::time(1000 * (i - 1));
+    f.live_rows.push_back(r);
+  }
+  return f;
+}
+
+void run(benchmark::State& state, bool glass, bool full = false) {
+  const auto frame = full ? full_glass_frame() : busy_frame();
   const Canvas canvas = Canvas::for_window(1280, 800);
   size_t vertices = 0;
   for (auto _ : state) {
@@ -83,7 +138,11 @@ void BM_HudClassic(benchmark::State& state) {
 void BM_HudGlass(benchmark::State& state) {
   run(state, true);
 }
+void BM_HudGlassFull(benchmark::State& state) {
+  run(state, true, true);
+}
 BENCHMARK(BM_HudClassic)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudGlassFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HudGlass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

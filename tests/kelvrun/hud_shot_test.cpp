@@ -91,4 +91,44 @@ TEST(HudShot, HidingAGroupChangesOnlyItsCorner) {
   }
 }
 
+TEST(HudShot, GlassMapPlatesAndArrowsChangeOnlyTheirPlaces) {
+  // The map's disc: centre 137 and 135 design px in from the right and bottom
+  // edges, its reach (ring and north chip) about 116 design px; 1.2 canvas
+  // units a pixel at 640 x 400.
+  const float k = 2.0f / 3.0f / 1.2f;
+  const float cx = 640 - 137 * k, cy = 400 - 135 * k, reach = 116 * k;
+  const std::vector<std::string> glass = {"--remaster", "--sim-seconds", "14"};
+  auto with = [&](std::vector<std::string> base, std::vector<std::string> more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return shot(base);
+  };
+  const auto map = changed(with(glass, {}), with(glass, {"--hud-map", "close,rotate"}));
+  ASSERT_TRUE(map);
+  EXPECT_GT(float((*map)[0]), cx - reach);
+  EXPECT_GT(float((*map)[1]), cy - reach);
+  EXPECT_LT(float((*map)[2]), cx + reach);
+  EXPECT_LT(float((*map)[3]), cy + reach);
+
+  // Plates during the countdown hang over the cars ahead on the grid: above
+  // the picture's middle band, clear of the corners.
+  const std::vector<std::string> countdown = {"--remaster", "--sim-seconds", "10"};
+  const auto plates = changed(with(countdown, {"--name-plates", "off"}),
+                              with(countdown, {"--name-plates", "flat"}));
+  ASSERT_TRUE(plates);
+  EXPECT_GT((*plates)[0], 640 / 4u);
+  EXPECT_LT((*plates)[2], 640 * 3 / 4u);
+  EXPECT_GT((*plates)[1], 400 / 4u);
+  EXPECT_LT((*plates)[3], 400 * 6 / 10u);
+
+  // Arrows: none on the grid (the human starts last, the field is ahead);
+  // placed ahead of the grid, the field behind gets arrows round the car.
+  const std::vector<std::string> go = {"--remaster", "--sim-seconds", "12.5"};
+  EXPECT_FALSE(changed(with(go, {}), with(go, {"--hud-hide", "proximity"})));
+  const std::vector<std::string> ahead = {"--remaster", "--sim-seconds", "12.5", "--place",
+                                          "50,150,0"};
+  const auto arrows = changed(with(ahead, {}), with(ahead, {"--hud-hide", "proximity"}));
+  ASSERT_TRUE(arrows);
+  EXPECT_GT((*arrows)[1], 400 / 2u);
+}
+
 }  // namespace
