@@ -143,15 +143,17 @@ TEST(FillBuilder, TextureStemsAndOneWarningPerKey) {
                             "Piece wall Texture Gras1.bmp From 0 0 0 To 1 0 0 Height 1\n"
                             "Piece wall Texture Marble.png From 0 0 0 To 1 0 0 Height 1\n"
                             "Piece wall Texture MARBLE From 0 0 0 To 1 0 0 Height 1 UvScale -2\n"
-                            "Piece block Texture gras1 Roof slate Centre 5 0 -5 Size 1 1 1\n");
+                            "Piece block Texture gras1 Roof slate Centre 5 0 -5 Size 1 1 1\n"
+                            "Piece wall From 0 0 0 To 1 0 0 Height 1\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "fill: texture 'Marble.png' is not in this track's set\n"
             "fill: texture 'slate' is not in this track's set\n");
-  ASSERT_EQ(tris(v), 20u);
+  ASSERT_EQ(tris(v), 22u);
   for (size_t i = 0; i < 18; ++i) EXPECT_EQ(v[i].layer, 0.0f);
   EXPECT_EQ(v[18].layer, -1.0f);
-  EXPECT_EQ(v.back().layer, -1.0f);  // the roof
+  EXPECT_EQ(v[59].layer, -1.0f);     // the roof
   EXPECT_EQ(v[36].layer, 0.0f);      // the block's sides
+  EXPECT_EQ(v.back().layer, -1.0f);  // no texture, no warning
 }
 
 TEST(FillLookups, LightFromTheNearestWorldVertexFacingTheSameWay) {

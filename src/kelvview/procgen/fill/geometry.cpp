@@ -107,7 +107,8 @@ float FillBuilder::texture_layer(std::string_view name) {
   std::string key(name.substr(0, name.find('.')));
   for (char& ch : key) ch = kelv_data::num::ascii_lower(ch);
   if (const auto it = layer_map_.find(key); it != layer_map_.end()) return it->second;
-  if (warned_.insert(key).second)
+  // A piece without a Texture key is simply untextured.
+  if (!name.empty() && warned_.insert(key).second)
     fmt::print(stderr, "fill: texture '{}' is not in this track's set\n", name);
   return -1.0f;
 }
