@@ -74,6 +74,11 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
     play.message->seconds -= dt;
     if (play.message->seconds <= 0.0f) play.message.reset();
   }
+  // The HUD shows the message as the race view's note.
+  if (play.message)
+    play.session.note = play.message->text;
+  else
+    play.session.note.reset();
   if (player && *player < r.cars.size()) {
     const auto& pc = r.cars[*player];
     if (!was_done && pc.progress.finished) play.session.cam_mode = CameraMode::Goal;
