@@ -374,8 +374,25 @@ void glass_countdown(const Frame& f, const HudFit& fit, Batch& batch) {
 
 }  // namespace
 
+namespace {
+
+// Room for the glass frame's vertices, so the list is not regrown (and
+// copied) several times while the frame is built. Rough counts per element
+// at the shapes' segment counts.
+void reserve_glass(const Frame& f, Batch& batch) {
+  size_t n = 20000;  // cluster and stack
+  if (f.toggles.map && f.glass_map) n += 60000 + 200 * f.glass_map->track->outline.size();
+  if (f.name_plates != 0) n += 14000 * f.plate_points.size();
+  n += 5200 * f.arrows.size();
+  n += 20000;  // messages, mode row, splits block
+  batch.vertices.reserve(batch.vertices.size() + n);
+}
+
+}  // namespace
+
 void draw_frame(const Frame& f, Batch& batch) {
   const bool glass = batch.sdf != nullptr;
+  if (glass) reserve_glass(f, batch);
   const float w = batch.canvas.w;
   const auto& t = f.toggles;
   const hud_glass::GlassScale scale{2.0f / 3.0f, w, f.px};
