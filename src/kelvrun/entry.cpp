@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "kelvrun/interactive.hpp"
 #include "kelvrun/shot.hpp"
 #include "kelvrun/tools.hpp"
 
@@ -61,7 +62,7 @@ int run(const std::vector<std::string>& argv, GameFinder find_game) {
   else if (o.shot)
     result = rendering_mode(o, [&] { return run_shot(o, o.shot->screen, o.shot->png); });
   else
-    result = not_built("the interactive game");
+    run_interactive(o);
   if (result) {
     std::fputs((*result + "\n").c_str(), stderr);
     return 1;

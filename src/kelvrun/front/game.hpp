@@ -362,6 +362,12 @@ struct Game {
   // ---- pointer and replay viewer (front/pointer.cpp) ----
   std::optional<PointerPos> pointer;           // absent once the cursor left the window
   std::optional<playback::Playback> playback;  // the recording the race view plays
+  // The lap analysis asks the window shell for the lap file dialog (1); the
+  // shell keeps file_dialog_open set while the dialog shows. drop_highlight:
+  // a file is being dropped on the analysis screen.
+  uint8_t file_dialog_request = 0;
+  bool file_dialog_open = false;
+  bool drop_highlight = false;
   // Places the pointer from window pixels on the race-style canvas of the
   // window; over a watched replay in the modern HUD it brings the transport
   // card up.

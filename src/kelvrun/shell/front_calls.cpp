@@ -12,21 +12,29 @@ void on_key(front::Game&, controls::KeyCode) {}
 void on_click(front::Game&, controls::KeyCode) {}
 void type_text(front::Game&, std::string_view) {}
 void on_dropped_file(front::Game&, const std::filesystem::path&) {}
+void open_dropped_file(front::Game&, const std::filesystem::path&) {}
+
+bool analysis_overlay_open(const front::Game&) {
+  return false;
+}
 
 void toggle_graphics_mode(front::Game& game) {
   using kelvview::render::GraphicsMode;
   auto& mode = game.settings.view.graphics_mode;
   mode = mode == GraphicsMode::Classic ? GraphicsMode::Remaster : GraphicsMode::Classic;
+  game.save_settings();
 }
 
-void record_stats(front::Game&, bool) {}
+void record_stats(front::Game& game, bool finished) {
+  game.record_stats(finished);
+}
 
 bool text_requester_open(const front::Game& game) {
-  return game.text_entry.has_value();
+  return game.text_entry || (game.recorded_demo && game.recorded_demo->name);
 }
 
-bool race_running(const front::Game&) {
-  return false;
+bool race_running(const front::Game& game) {
+  return game.race.has_value() && !game.race->finish_timer;
 }
 
 void prepare_render(front::Game& game, kelvview::render::Gpu& gpu) {

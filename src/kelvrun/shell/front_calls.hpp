@@ -2,8 +2,8 @@
 // The front-end operations the window shell calls, gathered in one place.
 // Where the Game already has the operation this forwards to it; the rest are
 // stand-ins that keep the shell's call order until the front end provides
-// them (input dispatch, typing into requesters, the look switch, dropped
-// files, the statistics of the running race, the frame's drawing).
+// them (input dispatch, typing into requesters, dropped files and the lap
+// analysis's overlays).
 
 #include <filesystem>
 #include <string_view>
@@ -21,12 +21,17 @@ void on_key(front::Game& game, controls::KeyCode key);
 void on_click(front::Game& game, controls::KeyCode key);
 void type_text(front::Game& game, std::string_view text);
 void on_dropped_file(front::Game& game, const std::filesystem::path& path);
+// The lap file chosen in the file dialog, opened on the analysis screen.
+void open_dropped_file(front::Game& game, const std::filesystem::path& path);
+// Another overlay of the analysis screen shows (no drop highlight then).
+bool analysis_overlay_open(const front::Game& game);
+// Flips the classic and the remaster look and saves the settings.
 void toggle_graphics_mode(front::Game& game);
 void record_stats(front::Game& game, bool finished);
 // A text requester takes the typed text (the general one, or a finished
 // race's recording name).
 bool text_requester_open(const front::Game& game);
-// The race screen is up with a race running (the cursor hides).
+// A race runs (the cursor hides over it on the race screen).
 bool race_running(const front::Game& game);
 void prepare_render(front::Game& game, kelvview::render::Gpu& gpu);
 // The screen dispatcher's layers as the frame's draw layers (Game::draw's

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include "kelvrun/entry.hpp"
 #include "kelvrun/front/settings_words.hpp"
@@ -117,20 +119,31 @@ void SdlWindow::set_outer_position(Point p) {
 
 // ---- Shell ----
 
-Shell::Shell(front::Game g) : game(std::move(g)) {
+Shell::Shell(front::Game g, audio::MenuAudio m) : game(std::move(g)), menu_audio(std::move(m)) {
+  game.job_registry = jobs_.get();
   last_frame_ = next_deadline_ = Clock::now();
 }
 
 Shell::~Shell() {
-  finish_jobs();
+  jobs_->shutdown();
+  game.job_registry = nullptr;
+  dissolve_.reset();
+  depth_.reset();
   gpu_.reset();
+  // Every GL object goes while its window, which carries the context, exists.
+  config_.reset();
+  surface_ = {};
+  device_ = {};
+  adapter_ = {};
+  instance_ = {};
   if (window_) SDL_DestroyWindow(window_);
 }
 
 void Shell::finish_jobs() {
-  for (std::thread& t : jobs_)
-    if (t.joinable()) t.join();
-  jobs_.clear();
+  while (jobs_->running() > 0) {
+    jobs_->reap();
+    if (jobs_->running() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 void Shell::run() {
@@ -231,6 +244,14 @@ void Shell::dispatch(const SDL_Event& e) {
       break;
     case SDL_MOUSEWHEEL:
       wheel_event(e.wheel);
+      break;
+    // SDL tells no hovering: a drop's begin and end stand for it.
+    case SDL_DROPBEGIN:
+      game.drop_highlight = game.screen == Screen::Analysis && !game.file_dialog_open &&
+                            !front_calls::analysis_overlay_open(game);
+      break;
+    case SDL_DROPCOMPLETE:
+      game.drop_highlight = false;
       break;
     case SDL_DROPFILE:
       if (e.drop.file) {
@@ -385,18 +406,60 @@ void Shell::dissolve_step(gpu::CommandEncoder& encoder, const gpu::TextureView& 
   }
 }
 
+void Shell::poll_file_dialog() {
+  if (!dialog_) return;
+  std::optional<DialogAnswer> answer;
+  if (dialog_->poll(answer) == jobs::Poll::Empty) return;
+  dialog_.reset();
+  if (std::exchange(reapply_after_dialog_, false)) {
+    last_display_.reset();
+    apply_display_mode();
+  }
+  game.file_dialog_request = 0;
+  game.file_dialog_open = false;
+  if (answer && *answer && game.screen == Screen::Analysis)
+    front_calls::open_dropped_file(game, **answer);
+}
+
+void Shell::start_file_dialog() {
+  if (dialog_ || game.screen != Screen::Analysis) return;
+  const bool requested = std::exchange(game.file_dialog_request, 0) == 1;
+  game.file_dialog_open = game.file_dialog_open || requested;
+  if (!requested) return;
+  if (!window_) {
+    game.file_dialog_open = false;
+    return;
+  }
+  // The dialog cannot show over exclusive fullscreen.
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
+    service_->set_borderless(service_->current_monitor());
+    reapply_after_dialog_ = true;
+  }
+  auto [tx, rx] = jobs::channel<DialogAnswer>();
+  dialog_.emplace(std::move(rx));
+  // The registry's bodies are copyable: the sending end travels in a box.
+  auto sender = std::make_shared<jobs::Sender<DialogAnswer>>(std::move(tx));
+  jobs_->start([sender, program = dialog_program, pid = &jobs_->dialog_pid()] {
+    jobs::choose_lap_file(std::move(*sender), program, pid);
+  });
+}
+
 void Shell::frame() {
   const Clock::time_point now = Clock::now();
   const Clock::duration elapsed = now - last_frame_;
   last_frame_ = now;
+  jobs_->reap();
   front_calls::poll_input(game);
   if (game.quit) ended_ = true;
+  poll_file_dialog();
   const float dt = frame_dt(elapsed);
   game.update(dt, held);
+  start_file_dialog();
   apply_display_mode();
   const bool visible = !(game.screen == Screen::Race && front_calls::race_running(game));
   if (visible != cursor_visible_ && window_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
   cursor_visible_ = visible;
+  menu_audio.update(game, dt);
   if (!gpu_ || !config_) return;
   front_calls::prepare_render(game, *gpu_);
   if (!depth_) return;
@@ -453,17 +516,11 @@ void Shell::take_screenshot() {
   const auto settings = front::settings_path();
   if (!settings || !settings->has_parent_path()) return;
   const std::filesystem::path folder = settings->parent_path();
-  for (uint32_t n = 0; n < 10000; ++n) {
-    const std::filesystem::path file = folder / fmt::format("Kelvrun{:04}.png", n);
-    std::error_code ec;
-    const auto st = std::filesystem::status(file, ec);
-    (void)st;
-    if (!ec) continue;
-    jobs_.emplace_back([job = jobs::ScreenshotJob{folder, file, std::move(*rgba), w, h}] {
-      (void)jobs::save_screenshot(job);
-    });
-    return;
-  }
+  const auto file = jobs::next_screenshot_name(folder);
+  if (!file) return;
+  jobs_->start([job = jobs::ScreenshotJob{folder, *file, std::move(*rgba), w, h}] {
+    (void)jobs::save_screenshot(job);
+  });
 }
 
 void Shell::exiting() {

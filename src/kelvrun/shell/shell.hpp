@@ -1,10 +1,10 @@
 #pragma once
 // Shell: the interactive game's window and event loop over SDL2. It owns the
-// Game, the window, the GPU surface and its configuration, the renderer, the
-// depth target, the frame clock, the held keys and the display and dissolve
-// state. Everything runs on the main thread: the loop waits for events until
-// the next frame's deadline (or polls without a frame limit), hands each
-// event to the shell, then draws a frame when one is due.
+// Game, the menu sound player, the window, the GPU surface and its
+// configuration, the renderer, the depth target, the frame clock, the held
+// keys, the background jobs and the display and dissolve state. Everything runs on the main thread:
+// the loop waits for events until the next frame's deadline (or polls without a frame limit), hands
+// each event to the shell, then draws a frame when one is due.
 //
 // Event mapping: raw mouse motion is SDL_MOUSEMOTION's xrel/yrel; SIGINT and
 // SIGTERM arrive as SDL_QUIT and close the window like its close button; an
@@ -16,11 +16,12 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "kelv-gpu/gpu.hpp"
+#include "kelvrun/audio/menu_audio.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/jobs.hpp"
 #include "kelvrun/shell/display.hpp"
 #include "kelvrun/shell/pacing.hpp"
 #include "kelvview/render/gpu.hpp"
@@ -56,7 +57,8 @@ struct ShellDissolve {
 
 class Shell {
  public:
-  explicit Shell(front::Game game);
+  // The Game's jobs run in the shell's registry from here on.
+  Shell(front::Game game, audio::MenuAudio menu_audio);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -75,10 +77,13 @@ class Shell {
   void apply_display_mode();
   void snapshot_frame();
   bool ended() const { return ended_; }
-  // Waits for the screenshot writers started so far.
+  // Waits for the jobs started so far (screenshot writers, the dialog).
   void finish_jobs();
+  // The lap file dialog's program; tests give a stand-in.
+  jobs::DialogProgram dialog_program;
 
   front::Game game;
+  audio::MenuAudio menu_audio;
   std::set<controls::KeyCode> held;
   bool screenshot_requested = false;
 
@@ -92,6 +97,8 @@ class Shell {
   void after_input();
   void dissolve_step(gpu::CommandEncoder& encoder, const gpu::TextureView& view);
   void take_screenshot();
+  void poll_file_dialog();
+  void start_file_dialog();
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<SdlWindow> service_;
@@ -109,7 +116,12 @@ class Shell {
   bool ended_ = false;
   std::optional<front::DisplaySettings> last_display_;
   std::optional<ShellDissolve> dissolve_;
-  std::vector<std::thread> jobs_;
+  using DialogAnswer = std::optional<std::filesystem::path>;
+  std::optional<jobs::Receiver<DialogAnswer>> dialog_;
+  bool reapply_after_dialog_ = false;
+  // Declared last: shut down (cancelled and joined) before anything a job
+  // could still reach.
+  std::unique_ptr<jobs::JobRegistry> jobs_ = std::make_unique<jobs::JobRegistry>();
 };
 
 // The pixels of a surface-format frame as RGBA8; nothing for a format the

@@ -1,0 +1,390 @@
+// The window shell: frame pacing, the wheel, the display mode over a fake
+// window service, and the shell itself in an SDL window on the sample game
+// (the offscreen driver in CI, x11 under Xvfb) with events handed to it.
+#include <SDL.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "kelvrun/interactive.hpp"
+#include "kelvrun/sdl_keys.hpp"
+#include "kelvrun/shell/display.hpp"
+#include "kelvrun/shell/pacing.hpp"
+#include "kelvrun/shell/shell.hpp"
+#include "kelvview/ui/image.hpp"
+#include "sample_game.hpp"
+#include "scoped_env.hpp"
+#include "support/run_process.hpp"
+#include "support/temp_dir.hpp"
+
+// Present in sanitizer builds only: the window GL driver leaks a few
+// allocations on its own threads, which the leak checker would report.
+extern "C" void __lsan_disable() __attribute__((weak));
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using kelvrun::controls::KeyCode;
+using kelvrun::shell::Clock;
+using kelvrun::shell::Monitor;
+using kelvrun::shell::Point;
+using kelvrun::shell::VideoMode;
+
+namespace {
+
+const fs::path& sample_game() {
+  static const kelv_test::TempDir dir;
+  static const bool written = kelv_sample::write_sample_game(dir.path()).has_value();
+  EXPECT_TRUE(written);
+  return dir.path();
+}
+
+// ---- pacing and wheel ----
+
+TEST(ShellPacing, LateWakeUpsMoveTheDeadlineOnlyWhenMoreThanAPeriodBehind) {
+  const Clock::time_point t0{};
+  const auto period =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
+  struct Case {
+    Clock::duration late;
+    Clock::time_point next;
+  };
+  const Case cases[] = {
+      {40ms, t0 + 40ms + period},  // more than a period late: from now
+      {10ms, t0 + period},         // less: the old deadline + one period
+  };
+  for (const Case& c : cases) {
+    Clock::time_point deadline = t0;
+    const auto step = kelvrun::shell::pace(60, t0 + c.late, deadline);
+    EXPECT_TRUE(step.redraw);
+    EXPECT_EQ(deadline, c.next);
+    EXPECT_EQ(step.wait_until, c.next);
+  }
+  // Early: wait for the deadline, no frame.
+  Clock::time_point deadline = t0 + 5ms;
+  const auto early = kelvrun::shell::pace(60, t0, deadline);
+  EXPECT_FALSE(early.redraw);
+  EXPECT_EQ(early.wait_until, t0 + 5ms);
+  // No limit: poll and draw.
+  const auto free = kelvrun::shell::pace(0, t0, deadline);
+  EXPECT_TRUE(free.redraw);
+  EXPECT_FALSE(free.wait_until);
+}
+
+TEST(ShellPacing, WheelStepsAndFrameStep) {
+  kelvrun::shell::Wheel wheel;
+  EXPECT_EQ(wheel.pixels(30), 0);
+  EXPECT_FLOAT_EQ(wheel.remainder, 0.75f);
+  EXPECT_EQ(wheel.pixels(30), 1);
+  EXPECT_FLOAT_EQ(wheel.remainder, 0.5f);
+  EXPECT_EQ(wheel.pixels(-100), -2);  // 0.5 - 2.5: two whole steps back
+  EXPECT_EQ(kelvrun::shell::Wheel::lines(-3), -3);
+  EXPECT_FLOAT_EQ(kelvrun::shell::frame_dt(2s), 0.1f);
+  EXPECT_FLOAT_EQ(kelvrun::shell::frame_dt(-1s), 0.0f);
+  EXPECT_FLOAT_EQ(kelvrun::shell::frame_dt(20ms), 0.02f);
+}
+
+// ---- display mode ----
+
+struct FakeWindow final : kelvrun::shell::WindowService {
+  std::vector<Monitor> list;
+  bool fullscreen = false;
+  std::vector<std::string> calls;
+
+  std::vector<Monitor> monitors() const override { return list; }
+  size_t current_monitor() const override { return 0; }
+  bool is_fullscreen() const override { return fullscreen; }
+  void set_windowed() override {
+    fullscreen = false;
+    calls.push_back("windowed");
+  }
+  void set_exclusive(size_t m, const VideoMode& v) override {
+    fullscreen = true;
+    calls.push_back(fmt::format("exclusive {} {}x{}@{}", m, v.width, v.height, v.refresh_mhz));
+  }
+  void set_borderless(size_t m) override {
+    fullscreen = true;
+    calls.push_back(fmt::format("borderless {}", m));
+  }
+  void request_inner_size(uint32_t w, uint32_t h) override {
+    calls.push_back(fmt::format("size {}x{}", w, h));
+  }
+  void set_outer_position(Point p) override { calls.push_back(fmt::format("at {},{}", p.x, p.y)); }
+};
+
+Monitor monitor(std::string name, Point at, uint32_t w, uint32_t h) {
+  return {std::move(name),
+          at,
+          w,
+          h,
+          {{1024, 768, 60000}, {1024, 768, 75000}, {1024, 768, 75000}, {1920, 1080, 60000}}};
+}
+
+kelvrun::front::DisplaySettings display(size_t mon, bool full, uint32_t w, uint32_t h,
+                                        bool vsync = false) {
+  return {mon, full, true, {w, h}, vsync};
+}
+
+TEST(ShellDisplay, AppliesModesPlacementAndMonitorChoice) {
+  struct Case {
+    kelvrun::front::DisplaySettings settings;
+    std::vector<std::string> calls;
+    std::string line;
+  };
+  const Case cases[] = {
+      {display(0, true, 1024, 768),
+       {"exclusive 0 1024x768@75000"},
+       "display: left, fullscreen 1024x768, vsync off"},
+      {display(0, true, 1000, 700),
+       {"borderless 0"},
+       "display: left, fullscreen 1000x700, vsync off"},
+      {display(1, false, 1280, 720),
+       {"windowed", "size 1280x720", "at 2240,180"},
+       "display: right, window 1280x720, vsync off"},
+      {display(1, false, 2560, 1440),
+       {"windowed", "size 2560x1440", "at 1920,0"},
+       "display: right, window 2560x1440, vsync off"},
+      // Beyond the list: the last monitor.
+      {display(5, false, 1280, 720, true),
+       {"windowed", "size 1280x720", "at 2240,180"},
+       "display: right, window 1280x720, vsync on"},
+  };
+  const std::vector<std::string> names = {"left", "right"};
+  for (const Case& c : cases) {
+    FakeWindow w;
+    w.list = {monitor("left", {0, 0}, 1920, 1080), monitor("right", {1920, 0}, 1920, 1080)};
+    std::optional<kelvrun::front::DisplaySettings> last;
+    std::optional<bool> vsync;
+    auto line = kelvrun::shell::apply_display_mode(&w, names, c.settings, last,
+                                                   [&](bool on) { vsync = on; });
+    EXPECT_EQ(w.calls, c.calls) << c.line;
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(vsync, c.settings.vsync) << c.line;
+    EXPECT_EQ(last, c.settings);
+    // The same settings again: nothing happens.
+    w.calls.clear();
+    EXPECT_FALSE(kelvrun::shell::apply_display_mode(&w, names, c.settings, last, [](bool) {}));
+    EXPECT_TRUE(w.calls.empty()) << c.line;
+  }
+}
+
+TEST(ShellDisplay, RatioMovesAndMissingWindow) {
+  FakeWindow w;
+  w.list = {monitor("left", {0, 0}, 1920, 1080), monitor("right", {1920, 0}, 1920, 1080)};
+  const std::vector<std::string> names = {"left", "right"};
+  std::optional<kelvrun::front::DisplaySettings> last;
+  auto s = display(0, true, 1024, 768);
+  // No window yet: nothing is recorded, so the next call acts.
+  EXPECT_FALSE(kelvrun::shell::apply_display_mode(nullptr, names, s, last, [](bool) {}));
+  EXPECT_FALSE(last);
+  ASSERT_TRUE(kelvrun::shell::apply_display_mode(&w, names, s, last, [](bool) {}));
+  // Only the ratio changes: everything is applied again, VSync is left alone.
+  w.calls.clear();
+  s.wide = false;
+  bool reconfigured = false;
+  EXPECT_TRUE(
+      kelvrun::shell::apply_display_mode(&w, names, s, last, [&](bool) { reconfigured = true; }));
+  EXPECT_EQ(w.calls, std::vector<std::string>{"exclusive 0 1024x768@75000"});
+  EXPECT_FALSE(reconfigured);
+  // Fullscreen moved to the other monitor: leaves fullscreen first.
+  w.calls.clear();
+  s.monitor = 1;
+  EXPECT_TRUE(kelvrun::shell::apply_display_mode(&w, names, s, last, [](bool) {}));
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"windowed", "exclusive 1 1024x768@75000"}));
+  // No monitors known: the window's own and "default screen".
+  FakeWindow bare;
+  std::optional<kelvrun::front::DisplaySettings> none;
+  EXPECT_EQ(
+      kelvrun::shell::apply_display_mode(&bare, {}, display(3, true, 800, 600), none, [](bool) {}),
+      "display: default screen, fullscreen 800x600, vsync off");
+  EXPECT_EQ(bare.calls, std::vector<std::string>{"borderless 0"});
+}
+
+TEST(ShellScreenshot, SurfacePixelsBecomeRgba) {
+  using gpu::TextureFormat;
+  const std::vector<uint8_t> px = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(kelvrun::shell::to_rgba8(TextureFormat::Rgba8UnormSrgb, px), px);
+  EXPECT_EQ(kelvrun::shell::to_rgba8(TextureFormat::Bgra8Unorm, px),
+            (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
+  EXPECT_FALSE(kelvrun::shell::to_rgba8(TextureFormat::Rgba16Float, px));
+}
+
+// ---- the shell in a window ----
+
+SDL_Event key_down(KeyCode key, bool repeat = false) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.scancode = SDL_Scancode(kelvrun::sdl_keys::scancode_of(key));
+  return e;
+}
+
+class ShellWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (__lsan_disable != nullptr)
+      GTEST_SKIP() << "the window GL driver leaks under the leak checker";
+    fs::create_directories(appdata_.path() / "Kelvrun");
+    env_.set(appdata_.path().c_str());
+    if (!kelvrun::main::build_event_loop()) GTEST_SKIP() << "no video: " << SDL_GetError();
+    auto game = kelvrun::front::Game::load(sample_game());
+    game.load_settings();
+    game.settings.resolution = {160, 100};
+    auto sounds = kelvrun::audio::load_menu_sounds(
+        sample_game(), kelv_audio::audio::Audio::silent(), std::nullopt);
+    shell_ = std::make_unique<kelvrun::shell::Shell>(std::move(game), std::move(sounds));
+    ::testing::internal::CaptureStderr();
+    shell_->resumed();
+    display_line_ = ::testing::internal::GetCapturedStderr();
+  }
+  void TearDown() override {
+    shell_.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  fs::path data(std::string_view name) const { return appdata_.path() / "Kelvrun" / name; }
+
+  kelv_test::TempDir appdata_;
+  kelv_test::ScopedEnv env_{"APPDATA", nullptr};
+  std::unique_ptr<kelvrun::shell::Shell> shell_;
+  std::string display_line_;
+};
+
+TEST_F(ShellWindow, OpensWithTheDisplayModeApplied) {
+  EXPECT_EQ(display_line_.substr(0, 9), "display: ");
+  EXPECT_NE(display_line_.find(", window 160x100, vsync off\n"), std::string::npos)
+      << display_line_;
+  EXPECT_FALSE(shell_->game.monitor_names.empty());
+  EXPECT_FALSE(shell_->game.adapter_name.empty());
+}
+
+TEST_F(ShellWindow, F11FlipsFullscreenAndSavesTheSettings) {
+  ASSERT_FALSE(shell_->game.settings.fullscreen);
+  ::testing::internal::CaptureStderr();
+  shell_->dispatch(key_down(KeyCode::F11));
+  const std::string line = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(shell_->game.settings.fullscreen);
+  EXPECT_NE(line.find(", fullscreen 160x100, vsync off\n"), std::string::npos) << line;
+  const std::string saved = kelv_test::slurp(data("settings.cfg"));
+  EXPECT_NE(saved.find("\nFullscreen 1\n"), std::string::npos) << saved;
+  EXPECT_TRUE(shell_->held.contains(KeyCode::F11));
+}
+
+TEST_F(ShellWindow, ScreenshotKeyWritesTheNextFrameWithItsColoursInPlace) {
+  const auto& binding = shell_->game.controls.active_layout().keys[kelvrun::controls::SCREENSHOT];
+  ASSERT_TRUE(binding);
+  shell_->dispatch(key_down(binding->key_code()));
+  EXPECT_TRUE(shell_->screenshot_requested);
+  shell_->frame();
+  shell_->finish_jobs();
+  EXPECT_FALSE(shell_->screenshot_requested);
+  const std::string bytes = kelv_test::slurp(data("Kelvrun0000.png"));
+  auto img =
+      kelvview::ui::decode_png({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  ASSERT_TRUE(img);
+  ASSERT_EQ(img->w, 160u);
+  ASSERT_EQ(img->h, 100u);
+  // The classic main menu's background is blue (red and blue swapped would
+  // make it orange); the sample game's green picture sprite, still sliding
+  // in, covers a good part of the frame.
+  const uint8_t* corner = &img->rgba[(1 * 160 + 1) * 4];
+  EXPECT_GT(corner[2], corner[0] + 20);
+  size_t green = 0;
+  for (size_t i = 0; i < img->rgba.size(); i += 4)
+    green += img->rgba[i + 1] > 150 && img->rgba[i] < 100 && img->rgba[i + 2] < 100;
+  EXPECT_GT(green, 160u * 100 / 10);
+  // The next one takes the next number.
+  shell_->screenshot_requested = true;
+  shell_->frame();
+  shell_->finish_jobs();
+  EXPECT_TRUE(fs::exists(data("Kelvrun0001.png")));
+}
+
+TEST_F(ShellWindow, CloseEndsTheLoopAndWritesTheStatistics) {
+  fs::remove(data("stats.cfg"));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  shell_->run();
+  EXPECT_TRUE(shell_->ended());
+  EXPECT_TRUE(fs::exists(data("stats.cfg")));
+}
+
+TEST_F(ShellWindow, RepeatsOutsideARequesterAreDroppedExceptArrows) {
+  shell_->dispatch(key_down(KeyCode::Enter, true));
+  EXPECT_FALSE(shell_->held.contains(KeyCode::Enter));
+  shell_->dispatch(key_down(KeyCode::ArrowDown, true));
+  EXPECT_TRUE(shell_->held.contains(KeyCode::ArrowDown));
+  SDL_Event up{};
+  up.type = SDL_KEYUP;
+  up.key.type = SDL_KEYUP;
+  up.key.keysym.scancode = SDL_Scancode(kelvrun::sdl_keys::scancode_of(KeyCode::ArrowDown));
+  shell_->dispatch(up);
+  EXPECT_FALSE(shell_->held.contains(KeyCode::ArrowDown));
+}
+
+TEST_F(ShellWindow, TheLapFileDialogIsAskedForAndAnswered) {
+  kelv_test::TempDir dir;
+  const fs::path program = dir.write("dialog.sh", "#!/bin/sh\nexit 1\n");
+  fs::permissions(program, fs::perms::owner_all);
+  shell_->dialog_program = {program.string()};
+  auto& g = shell_->game;
+  g.screen = kelvrun::Screen::Analysis;
+  g.file_dialog_request = 1;
+  shell_->frame();
+  EXPECT_EQ(g.file_dialog_request, 0);
+  EXPECT_TRUE(g.file_dialog_open);
+  // The cancelled dialog's answer arrives within a few frames.
+  for (int i = 0; i < 500 && g.file_dialog_open; ++i) {
+    std::this_thread::sleep_for(2ms);
+    shell_->frame();
+  }
+  EXPECT_FALSE(g.file_dialog_open);
+}
+
+// ---- the program ----
+
+// Runs the program on the sample game until its window is up, then sends
+// SIGTERM as a desktop session's end would.
+TEST(ShellProgram, EndsOnTerminateWithCodeZeroAndSavesTheStatistics) {
+  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("DISPLAY") == nullptr)
+    GTEST_SKIP() << "no video driver";
+  kelv_test::TempDir out;
+  const fs::path appdata = out.path() / "appdata";
+  fs::create_directories(appdata);
+  kelv_test::ScopedEnv env("APPDATA", appdata.c_str());
+  // The sanitizer build's leak checker would report the GL driver's threads.
+  std::string asan = SDL_getenv("ASAN_OPTIONS") ? SDL_getenv("ASAN_OPTIONS") : "";
+  kelv_test::ScopedEnv asan_env("ASAN_OPTIONS", (asan + ":detect_leaks=0").c_str());
+
+  const fs::path err = out.path() / "err.txt";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string exe = KELVRUN_EXE, game = sample_game().string();
+  char* argv[] = {exe.data(), game.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  // The display line is printed once the window is open.
+  for (int i = 0; i < 600 && kelv_test::slurp(err).find("display: ") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(200ms);  // a few frames
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << kelv_test::slurp(err);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << kelv_test::slurp(err);
+  EXPECT_NE(kelv_test::slurp(err).find("display: "), std::string::npos);
+  EXPECT_TRUE(fs::exists(appdata / "Kelvrun" / "stats.cfg"));
+}
+
+}  // namespace
