@@ -280,6 +280,8 @@ TEST_F(ShellWindow, F11FlipsFullscreenAndSavesTheSettings) {
 TEST_F(ShellWindow, ScreenshotKeyWritesTheNextFrameWithItsColoursInPlace) {
   const auto& binding = shell_->game.controls.active_layout().keys[kelvrun::controls::SCREENSHOT];
   ASSERT_TRUE(binding);
+  // The menu's sprites slide in first.
+  for (int i = 0; i < 30; ++i) shell_->game.update(0.1f, {});
   shell_->dispatch(key_down(binding->key_code()));
   EXPECT_TRUE(shell_->screenshot_requested);
   shell_->frame();
@@ -292,14 +294,13 @@ TEST_F(ShellWindow, ScreenshotKeyWritesTheNextFrameWithItsColoursInPlace) {
   ASSERT_EQ(img->w, 160u);
   ASSERT_EQ(img->h, 100u);
   // The classic main menu's background is blue (red and blue swapped would
-  // make it orange); the sample game's green picture sprite, still sliding
-  // in, covers a part of the frame.
-  const uint8_t* corner = &img->rgba[(1 * 160 + 1) * 4];
-  EXPECT_GT(corner[2], corner[0] + 20);
+  // make it orange) and the sample game's picture sprite green.
+  auto at = [&](uint32_t x, uint32_t y) { return &img->rgba[(size_t(y) * 160 + x) * 4]; };
+  EXPECT_GT(at(1, 1)[2], at(1, 1)[0] + 20);
   size_t green = 0;
-  for (size_t i = 0; i < img->rgba.size(); i += 4)
-    green += img->rgba[i + 1] > 150 && img->rgba[i] < 100 && img->rgba[i + 2] < 100;
-  EXPECT_GT(green, 160u * 100 / 20);
+  for (uint32_t y = 25; y < 60; ++y)
+    for (uint32_t x = 100; x < 150; ++x) green += at(x, y)[1] > 150 && at(x, y)[0] < 100;
+  EXPECT_GT(green, 50u * 35 * 8 / 10);
   // The next one takes the next number.
   shell_->screenshot_requested = true;
   shell_->frame();
