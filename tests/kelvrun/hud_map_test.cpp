@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/hud/driver.hpp"
 #include "kelvrun/hud/eggs.hpp"
 #include "kelvrun/hud/glass_plates.hpp"
 #include "kelvrun/hud/map.hpp"
@@ -281,6 +282,43 @@ TEST(HudEggs, TributeTiming) {
   Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
   hud::draw_tribute_line(b, SCALE, "Hello there", 0.5f * 480, 0.88f * 480, 0.9f * 480);
   EXPECT_TRUE(b.vertices.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HudMap, DotsFollowTheRoadMapFilter) {
+  // Four cars in places 3, 1, 4, 2; car 2 is knocked out; the player is car 0.
+  const std::vector<uint32_t> places = {3, 1, 4, 2};
+  const std::vector<std::array<float, 3>> pos = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+  const std::vector<bool> out = {false, false, true, false};
+  const std::vector<bool> marker = {true, false, false, false};
+  const std::vector<hud::RowCar> cars = {{"A", {1, 2, 3}}, {"B", {}}, {"C", {}}, {"D", {}}};
+  const std::vector<std::array<float, 3>> ghosts = {{9, 9, 9}};
+  struct Case {
+    bool selective, numbers;
+    std::vector<size_t> cars;  // by x position
+  };
+  for (const Case& c : {Case{false, true, {0, 1, 3}}, Case{true, false, {0, 3}}}) {
+    const auto dots =
+        hud::map_dots(places, pos, out, marker, cars, 0, c.selective, c.numbers, ghosts);
+    ASSERT_EQ(dots.size(), c.cars.size() + 1);
+    for (size_t k = 0; k < c.cars.size(); ++k) {
+      const auto& d = dots[k];
+      EXPECT_EQ(size_t(d.position[0]), c.cars[k]);
+      EXPECT_EQ(d.me, c.cars[k] == 0);
+      EXPECT_EQ(d.marker, c.cars[k] == 0);
+      // Numbers for rivals only.
+      EXPECT_EQ(bool(d.place), c.numbers && c.cars[k] != 0);
+      if (d.place) EXPECT_EQ(*d.place, places[c.cars[k]]);
+    }
+    EXPECT_EQ(dots[0].colour, (std::array<uint8_t, 3>{1, 2, 3}));
+    const auto& g = dots.back();
+    EXPECT_TRUE(g.ghost);
+    EXPECT_FALSE(g.place);
+    EXPECT_EQ(g.colour, (std::array<uint8_t, 3>{191, 230, 255}));
+  }
 }
 
 }  // namespace
