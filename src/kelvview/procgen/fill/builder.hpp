@@ -143,6 +143,20 @@ WorldOutline world_outline(std::span<const Vertex> world);
 // Four ring points per outline point, from the outline outwards.
 std::vector<std::array<P3, 4>> skirt_rings(std::span<const P3> outline, const SkirtShape& shape);
 
+// A card picture of the classic trees and which of its rectangles show
+// foliage and bark, as (ua, va, ub, vb).
+struct PlantTex {
+  Species species;
+  std::string_view name;
+  std::optional<std::array<float, 4>> leaf, trunk;
+};
+// The first row whose name has the same stem (cut at the first '.', ASCII
+// lower case), or none.
+const PlantTex* plant_texture(std::string_view name);
+
+// The plants' 32-bit xorshift: advances the state and gives u in [0, 1).
+float xorshift(uint32_t& state);
+
 class FillBuilder {
  public:
   FillBuilder(const SceneView& scene, std::span<const FillStamp> stamps);
@@ -155,6 +169,12 @@ class FillBuilder {
   // The texture array layer of a piece's texture name (by stem, ASCII lower
   // case), or -1 with one warning per key.
   float texture_layer(std::string_view name);
+
+  // A six-sided tapering trunk standing on `base` (12 triangles, no caps).
+  void trunk(const P3& base, float r0, float r1, float h, float layer, const UvMap& map);
+  // A lumpy closed ellipsoid of 6n triangles; draws 2 + 3n from `state`.
+  void blob(const P3& centre, const P3& radii, float jitter, uint32_t n, uint32_t& state,
+            float layer, const UvMap& map);
 
   // While on, add_tri places points at pivot + rotation(p - pivot).
   struct Transform {
@@ -174,6 +194,7 @@ class FillBuilder {
   void hill(const Hill& h, float s, float layer);
   void patch(const Patch& p, float s, float layer);
   void skirt(const Skirt& k, float s, float layer);
+  void plant(const Plant& p, std::string_view leaf, float s, float layer);
 
   const SceneView& scene_;
   std::span<const FillStamp> stamps_;

@@ -265,13 +265,11 @@ void FillBuilder::skirt(const Skirt& k, float s, float layer) {
 
 void FillBuilder::add_piece(const FillPiece& piece) {
   const float s = piece.uv_scale > 0 ? piece.uv_scale : DEFAULT_UV_SCALE;
-  const size_t kind = piece.kind.index();
   // Models, clouds, object and stamp copies carry no texture of their own.
   const bool textured = !(
       std::holds_alternative<Model>(piece.kind) || std::holds_alternative<Cloud>(piece.kind) ||
       std::holds_alternative<Object>(piece.kind) || std::holds_alternative<StampCopy>(piece.kind));
   const float layer = textured ? texture_layer(piece.texture) : -1.0f;
-  (void)kind;
   std::visit(
       [&](const auto& k) {
         using K = std::decay_t<decltype(k)>;
@@ -287,8 +285,10 @@ void FillBuilder::add_piece(const FillPiece& piece) {
           patch(k, s, layer);
         else if constexpr (std::is_same_v<K, Skirt>)
           skirt(k, s, layer);
-        // Plants, library models and copies of objects and stamps are not
-        // built yet; clouds are no geometry.
+        else if constexpr (std::is_same_v<K, Plant>)
+          plant(k, piece.texture, s, layer);
+        // Library models and copies of objects and stamps are not built yet;
+        // clouds are no geometry.
       },
       piece.kind);
 }
