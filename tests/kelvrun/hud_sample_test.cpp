@@ -230,3 +230,40 @@ TEST(HudSample, GlassMapDrawsTheMarkerSpriteAsPixelRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HudSample, ArrowsOnlyInTheChaseCamerasAfterTheFlyBy) {
+  kelv_test::TempDir dir;
+  ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+  auto s = Session::load(dir.path(), 1, std::vector<uint32_t>{1, 2, 3}, 0, std::nullopt,
+                         kelv_sim::race::Difficulty::Medium, 2, true, std::nullopt);
+  ASSERT_TRUE(s) << s.error();
+  s->proximity.fade.assign(s->race.cars.size(), 1.0f);
+  s->cam_mode = kelvview::drive::CamMode::Chase;
+  if (s->in_start_fly_by()) EXPECT_TRUE(kelvrun::hud::proximity_arrows(*s).empty());
+  for (int f = 0; f < 60 * 13; ++f) s->tick(1.0f / 60);
+  ASSERT_FALSE(s->in_start_fly_by());
+  struct Case {
+    kelvview::drive::CamMode mode;
+    bool arrows;
+  };
+  using kelvview::drive::CamMode;
+  for (const Case c :
+       {Case{CamMode::Chase, true}, Case{CamMode::FarChase, true}, Case{CamMode::InCar, false},
+        Case{CamMode::Bumper, false}, Case{CamMode::Tv, false}}) {
+    s->cam_mode = c.mode;
+    const auto arrows = kelvrun::hud::proximity_arrows(*s);
+    // Every other car has a fade of 1: an arrow each.
+    EXPECT_EQ(arrows.size(), c.arrows ? s->race.cars.size() - 1 : 0u) << int(c.mode);
+    for (const auto& a : arrows) {
+      EXPECT_GE(a.red, 0);
+      EXPECT_LE(a.red, 1);
+      // Unit direction in the car's ground plane, the side across it.
+      EXPECT_NEAR(a.dir[0] * a.dir[0] + a.dir[1] * a.dir[1] + a.dir[2] * a.dir[2], 1, 1e-4f);
+      EXPECT_NEAR(a.dir[0] * a.up[0] + a.dir[1] * a.up[1] + a.dir[2] * a.up[2], 0, 1e-4f);
+    }
+  }
+}
+
+}  // namespace
