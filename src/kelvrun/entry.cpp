@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kelvrun/interactive.hpp"
+#include "kelvrun/record_audio.hpp"
 #include "kelvrun/shot.hpp"
 #include "kelvrun/tools.hpp"
 
@@ -13,10 +14,6 @@ namespace {
 
 // A run mode gives nothing on success or the message to print.
 using ModeResult = std::optional<std::string>;
-
-ModeResult not_built(std::string_view what) {
-  return fmt::format("{} is not available in this build yet", what);
-}
 
 // The modes that render a W x H picture refuse a size no buffer can hold
 // before anything is loaded.
@@ -54,7 +51,7 @@ int run(const std::vector<std::string>& argv, GameFinder find_game) {
   const Options& o = *parsed;
   ModeResult result;
   if (o.record_audio)
-    result = not_built("--record-audio");
+    result = record_audio(o, *o.record_audio);
   else if (o.rev_meter_sheet)
     result = rendering_mode(o, [&] { return rev_meter_sheet(o, *o.rev_meter_sheet); });
   else if (o.font_specimen)

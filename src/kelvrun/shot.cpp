@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -88,20 +89,70 @@ void apply_options(Game& g, const Options& o, Screen screen) {
   apply_hud_options(g.settings, o);
 }
 
+constexpr std::chrono::seconds LOAD_GIVE_UP{300};
+
+// Draws the frame of the other graphics mode into the renderer's dissolve
+// snapshot, which the final capture blends over the frame by `t`.
+void shot_dissolve(Game& g, kelvview::render::Gpu& gpu, uint32_t w, uint32_t h, float t) {
+  using kelvview::render::GraphicsMode;
+  if (w > gpu.max_texture_2d || h > gpu.max_texture_2d) return;  // the capture refuses it
+  auto& mode = g.settings.view.graphics_mode;
+  const GraphicsMode kept = mode;
+  mode = kept == GraphicsMode::Classic ? GraphicsMode::Remaster : GraphicsMode::Classic;
+  shell::front_calls::prepare_render(g, gpu);
+  auto snapshot = gpu.dissolve_snapshot(w, h);
+  const gpu::TextureView depth = gpu.depth_target(w, h);
+  auto encoder = gpu.device.create_command_encoder();
+  shell::front_calls::draw(g, gpu, encoder, snapshot.view, depth, w, h);
+  gpu.queue.submit(encoder.finish());
+  mode = kept;
+  shell::front_calls::prepare_render(g, gpu);
+  gpu.shot_dissolve = std::move(snapshot);
+  gpu.dissolve_progress = t;
+}
+
+// Times N captures of the frame with their read-back; prints the figures.
+std::optional<std::string> bench_frame_times(Game& g, kelvview::render::Gpu& gpu, const Options& o,
+                                             const front::HeldKeys& held) {
+  // N may be anything the command line takes: nothing is reserved ahead.
+  std::vector<double> times;
+  for (uint64_t i = 0; i < o.bench; ++i) {
+    if (o.bench_move && g.screen == Screen::Race) g.update(SHOT_STEP, held);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto capture =
+        gpu.capture_bench(o.width, o.height,
+                          [&](gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                              const gpu::TextureView& depth, uint32_t w, uint32_t h) {
+                            shell::front_calls::draw(g, gpu, encoder, target, depth, w, h);
+                          });
+    if (!capture) return capture.error();
+    (void)gpu.read_capture(std::move(*capture));
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  const BenchFigures f = bench_figures(std::move(times));
+  fmt::print("bench {} frames at {}x{}: mean {:.2f} ms, median {:.2f} ms, p95 {:.2f} ms\n", o.bench,
+             o.width, o.height, f.mean, f.median, f.p95);
+  std::fflush(stdout);
+  return std::nullopt;
+}
+
 // The race loaded on the loader thread behind the loading screen, as the
 // game does; nothing or the message that ends the run.
 std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu) {
   const front::HeldKeys none;
   g.change_screen(Screen::Loading);
   const auto began = std::chrono::steady_clock::now();
+  // A load that hangs gives up after LOAD_GIVE_UP of wall time.
+  const auto give_up = began + LOAD_GIVE_UP;
   for (int guard = 0; guard < 100000 && (g.screen != Screen::Loading || g.pending_screen); ++guard)
     g.update(SHOT_STEP, none);
-  while (g.screen == Screen::Loading) {
+  while (g.screen == Screen::Loading && std::chrono::steady_clock::now() < give_up) {
     g.update(SHOT_STEP, none);
     shell::front_calls::prepare_render(g, gpu);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (!g.race) return std::string("the threaded load failed");
+  if (!g.race || g.screen == Screen::Loading) return std::string("the threaded load failed");
   fmt::print(
       "threaded load: {:.0f} ms until the race screen\n",
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
@@ -110,6 +161,17 @@ std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu) {
 }
 
 }  // namespace
+
+BenchFigures bench_figures(std::vector<double> times) {
+  if (times.empty()) return {};
+  std::sort(times.begin(), times.end());
+  const size_t n = times.size();
+  double sum = 0;
+  for (double t : times) sum += t;
+  // n x 95 / 100 without overflowing for any n.
+  const size_t p95 = n / 100 * 95 + n % 100 * 95 / 100;
+  return {sum / double(n), times[n / 2], times[std::min(p95, n - 1)]};
+}
 
 uint64_t step_count(float seconds) {
   return kelv_data::num::sat_cast<uint64_t>(seconds / SHOT_STEP);
@@ -126,7 +188,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--cancel-load", o.cancel_load},
       {"--cancel-upload", o.cancel_upload},
       {"--club-seen", o.club_seen},
-      {"--bench-move", o.bench_move},
       {"--ghost", bool(o.ghost)},
       {"--save-ghost", bool(o.save_ghost)},
       {"--replay", bool(o.replay)},
@@ -137,7 +198,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--cheat", bool(o.cheat)},
       {"--idle", bool(o.idle)},
       {"--free-look", bool(o.free_look)},
-      {"--bench", o.bench != 0},
       {"--league", o.league},
       {"--locked", bool(o.locked)},
       {"--league-name", bool(o.league_name)},
@@ -204,7 +264,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--keys", !o.keys.empty()},
       {"--leave-time", bool(o.leave_time)},
       {"--pause-hold", bool(o.pause_hold)},
-      {"--mode-dissolve", bool(o.mode_dissolve)},
       {"--car-a", bool(o.car_a)},
       {"--car-b", bool(o.car_b)},
       {"--analysis-drop", bool(o.analysis_drop)},
@@ -233,6 +292,8 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   gpu.local_light_headless = true;
   const front::HeldKeys none;
   front::HeldKeys held;
+  if (is_racing_screen(screen) && g.tracks.empty())
+    return std::string("the installed game has no track");
   if (is_racing_screen(screen)) {
     // 5.1-5.2 The race, driven by the computer with --autopilot.
     g.autopilot = o.autopilot;
@@ -271,13 +332,16 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     if (g.screen != Screen::Loading && g.screen != Screen::Race) g.update(SHOT_STEP, none);
   gpu.shot_time = o.sim_seconds;
   shell::front_calls::prepare_render(g, gpu);
+  if (o.mode_dissolve) shot_dissolve(g, gpu, o.width, o.height, *o.mode_dissolve);
   auto capture =
       gpu.capture_shot_dissolve(o.width, o.height,
                                 [&](gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                                     const gpu::TextureView& depth, uint32_t w, uint32_t h) {
                                   shell::front_calls::draw(g, gpu, encoder, target, depth, w, h);
                                 });
-  return shell::write_capture(gpu, std::move(capture), png);
+  if (auto failed = shell::write_capture(gpu, std::move(capture), png)) return failed;
+  if (o.bench > 0) return bench_frame_times(g, gpu, o, held);
+  return std::nullopt;
 }
 
 }  // namespace kelvrun::main

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelvrun/options.hpp"
 #include "kelvrun/screen.hpp"
@@ -21,6 +22,13 @@ namespace kelvrun::main {
 
 // One menu or loading step of the run, s (the 32-bit value of one sixtieth).
 inline constexpr float SHOT_STEP = 1.0f / 60.0f;
+
+// The figures of a --bench run over its frame times (ms): mean, the median
+// at index N / 2 and the p95 at index N x 95 / 100 of the sorted times.
+struct BenchFigures {
+  double mean = 0, median = 0, p95 = 0;
+};
+BenchFigures bench_figures(std::vector<double> times);
 
 // Nothing on success, or the message to print.
 std::optional<std::string> run_shot(const Options& o, Screen screen,

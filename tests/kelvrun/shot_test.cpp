@@ -163,7 +163,8 @@ TEST(Shot, OptionsNotConnectedYetAreNamed) {
       {[](Options&) {}, Screen::Analysis, "--shot analysis"},
       {[](Options& o) { o.keys = {kelvrun::controls::KeyCode{}}; }, Screen::Main, "--keys"},
       {[](Options& o) { o.hud_opts.scale = 50; }, Screen::Race, std::nullopt},
-      {[](Options& o) { o.mode_dissolve = 0.5f; }, Screen::Main, "--mode-dissolve"},
+      {[](Options& o) { o.mode_dissolve = 0.5f, o.bench = 3; }, Screen::Main, std::nullopt},
+      {[](Options& o) { o.cheat = "tulvan"; }, Screen::Main, "--cheat"},
   };
   for (const Case& c : cases) {
     Options o;
