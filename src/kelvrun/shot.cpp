@@ -87,6 +87,8 @@ void apply_options(Game& g, const Options& o, Screen screen) {
     g.settings.player_name = *o.player_name;
   if (o.load_progress) g.load_progress_override = *o.load_progress;
   apply_hud_options(g.settings, o);
+  if (o.glyphs) g.controls.prompt = *o.glyphs;
+  if (o.locked) g.locked_tracks = front::locked_track_marks(g.tracks, *o.locked);
 }
 
 constexpr std::chrono::seconds LOAD_GIVE_UP{300};
@@ -199,7 +201,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--idle", bool(o.idle)},
       {"--free-look", bool(o.free_look)},
       {"--league", o.league},
-      {"--locked", bool(o.locked)},
       {"--league-name", bool(o.league_name)},
       {"--team", bool(o.team)},
       {"--stats", bool(o.stats)},
@@ -260,7 +261,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--save-requester", bool(o.save_requester)},
       {"--menu-style", bool(o.menu_style)},
       {"--menu-picture", bool(o.menu_picture)},
-      {"--glyphs", bool(o.glyphs)},
       {"--keys", !o.keys.empty()},
       {"--leave-time", bool(o.leave_time)},
       {"--pause-hold", bool(o.pause_hold)},

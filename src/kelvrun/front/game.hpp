@@ -24,6 +24,7 @@
 #include "kelvrun/front/classic/slide_fx.hpp"
 #include "kelvrun/front/game_parts.hpp"
 #include "kelvrun/front/installed.hpp"
+#include "kelvrun/front/menu_scene.hpp"
 #include "kelvrun/front/mirror.hpp"
 #include "kelvrun/front/option_steps.hpp"
 #include "kelvrun/front/race_load.hpp"
@@ -150,6 +151,9 @@ struct Game {
   uint32_t stats_page = 0;  // 0..3
   // One byte per track (1: opened by a season end); none when unread.
   std::optional<std::vector<uint8_t>> unlock_marks;
+  // Tracks shown locked whatever the league opened (one flag per track; the
+  // headless run's --locked): the open tracks end before the first of them.
+  std::vector<uint8_t> locked_tracks;
   uint32_t menu_rng = 6552;  // the menu random generator's state
 
   GameKind kind = GameKind::QuickRace;
@@ -178,6 +182,7 @@ struct Game {
   uint32_t backdrop_art = 0;  // the classic menu background's animation state
   kelv_data::sprpos::SpritePos sprite_pos = kelv_data::sprpos::SpritePos::empty();
   float needle = NEEDLE_HOME;   // rad, the modern dial's needle
+  MenuScene menu_scene;         // the modern menus' 3D backdrop
   float classic_needle = 0.0f;  // the classic dial needle's value (classic_cursor)
   std::array<float, 3> rolls = {7.0f, 7.0f, 7.0f};  // manual, record race, catch-up
   float loop_roll = 7.0f;                           // the sound screen's music loop switch
@@ -481,10 +486,16 @@ struct Game {
   // ---- unlocks ----
   std::optional<std::vector<uint8_t>> league_unlocks() const;
   Unlocks unlocked() const;
+  Unlocks league_unlocked() const;  // unlocked() before the locked-track marks
   void clamp_to_unlocked();
   void step_track(int64_t step);
   void car_row_step(bool right);
 };
+
+// The locked-track marks of a comma list of track names: pieces "none" are
+// dropped; a track is marked when its name equals a piece ignoring ASCII case.
+std::vector<uint8_t> locked_track_marks(const std::vector<TrackInfo>& tracks,
+                                        std::string_view names);
 
 // The indices of the sounds whose names start with "Honker".
 std::vector<size_t> horn_indices(const std::vector<SoundInfo>& sounds);

@@ -16,7 +16,43 @@ std::optional<std::vector<uint8_t>> Game::league_unlocks() const {
   return unlock_marks;
 }
 
+namespace {
+
+bool same_ascii_ci(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto low = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+           return low(x) == low(y);
+         });
+}
+
+}  // namespace
+
+std::vector<uint8_t> locked_track_marks(const std::vector<TrackInfo>& tracks,
+                                        std::string_view names) {
+  std::vector<std::string_view> pieces;
+  for (size_t start = 0;;) {
+    const size_t comma = names.find(',', start);
+    const auto piece = names.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    if (piece != "none") pieces.push_back(piece);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  std::vector<uint8_t> marks;
+  marks.reserve(tracks.size());
+  for (const TrackInfo& t : tracks)
+    marks.push_back(std::any_of(pieces.begin(), pieces.end(),
+                                [&](std::string_view p) { return same_ascii_ci(p, t.name); }));
+  return marks;
+}
+
 Unlocks Game::unlocked() const {
+  Unlocks u = league_unlocked();
+  for (size_t i = 0; i < locked_tracks.size() && i < u.open_tracks; ++i)
+    if (locked_tracks[i]) u.open_tracks = i;
+  return u;
+}
+
+Unlocks Game::league_unlocked() const {
   std::vector<uint32_t> codes, car_codes;
   for (const TrackInfo& t : tracks) codes.push_back(t.division);
   for (const CarInfo& c : cars) car_codes.push_back(c.division);

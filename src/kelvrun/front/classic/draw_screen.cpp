@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kelvrun/front/classic/classic_screens.hpp"
+#include "kelvrun/front/dial_hub.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/menu_modern/car.hpp"
@@ -10,6 +11,7 @@
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvview/drive/session.hpp"
+#include "kelvrun/menu_modern/track_select.hpp"
 
 namespace kelvrun::front {
 
@@ -121,6 +123,13 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
         return {};
       case Screen::Rankings:
         return menu_modern::rankings::draw_screen(game, width, height);
+      case Screen::Main:
+      case Screen::Single:
+      case Screen::Options:
+      case Screen::League:
+        return draw_dial_hub(game, width, height);
+      case Screen::Track:
+        return menu_modern::draw_track_select(game, width, height);
       default:
         return {};
     }

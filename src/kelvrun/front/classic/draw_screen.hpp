@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "kelvrun/menu_modern/backdrop_view.hpp"
 #include "kelvrun/screen.hpp"
 #include "kelvview/render/frame.hpp"
 #include "kelvview/ui/batch.hpp"
@@ -25,8 +26,10 @@ struct RaceViewLayer {
   kelvview::render::Frame frame;
 };
 
-// A modern screen's 3D backdrop request (the modern screens fill it in).
-struct MenuBackdropLayer {};
+// A modern screen's 3D backdrop request (menu_modern::holo_view).
+struct MenuBackdropLayer {
+  menu_modern::HoloView view;
+};
 
 using ScreenLayer = std::variant<kelvview::ui::UiLayer, RaceViewLayer, MenuBackdropLayer>;
 
