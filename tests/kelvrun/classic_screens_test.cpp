@@ -603,3 +603,44 @@ TEST_F(ClassicScreens, MultiMessageShowsBelowTheButtons) {
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_GT(std::get<kelvview::ui::UiLayer>(layers[0]).vertices.size(), plain);
 }
+
+TEST(StatisticsScreen, OverviewTexts) {
+  kelvrun::stats::DrivingStats st;
+  auto value = [&](uint32_t page, std::string_view label) {
+    for (const auto& l : stat_lines(st, {}, page))
+      if (l.label == label) return l.value;
+    return std::string("(none)");
+  };
+  EXPECT_EQ(value(0, "Wins:"), "0 (-)");
+  EXPECT_EQ(value(0, "Favourite:"), "-");
+  EXPECT_EQ(value(0, "Fastest lap:"), "-");
+  EXPECT_EQ(value(0, "Top speed:"), "-");
+  st.play_time = 7384.9;
+  st.races = 4;
+  st.wins = 1;
+  st.top_speed = kelvrun::stats::TopSpeedRecord{"Oval", 201.4f, 11};
+  st.distance = 12345;
+  st.longest_jump = 1.005f;
+  EXPECT_EQ(value(0, "Play time:"), "2:03:04");
+  EXPECT_EQ(value(0, "Wins:"), "1 (25 %)");
+  EXPECT_EQ(value(0, "Top speed:"), "201 km/h Oval, #11");
+  EXPECT_EQ(value(1, "Distance:"), "12.3 km");
+  EXPECT_EQ(value(1, "Longest jump:"), "1.00 s");
+}
+
+TEST(StatisticsScreen, FavouriteAndFastestLapTies) {
+  using kelvrun::stats::TrackLap;
+  kelvrun::stats::DrivingStats st;
+  st.tracks["Alpha"] = {500, 10, 0, 3, TrackLap{61000, 2}};
+  st.tracks["Beta"] = {900, 10, 0, 3, TrackLap{61000, 3}};
+  st.tracks["Gamma"] = {900, 10, 0, 3, std::nullopt};
+  st.tracks["Zero"] = {5000, 10, 0, 0, TrackLap{70000, 1}};
+  // Beta and Gamma have as many races and as long a distance: the later name.
+  EXPECT_EQ(favourite_circuit(st), "Gamma");
+  std::vector<CarInfo> cars(1);
+  cars[0].number = 2;
+  cars[0].name = "Twin";
+  const auto lines = stat_lines(st, cars, 0);
+  EXPECT_EQ(lines[6].value, "Gamma (3x)");
+  EXPECT_EQ(lines[7].value, "1:01,00 Alpha, Twin") << "equal laps: the first name";
+}

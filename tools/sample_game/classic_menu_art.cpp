@@ -225,7 +225,7 @@ std::vector<uint8_t> sprpos() {
       {24, {427, 310}}, {30, {427, 161}}};
   for (auto [slot, s] : car) put(v, 3, slot, s);
   // The graphics, sound and controls screens: title and box, then their own.
-  for (uint32_t set : {5u, 6u, 8u}) {
+  for (uint32_t set : {5u, 6u, 8u, 17u}) {
     put(v, set, 2, {40, 14});
     put(v, set, 3, {460, 14});
   }

@@ -149,6 +149,7 @@ struct Game {
   stats::DrivingStats stats;
   stats::StatsRun stats_run;
   uint32_t stats_page = 0;  // 0..3
+  size_t stats_scroll = 0;  // the first row of the statistics tables
   // One byte per track (1: opened by a season end); none when unread.
   std::optional<std::vector<uint8_t>> unlock_marks;
   // Tracks shown locked whatever the league opened (one flag per track; the

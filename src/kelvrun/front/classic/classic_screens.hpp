@@ -12,6 +12,8 @@
 
 #include "kelvrun/front/classic/menu_fx.hpp"
 #include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/tables.hpp"
+#include "kelvrun/stats.hpp"
 #include "kelvview/ui/batch.hpp"
 
 namespace kelvrun::front {
@@ -55,6 +57,7 @@ void draw_classic_credits(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_multi(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_loading(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_results(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_statistics(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_graphics(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_sound(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_controls(Game& game, kelvview::ui::Batch& batch);
@@ -67,6 +70,21 @@ std::vector<uint32_t> credit_counts(std::span<const std::string> lines);
 // (" "), "OUT lap {}" for a car knocked out, or "--".
 std::string result_race_value(const ClassRow& row, bool first, std::optional<uint32_t> leader,
                               std::optional<uint32_t> knocked_out_lap);
+
+// The statistics pages 0 and 1 as label and value texts.
+struct StatLine {
+  std::string_view label;
+  std::string value;
+  bool operator==(const StatLine&) const = default;
+};
+inline constexpr size_t STATS_ROWS = 14;
+std::vector<StatLine> stat_lines(const stats::DrivingStats& stats, std::span<const CarInfo> cars,
+                                 uint32_t page);
+// "{}:{:02}:{:02}" hours, minutes and seconds of the whole seconds.
+std::string stats_duration(double seconds);
+// The circuit raced most (then the longer distance, then the name sorting
+// last); none without races.
+std::optional<std::string> favourite_circuit(const stats::DrivingStats& stats);
 
 // A text in the classic font's characters: U+00B7 becomes "-", the rest of
 // Latin-1 stays, everything above it becomes "?".

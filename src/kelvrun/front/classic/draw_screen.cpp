@@ -36,6 +36,8 @@ ClassicDraw classic_screen(Screen s) {
       return draw_classic_car;
     case Screen::Graphics:
       return draw_classic_graphics;
+    case Screen::Statistics:
+      return draw_classic_statistics;
     case Screen::Credits:
       return draw_classic_credits;
     case Screen::Multi:
