@@ -46,6 +46,10 @@ TEST(SceneSample, OvalLoadsWhole) {
   for (const LampLight& l : s->lamp_lights) EXPECT_FLOAT_EQ(l.range, 19.5f);
   EXPECT_TRUE(
       std::any_of(s->world.begin(), s->world.end(), [](const Vertex& v) { return v.env == 8.0f; }));
+  // The remaster folder's fog file (version 1) over track 1's defaults.
+  EXPECT_EQ(s->fog.start, 30.0f);
+  EXPECT_NEAR(s->fog.density, 0.2f, 1e-6f);
+  EXPECT_EQ(s->fog.full, fog::TABLE[0].full);
   EXPECT_TRUE(s->env_layer);
   ASSERT_TRUE(s->background);
   EXPECT_EQ(s->background->width, 256u);

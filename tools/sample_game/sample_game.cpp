@@ -6,6 +6,7 @@
 #include "installed_tables.hpp"
 
 #include "league_content.hpp"
+#include "remaster_art.hpp"
 #include "render_art.hpp"
 #include "sample_sounds.hpp"
 #include "scene_art.hpp"
@@ -422,6 +423,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = write_league_content(dir); !r) return r;
   if (auto r = write_scene_art(dir, unsigned(std::size(CARS))); !r) return r;
   if (auto r = add_world_lights(dir); !r) return r;
+  if (auto r = write_remaster_art(dir); !r) return r;
   if (auto r = write_sample_sounds(dir); !r) return r;
   if (auto r = write_fill_content(dir); !r) return r;
   if (auto r = write_hud_extras(dir); !r) return r;

@@ -9,7 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace kelvview::scene {
 
@@ -42,9 +46,32 @@ struct FogTune {
   // The values every track starts from.
   static const FogTune BASE;
 
+  // The track's settings: its entry of fog::TABLE (tracks 1..8, else BASE)
+  // with the game folder's remaster/fog/trackNN.fog over it. A file that
+  // cannot be read is silently left out; each problem inside it goes to
+  // standard error as "{path}: {message}".
+  static FogTune for_track(const std::filesystem::path& game, uint32_t track);
+  // The settings of a fog file's text over `base`, with one message per
+  // line that changed nothing (in line order). Never fails.
+  static std::pair<FogTune, std::vector<std::string>> parse(std::string_view text,
+                                                            const FogTune& base);
+
   bool operator==(const FogTune&) const = default;
 };
 
 inline const FogTune FogTune::BASE{};
+
+namespace fog {
+
+// The code defaults of the eight tracks (index: track number - 1).
+extern const std::array<FogTune, 8> TABLE;
+
+// The shot run's --fog-tune value over the track's settings: every ',' a
+// line break, every '=' a space, parsed over FogTune::for_track; the
+// messages come back (the caller prints them with "--fog-tune: ").
+std::pair<FogTune, std::vector<std::string>> command_line(const std::filesystem::path& game,
+                                                          uint32_t track, std::string_view value);
+
+}  // namespace fog
 
 }  // namespace kelvview::scene

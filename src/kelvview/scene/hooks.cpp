@@ -10,7 +10,9 @@ namespace kelvview::scene {
 const SceneHooks& default_hooks() {
   static const SceneHooks hooks = [] {
     SceneHooks h;
-    h.fog = [](const std::filesystem::path&, uint32_t) { return FogTune::BASE; };
+    h.fog = [](const std::filesystem::path& game, uint32_t track) {
+      return FogTune::for_track(game, track);
+    };
     h.sky = [](const std::filesystem::path&, uint32_t) { return std::optional<Sky>(); };
     h.texture_pack = [](const SceneTextures&) { return TexturePack{}; };
     h.run_body_job = [](BodyJob&) { return GeneratedBody{}; };
