@@ -311,7 +311,9 @@ TEST(HudMap, DotsFollowTheRoadMapFilter) {
       EXPECT_EQ(d.marker, c.cars[k] == 0);
       // Numbers for rivals only.
       EXPECT_EQ(bool(d.place), c.numbers && c.cars[k] != 0);
-      if (d.place) EXPECT_EQ(*d.place, places[c.cars[k]]);
+      if (d.place) {
+        EXPECT_EQ(*d.place, places[c.cars[k]]);
+      }
     }
     EXPECT_EQ(dots[0].colour, (std::array<uint8_t, 3>{1, 2, 3}));
     const auto& g = dots.back();
