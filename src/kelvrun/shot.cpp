@@ -255,13 +255,10 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--rev-meter", bool(o.rev_meter)},
       {"--hud", bool(o.hud)},
       {"--hud-show", bool(o.hud_sector)},
-      {"--confirm-exit", o.confirm_exit},
       {"--keep-display", o.keep_display},
-      {"--type", bool(o.type)},
       {"--save-requester", bool(o.save_requester)},
       {"--menu-style", bool(o.menu_style)},
       {"--menu-picture", bool(o.menu_picture)},
-      {"--keys", !o.keys.empty()},
       {"--leave-time", bool(o.leave_time)},
       {"--pause-hold", bool(o.pause_hold)},
       {"--car-a", bool(o.car_a)},
@@ -328,6 +325,10 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   }
   // 6. The common tail.
   if (o.prefetch) g.update(SHOT_STEP, none);
+  if (!o.leave_time)
+    for (controls::KeyCode k : o.keys) g.on_key(k);
+  if (o.type) g.type_text(*o.type);
+  if (o.confirm_exit) g.on_key(controls::KeyCode::Escape);
   for (uint64_t i = 0, n = step_count(o.menu_time); i < n; ++i)
     if (g.screen != Screen::Loading && g.screen != Screen::Race) g.update(SHOT_STEP, none);
   gpu.shot_time = o.sim_seconds;

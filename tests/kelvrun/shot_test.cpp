@@ -161,7 +161,7 @@ TEST(Shot, OptionsNotConnectedYetAreNamed) {
       {[](Options&) {}, Screen::Pause, "--shot pause"},
       {[](Options&) {}, Screen::PauseCam, "--shot pausecam"},
       {[](Options&) {}, Screen::Analysis, "--shot analysis"},
-      {[](Options& o) { o.keys = {kelvrun::controls::KeyCode{}}; }, Screen::Main, "--keys"},
+      {[](Options& o) { o.keep_display = true; }, Screen::Main, "--keep-display"},
       {[](Options& o) { o.hud_opts.scale = 50; }, Screen::Race, std::nullopt},
       {[](Options& o) { o.mode_dissolve = 0.5f, o.bench = 3; }, Screen::Main, std::nullopt},
       {[](Options& o) { o.cheat = "tulvan"; }, Screen::Main, "--cheat"},

@@ -25,6 +25,7 @@
 #include "kelvrun/front/game_parts.hpp"
 #include "kelvrun/front/installed.hpp"
 #include "kelvrun/front/menu_scene.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/mirror.hpp"
 #include "kelvrun/front/option_steps.hpp"
 #include "kelvrun/front/race_load.hpp"
@@ -62,11 +63,34 @@ enum class GameKind : uint8_t { QuickRace, LeagueRace, TimeAttack, Knockout, Gho
 namespace sound {
 inline constexpr uint32_t ESCAPE = 1;
 inline constexpr uint32_t REQUESTER = 2;
+inline constexpr uint32_t ARROW_LEFT = 4;
+inline constexpr uint32_t ARROW_RIGHT = 5;
+inline constexpr uint32_t CURSOR_UP = 7;
+inline constexpr uint32_t CURSOR_DOWN = 8;
+inline constexpr uint32_t CURSOR_END = 9;
 inline constexpr uint32_t SELECT = 11;
+inline constexpr uint32_t LIST_IN = 12;
+inline constexpr uint32_t LIST_OUT = 13;
+inline constexpr uint32_t SELECT_CONTROL = 14;
 inline constexpr uint32_t SELECT_ERROR = 15;
+inline constexpr uint32_t VOLUME_UP = 16;
+inline constexpr uint32_t VOLUME_DOWN = 17;
+inline constexpr uint32_t VOLUME_LIMIT = 18;
+inline constexpr uint32_t SWITCH_ON = 19;
+inline constexpr uint32_t SWITCH_OFF = 20;
+inline constexpr uint32_t SWITCH_SAME = 21;
+inline constexpr uint32_t SONG_UP = 22;
+inline constexpr uint32_t SONG_UP_LIMIT = 23;
+inline constexpr uint32_t SONG_DOWN = 24;
+inline constexpr uint32_t SONG_DOWN_LIMIT = 25;
+inline constexpr uint32_t COLUMN_LEFT = 26;
+inline constexpr uint32_t COLUMN_RIGHT = 27;
+inline constexpr uint32_t COLUMN_ERROR = 28;
 inline constexpr uint32_t CONTROL_OK = 29;
 inline constexpr uint32_t CONTROL_SWITCH = 30;
 inline constexpr uint32_t CONTROL_ERROR = 31;
+inline constexpr uint32_t LOCKED_CAR = 36;
+inline constexpr uint32_t LOCKED_TRACK = 37;
 }  // namespace sound
 
 // A request to the menu audio: kind 0 a menu sound event, 1 the race's car
@@ -471,6 +495,111 @@ struct Game {
   // The modern menus are in use (remaster look with the modern menu style).
   bool modern_menus() const;
 
+  // ---- input dispatch, menu actions, text entry (front/input.cpp and the
+  // menu_*.cpp pages) ----
+  ChoiceDialog delete_demo_dialog;  // "Delete demo file?" (choice 0 deletes)
+  LeagueDialog league_dialog;
+  std::optional<std::string> menu_notice;  // a text the current screen shows
+  std::string league_name;               // the league name being typed
+  std::optional<controls::KeyCode> last_key;  // the key the last menu action ran for
+  bool timeline_cut = false;  // the replay recorder marks a timeline cut in its next frame
+  // Menu animations.
+  float diff_roll = 0.0f;
+  std::array<float, 2> laps_digits{};
+  size_t pic_shown = 0;
+  bool dial_left = false, dial_right = false;
+  float dial_acc = 0.0f;
+  size_t song_scroll = 0;
+  std::array<std::array<float, 6>, 3> song_digits{};
+  uint32_t preview_song = 0;
+  float preview_time = 0.0f;
+  float hold_progress = 0.0f;
+  bool hold_armed = false;
+  // Classic controls screen: the layout list has the focus.
+  bool controls_layouts = false;
+  // Personal pages: the modern tab, each tab's cursor, the colour picker.
+  size_t personal_tab = 0;
+  std::array<size_t, PERSONAL_TABS> personal_cursors{};
+  std::optional<ColourPicker> colour_picker;
+  size_t stats_scroll = 0;
+  bool results_overlay = false;
+  // Recordings.
+  std::vector<DemoEntry> demos;
+  std::vector<DemoRow> demo_rows;
+  std::optional<std::filesystem::path> demos_override;
+  std::optional<std::string> recording_focus;
+  uint8_t demo_action = 0;  // 0 race against, 1 watch
+  std::optional<std::string> replays_notice;
+  size_t recordings_column = 0;  // 0, 1 the mode items, 2 the demo list
+  std::optional<league::LeagueOutcome> league_outcome;
+
+  // One key press, click or pad poll from the window shell.
+  void on_key(controls::KeyCode key);
+  void on_click(controls::KeyCode key);
+  void poll_input();
+  void poll_input(std::chrono::steady_clock::time_point now);  // the pads read at `now`
+  void race_confirm();
+  bool race_confirm_cut();
+  // Removes a demo from the list (and its file when the game keeps its data).
+  void delete_demo(size_t index);
+  // The meaning of every menu key (the dispatch of the screens' pages).
+  void menu_action(controls::KeyCode key);
+  void change_screen_to(Screen s, std::optional<size_t> at) { request_screen(s, at); }
+  void change_screen_at(Screen s, size_t at) { request_screen(s, at); }
+  bool car_allowed_in_league() const;
+  // Pages.
+  void switch_pause_tab(bool next);
+  void apply_display(bool leave);
+  void leave_display_page();
+  void graphics_page_key(controls::KeyCode key);
+  void option_page_key(controls::KeyCode key);
+  void controls_page_key(controls::KeyCode key);
+  void sound_page_key(controls::KeyCode key);
+  void songs_key(controls::KeyCode key);
+  std::pair<uint32_t, bool> step_track_song(bool down);
+  void step_sound_output(bool previous);
+  void rankings_key(controls::KeyCode key);
+  void continue_league();
+  void close_league_round();
+  // Text entry.
+  void type_text(std::string_view text);
+  void name_entry_key(controls::KeyCode key);
+  void edit_text(controls::KeyCode key);
+  void open_text_entry(uint8_t mode);
+  std::string* entry_text(uint8_t mode);
+  // League glue.
+  void load_leagues();
+  void use_leagues_dir(const std::filesystem::path& dir);
+  void new_league(std::string_view name);
+  void delete_league(size_t index);
+  void reset_league_name();
+  void save_league();
+  std::string random_league_name();
+  std::optional<std::filesystem::path> leagues_dir() const;
+  // Recordings.
+  void scan_recordings();
+  uint32_t select_recording();
+  // Per-frame menu animations (steps 8 and 10 of the update).
+  void update_menu_anims(float dt, const HeldKeys& keys);
+  void update_gauges(float dt);
+  void start_capture(size_t task, BindCapture::Mode mode);
+  // Screen pages of the menu action.
+  void modern_sound_key(controls::KeyCode key);
+  void modern_personal_key(controls::KeyCode key);
+  void modern_results_key(controls::KeyCode key);
+  void pause_sound_key(controls::KeyCode key);
+  void classic_personal_key(controls::KeyCode key);
+  void statistics_key(controls::KeyCode key);
+  void leave_results();
+  void league_table_key(controls::KeyCode key);
+  void league_load_key(controls::KeyCode key);
+  void recordings_key(controls::KeyCode key);
+  std::optional<std::filesystem::path> demos_dir_in_use() const;
+  size_t personal_subtab = 0;  // the RECORDS tab's list: 0 circuits, 1 cars
+  // The two ways out of a race the pause menu offers.
+  void restart_race();
+  void exit_race();
+
   // ---- bindings ----
   void apply_bindings();
   void capture_binding(size_t task, controls::Binding binding);
@@ -497,6 +626,11 @@ struct Game {
 // dropped; a track is marked when its name equals a piece ignoring ASCII case.
 std::vector<uint8_t> locked_track_marks(const std::vector<TrackInfo>& tracks,
                                         std::string_view names);
+// The player's place in a new league: the name's first 15 characters, the
+// selected car in every division, the settings' colours.
+league::Profile player_place(const Game& game);
+// The file names (stems) of the leagues, in list order.
+std::vector<std::string> league_file_names(const std::vector<league::League>& leagues);
 
 // The indices of the sounds whose names start with "Honker".
 std::vector<size_t> horn_indices(const std::vector<SoundInfo>& sounds);

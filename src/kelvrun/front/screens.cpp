@@ -204,12 +204,24 @@ void Game::enter_screen(Screen target) {
     case Screen::Rankings:
       enter_rankings();
       break;
+    case Screen::League:
+      load_leagues();
+      break;
     case Screen::LeagueTable:
+      load_leagues();
       shown_division =
           league_cursor < leagues.size() ? leagues[league_cursor].player_division() : 3;
       break;
     case Screen::LeagueLoad:
+      load_leagues();
       cursor = league_cursor;
+      break;
+    case Screen::Replays:
+      delete_demo_dialog = ChoiceDialog{};
+      recordings_column = 0;
+      demo_action = 0;
+      replays_notice.reset();
+      scan_recordings();
       break;
     case Screen::Multi:
       multi_text.reset();

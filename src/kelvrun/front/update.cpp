@@ -38,18 +38,9 @@ void Game::update(float dt, const HeldKeys& keys) {
     menu_fx.clock += 1000.0 * double(dt);
     move_flyers(menu_fx, 1000.0 * double(dt));
   }
-  // The track and car photos fade in at 3 a second.
-  if (screen == Screen::Track || screen == Screen::Car)
-    pic_alpha = std::min(pic_alpha + 3.0f * dt, 1.0f);
-
-  // (The per-screen menu animations and the garage prefetch run here.)
-  // The modern car screen's dials ease towards the selected car.
-  if (screen == Screen::Car && settings.car < cars.size()) {
-    const CarInfo& c = cars[settings.car];
-    const float k = 1.0f - std::exp(-5.0f * dt);
-    const std::array<float, 3> target = {c.top_speed, c.acceleration, c.handling};
-    for (size_t i = 0; i < 3; ++i) dial_stats[i] += (target[i] - dial_stats[i]) * k;
-  }
+  update_menu_anims(dt, keys);
+  // (The garage prefetch runs here.)
+  update_gauges(dt);
 
   if (display_revert.open()) {
     display_revert.seconds_left -= dt;

@@ -7,10 +7,18 @@
 
 namespace kelvrun::shell::front_calls {
 
-void poll_input(front::Game&) {}
-void on_key(front::Game&, controls::KeyCode) {}
-void on_click(front::Game&, controls::KeyCode) {}
-void type_text(front::Game&, std::string_view) {}
+void poll_input(front::Game& game) {
+  game.poll_input();
+}
+void on_key(front::Game& game, controls::KeyCode key) {
+  game.on_key(key);
+}
+void on_click(front::Game& game, controls::KeyCode key) {
+  game.on_click(key);
+}
+void type_text(front::Game& game, std::string_view text) {
+  game.type_text(text);
+}
 void on_dropped_file(front::Game&, const std::filesystem::path&) {}
 void open_dropped_file(front::Game&, const std::filesystem::path&) {}
 

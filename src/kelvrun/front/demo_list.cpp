@@ -1,0 +1,162 @@
+// The demo list of the recordings screen: the installed game's own demos and
+// the player's, one information row each, and what choosing one does.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include "kelv-data/num.hpp"
+#include "kelvrun/front/game.hpp"
+
+namespace kelvrun::front {
+
+namespace fs = std::filesystem;
+using kelv_data::num::ascii_lower;
+using kelv_data::num::eq_ignore_ascii_case;
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+// The entry of dir whose name equals name ignoring ASCII case.
+std::optional<fs::path> find_ignoring_case(const fs::path& dir, std::string_view name) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (eq_ignore_ascii_case(e.path().filename().string(), name)) return e.path();
+  return std::nullopt;
+}
+
+// The file's modification day in UTC, "{}-{:02}-{:02}"; none before 1970 or
+// when the time cannot be read.
+std::optional<std::string> file_date(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0 || st.st_mtime < 0) return std::nullopt;
+  const std::chrono::sys_seconds t{std::chrono::seconds(st.st_mtime)};
+  const std::chrono::year_month_day ymd{std::chrono::floor<std::chrono::days>(t)};
+  return fmt::format("{}-{:02}-{:02}", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
+}
+
+// Whether path lies inside dir, judged component by component.
+bool inside(const fs::path& path, const fs::path& dir) {
+  const fs::path p = path.lexically_normal(), d = dir.lexically_normal();
+  auto pi = p.begin();
+  for (auto di = d.begin(); di != d.end(); ++di, ++pi) {
+    if (di->empty()) continue;  // a trailing separator
+    if (pi == p.end() || *pi != *di) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<DemoEntry> matching_records(std::span<const DemoEntry> demos, std::string_view track) {
+  std::vector<DemoEntry> out;
+  for (const DemoEntry& d : demos)
+    if (eq_ignore_ascii_case(d.qde.track, track)) out.push_back(d);
+  return out;
+}
+
+void Game::scan_recordings() {
+  demos.clear();
+  demo_rows.clear();
+  const std::optional<fs::path> shipped_dir = find_ignoring_case(game_dir, "Demos");
+  std::optional<fs::path> own_dir = demos_override;
+  if (!own_dir) own_dir = hiscore::demos_dir(keep_data);
+
+  std::vector<fs::path> files;
+  for (const auto& dir : {shipped_dir, own_dir}) {
+    if (!dir) continue;
+    std::error_code ec;
+    std::vector<fs::path> here;
+    for (const auto& e : fs::directory_iterator(*dir, ec)) {
+      const std::string ext = e.path().extension().string();
+      if (ext.size() == 4 && eq_ignore_ascii_case(ext, ".QDE")) here.push_back(e.path());
+    }
+    std::sort(here.begin(), here.end());  // a fixed order within one folder
+    for (const fs::path& p : here) {
+      const std::string stem = p.stem().string();
+      std::erase_if(
+          files, [&](const fs::path& f) { return eq_ignore_ascii_case(f.stem().string(), stem); });
+      files.push_back(p);
+    }
+  }
+  std::stable_sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    return lower(a.stem().string()) < lower(b.stem().string());
+  });
+
+  const auto records_dir = hiscores_override ? hiscores_override : hiscore::hiscores_dir(keep_data);
+  for (const fs::path& p : files) {
+    auto qde = kelv_data::qde::Qde::load(p);
+    if (!qde) {
+      fmt::print(stderr, "replay {}: {}\n", p.string(), qde.error());
+      continue;
+    }
+    DemoRow row;
+    const auto track = std::find_if(tracks.begin(), tracks.end(), [&](const TrackInfo& t) {
+      return eq_ignore_ascii_case(t.name, qde->track);
+    });
+    if (track != tracks.end()) {
+      if (track->shape) row.stats = kelv_sim::demo_stats::DemoStats::compute(*qde, *track->shape);
+      const hiscore::TrackRecords rec =
+          hiscore::load_track_records(records_dir, track->name, qde->laps);
+      row.has_record = rec.lap && rec.lap->lap_ms != 0;
+      row.record_ms = row.has_record ? rec.lap->lap_ms : 0;
+    }
+    row.date = file_date(p);
+    row.shipped = shipped_dir && inside(p, *shipped_dir);
+    demo_rows.push_back(std::move(row));
+    demos.push_back({p, std::move(*qde)});
+  }
+  cursor = 0;
+  if (recording_focus)
+    for (size_t i = 0; i < demos.size(); ++i)
+      if (lower(demos[i].path.stem().string()) == *recording_focus) {
+        cursor = i;
+        break;
+      }
+}
+
+uint32_t Game::select_recording() {
+  if (cursor >= demos.size()) return sound::SELECT_ERROR;
+  const DemoEntry& d = demos[cursor];
+  const auto t = track_index(d.qde.track);
+  if (!t) {
+    replays_notice = t.error();
+    return sound::SELECT_ERROR;
+  }
+  kelv_data::qde::Qde copy = clone_selection(d.qde);
+  recording_focus = lower(d.path.stem().string());
+  if (demo_action != 0) {
+    pending_recording = std::move(copy);
+    change_screen(Screen::Loading);
+  } else {
+    ghost_recording = std::move(copy);
+    kind = GameKind::Ghostmode;
+    change_screen(Screen::Car);
+  }
+  return sound::SELECT;
+}
+
+void Game::delete_demo(size_t index) {
+  if (index >= demos.size()) return;
+  // The installed game's own demos are never deleted.
+  if (index < demo_rows.size() && demo_rows[index].shipped) return;
+  if (keep_data) {
+    std::error_code ec;
+    fs::remove(demos[index].path, ec);
+  }
+  demos.erase(demos.begin() + std::ptrdiff_t(index));
+  if (index < demo_rows.size()) demo_rows.erase(demo_rows.begin() + std::ptrdiff_t(index));
+  cursor = std::min(cursor, demos.empty() ? 0 : demos.size() - 1);
+  if (demos.empty()) recordings_column = 0;
+}
+
+}  // namespace kelvrun::front

@@ -1,0 +1,577 @@
+// Game::menu_action: the meaning of every menu key. This file holds the
+// dispatch over the screens and the dial screens, the track and car screens,
+// the race and pause screens and the small screens; the option, sound,
+// personal, results and league pages have files of their own.
+
+#include <algorithm>
+
+#include "kelvrun/cheats.hpp"
+#include "kelvrun/front/game.hpp"
+
+namespace kelvrun::front {
+
+using controls::KeyCode;
+
+namespace {
+
+bool is_pause_page(Screen s) {
+  return s == Screen::Pause || s == Screen::PauseGfx || s == Screen::PauseSfx ||
+         s == Screen::PauseHud || s == Screen::PauseControls || s == Screen::PauseCam;
+}
+
+bool bound_in_layout(const Game& g, KeyCode key) {
+  const auto& keys = g.controls.active_layout().keys;
+  return std::find(keys.begin(), keys.end(), controls::Binding::key(key)) != keys.end();
+}
+
+void reset_hold(Game& g) {
+  g.hold_progress = 0.0f;
+  g.hold_armed = false;
+}
+
+// Straight to a screen without a fade or an entry action.
+void switch_now(Game& g, Screen s, std::optional<size_t> cursor = std::nullopt) {
+  g.screen = s;
+  g.screen_time = 0.0f;
+  if (cursor) g.cursor = *cursor;
+}
+
+// The last item of each dial.
+size_t dial_last(Screen s) {
+  return s == Screen::Single ? 5 : 4;
+}
+
+void dial_key(Game& g, KeyCode key) {
+  const size_t last = dial_last(g.screen);
+  if (key == KeyCode::ArrowDown || key == KeyCode::ArrowRight) {
+    g.cursor = std::min(g.cursor + 1, last);
+    return;
+  }
+  if (key == KeyCode::ArrowUp || key == KeyCode::ArrowLeft) {
+    g.cursor = g.cursor > 0 ? std::min(g.cursor - 1, last) : 0;
+    return;
+  }
+  if (is_back_key(key)) {
+    switch (g.screen) {
+      case Screen::Main:
+        if (key != KeyCode::Escape) return;
+        if (g.settings.menu_confirmation == 1) {
+          g.quit_confirm = true;
+          g.quit_choice = 1;
+        } else {
+          g.quit = true;
+        }
+        return;
+      case Screen::Single:
+        g.change_screen_at(Screen::Main, 0);
+        return;
+      case Screen::Options:
+        g.change_screen_at(Screen::Main, 3);
+        return;
+      default:
+        g.change_screen_at(Screen::Single, 2);
+        return;
+    }
+  }
+  if (!is_select_key(key)) return;
+  switch (g.screen) {
+    case Screen::Main:
+      switch (g.cursor) {
+        case 0:
+          g.change_screen_at(Screen::Single, 1);
+          break;
+        case 1:
+          g.change_screen(Screen::Multi);
+          break;
+        case 2:
+          g.change_screen(Screen::Rankings);
+          break;
+        case 3:
+          g.change_screen_at(Screen::Options, 1);
+          break;
+        default:
+          g.change_screen(Screen::Credits);
+          break;
+      }
+      return;
+    case Screen::Single:
+      switch (g.cursor) {
+        case 0:
+          g.kind = GameKind::QuickRace;
+          g.change_screen(Screen::Loading);
+          break;
+        case 1:
+          g.kind = GameKind::QuickRace;
+          g.change_screen(Screen::Track);
+          break;
+        case 2:
+          g.change_screen(Screen::League);
+          break;
+        case 3:
+          g.kind = GameKind::TimeAttack;
+          g.change_screen(Screen::Track);
+          break;
+        case 4:
+          g.kind = GameKind::Knockout;
+          g.change_screen(Screen::Track);
+          break;
+        default:
+          g.kind = GameKind::Ghostmode;
+          g.change_screen(Screen::Replays);
+          break;
+      }
+      return;
+    case Screen::Options:
+      switch (g.cursor) {
+        case 0:
+          g.change_screen(Screen::Personal);
+          break;
+        case 1:
+          g.change_screen(Screen::Graphics);
+          break;
+        case 2:
+          g.change_screen(Screen::Controls);
+          break;
+        case 3:
+          g.change_screen(Screen::Sound);
+          break;
+        default: {
+          // Easy, Medium, Hard (and Beginner in the modern menus), in a ring.
+          uint8_t& d = g.settings.difficulty;
+          const uint8_t ring = g.modern_menus() ? 4 : 3;
+          d = d < ring ? uint8_t((d + 1) % ring) : 1;
+          break;
+        }
+      }
+      return;
+    default:  // League
+      switch (g.cursor) {
+        case 0:
+          g.continue_league();
+          break;
+        case 1:
+          g.change_screen(Screen::LeagueTable);
+          break;
+        case 2:
+          g.change_screen(Screen::LeagueLoad);
+          break;
+        case 3:
+          if (g.modern_menus())
+            g.league_dialog = LeagueDialog{0, 1};
+          else
+            g.reset_league_name();
+          break;
+        default:
+          g.league_dialog = LeagueDialog{1, 1};
+          break;
+      }
+      return;
+  }
+}
+
+void track_key(Game& g, KeyCode key) {
+  switch (key) {
+    case KeyCode::ArrowDown:
+      g.cursor = (std::min<size_t>(g.cursor, 2) + 1) % 3;
+      return;
+    case KeyCode::ArrowUp:
+      g.cursor = (std::min<size_t>(g.cursor, 2) + 2) % 3;
+      return;
+    case KeyCode::ArrowLeft:
+    case KeyCode::ArrowRight: {
+      const bool right = key == KeyCode::ArrowRight;
+      if (g.cursor == 0) {
+        g.step_track(right ? 1 : -1);
+      } else if (g.cursor == 1) {
+        if (g.kind != GameKind::Knockout)
+          g.settings.laps = std::clamp<uint32_t>(g.settings.laps + (right ? 1 : -1), 1, 99);
+      } else {
+        g.settings.catchup = !g.settings.catchup;
+      }
+      return;
+    }
+    default:
+      break;
+  }
+  if (is_select_key(key)) {
+    if (g.settings.track < g.unlocked().open_tracks)
+      g.change_screen(Screen::Car);
+    else
+      g.menu_sound = sound::LOCKED_TRACK;
+  } else if (is_back_key(key)) {
+    g.clamp_to_unlocked();
+    const size_t at = g.kind == GameKind::TimeAttack ? 3 : g.kind == GameKind::Knockout ? 4 : 1;
+    g.change_screen_at(Screen::Single, at);
+  }
+}
+
+void car_key(Game& g, KeyCode key) {
+  const size_t rows = g.kind == GameKind::TimeAttack ? 5 : 4;
+  g.cursor = std::min(g.cursor, rows - 1);
+  switch (key) {
+    case KeyCode::ArrowDown:
+      g.cursor = (g.cursor + 1) % rows;
+      return;
+    case KeyCode::ArrowUp:
+      g.cursor = (g.cursor + rows - 1) % rows;
+      return;
+    case KeyCode::ArrowLeft:
+    case KeyCode::ArrowRight:
+      if (g.cursor != 0) g.previous_car = g.settings.car;
+      g.car_row_step(key == KeyCode::ArrowRight);
+      return;
+    default:
+      break;
+  }
+  if (is_select_key(key)) {
+    if (g.cursor != 0) {
+      g.car_row_step(true);
+    } else if (g.settings.car >= g.unlocked().open_cars) {
+      g.menu_sound = sound::LOCKED_CAR;
+    } else if (g.car_allowed_in_league()) {
+      g.change_screen(Screen::Loading);
+    }
+  } else if (is_back_key(key)) {
+    g.clamp_to_unlocked();
+    if (g.kind == GameKind::Ghostmode)
+      g.change_screen(Screen::Replays);
+    else if (g.kind == GameKind::LeagueRace)
+      g.change_screen_at(Screen::League, 0);
+    else
+      g.change_screen(Screen::Track);
+  }
+}
+
+void race_key(Game& g, KeyCode key) {
+  if (key == KeyCode::Escape) {
+    g.change_screen(Screen::Pause);
+  } else if (key == KeyCode::Pause || key == KeyCode::F8) {
+    if (!bound_in_layout(g, key)) g.frozen = !g.frozen;
+  } else if (key == KeyCode::Enter || key == KeyCode::NumpadEnter) {
+    if (!bound_in_layout(g, key)) g.race_confirm();
+  }
+}
+
+void classic_pause_key(Game& g, KeyCode key) {
+  g.cursor = std::min<size_t>(g.cursor, 5);
+  if (key == KeyCode::ArrowDown) {
+    g.cursor = (g.cursor + 1) % 6;
+  } else if (key == KeyCode::ArrowUp) {
+    g.cursor = (g.cursor + 5) % 6;
+  } else if (key == KeyCode::Escape) {
+    switch_now(g, Screen::Race);
+  } else if (is_select_key(key)) {
+    switch (g.cursor) {
+      case 0:
+        switch_now(g, Screen::Race);
+        break;
+      case 1:
+        g.restart_race();
+        break;
+      case 2:
+        switch_now(g, Screen::PauseGfx, 0);
+        g.display_snapshot = snapshot_display_settings(g.settings);
+        break;
+      case 3:
+        switch_now(g, Screen::PauseSfx, 0);
+        break;
+      case 4:
+        switch_now(g, Screen::PauseHud, 0);
+        break;
+      default:
+        g.exit_race();
+        break;
+    }
+  }
+}
+
+void modern_pause_key(Game& g, KeyCode key) {
+  if (key == KeyCode::ArrowDown) {
+    g.cursor = std::min<size_t>(g.cursor + 1, 2);
+    reset_hold(g);
+  } else if (key == KeyCode::ArrowUp) {
+    g.cursor = g.cursor > 0 ? std::min<size_t>(g.cursor - 1, 2) : 0;
+    reset_hold(g);
+  } else if (is_back_key(key)) {
+    reset_hold(g);
+    switch_now(g, Screen::Race);
+  } else if (is_select_key(key)) {
+    if (g.cursor == 0) {
+      switch_now(g, Screen::Race);
+    } else if (key != KeyCode::Space) {
+      g.hold_armed = true;
+      g.menu_sound = sound::SELECT;
+    }
+  }
+}
+
+// The classic HUD Settings page: eleven switches, scale, margin, Back.
+void classic_hud_key(Game& g, KeyCode key) {
+  constexpr size_t ROWS = 14;
+  Settings& s = g.settings;
+  g.cursor = std::min(g.cursor, ROWS - 1);
+  if (key == KeyCode::ArrowDown) {
+    g.cursor = (g.cursor + 1) % ROWS;
+    return;
+  }
+  if (key == KeyCode::ArrowUp) {
+    g.cursor = (g.cursor + ROWS - 1) % ROWS;
+    return;
+  }
+  if ((is_select_key(key) && g.cursor == 13) || is_back_key(key)) {
+    switch_now(g, Screen::Pause, 4);
+    return;
+  }
+  const bool left = key == KeyCode::ArrowLeft;
+  if (!left && key != KeyCode::ArrowRight && !is_select_key(key)) return;
+  if (g.cursor <= 10) {
+    if (g.cursor <= 5 && s.info_detail != 3) {
+      hud_for_level(HudChoices::of(s), s.info_detail).put(s);
+      s.info_detail = 3;
+    }
+    bool* sw[11] = {&s.hud_cluster,    &s.hud_clocks[0],   &s.hud_clocks[1], &s.hud_clocks[2],
+                    &s.hud_lap,        &s.hud_pos,         &s.hud_map,       &s.hud_map_close,
+                    &s.hud_map_rotate, &s.hud_map_numbers, &s.hud_proximity};
+    *sw[g.cursor] = !*sw[g.cursor];
+  } else if (g.cursor == 11) {
+    s.hud_scale = std::clamp<uint32_t>(
+        left ? s.hud_scale - std::min(s.hud_scale, 10u) : s.hud_scale + 10, 50, 200);
+  } else if (g.cursor == 12) {
+    s.hud_margin =
+        left ? s.hud_margin - std::min(s.hud_margin, 10u) : std::min(s.hud_margin + 10, 100u);
+  }
+}
+
+// The classic controls screen: the task list and the layout list.
+void classic_controls_key(Game& g, KeyCode key) {
+  auto end_or = [&](bool at_end, uint32_t snd) { g.menu_sound = at_end ? sound::CURSOR_END : snd; };
+  switch (key) {
+    case KeyCode::ArrowLeft:
+      g.menu_sound = g.controls_layouts ? sound::COLUMN_ERROR : sound::COLUMN_LEFT;
+      g.controls_layouts = true;
+      return;
+    case KeyCode::ArrowRight:
+      g.menu_sound = g.controls_layouts ? sound::COLUMN_RIGHT : sound::COLUMN_ERROR;
+      g.controls_layouts = false;
+      return;
+    case KeyCode::ArrowDown:
+    case KeyCode::ArrowUp: {
+      const bool down = key == KeyCode::ArrowDown;
+      if (!g.controls_layouts) {
+        const size_t last = controls::CLASSIC_TASKS.size() - 1;
+        g.cursor = std::min(g.cursor, last);
+        const bool at_end = down ? g.cursor == last : g.cursor == 0;
+        if (!at_end) g.cursor = down ? g.cursor + 1 : g.cursor - 1;
+        end_or(at_end, down ? sound::CURSOR_DOWN : sound::CURSOR_UP);
+        return;
+      }
+      const size_t n = g.controls.layouts.size();
+      const size_t at = std::min(g.controls.active, n - 1);
+      const bool at_end = down ? at + 1 >= n : at == 0;
+      if (!at_end) {
+        g.settings.control = g.controls.layouts[down ? at + 1 : at - 1].name;
+        g.apply_bindings();
+      }
+      end_or(at_end, down ? sound::CURSOR_DOWN : sound::CURSOR_UP);
+      return;
+    }
+    default:
+      break;
+  }
+  if (is_select_key(key) && !g.controls_layouts) {
+    const size_t row = std::min(g.cursor, controls::CLASSIC_TASKS.size() - 1);
+    g.start_capture(controls::CLASSIC_TASKS[row], BindCapture::Mode::KeysMouse);
+  } else if (is_back_key(key)) {
+    g.change_screen_at(Screen::Options, 2);
+  }
+}
+
+void multi_key(Game& g, KeyCode key) {
+  if (key == KeyCode::ArrowUp) {
+    if (g.cursor == 0) {
+      g.menu_sound = sound::CURSOR_END;
+    } else {
+      g.cursor = 0;
+      g.menu_sound = sound::CURSOR_UP;
+    }
+  } else if (key == KeyCode::ArrowDown) {
+    if (g.cursor >= 1) {
+      g.menu_sound = sound::CURSOR_END;
+    } else {
+      g.cursor = 1;
+      g.menu_sound = sound::CURSOR_DOWN;
+    }
+  } else if (is_select_key(key)) {
+    g.menu_notice = "Multi player is not available yet.";
+    g.multi_text = g.menu_notice;
+    g.menu_sound = sound::SELECT_ERROR;
+  } else if (is_back_key(key)) {
+    g.change_screen_at(Screen::Main, 1);
+  }
+}
+
+}  // namespace
+
+bool Game::car_allowed_in_league() const {
+  if (kind != GameKind::LeagueRace || league_cursor >= leagues.size()) return true;
+  const auto& places = leagues[league_cursor].places;
+  uint32_t tier = 1;
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (!places[i].human) continue;
+    tier = i < 2 ? 4 : i < 10 ? 3 : i < 18 ? 2 : 1;
+    break;
+  }
+  if (settings.car >= cars.size()) return true;
+  return tier >= cars[settings.car].division / 100;
+}
+
+void Game::menu_action(KeyCode key) {
+  last_key = key;
+  const bool modern = modern_menus();
+  if (modern && is_pause_page(screen)) {
+    bool tab_key = is_next_tab(key) || is_prev_tab(key);
+    if (tab_key && screen == Screen::Pause && key == KeyCode::KeyE) {
+      cheats::Cheats probe = cheats;
+      probe.typed += 'e';
+      if (cheats::prefix_match(probe)) tab_key = false;
+    }
+    if (tab_key) {
+      switch_pause_tab(is_next_tab(key));
+      return;
+    }
+  }
+  if (modern) {
+    switch (screen) {
+      case Screen::Sound:
+        modern_sound_key(key);
+        return;
+      case Screen::Personal:
+        modern_personal_key(key);
+        return;
+      case Screen::Results:
+        modern_results_key(key);
+        return;
+      default:
+        break;
+    }
+  }
+  switch (screen) {
+    case Screen::Main:
+    case Screen::Single:
+    case Screen::Options:
+    case Screen::League:
+      dial_key(*this, key);
+      break;
+    case Screen::Track:
+      track_key(*this, key);
+      break;
+    case Screen::Car:
+      car_key(*this, key);
+      break;
+    case Screen::Race:
+      race_key(*this, key);
+      break;
+    case Screen::Pause:
+      if (modern)
+        modern_pause_key(*this, key);
+      else
+        classic_pause_key(*this, key);
+      break;
+    case Screen::Graphics:
+    case Screen::PauseGfx:
+      if (modern)
+        option_page_key(key);
+      else
+        graphics_page_key(key);
+      break;
+    case Screen::PauseCam:
+      option_page_key(key);
+      break;
+    case Screen::PauseHud:
+      if (modern)
+        option_page_key(key);
+      else
+        classic_hud_key(*this, key);
+      break;
+    case Screen::Controls:
+      if (modern)
+        controls_page_key(key);
+      else
+        classic_controls_key(*this, key);
+      break;
+    case Screen::PauseControls:
+      controls_page_key(key);
+      break;
+    case Screen::Sound:
+      sound_page_key(key);
+      break;
+    case Screen::PauseSfx:
+      pause_sound_key(key);
+      break;
+    case Screen::Personal:
+      classic_personal_key(key);
+      break;
+    case Screen::Statistics:
+      statistics_key(key);
+      break;
+    case Screen::Results:
+      if (is_select_key(key) || is_back_key(key)) leave_results();
+      break;
+    case Screen::LeagueResults:
+      if (is_select_key(key) || is_back_key(key)) close_league_round();
+      break;
+    case Screen::Rankings:
+      rankings_key(key);
+      break;
+    case Screen::LeagueTable:
+      league_table_key(key);
+      break;
+    case Screen::LeagueLoad:
+      league_load_key(key);
+      break;
+    case Screen::Replays:
+      // The modern recordings screen has its own keys (not built yet).
+      if (!modern) recordings_key(key);
+      break;
+    case Screen::Multi:
+      multi_key(*this, key);
+      break;
+    case Screen::Credits:
+      if (is_select_key(key) || is_back_key(key)) change_screen_to(Screen::Main, 4);
+      break;
+    case Screen::Intro:
+    case Screen::LeagueMovie:
+      if (is_select_key(key) || is_back_key(key)) {
+        movie_queue.clear();
+        next_movie();
+      }
+      break;
+    default:  // loading, analysis (its own keys)
+      break;
+  }
+}
+
+void Game::restart_race() {
+  record_stats(false);
+  if (race) {
+    race->session.race.place_on_grid();
+    if (race->qde_recorder) race->qde_recorder->clear();
+    race->finish_timer.reset();
+    race->message.reset();
+  }
+  reset_hold(*this);
+  screen = Screen::Race;
+}
+
+void Game::exit_race() {
+  const bool watched = race && race->play_kind != 0;
+  save_replay();
+  record_stats(false);
+  race.reset();
+  reset_hold(*this);
+  request_screen(
+      watched || (race_entry && kind == GameKind::Ghostmode) ? Screen::Replays : Screen::Main,
+      std::nullopt);
+}
+
+}  // namespace kelvrun::front

@@ -1,0 +1,475 @@
+// Keys, clicks and pad events through the front end: the dispatch layers, the
+// answering sounds, what the menu actions change and what they save.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/requester.hpp"
+#include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/pads_fake.hpp"
+#include "scoped_env.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace kelvrun::front;
+using kelvrun::Screen;
+using kelvview::render::GraphicsMode;
+namespace ctl = kelvrun::controls;
+namespace fs = std::filesystem;
+using K = ctl::KeyCode;
+
+namespace {
+
+Game menu_game() {
+  Game g;
+  const uint32_t codes[] = {100, 200, 300, 310, 400};
+  for (uint32_t i = 0; i < 5; ++i)
+    g.tracks.push_back({i + 1, "Track " + std::to_string(i + 1), codes[i], 3, 0});
+  for (uint32_t i = 0; i < 3; ++i) g.cars.push_back({i + 1, "Car " + std::to_string(i + 1), 100});
+  g.settings.view.graphics_mode = GraphicsMode::Classic;
+  g.apply_bindings();
+  return g;
+}
+
+void make_modern(Game& g) {
+  g.settings.view.graphics_mode = GraphicsMode::Remaster;
+  g.settings.view.modern_menu = true;
+}
+
+// The menu sound events queued since the last call.
+std::vector<uint32_t> take_sounds(Game& g) {
+  std::vector<uint32_t> out;
+  for (const MenuSound& m : g.menu_sounds)
+    if (m.kind == 0) out.push_back(m.value);
+  g.menu_sounds.clear();
+  return out;
+}
+
+// The screen shown, or the one a pending change goes to.
+Screen target(const Game& g) {
+  return g.pending_screen ? g.pending_screen->target : g.screen;
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+TEST(MenuInput, KeysOnTheScreensAnswerWithTheirSounds) {
+  namespace s = sound;
+  struct Case {
+    const char* what;
+    Screen screen;
+    bool modern;
+    size_t cursor;
+    std::vector<K> keys;
+    Screen want_screen;
+    size_t want_cursor;
+    std::vector<uint32_t> sounds;
+  };
+  const Case cases[] = {
+      {"dial down", Screen::Main, false, 0, {K::ArrowDown}, Screen::Main, 1, {s::CURSOR_DOWN}},
+      {"dial up at the first item", Screen::Main, false, 0, {K::ArrowUp}, Screen::Main, 0, {}},
+      {"dial right stops at the last",
+       Screen::Main,
+       false,
+       4,
+       {K::ArrowRight},
+       Screen::Main,
+       4,
+       {}},
+      {"one player", Screen::Main, false, 0, {K::Enter}, Screen::Single, 1, {s::SELECT}},
+      {"back to main from single",
+       Screen::Single,
+       false,
+       3,
+       {K::Backspace},
+       Screen::Main,
+       0,
+       {s::ESCAPE}},
+      {"keys in the fade do nothing",
+       Screen::Main,
+       false,
+       0,
+       {K::Enter, K::ArrowDown},
+       Screen::Single,
+       1,
+       {s::SELECT}},
+      {"delete plays nothing", Screen::Options, false, 2, {K::Delete}, Screen::Options, 2, {}},
+      {"multi notice", Screen::Multi, false, 0, {K::Space}, Screen::Multi, 0, {s::SELECT_ERROR}},
+      {"multi top", Screen::Multi, false, 0, {K::ArrowUp}, Screen::Multi, 0, {s::CURSOR_END}},
+      {"difficulty steps",
+       Screen::Options,
+       false,
+       4,
+       {K::NumpadEnter},
+       Screen::Options,
+       4,
+       {s::ARROW_RIGHT}},
+      {"catch-up switch",
+       Screen::Track,
+       false,
+       2,
+       {K::ArrowLeft},
+       Screen::Track,
+       2,
+       {s::SWITCH_OFF}},
+      {"track rows wrap", Screen::Track, false, 0, {K::ArrowUp}, Screen::Track, 2, {s::CURSOR_UP}},
+      {"last car",
+       Screen::Car,
+       false,
+       0,
+       {K::ArrowRight, K::ArrowRight, K::ArrowRight},
+       Screen::Car,
+       0,
+       {s::ARROW_RIGHT, s::ARROW_RIGHT, s::SELECT_ERROR}},
+      {"credits leave", Screen::Credits, false, 0, {K::Escape}, Screen::Main, 4, {s::ESCAPE}},
+      {"classic pause escape", Screen::Pause, false, 3, {K::Escape}, Screen::Race, 3, {s::ESCAPE}},
+      {"modern pause arms the hold",
+       Screen::Pause,
+       true,
+       1,
+       {K::Enter},
+       Screen::Pause,
+       1,
+       {s::SELECT}},
+      {"modern pause space does nothing",
+       Screen::Pause,
+       true,
+       1,
+       {K::Space},
+       Screen::Pause,
+       1,
+       {s::SELECT_ERROR}},
+      {"pause tab", Screen::Pause, true, 0, {K::KeyE}, Screen::PauseGfx, 0, {s::SELECT}},
+      {"last pause tab", Screen::PauseHud, true, 0, {K::PageDown}, Screen::PauseHud, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Game g = menu_game();
+    if (c.modern) make_modern(g);
+    g.set_screen(c.screen);
+    g.cursor = c.cursor;
+    g.screen_time = 1.0f;
+    for (K k : c.keys) g.on_key(k);
+    EXPECT_EQ(target(g), c.want_screen) << c.what;
+    EXPECT_EQ(g.pending_screen ? g.pending_screen->cursor.value_or(0) : g.cursor, c.want_cursor)
+        << c.what;
+    EXPECT_EQ(take_sounds(g), c.sounds) << c.what;
+  }
+}
+
+TEST(MenuInput, ExitQuestionAndConfirmations) {
+  struct Case {
+    size_t confirmation;  // Off, On, NoExit
+    std::vector<K> keys;
+    bool quit;
+    std::vector<uint32_t> sounds;
+  };
+  const Case cases[] = {
+      {1, {K::Escape}, false, {}},
+      {1, {K::Escape, K::Enter}, false, {sound::SELECT}},  // No is chosen first
+      {1, {K::Escape, K::ArrowUp, K::Enter}, true, {sound::ARROW_LEFT, sound::SELECT}},
+      {1, {K::Escape, K::ArrowDown, K::Escape}, false, {sound::ARROW_RIGHT, sound::ESCAPE}},
+      {0, {K::Escape}, true, {}},
+      {2, {K::Escape}, true, {}},
+  };
+  for (const Case& c : cases) {
+    Game g = menu_game();
+    g.settings.menu_confirmation = c.confirmation;
+    for (K k : c.keys) g.on_key(k);
+    EXPECT_EQ(g.quit, c.quit) << c.confirmation << " " << c.keys.size();
+    EXPECT_EQ(take_sounds(g), c.sounds) << c.confirmation << " " << c.keys.size();
+  }
+  // A right click is Escape; on the loading screen a click does nothing.
+  Game g = menu_game();
+  g.settings.menu_confirmation = 0;
+  g.set_screen(Screen::Loading);
+  g.on_click(K::Escape);
+  EXPECT_EQ(g.screen, Screen::Loading);
+  g.set_screen(Screen::Main);
+  g.on_click(K::Escape);
+  EXPECT_TRUE(g.quit);
+}
+
+TEST(MenuInput, AChangedSettingIsWrittenOnceAlsoOnTheRace) {
+  kelv_test::TempDir dir;
+  kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
+  Game g = menu_game();
+  g.keep_data = true;
+  const auto path = settings_path();
+  ASSERT_TRUE(path);
+  g.set_screen(Screen::Options);
+  g.cursor = 4;
+  g.on_key(K::Enter);  // medium -> hard
+  ASSERT_TRUE(fs::exists(*path));
+  EXPECT_NE(read(*path).find("Difficulty hard"), std::string::npos);
+  fs::remove(*path);
+  g.on_key(K::ArrowUp);  // only the cursor moves: nothing is written
+  EXPECT_FALSE(fs::exists(*path));
+
+  // The pause page's volume on the race: written, and no sound at all.
+  take_sounds(g);
+  g.set_screen(Screen::Race);
+  g.controls.layouts[g.controls.active].keys.fill(std::nullopt);
+  g.on_key(K::F8);
+  EXPECT_TRUE(g.frozen);
+  EXPECT_TRUE(take_sounds(g).empty());
+  g.set_screen(Screen::PauseSfx);
+  g.on_key(K::ArrowRight);
+  EXPECT_EQ(g.settings.sfx_volume, 85u);
+  EXPECT_NE(read(*path).find("SFXVolume 85"), std::string::npos);
+}
+
+TEST(MenuInput, BindingCaptureOnTheControlsScreens) {
+  // Classic: Escape is bound to GameMenu like any key.
+  Game g = menu_game();
+  g.set_screen(Screen::Controls);
+  g.cursor = 9;  // GameMenu
+  g.on_key(K::Enter);
+  ASSERT_TRUE(g.bind_capture);
+  EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SELECT_CONTROL});
+  g.on_key(K::Escape);
+  EXPECT_FALSE(g.bind_capture);
+  EXPECT_EQ(g.controls.active_layout().keys[ctl::GAME_MENU], ctl::Binding::key(K::Escape));
+
+  // For another task Escape cancels.
+  g.cursor = 6;  // Horn
+  g.on_key(K::Enter);
+  take_sounds(g);
+  const auto horn = g.controls.active_layout().keys[ctl::HORN];
+  g.on_key(K::Escape);
+  EXPECT_FALSE(g.bind_capture);
+  EXPECT_EQ(g.controls.active_layout().keys[ctl::HORN], horn);
+  EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::ESCAPE});
+
+  // Modern: a pad button pressed during the capture becomes the task's pad
+  // binding; keys never reach the menu meanwhile.
+  Game m = menu_game();
+  make_modern(m);
+  ctl::FakePadDriver pads;
+  pads.state->pads = {{1, "Pad", std::nullopt, false}};
+  m.controls.init_pads(pads.service());
+  m.set_screen(Screen::Controls);
+  m.cursor = ctl::HORN;
+  m.on_key(K::Enter);
+  ASSERT_TRUE(m.bind_capture);
+  EXPECT_EQ(take_sounds(m), std::vector<uint32_t>{sound::SELECT});
+  pads.press(1, ctl::PadButton::DPadDown);
+  m.poll_input();
+  EXPECT_FALSE(m.bind_capture);
+  EXPECT_EQ(m.settings.pad_binds[ctl::HORN], ctl::PadIn::button(ctl::PadButton::DPadDown));
+  EXPECT_EQ(m.cursor, size_t(ctl::HORN)) << "the d-pad did not move the menu";
+  EXPECT_EQ(take_sounds(m), std::vector<uint32_t>{sound::SELECT});
+  // Start cancels a pad capture.
+  m.on_key(K::Enter);
+  take_sounds(m);
+  pads.press(1, ctl::PadButton::Start);
+  m.poll_input();
+  EXPECT_FALSE(m.bind_capture);
+  EXPECT_EQ(take_sounds(m), std::vector<uint32_t>{sound::ESCAPE});
+}
+
+TEST(MenuInput, HeldDpadRepeatsOnTheMenus) {
+  Game g = menu_game();
+  ctl::FakePadDriver pads;
+  pads.state->pads = {{1, "Pad", std::nullopt, false}};
+  g.controls.init_pads(pads.service());
+  g.set_screen(Screen::Personal);
+  const auto t0 = std::chrono::steady_clock::now();
+  pads.press(1, ctl::PadButton::DPadDown);
+  std::vector<int> moved_at;
+  for (int ms = 0; ms <= 1100; ms += 10) {
+    const size_t before = g.cursor;
+    g.poll_input(t0 + std::chrono::milliseconds(ms));
+    if (g.cursor != before) moved_at.push_back(ms);
+  }
+  EXPECT_EQ(moved_at, (std::vector<int>{0, 400, 580, 760, 940, 1010, 1080}));
+  EXPECT_TRUE(g.pad_last);
+  for (uint32_t snd : take_sounds(g)) EXPECT_EQ(snd, sound::CURSOR_DOWN);
+}
+
+TEST(MenuInput, PadEventsOnTheLoadingAndRaceScreens) {
+  // East (Escape of kind 0) on the race is not offered; Start (kind 1) pauses.
+  Game g = menu_game();
+  ctl::FakePadDriver pads;
+  pads.state->pads = {{1, "Pad", std::nullopt, false}};
+  g.controls.init_pads(pads.service());
+  g.set_screen(Screen::Race);
+  pads.press(1, ctl::PadButton::East);
+  g.poll_input();
+  EXPECT_EQ(target(g), Screen::Race);
+  pads.press(1, ctl::PadButton::Start);
+  g.poll_input();
+  EXPECT_EQ(target(g), Screen::Pause);
+}
+
+TEST(TextEntry, LimitsAndAllowedCharacters) {
+  struct Case {
+    uint8_t mode;
+    std::string typed;
+    std::string want;
+  };
+  const Case cases[] = {
+      {0, "A very long name of twenty", "A very long nam"},
+      {1, "AB CDE", "ABCD"},  // no space, four characters
+      {3, std::string(130, 'k'), std::string(127, 'k')},
+      {0, "caf\xc3\xa9!", "caf!"},  // outside printable ASCII: skipped
+  };
+  for (const Case& c : cases) {
+    Game g = menu_game();
+    *g.entry_text(c.mode) = "";
+    g.text_entry = TextEntry{c.mode, ""};
+    g.type_text(c.typed);
+    EXPECT_EQ(*g.entry_text(c.mode), c.want) << int(c.mode);
+  }
+}
+
+TEST(TextEntry, EndingAnEntry) {
+  kelv_test::TempDir dir;
+  kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
+  // An empty driver name comes back; a blank chat key is stored empty; Escape
+  // undoes every typed character.
+  Game g = menu_game();
+  g.settings.player_name = "Ann";
+  g.set_screen(Screen::Personal);
+  g.cursor = 0;
+  g.on_key(K::Enter);
+  ASSERT_TRUE(g.text_entry);
+  EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SELECT});
+  g.on_key(K::Backspace), g.on_key(K::Backspace), g.on_key(K::Backspace);
+  g.type_text("   ");
+  g.on_key(K::Enter);
+  EXPECT_FALSE(g.text_entry);
+  EXPECT_EQ(g.settings.player_name, "Ann");
+
+  g.settings.short_keys[2] = "gg";
+  g.text_entry = TextEntry{5, "gg"};
+  g.type_text(" wp");
+  EXPECT_EQ(g.settings.short_keys[2], "gg wp");
+  g.on_key(K::Escape);
+  EXPECT_EQ(g.settings.short_keys[2], "gg");
+  EXPECT_EQ(take_sounds(g).back(), sound::ESCAPE);
+
+  g.text_entry = TextEntry{5, "gg"};
+  g.settings.short_keys[2] = "  ";
+  g.on_key(K::NumpadEnter);
+  EXPECT_EQ(g.settings.short_keys[2], "");
+}
+
+TEST(TextEntry, RecordedRaceIsSavedUnderItsNameWithoutOverwriting) {
+  kelv_test::TempDir dir;
+  kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
+  Game g = menu_game();
+  g.keep_data = true;
+  const auto demos = kelvrun::hiscore::demos_dir(true);
+  ASSERT_TRUE(demos);
+  auto keep = [&](std::string typed) {
+    g.recorded_demo = RecordedDemo{
+        kelv_data::qde::Qde::create("Track 1!", 3, 1, 0, blank_qde_slots()), std::nullopt, 0};
+    g.on_key(K::Enter);  // "Save the recorded race?" Yes
+    ASSERT_TRUE(g.recorded_demo && g.recorded_demo->name);
+    g.type_text(typed);
+    g.on_key(K::Enter);
+    EXPECT_FALSE(g.recorded_demo);
+  };
+  keep("my run_1 - b.?/x");
+  EXPECT_TRUE(fs::exists(*demos / "my run_1 - bx.QDE"));
+  keep("my run_1 - b");
+  keep("my run_1 - b");
+  EXPECT_TRUE(fs::exists(*demos / "my run_1 - b.QDE"));
+  EXPECT_TRUE(fs::exists(*demos / "my run_1 - b-2.QDE"));
+  keep("   ");
+  size_t stamped = 0;
+  for (const auto& e : fs::directory_iterator(*demos))
+    if (e.path().filename().string().starts_with("Track1-")) ++stamped;
+  EXPECT_EQ(stamped, 1u);
+  // No drops the recording unsaved.
+  g.recorded_demo =
+      RecordedDemo{kelv_data::qde::Qde::create("T", 3, 1, 0, blank_qde_slots()), std::nullopt, 0};
+  g.on_key(K::ArrowRight);
+  g.on_key(K::Enter);
+  EXPECT_FALSE(g.recorded_demo);
+}
+
+TEST(TextEntry, LeagueNameInBothLooks) {
+  // Modern: Escape still makes a league, named League and two letters A..Y.
+  Game m = menu_game();
+  make_modern(m);
+  m.reset_league_name();
+  m.on_key(K::Escape);
+  ASSERT_EQ(m.leagues.size(), 1u);
+  const std::string& name = m.leagues[0].name;
+  ASSERT_EQ(name.size(), 8u);
+  EXPECT_EQ(name.substr(0, 6), "League");
+  for (char c : name.substr(6)) EXPECT_TRUE(c >= 'A' && c <= 'Y') << name;
+  // A typed name is kept as typed; its file stem holds only letters, digits and spaces.
+  m.reset_league_name();
+  m.league_name.clear();
+  m.type_text("../Up/Top");
+  m.on_key(K::Enter);
+  ASSERT_EQ(m.leagues.size(), 2u);
+  EXPECT_EQ(m.leagues[1].name, "../Up/Top");
+  EXPECT_EQ(m.leagues[1].file.find_first_of("./\\"), std::string::npos);
+
+  // Classic: Return asks "Create this league?" with No chosen.
+  Game c = menu_game();
+  c.set_screen(Screen::League);
+  c.leagues.clear();
+  c.cursor = 3;
+  c.on_key(K::Enter);
+  ASSERT_TRUE(c.text_entry);
+  c.league_name = "Kings";
+  c.on_key(K::Enter);
+  EXPECT_EQ(c.league_dialog.kind, 0);
+  EXPECT_EQ(c.league_dialog.choice, 1);
+  c.on_key(K::ArrowLeft);
+  c.on_key(K::Enter);
+  ASSERT_EQ(c.leagues.size(), 1u);
+  EXPECT_EQ(c.leagues[0].name, "Kings");
+  EXPECT_EQ(c.league_name, "");
+}
+
+TEST(Requester, OnScreenKeyboard) {
+  Game g = menu_game();
+  make_modern(g);
+  g.pad_last = true;
+  g.settings.team_name = "";
+  g.open_text_entry(1);
+  ASSERT_EQ(g.keyboard_focus, 0u);
+  struct Step {
+    K key;
+    size_t focus;
+    uint32_t snd;
+  };
+  const Step steps[] = {
+      {K::ArrowLeft, 0, sound::CURSOR_END},   {K::ArrowUp, 0, sound::CURSOR_END},
+      {K::ArrowDown, 10, sound::CURSOR_DOWN}, {K::ArrowDown, 20, sound::CURSOR_DOWN},
+      {K::ArrowDown, 30, sound::CURSOR_DOWN}, {K::ArrowDown, 40, sound::CURSOR_DOWN},
+      {K::Enter, 40, sound::SELECT_ERROR},  // team tags take no space
+      {K::ArrowLeft, 39, sound::CURSOR_UP},   {K::Enter, 39, sound::SELECT},
+      {K::ArrowDown, 42, sound::CURSOR_DOWN}, {K::ArrowRight, 42, sound::CURSOR_END},
+      {K::ArrowUp, 36, sound::CURSOR_UP},
+  };
+  for (const Step& s : steps) {
+    g.on_key(s.key);
+    EXPECT_EQ(g.keyboard_focus, s.focus) << int(s.key);
+    EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{s.snd}) << int(s.key);
+  }
+  EXPECT_EQ(g.settings.team_name, "?");
+  g.on_key(K::F6);  // delete
+  EXPECT_EQ(g.settings.team_name, "");
+  EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SELECT});
+  g.on_key(K::F6);
+  EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SELECT_ERROR});
+  g.keyboard_focus = requester::OSK_OK;
+  g.on_key(K::Enter);
+  EXPECT_FALSE(g.text_entry);
+  EXPECT_FALSE(g.keyboard_focus);
+}
