@@ -521,7 +521,6 @@ struct Game {
   size_t personal_tab = 0;
   std::array<size_t, PERSONAL_TABS> personal_cursors{};
   std::optional<ColourPicker> colour_picker;
-  size_t stats_scroll = 0;
   bool results_overlay = false;
   // Recordings.
   std::vector<DemoEntry> demos;

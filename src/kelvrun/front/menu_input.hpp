@@ -123,6 +123,5 @@ struct ColourPicker {
 inline constexpr size_t PERSONAL_TABS = 5;
 // The statistics screen's pages and rows.
 inline constexpr size_t STATS_PAGES = 4;
-inline constexpr size_t STATS_ROWS = 14;
 
 }  // namespace kelvrun::front

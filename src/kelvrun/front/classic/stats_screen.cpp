@@ -19,8 +19,8 @@ using kelvview::ui::Batch;
 namespace {
 
 constexpr uint32_t PERSONAL_SET = 17;
-constexpr std::array<std::string_view, 4> STATS_PAGES = {"Overview", "Driving", "By circuit",
-                                                         "By car"};
+constexpr std::array<std::string_view, 4> STATS_PAGE_NAMES = {"Overview", "Driving", "By circuit",
+                                                              "By car"};
 
 std::string share(uint32_t count, uint32_t races) {
   return fmt::format(
@@ -107,7 +107,7 @@ void draw_classic_statistics(Game& game, Batch& batch) {
   const auto& lavender = MENU_PALETTE[3];
   batch.classic_menu_text("Statistics:", 54, 78, 1.0f, white);
   const uint32_t page = std::min<uint32_t>(game.stats_page, 3);
-  draw_tab_row(batch, STATS_PAGES, page, 180, 78, 1, true);
+  draw_tab_row(batch, STATS_PAGE_NAMES, page, 180, 78, 1, true);
   const stats::DrivingStats& st = game.stats;
   if (page < 2) {
     float y = 104;
