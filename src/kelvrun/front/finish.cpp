@@ -21,6 +21,7 @@ std::optional<size_t> human_car(const kelv_sim::session::Race& r) {
 void Game::finish_hook() {
   update_hiscores();
   record_stats(kind != GameKind::TimeAttack);
+  if (kind == GameKind::LeagueRace) apply_league_race();
 }
 
 void Game::sample_stats(float dt) {

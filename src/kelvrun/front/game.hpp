@@ -265,10 +265,10 @@ struct Game {
   // ---- what the headless run sets ----
   bool prefetch_on = false;                       // the garage scene may be prefetched
   std::optional<std::array<float, 2>> free_look;  // fixed right-stick value
-  std::optional<std::filesystem::path> given_ghost;
+  std::optional<kelv_sim::ghost::Ghost> given_ghost;  // a ghost lap to race against
   bool record_replays = false;
   std::optional<std::filesystem::path> save_demo_path;
-  std::optional<uint8_t> forced_outcome;  // LeagueOutcome
+  std::optional<uint8_t> forced_outcome;  // season-end number 1..7 replacing a league race's outcome
   std::optional<std::filesystem::path> hiscores_override;
   std::optional<float> pause_hold_override;     // the pause hold's progress, 0..1
   std::optional<float> load_progress_override;  // the loading screen's fraction
@@ -434,6 +434,11 @@ struct Game {
   // Keeps the race's demo: written to save_demo_path, else held in
   // recorded_demo when the Demos folder is available.
   void save_replay();
+  // The demo part of save_replay.
+  void save_race_demo();
+  // The replay part of save_replay: written into the Replays folder under a
+  // name no kept replay has.
+  void save_race_replay();
   // Folds the race's statistics run into the statistics and saves them;
   // `counted` counts the race and its place.
   void record_stats(bool counted);
@@ -472,6 +477,28 @@ struct Game {
   std::expected<void, std::string> start_prepared(std::expected<PreparedRace, std::string> p);
   void update_map_zoom(float dt);
   void finish_step(float dt);
+  // The race's ghost lap, track records and the viewed car's HUD messages
+  // (race_records.cpp); the messages go to the race view's session.
+  void ghost_lap_step(float dt);
+  void track_records_step();
+  void hud_messages_step(float dt);
+  void publish_hud_state();
+
+  // ---- after a race (keep.cpp, race_exit.cpp) ----
+  std::optional<league::LeagueOutcome> league_outcome;  // of the last league race
+  std::vector<league::DivisionRow> division_results;   // the player's division after it
+  // Applies the finished league race to the league in play and saves it.
+  void apply_league_race();
+  // Writes the league in play's file and league.cfg.
+  void save_league();
+  // Forces the season outcome of number 1..7 (and queues its movie); any
+  // other number clears the forced outcome.
+  void force_season_end(uint32_t number);
+  // The pause menu's two ways out: the race starts again in place, or it is
+  // left (its replay saved) for the recordings screen or the main menu.
+  void restart_race();
+  void exit_race();
+  bool race_from_replays = false;  // the race was started from the recordings screen
 
   // The whole starting state from an installed game folder (used unchecked).
   // Never fails and prints nothing: what is missing leaves its table empty or

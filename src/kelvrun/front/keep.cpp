@@ -2,6 +2,9 @@
 // at once to the path the headless run named, or held for the player to name
 // and save when the Demos folder is available.
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -58,6 +61,11 @@ std::optional<kelv_sim::demo::QdeRecorder> Game::demo_recorder(const RaceEntryRa
 
 void Game::save_replay() {
   if (!race) return;
+  save_race_demo();
+  save_race_replay();
+}
+
+void Game::save_race_demo() {
   std::optional<kelv_sim::demo::QdeRecorder> rec = std::move(race->qde_recorder);
   race->qde_recorder.reset();
   if (!rec || rec->records().size() < 2) return;
@@ -75,6 +83,158 @@ void Game::save_replay() {
   // An available Demos folder (the save creates it) keeps the demo for the
   // player to name; a game that keeps no data drops it.
   if (hiscore::demos_dir(keep_data)) recorded_demo = RecordedDemo{std::move(demo), {}, 0};
+}
+
+namespace {
+
+// The first human car's finish time and best lap into the replay's header.
+void stamp_result(kelv_sim::replay::Replay& replay, const kelv_sim::session::Race& r) {
+  for (const auto& rc : r.cars)
+    if (rc.human) {
+      replay.race_time = rc.progress.finished;
+      replay.best_lap = rc.progress.best_lap;
+      return;
+    }
+}
+
+// Letters and digits of a name.
+std::string letters_and_digits(std::string_view name) {
+  std::string out;
+  for (char c : name)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += c;
+  return out;
+}
+
+}  // namespace
+
+void Game::save_race_replay() {
+  std::optional<kelv_sim::replay::Replay> rec = std::move(race->replay_recorder);
+  race->replay_recorder.reset();
+  if (!rec || rec->frames.size() <= 1) return;
+  stamp_result(*rec, race->session.race);
+  if (!settings.record_race) return;
+  const auto dir = hiscore::replays_dir(keep_data);
+  if (!dir) return;
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  // A name the game makes itself never replaces a kept replay.
+  const std::string stem =
+      fmt::format("{}-{}", letters_and_digits(rec->driver), std::max<int64_t>(now, 0));
+  const auto path = free_file_name(*dir, stem, ".krr");
+  if (auto saved = rec->save(path); !saved) {
+    fmt::print(stderr, "replay: {}\n", saved.error());
+    std::fflush(stderr);
+  }
+}
+
+std::filesystem::path join_path(const std::filesystem::path& folder, std::string name) {
+  // Only a plain name may join: anything that would leave the folder is cut
+  // to its last component.
+  std::filesystem::path p(std::move(name));
+  return folder / p.filename();
+}
+
+std::filesystem::path free_file_name(const std::filesystem::path& folder, std::string_view stem,
+                                     std::string_view ext) {
+  std::filesystem::path path = join_path(folder, fmt::format("{}{}", stem, ext));
+  std::error_code ec;
+  for (uint32_t n = 2; std::filesystem::exists(path, ec) && n < 100000; ++n)
+    path = join_path(folder, fmt::format("{}-{}{}", stem, n, ext));
+  return path;
+}
+
+std::vector<std::string> driver_names(const kelv_sim::session::Race& race) {
+  std::vector<std::string> out;
+  out.reserve(race.cars.size());
+  for (const auto& rc : race.cars) out.push_back(rc.human ? std::string() : rc.profile.name);
+  return out;
+}
+
+std::vector<league::PlaceValue> league_places(std::span<const std::pair<size_t, size_t>> grid,
+                                              std::span<const size_t> order) {
+  std::vector<league::PlaceValue> out;
+  for (const auto& [place, car] : grid)
+    for (size_t i = 0; i < order.size(); ++i)
+      if (order[i] == car) {
+        out.push_back({place, uint32_t(i + 1)});
+        break;
+      }
+  return out;
+}
+
+void Game::apply_league_race() {
+  if (!race) return;
+  const auto& r = race->session.race;
+  const std::vector<size_t> order = r.order();
+  const std::vector<league::PlaceValue> places = league_places(league_grid, order);
+  if (league_cursor >= leagues.size()) return;
+  league::League& lg = leagues[league_cursor];
+  for (const auto& rc : r.cars) {
+    if (!rc.human) continue;
+    if (rc.progress.finished)
+      lg.season_ms =
+          uint32_t(std::min<uint64_t>(uint64_t(lg.season_ms) + *rc.progress.finished, UINT32_MAX));
+    if (rc.progress.best_lap && *rc.progress.best_lap != 0)
+      lg.season_best_lap = lg.season_best_lap == 0
+                               ? *rc.progress.best_lap
+                               : std::min(lg.season_best_lap, *rc.progress.best_lap);
+    break;
+  }
+  division_results = lg.division_rows(places);
+  std::vector<uint32_t> codes;
+  codes.reserve(tracks.size());
+  for (const TrackInfo& t : tracks) codes.push_back(t.division);
+  league_outcome = lg.apply_race(places, r.laps, codes, menu_rng);
+  if (forced_outcome)
+    if (const auto forced = season_end(*forced_outcome)) league_outcome = forced->first;
+  save_league();
+}
+
+std::optional<std::pair<league::LeagueOutcome, uint32_t>> season_end(uint32_t number) {
+  using league::SeasonOutcome;
+  switch (number) {
+    case 1:
+      return std::pair{league::LeagueOutcome{SeasonOutcome::Promoted, 3}, 3u};
+    case 2:
+      return std::pair{league::LeagueOutcome{SeasonOutcome::Promoted, 2}, 4u};
+    case 3:
+      return std::pair{league::LeagueOutcome{SeasonOutcome::Promoted, 1}, 5u};
+    case 4:
+      return std::pair{league::LeagueOutcome{SeasonOutcome::WonLeague, 3}, 8u};
+    case 5:
+      return std::pair{league::LeagueOutcome{SeasonOutcome::SeasonOver, 3}, 6u};
+    case 6:
+      return std::pair{league::LeagueOutcome{SeasonOutcome::Relegated, 3}, 7u};
+    case 7:
+      return std::pair{league::LeagueOutcome{SeasonOutcome::LostFinal, 3}, 7u};
+    default:
+      return std::nullopt;
+  }
+}
+
+void Game::force_season_end(uint32_t number) {
+  const auto outcome = season_end(number);
+  if (!outcome) {
+    forced_outcome.reset();
+    league_outcome.reset();
+    movie_queue.clear();
+    return;
+  }
+  forced_outcome = uint8_t(number);
+  league_outcome = outcome->first;
+  movie_queue = {outcome->second};
+}
+
+void Game::save_league() {
+  const auto dir = league::league_dir(keep_data);
+  if (!dir || league_cursor >= leagues.size()) return;
+  const league::League& lg = leagues[league_cursor];
+  if (auto saved = league::save(lg, *dir); !saved) {
+    fmt::print(stderr, "league {}: {}\n", dir->string(), saved.error());
+    std::fflush(stderr);
+  }
+  league::save_last(keep_data, lg.file);
 }
 
 }  // namespace kelvrun::front

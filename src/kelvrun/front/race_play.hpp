@@ -8,14 +8,21 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelv-sim/demo.hpp"
+#include "kelv-sim/ghost.hpp"
+#include "kelv-sim/replay.hpp"
 #include "kelv-sim/session.hpp"
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/race_setup.hpp"
+#include "kelvrun/hiscore.hpp"
+#include "kelvrun/league.hpp"
 #include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
@@ -38,6 +45,30 @@ struct HudMessage {
 
 using CameraMode = kelvview::drive::CamMode;
 
+// The lap time message of the viewed car.
+struct LapMessage {
+  float seconds = 0;
+  uint32_t time_ms = 0;
+  bool best = false;
+  std::optional<int64_t> delta;  // ms against the car's own best lap
+  bool operator==(const LapMessage&) const = default;
+};
+// The checkpoint split message: the checkpoint's number in the race (4 per
+// lap, from 5), and the time since the lap's start.
+struct SplitMessage {
+  uint64_t number = 0;
+  float seconds = 0;
+  uint32_t time_ms = 0;
+  bool operator==(const SplitMessage&) const = default;
+};
+// The sector message: sector 1 or 2 of the lap with its delta to the own best.
+struct SectorMessage {
+  float seconds = 0;
+  uint32_t sector = 0;
+  int64_t delta = 0;
+  bool operator==(const SectorMessage&) const = default;
+};
+
 struct RaceInPlay {
   // The race view's drive session, which owns the race.
   kelvview::drive::Session session;
@@ -51,6 +82,31 @@ struct RaceInPlay {
   bool knockout = false;
   std::optional<uint32_t> league_division;
   std::optional<kelv_sim::demo::QdeRecorder> qde_recorder;  // the race recorded as a demo
+
+  // The race recorded as a replay, with the respawn and timeline cut its
+  // next frame carries.
+  std::optional<kelv_sim::replay::Replay> replay_recorder;
+  std::optional<size_t> pending_respawn;
+  bool cut_mark = false;
+
+  // The ghost lap raced against and the player's lap being recorded (present
+  // exactly when a ghost is wanted); laps already handed to the recorder.
+  std::optional<kelv_sim::ghost::Ghost> ghost;
+  std::optional<kelv_sim::ghost::GhostRecorder> ghost_recorder;
+  uint32_t ghost_laps = 0;
+
+  // The track's lap and race records, improved during the race.
+  hiscore::TrackRecords records;
+  uint32_t records_laps = 0;
+  bool race_offered = false;
+
+  // The viewed car's timed HUD messages and their comparisons.
+  uint32_t seen_lap = 1;
+  std::optional<std::pair<uint32_t, uint32_t>> last_checkpoint;  // number, race ms
+  std::optional<LapMessage> lap_message;
+  std::optional<SplitMessage> split_message;
+  std::optional<SectorMessage> sector_message;
+  hiscore::SplitDeltas deltas;
 };
 
 // A finished race's demo waiting for the player to name and save it.
@@ -79,6 +135,31 @@ std::vector<ClassRow> classify(const kelv_sim::session::Race& race, GameKind kin
 // The camera of a start-camera setting ("Chase", "Far chase", "In-car",
 // "Bumper", "TV"); TV only on a track with TV camera stations.
 CameraMode start_camera(std::string_view setting, bool has_tv);
+
+// After the followed car changed: its checkpoint event and lap count as seen
+// and the HUD messages and finish timer cleared.
+void switch_viewed_car(RaceInPlay& play);
+
+// The computer drivers' names of a grid for a replay: an empty text for each
+// human-driven car.
+std::vector<std::string> driver_names(const kelv_sim::session::Race& race);
+
+// A folder joined with a plain file name.
+std::filesystem::path join_path(const std::filesystem::path& folder, std::string name);
+
+// A file in `folder` named stem + ext that no file takes yet: the stem, then
+// stem-2, stem-3, ...
+std::filesystem::path free_file_name(const std::filesystem::path& folder, std::string_view stem,
+                                     std::string_view ext);
+
+// For each grid pair (league place, car index), in grid order, whose car is
+// in the race order: (league place, finishing place from 1).
+std::vector<league::PlaceValue> league_places(std::span<const std::pair<size_t, size_t>> grid,
+                                              std::span<const size_t> order);
+
+// The season outcome and its movie of a season-end number 1..7; none for
+// any other number.
+std::optional<std::pair<league::LeagueOutcome, uint32_t>> season_end(uint32_t number);
 
 // The label of the player's car: "{name} ({team})", or the name alone.
 std::string player_label(std::string_view name, std::string_view team);

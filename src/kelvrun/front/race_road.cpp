@@ -230,7 +230,52 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
     if (e.player && *e.player < r.cars.size())
       play.labels[*e.player] = player_label(settings.player_name, settings.team_name);
     r.set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
+    // The replay recorder (only the headless run asks for one).
+    if (e.player && *e.player < r.cars.size() && record_replays && settings.record_race &&
+        !e.league_division) {
+      kelv_sim::replay::Replay rep;
+      rep.player = *e.player;
+      for (const auto& rc : r.cars) rep.cars.push_back(rc.number);
+      rep.name = e.track_name;
+      rep.driver = settings.player_name;
+      if (settings.car < cars.size()) rep.car_name = cars[settings.car].name;
+      if (r.cars.size() > 1) rep.profiles = driver_names(r);
+      rep.tick_hz = r.fixed_hz;
+      rep.division =
+          e.league_division ? std::optional<uint8_t>(uint8_t(*e.league_division)) : std::nullopt;
+      rep.difficulty = kelv_sim::race::Difficulty(e.difficulty & 3);
+      rep.track = e.track_number;
+      rep.laps = r.laps;
+      rep.catch_up = e.catch_up;
+      rep.knockout = e.knockout;
+      rep.manual_gears = settings.manual;
+      play.replay_recorder = std::move(rep);
+    }
     play.qde_recorder = demo_recorder(e, r);
+    // The ghost lap raced against in a time attack, and the player's laps
+    // recorded to beat it.
+    const bool ghost_wanted =
+        kind == GameKind::TimeAttack && settings.ghost_car && e.player && !e.league_division;
+    if (ghost_wanted) {
+      play.ghost_recorder.emplace();
+      if (given_ghost) {
+        play.ghost = given_ghost;
+      } else if (const auto path = hiscore::ghost_file(keep_data, e.track_name, e.player_car)) {
+        std::error_code ec;
+        if (std::filesystem::exists(*path, ec)) {
+          auto g = kelv_sim::ghost::Ghost::load(*path);
+          if (!g) {
+            fmt::print(stderr, "ghost {}: {}\n", path->string(), g.error());
+            std::fflush(stderr);
+          } else if (g->car == e.player_car) {
+            play.ghost = std::move(*g);
+          }
+        }
+      }
+      play.session.ghost = play.ghost;
+    }
+    play.records =
+        hiscore::load_track_records(hiscore::hiscores_dir(keep_data), e.track_name, r.laps);
     if (play.qde_recorder) play.message = HudMessage{"Race recording started!"};
   }
   r.autopilot = autopilot;

@@ -64,6 +64,13 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
     input.handbrake = in.value[controls::HANDBRAKE] > 0.5f ? 1 : 0;
   }
 
+  if (play.replay_recorder) {
+    kelv_sim::replay::ReplayRecorder::push_frame(*play.replay_recorder, dt, input,
+                                                 play.pending_respawn, play.cut_mark);
+    play.pending_respawn.reset();
+    play.cut_mark = false;
+  }
+
   const std::optional<size_t> player = player_car(play);
   const bool was_done = player && *player < r.cars.size() && done(r.cars[*player]);
   play.session.graphics_mode =
@@ -97,6 +104,9 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
   }
   if (play.qde_recorder) play.qde_recorder->record(kelv_sim::demo::clock_ms(r), r);
   sample_stats(dt);
+  ghost_lap_step(dt);
+  track_records_step();
+  hud_messages_step(dt);
   update_map_zoom(dt);
   play.session.map_span = play.map_zoom;
   kelvview::drive::Proximity::update(play.session, dt, view_aspect);

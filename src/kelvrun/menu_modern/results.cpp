@@ -31,7 +31,8 @@ size_t class_lines(const Game& g) {
 }
 
 bool league_tab_possible(const Game& g) {
-  return g.kind == GameKind::LeagueRace && g.forced_outcome.has_value() &&
+  return g.kind == GameKind::LeagueRace &&
+         (g.league_outcome.has_value() || g.forced_outcome.has_value()) &&
          g.league_cursor < g.leagues.size();
 }
 

@@ -1,0 +1,298 @@
+// What a race keeps on the sample game: its replay, ghost lap and track
+// records under a temporary APPDATA, the league race's result, the HUD
+// messages it hands to the race view, and the two ways out of a race.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kelvrun/front/game.hpp"
+#include "sample_game.hpp"
+#include "scoped_env.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace kelvrun::front;
+using kelvrun::Screen;
+namespace fs = std::filesystem;
+namespace hiscore = kelvrun::hiscore;
+
+namespace {
+
+constexpr float FRAME = 1.0f / 60.0f;
+
+class RaceKeep : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new kelv_test::TempDir;
+    ASSERT_TRUE(kelv_sample::write_sample_game(dir_->path()));
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static Game sample() {
+    Game g = Game::load(dir_->path());
+    g.settings.laps = 1;
+    g.settings.player_name = "Ann";
+    g.autopilot = true;
+    return g;
+  }
+  // Runs the race to the results, noting what the race view's HUD fields showed.
+  struct Seen {
+    bool lap = false, checkpoint = false;
+    uint32_t last_split = 0;
+  };
+  static Seen race_to_results(Game& g) {
+    Seen seen;
+    EXPECT_TRUE(g.start_race());
+    g.set_screen(Screen::Race);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 60 * 60 * 10 && g.screen == Screen::Race; ++i) {
+      g.update(FRAME, {});
+      if (!g.race) break;
+      const auto& s = g.race->session;
+      seen.lap = seen.lap || s.lap_flash.has_value();
+      if (s.checkpoint_flash) {
+        seen.checkpoint = true;
+        seen.last_split = s.checkpoint_flash->number;
+      }
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g.screen, Screen::Results);
+    return seen;
+  }
+  static std::vector<fs::path> files_in(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static kelv_test::TempDir* dir_;
+};
+kelv_test::TempDir* RaceKeep::dir_ = nullptr;
+
+TEST_F(RaceKeep, TimeAttackKeepsReplayGhostAndRecords) {
+  kelv_test::TempDir app;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  Game g = sample();
+  g.keep_data = true;
+  g.record_replays = true;
+  g.settings.record_race = true;
+  g.settings.ghost_car = true;
+  g.kind = GameKind::TimeAttack;
+  testing::internal::CaptureStderr();
+  const Seen seen = race_to_results(g);
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (const char* failure : {"records: ", "ghost", "replay: "})
+    EXPECT_EQ(err.find(failure), std::string::npos) << err;
+  ASSERT_TRUE(g.race);
+  const auto& r = g.race->session.race;
+  size_t me = 0;
+  while (me < r.cars.size() && !r.cars[me].human) ++me;
+  ASSERT_LT(me, r.cars.size());
+  const auto& p = r.cars[me].progress;
+  ASSERT_TRUE(p.finished && p.best_lap);
+
+  // The viewed car's lap and checkpoint messages reached the race view.
+  EXPECT_TRUE(seen.lap);
+  EXPECT_TRUE(seen.checkpoint);
+  EXPECT_GE(seen.last_split, 5u);
+
+  // The replay, named after the player, reads back with the result.
+  const auto replays = files_in(*hiscore::replays_dir(true));
+  ASSERT_EQ(replays.size(), 1u);
+  EXPECT_TRUE(replays[0].filename().string().starts_with("Ann-"));
+  EXPECT_EQ(replays[0].extension(), ".krr");
+  auto replay = kelv_sim::replay::Replay::load(replays[0]);
+  ASSERT_TRUE(replay) << replay.error();
+  EXPECT_EQ(replay->player, me);
+  EXPECT_EQ(replay->race_time, p.finished);
+  EXPECT_EQ(replay->best_lap, p.best_lap);
+  EXPECT_GT(replay->frames.size(), 100u);
+  EXPECT_TRUE(replay->validate());
+
+  // The ghost lap of the player's best lap.
+  const std::string track = g.tracks[g.race->track].name;
+  const uint32_t car = g.cars[g.settings.car].number;
+  auto ghost = kelv_sim::ghost::Ghost::load(*hiscore::ghost_file(true, track, car));
+  ASSERT_TRUE(ghost) << ghost.error();
+  EXPECT_EQ(ghost->lap_ms, *p.best_lap);
+  EXPECT_FALSE(ghost->samples.empty());
+
+  // The lap and race records.
+  const auto records = hiscore::load_track_records(hiscore::hiscores_dir(true), track, 1);
+  ASSERT_TRUE(records.lap);
+  EXPECT_EQ(records.lap->lap_ms, *p.best_lap);
+  ASSERT_TRUE(records.race);
+  EXPECT_EQ(records.race->race_ms, *p.finished);
+
+  // The next time attack races against that ghost.
+  Game again = sample();
+  again.keep_data = true;
+  again.settings.ghost_car = true;
+  again.kind = GameKind::TimeAttack;
+  ASSERT_TRUE(again.start_race());
+  ASSERT_TRUE(again.race->ghost);
+  EXPECT_EQ(again.race->ghost->lap_ms, *p.best_lap);
+  EXPECT_TRUE(again.race->ghost_recorder);
+  EXPECT_TRUE(again.race->records.lap);
+}
+
+TEST_F(RaceKeep, ReplaysSavedInOneSecondKeepBoth) {
+  kelv_test::TempDir app;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  Game g = sample();
+  g.keep_data = true;
+  g.record_replays = true;
+  g.settings.record_race = true;
+  ASSERT_TRUE(g.start_race());
+  g.set_screen(Screen::Race);
+  for (int i = 0; i < 30; ++i) g.update(FRAME, {});
+  ASSERT_TRUE(g.race->replay_recorder);
+  const auto copy = *g.race->replay_recorder;
+  g.save_replay();
+  g.race->replay_recorder = copy;
+  g.save_replay();
+  const auto replays = files_in(*hiscore::replays_dir(true));
+  ASSERT_EQ(replays.size(), 2u);  // the second did not replace the first
+  for (const auto& f : replays) EXPECT_TRUE(kelv_sim::replay::Replay::load(f)) << f;
+}
+
+TEST_F(RaceKeep, NoReplayFileWithoutRecordRaceOrForASingleFrame) {
+  kelv_test::TempDir app;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  for (const int frames : {1, 30}) {
+    Game g = sample();
+    g.keep_data = true;
+    g.record_replays = true;
+    g.settings.record_race = true;
+    ASSERT_TRUE(g.start_race());
+    g.set_screen(Screen::Race);
+    for (int i = 0; i < frames; ++i) g.update(FRAME, {});
+    if (frames > 1) g.settings.record_race = false;
+    g.save_replay();
+    EXPECT_FALSE(g.race->replay_recorder);
+  }
+  EXPECT_TRUE(files_in(app.path() / "Kelvrun" / "Replays").empty());
+}
+
+TEST(RaceFiles, FreeFileNamesCountOnFromTwo) {
+  kelv_test::TempDir dir;
+  EXPECT_EQ(free_file_name(dir.path(), "Ann-5", ".krr"), dir.path() / "Ann-5.krr");
+  std::ofstream(dir.path() / "Ann-5.krr") << "x";
+  EXPECT_EQ(free_file_name(dir.path(), "Ann-5", ".krr"), dir.path() / "Ann-5-2.krr");
+  std::ofstream(dir.path() / "Ann-5-2.krr") << "x";
+  EXPECT_EQ(free_file_name(dir.path(), "Ann-5", ".krr"), dir.path() / "Ann-5-3.krr");
+  // Only a plain name joins the folder.
+  EXPECT_EQ(join_path(dir.path(), "../up/x.krr"), dir.path() / "x.krr");
+}
+
+TEST(RaceFiles, LeaguePlacesFollowTheGrid) {
+  struct Case {
+    std::vector<std::pair<size_t, size_t>> grid;
+    std::vector<size_t> order;
+    std::vector<kelvrun::league::PlaceValue> want;
+  };
+  const Case cases[] = {
+      {{{4, 0}, {9, 1}, {2, 2}}, {2, 0, 1}, {{4, 2}, {9, 3}, {2, 1}}},
+      {{{4, 0}, {9, 5}}, {0, 1}, {{4, 1}}},  // a car not in the order is left out
+      {{}, {0, 1}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(league_places(c.grid, c.order), c.want);
+}
+
+TEST_F(RaceKeep, LeagueRaceIsAppliedAndSaved) {
+  kelv_test::TempDir app;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  Game g = sample();
+  g.keep_data = true;
+  kelvrun::league::Profile you;
+  g.leagues = kelvrun::league::list_leagues(dir_->path() / "Player" / "League", g.drivers, you);
+  ASSERT_FALSE(g.leagues.empty());
+  g.league_cursor = 0;
+  g.kind = GameKind::LeagueRace;
+  const uint32_t before = g.leagues[0].race_number;
+  race_to_results(g);
+  const auto& lg = g.leagues[0];
+  EXPECT_EQ(lg.race_number, before + 1);
+  EXPECT_GT(lg.season_ms, 0u);
+  EXPECT_GT(lg.season_best_lap, 0u);
+  EXPECT_TRUE(g.league_outcome);
+  EXPECT_FALSE(g.division_results.empty());
+  const auto saved = kelvrun::league::file_path(lg, *kelvrun::league::league_dir(true));
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(fs::exists(*saved));
+}
+
+TEST_F(RaceKeep, RestartPutsTheRaceBackOnTheGridAndExitLeaves) {
+  Game g = sample();
+  ASSERT_TRUE(g.start_race());
+  g.set_screen(Screen::Race);
+  for (int i = 0; i < 60 * 15; ++i) g.update(FRAME, {});
+  ASSERT_GT(g.race->session.race.clock_ms, 0.0);
+  g.set_screen(Screen::Pause);
+  g.restart_race();
+  EXPECT_EQ(g.screen, Screen::Race);
+  ASSERT_TRUE(g.race);
+  EXPECT_EQ(g.race->session.race.clock_ms, 0.0);
+  EXPECT_GT(g.race->session.race.countdown, 11.0f);
+  EXPECT_FALSE(g.race->finish_timer);
+
+  struct Case {
+    uint8_t play_kind;
+    Screen to;
+  };
+  for (const Case c : {Case{0, Screen::Main}, Case{1, Screen::Replays}}) {
+    if (!g.race) {
+      ASSERT_TRUE(g.start_race());
+    }
+    g.set_screen(Screen::Race);
+    g.race->play_kind = c.play_kind;
+    g.exit_race();
+    EXPECT_FALSE(g.race);
+    for (int i = 0; i < 30; ++i) g.update(FRAME, {});
+    EXPECT_EQ(g.screen, c.to);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RaceFiles, SeasonEndNumbersForceTheirOutcomeAndMovie) {
+  using kelvrun::league::SeasonOutcome;
+  struct Case {
+    uint32_t number;
+    std::optional<SeasonOutcome> kind;
+    uint32_t division, movie;
+  };
+  const Case cases[] = {
+      {1, SeasonOutcome::Promoted, 3, 3},
+      {2, SeasonOutcome::Promoted, 2, 4},
+      {3, SeasonOutcome::Promoted, 1, 5},
+      {4, SeasonOutcome::WonLeague, 3, 8},
+      {5, SeasonOutcome::SeasonOver, 3, 6},
+      {6, SeasonOutcome::Relegated, 3, 7},
+      {7, SeasonOutcome::LostFinal, 3, 7},
+      {0, std::nullopt, 0, 0},
+      {8, std::nullopt, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Game g;
+    g.force_season_end(4);  // an earlier forced outcome
+    g.force_season_end(c.number);
+    if (!c.kind) {
+      EXPECT_FALSE(g.forced_outcome) << c.number;
+      EXPECT_FALSE(g.league_outcome) << c.number;
+      EXPECT_TRUE(g.movie_queue.empty()) << c.number;
+      continue;
+    }
+    ASSERT_TRUE(g.league_outcome);
+    EXPECT_EQ(g.league_outcome->kind, *c.kind) << c.number;
+    EXPECT_EQ(g.league_outcome->division, c.division) << c.number;
+    EXPECT_EQ(g.movie_queue, std::vector<uint32_t>{c.movie}) << c.number;
+  }
+}
+
+}  // namespace
