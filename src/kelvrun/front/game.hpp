@@ -557,7 +557,6 @@ struct Game {
   uint8_t demo_action = 0;  // 0 race against, 1 watch
   std::optional<std::string> replays_notice;
   size_t recordings_column = 0;  // 0, 1 the mode items, 2 the demo list
-  std::optional<league::LeagueOutcome> league_outcome;
 
   // One key press, click or pad poll from the window shell.
   void on_key(controls::KeyCode key);
@@ -599,7 +598,6 @@ struct Game {
   void new_league(std::string_view name);
   void delete_league(size_t index);
   void reset_league_name();
-  void save_league();
   std::string random_league_name();
   std::optional<std::filesystem::path> leagues_dir() const;
   // Recordings.
@@ -622,9 +620,6 @@ struct Game {
   void recordings_key(controls::KeyCode key);
   std::optional<std::filesystem::path> demos_dir_in_use() const;
   size_t personal_subtab = 0;  // the RECORDS tab's list: 0 circuits, 1 cars
-  // The two ways out of a race the pause menu offers.
-  void restart_race();
-  void exit_race();
 
   // ---- bindings ----
   void apply_bindings();

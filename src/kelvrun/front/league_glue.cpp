@@ -107,18 +107,6 @@ void Game::new_league(std::string_view name) {
   save_league();
 }
 
-void Game::save_league() {
-  if (league_cursor >= leagues.size()) return;
-  league::League& lg = leagues[league_cursor];
-  const auto dir = leagues_dir();
-  if (!dir) return;
-  if (auto r = league::save(lg, *dir); !r) {
-    fmt::print(stderr, "league {}: {}\n", lg.file, r.error());
-    return;
-  }
-  league::save_last(keep_data, lg.file);
-}
-
 void Game::delete_league(size_t index) {
   if (index >= leagues.size()) return;
   if (const auto dir = leagues_dir()) (void)league::remove(leagues[index], *dir);

@@ -551,27 +551,4 @@ void Game::menu_action(KeyCode key) {
   }
 }
 
-void Game::restart_race() {
-  record_stats(false);
-  if (race) {
-    race->session.race.place_on_grid();
-    if (race->qde_recorder) race->qde_recorder->clear();
-    race->finish_timer.reset();
-    race->message.reset();
-  }
-  reset_hold(*this);
-  screen = Screen::Race;
-}
-
-void Game::exit_race() {
-  const bool watched = race && race->play_kind != 0;
-  save_replay();
-  record_stats(false);
-  race.reset();
-  reset_hold(*this);
-  request_screen(
-      watched || (race_entry && kind == GameKind::Ghostmode) ? Screen::Replays : Screen::Main,
-      std::nullopt);
-}
-
 }  // namespace kelvrun::front
