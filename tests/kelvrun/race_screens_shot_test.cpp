@@ -109,6 +109,9 @@ TEST(RaceScreensShot, RankingsWithTheSamplePlayersTables) {
   EXPECT_GT(p.count(60, 226, 364, 274, orange), 50);
   EXPECT_GT(p.count(440, 296, 520, 318, bright), 20);
   EXPECT_GT(p.count(860, 566, 950, 588, [](auto c) { return c[0] > 60; }), 20) << "tenth row";
+  // The SINGLE RACE tab (the third of four on the 62..1218 strip) is lit.
+  EXPECT_GT(p.count(640, 170, 930, 215, orange), 100);
+  EXPECT_EQ(p.count(100, 170, 600, 215, orange), 0);
 }
 
 TEST(RaceScreensShot, ResultsCursorOnlyInItsRow) {
@@ -118,6 +121,17 @@ TEST(RaceScreensShot, ResultsCursorOnlyInItsRow) {
   // colour bars at x 118 take the drivers' own colours).
   EXPECT_GT(p.count(130, 258, 815, 306, orange), 100);
   EXPECT_EQ(p.count(130, 312, 815, 600, orange), 0);
+  // The table panel's glass is lighter than the dimmed view just below it.
+  auto light = [&](uint32_t y0, uint32_t y1) {
+    long sum = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+      for (uint32_t x = 400; x < 560; ++x) {
+        const auto c = p.at(x, y);
+        sum += c[0] + c[1] + c[2];
+      }
+    return double(sum) / double((y1 - y0) * 160);
+  };
+  EXPECT_GT(light(588, 596), light(606, 614));
 }
 
 TEST(RaceScreensShot, CarDialsAndCards) {

@@ -9,8 +9,14 @@
 #include <numbers>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/info_panels.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/menu_modern/backdrop.hpp"
+#include "kelvrun/menu_modern/cards.hpp"
+#include "kelvrun/menu_modern/compass.hpp"
 #include "kelvrun/menu_modern/disc.hpp"
+#include "kelvrun/menu_modern/frame.hpp"
+#include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
@@ -282,15 +288,42 @@ void draw_dials_and_spec(const Game& g, Batch& batch, const MenuLayout& l) {
 }
 
 void draw(const Game& g, Batch& batch, const MenuLayout& l) {
+  const float s = l.scale;
   const float pulse = 0.5f - 0.5f * std::cos(TWO_PI * g.screen_time / 1.1f);
+  draw_vignette(batch, s, l.width);
+  draw_status_strip(batch, l, g.screen_time, "CAR SELECT // GARAGE BAY 5E", "LIVE",
+                    StatusStripMode::CarSelect);
+  draw_title(batch, s, l.pixel, "car", "88-137:59", std::nullopt);
+  // The face: the classic car picture while no 3D car view is shown.
+  const bool ok = available(g);
+  const uint32_t number = g.settings.car < g.cars.size() ? g.cars[g.settings.car].number : 0;
+  draw_compass(batch, l, fmt::format("car:{}", number));
+  if (!ok) draw_locked_overlay(g, batch, l, l.pixel, 0.55f, locked_text(g));
+  draw_logo_block(batch, l, logo_rect(l), "187-C-35", "CARSCREEN");
+  const auto u = g.unlocked();
+  const std::string name = g.settings.car < g.cars.size() ? upper(g.cars[g.settings.car].name) : "";
+  draw_value_selector(batch, l, name, g.cursor == 0, pulse, g.settings.car == 0,
+                      g.settings.car + 1 >= u.cars);
+  if (!overlay_open(g)) {
+    const bool car_row = g.cursor == 0;
+    const HintItem hints[4] = {{{HintKey::Left, HintKey::Right}, car_row ? "CAR" : "CHANGE"},
+                               {{HintKey::Up, HintKey::Down}, "MOVE"},
+                               {{HintKey::Confirm}, car_row ? "RACE" : "CHANGE"},
+                               {{HintKey::Back}, "BACK"}};
+    const size_t dim[1] = {2};
+    draw_hint_bar(batch, l, g.controls.prompt, hints, 622, 561, 1, 28,
+                  car_row && !ok ? std::span<const size_t>(dim) : std::span<const size_t>());
+  }
   draw_option_cards(g, batch, l, pulse);
   draw_dials_and_spec(g, batch, l);
-  // The version, its right end where "rs0.1" would end from W - 77 px.
-  const float s = l.scale;
-  const Text v{HudFont::Glass, 22, rgb(0x4a5566), 1};
-  v.at_top(batch, l, "0.9.2",
-           l.width - 77 * s + v.advance(batch, l, "rs0.1") - v.advance(batch, l, "0.9.2"),
-           l.centred(0, 683)[1]);
+  {
+    const front::InfoPanel lines = front::car_info_lines(g);
+    std::array<CardColumn, 2> cols;
+    for (size_t i = 0; i < 6; ++i)
+      cols[i / 3][i % 3] = {std::string(lines[i].caption), lines[i].value};
+    draw_race_setting_card(batch, l, l.centred_rect({327, 615, 660, 82}), "RACE SETTINGS", cols);
+  }
+  draw_version(batch, l);
 }
 
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
@@ -298,6 +331,13 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   if (!g.ui) return out;
   const auto canvas = kelvview::ui::Canvas::for_window(width, height);
   const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
+  Batch bg = Batch::with_opacity(*g.ui, canvas, 1);
+  draw_grid_backdrop(bg, l);
+  out.emplace_back(std::move(bg).into_layer());
+  std::vector<GlassCard> cards;
+  for (const Rect& r : card_rects(l, card_count(g))) cards.push_back({r, 12 * l.scale});
+  for (auto& layer : holo_view(g, width, height, std::nullopt, cards, std::nullopt))
+    out.push_back(std::move(layer));
   Batch fg = Batch::with_opacity(*g.ui, canvas, 1);
   draw(g, fg, l);
   out.emplace_back(std::move(fg).into_layer());

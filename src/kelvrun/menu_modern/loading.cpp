@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/menu_modern/frame.hpp"
+#include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
@@ -85,14 +87,6 @@ void draw_corner_glow(Batch& batch, const MenuLayout& l) {
   Mesh& m = screen_text::scratch_mesh();
   m.colour_grid(-80 * s, -110 * s, 560 * s, 360 * s, 28, 18, paint);
   batch.mesh(m);
-}
-
-// The version, its right end where "rs0.1" would end from w - 77 s.
-void draw_version(Batch& batch, const MenuLayout& l) {
-  const float s = l.scale;
-  const Text v{HudFont::Glass, 22, VERSION_GREY, spacing_of(16.0f / 22, 22)};
-  const float x = l.width - 77 * s + v.advance(batch, l, "rs0.1") - v.advance(batch, l, "0.9.2");
-  v.at_top(batch, l, "0.9.2", x, 480 - 37 * s);
 }
 
 void draw_event_card(Batch& batch, const MenuLayout& l, const front::LoadingModel& model) {
@@ -357,6 +351,7 @@ void draw(const front::Game& g, Batch& batch, float px) {
   // One frame's vertices in one allocation (the page draws some 10^5).
   batch.vertices.reserve(batch.vertices.size() + RESERVE_LOADING);
 
+  draw_grid_backdrop(batch, l);
   draw_backdrop_glow(batch, l);
   if (t.shape) {
     const auto& pc = g.settings.player_colour;
@@ -367,10 +362,18 @@ void draw(const front::Game& g, Batch& batch, float px) {
                    l);
   }
   draw_corner_glow(batch, l);
+  draw_status_strip(batch, l, g.screen_time, fmt::format("{} // LOADING // {}", model.kind, t.name),
+                    st.ready ? "READY" : "LOADING", StatusStripMode::None);
+  draw_title(batch, l.scale, l.pixel, "loading", "88-137:90", TitleFit{54, 39});
+  draw_logo_block(batch, l, logo_rect(l), "187-C-90", "LOADINGSCREEN");
   draw_version(batch, l);
   draw_event_card(batch, l, model);
   draw_track_block(batch, l, g, model, t);
   draw_progress(batch, l, model, t, st);
+  if (!st.ready && !overlay_open(g)) {
+    const HintItem cancel{{HintKey::Back}, "CANCEL"};
+    draw_hint_bar(batch, l, g.controls.prompt, {&cancel, 1}, 640, 670, 0.8f, 20, {});
+  }
 }
 
 std::vector<front::ScreenLayer> draw_screen(const front::Game& g, uint32_t width, uint32_t height) {

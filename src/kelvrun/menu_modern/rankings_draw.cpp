@@ -8,7 +8,10 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/menu_modern/backdrop.hpp"
+#include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/geometry.hpp"
+#include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
@@ -281,12 +284,41 @@ void draw_table(const Game& g, Batch& batch, const MenuLayout& l, size_t kind, f
 
 }  // namespace
 
-float key_chip_width(const Game&, const Batch&, float s, const KeyHint&) {
-  return 24 * s;
+namespace {
+
+HintKey hint_key(const KeyHint& h) {
+  if (h.kind == KeyHint::Kind::Left) return HintKey::Left;
+  if (h.kind == KeyHint::Kind::Right) return HintKey::Right;
+  return HintKey(h.hint);
 }
 
-void draw_key_chip(const Game&, Batch& batch, float s, float pixel, const KeyHint& hint, Point c,
+TextStyle glyph_chip_style(float s, Colour tint) {
+  TextStyle st;
+  st.size = 18 * s * kelvview::ui_font::font(HudFont::Glyphs).cap_height / kelvview::ui_font::SRC;
+  st.color = tint;
+  return st;
+}
+
+}  // namespace
+
+float key_chip_width(const Game& g, const Batch& batch, float s, const KeyHint& hint) {
+  if (g.controls.prompt == PromptFamily::Keyboard) return 24 * s;
+  const HintGlyph glyph = hint_glyph(g.controls.prompt, hint_key(hint));
+  const std::string text = utf8_of(glyph.code);
+  return std::max(24 * s, batch.text_width(HudFont::Glyphs, text, glyph_chip_style(s, glyph.tint)));
+}
+
+void draw_key_chip(const Game& g, Batch& batch, float s, float pixel, const KeyHint& hint, Point c,
                    float alpha) {
+  if (g.controls.prompt != PromptFamily::Keyboard) {
+    // The pad glyph in its own tint, centred on the point.
+    const HintGlyph glyph = hint_glyph(g.controls.prompt, hint_key(hint));
+    const std::string text = utf8_of(glyph.code);
+    const TextStyle st = glyph_chip_style(s, with_alpha(glyph.tint, glyph.tint[3] * alpha));
+    const float w = batch.text_width(HudFont::Glyphs, text, st);
+    batch.text(HudFont::Glyphs, text, c[0] - w / 2, c[1] - 9 * s, st);
+    return;
+  }
   Mesh m;
   const float w = 24 * s, h = 20 * s;
   const auto shadow = rounded_rect(c[0] - w / 2, c[1] - h / 2 + 2 * s, w, h, 5 * s);
@@ -356,6 +388,17 @@ void draw_filter_row(const Game& g, Batch& batch, const MenuLayout& l, float x,
 void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
   const float pulse = pulse_of(g);
   tab = std::min<size_t>(tab, 3);
+  draw_vignette(batch, l.scale, l.width);
+  draw_status_strip(batch, l, g.screen_time, fmt::format("MAIN // RANKINGS // {}", KINDS[tab].name),
+                    "LIVE", StatusStripMode::None);
+  draw_title(batch, l.scale, l.pixel, "rankings", "88-137:59", TitleFit{41, 47});
+  draw_logo_block(batch, l, logo_rect(l), "187-C-35", "RANKINGSCREEN");
+  draw_version(batch, l);
+  {
+    std::vector<Tab> tabs;
+    for (const KindInfo& k : KINDS) tabs.push_back({std::string(k.name), k.icon, false});
+    draw_tab_bar(g, batch, l, tabs, tab);
+  }
   if (g.rank_view.kind >= front::RANK_LEAGUE)
     draw_league_cards(g, batch, l, pulse);
   else
@@ -379,6 +422,17 @@ void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
                   diffs, difficulty_place(g.rank_view.difficulty), uses(3));
   draw_dashed_rule(batch, l);
   if (g.rank_table) draw_table(g, batch, l, tab, pulse);
+  if (!overlay_open(g)) {
+    const HintItem hints[5] = {
+        {{HintKey::PrevTab, HintKey::NextTab}, "TYPE"},
+        {{HintKey::Up, HintKey::Down}, tab >= 3 ? "DIVISION" : "TRACK"},
+        {{HintKey::Left, HintKey::Right}, "LAPS"},
+        {{HintKey::LeftTrigger, HintKey::RightTrigger}, "DIFFICULTY"},
+        {{HintKey::Back}, "BACK"},
+    };
+    const auto dims = hint_dims(choices);
+    draw_hint_bar(batch, l, g.controls.prompt, hints, 640, 626, 1, 28, dims);
+  }
 }
 
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
@@ -386,6 +440,13 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   if (!g.ui) return out;
   const auto canvas = kelvview::ui::Canvas::for_window(width, height);
   const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
+  Batch bg = Batch::with_opacity(*g.ui, canvas, 1);
+  draw_grid_backdrop(bg, l);
+  out.emplace_back(std::move(bg).into_layer());
+  std::vector<GlassCard> cards;
+  for (const Rect& r : glass_cards(g, l)) cards.push_back({r, 12 * l.scale});
+  for (auto& layer : holo_view(g, width, height, std::nullopt, cards, std::nullopt))
+    out.push_back(std::move(layer));
   Batch fg = Batch::with_opacity(*g.ui, canvas, 1);
   draw(l, std::min<size_t>(g.rank_view.kind, 3), g, fg);
   out.emplace_back(std::move(fg).into_layer());

@@ -11,7 +11,10 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/disc.hpp"
+#include "kelvrun/menu_modern/frame.hpp"
+#include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
@@ -376,21 +379,6 @@ void draw_records(const Game& g, Batch& batch, const MenuLayout& l, const front:
   (void)tag_text;
 }
 
-std::string_view kind_name(GameKind k) {
-  switch (k) {
-    case GameKind::QuickRace:
-      return "SINGLE RACE";
-    case GameKind::LeagueRace:
-      return "LEAGUE";
-    case GameKind::TimeAttack:
-      return "TIME ATTACK";
-    case GameKind::Knockout:
-      return "KNOCKOUT";
-    default:
-      return "GHOST RACE";
-  }
-}
-
 }  // namespace
 
 void draw(const Game& g, Batch& batch, float px) {
@@ -407,14 +395,36 @@ void draw(const Game& g, Batch& batch, float px) {
   const float pulse = 0.5f - 0.5f * std::cos(TWO_PI * g.screen_time / 1.1f);
   const auto rows = build_rows(g.results, session.race.cars, g, g.kind == GameKind::TimeAttack);
 
-  // The frame's glow in the top-left corner.
+  // The frame.
+  draw_dim_wash(batch, s, l.width, 0.36f, 0.74f, 400);
   {
     const CornerGlowPaint paint{-80 * s, 560 * s, -110 * s, 360 * s};
     Mesh& m = screen_text::scratch_mesh();
     m.colour_grid(-80 * s, -110 * s, 560 * s, 360 * s, 28, 18, paint);
     batch.mesh(m);
   }
-  (void)kind_name;
+  draw_status_strip(batch, l, g.screen_time, status_path(g), "FINISH", StatusStripMode::None);
+  draw_title(batch, s, l.pixel, "results", subtitle(g), std::nullopt);
+  draw_logo_block(batch, l, logo_rect(l), "187-R-12", "RESULTSCREEN");
+  draw_version(batch, l);
+  const auto list = tabs(g);
+  const uint8_t shown = current_tab(g);
+  {
+    static constexpr std::array<std::pair<std::string_view, char32_t>, 5> TABS = {{
+        {"CLASSIFICATION", kelvview::ui_font::icon::LIST_ORDERED},
+        {"LAPS", kelvview::ui_font::icon::TIMER},
+        {"RACE CHART", kelvview::ui_font::icon::ACTIVITY},
+        {"RECORDS", kelvview::ui_font::icon::BAR_CHART},
+        {"LEAGUE", kelvview::ui_font::icon::TROPHY},
+    }};
+    std::vector<Tab> bar;
+    size_t selected = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+      bar.push_back({std::string(TABS[list[i]].first), TABS[list[i]].second, false});
+      if (list[i] == shown) selected = i;
+    }
+    draw_tab_bar(g, batch, l, bar, selected);
+  }
   switch (current_tab(g)) {
     case CLASSIFICATION:
       if (!rows.empty()) draw_classification(g, batch, l, rows, pulse, race_laps);
@@ -431,6 +441,21 @@ void draw(const Game& g, Batch& batch, float px) {
       break;
     default:
       break;
+  }
+  // The hint bar.
+  if (!overlay_open(g)) {
+    std::vector<HintItem> hints;
+    if (list.size() > 1) hints.push_back({{HintKey::PrevTab, HintKey::NextTab}, "TABS"});
+    if (shown == CLASSIFICATION)
+      hints.push_back({{HintKey::Up, HintKey::Down}, "DRIVER"});
+    else if ((shown == LAPS || shown == RACE_CHART) && rows.size() >= 2)
+      hints.push_back({{HintKey::Left, HintKey::Right}, "DRIVER"});
+    const bool standings = g.kind == GameKind::LeagueRace &&
+                           std::find(list.begin(), list.end(), LEAGUE) != list.end() &&
+                           shown != LEAGUE;
+    hints.push_back({{HintKey::Confirm}, standings ? "STANDINGS" : "CONTINUE"});
+    hints.push_back({{HintKey::X}, "WATCH"});
+    draw_hint_bar(batch, l, g.controls.prompt, hints, 640, 626, 1, 28, {});
   }
 }
 
