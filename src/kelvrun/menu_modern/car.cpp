@@ -20,7 +20,6 @@
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
-#include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui_vector/path.hpp"
 
 namespace kelvrun::menu_modern::car {
@@ -51,29 +50,6 @@ uint32_t league_tier(const Game& g) {
   for (size_t i = 0; i < places.size(); ++i)
     if (places[i].human) return i < 2 ? 4 : (i < 10 ? 3 : (i < 18 ? 2 : 1));
   return 1;
-}
-
-// A step arrow 9 px high, its tip on mid_y.
-void step_arrow(Mesh& m, const MenuLayout& l, float x, float mid_y, bool left, bool lit,
-                bool at_end) {
-  const float s = l.scale;
-  const float xs[3] = {left ? 8.0f : 1.0f, left ? 1.5f : 7.5f, left ? 8.0f : 1.0f};
-  const Point pts[3] = {Point{x + xs[0] * s, mid_y - 4.5f * s}, Point{x + xs[1] * s, mid_y},
-                        Point{x + xs[2] * s, mid_y + 4.5f * s}};
-  const float k = at_end ? 0.2f : 1.0f;
-  const Colour line = lit ? G_ORANGE : rgb(0xd8f2ff);
-  if (lit && !at_end)
-    m.glow_stroke(pts, true, std::max(1.6f * s, l.pixel), 4 * s, with_alpha(line, 0.8f));
-  m.fill(pts, {1, 1, 1, 0.14f * k}, l.pixel);
-  m.stroke(pts, true, std::max(1.6f * s, l.pixel), true, with_alpha(line, k), l.pixel);
-}
-
-void icon(Batch& batch, const MenuLayout& l, char32_t code, float x, float y, float size_px,
-          Colour colour) {
-  char buf[4];
-  batch.text(HudFont::Icons, kelvview::ui::encode_utf8(code, buf), x,
-             text_anchor(l.scale, HudFont::Icons, size_px, y, true, size_px),
-             text_style(l, HudFont::Icons, size_px, colour));
 }
 
 }  // namespace
@@ -136,8 +112,10 @@ void draw_option_cards(const Game& g, Batch& batch, const MenuLayout& l, float p
                          focused, 0.3f + 0.2f * pulse);
     if (i <= 2) {
       const bool manual = g.settings.manual;
-      step_arrow(m, l, r.x + 10 * s, r.y + 37 * s, true, focused, i == 1 && !manual);
-      step_arrow(m, l, r.x + 185 * s, r.y + 37 * s, false, focused, i == 1 && manual);
+      draw_step_arrows(m, s, l.pixel, r.x + 10 * s, r.y + 37 * s, true, focused, 1,
+                       i == 1 && !manual);
+      draw_step_arrows(m, s, l.pixel, r.x + 185 * s, r.y + 37 * s, false, focused, 1,
+                       i == 1 && manual);
     } else {
       const bool on = i == 3 ? g.settings.record_race : g.settings.ghost_car;
       draw_checkbox(m, l, r.x + 170 * s, r.y + 10 * s, 22, 6, on, 1);
@@ -168,9 +146,9 @@ void draw_option_cards(const Game& g, Batch& batch, const MenuLayout& l, float p
         glow.glow_fill(circle(c, 5.6f * s), 6 * s, Colour{74.0f / 255, 168.0f / 255, 1, 0.6f * e});
         batch.mesh(glow);
         const float size = 16 * (1 + 0.25f * e) * s;
-        icon(batch, l, VOLUME, c[0] - size / 2, c[1] - size / 2, size / s, rgb(0x8fd0ff));
+        draw_icon(batch, VOLUME, c[0] - size / 2, c[1] - size / 2, size, rgb(0x8fd0ff));
       } else {
-        icon(batch, l, VOLUME, r.x + 176 * s, r.y + 6 * s, 16, G_DIM);
+        draw_icon(batch, VOLUME, r.x + 176 * s, r.y + 6 * s, 16 * s, G_DIM);
       }
     }
     const std::string value = i == 1 ? std::string(g.settings.manual ? "MANUAL" : "AUTOMATIC")

@@ -158,13 +158,7 @@ void draw_track_block(Batch& batch, const MenuLayout& l, const front::Game& g,
 
   // The location line.
   const float L = 418 + box_h + 6;
-  {
-    char buf[4];
-    const auto pin = kelvview::ui::encode_utf8(kelvview::ui_font::icon::MAP_PIN, buf);
-    const TextStyle st = text_style(l, HudFont::Icons, 17, G_DIM);
-    batch.text(HudFont::Icons, pin, x, text_anchor(s, HudFont::Icons, 17, cy(L + 1.5f), true, 17),
-               st);
-  }
+  draw_icon(batch, kelvview::ui_font::icon::MAP_PIN, x, cy(L + 1.5f), 17 * s, G_DIM);
   const Text loc{HudFont::GlassMed, 17, G_TEXT, spacing_of(24.0f / 17, 17)};
   loc.in_box(batch, l, t.location, l.left(87), cy(L), 20);
 

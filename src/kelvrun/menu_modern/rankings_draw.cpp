@@ -36,14 +36,6 @@ float pulse_of(const Game& g) {
   return 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * g.screen_time / 1.1f);
 }
 
-void draw_icon(Batch& batch, const MenuLayout& l, char32_t code, float x, float y, float size,
-               Colour colour) {
-  char buf[4];
-  const auto text = kelvview::ui::encode_utf8(code, buf);
-  batch.text(HudFont::Icons, text, x, text_anchor(l.scale, HudFont::Icons, size, y, true, size),
-             text_style(l, HudFont::Icons, size, colour));
-}
-
 // The best value of a card's best entry for the kind.
 std::string best_value(const hiscore::HiscoreEntry& e, size_t kind) {
   if (kind == 0) return time_text(e.best_lap_ms);
@@ -62,7 +54,7 @@ void draw_league_cards(const Game& g, Batch& batch, const MenuLayout& l, float p
     const front::RankCard* R = card_at(g, i);
     draw_slot_card(batch, l, {62, T, 300, 120}, lit, pulse);
     const Point icon_at = l.centred(75, T + 35);
-    draw_icon(batch, l, kelvview::ui_font::icon::TROPHY, icon_at[0], icon_at[1], 40 * l.scale,
+    draw_icon(batch, kelvview::ui_font::icon::TROPHY, icon_at[0], icon_at[1], 40 * l.scale,
               lit ? G_ORANGE : G_DIM);
     const Point name_at = l.centred(125, T + 15);
     Text{HudFont::Glass, 22, lit ? G_ORANGE : G_TEXT, spacing_of(16.0f / 22, 22)}.at_top(

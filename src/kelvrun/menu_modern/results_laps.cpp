@@ -13,6 +13,7 @@
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui_vector/path.hpp"
 
@@ -239,6 +240,14 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
     hud_glass::draw_card(m, l.glass(), l.centred_rect({722, 228, 496, 372}), 12 * s, 0.11f, 0.03f,
                          0.36f, {10, 26, 0.45f}, 0.35f, false, 0);
     batch.mesh(m);
+  }
+  {
+    MapStyle map;
+    map.centre_x = 825;
+    map.centre_y = 331;
+    map.ring_radius = 84;
+    map.sectors = true;
+    draw_track_map(batch, l, track, map, {});
   }
   head.at_top(batch, l, fmt::format("SECTOR BESTS · {}", upper(track.name)), X(929), Y(245));
   for (size_t j = 0; j < 3; ++j) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvview/ui_vector/path.hpp"
@@ -26,17 +27,6 @@ Colour hex(uint32_t c) {
 std::string chart_time(uint32_t t) {
   if (t >= 60000) return fmt::format("{}:{:02}.{:03}", t / 60000, t / 1000 % 60, t % 1000);
   return fmt::format("{}.{:03}", t / 1000, t % 1000);
-}
-
-// A small step arrow 9 px high with its tip on mid_y.
-void step_arrow(Mesh& m, const MenuLayout& l, float x, float mid_y, bool left, bool at_end) {
-  const float s = l.scale;
-  const float xs[3] = {left ? 8.0f : 1.0f, left ? 1.5f : 7.5f, left ? 8.0f : 1.0f};
-  const Point pts[3] = {Point{x + xs[0] * s, mid_y - 4.5f * s}, Point{x + xs[1] * s, mid_y},
-                        Point{x + xs[2] * s, mid_y + 4.5f * s}};
-  const float k = at_end ? 0.2f : 1.0f;
-  m.fill(pts, {1, 1, 1, 0.14f * k}, l.pixel);
-  m.stroke(pts, true, std::max(1.6f * s, l.pixel), true, with_alpha(rgb(0xd8f2ff), k), l.pixel);
 }
 
 }  // namespace
@@ -132,7 +122,7 @@ void draw_driver_header(Batch& batch, const MenuLayout& l, const ResultRow& row,
   float cx = right_aligned ? x - (total + float(items - 1) * gap) : x;
   Mesh& first = screen_text::scratch_mesh();
   if (arrows) {
-    step_arrow(first, l, cx, mid_y, true, index == 0);
+    draw_step_arrows(first, s, l.pixel, cx, mid_y, true, false, 1, index == 0);
     cx += 9 * s + gap;
   }
   const auto bar = rounded_rect(cx, mid_y - 8 * s, 4 * s, 16 * s, 2 * s);
@@ -146,7 +136,7 @@ void draw_driver_header(Batch& batch, const MenuLayout& l, const ResultRow& row,
   if (row.player) cx += you.in_box(batch, l, "YOU", cx, box, 22) + gap;
   if (arrows) {
     Mesh& last = screen_text::scratch_mesh();
-    step_arrow(last, l, cx, mid_y, false, index + 1 >= count);
+    draw_step_arrows(last, s, l.pixel, cx, mid_y, false, false, 1, index + 1 >= count);
     batch.mesh(last);
   }
 }
