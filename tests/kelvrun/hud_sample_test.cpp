@@ -241,7 +241,9 @@ TEST(HudSample, ArrowsOnlyInTheChaseCamerasAfterTheFlyBy) {
   ASSERT_TRUE(s) << s.error();
   s->proximity.fade.assign(s->race.cars.size(), 1.0f);
   s->cam_mode = kelvview::drive::CamMode::Chase;
-  if (s->in_start_fly_by()) EXPECT_TRUE(kelvrun::hud::proximity_arrows(*s).empty());
+  if (s->in_start_fly_by()) {
+    EXPECT_TRUE(kelvrun::hud::proximity_arrows(*s).empty());
+  }
   for (int f = 0; f < 60 * 13; ++f) s->tick(1.0f / 60);
   ASSERT_FALSE(s->in_start_fly_by());
   struct Case {

@@ -406,7 +406,7 @@ void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
   };
   const auto laps = laps_choices();
   draw_filter_row(g, batch, l, 401, "LAPS",
-                  {KeyHint{KeyHint::Kind::Left}, KeyHint{KeyHint::Kind::Right}}, laps,
+                  {KeyHint{KeyHint::Kind::Left, 0, {}}, KeyHint{KeyHint::Kind::Right, 0, {}}}, laps,
                   g.rank_view.laps, uses(2));
   const auto diffs = difficulty_choices();
   draw_filter_row(g, batch, l, 755, "DIFFICULTY",

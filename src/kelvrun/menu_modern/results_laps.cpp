@@ -86,8 +86,8 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
   const std::vector<uint32_t> none;
   const std::vector<uint32_t>& times = laps ? laps->lap_times : none;
   const size_t n = times.size();
-  const std::optional<uint32_t> best =
-      n ? std::optional<uint32_t>(*std::min_element(times.begin(), times.end())) : std::nullopt;
+  // Only read when a lap row is drawn, so never on an empty list.
+  const uint32_t best = n ? *std::min_element(times.begin(), times.end()) : 0;
   const float h = laps_pitch(n) - 1, pitch = h + 1;
   const size_t fit = size_t(std::floor(ROWS_H / pitch));
   const size_t count = std::min(fit, n);
@@ -127,8 +127,8 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
     const size_t k = first + i + 1;  // lap number
     const uint32_t t = times[k - 1];
     const float top = Y(289 + float(i) * pitch);
-    const bool is_best = best && t == *best;
-    const bool above_best = i > 0 && best && times[k - 2] == *best;
+    const bool is_best = t == best;
+    const bool above_best = i > 0 && times[k - 2] == best;
     draw_table_frame(batch, l, 73, 618, h, top, i > 0, {is_best, false, above_best}, pulse);
     Text{HudFont::Glass, 16, G_TEXT, 0.5f}.in_box(batch, l, fmt::format("{}", k), X(86), top, h);
     const auto& split = laps->sectors.size() >= k ? laps->sectors[k - 1] : std::nullopt;
