@@ -86,8 +86,8 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
   const std::vector<uint32_t> none;
   const std::vector<uint32_t>& times = laps ? laps->lap_times : none;
   const size_t n = times.size();
-  // Only read when a lap row is drawn, so never on an empty list.
-  const uint32_t best = n ? *std::min_element(times.begin(), times.end()) : 0;
+  const bool has_best = n > 0;
+  const uint32_t best_ms = has_best ? *std::min_element(times.begin(), times.end()) : 0;
   const float h = laps_pitch(n) - 1, pitch = h + 1;
   const size_t fit = size_t(std::floor(ROWS_H / pitch));
   const size_t count = std::min(fit, n);
@@ -127,8 +127,8 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
     const size_t k = first + i + 1;  // lap number
     const uint32_t t = times[k - 1];
     const float top = Y(289 + float(i) * pitch);
-    const bool is_best = t == best;
-    const bool above_best = i > 0 && times[k - 2] == best;
+    const bool is_best = t == best_ms;
+    const bool above_best = i > 0 && times[k - 2] == best_ms;
     draw_table_frame(batch, l, 73, 618, h, top, i > 0, {is_best, false, above_best}, pulse);
     Text{HudFont::Glass, 16, G_TEXT, 0.5f}.in_box(batch, l, fmt::format("{}", k), X(86), top, h);
     const auto& split = laps->sectors.size() >= k ? laps->sectors[k - 1] : std::nullopt;
@@ -168,7 +168,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
       batch.mesh(dash);
     } else {
       Text{HudFont::GlassMed, 15, G_DIM, 0.5f}.in_box(batch, l,
-                                                      format_delta(int64_t(t) - int64_t(*best)),
+                                                      format_delta(int64_t(t) - int64_t(best_ms)),
                                                       X(70 + COL_DELTA), top, h, Align::Right);
     }
     if (laps->positions.size() > k)
@@ -225,11 +225,11 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
         sentence = fmt::format(
             "{} THE FASTEST LAP OF THE RACE",
             row.player ? std::string("YOU HOLD") : fmt::format("{} HOLDS", upper(row.name)));
-      else if (best)
+      else if (has_best)
         sentence =
             fmt::format("{} BEST LAP: {} ON THE FASTEST",
                         row.player ? std::string("YOUR") : fmt::format("{}'S", upper(row.name)),
-                        format_delta(int64_t(*best) - int64_t(fastest)));
+                        format_delta(int64_t(best_ms) - int64_t(fastest)));
       if (!sentence.empty()) head.at_top(batch, l, sentence, X(85), Y(565));
     }
   }
@@ -275,7 +275,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
     Text{HudFont::GlassMed, 11, with_alpha(G_DIM, 0.75f), 1}.at_top(
         batch, l,
         fmt::format("{} ON THE BEST LAP · THE THREE BEST SECTORS",
-                    format_delta(int64_t(theo) - int64_t(*best))),
+                    format_delta(int64_t(theo) - int64_t(best_ms))),
         X(929), Y(421));
   if (n > 0) {
     Mesh& m = screen_text::scratch_mesh();
