@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "kelvview/procgen/fill/builder.hpp"
+#include "kelvview/procgen/water/water.hpp"
 
 namespace kelvview::scene {
 
@@ -20,6 +21,14 @@ const SceneHooks& default_hooks() {
     h.load_fill = procgen::fill::load_for_track;
     h.build_fill = [](const WorldFill& fill, const Scene& scene) {
       return procgen::fill::build_for_scene(fill, scene);
+    };
+    h.build_water = [](const WorldFill& fill, const Scene& scene) {
+      const procgen::water::World world{.world = scene.world,
+                                        .world_tri_texture = scene.world_tri_texture,
+                                        .texture_names = scene.world_texture_names};
+      procgen::water::WaterMeshes m = procgen::water::build(fill.water, world);
+      return WaterBuild{std::move(m.surface), std::move(m.rows),
+                        std::vector<bool>(m.taken.begin(), m.taken.end()), std::move(m.bed)};
     };
     return h;
   }();
