@@ -7,9 +7,8 @@
 #include <fstream>
 
 #include "kelvrun/front/game.hpp"
-#include "sample_game.hpp"
 #include "scoped_env.hpp"
-#include "support/temp_dir.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -20,18 +19,10 @@ namespace {
 
 constexpr float FRAME = 1.0f / 60.0f;
 
-class RaceKeep : public ::testing::Test {
+class RaceKeep : public kelv_test::SampleGameSuite {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new kelv_test::TempDir;
-    ASSERT_TRUE(kelv_sample::write_sample_game(dir_->path()));
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   static Game sample() {
-    Game g = Game::load(dir_->path());
+    Game g = Game::load(game_dir());
     g.settings.laps = 1;
     g.settings.player_name = "Ann";
     g.autopilot = true;
@@ -68,9 +59,7 @@ class RaceKeep : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  static kelv_test::TempDir* dir_;
 };
-kelv_test::TempDir* RaceKeep::dir_ = nullptr;
 
 TEST_F(RaceKeep, TimeAttackKeepsReplayGhostAndRecords) {
   kelv_test::TempDir app;
@@ -208,7 +197,7 @@ TEST_F(RaceKeep, LeagueRaceIsAppliedAndSaved) {
   Game g = sample();
   g.keep_data = true;
   kelvrun::league::Profile you;
-  g.leagues = kelvrun::league::list_leagues(dir_->path() / "Player" / "League", g.drivers, you);
+  g.leagues = kelvrun::league::list_leagues(game_dir() / "Player" / "League", g.drivers, you);
   ASSERT_FALSE(g.leagues.empty());
   g.league_cursor = 0;
   g.kind = GameKind::LeagueRace;

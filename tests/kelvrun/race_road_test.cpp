@@ -6,9 +6,8 @@
 #include <thread>
 
 #include "kelvrun/front/game.hpp"
-#include "sample_game.hpp"
 #include "scoped_env.hpp"
-#include "support/temp_dir.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -18,18 +17,10 @@ namespace {
 
 constexpr float FRAME = 1.0f / 60.0f;
 
-class RaceRoad : public ::testing::Test {
+class RaceRoad : public kelv_test::SampleGameSuite {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new kelv_test::TempDir;
-    ASSERT_TRUE(kelv_sample::write_sample_game(dir_->path()));
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   static Game sample() {
-    Game g = Game::load(dir_->path());
+    Game g = Game::load(game_dir());
     g.settings.laps = 1;
     return g;
   }
@@ -60,9 +51,7 @@ class RaceRoad : public ::testing::Test {
                               .progress = std::make_shared<kelvview::loading::LoadProgress>()});
     return std::move(tx);
   }
-  static kelv_test::TempDir* dir_;
 };
-kelv_test::TempDir* RaceRoad::dir_ = nullptr;
 
 TEST_F(RaceRoad, NoLoadGivesNoProgress) {
   Game g;

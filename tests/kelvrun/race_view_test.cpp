@@ -9,8 +9,7 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
-#include "sample_game.hpp"
-#include "support/temp_dir.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -20,25 +19,15 @@ namespace {
 
 constexpr float FRAME = 1.0f / 60.0f;
 
-class RaceView : public ::testing::Test {
+class RaceView : public kelv_test::SampleGameSuite {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new kelv_test::TempDir;
-    ASSERT_TRUE(kelv_sample::write_sample_game(dir_->path()));
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   static Game sample() {
-    Game g = Game::load(dir_->path());
+    Game g = Game::load(game_dir());
     g.settings.laps = 1;
     g.demo_mode = true;
     return g;
   }
-  static kelv_test::TempDir* dir_;
 };
-kelv_test::TempDir* RaceView::dir_ = nullptr;
 
 TEST_F(RaceView, LoadedSceneGoesUpInSlicesThenTheRaceIsEntered) {
   Game g = sample();

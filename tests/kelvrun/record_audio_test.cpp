@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "kelvrun/record_audio.hpp"
-#include "sample_game.hpp"
 #include "support/run_process.hpp"
+#include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -16,12 +16,7 @@ using kelvrun::main::to_pcm16;
 
 namespace {
 
-const fs::path& sample_game() {
-  static const kelv_test::TempDir dir;
-  static const bool written = kelv_sample::write_sample_game(dir.path()).has_value();
-  EXPECT_TRUE(written);
-  return dir.path();
-}
+const fs::path& sample_game() { return kelv_test::sample_game_dir(); }
 
 TEST(RecordAudio, BlocksAndSamples) {
   // The sixtieth as a 32-bit float is slightly above 1/60: whole seconds

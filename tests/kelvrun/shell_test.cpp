@@ -19,9 +19,9 @@
 #include "kelvrun/shell/pacing.hpp"
 #include "kelvrun/shell/shell.hpp"
 #include "kelvview/ui/image.hpp"
-#include "sample_game.hpp"
 #include "scoped_env.hpp"
 #include "support/run_process.hpp"
+#include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
 
 // Present in sanitizer builds only: the window GL driver leaks a few
@@ -38,12 +38,7 @@ using kelvrun::shell::VideoMode;
 
 namespace {
 
-const fs::path& sample_game() {
-  static const kelv_test::TempDir dir;
-  static const bool written = kelv_sample::write_sample_game(dir.path()).has_value();
-  EXPECT_TRUE(written);
-  return dir.path();
-}
+const fs::path& sample_game() { return kelv_test::sample_game_dir(); }
 
 // ---- pacing and wheel ----
 

@@ -8,8 +8,8 @@
 
 #include "kelvrun/shot.hpp"
 #include "kelvview/ui/image.hpp"
-#include "sample_game.hpp"
 #include "support/run_process.hpp"
+#include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -18,12 +18,7 @@ using kelvrun::main::bench_figures;
 
 namespace {
 
-const fs::path& sample_game() {
-  static const kelv_test::TempDir dir;
-  static const bool written = kelv_sample::write_sample_game(dir.path()).has_value();
-  EXPECT_TRUE(written);
-  return dir.path();
-}
+const fs::path& sample_game() { return kelv_test::sample_game_dir(); }
 
 std::vector<uint8_t> pixels(const fs::path& png) {
   const std::string bytes = kelv_test::slurp(png);

@@ -8,9 +8,9 @@
 
 #include "kelvrun/shot.hpp"
 #include "kelvview/ui/image.hpp"
-#include "sample_game.hpp"
 #include "scoped_env.hpp"
 #include "support/run_process.hpp"
+#include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -21,17 +21,7 @@ using kelvrun::main::Options;
 
 namespace {
 
-const fs::path& sample_game() {
-  // Written once per process and removed when it exits.
-  static const kelv_test::TempDir dir;
-  static const bool written = [] {
-    auto ok = kelv_sample::write_sample_game(dir.path());
-    EXPECT_TRUE(ok) << ok.error();
-    return bool(ok);
-  }();
-  (void)written;
-  return dir.path();
-}
+const fs::path& sample_game() { return kelv_test::sample_game_dir(); }
 
 struct Picture {
   uint32_t w = 0, h = 0;
