@@ -180,9 +180,7 @@ uint64_t step_count(float seconds) {
 }
 
 std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
-  if ((is_racing_screen(screen) && screen != Screen::Race && screen != Screen::Results) ||
-      screen == Screen::Analysis)
-    return fmt::format("--shot {}", SCREEN_NAMES[size_t(screen)]);
+  if (screen == Screen::Analysis) return fmt::format("--shot {}", SCREEN_NAMES[size_t(screen)]);
   const std::pair<const char*, bool> given[] = {
       {"--attract", o.attract},
       {"--knockout", o.knockout},
@@ -260,7 +258,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--menu-style", bool(o.menu_style)},
       {"--menu-picture", bool(o.menu_picture)},
       {"--leave-time", bool(o.leave_time)},
-      {"--pause-hold", bool(o.pause_hold)},
       {"--car-a", bool(o.car_a)},
       {"--car-b", bool(o.car_b)},
       {"--analysis-drop", bool(o.analysis_drop)},
@@ -318,6 +315,13 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     // 5.9
     fmt::print("screen after {:.0f} s: {}\n", t, SCREEN_VALUE_NAMES[size_t(g.screen)]);
     std::fflush(stdout);
+    // The pause menu and its tabs, reached as the player does.
+    if (screen != Screen::Race && screen != Screen::Results && g.screen == Screen::Race) {
+      g.on_key(controls::KeyCode::Escape);
+      for (int guard = 0; guard < 8 && g.screen != screen && g.screen != Screen::Race; ++guard)
+        g.switch_pause_tab(true);
+      if (g.screen != screen) g.set_screen(screen);
+    }
   } else {
     // 5. A menu screen, requested like a player's move; the menu time of
     // the tail lets its fade run.
@@ -331,6 +335,8 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   if (o.confirm_exit) g.on_key(controls::KeyCode::Escape);
   for (uint64_t i = 0, n = step_count(o.menu_time); i < n; ++i)
     if (g.screen != Screen::Loading && g.screen != Screen::Race) g.update(SHOT_STEP, none);
+  // The hold of the pause menu's RESTART and EXIT cards, as a fraction.
+  if (o.pause_hold) g.hold_progress = *o.pause_hold;
   gpu.shot_time = o.sim_seconds;
   shell::front_calls::prepare_render(g, gpu);
   if (o.mode_dissolve) shot_dissolve(g, gpu, o.width, o.height, *o.mode_dissolve);

@@ -115,7 +115,8 @@ TEST(Shot, FailuresWriteNoPicture) {
     std::string err;  // empty: any message
   };
   const Case cases[] = {
-      {{"--shot", "pause", png.string()}, "--shot pause is not available in this build yet\n"},
+      {{"--shot", "analysis", png.string()},
+       "--shot analysis is not available in this build yet\n"},
       {{"--shot", "main", png.string(), "--colour-grade"},
        "--colour-grade is not available in this build yet\n"},
       // Beyond every adapter's texture limit, yet small enough for memory.
@@ -148,8 +149,8 @@ TEST(Shot, OptionsNotConnectedYetAreNamed) {
        std::nullopt},
       {[](Options&) {}, Screen::Race, std::nullopt},
       {[](Options&) {}, Screen::Results, std::nullopt},
-      {[](Options&) {}, Screen::Pause, "--shot pause"},
-      {[](Options&) {}, Screen::PauseCam, "--shot pausecam"},
+      {[](Options&) {}, Screen::Pause, std::nullopt},
+      {[](Options& o) { o.pause_hold = 0.5f; }, Screen::PauseCam, std::nullopt},
       {[](Options&) {}, Screen::Analysis, "--shot analysis"},
       {[](Options& o) { o.keep_display = true; }, Screen::Main, "--keep-display"},
       {[](Options& o) { o.hud_opts.scale = 50; }, Screen::Race, std::nullopt},

@@ -8,10 +8,13 @@
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/menu_modern/car.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
+#include "kelvrun/menu_modern/options_screens.hpp"
+#include "kelvrun/menu_modern/pause_layout.hpp"
+#include "kelvrun/menu_modern/pause_menu.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/results.hpp"
-#include "kelvview/drive/session.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
+#include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
 
@@ -83,6 +86,12 @@ std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height
   RaceViewLayer view;
   view.frame = kelvview::drive::camera_shake(session.view(
       session.race_view_pose(), game.settings.skid_marks, game.settings.view.detailed_skids));
+  // The modern pause screen's glass cards frost the race picture behind them.
+  if (game.screen != Screen::Race && game.modern_menus()) {
+    const menu_modern::PauseGlass glass = menu_modern::pause_layout(game, width, height);
+    view.frame.frost.cards.assign(glass.cards.begin(), glass.cards.begin() + glass.count);
+    view.frame.frost.radius = glass.radius;
+  }
   out.emplace_back(std::move(view));
   const kelvview::ui::Canvas hud_canvas = kelvview::ui::Canvas::for_window(width, height);
   // The rear-view mirror, unless the player looks back or the start fly-by runs.
@@ -103,7 +112,13 @@ std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height
     hud::draw(game, session, hud_batch, paused, fit > 0 ? 1 / fit : 1.0f);
     out.emplace_back(std::move(hud_batch).into_layer());
   }
-  // The pause pages over the race follow here.
+  // The modern pause menu and its settings tabs over the frozen race.
+  if (game.ui && paused && game.modern_menus()) {
+    Batch batch = Batch::with_opacity(*game.ui, hud_canvas, 1);
+    menu_modern::draw_pause(game, batch, menu_modern::MenuLayout::for_window(width, height),
+                            session);
+    out.emplace_back(std::move(batch).into_layer());
+  }
   return out;
 }
 
@@ -132,6 +147,10 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
         return draw_dial_hub(game, width, height);
       case Screen::Track:
         return menu_modern::draw_track_select(game, width, height);
+      case Screen::Graphics:
+        return menu_modern::draw_graphics_options(game, width, height);
+      case Screen::Controls:
+        return menu_modern::draw_controls_options(game, width, height);
       default:
         return {};
     }
