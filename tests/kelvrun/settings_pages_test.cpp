@@ -13,8 +13,7 @@
 #include "kelvrun/menu_modern/pause_settings.hpp"
 #include "kelvrun/menu_modern/row_controls.hpp"
 #include "kelvrun/menu_modern/text.hpp"
-#include "sample_game.hpp"
-#include "support/temp_dir.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::menu_modern;
 using namespace kelvrun::menu_modern::pause_settings;
@@ -38,10 +37,8 @@ Batch batch() {
 
 // The sample game loaded once; each test starts from a copy.
 Game sample() {
-  static kelv_test::TempDir dir;
   static const Game* g = [] {
-    EXPECT_TRUE(kelv_sample::write_sample_game(dir.path()));
-    auto* game = new Game(Game::load(dir.path()));
+    auto* game = new Game(Game::load(kelv_test::sample_game_dir()));
     game->settings.view.graphics_mode = GraphicsMode::Remaster;
     game->settings.view.modern_menu = true;
     return game;
