@@ -121,7 +121,7 @@ TEST(SceneCars, WorkerCounts) {
 TEST(SceneCars, EveryJobRunsOnceInJobOrder) {
   for (const unsigned parallelism : {1u, 8u}) {
     std::vector<BodyJob> jobs(5);
-    for (size_t i = 0; i < jobs.size(); ++i) jobs[i].drop = float(i);
+    for (size_t i = 0; i < jobs.size(); ++i) jobs[i].tyre_radius = float(i);
     std::atomic<int> runs{0};
     std::mutex m;
     std::set<std::thread::id> threads;
@@ -134,15 +134,15 @@ TEST(SceneCars, EveryJobRunsOnceInJobOrder) {
             threads.insert(std::this_thread::get_id());
           }
           GeneratedBody b;
-          b.mesh.resize(size_t(j.drop) * 3);
+          b.vertices.resize(size_t(j.tyre_radius) * 3);
           return b;
         },
         parallelism);
     EXPECT_EQ(runs, 5);
     ASSERT_EQ(out.size(), 5u);
     for (size_t i = 0; i < out.size(); ++i) {
-      EXPECT_EQ(out[i].first.drop, float(i));
-      EXPECT_EQ(out[i].second.mesh.size(), i * 3);
+      EXPECT_EQ(out[i].first.tyre_radius, float(i));
+      EXPECT_EQ(out[i].second.vertices.size(), i * 3);
     }
     if (parallelism == 1)
       EXPECT_EQ(threads, (std::set{std::this_thread::get_id()}));
@@ -164,15 +164,15 @@ TEST(SceneCars, GeneratedLampsReplaceTheirClassicHalos) {
   a.texture = 4;
   s.car_halos[0] = {a, b};
   BodyJob job;
-  job.drop = 0.5f;
-  job.lamp_segments = {{Vec3{1, 2, 3}, Vec3{1.5f, 2, 3}},
-                       {Vec3{-1, 2, 3}, Vec3{-1.5f, 2, 3}},
-                       {Vec3{9, 9, 9}, Vec3{9, 9, 9}}};
+  job.recipe.drop = 0.5f;
+  job.model_halos = {{Vec3{1, 2, 3}, Vec3{1.5f, 2, 3}},
+                     {Vec3{-1, 2, 3}, Vec3{-1.5f, 2, 3}},
+                     {Vec3{9, 9, 9}, Vec3{9, 9, 9}}};
   GeneratedBody body;
-  body.mesh.resize(6);
-  body.lamps = {{0, {Vec3{1, 2.5f, 3.5f}, Vec3{1.5f, 2.5f, 3.5f}}, 0.25f, 3},
-                {1, {Vec3{-1, 2.5f, 3.5f}, Vec3{-1.5f, 2.5f, 3.5f}}, 0.5f, 4},
-                {2, {Vec3{}, Vec3{}}, 1, 5}};  // matches no halo: adds none
+  body.vertices.resize(6);
+  body.lights = {{0, {Vec3{1, 2.5f, 3.5f}, Vec3{1.5f, 2.5f, 3.5f}}, 0.25f, 3},
+                 {1, {Vec3{-1, 2.5f, 3.5f}, Vec3{-1.5f, 2.5f, 3.5f}}, 0.5f, 4},
+                 {2, {Vec3{}, Vec3{}}, 1, 5}};  // matches no halo: adds none
   finish_generated_body(s, 0, job, body);
   const auto& h = s.car_generated_halos[0];
   ASSERT_EQ(h.size(), 4u);

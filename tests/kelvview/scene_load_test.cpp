@@ -273,16 +273,17 @@ TEST(SceneLoad, GeneratedBodiesAndRemasterSteps) {
   // Cars 1 and 3 have body recipes; the body of car 3 names its classic lamp.
   hooks.body_job = [](const std::filesystem::path&, uint32_t car) {
     BodyJob job;
-    job.drop = 0.1f;
-    job.lamp_segments = {{Vec3{0.5f, 0.6f, 2}, Vec3{0.7f, 0.6f, 2}}};
-    if (car == 3) job.fixes = BodyJob::FixSummary{{"old"}, 3, 2};
-    return job;
+    job.recipe.drop = 0.1f;
+    job.model_halos = {{Vec3{0.5f, 0.6f, 2}, Vec3{0.7f, 0.6f, 2}}};
+    if (car == 3) job.fixes.resize(3);
+    return std::optional(job);
   };
   hooks.run_body_job = [](BodyJob& job) {
     GeneratedBody b;
-    if (job.fixes) {
-      b.mesh.assign(12, Vertex{});
-      b.lamps = {{0, {Vec3{0.5f, 0.7f, 2.1f}, Vec3{0.7f, 0.7f, 2.1f}}, 0.5f, 7}};
+    if (!job.fixes.empty()) {
+      job.fix_report = kelvview::procgen::FixReport{{kelvview::procgen::BodyFix{}}, 3, 2};
+      b.vertices.assign(12, Vertex{});
+      b.lights = {{0, {Vec3{0.5f, 0.7f, 2.1f}, Vec3{0.7f, 0.7f, 2.1f}}, 0.5f, 7}};
     }
     return b;
   };

@@ -14,6 +14,8 @@
 #include "kelv-data/num.hpp"
 #include "kelv-sim/car.hpp"
 #include "kelv-sim/world.hpp"
+#include "kelvview/procgen/bodyfile.hpp"
+#include "kelvview/procgen/bodyfix.hpp"
 #include "kelvview/scene/lamps.hpp"
 #include "kelvview/scene/object_mesh.hpp"
 #include "kelvview/scene/sheet_values.hpp"
@@ -224,6 +226,8 @@ kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_
   if (!model) return std::unexpected(fmt::format("{}: {}", *stem, model.error()));
 
   CarBuild out;
+  // 3: the colour tags, before any repaint.
+  const std::vector<Rgb> tags = polygon_colours(model->polygons);
   // 4: the player's paint and finishes.
   const auto finishes = apply_paint(*model, *sheet, paint);
   // 5: halos, one look per Halo line of the car sheet.
@@ -265,23 +269,30 @@ kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_
     out.levels[level - 1] = car_part_meshes(brightness, tron, textures, containers, *lod,
                                             lod_finishes ? &*lod_finishes : nullptr);
   }
+  // 10: the body job, when the car has a recipe.
+  if (auto recipe = procgen::bodyfile::load(root, car)) {
+    auto fixes = procgen::bodyfix::load(root, car);
+    out.job = make_body_job(std::move(*recipe), std::move(fixes), *model, tags,
+                            finishes ? &*finishes : nullptr, out.hubs.hubs, out.hubs.radius,
+                            brightness, textures, containers);
+  }
   // 11: the label.
   out.label = fmt::format("car{:02} '{}'", car, joined_values(*sheet, "CarName"));
   return out;
 }
 
 void finish_generated_body(Scene& scene, size_t car, const BodyJob& job, GeneratedBody body) {
-  const float d = job.drop;
+  const float d = job.recipe.drop;
   std::vector<Halo> list = scene.car_halos[CAR_MESHES * car];
   for (Halo& h : list) {
     h.p0[1] -= d;
     h.p1[1] -= d;
   }
   const auto lowered = [d](const Vec3& p) { return Vec3{p[0], p[1] - d, -p[2]}; };
-  for (const BodyLamp& lamp : body.lamps) {
-    if (lamp.segment >= job.lamp_segments.size()) stop("generated lamp names no lamp segment");
-    const Vec3 s0 = lowered(job.lamp_segments[lamp.segment][0]);
-    const Vec3 s1 = lowered(job.lamp_segments[lamp.segment][1]);
+  for (const procgen::lamps::LampLight& lamp : body.lights) {
+    if (lamp.segment >= job.model_halos.size()) stop("generated lamp names no lamp segment");
+    const Vec3 s0 = lowered(job.model_halos[lamp.segment][0]);
+    const Vec3 s1 = lowered(job.model_halos[lamp.segment][1]);
     const auto match = std::find_if(list.begin(), list.end(),
                                     [&](const Halo& h) { return h.p0 == s0 && h.p1 == s1; });
     if (match == list.end()) continue;
@@ -297,7 +308,7 @@ void finish_generated_body(Scene& scene, size_t car, const BodyJob& job, Generat
   // The recipe's warps move the copied classic halos with the body; the
   // body shaping passes supply the profile evaluation that step needs.
   scene.car_generated_halos[CAR_MESHES * car] = std::move(list);
-  scene.car_generated[CAR_MESHES * car] = std::move(body.mesh);
+  scene.car_generated[CAR_MESHES * car] = std::move(body.vertices);
 }
 
 }  // namespace kelvview::scene

@@ -21,6 +21,7 @@
 #include "kelv-data/pdi.hpp"
 #include "kelv-data/sheet.hpp"
 #include "kelvview/render/vertex.hpp"
+#include "kelvview/scene/body_job.hpp"
 #include "kelvview/scene/car_model.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "kelvview/scene/textures.hpp"
@@ -84,40 +85,6 @@ std::vector<std::optional<uint32_t>> texture_names(const kelv_data::Sheet& sheet
 std::vector<Halo> render_halos(std::span<const kelv_data::myo::Halo> records,
                                std::span<const std::optional<uint32_t>> looks);
 
-// What the scene reads of one car's body-generation job. The generator fills
-// the rest; the scene only moves the job into a slot and back.
-struct BodyJob {
-  float centre_x = 0;  // the body generator's shift of the body in x, m
-  float drop = 0;      // how far it lowers the generated body, m
-  // The classic lamp segments (file coordinates) the generated lamps name.
-  std::vector<std::array<Vec3, 2>> lamp_segments;
-  struct Warp {
-    // Profiles across |x|, along y and along z: (x, y) points sorted by x.
-    std::array<std::vector<std::array<float, 2>>, 3> profiles;
-    Vec3 displacement{};
-  };
-  std::vector<Warp> warps;
-  struct FixSummary {
-    std::vector<std::string> stale;  // names of the fixes that no longer apply
-    uint64_t fixes = 0;              // in the car's fix file
-    uint64_t applied = 0;
-  };
-  std::optional<FixSummary> fixes;
-};
-
-// A generated lamp that takes the place of a classic lamp segment.
-struct BodyLamp {
-  uint64_t segment = 0;        // index into BodyJob::lamp_segments
-  std::array<Vec3, 2> ends{};  // file coordinates
-  float value = 0;
-  uint16_t number = 0;
-};
-
-struct GeneratedBody {
-  std::vector<Vertex> mesh;
-  std::vector<BodyLamp> lamps;
-};
-
 using BodyRunFn = std::function<GeneratedBody(BodyJob&)>;
 
 // Workers for a number of jobs: 3 capped by the jobs when the platform cannot
@@ -146,7 +113,8 @@ struct CarBuild {
 };
 
 // Builds one car from "Game/car{:02}.car" and its models; its halos go to
-// `halos`. Fails with the sheet's error, "config key FileName missing", the
+// `halos`. A car with a body recipe (procgen::bodyfile::load) gets its body
+// job, with the car's hand fixes. Fails with the sheet's error, "config key FileName missing", the
 // model file's read error or "{stem}: {error}".
 kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_t car,
                                       SceneTextures& textures,
@@ -155,8 +123,9 @@ kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_
                                       std::vector<Halo>& halos);
 
 // Installs a generated body's mesh and halos in car i's entries: the classic
-// body halos lowered by the drop, each generated lamp turning its classic halo
-// into kind 2 and adding a kind-1 halo at the lamp's ends.
+// body halos lowered by the recipe's drop, each generated light turning the
+// classic halo of its model halo segment into kind 2 and adding a kind-1 halo
+// at the light's ends.
 void finish_generated_body(Scene& scene, size_t car, const BodyJob& job, GeneratedBody body);
 
 }  // namespace kelvview::scene

@@ -76,7 +76,7 @@ struct SceneHooks {
   // Runs after the last layer was added: the pack of the set's entries.
   std::function<TexturePack(const SceneTextures&)> texture_pack;
   std::function<std::optional<ImportedCar>(const ImportInput&)> imported_car;
-  // The body-generation job of a car that has a body recipe, or none.
+  // When set, the car's body-generation job in place of the car build's.
   std::function<std::optional<BodyJob>(const std::filesystem::path&, uint32_t)> body_job;
   BodyRunFn run_body_job;
   // The platform's parallelism for the body workers (0: unknown).

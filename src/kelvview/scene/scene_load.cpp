@@ -30,6 +30,7 @@
 #include "kelv-data/num.hpp"
 #include "kelv-data/tga.hpp"
 #include "kelv-sim/props.hpp"
+#include "kelvview/procgen/bodyfix.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/ground_grid.hpp"
 #include "kelvview/scene/hooks.hpp"
@@ -271,7 +272,7 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
   }
   scene.car_imports.push_back(imported ? std::optional(imported->report) : std::nullopt);
 
-  if (!built->job && hooks.body_job) built->job = hooks.body_job(root, car);
+  if (hooks.body_job) built->job = hooks.body_job(root, car);
   std::vector<Halo> generated_halos;
   std::string line = built->label;
   if (imported && !imported->body.empty()) {
@@ -321,23 +322,21 @@ void finish_bodies(Scene& scene, CarsStep& step, const SceneHooks& hooks) {
   for (size_t j = 0; j < results.size(); ++j) {
     auto& [job, body] = results[j];
     const size_t car = step.job_cars[j];
-    if (!body.mesh.empty()) {
+    if (!body.vertices.empty()) {
       std::string fix;
-      if (job.fixes && job.fixes->fixes > 0) {
-        fix = job.fixes->stale.empty()
-                  ? fmt::format(", fixes {} of {}", job.fixes->applied, job.fixes->fixes)
-                  : fmt::format(", fixes {} of {}, {} stale", job.fixes->applied, job.fixes->fixes,
-                                job.fixes->stale.size());
-      }
-      if (job.fixes)
-        for (const std::string& s : job.fixes->stale)
-          std::fputs(fmt::format("{}: stale body fix {}\n", scene.car_labels[car], s).c_str(),
+      if (job.fix_report && !job.fixes.empty())
+        fix = ", " + procgen::bodyfix::text(*job.fix_report);
+      if (job.fix_report)
+        for (const procgen::BodyFix& s : job.fix_report->stale)
+          std::fputs(fmt::format("{}: stale body fix {}\n", scene.car_labels[car],
+                                 procgen::bodyfix::text(s))
+                         .c_str(),
                      stderr);
       uint64_t wheel_tris = 0;
       for (size_t w = 1; w < CAR_MESHES; ++w)
         wheel_tris += tris(scene.car_generated[CAR_MESHES * car + w]);
       step.lines[car] = fmt::format("{} (generated body {} tris, wheels {}{})",
-                                    scene.car_labels[car], tris(body.mesh), wheel_tris, fix);
+                                    scene.car_labels[car], tris(body.vertices), wheel_tris, fix);
     }
     finish_generated_body(scene, car, job, std::move(body));
   }

@@ -1,0 +1,206 @@
+// Body jobs: the cage made from a classic model, duplicate faces, and the
+// jobs the car build makes for the sample game's cars.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "kelvview/scene/cars.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using namespace kelvview::scene;
+using kelv_data::myo::Myo;
+using kelv_data::myo::MyoPoly;
+
+CagePoly face(std::vector<Vec3> pts) {
+  CagePoly f;
+  f.points = std::move(pts);
+  f.colours.assign(f.points.size(), {1, 1, 1, 1});
+  f.uvs.assign(f.points.size(), {0, 0});
+  return f;
+}
+
+TEST(BodyJobCage, DuplicateFaces) {
+  const Vec3 a{0, 0, 0}, b{1, 0, 0}, c{1, 1, 0}, d{0, 1, 0};
+  struct Case {
+    const char* what;
+    std::vector<CagePoly> cage;
+    std::vector<size_t> kept;  // indexes of the faces that stay
+  };
+  const Case cases[] = {
+      {"same loop from another corner", {face({a, b, c, d}), face({c, d, a, b})}, {0}},
+      {"back face stays", {face({a, b, c}), face({c, b, a})}, {0, 1}},
+      {"same millimetre", {face({{0.0001f, 0, 0}, b, c}), face({{0.0004f, 0, 0}, b, c})}, {0}},
+      {"next millimetre", {face({{0.0004f, 0, 0}, b, c}), face({{0.0006f, 0, 0}, b, c})}, {0, 1}},
+      {"order kept",
+       {face({a, b, c}), face({b, c, d}), face({b, c, a}), face({a, c, d}), face({c, d, b})},
+       {0, 1, 3}},
+  };
+  for (const Case& t : cases) {
+    auto cage = t.cage;
+    for (size_t i = 0; i < cage.size(); ++i) cage[i].env = float(i);
+    dedup_faces(cage);
+    std::vector<size_t> kept;
+    for (const CagePoly& f : cage) kept.push_back(size_t(f.env));
+    EXPECT_EQ(kept, t.kept) << t.what;
+  }
+}
+
+MyoPoly poly(uint8_t kind, std::vector<uint16_t> corners,
+             std::vector<std::array<uint8_t, 4>> colours, uint16_t plane) {
+  MyoPoly p;
+  p.kind = kind;
+  p.flags = kind >= 8 ? 0x20 : 0;
+  p.corners = std::move(corners);
+  p.colours = std::move(colours);
+  p.plane = plane;
+  if (kind >= 8) p.corner_normals.assign(p.corners.size(), 0);
+  return p;
+}
+
+TEST(BodyJobCage, FacesOfTheModel) {
+  Myo m;
+  m.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  m.planes = {{0, 0, 1, 0}};
+  m.normals = {{0, 0, 1}};
+  m.polygons = {poly(9, {0, 1, 2, 3}, {{255, 0, 51, 7}}, 0),
+                poly(4, {0, 2, 3}, {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}}, 5),
+                poly(0, {0, 1, 9}, {{1, 1, 1, 0}}, 0),  // a corner outside the points
+                poly(8, {0, 1, 2}, {{1, 2, 3, 0}}, 0)};
+  SceneTextures textures;
+  const std::vector<Rgb> tags = {{9, 9, 9}, {8, 8, 8}, {7, 7, 7}, {6, 6, 6}};
+  const std::vector<uint8_t> finishes = {1, 0, 0, 2};
+  const auto cage = car_mesh_list(m, tags, {1, 0.5f, 2}, textures, {}, &finishes);
+  ASSERT_EQ(cage.size(), 3u);
+  EXPECT_EQ(cage[0].points, m.vertices);
+  EXPECT_EQ(cage[0].colours[3], (std::array<float, 4>{1, 0, 0.4f, 1}));
+  EXPECT_EQ(cage[0].uvs, (std::vector<std::array<float, 2>>(4, {0, 0})));
+  EXPECT_EQ(cage[0].normal, (Vec3{0, 0, 1}));
+  EXPECT_EQ(cage[0].layer, -1);
+  EXPECT_EQ(cage[0].env, METALLIC_ENV);
+  EXPECT_EQ(cage[0].tag, (Rgb{9, 9, 9}));
+  EXPECT_EQ(cage[1].colours[2],
+            (std::array<float, 4>{70 / 255.0f, 80 / 255.0f * 0.5f, 90 / 255.0f * 2, 1}));
+  EXPECT_EQ(cage[1].normal, (Vec3{0, 1, 0}));  // plane index out of range
+  EXPECT_EQ(cage[1].env, 0);
+  EXPECT_EQ(cage[1].tag, (Rgb{8, 8, 8}));
+  EXPECT_EQ(cage[2].env, PEARL_ENV);
+  EXPECT_EQ(cage[2].tag, (Rgb{6, 6, 6}));
+  EXPECT_EQ(car_mesh_list(m, tags, {1, 1, 1}, textures, {}, nullptr)[0].env, 1.0f);
+}
+
+class SampleCars : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(kelv_sample::write_sample_game(dir_.path())); }
+
+  kelv_data::Result<CarBuild> build(uint32_t car, const CarPaint& paint = {}) {
+    std::vector<Halo> halos;
+    testing::internal::CaptureStderr();
+    auto r = build_car(dir_.path(), car, textures_, {}, {1, 1, 1}, paint, false, halos);
+    err_ = testing::internal::GetCapturedStderr();
+    return r;
+  }
+
+  void edit(const std::string& rel, const std::string& from, const std::string& to) {
+    const auto path = dir_.path() / rel;
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    dir_.write(rel, text);
+  }
+
+  kelv_test::TempDir dir_;
+  SceneTextures textures_;
+  std::string err_;
+};
+
+TEST_F(SampleCars, EveryCarCarriesAJob) {
+  for (uint32_t car = 1; car <= 3; ++car) {
+    const auto b = build(car);
+    ASSERT_TRUE(b) << b.error();
+    ASSERT_TRUE(b->job) << car;
+    const BodyJob& job = *b->job;
+    EXPECT_FALSE(job.cage.empty());
+    EXPECT_EQ(job.wheels.size(), 4u);
+    EXPECT_FLOAT_EQ(job.tyre_radius, b->hubs.radius);
+    EXPECT_EQ(job.halos.size(), job.model_halos.size());
+    EXPECT_FALSE(job.halos.empty());
+    EXPECT_FALSE(job.fix_report);
+    for (const CagePoly& f : job.cage) {
+      EXPECT_EQ(f.points.size(), f.colours.size());
+      EXPECT_EQ(f.points.size(), f.uvs.size());
+    }
+    // The cage frame: the hubs' z back to the sheet's sign, x less the centre.
+    for (size_t w = 0; w < 4; ++w) {
+      EXPECT_FLOAT_EQ(job.wheels[w][0], b->hubs.hubs[w][0] - job.recipe.centre);
+      EXPECT_FLOAT_EQ(job.wheels[w][2], -b->hubs.hubs[w][2]);
+    }
+  }
+}
+
+TEST_F(SampleCars, MissingWheelAndRecipeFile) {
+  // Car 2 keeps its built-in recipe; a recipe file with a centre and a
+  // Carbon line shifts the cage and loads the carbon weave.
+  edit("Game/car02.car", "PhyWheelBR 0.8 0.52 -1.3", "PhyWheelBR 0.8 0.52");
+  auto b = build(2);
+  ASSERT_TRUE(b && b->job);
+  EXPECT_EQ(b->job->wheels.size(), 3u);
+  EXPECT_EQ(b->hubs.hubs[2], (Vec3{0, 0, 0}));
+  EXPECT_EQ(b->widths[2], DEFAULT_WHEEL_HALF_WIDTH);
+  EXPECT_FALSE(b->job->carbon_layer);
+  EXPECT_EQ(b->job->recipe.centre, 0);
+  const auto plain = b->job->cage;
+
+  dir_.write("remaster/cars/car02.body",
+             "Body bevel=0.015 segments=3 bevel_tol=0.001 smooth_deg=10 arch_step_deg=7.5 "
+             "arch_clearance=0.035 arch_lip=0.02 drop=0 centre=0.25\n"
+             "Carbon from=20,20,20 lo=0,0,-3 hi=1,0.5,3\n");
+  dir_.write("remaster/cars/car02.fix", "at=0.9,0.35,2.1 by=0,0.01,0\n");
+  b = build(2);
+  ASSERT_TRUE(b && b->job);
+  EXPECT_NE(err_.find("car02: body recipe from "), std::string::npos) << err_;
+  EXPECT_NE(err_.find("car02: 1 body fixes from "), std::string::npos) << err_;
+  EXPECT_EQ(b->job->fixes.size(), 1u);
+  EXPECT_TRUE(b->job->carbon_layer);
+  ASSERT_EQ(b->job->cage.size(), plain.size());
+  EXPECT_FLOAT_EQ(b->job->cage[0].points[0][0], plain[0].points[0][0] - 0.25f);
+  EXPECT_FLOAT_EQ(b->job->halos[0].start[0], b->job->model_halos[0][0][0] - 0.25f);
+
+  // A car without wheels: the default tyre radius and no wheels in the job.
+  for (const char* key :
+       {"PhyWheelFL -0.8 0.52 1.4", "PhyWheelFR 0.8 0.52 1.4", "PhyWheelBL -0.8 0.52 -1.3"})
+    edit("Game/car02.car", key, "");
+  b = build(2);
+  ASSERT_TRUE(b && b->job);
+  EXPECT_TRUE(b->job->wheels.empty());
+  EXPECT_EQ(b->job->tyre_radius, DEFAULT_TYRE_RADIUS);
+}
+
+TEST_F(SampleCars, PlayerFinishOnTheCage) {
+  CarPaint paint;
+  paint.finish = {1, 2, 0};
+  paint.colour = {Rgb{10, 20, 30}, Rgb{40, 50, 60}, Rgb{70, 80, 90}};
+  const auto classic = build(1);
+  const auto b = build(1, paint);
+  ASSERT_TRUE(b && b->job && classic && classic->job);
+  ASSERT_EQ(b->job->cage.size(), classic->job->cage.size());
+  size_t metallic = 0, pearl = 0;
+  for (size_t i = 0; i < b->job->cage.size(); ++i) {
+    const CagePoly& f = b->job->cage[i];
+    EXPECT_EQ(f.tag, classic->job->cage[i].tag);  // tags are taken before the repaint
+    metallic += f.env == METALLIC_ENV;
+    pearl += f.env == PEARL_ENV;
+    if (f.env == METALLIC_ENV) EXPECT_FLOAT_EQ(f.colours[0][0], 10 / 255.0f);
+  }
+  EXPECT_GT(metallic, 0u);
+  EXPECT_GT(pearl, 0u);
+}
+
+}  // namespace
