@@ -16,6 +16,7 @@
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "sample_game.hpp"
+#include "support/headless_renderer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -74,11 +75,9 @@ BENCHMARK(BM_ClassicMainFrameBuild)->Unit(benchmark::kMicrosecond);
 
 void BM_ClassicMainFrameDraw(benchmark::State& state) {
   Game& g = menu().game;
-  auto adapter = kelvview::render::new_instance().request_adapter();
-  if (!adapter) return state.SkipWithError(adapter.error().c_str());
-  auto device = kelvview::render::request_device(*adapter);
-  if (!device) return state.SkipWithError(device.error().c_str());
-  auto gpu = Gpu::create(*adapter, *device, device->queue(), gpu::TextureFormat::Rgba8Unorm);
+  auto r = kelv_test::open_headless_renderer();
+  auto& gpu = r.gpu;
+  auto* device = &r.device;
   gpu->upload_ui_atlas(g.ui->atlas.pixels());
   auto colour = device
                     ->create_texture({.label = "frame",

@@ -17,6 +17,7 @@
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "sample_game.hpp"
+#include "support/headless_renderer.hpp"
 
 namespace {
 
@@ -35,12 +36,9 @@ struct Env {
 Env& env() {
   static Env* e = [] {
     auto* e = new Env;
-    auto adapter = new_instance().request_adapter();
-    if (!adapter) std::fprintf(stderr, "%s\n", adapter.error().c_str()), std::abort();
-    auto device = request_device(*adapter);
-    if (!device) std::fprintf(stderr, "%s\n", device.error().c_str()), std::abort();
-    e->device = *device;
-    e->gpu = Gpu::create(*adapter, *device, device->queue(), gpu::TextureFormat::Rgba8Unorm);
+    auto r = kelv_test::open_headless_renderer();
+    e->device = r.device;
+    e->gpu = std::move(r.gpu);
     fs::path root = fs::temp_directory_path() / fmt::format("kelv-bench-frame-{}", ::getpid());
     fs::remove_all(root);
     fs::create_directories(root);

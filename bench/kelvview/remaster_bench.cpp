@@ -14,6 +14,7 @@
 #include "kelvview/render/scene_gpu.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "support/remaster_frame.hpp"
+#include "support/headless_renderer.hpp"
 
 namespace {
 
@@ -32,13 +33,10 @@ struct Env {
 Env& env() {
   static Env* e = [] {
     auto* e = new Env;
-    auto adapter = kelvview::render::new_instance().request_adapter();
-    if (!adapter) std::fprintf(stderr, "%s\n", adapter.error().c_str()), std::abort();
-    auto device = kelvview::render::request_device(*adapter);
-    if (!device) std::fprintf(stderr, "%s\n", device.error().c_str()), std::abort();
-    e->adapter = *adapter;
-    e->device = *device;
-    e->gpu = Gpu::create(*adapter, *device, device->queue(), gpu::TextureFormat::Rgba8Unorm);
+    auto r = kelv_test::open_headless_renderer();
+    e->adapter = r.adapter;
+    e->device = r.device;
+    e->gpu = std::move(r.gpu);
     return e;
   }();
   return *e;

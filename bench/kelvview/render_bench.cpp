@@ -20,6 +20,7 @@
 #include "kelvview/render/scene_upload.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "support/gl_headless.hpp"
+#include "support/headless_renderer.hpp"
 
 namespace {
 
@@ -39,13 +40,10 @@ struct Env {
 Env& env() {
   static Env* e = [] {
     auto* e = new Env;
-    auto adapter = kelvview::render::new_instance().request_adapter();
-    if (!adapter) std::fprintf(stderr, "%s\n", adapter.error().c_str()), std::abort();
-    auto device = kelvview::render::request_device(*adapter);
-    if (!device) std::fprintf(stderr, "%s\n", device.error().c_str()), std::abort();
-    e->adapter = *adapter;
-    e->device = *device;
-    e->gpu = Gpu::create(*adapter, *device, device->queue(), gpu::TextureFormat::Rgba8Unorm);
+    auto r = kelv_test::open_headless_renderer();
+    e->adapter = r.adapter;
+    e->device = r.device;
+    e->gpu = std::move(r.gpu);
     std::vector<uint8_t> atlas(size_t(kelvview::render::UI_ATLAS) * kelvview::render::UI_ATLAS * 4,
                                255);
     e->gpu->upload_ui_atlas(atlas);
