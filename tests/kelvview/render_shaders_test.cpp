@@ -5,6 +5,7 @@
 
 #include "kelv-gpu/wgsl/wgsl.hpp"
 #include "kelv-tune/overrides.hpp"
+#include "kelvview/render/aa_sets.hpp"
 #include "kelvview/render/globals.hpp"
 #include "kelvview/render/shaders.hpp"
 #include "kelvview/revmeter.hpp"
@@ -100,6 +101,9 @@ TEST(RenderShaders, AssembledModulesCompileOnTheDriver) {
       {"ssao shader", shaders::depth_variant("ssao.wgsl", embedded("ssao.wgsl"), true)},
       {"bloom shader", std::string(embedded("bloom.wgsl"))},
       {"post shader", std::string(embedded("post.wgsl"))},
+      {"aa shader", std::string(embedded("aa.wgsl"))},
+      {"smaa shader", std::string(embedded("smaa.wgsl"))},
+      {"taa shader", std::string(embedded("taa.wgsl"))},
   };
   for (const Case& c : cases)
     for (const auto& e : kelv_test::check_wgsl_on_gl(*gl, c.text, c.label)) ADD_FAILURE() << e;
@@ -118,7 +122,8 @@ TEST(RenderShaders, ConstantsAreDeclaredAtColumnZeroWithTheirDocs) {
   };
   for (Case c :
        {Case{"shader.wgsl", 128}, Case{"paint.wgsl", 1}, Case{"ui.wgsl", 18}, Case{"glow.wgsl", 0},
-        Case{"blur.wgsl", 0}, Case{"ssao.wgsl", 3}, Case{"bloom.wgsl", 0}, Case{"post.wgsl", 6}}) {
+        Case{"blur.wgsl", 0}, Case{"ssao.wgsl", 3}, Case{"bloom.wgsl", 0}, Case{"post.wgsl", 6},
+        Case{"aa.wgsl", 4}, Case{"smaa.wgsl", 0}, Case{"taa.wgsl", 4}}) {
     std::string_view t = embedded(c.file);
     size_t n = 0, at = 0;
     std::string_view prev;
@@ -175,6 +180,8 @@ TEST(RenderShaders, UniformLayoutsMatchTheRecords) {
   ASSERT_EQ(rev.members.size(), 12u);
   EXPECT_EQ(rev.members[1].offset, offsetof(revmeter::RevLook, misc));
   EXPECT_EQ(rev.members[11].offset, offsetof(revmeter::RevLook, halo));
+
+  EXPECT_EQ(layout_of(std::string(embedded("taa.wgsl")), "TaaU").size, sizeof(TaaU));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include "kelv-data/bytes.hpp"
 #include "kelv-gpu/gpu.hpp"
+#include "kelvview/render/aa_sets.hpp"
 #include "kelvview/render/cell.hpp"
 #include "kelvview/render/frame_renderer.hpp"
 #include "kelvview/render/globals.hpp"
@@ -241,6 +242,9 @@ class Gpu {
       ssao_apply{};  // [target, HDR][log2 samples]
   Cell<Bloom> bloom;
   Cell<PostPipelines> post;
+  Cell<AaPipelines> aa;
+  Cell<SmaaPipelines> smaa;
+  Cell<TaaPipelines> taa;
 
   // ---- the remaster look's sets and shadow maps (filled on first use) ----
   // The remaster set of a scene target (the target format or HDR) and sample
@@ -260,6 +264,10 @@ class Gpu {
   const gpu::RenderPipeline& init_ssao_apply(uint32_t samples, gpu::TextureFormat scene);
   Bloom& init_bloom();
   PostPipelines& init_post();
+  // The anti-aliasing sets (aa_sets.hpp).
+  AaPipelines& init_aa();
+  SmaaPipelines& init_smaa();
+  TaaPipelines& init_taa();
 
   // ---- pipelines and bind groups ----
   // The six families of "globals" bind groups over the given scene views.

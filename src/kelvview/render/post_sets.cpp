@@ -3,56 +3,12 @@
 #include <string>
 
 #include "kelvview/render/pipelines.hpp"
+#include "kelvview/render/set_parts.hpp"
 #include "kelvview/render/shaders.hpp"
 
 namespace kelvview::render {
-namespace {
-
-using gpu::BindGroupLayoutEntry;
-using gpu::ShaderStage;
 using gpu::TextureSampleType;
-using gpu::TextureViewDimension;
-
-constexpr ShaderStage F = ShaderStage::Fragment;
-
-BindGroupLayoutEntry uniform_entry(uint32_t binding) {
-  return {.binding = binding, .visibility = F, .buffer = {.type = gpu::BufferBindingType::Uniform}};
-}
-BindGroupLayoutEntry texture_entry(uint32_t binding, TextureSampleType type,
-                                   bool multisampled = false) {
-  return {.binding = binding,
-          .visibility = F,
-          .texture = {.sample_type = type,
-                      .view_dimension = TextureViewDimension::D2,
-                      .multisampled = multisampled}};
-}
-BindGroupLayoutEntry sampler_entry(uint32_t binding) {
-  return {
-      .binding = binding, .visibility = F, .sampler = {.type = gpu::SamplerBindingType::Filtering}};
-}
-
-// The clamped linear sampler of the pipeline sets.
-gpu::Sampler clamped_linear(const gpu::Device& d, const char* label) {
-  return d.create_sampler({.label = label,
-                           .mag_filter = gpu::FilterMode::Linear,
-                           .min_filter = gpu::FilterMode::Linear,
-                           .mipmap_filter = gpu::MipmapFilterMode::Nearest,
-                           .lod_min_clamp = 0,
-                           .lod_max_clamp = 32});
-}
-
-gpu::Buffer uniform_buffer(const gpu::Device& d, const char* label, uint64_t size) {
-  return d.create_buffer({.label = label,
-                          .size = size,
-                          .usage = gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
-}
-
-gpu::ShaderModule module(const gpu::Device& d, const char* file, const char* label) {
-  shaders::Source src = shaders::source(file);
-  return d.create_shader_module({.label = label, .code = std::string(src.view())});
-}
-
-}  // namespace
+using namespace set_parts;
 
 std::array<gpu::ShaderModule, 2> ssao_shader(const gpu::Device& device, std::array<bool, 2> ms) {
   return shaders::depth_modules(device, "ssao.wgsl", "ssao shader", ms);
