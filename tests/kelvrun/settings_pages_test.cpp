@@ -489,3 +489,25 @@ TEST(OptionsScreens, CardRects) {
   EXPECT_NEAR(cards[0].rect.x + cards[0].rect.w, 836.67f, 0.01f);
   EXPECT_FLOAT_EQ(cards[0].radius, 8.0f);
 }
+
+TEST(HudPage, Thumbnail) {
+  const Rect t = hud_thumbnail(124);
+  EXPECT_FLOAT_EQ(t.y, 150);
+  EXPECT_FLOAT_EQ(t.h, 209);
+  EXPECT_NEAR(t.w, 371.6f, 0.05f);
+  EXPECT_NEAR(t.x + t.w / 2, 218, 1e-3f);  // centred in the 436-wide card
+  // A long help pushes the rule down and the thumbnail shrinks.
+  const Rect low = hud_thumbnail(184);
+  EXPECT_FLOAT_EQ(low.h, 372 - 13 - 210);
+}
+
+TEST(PauseMenu, CaptureKeysAndTrackLine) {
+  using K = std::array<CompactKey, 2>;
+  EXPECT_EQ(capture_keys(PromptFamily::Keyboard),
+            (K{{{PromptFamily::Keyboard, HintKey::Back}, {PromptFamily::Xbox, HintKey::Menu}}}));
+  EXPECT_EQ(capture_keys(PromptFamily::PlayStation)[1].family, PromptFamily::PlayStation);
+  kelvrun::front::TrackInfo bare;
+  EXPECT_EQ(track_card_line(bare, 1, 3), "0.00 KM \u00b7 LAP 1/3");
+  bare.length = 1234;
+  EXPECT_EQ(track_card_line(bare, 5, 3), "1.23 KM \u00b7 LAP 3/3");
+}

@@ -253,13 +253,9 @@ void draw_map_and_track(const front::Game& g, Batch& b, const MenuLayout& l,
   draw_text_at(b, l, HudFont::Glass, 20, upper(track.name), r.x + 12 * s, r.y + 20 * s, WHITE, 0.5f,
                true, 24);
   uint32_t lap = 0;
-  if (race.followed < race.race.cars.size())
-    lap = std::min(race.race.cars[race.followed].progress.lap, race.race.laps);
-  std::string km = track_length_text(track);
-  if (km.size() > 3) km.resize(km.size() - 3);  // drop " KM"
-  draw_text_at(b, l, HudFont::GlassMed, 11,
-               fmt::format("{} KM \u00b7 LAP {}/{}", km, lap, race.race.laps), r.x + 12 * s,
-               r.y + 48 * s, G_TEXT, 1.5f);
+  if (race.followed < race.race.cars.size()) lap = race.race.cars[race.followed].progress.lap;
+  draw_text_at(b, l, HudFont::GlassMed, 11, track_card_line(track, lap, race.race.laps),
+               r.x + 12 * s, r.y + 48 * s, G_TEXT, 1.5f);
 }
 
 }  // namespace
@@ -312,6 +308,13 @@ std::string hold_text(PromptFamily family, size_t action, float progress) {
 bool personal_best(std::optional<uint32_t> best, std::optional<uint32_t> stored) {
   if (!best || *best == 0) return false;
   return !stored || *stored >= *best;
+}
+
+std::string track_card_line(const front::TrackInfo& track, uint32_t lap, uint32_t laps) {
+  // track_length_text ends in " KM".
+  std::string km = track_length_text(track);
+  if (km.size() > 3) km.resize(km.size() - 3);
+  return fmt::format("{} KM \u00b7 LAP {}/{}", km, std::min(lap, laps), laps);
 }
 
 std::vector<HintItem> pause_hints(Screen screen, size_t cursor, bool binding) {

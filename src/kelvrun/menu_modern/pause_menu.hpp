@@ -18,7 +18,8 @@
 
 namespace kelvrun::front {
 struct Game;
-}
+struct TrackInfo;
+}  // namespace kelvrun::front
 namespace kelvview::drive {
 struct Session;
 }
@@ -43,6 +44,9 @@ std::string hold_text(PromptFamily family, size_t action, float progress);
 // Whether the followed car's best lap shows "PB": it has one (above 0 ms)
 // and the statistics hold no faster one for the track.
 bool personal_best(std::optional<uint32_t> best, std::optional<uint32_t> stored);
+// The track card's last line: "{:.2} KM · LAP {}/{}" with the lap held to
+// the race's laps.
+std::string track_card_line(const front::TrackInfo& track, uint32_t lap, uint32_t laps);
 // The hints of the pause screen's tabs (binding: a binding row is selected).
 std::vector<HintItem> pause_hints(Screen screen, size_t cursor, bool binding);
 

@@ -296,6 +296,11 @@ std::array<bool, 6> hud_piece_switches(const front::Settings& s) {
   return {h.hud_cluster, h.hud_clocks[0], h.hud_clocks[1], h.hud_clocks[2], h.hud_lap, h.hud_pos};
 }
 
+Rect hud_thumbnail(float rule) {
+  const float T = rule + 26, H = std::min(372 - 13 - T, 209.0f), W = H * 16 / 9;
+  return {(372 - W) / 2 + 32, T, W, H};
+}
+
 uint32_t hud_lit(GfxRow row) {
   switch (row) {
     case GfxRow::InfoDetail:
@@ -640,8 +645,8 @@ void draw_hud_preview(const front::Game& game, Batch& b, const MenuLayout& l, Re
   const float s = l.scale, px = l.pixel, hair = l.hairline();
   draw_text_at(b, l, HudFont::GlassMed, 11, "PREVIEW \u00b7 LIT: THIS ROW \u00b7 DASHED: HIDDEN",
                card.x + 20 * s, card.y + (r + 8) * s, G_DIM, 1.5f);
-  const float T = r + 26, H = std::min(372 - 13 - T, 209.0f), W = H * 16 / 9;
-  const float X = (372 - W) / 2 + 32;
+  const Rect th = hud_thumbnail(r);
+  const float T = th.y, H = th.h, W = th.w, X = th.x;
   const float k = W / 1280;
   const uint32_t lit = hud_lit(selected), shown = hud_pieces_shown(game.settings);
   Mesh m;
@@ -944,11 +949,14 @@ void draw_hint_bar_compact(Batch& batch, const MenuLayout& l, std::span<const Co
   batch.text(HudFont::Glass, label, x + 7 * s, label_y, label_style);
 }
 
+std::array<CompactKey, 2> capture_keys(PromptFamily family) {
+  const PromptFamily pad =
+      family == PromptFamily::PlayStation ? PromptFamily::PlayStation : PromptFamily::Xbox;
+  return {{{PromptFamily::Keyboard, HintKey::Back}, {pad, HintKey::Menu}}};
+}
+
 void draw_capture_hint(const front::Game& game, Batch& batch, const MenuLayout& l) {
-  const PromptFamily pad = game.controls.prompt == PromptFamily::PlayStation
-                               ? PromptFamily::PlayStation
-                               : PromptFamily::Xbox;
-  const CompactKey keys[2] = {{PromptFamily::Keyboard, HintKey::Back}, {pad, HintKey::Menu}};
+  const auto keys = capture_keys(game.controls.prompt);
   draw_hint_bar_compact(batch, l, keys, "CANCEL");
 }
 

@@ -79,6 +79,9 @@ inline constexpr std::array<HudPiece, 11> HUD_PIECES = {{
     {36, 590, 250, 94, "SPLITS"},
     {540, 40, 200, 56, "LAP TIMES"},
 }};
+// The preview's thumbnail below the rule r: design px from the info card's
+// top-left (16:9, at most 209 high, centred in the card).
+Rect hud_thumbnail(float rule);
 // Bit i: piece i lit by the row.
 uint32_t hud_lit(front::GfxRow row);
 // Bit i: piece i shown by the settings.
@@ -145,11 +148,15 @@ namespace kelvrun::menu_modern {
 struct CompactKey {
   PromptFamily family;
   HintKey key;
+  bool operator==(const CompactKey&) const = default;
 };
 // One hint item whose keys come from different families, centred at the
 // hint line (design y 626).
 void draw_hint_bar_compact(Batch& batch, const MenuLayout& layout, std::span<const CompactKey> keys,
                            std::string_view label);
+// The keys of the capture hint: the keyboard's Esc and the menu button of
+// the PlayStation-style pad when that family is in use, else the Xbox-style.
+std::array<CompactKey, 2> capture_keys(PromptFamily family);
 // The hint shown while a binding is captured: Esc and the pad's menu button.
 void draw_capture_hint(const front::Game& game, Batch& batch, const MenuLayout& layout);
 
