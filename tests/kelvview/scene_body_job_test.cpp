@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "car_cage.hpp"
+#include "kelvview/procgen/bodyfix.hpp"
+#include "kelvview/scene/car_model.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
@@ -201,6 +205,109 @@ TEST_F(SampleCars, PlayerFinishOnTheCage) {
   }
   EXPECT_GT(metallic, 0u);
   EXPECT_GT(pearl, 0u);
+}
+
+TEST_F(SampleCars, CagesAreClosedSymmetricAndTagged) {
+  using kelvview::procgen::body::grid_key;
+  using kelvview::procgen::body::GridKey;
+  for (uint32_t car = 1; car <= 3; ++car) {
+    const auto loaded = load_car_model(dir_.path(), car);
+    ASSERT_TRUE(loaded) << loaded.error();
+    const Myo& m = loaded->model;
+    const auto colours = read_rgb3(loaded->sheet, "Colour1", "Colour2", "Colour3");
+    std::map<std::pair<GridKey, GridKey>, int> edges;
+    std::multiset<std::pair<std::vector<GridKey>, Rgb>> faces, mirrored;
+    std::set<Rgb> tags;
+    for (const MyoPoly& p : m.polygons) {
+      const Rgb tag = {p.colours[0][0], p.colours[0][1], p.colours[0][2]};
+      tags.insert(tag);
+      std::vector<GridKey> keys, back;
+      for (size_t k = 0; k < p.corners.size(); ++k) {
+        const Vec3 a = m.vertices[p.corners[k]];
+        const Vec3 b = m.vertices[p.corners[(k + 1) % p.corners.size()]];
+        ++edges[{grid_key(a), grid_key(b)}];
+        keys.push_back(grid_key(a));
+        back.push_back(grid_key({-a[0], a[1], a[2]}));
+      }
+      std::sort(keys.begin(), keys.end());
+      std::sort(back.begin(), back.end());
+      faces.insert({keys, tag});
+      mirrored.insert({back, tag});
+      if (tag == colours[0] || tag == colours[2])
+        EXPECT_TRUE((p.kind == 8 || p.kind == 9) && (p.flags & 0x20)) << car;
+      if (tag == kelv_sample::UNDERSIDE)
+        for (uint16_t c : p.corners) EXPECT_EQ(m.vertices[c][1], kelv_sample::CAGE_FLOOR);
+    }
+    for (const auto& [e, n] : edges) {
+      const auto it = edges.find({e.second, e.first});
+      ASSERT_TRUE(it != edges.end() && it->second == n) << "open edge on car " << car;
+    }
+    EXPECT_EQ(faces, mirrored) << car;
+    for (const Rgb t : {kelv_sample::GLASS, kelv_sample::MIRROR_GLASS, kelv_sample::HEAD_LENS,
+                        kelv_sample::TAIL_LENS, kelv_sample::GRILLE, kelv_sample::ARCH,
+                        kelv_sample::UNDERSIDE, colours[0], colours[1], colours[2]})
+      EXPECT_TRUE(tags.contains(t)) << car;
+    EXPECT_EQ(tags.contains(kelv_sample::WING), car == 1);
+    // A lens face right behind each halo record.
+    ASSERT_EQ(m.halos.size(), 4u);
+    for (const auto& h : m.halos) {
+      const Rgb lens = h.pos[2] > 0 ? kelv_sample::HEAD_LENS : kelv_sample::TAIL_LENS;
+      const Vec3 mid = {(h.pos[0] + h.aux[0]) / 2, h.pos[1], h.pos[2]};
+      bool found = false;
+      for (const MyoPoly& p : m.polygons) {
+        if (Rgb{p.colours[0][0], p.colours[0][1], p.colours[0][2]} != lens) continue;
+        Vec3 c{0, 0, 0};
+        for (uint16_t k : p.corners)
+          for (size_t i = 0; i < 3; ++i) c[i] += m.vertices[k][i] / float(p.corners.size());
+        found |= std::fabs(c[0] - mid[0]) < 0.02f && std::fabs(c[1] - mid[1]) < 0.02f &&
+                 std::fabs(c[2] - mid[2]) < 0.01f;
+      }
+      EXPECT_TRUE(found) << car << " halo at " << mid[0] << " " << mid[2];
+    }
+    // An arch face over every hub.
+    const auto b = build(car);
+    ASSERT_TRUE(b);
+    for (const Vec3& hub : b->hubs.hubs) {
+      bool over = false;
+      for (const MyoPoly& p : m.polygons) {
+        if (Rgb{p.colours[0][0], p.colours[0][1], p.colours[0][2]} != kelv_sample::ARCH) continue;
+        for (uint16_t k : p.corners) {
+          const Vec3& v = m.vertices[k];
+          over |= std::fabs(v[2] + hub[2]) < 0.05f && v[1] > hub[1] + 0.3f &&
+                  std::fabs(std::fabs(v[0]) - std::fabs(hub[0])) < 0.25f;
+        }
+      }
+      EXPECT_TRUE(over) << car;
+    }
+  }
+}
+
+TEST_F(SampleCars, CarOneRecipeUsesEveryRecordKind) {
+  std::string err;
+  testing::internal::CaptureStderr();
+  const auto r = kelvview::procgen::bodyfile::load(dir_.path(), 1);
+  const auto fixes = kelvview::procgen::bodyfix::load(dir_.path(), 1);
+  const auto two = kelvview::procgen::bodyfile::load(dir_.path(), 2);
+  err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r) << err;
+  EXPECT_NE(err.find("car01: body recipe from "), std::string::npos) << err;
+  EXPECT_TRUE(r->refine.seams && !r->pushes.empty() && !r->warps.empty() && !r->slices.empty() &&
+              !r->mirrors.empty() && !r->thickens.empty() && !r->thickens[0].splits.empty() &&
+              !r->smooth.empty() && !r->paints.empty() && !r->carbon.empty() &&
+              !r->panels.empty() && !r->chamfers.empty() && !r->diffusers.empty() &&
+              !r->foils.empty() && !r->flat_glass.empty() && r->glass && r->mirror_glass &&
+              r->lamps.size() == 2 && !r->lamps[0].leds.empty() && !r->lamps[1].leds.empty() &&
+              !r->vents.empty() && r->splitter && r->wing && r->fins && r->exhaust);
+  EXPECT_EQ(fixes.size(), 2u);
+  // Car 2 keeps its built-in recipe.
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->refine.step, 0.04f);
+  EXPECT_FALSE(two->refine.seams);
+  EXPECT_EQ(err.find("car02"), std::string::npos);
+  const auto b = build(1);
+  ASSERT_TRUE(b && b->job);
+  EXPECT_TRUE(b->job->carbon_layer);
+  EXPECT_EQ(b->job->fixes.size(), 2u);
 }
 
 }  // namespace

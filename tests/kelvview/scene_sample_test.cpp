@@ -32,7 +32,7 @@ TEST(SceneSample, OvalLoadsWhole) {
   ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(
       s->report,
-      "track 1 'Oval Park': 35 cells, 740 world tris, 6 scene objects, 36 textures (0 missing), "
+      "track 1 'Oval Park': 35 cells, 740 world tris, 6 scene objects, 38 textures (0 missing), "
       "554 AI nodes; car01 'Red Arrow', car02 'Blue Comet', car03 'Green Hornet'; 2 clouds; "
       "world fill 15 pieces, 1741 tris");
   EXPECT_EQ(car_stages, (std::vector<float>{0, 1 / 3.0f, 2 / 3.0f}));

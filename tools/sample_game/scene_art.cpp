@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "car_cage.hpp"
 #include "kelv-data/myo.hpp"
 #include "kelv-data/myw.hpp"
 #include "sample_game.hpp"
@@ -387,50 +388,6 @@ std::vector<uint8_t> emblem(Rgb colour, float height) {
   return kelv_test::myo_file(m);
 }
 
-// A car body about 4.2 m x 1.8 m: paint in Colour1 (body), Colour2 (nose and
-// tail) and Colour3 (roof), dark glass, head and tail lamps.
-std::vector<uint8_t> car_body(Rgb paint) {
-  kelv_data::myo::Myo m;
-  m.version = 2;
-  const uint8_t env = 9, flag = 0x20;
-  const float x0 = -0.9f, x1 = 0.9f, y0 = 0.35f, y1 = 0.95f, z0 = -2.1f, z1 = 2.1f;
-  add_polygon(m, {{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, NO_TEXTURE, {}, paint,
-              flag, env);
-  add_polygon(m, {{x0, y0, z1}, {x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}}, NO_TEXTURE, {}, paint,
-              flag, env);
-  add_polygon(m, {{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}}, NO_TEXTURE, {}, paint,
-              flag, env);
-  add_polygon(m, {{x1, y0, z1}, {x0, y0, z1}, {x0, y1, z1}, {x1, y1, z1}}, NO_TEXTURE, {}, TRIM,
-              flag, env);
-  add_polygon(m, {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, NO_TEXTURE, {}, TRIM,
-              flag, env);
-  add_polygon(m, {{x0, y0, z1}, {x1, y0, z1}, {x1, y0, z0}, {x0, y0, z0}}, NO_TEXTURE, {},
-              {20, 20, 20});
-  // The cabin: glass sides, a painted roof.
-  const float cx = 0.75f, cy = 1.35f, cz0 = -1.2f, cz1 = 0.6f;
-  const Rgb glass = {40, 50, 60};
-  add_polygon(m, {{-cx, y1, cz1}, {-cx, y1, cz0}, {-cx, cy, cz0}, {-cx, cy, cz1}}, NO_TEXTURE, {},
-              glass);
-  add_polygon(m, {{cx, y1, cz0}, {cx, y1, cz1}, {cx, cy, cz1}, {cx, cy, cz0}}, NO_TEXTURE, {},
-              glass);
-  add_polygon(m, {{cx, y1, cz1}, {-cx, y1, cz1}, {-cx, cy, cz1}, {cx, cy, cz1}}, NO_TEXTURE, {},
-              glass);
-  add_polygon(m, {{-cx, y1, cz0}, {cx, y1, cz0}, {cx, cy, cz0}, {-cx, cy, cz0}}, NO_TEXTURE, {},
-              glass);
-  add_polygon(m, {{-cx, cy, cz0}, {cx, cy, cz0}, {cx, cy, cz1}, {-cx, cy, cz1}}, NO_TEXTURE, {},
-              ROOF, flag, env);
-  // Lamps: head lamps in front (+z), tail lamps behind.
-  for (const float s : {-1.0f, 1.0f}) {
-    m.halos.push_back(
-        {0x02, 0, {s * 0.55f, 0.75f, z1 + 0.01f}, {s * 0.75f, 0.75f, z1 + 0.01f}, {255, 250, 225}});
-    m.halos.push_back(
-        {0x02, 0, {s * 0.55f, 0.75f, z0 - 0.01f}, {s * 0.75f, 0.75f, z0 - 0.01f}, {255, 40, 30}});
-  }
-  m.centre = {0, 0.8f, 0};
-  m.radius = 2.4f;
-  return kelv_test::myo_file(m);
-}
-
 // A wheel of radius 0.3 m and half width 0.12 m around its hub: textured rim
 // discs on both sides and a dark tread.
 std::vector<uint8_t> wheel() {
@@ -549,7 +506,10 @@ Result<void> write_scene_art(const std::filesystem::path& dir, unsigned cars) {
 
   for (unsigned n = 1; n <= cars; ++n) {
     const Rgb& c = CAR_COLOURS[(n - 1) % std::size(CAR_COLOURS)];
-    if (auto r = out(fmt::format("Cars/car{:02}/car{:02}0.MYO", n, n), car_body(c)); !r) return r;
+    if (auto r =
+            out(fmt::format("Cars/car{:02}/car{:02}0.MYO", n, n), car_cage(c, TRIM, ROOF, n == 1));
+        !r)
+      return r;
     if (auto r = out(fmt::format("Cars/car{:02}/wheel0.MYO", n), wheel()); !r) return r;
   }
   return {};

@@ -14,9 +14,9 @@
 //   Data/Finish/{first,second,third}.myo     the podium emblems
 //   Data/d3d/{smoke,grass,sparks}/*.iff, Data/{hex,halofix,hwhex}.iff
 //                                     the effect pictures
-//   Cars/car0N/car0N0.MYO, wheel0.MYO  each car's body (version 2: paint
-//                                     polygons in its three colours, head and
-//                                     tail lamps) and its textured wheel
+//   Cars/car0N/car0N0.MYO, wheel0.MYO  each car's body (version 2, shaped as
+//                                     a cage for the body generator: see
+//                                     car_cage.hpp) and its textured wheel
 //
 // The same call writes the same bytes every time.
 
