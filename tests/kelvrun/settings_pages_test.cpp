@@ -511,3 +511,67 @@ TEST(PauseMenu, CaptureKeysAndTrackLine) {
   bare.length = 1234;
   EXPECT_EQ(track_card_line(bare, 5, 3), "1.23 KM \u00b7 LAP 3/3");
 }
+
+namespace {
+
+bool same_rgb(const Colour& a, const Colour& b) {
+  return std::abs(a[0] - b[0]) < 2e-3f && std::abs(a[1] - b[1]) < 2e-3f &&
+         std::abs(a[2] - b[2]) < 2e-3f;
+}
+
+// Bounds (x0, y0, x1, y1) of the vertices in the colour with alpha above min_alpha.
+std::array<float, 4> extent(const Batch& b, Colour rgb, float min_alpha) {
+  std::array<float, 4> e{1e9f, 1e9f, -1e9f, -1e9f};
+  for (const auto& v : b.vertices)
+    if (same_rgb(v.color, rgb) && v.color[3] > min_alpha)
+      e = {std::min(e[0], v.pos[0]), std::min(e[1], v.pos[1]), std::max(e[2], v.pos[0]),
+           std::max(e[3], v.pos[1])};
+  return e;
+}
+
+}  // namespace
+
+TEST(RowControls, BarTextAndArrowsGeometry) {
+  const Game g = sample();
+  const MenuLayout l = MenuLayout::for_window(1280, 720);
+  const float s = l.scale, x0 = 300, x1 = 440, y = 200;
+  const Colour knob_face{0.956863f, 0.984314f, 1.0f, 1};
+  // A bar at 0 lights nothing and its knob stands at x0; 1.5 draws as 1.
+  {
+    Batch b = batch();
+    draw_row_control(g, b, l, BarControl{"0%", 0}, x0, x1, y, false, 1);
+    EXPECT_EQ(extent(b, G_S1, 0.5f)[0], 1e9f);
+    const auto knob = extent(b, knob_face, 0.5f);
+    EXPECT_NEAR((knob[0] + knob[2]) / 2, x0, 0.05f);
+  }
+  {
+    Batch b = batch();
+    draw_row_control(g, b, l, BarControl{"150%", 1.5f}, x0, x1, y, false, 1);
+    const auto knob = extent(b, knob_face, 0.5f);
+    EXPECT_NEAR((knob[0] + knob[2]) / 2, x1 - 54 * s, 0.05f);
+    const auto lit = extent(b, G_S1, 0.5f);
+    EXPECT_NEAR(lit[2], x1 - 54 * s, 0.05f);
+  }
+  // An empty text under edit shows only its caret, 12 right of the box's left end.
+  {
+    Game at = g;
+    at.screen_time = 0.25f;
+    Batch b = batch();
+    draw_row_control(at, b, l, TextControl{"", 24, true}, x0, x1, y, false, 0.4f);
+    const auto caret = extent(b, G_ORANGE, 0.99f);
+    EXPECT_NEAR(caret[0], x0 + 12 * s, 0.05f);
+    EXPECT_NEAR(caret[2], x0 + 14 * s, 0.05f);
+    at.screen_time = 0.75f;
+    Batch hidden = batch();
+    draw_row_control(at, hidden, l, TextControl{"", 24, true}, x0, x1, y, false, 0.4f);
+    EXPECT_EQ(extent(hidden, G_ORANGE, 0.99f)[0], 1e9f);
+  }
+  // A choice past its end fades the right arrow (its outline at 0.2 alpha).
+  {
+    Batch b = batch();
+    const Colour outline{0.847059f, 0.94902f, 1.0f, 1};
+    draw_row_control(g, b, l, ChoiceControl{{"A", "B"}, 5}, x0, x1, y, false, 1);
+    EXPECT_LT(extent(b, outline, 0.5f)[2], x0 + 10 * s);  // only the left arrow is bright
+    EXPECT_GT(extent(b, outline, 0.001f)[2], x1 - 9 * s);
+  }
+}
