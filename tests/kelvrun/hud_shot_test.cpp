@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& sample_game() { return kelv_test::sample_game_dir(); }
+const fs::path& sample_game() {
+  return kelv_test::sample_game_dir();
+}
 
 struct Picture {
   uint32_t w = 0, h = 0;
@@ -58,47 +60,55 @@ std::optional<std::array<uint32_t, 4>> changed(const Picture& a, const Picture& 
   return box;
 }
 
-TEST(HudShot, HidingAGroupChangesOnlyItsCorner) {
-  for (const bool remaster : {false, true}) {
-    std::vector<std::string> base = {"--sim-seconds", "14"};
-    if (remaster) base.push_back("--remaster");
-    auto with = [&](std::vector<std::string> more) {
-      auto a = base;
-      a.insert(a.end(), more.begin(), more.end());
-      return shot(a);
-    };
-    const Picture all = with({});
-    ASSERT_EQ(all.w, 640u);
-    const auto cluster = changed(all, with({"--hud-hide", "cluster"}));
-    const auto column = changed(all, with({"--hud-hide", "clocks,lap,pos"}));
-    ASSERT_TRUE(cluster) << remaster;
-    // The glass cluster's soft backdrop reaches further than the sprites.
-    EXPECT_LT((*cluster)[2], 640 * (remaster ? 0.5f : 0.25f)) << remaster;
-    EXPECT_LT((*cluster)[3], 400 * (remaster ? 0.45f : 0.25f)) << remaster;
-    ASSERT_TRUE(column) << remaster;
-    EXPECT_GT((*column)[0], 640 * 0.65f) << remaster;
-    EXPECT_LT((*column)[3], 400 * 0.5f) << remaster;
-  }
+// One look per test: each shot runs a race, which is slow in the sanitizer
+// build, so the looks run side by side.
+class HudShotLook : public testing::TestWithParam<bool> {};
+
+TEST_P(HudShotLook, HidingAGroupChangesOnlyItsCorner) {
+  const bool remaster = GetParam();
+  std::vector<std::string> base = {"--sim-seconds", "14"};
+  if (remaster) base.push_back("--remaster");
+  auto with = [&](std::vector<std::string> more) {
+    auto a = base;
+    a.insert(a.end(), more.begin(), more.end());
+    return shot(a);
+  };
+  const Picture all = with({});
+  ASSERT_EQ(all.w, 640u);
+  const auto cluster = changed(all, with({"--hud-hide", "cluster"}));
+  const auto column = changed(all, with({"--hud-hide", "clocks,lap,pos"}));
+  ASSERT_TRUE(cluster) << remaster;
+  // The glass cluster's soft backdrop reaches further than the sprites.
+  EXPECT_LT((*cluster)[2], 640 * (remaster ? 0.5f : 0.25f)) << remaster;
+  EXPECT_LT((*cluster)[3], 400 * (remaster ? 0.45f : 0.25f)) << remaster;
+  ASSERT_TRUE(column) << remaster;
+  EXPECT_GT((*column)[0], 640 * 0.65f) << remaster;
+  EXPECT_LT((*column)[3], 400 * 0.5f) << remaster;
+}
+INSTANTIATE_TEST_SUITE_P(Looks, HudShotLook, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Glass" : "Classic"; });
+
+Picture with(std::vector<std::string> base, const std::vector<std::string>& more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return shot(base);
 }
 
-TEST(HudShot, GlassMapPlatesAndArrowsChangeOnlyTheirPlaces) {
+TEST(HudShot, GlassMapChangesOnlyItsDisc) {
   // The map's disc: centre 137 and 135 design px in from the right and bottom
   // edges, its reach (ring and north chip) about 116 design px; 1.2 canvas
   // units a pixel at 640 x 400.
   const float k = 2.0f / 3.0f / 1.2f;
   const float cx = 640 - 137 * k, cy = 400 - 135 * k, reach = 116 * k;
   const std::vector<std::string> glass = {"--remaster", "--sim-seconds", "14"};
-  auto with = [&](std::vector<std::string> base, std::vector<std::string> more) {
-    base.insert(base.end(), more.begin(), more.end());
-    return shot(base);
-  };
   const auto map = changed(with(glass, {}), with(glass, {"--hud-map", "close,rotate"}));
   ASSERT_TRUE(map);
   EXPECT_GT(float((*map)[0]), cx - reach);
   EXPECT_GT(float((*map)[1]), cy - reach);
   EXPECT_LT(float((*map)[2]), cx + reach);
   EXPECT_LT(float((*map)[3]), cy + reach);
+}
 
+TEST(HudShot, GlassPlatesHangOverTheCarsAhead) {
   // Plates during the countdown hang over the cars ahead on the grid: above
   // the picture's middle band, clear of the corners.
   const std::vector<std::string> countdown = {"--remaster", "--sim-seconds", "10"};
@@ -109,7 +119,9 @@ TEST(HudShot, GlassMapPlatesAndArrowsChangeOnlyTheirPlaces) {
   EXPECT_LT((*plates)[2], 640 * 3 / 4u);
   EXPECT_GT((*plates)[1], 400 / 4u);
   EXPECT_LT((*plates)[3], 400 * 6 / 10u);
+}
 
+TEST(HudShot, GlassArrowsOnlyRoundACarWithTheFieldBehind) {
   // Arrows: none on the grid (the human starts last, the field is ahead);
   // placed ahead of the grid, the field behind gets arrows round the car.
   const std::vector<std::string> go = {"--remaster", "--sim-seconds", "12.5"};
