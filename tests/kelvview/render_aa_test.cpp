@@ -8,66 +8,22 @@
 #include <functional>
 
 #include "kelvview/render/aa_sets.hpp"
-#include "render_fixture.hpp"
+#include "render_images.hpp"
 
 namespace kelvview::render {
 namespace {
 
 using render_test::gpu;
-using Image = std::vector<uint8_t>;
+using render_test::Image;
 constexpr gpu::TextureFormat RGBA8 = gpu::TextureFormat::Rgba8Unorm;
 
-uint16_t half_of(float f) {
-  if (f == 0) return 0;
-  uint32_t b;
-  std::memcpy(&b, &f, 4);
-  uint32_t sign = (b >> 16) & 0x8000;
-  int e = int((b >> 23) & 255) - 127 + 15;
-  uint32_t m = (b >> 13) & 1023;
-  return uint16_t(sign | (uint32_t(e) << 10) | m);
-}
-
-// An RGBA8 picture from a function of the pixel (0..255 per channel).
-Image picture(uint32_t w, uint32_t h, const std::function<render_test::Px(uint32_t, uint32_t)>& f) {
-  Image out(size_t(w) * h * 4);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) {
-      auto c = f(x, y);
-      for (size_t i = 0; i < 4; ++i) out[(size_t(y) * w + x) * 4 + i] = uint8_t(c[i]);
-    }
-  return out;
-}
-
-gpu::Texture upload(uint32_t w, uint32_t h, std::span<const uint8_t> data,
-                    gpu::TextureFormat f = RGBA8) {
-  using U = gpu::TextureUsage;
-  auto t = gpu().device.create_texture({.label = "test picture",
-                                        .size = {w, h, 1},
-                                        .format = f,
-                                        .usage = U::TextureBinding | U::CopyDst});
-  uint32_t bpp = f == HDR ? 8 : 4;
-  gpu().queue.write_texture({.texture = t}, data, {.bytes_per_row = w * bpp, .rows_per_image = h},
-                            {w, h, 1});
-  return t;
-}
+using render_test::fullscreen;
+using render_test::picture;
+using render_test::upload;
 
 // A motion target (rgba16float) holding one texel everywhere.
 gpu::Texture motion(uint32_t w, uint32_t h, std::array<float, 4> v) {
-  std::vector<uint16_t> texels;
-  for (uint32_t i = 0; i < w * h; ++i)
-    for (float c : v) texels.push_back(half_of(c));
-  return upload(w, h, render_test::bytes_of(texels.data(), texels.size() * 2), HDR);
-}
-
-void fullscreen(const gpu::Texture& dst, const gpu::RenderPipeline& p,
-                const gpu::BindGroup& group) {
-  auto enc = gpu().device.create_command_encoder();
-  auto pass = enc.begin_render_pass({.color_attachments = {{.view = dst.create_view()}}});
-  pass.set_pipeline(p);
-  pass.set_bind_group(0, group);
-  pass.draw(3);
-  pass.end();
-  render_test::submit(enc);
+  return render_test::upload_half(w, h, [&](uint32_t, uint32_t) { return v; });
 }
 
 int grey(const Image& img, uint32_t w, uint32_t x, uint32_t y) {

@@ -7,6 +7,7 @@
 #include "kelv-tune/overrides.hpp"
 #include "kelvview/render/aa_sets.hpp"
 #include "kelvview/render/globals.hpp"
+#include "kelvview/render/motion_sets.hpp"
 #include "kelvview/render/shaders.hpp"
 #include "kelvview/revmeter.hpp"
 #include "support/wgsl_gl_check.hpp"
@@ -104,6 +105,10 @@ TEST(RenderShaders, AssembledModulesCompileOnTheDriver) {
       {"aa shader", std::string(embedded("aa.wgsl"))},
       {"smaa shader", std::string(embedded("smaa.wgsl"))},
       {"taa shader", std::string(embedded("taa.wgsl"))},
+      {"velocity blur shader", shaders::depth_variant("vblur.wgsl", embedded("vblur.wgsl"), false)},
+      {"velocity blur shader", shaders::depth_variant("vblur.wgsl", embedded("vblur.wgsl"), true)},
+      {"dof shader", shaders::depth_variant("dof.wgsl", embedded("dof.wgsl"), false)},
+      {"dof shader", shaders::depth_variant("dof.wgsl", embedded("dof.wgsl"), true)},
   };
   for (const Case& c : cases)
     for (const auto& e : kelv_test::check_wgsl_on_gl(*gl, c.text, c.label)) ADD_FAILURE() << e;
@@ -123,7 +128,8 @@ TEST(RenderShaders, ConstantsAreDeclaredAtColumnZeroWithTheirDocs) {
   for (Case c :
        {Case{"shader.wgsl", 128}, Case{"paint.wgsl", 1}, Case{"ui.wgsl", 18}, Case{"glow.wgsl", 0},
         Case{"blur.wgsl", 0}, Case{"ssao.wgsl", 3}, Case{"bloom.wgsl", 0}, Case{"post.wgsl", 6},
-        Case{"aa.wgsl", 4}, Case{"smaa.wgsl", 0}, Case{"taa.wgsl", 4}}) {
+        Case{"aa.wgsl", 4}, Case{"smaa.wgsl", 0}, Case{"taa.wgsl", 4}, Case{"vblur.wgsl", 3},
+        Case{"dof.wgsl", 1}}) {
     std::string_view t = embedded(c.file);
     size_t n = 0, at = 0;
     std::string_view prev;
@@ -182,6 +188,11 @@ TEST(RenderShaders, UniformLayoutsMatchTheRecords) {
   EXPECT_EQ(rev.members[11].offset, offsetof(revmeter::RevLook, halo));
 
   EXPECT_EQ(layout_of(std::string(embedded("taa.wgsl")), "TaaU").size, sizeof(TaaU));
+  std::string vblur = shaders::depth_variant("vblur.wgsl", embedded("vblur.wgsl"), false);
+  EXPECT_EQ(layout_of(vblur, "BlurU").size, sizeof(BlurU));
+  EXPECT_EQ(layout_of(vblur, "CarVel").size, sizeof(CarVel));
+  std::string dof = shaders::depth_variant("dof.wgsl", embedded("dof.wgsl"), false);
+  EXPECT_EQ(layout_of(dof, "DofU").size, sizeof(DofU));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "kelvview/render/cell.hpp"
 #include "kelvview/render/frame_renderer.hpp"
 #include "kelvview/render/globals.hpp"
+#include "kelvview/render/motion_sets.hpp"
 #include "kelvview/render/pipelines.hpp"
 #include "kelvview/render/post_sets.hpp"
 #include "kelvview/render/shadows.hpp"
@@ -245,6 +246,8 @@ class Gpu {
   Cell<AaPipelines> aa;
   Cell<SmaaPipelines> smaa;
   Cell<TaaPipelines> taa;
+  Cell<VelBlur> velocity_blur;
+  Cell<DofPipelines> dof;
 
   // ---- the remaster look's sets and shadow maps (filled on first use) ----
   // The remaster set of a scene target (the target format or HDR) and sample
@@ -268,6 +271,13 @@ class Gpu {
   AaPipelines& init_aa();
   SmaaPipelines& init_smaa();
   TaaPipelines& init_taa();
+  // The velocity blur set and its pipelines by scene target (the target
+  // format or HDR) and depth kind (motion_sets.hpp); the depth of field set.
+  VelBlur& init_velocity();
+  const gpu::RenderPipeline& init_velocity_motion(bool multisampled);
+  const gpu::RenderPipeline& init_velocity_blur(gpu::TextureFormat scene, bool multisampled);
+  const gpu::RenderPipeline& init_late_sparks(gpu::TextureFormat scene, bool multisampled);
+  DofPipelines& init_dof();
 
   // ---- pipelines and bind groups ----
   // The six families of "globals" bind groups over the given scene views.
