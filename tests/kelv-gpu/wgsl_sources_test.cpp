@@ -20,10 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // ui.wgsl never stands alone: the program compiles it behind a generated
-// prefix (the rev meter's spine), so tests/kelvview/render_shaders_test.cpp
-// checks it, with the other renderer modules, as the program assembles it.
+// prefix (the rev meter's spine), and holofrost.wgsl behind the scene source,
+// so tests/kelvview/render_shaders_test.cpp checks them, with the other
+// renderer modules, as the program assembles them.
 bool behind_prefix(const fs::path& file) {
-  return file.filename() == "ui.wgsl" && file.parent_path().filename() == "shaders";
+  auto name = file.filename();
+  return (name == "ui.wgsl" || name == "holofrost.wgsl") &&
+         file.parent_path().filename() == "shaders";
 }
 
 std::vector<fs::path> program_shaders() {
@@ -53,11 +56,17 @@ TEST(WgslSources, EveryShaderOfTheProgramCompilesOnTheDriver) {
     }
     // A pass reading a depth buffer names its type DEPTH_TEX; the program
     // compiles it once per depth kind.
-    std::vector<std::string> variants = {text.str()};
+    // The velocity pass sizes its per-draw array with MAX_CARS.
+    std::string whole = text.str();
+    if (file.filename() == "vblur.wgsl")
+      for (size_t at = whole.find("MAX_CARS"); at != std::string::npos;
+           at = whole.find("MAX_CARS", at))
+        whole.replace(at, 8, "128");
+    std::vector<std::string> variants = {whole};
     if (variants[0].find("DEPTH_TEX") != std::string::npos) {
       variants.clear();
       for (const char* type : {"texture_depth_2d", "texture_depth_multisampled_2d"}) {
-        std::string t = text.str();
+        std::string t = whole;
         for (size_t at = t.find("DEPTH_TEX"); at != std::string::npos; at = t.find("DEPTH_TEX", at))
           t.replace(at, 9, type);
         variants.push_back(t);
