@@ -157,7 +157,8 @@ TEST(SceneLoad, WholeSceneAndReport) {
   EXPECT_EQ(
       s->report,
       "track 1 'Test Loop': 2 cells, 3 world tris, 0 scene objects, 2 textures (0 missing), 2 AI "
-      "nodes; car01 'Car 1', car07 not shown: missing Game/car07.car");
+      "nodes; car01 'Car 1', car07 not shown: missing Game/car07.car; grass 1 bodies (0 tris, "
+      "meadow grass drawn)");
   // World: the quad textured, the triangle not.
   ASSERT_EQ(s->world.size(), 9u);
   EXPECT_EQ(s->world_tri_texture, (std::vector<uint32_t>{0, 0, UINT32_MAX}));

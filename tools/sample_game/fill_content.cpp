@@ -35,7 +35,23 @@ kelv_data::Result<void> write_fill_content(const std::filesystem::path& dir) {
       "Piece plant Species bush Centre 100 0 -100 Scale 0.8\n"
       "Piece plant Species rock Centre -30 0 -60 Scale 2 Variant 7\n"
       "Piece cloud Centre 100 3 -140 Size 60 6 80 Yaw 20 Density 0.3\n"
-      "Piece cloud Centre -60 8 -140 Size 40 10 40 Density 0.5\n");
+      "Piece cloud Centre -60 8 -140 Size 40 10 40 Density 0.5\n"
+      "# Water: the infield pond with its untextured rim, its island filled over;\n"
+      "# the sea east of the arena.\n"
+      "Water Texture lake.iff+untextured FillHoles 30 BedDepth 1 Clarity 0.7\n"
+      "Water Area Point 300 -20 Point 640 -20 Point 640 -300 Point 300 -300 Level -2 "
+      "Style ocean Bed grass.iff\n"
+      "# Grass: the arena's ground as meadow, the infield patch as verge.\n"
+      "Grass Texture grass.iff Style meadow\n"
+      "Grass Texture gras1 Style verge Height 0.18\n"
+      "# Copies: a cone, the bridge stamped behind the near wall, library models.\n"
+      "Piece object Name cone Centre 70 0 -60 Scale 2 Yaw 30\n"
+      "Stamp bridge Centre 150 0 -153 Size 50 8 12 Floor 0.2\n"
+      "Piece stamp Name Bridge Centre 100 0 40\n"
+      "Piece stamp Name BRIDGE Centre 100 0 60 Yaw 10 Scale 0.5\n"
+      "Piece model Name Tree-01-2 Centre 85 0 -90 Scale 1.1 Yaw 40\n"
+      "Piece model Name Hedge-01 Centre 120 0 -150\n"
+      "Piece model Name Clover-01 Centre 95 0 -130\n");
 }
 
 }  // namespace kelv_sample

@@ -135,6 +135,31 @@ Picture bridge_texture() {
                [](uint32_t x, uint32_t y) { return (y % 32 == 0) ? 0u : 1 + noise(x, y, 5); });
 }
 
+Picture lake_texture() {
+  return paint(ramp({30, 70, 110}, {60, 120, 160}, 6), [](uint32_t x, uint32_t y) {
+    return (x * 3 + y * 5) % 16 < 2 ? 5u : noise(x, y, 5);
+  });
+}
+
+Picture gras1_texture() {
+  return paint(ramp({60, 110, 30}, {120, 170, 60}, 8),
+               [](uint32_t x, uint32_t y) { return noise(x, y, 8); });
+}
+
+// Tree card pictures: a crown over a trunk (picture row 0 is the card's
+// foot), index 0 see-through.
+Picture card_texture(bool tree) {
+  return paint({{0, 0, 0}, {90, 60, 35}, {40, 100, 35}, {70, 140, 50}},
+               [tree](uint32_t x, uint32_t y) {
+                 const float dx = float(x) - 31.5f, cy = tree ? 40.0f : 26.0f;
+                 const float rx = tree ? 24.0f : 30.0f, ry = tree ? 22.0f : 24.0f;
+                 const float dy = float(y) - cy;
+                 if ((dx * dx) / (rx * rx) + (dy * dy) / (ry * ry) < 1) return 2 + noise(x, y, 2);
+                 if (tree && y < 24 && std::fabs(dx) < 3) return 1u;
+                 return 0u;
+               });
+}
+
 // The rim: five spokes on dark grey around a bright hub.
 Picture rim_texture() {
   return paint({{40, 40, 44}, {200, 200, 205}, {150, 150, 155}}, [](uint32_t x, uint32_t y) {
@@ -180,9 +205,22 @@ std::vector<uint8_t> sky_tga() {
 }
 
 // World textures, in the order of the world's texture table.
-enum Tex : uint32_t { ROAD, GRASS, WALL, SIGN, FENCE, BRIDGE, NO_TEXTURE = 0xffffffff };
-constexpr const char* WORLD_TEXTURES[] = {"road.iff", "grass.iff", "wall.iff",
-                                          "skyp.iff", "fence.iff", "bridge.iff"};
+enum Tex : uint32_t {
+  ROAD,
+  GRASS,
+  WALL,
+  SIGN,
+  FENCE,
+  BRIDGE,
+  LAKE,
+  GRAS1,
+  TREE3,
+  BUSKE,
+  NO_TEXTURE = 0xffffffff
+};
+constexpr const char* WORLD_TEXTURES[] = {"road.iff",  "grass.iff",  "wall.iff", "skyp.iff",
+                                          "fence.iff", "bridge.iff", "lake.iff", "gras1.iff",
+                                          "tree3.iff", "buske.iff"};
 
 Vec3 sub(const Vec3& a, const Vec3& b) {
   return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
@@ -375,6 +413,39 @@ void add_sign_fence_bridge(WorldBuilder& b) {
   add_box(d, {167, 0, 152}, {169, 5.5f, 154}, BRIDGE, {255, 255, 255});
 }
 
+// Water, grass and tree cards for the remaster's world fill: a pond round an
+// island with an untextured rim at its level, a grass patch, two crossed
+// tree3 trees, a crossed bush and a stray 0.4 m bush card.
+void add_fill_world(WorldBuilder& b) {
+  const float y = 0.03f;
+  auto& pond = b.cell_at(80, 170);
+  const Vec3 o0 = {70, y, 160}, o1 = {90, y, 160}, o2 = {90, y, 180}, o3 = {70, y, 180};
+  const Vec3 i0 = {77, y, 167}, i1 = {82, y, 167}, i2 = {82, y, 172}, i3 = {77, y, 172};
+  const Rgb white = {255, 255, 255};
+  for (const auto& q : {std::array{o0, o3, i3, i0}, std::array{o3, o2, i2, i3},
+                        std::array{o2, o1, i1, i2}, std::array{o1, o0, i0, i1}})
+    add_polygon(pond, {q.begin(), q.end()}, LAKE, tiles(2, 2), white);
+  add_polygon(pond, {{90, y, 160}, {90, y, 180}, {92, y, 180}, {92, y, 160}}, NO_TEXTURE, {},
+              {110, 100, 80});
+  add_polygon(b.cell_at(120, 110),
+              {{110, 0.01f, 95}, {110, 0.01f, 125}, {135, 0.01f, 125}, {135, 0.01f, 95}}, GRAS1,
+              tiles(4, 4), white);
+  const auto crossed = [&](float x, float z, float h, float w, uint32_t tex) {
+    auto& o = b.cell_at(x, z);
+    const float r = w / 2;
+    add_polygon(o, {{x - r, 0, z}, {x + r, 0, z}, {x + r, h, z}, {x - r, h, z}}, tex, tiles(1, 1),
+                white);
+    add_polygon(o, {{x, 0, z + r}, {x, 0, z - r}, {x, h, z - r}, {x, h, z + r}}, tex, tiles(1, 1),
+                white);
+  };
+  crossed(75, 110, 8, 6, TREE3);
+  crossed(125, 180, 7, 5, TREE3);
+  crossed(100, 135, 2.5f, 3, BUSKE);
+  add_polygon(b.cell_at(106, 145),
+              {{105.7f, 0, 145}, {106.3f, 0, 145}, {106.3f, 0.4f, 145}, {105.7f, 0.4f, 145}}, BUSKE,
+              tiles(1, 1), white);
+}
+
 // A podium emblem: a plate on a post, its face an env-mapped polygon.
 std::vector<uint8_t> emblem(Rgb colour, float height) {
   kelv_data::myo::Myo m;
@@ -440,7 +511,9 @@ std::string scene_track_lines() {
          "Halo Cars/Textures/halowhit.iff\n"
          "EnvMapName Tracks/Oval/env.iff\n"
          "BackgroundName Tracks/Oval/sky.tga\n"
-         "ZeroTransparent fence.iff\n";
+         "ZeroTransparent fence.iff\n"
+         "ZeroTransparent tree3.iff\n"
+         "ZeroTransparent buske.iff\n";
 }
 
 std::string scene_car_lines(unsigned n) {
@@ -460,6 +533,7 @@ Result<void> write_scene_art(const std::filesystem::path& dir, unsigned cars) {
   add_walls(world);
   add_lamps(world);
   add_sign_fence_bridge(world);
+  add_fill_world(world);
   if (auto r = out("Tracks/Oval/Hardware/oval.myw", kelv_test::myw_file(world.build()).bytes); !r)
     return r;
 
@@ -471,7 +545,11 @@ Result<void> write_scene_art(const std::filesystem::path& dir, unsigned cars) {
   const auto tex2 = kelv_test::PdiWriter()
                         .add("fence.iff", ilbm(fence_texture()))
                         .add("bridge.iff", ilbm(bridge_texture()))
-                        .add("rim.iff", ilbm(rim_texture()));
+                        .add("rim.iff", ilbm(rim_texture()))
+                        .add("lake.iff", ilbm(lake_texture()))
+                        .add("gras1.iff", ilbm(gras1_texture()))
+                        .add("tree3.iff", ilbm(card_texture(true)))
+                        .add("buske.iff", ilbm(card_texture(false)));
   if (auto r = out("Tracks/Oval/Packed/tex1.pdi", tex1.bytes()); !r) return r;
   if (auto r = out("Tracks/Oval/Packed/tex2.pdi", tex2.bytes()); !r) return r;
   if (auto r = out("Tracks/Oval/env.iff", ilbm(env_texture())); !r) return r;

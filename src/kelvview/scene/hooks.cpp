@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "kelvview/procgen/fill/builder.hpp"
+#include "kelvview/procgen/grass/grass.hpp"
 #include "kelvview/procgen/water/water.hpp"
 
 namespace kelvview::scene {
@@ -29,6 +30,31 @@ const SceneHooks& default_hooks() {
       procgen::water::WaterMeshes m = procgen::water::build(fill.water, world);
       return WaterBuild{std::move(m.surface), std::move(m.rows),
                         std::vector<bool>(m.taken.begin(), m.taken.end()), std::move(m.bed)};
+    };
+    h.grass_bodies = grass_bodies;
+    h.build_grass = [](const std::vector<GrassBody>& bodies, const Scene& scene, const Mesh& fill) {
+      std::vector<procgen::fill::GrassSpec> specs;
+      for (const GrassBody& b : bodies) specs.push_back(b.spec);
+      const procgen::grass::World world{.world = scene.world,
+                                        .world_tri_texture = scene.world_tri_texture,
+                                        .texture_names = scene.world_texture_names};
+      procgen::grass::GrassMeshes m = procgen::grass::build(specs, world, fill);
+      GrassBuild g;
+      g.vertices = std::move(m.vertices);
+      for (size_t r = 0; r + procgen::grass::ROWS * 4 <= m.params.size();
+           r += procgen::grass::ROWS * 4) {
+        ShaderRow80 row{};
+        std::copy_n(m.params.begin() + ptrdiff_t(r), row.size(), row.begin());
+        g.rows.push_back(row);
+      }
+      if (m.edge)
+        g.edges = GrassEdges{std::move(m.edge->bytes),
+                             m.edge->width,
+                             m.edge->height,
+                             m.edge->texel,
+                             {m.edge->origin_x, m.edge->origin_z},
+                             m.edge->scale};
+      return g;
     };
     return h;
   }();

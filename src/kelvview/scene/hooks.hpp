@@ -41,7 +41,14 @@ struct TreeCards {
 struct GrassBody {
   std::string description;  // "{} {}" of a drawn body
   std::vector<float> params;
+  procgen::fill::GrassSpec spec;  // what the grass build reads
 };
+
+// The grass bodies of a track: none when its fill turns grass off, the
+// fill's Grass records, else the automatic body of each style whose
+// "gras..." textures the world has (meadow, verge, patch).
+std::vector<GrassBody> grass_bodies(const WorldFill& fill,
+                                    const std::vector<std::string>& texture_names);
 
 struct GrassBuild {
   Mesh vertices;

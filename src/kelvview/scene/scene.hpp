@@ -220,6 +220,7 @@ struct GrassEdges {
   uint32_t height = 0;
   float texel = 0;  // m per texel
   std::array<float, 2> origin{};
+  float scale = 0;  // m that the byte 255 stands for
 
   bool operator==(const GrassEdges&) const = default;
 };

@@ -1,0 +1,249 @@
+#include "kelvview/procgen/grass/grass.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace kelvview::procgen::grass {
+
+namespace {
+
+using fill::CornerKey;
+using fill::CornerKeyHash;
+
+struct GrassTri {
+  std::array<Vertex, 3> v;
+  uint32_t body;
+};
+
+bool contains(const std::vector<uint32_t>& set, uint32_t id) {
+  return std::find(set.begin(), set.end(), id) != set.end();
+}
+
+uint32_t saturate_u32(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 4294967295.0) return UINT32_MAX;
+  return uint32_t(v);
+}
+
+uint8_t byte_of(float d, float scale) {
+  const float r = std::round(std::min(d, scale) / scale * 255.0f);
+  if (!(r > 0)) return 0;
+  return uint8_t(std::min(r, 255.0f));
+}
+
+// Squared 2D distance from c to the segment a-b (xz).
+float segment_distance2(float cx, float cz, const P3& a, const P3& b) {
+  const float ux = b[0] - a[0], uz = b[2] - a[2];
+  const float len2 = std::max(ux * ux + uz * uz, 1e-12f);
+  const float t = std::clamp(((cx - a[0]) * ux + (cz - a[2]) * uz) / len2, 0.0f, 1.0f);
+  const float dx = cx - (a[0] + t * ux), dz = cz - (a[2] + t * uz);
+  return dx * dx + dz * dz;
+}
+
+}  // namespace
+
+std::string texture_key(std::string_view name) {
+  std::string k(name);
+  for (char& c : k)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (k.ends_with(".iff")) k.resize(k.size() - 4);
+  return k;
+}
+
+std::vector<uint32_t> world_texture_ids(std::span<const std::string> names, std::string_view name) {
+  const std::string key = texture_key(name);
+  std::vector<uint32_t> ids;
+  for (size_t i = 0; i < names.size() && i < UINT32_MAX; ++i)
+    if (texture_key(names[i]) == key) ids.push_back(uint32_t(i));
+  return ids;
+}
+
+std::optional<GrassSpec> tag_textures(GrassStyle style, std::span<const std::string> names) {
+  std::vector<std::string> keys;
+  for (const std::string& n : names) {
+    const std::string k = texture_key(n);
+    if (k.size() < 4 || !k.starts_with("gras")) continue;
+    if (k.size() >= 7 && k.starts_with("grasmur")) continue;
+    GrassStyle s = GrassStyle::Meadow;
+    if (k.size() >= 7 && k.starts_with("grasfad"))
+      s = GrassStyle::Verge;
+    else if (k.size() >= 6 && k.starts_with("graspa"))
+      s = GrassStyle::Patch;
+    if (s == style && std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+  }
+  if (keys.empty()) return std::nullopt;
+  const std::array<std::string_view, 4> words = {"Texture", "x", "Style",
+                                                 fill::GRASS_NAMES[size_t(style)]};
+  auto spec = GrassSpec::parse(words);
+  if (!spec) return std::nullopt;
+  spec->textures = std::move(keys);
+  return *spec;
+}
+
+std::array<float, ROWS * 4> Params::packed(const GrassSpec& s) {
+  return {s.height,  s.density,       s.thickness,   float(s.shells), s.reach,
+          s.sway,    s.root_shade,    s.edge_fade,   s.tint[0],       s.tint[1],
+          s.tint[2], s.tip_mix,       s.tip[0],      s.tip[1],        s.tip[2],
+          0.0f,      s.blade_density, s.blade_width, s.blade_reach,   s.blade_bend};
+}
+
+std::optional<EdgeMap> edge_map(std::span<const Tri> grass, float scale,
+                                const fill::EdgeGrid& edges) {
+  if (grass.empty()) return std::nullopt;
+  float x0 = INFINITY, x1 = -INFINITY, z0 = INFINITY, z1 = -INFINITY;
+  for (const Tri& t : grass)
+    for (const P3& p : t) {
+      if (!std::isnan(p[0])) x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]);
+      if (!std::isnan(p[2])) z0 = std::min(z0, p[2]), z1 = std::max(z1, p[2]);
+    }
+  if (!std::isfinite(x0) || !std::isfinite(x1)) return std::nullopt;
+  EdgeMap m;
+  const float ex = x1 - x0, ez = z1 - z0;
+  const float extent = std::isnan(ez) ? ex : std::max(ex, ez);
+  m.texel = std::max(TEXEL, (extent + 1) / float(MAX_SIZE - 2));
+  if (!std::isfinite(m.texel)) return std::nullopt;
+  m.origin_x = x0 - m.texel;
+  m.origin_z = z0 - m.texel;
+  m.width = saturate_u32(std::ceil(double((x1 - m.origin_x) / m.texel))) + 1;
+  m.height = saturate_u32(std::ceil(double((z1 - m.origin_z) / m.texel))) + 1;
+  // Keeps the map within MAX_SIZE on both sides whatever the z bounds did.
+  m.width = std::min(m.width, MAX_SIZE);
+  m.height = std::min(m.height, MAX_SIZE);
+  m.scale = scale;
+  m.bytes.assign(size_t(m.width) * m.height, 0);
+  std::vector<uint8_t> written(m.bytes.size(), 0);
+  const float h = m.texel * 0.5f * std::sqrt(2.0f);
+  for (const Tri& t : grass) {
+    const P3 &p0 = t[0], &p1 = t[1], &p2 = t[2];
+    const float area = (p2[2] - p0[2]) * (p1[0] - p0[0]) - (p2[0] - p0[0]) * (p1[2] - p0[2]);
+    if (!(std::fabs(area) >= 1e-6f)) continue;
+    const float lx = std::min({p0[0], p1[0], p2[0]}), hx = std::max({p0[0], p1[0], p2[0]});
+    const float lz = std::min({p0[2], p1[2], p2[2]}), hz = std::max({p0[2], p1[2], p2[2]});
+    const double i0 = std::max(0.0, std::floor(double((lx - h - m.origin_x) / m.texel)));
+    const double i1 =
+        std::min(double(m.width) - 1, std::ceil(double((hx + h - m.origin_x) / m.texel)));
+    const double j0 = std::max(0.0, std::floor(double((lz - h - m.origin_z) / m.texel)));
+    const double j1 =
+        std::min(double(m.height) - 1, std::ceil(double((hz + h - m.origin_z) / m.texel)));
+    if (!(i0 <= i1) || !(j0 <= j1)) continue;
+    // Distance per unit of barycentric weight from each corner's opposite
+    // edge's line: |doubled area| / that edge's length.
+    const std::array<float, 3> len = {std::fabs(area) / std::hypot(p2[0] - p1[0], p2[2] - p1[2]),
+                                      std::fabs(area) / std::hypot(p0[0] - p2[0], p0[2] - p2[2]),
+                                      std::fabs(area) / std::hypot(p1[0] - p0[0], p1[2] - p0[2])};
+    for (uint32_t j = uint32_t(j0); j <= uint32_t(j1); ++j)
+      for (uint32_t i = uint32_t(i0); i <= uint32_t(i1); ++i) {
+        const float cx = m.origin_x + (float(i) + 0.5f) * m.texel;
+        const float cz = m.origin_z + (float(j) + 0.5f) * m.texel;
+        const float w1 = ((p2[2] - p0[2]) * (cx - p0[0]) - (p2[0] - p0[0]) * (cz - p0[2])) / area;
+        const float w2 = ((cz - p0[2]) * (p1[0] - p0[0]) - (cx - p0[0]) * (p1[2] - p0[2])) / area;
+        const float w0 = 1 - w1 - w2;
+        if (!(w0 >= 0 && w1 >= 0 && w2 >= 0)) {
+          // Farther than h beyond one edge's line is farther than h from
+          // the whole triangle; only the rest measure the three segments.
+          if (w0 * len[0] < -h || w1 * len[1] < -h || w2 * len[2] < -h) continue;
+          const float d2 =
+              std::min({segment_distance2(cx, cz, p0, p1), segment_distance2(cx, cz, p1, p2),
+                        segment_distance2(cx, cz, p2, p0)});
+          if (!(d2 <= h * h)) continue;
+        }
+        const float a0 = std::max(w0, 0.0f), a1 = std::max(w1, 0.0f), a2 = std::max(w2, 0.0f);
+        const float y = (a0 * p0[1] + a1 * p1[1] + a2 * p2[1]) / std::max(a0 + a1 + a2, 1e-6f);
+        const uint8_t value = byte_of(edges.distance({cx, y, cz}), scale);
+        const size_t k = size_t(j) * m.width + i;
+        m.bytes[k] = written[k] ? std::min(m.bytes[k], value) : value;
+        written[k] = 1;
+      }
+  }
+  return m;
+}
+
+GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
+                  std::span<const Vertex> fill_vertices) {
+  GrassMeshes out;
+  if (bodies.size() > MAX_BODIES) {
+    fmt::print(stderr, "grass: only the first {} of {} bodies are used\n", MAX_BODIES,
+               bodies.size());
+    bodies = bodies.first(MAX_BODIES);
+  }
+  const size_t world_tris = world.world.size() / 3;
+  const auto texture_of = [&](size_t t) -> std::optional<uint32_t> {
+    if (t >= world.world_tri_texture.size()) return std::nullopt;
+    return world.world_tri_texture[t];
+  };
+  std::vector<GrassTri> grass;
+  std::vector<bool> claimed(world_tris, false);
+  for (size_t b = 0; b < bodies.size(); ++b) {
+    const GrassSpec& body = bodies[b];
+    const auto rows = Params::packed(body);
+    out.params.insert(out.params.end(), rows.begin(), rows.end());
+    std::vector<uint32_t> ids;
+    for (const std::string& name : body.textures) {
+      const auto found = world_texture_ids(world.texture_names, name);
+      if (found.empty()) fmt::print(stderr, "grass: no world texture '{}'\n", name);
+      ids.insert(ids.end(), found.begin(), found.end());
+    }
+    const size_t before = grass.size();
+    std::vector<float> layers;
+    for (size_t t = 0; t < world_tris; ++t) {
+      const auto tex = texture_of(t);
+      if (!tex || !contains(ids, *tex)) continue;
+      const Vertex* v = &world.world[3 * t];
+      if (v[0].normal[1] > UP_MIN) {
+        grass.push_back({{v[0], v[1], v[2]}, uint32_t(b)});
+        claimed[t] = true;
+      }
+      if (v[0].layer >= 0 && std::find(layers.begin(), layers.end(), v[0].layer) == layers.end())
+        layers.push_back(v[0].layer);
+    }
+    for (size_t t = 0; t + 3 <= fill_vertices.size(); t += 3) {
+      const Vertex* v = &fill_vertices[t];
+      if (v[0].normal[1] > UP_MIN &&
+          std::find(layers.begin(), layers.end(), v[0].layer) != layers.end())
+        grass.push_back({{v[0], v[1], v[2]}, uint32_t(b)});
+    }
+    out.bodies.emplace_back(std::string(fill::GRASS_NAMES[size_t(body.style)]),
+                            grass.size() - before);
+  }
+  float reach = 0.01f;
+  for (const GrassSpec& b : bodies)
+    if (!std::isnan(b.edge_fade)) reach = std::max(reach, b.edge_fade);
+  std::vector<fill::Edge> edges;
+  for (size_t t = 0; t < world_tris; ++t) {
+    if (claimed[t]) continue;
+    const Vertex* v = &world.world[3 * t];
+    edges.push_back({v[0].pos, v[1].pos});
+    edges.push_back({v[1].pos, v[2].pos});
+    edges.push_back({v[2].pos, v[0].pos});
+  }
+  const fill::EdgeGrid grid(std::move(edges), reach);
+  std::unordered_map<CornerKey, P3, CornerKeyHash> sums;
+  for (const GrassTri& g : grass)
+    for (const Vertex& v : g.v) {
+      P3& s = sums[fill::corner_key(v.pos)];
+      for (size_t k = 0; k < 3; ++k) s[k] += v.normal[k];
+    }
+  out.vertices.reserve(grass.size() * 3);
+  std::vector<Tri> positions;
+  positions.reserve(grass.size());
+  for (const GrassTri& g : grass) {
+    const float fade = bodies[g.body].edge_fade;
+    for (const Vertex& c : g.v) {
+      Vertex v = c;
+      const P3& s = sums[fill::corner_key(c.pos)];
+      const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+      if (len > 1e-6f) v.normal = {s[0] / len, s[1] / len, s[2] / len};
+      v.color[3] = std::min(grid.distance(c.pos), fade);
+      v.env = GRASS_ENV + float(g.body);
+      out.vertices.push_back(v);
+    }
+    positions.push_back({g.v[0].pos, g.v[1].pos, g.v[2].pos});
+  }
+  out.edge = edge_map(positions, reach, grid);
+  return out;
+}
+
+}  // namespace kelvview::procgen::grass

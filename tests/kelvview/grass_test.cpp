@@ -1,0 +1,192 @@
+// Grass on small hand-made worlds: the automatic bodies, which triangles
+// grow grass, the shell base vertices, the rows and the edge map.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "kelvview/procgen/grass/grass.hpp"
+#include "kelvview/scene/hooks.hpp"
+
+namespace {
+
+using namespace kelvview::procgen;
+using namespace kelvview::procgen::grass;
+
+struct World {
+  std::vector<Vertex> verts;
+  std::vector<uint32_t> tri_texture;
+  std::vector<std::string> names = {"GRAS1.IFF", "kerb.iff", "grasfade2"};
+
+  void tri(const Tri& t, uint32_t texture, P3 normal = {0, 1, 0}) {
+    for (const P3& p : t) {
+      Vertex v;
+      v.pos = p;
+      v.normal = normal;
+      v.color = {0.3f, 0.6f, 0.2f, 1};
+      v.layer = texture == UINT32_MAX ? -1 : float(texture);
+      verts.push_back(v);
+    }
+    tri_texture.push_back(texture);
+  }
+  grass::World view() const { return {verts, tri_texture, names, {}, {}}; }
+};
+
+GrassSpec spec(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  const std::vector<std::string_view> views(words.begin(), words.end());
+  auto s = GrassSpec::parse(views);
+  EXPECT_TRUE(s.has_value()) << line;
+  return *s;
+}
+
+TEST(Grass, AutomaticBodiesByTextureName) {
+  const std::vector<std::string> names = {
+      "Gras1.IFF", "grasfade2", "GRASPATCH.iff", "grasmur1", "gras1", "road", "gra"};
+  const auto meadow = tag_textures(GrassStyle::Meadow, names);
+  ASSERT_TRUE(meadow);
+  EXPECT_EQ(meadow->textures, (std::vector<std::string>{"gras1"}));
+  EXPECT_EQ(meadow->height, 0.35f);
+  const auto verge = tag_textures(GrassStyle::Verge, names);
+  ASSERT_TRUE(verge);
+  EXPECT_EQ(verge->textures, (std::vector<std::string>{"grasfade2"}));
+  EXPECT_EQ(verge->style, GrassStyle::Verge);
+  EXPECT_EQ(verge->height, 0.22f);
+  EXPECT_EQ(tag_textures(GrassStyle::Patch, names)->textures,
+            (std::vector<std::string>{"graspatch"}));
+  EXPECT_FALSE(tag_textures(GrassStyle::Verge, std::vector<std::string>{"grasmur1", "gras1"}));
+}
+
+TEST(Grass, SceneBodiesFollowTheFill) {
+  using kelvview::scene::grass_bodies;
+  const std::vector<std::string> names = {"gras1.iff", "grasfade2.iff"};
+  kelvview::scene::WorldFill fill;
+  auto automatic = grass_bodies(fill, names);
+  ASSERT_EQ(automatic.size(), 2u);
+  EXPECT_EQ(automatic[0].description, "meadow gras1");
+  EXPECT_EQ(automatic[1].description, "verge grasfade2");
+  fill.grass.push_back(spec("Texture road+kerb Style patch"));
+  const auto given = grass_bodies(fill, names);
+  ASSERT_EQ(given.size(), 1u);
+  EXPECT_EQ(given[0].description, "patch road+kerb");
+  EXPECT_EQ(given[0].params.size(), 20u);
+  fill.no_grass = true;
+  EXPECT_TRUE(grass_bodies(fill, names).empty());
+}
+
+TEST(Grass, UpwardGrassTrianglesAndTheirEdgeDistance) {
+  World w;
+  w.tri({{{0, 0, 0}, {0, 0, 10}, {10, 0, 10}}}, 0);                      // grass
+  w.tri({{{0, 0, 0}, {10, 0, 10}, {10, 0, 0}}}, 0);                      // grass
+  w.tri({{{-1, 0, 0}, {-1, 0, 10}, {0, 0, 10}}}, 1);                     // kerb along x = 0
+  w.tri({{{10, 0, 0}, {10, 0, 10}, {20, 5, 10}}}, 0, {-0.6f, 0.4f, 0});  // steep bank
+  const std::vector<GrassSpec> bodies = {spec("Texture gras1 EdgeFade 1")};
+  const GrassMeshes m = build(bodies, w.view(), {});
+  ASSERT_EQ(m.vertices.size(), 6u);
+  ASSERT_EQ(m.bodies.size(), 1u);
+  EXPECT_EQ(m.bodies[0], (std::pair<std::string, uint64_t>{"meadow", 2}));
+  for (const Vertex& v : m.vertices) {
+    EXPECT_EQ(v.env, 32);
+    EXPECT_LE(v.color[3], 1);
+  }
+  // The corner (0, 0, 10) lies on the kerb (alpha 0); the steep bank's
+  // edges touch (10, 0, 0).
+  EXPECT_EQ(m.vertices[1].color[3], 0);
+  EXPECT_EQ(m.vertices[5].color[3], 0);
+  // A grass corner 0.3 m from a kerb edge, and 3 m from it.
+  World k;
+  k.tri({{{0.3f, 0, 0}, {0.3f, 0, 10}, {3, 0, 10}}}, 0);
+  k.tri({{{-1, 0, -5}, {-1, 0, 15}, {0, 0, 15}}}, 1);
+  k.tri({{{0, 0, 15}, {0, 0, -5}, {-1, 0, -5}}}, 1);
+  const GrassMeshes km = build(bodies, k.view(), {});
+  ASSERT_EQ(km.vertices.size(), 3u);
+  EXPECT_NEAR(km.vertices[0].color[3], 0.3f, 1e-5f);
+  EXPECT_EQ(km.vertices[2].color[3], 1);
+}
+
+TEST(Grass, SharedCornersShareTheSmoothedNormal) {
+  World w;
+  w.names = {"gras1", "grasfade2"};
+  w.tri({{{0, 0, 0}, {0, 0, 4}, {4, 0, 4}}}, 0, {0.6f, 0.8f, 0});
+  w.tri({{{4, 0, 4}, {8, 0, 4}, {8, 0, 0}}}, 1, {-0.6f, 0.8f, 0});
+  const GrassMeshes m =
+      build(std::vector{spec("Texture gras1"), spec("Texture grasfade2")}, w.view(), {});
+  ASSERT_EQ(m.vertices.size(), 6u);
+  EXPECT_EQ(m.vertices[2].normal, m.vertices[3].normal);
+  EXPECT_NEAR(m.vertices[2].normal[1], 1, 1e-6f);
+  EXPECT_EQ(m.vertices[0].normal, (P3{0.6f, 0.8f, 0}));
+  EXPECT_EQ(m.vertices[3].env, 33);
+  EXPECT_EQ(m.params.size(), 40u);
+}
+
+TEST(Grass, BodyLimitsMissingTexturesAndFillTriangles) {
+  World w;
+  w.tri({{{0, 0, 0}, {0, 0, 4}, {4, 0, 4}}}, 0);
+  w.tri({{{9, 0, 0}, {9, 0, 4}, {9, 0, 4}}}, 7);  // texture beyond the names
+  std::vector<Vertex> fill(6);
+  for (Vertex& v : fill) v.normal = {0, 1, 0}, v.layer = 0;
+  fill[3].layer = 2;  // a fill triangle of another layer
+  std::vector<GrassSpec> bodies;
+  for (int i = 0; i < 5; ++i) bodies.push_back(spec("Texture gras1"));
+  bodies[1] = spec("Texture clover Height 0.5");
+  testing::internal::CaptureStderr();
+  const GrassMeshes m = build(bodies, w.view(), fill);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("grass: only the first 4 of 5 bodies are used\n"), std::string::npos);
+  EXPECT_NE(err.find("grass: no world texture 'clover'\n"), std::string::npos);
+  ASSERT_EQ(m.bodies.size(), 4u);
+  EXPECT_EQ(m.bodies[0].second, 2u);  // the world triangle and one fill triangle
+  EXPECT_EQ(m.bodies[1].second, 0u);
+  EXPECT_EQ(m.params[20], 0.5f);
+  EXPECT_EQ(m.vertices.size(), 3u * 6);  // three bodies take both
+}
+
+TEST(GrassEdgeMap, SizeFollowsTheGrassExtent) {
+  const fill::EdgeGrid none({}, 1);
+  struct Case {
+    float x, z;
+    float texel;
+    uint32_t width, height;
+  };
+  const std::vector<Case> cases = {{100, 40, 0.5f, 202, 82}, {3000, 40, 3001.0f / 4094, 4095, 0}};
+  for (const Case& c : cases) {
+    const std::vector<Tri> grass = {{{{0, 0, 0}, {c.x, 0, 0}, {0, 0, c.z}}}};
+    const auto m = edge_map(grass, 1, none);
+    ASSERT_TRUE(m);
+    EXPECT_FLOAT_EQ(m->texel, c.texel);
+    EXPECT_EQ(m->width, c.width);
+    if (c.height) EXPECT_EQ(m->height, c.height);
+    EXPECT_EQ(m->bytes.size(), size_t(m->width) * m->height);
+    EXPECT_EQ(m->origin_x, -m->texel);
+  }
+  EXPECT_FALSE(edge_map({}, 1, none));
+}
+
+TEST(GrassEdgeMap, CoverageAndTheSmallerDistance) {
+  const fill::EdgeGrid none({}, 2);
+  const std::vector<Tri> one = {{{{0, 0, 0}, {0, 0, 4}, {4, 0, 0}}}};
+  const auto m = edge_map(one, 2, none);
+  ASSERT_TRUE(m);
+  const auto at = [&](float x, float z) {
+    const uint32_t i = uint32_t((x - m->origin_x) / m->texel),
+                   j = uint32_t((z - m->origin_z) / m->texel);
+    return m->bytes[j * m->width + i];
+  };
+  EXPECT_EQ(at(1, 1), 255);
+  EXPECT_EQ(at(3.9f, 3.9f), 0);  // beyond half a diagonal of the outline
+  // A bank 1 m above, edged along its top: the smaller distance wins.
+  const fill::EdgeGrid top({{{{0, 1, 1.25f}, {4, 1, 1.25f}}}}, 2);
+  const std::vector<Tri> two = {{{{0, 0, 0}, {0, 0, 4}, {4, 0, 0}}},
+                                {{{0, 1, 0}, {0, 1, 4}, {4, 1, 0}}},
+                                {{{0, 0, 0}, {0, 5, 0}, {4, 0, 0}}}};  // vertical in plan
+  const auto b = edge_map(two, 2, top);
+  ASSERT_TRUE(b);
+  const uint32_t i = uint32_t((0.75f - b->origin_x) / b->texel),
+                 j = uint32_t((1.25f - b->origin_z) / b->texel);
+  EXPECT_EQ(b->bytes[j * b->width + i], 0);  // on the bank's edge
+  EXPECT_EQ(b->scale, 2);
+}
+
+}  // namespace
