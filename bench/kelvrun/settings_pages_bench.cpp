@@ -15,6 +15,7 @@
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "sample_game.hpp"
+#include "support/headless_renderer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -36,13 +37,10 @@ Env& env() {
     auto* e = new Env;
     if (!kelv_sample::write_sample_game(e->dir.path()))
       std::fprintf(stderr, "sample game\n"), std::abort();
-    auto adapter = kelvview::render::new_instance().request_adapter();
-    if (!adapter) std::fprintf(stderr, "%s\n", adapter.error().c_str()), std::abort();
-    auto device = kelvview::render::request_device(*adapter);
-    if (!device) std::fprintf(stderr, "%s\n", device.error().c_str()), std::abort();
-    e->adapter = *adapter;
-    e->device = *device;
-    e->gpu = Gpu::create(*adapter, *device, device->queue(), gpu::TextureFormat::Rgba8Unorm);
+    auto r = kelv_test::open_headless_renderer();
+    e->adapter = r.adapter;
+    e->device = r.device;
+    e->gpu = std::move(r.gpu);
     e->game = Game::load(e->dir.path());
     Game& g = e->game;
     g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
