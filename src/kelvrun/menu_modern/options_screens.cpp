@@ -73,8 +73,9 @@ void draw_page_strip(const front::Game& game, Batch& b, const MenuLayout& l, siz
                 HintKey::NextTab);
 }
 
-std::vector<front::ScreenLayer> draw_graphics_options(const front::Game& game, uint32_t width,
-                                                      uint32_t height) {
+std::vector<front::ScreenLayer> draw_options_screen(const front::Game& game, uint32_t width,
+                                                    uint32_t height, const OptionsFrame& frame,
+                                                    const OptionsBody& body) {
   if (!game.ui) return {};
   const auto canvas = kelvview::ui::Canvas::for_window(width, height);
   const MenuLayout l = MenuLayout::for_window(width, height);
@@ -83,27 +84,26 @@ std::vector<front::ScreenLayer> draw_graphics_options(const front::Game& game, u
   Batch bg = Batch::with_opacity(*game.ui, canvas, 1);
   draw_grid_backdrop(bg, l);
   Batch fg = Batch::with_opacity(*game.ui, canvas, 1);
-  draw_frame(fg, l, t, "graphics", "OPTIONS // GRAPHICS", "88-137:62", "GRAPHICSCREEN", "187-C-62");
-  const size_t page = game.display_snapshot ? std::min<size_t>(game.display_snapshot->page, 1) : 0;
-  draw_page_strip(game, fg, l, page);
+  draw_frame(fg, l, t, frame.title, frame.path, frame.code, frame.stamp, frame.serial);
+  if (body) body(fg, l);
   pause_settings::draw_hints(game, fg, l, pulse_at(t));
   return options_layers(game, width, height, std::move(bg), std::move(fg), cards);
 }
 
+std::vector<front::ScreenLayer> draw_graphics_options(const front::Game& game, uint32_t width,
+                                                      uint32_t height) {
+  const size_t page = game.display_snapshot ? std::min<size_t>(game.display_snapshot->page, 1) : 0;
+  return draw_options_screen(
+      game, width, height,
+      {"graphics", "OPTIONS // GRAPHICS", "88-137:62", "GRAPHICSCREEN", "187-C-62"},
+      [&](Batch& fg, const MenuLayout& l) { draw_page_strip(game, fg, l, page); });
+}
+
 std::vector<front::ScreenLayer> draw_controls_options(const front::Game& game, uint32_t width,
                                                       uint32_t height) {
-  if (!game.ui) return {};
-  const auto canvas = kelvview::ui::Canvas::for_window(width, height);
-  const MenuLayout l = MenuLayout::for_window(width, height);
-  const std::vector<GlassCard> cards = options_card_rects(l);
-  const float t = game.screen_time;
-  Batch bg = Batch::with_opacity(*game.ui, canvas, 1);
-  draw_grid_backdrop(bg, l);
-  Batch fg = Batch::with_opacity(*game.ui, canvas, 1);
-  const std::string path = fmt::format("OPTIONS // {}", "CONTROLS");
-  draw_frame(fg, l, t, "controls", path, "88-137:65", "CONTROLSCREEN", "187-C-65");
-  pause_settings::draw_hints(game, fg, l, pulse_at(t));
-  return options_layers(game, width, height, std::move(bg), std::move(fg), cards);
+  return draw_options_screen(
+      game, width, height,
+      {"controls", "OPTIONS // CONTROLS", "88-137:65", "CONTROLSCREEN", "187-C-65"}, {});
 }
 
 }  // namespace kelvrun::menu_modern

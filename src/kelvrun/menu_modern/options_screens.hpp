@@ -4,6 +4,8 @@
 // settings page as the body; the graphics screen adds its page strip.
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "kelvrun/front/classic/draw_screen.hpp"
@@ -21,6 +23,20 @@ std::vector<GlassCard> options_card_rects(const MenuLayout& layout);
 
 // The graphics screen's page strip: DISPLAY and DETAIL with the Q / E chips.
 void draw_page_strip(const front::Game& game, Batch& batch, const MenuLayout& layout, size_t page);
+
+// The words of an options screen's frame: title, path line, code, stamp and
+// serial, as the shared frame draws them.
+struct OptionsFrame {
+  std::string_view title, path, code, stamp, serial;
+};
+// What a screen draws on the foreground between the frame and the hint bar.
+using OptionsBody = std::function<void(Batch& fg, const MenuLayout& layout)>;
+
+// The scaffold of every modern options screen: grid backdrop, frame, the
+// body, the hint bar and the glass cards over the 3D backdrop.
+std::vector<front::ScreenLayer> draw_options_screen(const front::Game& game, uint32_t width,
+                                                    uint32_t height, const OptionsFrame& frame,
+                                                    const OptionsBody& body);
 
 std::vector<front::ScreenLayer> draw_graphics_options(const front::Game& game, uint32_t width,
                                                       uint32_t height);
