@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <unordered_map>
 
 #include "kelv-data/num.hpp"
@@ -86,26 +85,19 @@ std::optional<std::optional<BodyFix>> read_line(std::string_view raw) {
   return std::optional<BodyFix>(BodyFix{*a, *b});
 }
 
-// One point on the search grid: bit patterns of its three coordinates.
+// A position's bit patterns, and a search-grid cell.
 using Bits = std::array<uint32_t, 3>;
 using Cell = std::array<int32_t, 3>;
+using body::BitsHash;
 
-template <class A>
-struct ArrayHash {
-  size_t operator()(const A& a) const {
-    uint64_t h = 1469598103934665603ull;
-    for (auto v : a) {
-      h ^= uint64_t(uint32_t(v));
-      h *= 1099511628211ull;
-    }
-    return size_t(h ^ (h >> 29));
+struct CellHash {
+  size_t operator()(const Cell& c) const {
+    return BitsHash{}({uint32_t(c[0]), uint32_t(c[1]), uint32_t(c[2])});
   }
 };
 
 Bits bits_of(const Vec3& p) {
-  Bits b;
-  std::memcpy(b.data(), p.data(), sizeof b);
-  return b;
+  return body::position_bits(p);
 }
 
 Cell cell_of(const Vec3& p) {
@@ -124,9 +116,9 @@ Vec3 face_normal(const Vec3& a, const Vec3& b, const Vec3& c) {
 }
 
 struct Unique {
-  std::unordered_map<Bits, uint32_t, ArrayHash<Bits>> index;
+  std::unordered_map<Bits, uint32_t, BitsHash> index;
   std::vector<Vec3> points;
-  std::unordered_map<Cell, std::vector<uint32_t>, ArrayHash<Cell>> grid;
+  std::unordered_map<Cell, std::vector<uint32_t>, CellHash> grid;
 };
 
 Unique unique_points(const std::vector<Vertex>& vertices) {
@@ -171,7 +163,7 @@ struct NormalKey {
 };
 struct NormalKeyHash {
   size_t operator()(const NormalKey& k) const {
-    return ArrayHash<Bits>{}(k.pos) * 31 + ArrayHash<Bits>{}(k.normal);
+    return BitsHash{}(k.pos) * 31 + BitsHash{}(k.normal);
   }
 };
 struct NormalSum {
