@@ -6,6 +6,10 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -47,6 +51,12 @@ BENCHMARK(BM_BodyRecipeParse)->DenseRange(1, 10)->Unit(benchmark::kMillisecond);
 void BM_BuildCarSample(benchmark::State& state) {
   using namespace kelvview::scene;
   const fs::path& root = sample_root();
+  // Car 1's recipe and fix files are reported on every build: keep the lines
+  // out of the benchmark's output.
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0) ::dup2(null, 2);
   for (auto _ : state) {
     SceneTextures textures;
     std::vector<Halo> halos;
@@ -55,6 +65,10 @@ void BM_BuildCarSample(benchmark::State& state) {
     if (!b || !b->job) std::abort();
     benchmark::DoNotOptimize(b);
   }
+  std::fflush(stderr);
+  if (saved >= 0) ::dup2(saved, 2);
+  if (saved >= 0) ::close(saved);
+  if (null >= 0) ::close(null);
 }
 BENCHMARK(BM_BuildCarSample)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
