@@ -42,8 +42,10 @@ struct SdfAtlas;
 namespace kelvview::scene {
 struct Scene;
 struct GrassEdges;
-struct ProbeInput;
 }  // namespace kelvview::scene
+namespace kelvview::probes {
+struct ProbeInput;
+}
 
 namespace kelvview::render {
 
@@ -359,8 +361,8 @@ class Gpu {
   // The menus' hologram road into the installed scene; nothing without one.
   void upload_hologram_road(std::span<const Vertex> vertices);
   // The local light bake's input; a new one restarts the bake.
-  void set_probe_input(std::shared_ptr<const scene::ProbeInput> input);
-  const std::shared_ptr<const scene::ProbeInput>& probe_input() const { return probe_input_; }
+  void set_probe_input(std::shared_ptr<const probes::ProbeInput> input);
+  const std::shared_ptr<const probes::ProbeInput>& probe_input() const { return probe_input_; }
   LocalLightState local_light{};
   // The local light's textures without a volume.
   LocalLightGpu upload_local_lights();
@@ -396,7 +398,7 @@ class Gpu {
   // light bake, velocity history).
   void forget_scene_state();
   std::unique_ptr<SceneGpu> scene_;
-  std::shared_ptr<const scene::ProbeInput> probe_input_;
+  std::shared_ptr<const probes::ProbeInput> probe_input_;
 };
 
 // The UI pipeline (and, without `existing`, its new layout) for a format.

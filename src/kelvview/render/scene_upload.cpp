@@ -497,7 +497,7 @@ void Gpu::forget_scene_state() {
   frames.forget_scene();
 }
 
-void Gpu::set_probe_input(std::shared_ptr<const scene::ProbeInput> input) {
+void Gpu::set_probe_input(std::shared_ptr<const probes::ProbeInput> input) {
   probe_input_ = std::move(input);
   // A new input asks for a new bake: the last request's sun is forgotten and
   // a bake still running for the old input is cancelled.
