@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvview/ui_font/ui_font.hpp"
 
 namespace kelvrun::front {
@@ -122,13 +123,27 @@ kelvview::ui::UiLayer confirm_buttons(const Game& game, const std::array<std::st
 
 kelvview::ui::UiLayer confirm_texts(const Game& game, uint32_t width, uint32_t height,
                                     ConfirmKind kind, uint32_t seconds, size_t selected) {
-  (void)width;
-  (void)height;
-  // The modern dialog card joins with the menu shell's dialog; until then
-  // both looks show the classic box.
   const ConfirmText& t = confirm_text(kind);
-  return confirm_buttons(game, confirm_lines(kind, seconds),
-                         {std::string(t.buttons[0]), std::string(t.buttons[1])}, selected);
+  if (!game.modern_menus() || !game.ui)
+    return confirm_buttons(game, confirm_lines(kind, seconds),
+                           {std::string(t.buttons[0]), std::string(t.buttons[1])}, selected);
+  namespace mm = menu_modern;
+  const Canvas canvas = Canvas::for_window(width, height);
+  const mm::MenuLayout l = mm::MenuLayout::for_window(width, height);
+  Batch b = Batch::with_opacity(*game.ui, canvas, 1);
+  const std::array<mm::requester::Run, 1> runs{{{confirm_message(kind, seconds), false}}};
+  const std::array<mm::requester::DialogButton, 2> buttons{{
+      {t.icons[0], std::string(t.buttons[0])},
+      {t.icons[1], std::string(t.buttons[1])},
+  }};
+  using mm::HintKey;
+  const std::array<mm::HintItem, 3> hints{{
+      {{HintKey::Left, HintKey::Right}, "CHOOSE"},
+      {{HintKey::Confirm}, "CONFIRM"},
+      {{HintKey::Back}, "CANCEL"},
+  }};
+  mm::requester::draw_dialog(game, b, l, icon::ALERT, t.title, runs, buttons, selected, 460, hints);
+  return std::move(b).into_layer();
 }
 
 }  // namespace kelvrun::front

@@ -39,7 +39,7 @@ std::string confirm_message(ConfirmKind kind, uint32_t seconds);
 
 // The question's layer for a window of width x height pixels; `selected` is
 // the highlighted button (0 or 1), `seconds` is read by KeepDisplay only.
-// The modern look draws the classic box too until the modern dialog exists.
+// In the modern look it is the modern dialog over the dimmed window.
 kelvview::ui::UiLayer confirm_texts(const Game& game, uint32_t width, uint32_t height,
                                     ConfirmKind kind, uint32_t seconds, size_t selected);
 

@@ -5,6 +5,7 @@
 #include "kelv-gpu/gpu.hpp"
 #include "kelvrun/front/confirm.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvview/render/gpu.hpp"
 
 namespace kelvrun::front {
@@ -109,8 +110,35 @@ uint32_t countdown_seconds(float seconds_left) {
   return uint32_t(std::ceil(seconds_left));
 }
 
+std::optional<kelvview::ui::UiLayer> entry_box_layer(const Game& game, uint32_t width,
+                                                     uint32_t height) {
+  if (!game.ui || !game.modern_menus() || game.keyboard_focus) return std::nullopt;
+  using menu_modern::HintItem;
+  using menu_modern::HintKey;
+  std::string_view caption, text;
+  std::array<HintItem, 2> hints;
+  if (game.recorded_demo && game.recorded_demo->name) {
+    caption = "Name the recorded race:";
+    text = *game.recorded_demo->name;
+    hints = {{{{HintKey::Confirm}, "SAVE"}, {{HintKey::Back}, "DON'T SAVE"}}};
+  } else if (game.text_entry && game.text_entry->mode == 2) {
+    caption = "Name your league:";
+    text = game.league_name;
+    hints = {{{{HintKey::Confirm}, "OK"}, {{HintKey::Back}, "RANDOM"}}};
+  } else {
+    return std::nullopt;
+  }
+  const auto canvas = kelvview::ui::Canvas::for_window(width, height);
+  auto b = kelvview::ui::Batch::with_opacity(*game.ui, canvas, 1);
+  menu_modern::requester::draw_entry_box(game, b, caption, text, hints,
+                                         menu_modern::MenuLayout::for_window(width, height).pixel);
+  return std::move(b).into_layer();
+}
+
 std::vector<DrawLayer> overlay_layers(Game& game, uint32_t width, uint32_t height) {
   std::vector<DrawLayer> out;
+  // The keyboard entry box.
+  if (auto box = entry_box_layer(game, width, height)) out.emplace_back(std::move(*box));
   // The questions, in their order.
   if (game.quit_confirm)
     out.emplace_back(confirm_texts(game, width, height, ConfirmKind::Exit, 0, game.quit_choice));
