@@ -283,7 +283,8 @@ constexpr ShotKey SHOT_KEYS[] = {
     {"watch", controls::KeyCode::KeyX},      {"tabl", controls::KeyCode::PageUp},
     {"tabr", controls::KeyCode::PageDown},   {"difl", controls::KeyCode::KeyZ},
     {"difr", controls::KeyCode::KeyC},       {"padx", controls::KeyCode::F6},
-    {"pady", controls::KeyCode::F5},
+    {"pady", controls::KeyCode::F5},       {"E", controls::KeyCode::KeyE},
+    {"Q", controls::KeyCode::KeyQ},
 };
 
 Stop help(Options&, Args&, std::string_view) { return std::string(USAGE); }

@@ -222,3 +222,14 @@ TEST(DialogShot, ExitQuestionDimsTheScreenAndLightsTheSelectedButton) {
   EXPECT_GT(orange_in(asked, 648, 372, 848, 416), 40);
   EXPECT_EQ(orange_in(asked, 432, 372, 632, 416), 0);
 }
+
+TEST(SoundShot, SongsTabLightsTheFirstRow) {
+  const Picture volume = shot({"sound"});
+  const Picture songs = shot({"sound", "--keys", "E"});
+  // The SONGS tab's underline (right half of the tab bar) is lit, VOLUME's
+  // is not; the first song row (design x 73..751 from y 263) is lit.
+  EXPECT_GT(orange_in(songs, 700, 204, 1100, 218), 40);
+  EXPECT_EQ(orange_in(volume, 700, 204, 1100, 218), 0);
+  EXPECT_GT(orange_in(volume, 100, 204, 600, 218), 40);
+  EXPECT_GT(orange_in(songs, 73, 262, 751, 300), 200);
+}

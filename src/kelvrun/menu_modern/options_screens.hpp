@@ -1,8 +1,9 @@
 #pragma once
-// The modern Graphics and Controls screens: the options scaffold (logo,
+// The modern Graphics, Sound and Controls screens: the options scaffold (logo,
 // rows and info cards frosted over the 3D backdrop, the shared frame) with a
 // settings page as the body; the graphics screen adds its page strip.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
+#include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/layout.hpp"
 
 namespace kelvrun::front {
@@ -40,6 +42,15 @@ std::vector<front::ScreenLayer> draw_options_screen(const front::Game& game, uin
 
 std::vector<front::ScreenLayer> draw_graphics_options(const front::Game& game, uint32_t width,
                                                       uint32_t height);
+// The Sound screen: a tab bar card over the scaffold; tab 1 draws the SONGS
+// body, any other value the VOLUME settings page.
+inline const std::array<Tab, 2> SOUND_TABS = {
+    Tab{"VOLUME", char32_t(0xE1AB), false},
+    Tab{"SONGS", char32_t(0xE122), false},
+};
+std::vector<GlassCard> sound_card_rects(const MenuLayout& layout);
+std::vector<front::ScreenLayer> draw_sound_options(const front::Game& game, uint32_t width,
+                                                   uint32_t height);
 std::vector<front::ScreenLayer> draw_controls_options(const front::Game& game, uint32_t width,
                                                       uint32_t height);
 

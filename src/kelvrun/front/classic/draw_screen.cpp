@@ -151,6 +151,8 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
         return menu_modern::draw_graphics_options(game, width, height);
       case Screen::Controls:
         return menu_modern::draw_controls_options(game, width, height);
+      case Screen::Sound:
+        return menu_modern::draw_sound_options(game, width, height);
       default:
         return {};
     }
