@@ -87,7 +87,10 @@ void apply_options(Game& g, const Options& o, Screen screen) {
     g.settings.player_name = *o.player_name;
   if (o.load_progress) g.load_progress_override = *o.load_progress;
   apply_hud_options(g.settings, o);
-  if (o.glyphs) g.controls.prompt = *o.glyphs;
+  if (o.glyphs) {
+    g.controls.prompt = *o.glyphs;
+    g.pad_last = *o.glyphs != controls::PadFamily::Keyboard;
+  }
   if (o.locked) g.locked_tracks = front::locked_track_marks(g.tracks, *o.locked);
 }
 

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/requester.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
+#include "kelvrun/menu_modern/text_requester.hpp"
 #include "kelvview/ui/image.hpp"
 #include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
@@ -232,4 +235,89 @@ TEST(SoundShot, SongsTabLightsTheFirstRow) {
   EXPECT_EQ(orange_in(volume, 700, 204, 1100, 218), 0);
   EXPECT_GT(orange_in(volume, 100, 204, 600, 218), 40);
   EXPECT_GT(orange_in(songs, 73, 262, 751, 300), 200);
+}
+
+TEST(TextRequester, KeyRectanglesFollowTheGrid) {
+  namespace osk = kelvrun::front::requester;
+  const MenuLayout l = MenuLayout::for_window(1280, 720);  // design px = window px x 2/3
+  struct Case {
+    size_t key;
+    float x, y, w;
+  };
+  for (const Case c :
+       {Case{0, 402, 312, 42.2f}, Case{9, 402 + 48.2f * 9, 312, 42.2f},
+        Case{39, 402 + 48.2f * 9, 420, 42.2f}, Case{osk::OSK_SPACE, 402, 456, 138.6f},
+        Case{osk::OSK_DEL, 546.6f, 456, 138.6f}, Case{osk::OSK_OK, 691.2f, 456, 186.8f}}) {
+    const Rect r = key_rect(l, c.key);
+    const Point o = l.centred(c.x, c.y);
+    EXPECT_NEAR(r.x, o[0], 1e-3f) << c.key;
+    EXPECT_NEAR(r.y, o[1], 1e-3f) << c.key;
+    EXPECT_NEAR(r.w, c.w * l.scale, 1e-3f) << c.key;
+    EXPECT_NEAR(r.h, 30 * l.scale, 1e-3f) << c.key;
+  }
+  // OK ends where the text field's column ends (design x 878).
+  const Rect ok = key_rect(l, osk::OSK_OK);
+  EXPECT_NEAR(ok.x + ok.w, l.centred(878, 0)[0], 1e-3f);
+}
+
+TEST(TextRequester, KeyboardMovesAndRefusals) {
+  namespace osk = kelvrun::front::requester;
+  using K = kelvrun::controls::KeyCode;
+  namespace snd = kelvrun::front::sound;
+  struct Case {
+    size_t from;
+    K key;
+    size_t to;
+    uint32_t sound;
+  };
+  const std::vector<Case> cases = {
+      {30, K::ArrowDown, osk::OSK_SPACE, snd::CURSOR_DOWN},
+      {32, K::ArrowDown, osk::OSK_SPACE, snd::CURSOR_DOWN},
+      {33, K::ArrowDown, osk::OSK_DEL, snd::CURSOR_DOWN},
+      {35, K::ArrowDown, osk::OSK_DEL, snd::CURSOR_DOWN},
+      {36, K::ArrowDown, osk::OSK_OK, snd::CURSOR_DOWN},
+      {39, K::ArrowDown, osk::OSK_OK, snd::CURSOR_DOWN},
+      {osk::OSK_SPACE, K::ArrowUp, 30, snd::CURSOR_UP},
+      {osk::OSK_DEL, K::ArrowUp, 33, snd::CURSOR_UP},
+      {osk::OSK_OK, K::ArrowUp, 36, snd::CURSOR_UP},
+      {osk::OSK_SPACE, K::ArrowLeft, 39, snd::CURSOR_UP},
+      {39, K::ArrowRight, osk::OSK_SPACE, snd::CURSOR_DOWN},
+      {10, K::ArrowLeft, 9, snd::CURSOR_UP},
+      {osk::OSK_OK, K::ArrowRight, osk::OSK_OK, snd::CURSOR_END},
+      {osk::OSK_DEL, K::ArrowDown, osk::OSK_DEL, snd::CURSOR_END},
+      {5, K::ArrowUp, 5, snd::CURSOR_END},
+  };
+  for (const Case& c : cases) {
+    kelvrun::front::Game g;
+    g.text_entry = kelvrun::front::TextEntry{2, ""};
+    g.keyboard_focus = c.from;
+    osk::on_key(g, c.key);
+    EXPECT_EQ(g.keyboard_focus, c.to) << c.from << " " << int(c.key);
+    ASSERT_EQ(g.menu_sounds.size(), 1u);
+    EXPECT_EQ(g.menu_sounds[0].value, c.sound) << c.from << " " << int(c.key);
+  }
+}
+
+TEST(TextRequester, EscapeDropsTheWaitingRecording) {
+  namespace osk = kelvrun::front::requester;
+  kelvrun::front::Game g;
+  g.recorded_demo = kelvrun::front::RecordedDemo{};
+  g.recorded_demo->name = "Race";
+  g.keyboard_focus = 0;
+  ASSERT_TRUE(osk::Requester::current(g));
+  EXPECT_EQ(osk::Requester::current(g)->right, "SAVE");
+  osk::on_key(g, kelvrun::controls::KeyCode::Escape);
+  EXPECT_FALSE(g.recorded_demo);
+  EXPECT_FALSE(osk::Requester::current(g));
+  ASSERT_EQ(g.menu_sounds.size(), 1u);
+  EXPECT_EQ(g.menu_sounds[0].value, kelvrun::front::sound::ESCAPE);
+}
+
+TEST(TextRequesterShot, PadEnterOnPersonalOpensTheKeyboard) {
+  // 640 x 360: design px = window px x 0.5. Key A (402, 312, 42 x 30) is
+  // the cursor key and lit; key B (450.2, 312) is not.
+  const Picture pic = shot({"personal", "--glyphs", "xbox", "--keys", "enter"});
+  ASSERT_EQ(pic.w, 640u);
+  EXPECT_GT(orange_in(pic, 400, 310, 446, 344), 20);
+  EXPECT_EQ(orange_in(pic, 452, 314, 490, 340), 0);
 }

@@ -5,7 +5,9 @@
 #include "kelv-gpu/gpu.hpp"
 #include "kelvrun/front/confirm.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/requester.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
+#include "kelvrun/menu_modern/text_requester.hpp"
 #include "kelvview/render/gpu.hpp"
 
 namespace kelvrun::front {
@@ -137,6 +139,9 @@ std::optional<kelvview::ui::UiLayer> entry_box_layer(const Game& game, uint32_t 
 
 std::vector<DrawLayer> overlay_layers(Game& game, uint32_t width, uint32_t height) {
   std::vector<DrawLayer> out;
+  // The text requester with its on-screen keyboard.
+  if (game.keyboard_focus && requester::Requester::current(game))
+    out.emplace_back(menu_modern::requester::draw_overlay(game, width, height));
   // The keyboard entry box.
   if (auto box = entry_box_layer(game, width, height)) out.emplace_back(std::move(*box));
   // The questions, in their order.
