@@ -45,6 +45,13 @@ add_custom_command(
   DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_materials.py
   COMMENT "Drawing the tyre and carbon material pictures")
 
+set(water ${gen}/water_normal.png ${gen}/water_foam.png)
+add_custom_command(
+  OUTPUT ${water}
+  COMMAND ${KELV_PYTHON3} ${PROJECT_SOURCE_DIR}/assets/make_water.py ${gen}
+  DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_water.py
+  COMMENT "Drawing the water's detail maps")
+
 # Blob name -> file, in the order of kelvview::embedded::Blob.
 set(blobs
   teko_bold ${npm}/@fontsource/teko/files/teko-latin-700-normal.woff
@@ -65,7 +72,9 @@ set(blobs
   tyre ${gen}/tyre.png
   tyre_nr ${gen}/tyre_nr.png
   carbon ${gen}/carbon.png
-  carbon_nr ${gen}/carbon_nr.png)
+  carbon_nr ${gen}/carbon_nr.png
+  water_normal ${gen}/water_normal.png
+  water_foam ${gen}/water_foam.png)
 
 set(asm "")
 set(table "")

@@ -23,11 +23,13 @@ enum class Blob : uint8_t {
   Countdown1,
   Countdown2,
   Countdown3,
-  Icon256,  // 256 x 256 RGBA PNG: the window icon
-  Tyre,      // 256 x 256 RGBA PNG: tyre rubber colour
-  TyreNr,    // 256 x 256 RGBA PNG: tyre normal (R, G, B) and roughness (A)
-  Carbon,    // 256 x 256 RGBA PNG: carbon weave colour
-  CarbonNr,  // 256 x 256 RGBA PNG: carbon normal and roughness
+  Icon256,      // 256 x 256 RGBA PNG: the window icon
+  Tyre,         // 256 x 256 RGBA PNG: tyre rubber colour
+  TyreNr,       // 256 x 256 RGBA PNG: tyre normal (R, G, B) and roughness (A)
+  Carbon,       // 256 x 256 RGBA PNG: carbon weave colour
+  CarbonNr,     // 256 x 256 RGBA PNG: carbon normal and roughness
+  WaterNormal,  // 512 x 512 RGBA PNG: tiling water ripple normals
+  WaterFoam,    // 512 x 512 RGBA PNG: tiling foam (R deep, G shore)
   Count,
 };
 

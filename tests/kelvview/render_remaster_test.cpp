@@ -25,13 +25,17 @@ TEST(RenderRemaster, SetsOfBothTargetsAndSampleCountsBuild) {
   for (gpu::TextureFormat f : {g.format, HDR}) {
     for (uint32_t samples : {1u, 4u}) {
       const PipelineSet& set = g.init_pipelines_for(f, samples);
-      // Without the water and grass modules: 22 by kind and "motion blur".
-      ASSERT_EQ(set.pipelines.size(), 23u);
+      // Without the grass module: 23 by kind and "motion blur".
+      ASSERT_EQ(set.pipelines.size(), 24u);
       auto labels = labels_of(set);
       for (const char* l : {"sky dome", "sky cube dome", "skid marks", "light walls"})
         EXPECT_EQ(labels.count(l), 1u) << l;
-      for (const char* l : {"ghost car", "far silhouettes", "water", "grass"})
+      for (const char* l : {"ghost car", "far silhouettes", "grass"})
         EXPECT_EQ(labels.count(l), 0u) << l;
+      const auto& water = set.find("water")->desc;
+      EXPECT_EQ(water.vertex.entry_point, "vs_water");
+      EXPECT_EQ(water.vertex.module, g.init_water().modules[samples > 1 ? 1 : 0]);
+      EXPECT_FALSE(water.multisample.alpha_to_coverage_enabled);
       for (const char* l : {"tris", "tris mirrored"}) {
         const auto& d = set.find(l)->desc;
         bool a2c = samples >= 2;

@@ -109,6 +109,18 @@ TEST(RenderShaders, AssembledModulesCompileOnTheDriver) {
       {"velocity blur shader", shaders::depth_variant("vblur.wgsl", embedded("vblur.wgsl"), true)},
       {"dof shader", shaders::depth_variant("dof.wgsl", embedded("dof.wgsl"), false)},
       {"dof shader", shaders::depth_variant("dof.wgsl", embedded("dof.wgsl"), true)},
+      {"scene frost", std::string(embedded("scenefrost.wgsl"))},
+      {"underwater", std::string(embedded("underwater.wgsl"))},
+      {"studio aa", std::string(embedded("studioaa.wgsl"))},
+      {"hologram frost", shaders::scene_source() + "\n" + std::string(embedded("holofrost.wgsl"))},
+      {"flare visibility",
+       shaders::depth_variant("flarevis.wgsl", embedded("flarevis.wgsl"), false)},
+      {"flare visibility",
+       shaders::depth_variant("flarevis.wgsl", embedded("flarevis.wgsl"), true)},
+      {"water shader", shaders::scene_source() + "\n" +
+                           shaders::depth_variant("water.wgsl", embedded("water.wgsl"), false)},
+      {"water shader", shaders::scene_source() + "\n" +
+                           shaders::depth_variant("water.wgsl", embedded("water.wgsl"), true)},
   };
   for (const Case& c : cases)
     for (const auto& e : kelv_test::check_wgsl_on_gl(*gl, c.text, c.label)) ADD_FAILURE() << e;

@@ -27,6 +27,7 @@
 #include "kelv-gpu/gpu.hpp"
 #include "kelvview/render/aa_sets.hpp"
 #include "kelvview/render/cell.hpp"
+#include "kelvview/render/effect_sets.hpp"
 #include "kelvview/render/frame_renderer.hpp"
 #include "kelvview/render/globals.hpp"
 #include "kelvview/render/motion_sets.hpp"
@@ -34,6 +35,7 @@
 #include "kelvview/render/post_sets.hpp"
 #include "kelvview/render/shadows.hpp"
 #include "kelvview/render/vertex.hpp"
+#include "kelvview/render/water.hpp"
 #include "kelvview/ui/canvas.hpp"
 
 namespace kelvview::ui_sdf {
@@ -250,6 +252,13 @@ class Gpu {
   Cell<TaaPipelines> taa;
   Cell<VelBlur> velocity_blur;
   Cell<DofPipelines> dof;
+  std::array<Cell<HoloPipelines>, 2> hologram{};  // [target, HDR]
+  Cell<SceneFrostPipeline> scene_frost;
+  Cell<UnderwaterPipeline> underwater;
+  Cell<StudioAaPipeline> studio_aa;
+  Cell<HoloFrostPipeline> hologram_frost;
+  std::array<Cell<FlareVisPipeline>, 2> flare_visibility{};  // single-, multisampled depth
+  Cell<WaterGpu> water;
 
   // ---- the remaster look's sets and shadow maps (filled on first use) ----
   // The remaster set of a scene target (the target format or HDR) and sample
@@ -280,6 +289,17 @@ class Gpu {
   const gpu::RenderPipeline& init_velocity_blur(gpu::TextureFormat scene, bool multisampled);
   const gpu::RenderPipeline& init_late_sparks(gpu::TextureFormat scene, bool multisampled);
   DofPipelines& init_dof();
+  // The effect sets (effect_sets.hpp): the late hologram of a scene target,
+  // the frosted scene, the underwater warp, the studio composite, the
+  // frosted hologram and the flare visibility of a depth kind.
+  const HoloPipelines& init_hologram(bool hdr);
+  SceneFrostPipeline& init_scene_frost();
+  UnderwaterPipeline& init_underwater();
+  StudioAaPipeline& init_studio_aa();
+  HoloFrostPipeline& init_hologram_frost();
+  const FlareVisPipeline& init_flare_visibility(bool multisampled);
+  // The water's modules, detail maps and placeholders (water.hpp).
+  WaterGpu& init_water();
 
   // ---- pipelines and bind groups ----
   // The six families of "globals" bind groups over the given scene views.

@@ -25,10 +25,12 @@ size_t samples_cell(uint32_t samples) {
 
 const PipelineSet& Gpu::init_pipelines_for(gpu::TextureFormat target, uint32_t samples) {
   size_t f = target == HDR ? 1 : 0;
-  // Water and grass join the sets when their modules exist.
+  // Water joins with the module of the sample count's depth kind.
   return remaster_sets[f][samples_cell(samples)].get([&] {
-    return create_pipelines(device, layouts,
-                            {.format = target, .samples = samples, .remaster = true});
+    size_t kind = samples > 1 ? 1 : 0;
+    WaterModule water{init_water().modules[kind], layouts.water_layout[kind]};
+    return create_pipelines(
+        device, layouts, {.format = target, .samples = samples, .remaster = true, .water = water});
   });
 }
 
