@@ -105,10 +105,31 @@ Qde QdeRecorder::finish() && {
 }
 
 double clock_ms(const session::Race& race) {
-  double base = race.countdown > 0 ? GO_MS - 1000.0 * double(race.countdown)
-                                   : GO_MS + race.clock_ms;
+  double base =
+      race.countdown > 0 ? GO_MS - 1000.0 * double(race.countdown) : GO_MS + race.clock_ms;
   if (race.fixed_tick) base -= 1000.0 * double(std::max(0.0f, -race.acc));
   return base;
+}
+
+std::optional<QdeCar> step(const qde::Qde& demo, size_t k, double t) {
+  const auto& recs = demo.records;
+  if (recs.empty()) return std::nullopt;
+  const size_t i = size_t(
+      std::upper_bound(recs.begin(), recs.end(), t,
+                       [](double v, const qde::QdeRecord& r) { return v < double(r.time_ms); }) -
+      recs.begin());
+  size_t prev = 0, next = 0;
+  float w = 0.0f;
+  if (i >= recs.size()) {
+    prev = next = recs.size() - 1;
+  } else if (i > 0) {
+    prev = i - 1;
+    next = i;
+    const double span = double(recs[next].time_ms) - double(recs[prev].time_ms);
+    w = float(std::clamp((t - double(recs[prev].time_ms)) / (span == 0.0 ? 1.0 : span), 0.0, 1.0));
+  }
+  if (k >= recs[prev].cars.size() || k >= recs[next].cars.size()) return std::nullopt;
+  return QdeCar::lerp(recs[prev].cars[k], recs[next].cars[k], w);
 }
 
 void apply_to_car(session::RaceCar& rc, const QdeCar& r, float dt,
@@ -176,12 +197,14 @@ ghost::GhostPose car_view(const QdeCar& r, double time, float last, float offset
 
 std::vector<std::vector<float>> heading_distances(const Qde& demo) {
   size_t cars = demo.car_count;
-  if (demo.records.empty()) cars = std::min<size_t>(cars, qde::SLOT_COUNT);
+  if (demo.records.empty())
+    cars = std::min<size_t>(cars, qde::SLOT_COUNT);
   else
     cars = std::min(cars, std::max_element(demo.records.begin(), demo.records.end(),
                                            [](const auto& a, const auto& b) {
                                              return a.cars.size() < b.cars.size();
-                                           })->cars.size());
+                                           })
+                              ->cars.size());
   std::vector<std::vector<float>> out(cars);
   for (size_t k = 0; k < cars; ++k) {
     out[k].reserve(demo.records.size());

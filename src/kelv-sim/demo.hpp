@@ -8,6 +8,7 @@
 // 0, with 6 s of countdown left.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,8 +24,8 @@ struct RaceCar;
 
 namespace kelv_sim::demo {
 
-inline constexpr double GO_MS = 6000.0;       // the green light on the demo clock
-inline constexpr double RECORD_MS = 62.5;     // the record interval
+inline constexpr double GO_MS = 6000.0;    // the green light on the demo clock
+inline constexpr double RECORD_MS = 62.5;  // the record interval
 
 // One car handed to the recorder with the brake input of its tick.
 struct CarBrake {
@@ -64,6 +65,12 @@ class QdeRecorder {
 // The demo time of the frame being drawn: the demo clock of the race's state
 // less the time the simulation has run ahead of the frame.
 double clock_ms(const session::Race& race);
+
+// The car at position k of the records' car lists at demo time t (ms): the
+// blend of the two records around t (the first record before it, the last
+// after it; of equal times the later). None without records or when either
+// record holds no car k.
+std::optional<kelv_data::qde::QdeCar> step(const kelv_data::qde::Qde& demo, size_t k, double t);
 
 // Puts a record onto a race car driven by a demo: pose, motion from its last
 // position (none for a jump of 5 m or more), wheels, gear, engine, flags,

@@ -6,6 +6,7 @@
 #include "body_content.hpp"
 #include "hud_extras.hpp"
 #include "installed_tables.hpp"
+#include "sample_demo.hpp"
 
 #include "league_content.hpp"
 #include "remaster_art.hpp"
@@ -431,6 +432,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = write_body_content(dir); !r) return r;
   if (auto r = write_hud_extras(dir); !r) return r;
   if (auto r = write_control_layouts(dir); !r) return r;
+  if (auto r = write_sample_demo(dir); !r) return r;
   return {};
 }
 

@@ -1,0 +1,73 @@
+#include "kelvrun/playback/session_race.hpp"
+
+#include "kelv-sim/demo.hpp"
+
+namespace kelvrun::playback {
+
+namespace {
+
+template <class T>
+size_t list_bytes(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+
+size_t list_bytes(const std::vector<bool>& v) {
+  return v.capacity() / 8;
+}
+
+}  // namespace
+
+size_t snapshot_bytes(const kelv_sim::session::RaceSnapshot& snap) {
+  size_t n =
+      sizeof(snap) + list_bytes(snap.cars) + list_bytes(snap.props) + list_bytes(snap.prev_poses);
+  for (const auto& c : snap.cars) {
+    const auto& car = c.car;
+    n += car.params.name.capacity() + list_bytes(car.params.gears) +
+         list_bytes(car.params.hull_planes) + list_bytes(car.probe_points) +
+         list_bytes(car.point_contacts) + list_bytes(car.contacts);
+    n += list_bytes(c.progress.visited) + list_bytes(c.progress.splits) +
+         list_bytes(c.progress.key_times);
+  }
+  return n;
+}
+
+double SessionRace::clock() const {
+  return kelv_sim::demo::clock_ms(session_.race);
+}
+
+std::unique_ptr<Snapshot> SessionRace::snapshot() const {
+  auto k = std::make_unique<RaceKeyframe>();
+  session_.race.snapshot_into(k->race);
+  k->size = sizeof(RaceKeyframe) + snapshot_bytes(k->race) - sizeof(k->race);
+  return k;
+}
+
+void SessionRace::restore(const Snapshot& snap) {
+  // Only keyframes this race took are handed back.
+  session_.race.restore_snapshot(static_cast<const RaceKeyframe&>(snap).race);
+}
+
+void SessionRace::advance(double s, bool with_view) {
+  const kelv_sim::car::CarInput neutral{};
+  if (with_view)
+    session_.advance(float(s), neutral, 0, false);
+  else
+    session_.race.sim_step(float(s), neutral, false, 0);
+}
+
+void SessionRace::place_recorded(double s) {
+  auto& cars = session_.race.cars;
+  if (car_ >= cars.size()) return;
+  if (const auto sample = kelv_sim::demo::step(demo_, slot_, clock()))
+    kelv_sim::demo::apply_to_car(cars[car_], *sample, float(s), session_.race.world.materials);
+}
+
+void SessionRace::camera_tick(float dt) {
+  session_.camera_tick(dt);
+}
+
+void SessionRace::reset_effects() {
+  session_.reset_effects();
+}
+
+}  // namespace kelvrun::playback

@@ -1,0 +1,48 @@
+#pragma once
+// The viewer's race: a race view (drive::Session) playing a recording, the
+// recorded player's car placed from the recording after every sub-step.
+// Borrows the session and the recording for as long as it lives; main thread.
+
+#include <cstddef>
+#include <memory>
+
+#include "kelv-data/qde.hpp"
+#include "kelv-sim/session.hpp"
+#include "kelvrun/playback.hpp"
+#include "kelvview/drive/session.hpp"
+
+namespace kelvrun::playback {
+
+// A race keyframe with the memory it holds.
+struct RaceKeyframe final : Snapshot {
+  kelv_sim::session::RaceSnapshot race;
+  size_t size = 0;
+  size_t bytes() const override { return size; }
+};
+
+// The bytes a race snapshot holds: the record and every list it owns.
+size_t snapshot_bytes(const kelv_sim::session::RaceSnapshot& snap);
+
+class SessionRace final : public ReplayRace {
+ public:
+  // slot: the recorded player's position in the records' car lists; car: the
+  // race car that stands for it.
+  SessionRace(kelvview::drive::Session& session, const kelv_data::qde::Qde& demo, size_t slot,
+              size_t car)
+      : session_(session), demo_(demo), slot_(slot), car_(car) {}
+
+  double clock() const override;
+  std::unique_ptr<Snapshot> snapshot() const override;
+  void restore(const Snapshot& snap) override;
+  void advance(double s, bool with_view) override;
+  void place_recorded(double s) override;
+  void camera_tick(float dt) override;
+  void reset_effects() override;
+
+ private:
+  kelvview::drive::Session& session_;
+  const kelv_data::qde::Qde& demo_;
+  size_t slot_ = 0, car_ = 0;
+};
+
+}  // namespace kelvrun::playback

@@ -1,0 +1,134 @@
+// The replay viewer on the sample game's recorded race (8 cars, 3 laps): the
+// recorded player's car placed from the file in a race of eight, played to
+// the end, and seeks that give the same race bit for bit.
+#include <gtest/gtest.h>
+
+#include "kelv-data/qde.hpp"
+#include "kelv-sim/demo.hpp"
+#include "kelvrun/playback.hpp"
+#include "kelvrun/playback/session_race.hpp"
+#include "sample_demo.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
+
+using kelvrun::playback::Playback;
+using kelvrun::playback::SessionRace;
+using kelvview::drive::Session;
+
+namespace {
+
+class PlaybackRace : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new kelv_test::TempDir;
+    ASSERT_TRUE(kelv_sample::write_sample_game(dir_->path()));
+    auto q = kelv_data::qde::Qde::load(dir_->path() / "Demos" / kelv_sample::SAMPLE_DEMO);
+    ASSERT_TRUE(q) << q.error();
+    demo_ = new kelv_data::qde::Qde(std::move(*q));
+  }
+  static void TearDownTestSuite() {
+    delete demo_;
+    delete dir_;
+    demo_ = nullptr;
+    dir_ = nullptr;
+  }
+  // Eight cars as recorded; the last is the recorded player, placed from
+  // the file.
+  static Session race() {
+    auto s = Session::load(dir_->path(), 1, std::vector<uint32_t>{1, 2, 3, 1, 2, 3, 1, 2}, 7,
+                           std::nullopt, kelv_sim::race::Difficulty(1), 3, true, std::nullopt);
+    EXPECT_TRUE(s) << s.error();
+    return std::move(*s);
+  }
+  static kelv_test::TempDir* dir_;
+  static kelv_data::qde::Qde* demo_;
+};
+kelv_test::TempDir* PlaybackRace::dir_ = nullptr;
+kelv_data::qde::Qde* PlaybackRace::demo_ = nullptr;
+
+// Every car's physics state and the clocks, compared bit for bit.
+void expect_same_race(const kelv_sim::session::Race& a, const kelv_sim::session::Race& b) {
+  EXPECT_EQ(a.clock_ms, b.clock_ms);
+  EXPECT_EQ(a.countdown, b.countdown);
+  EXPECT_EQ(a.acc, b.acc);
+  ASSERT_EQ(a.cars.size(), b.cars.size());
+  for (size_t i = 0; i < a.cars.size(); ++i) {
+    const auto &x = a.cars[i].car, &y = b.cars[i].car;
+    EXPECT_EQ(kelv_sim::session::CarPose::of(x), kelv_sim::session::CarPose::of(y)) << i;
+    EXPECT_EQ(x.vel.x, y.vel.x) << i;
+    EXPECT_EQ(x.vel.y, y.vel.y) << i;
+    EXPECT_EQ(x.vel.z, y.vel.z) << i;
+    EXPECT_EQ(x.rpm, y.rpm) << i;
+    EXPECT_EQ(a.cars[i].progress.distance, b.cars[i].progress.distance) << i;
+    EXPECT_EQ(a.cars[i].progress.lap, b.cars[i].progress.lap) << i;
+  }
+}
+
+}  // namespace
+
+TEST_F(PlaybackRace, OpensWithTheRecordedPlayersLaps) {
+  Session s = race();
+  const auto track = s.race.track.analyse();
+  const Playback pb = Playback::open(*demo_, &track);
+  EXPECT_EQ(pb.length, double(demo_->records.back().time_ms));
+  ASSERT_EQ(pb.lap_marks.size(), 3u);
+  EXPECT_EQ(pb.lap_marks[0], 6000);
+  ASSERT_TRUE(pb.finish);
+  EXPECT_GT(*pb.finish, pb.lap_marks[2]);
+  EXPECT_LE(*pb.finish, pb.length);
+  ASSERT_TRUE(pb.best_lap);
+  EXPECT_LT(*pb.best_lap, 3u);
+}
+
+TEST_F(PlaybackRace, PlaysToTheEndWithTheCarOnItsRecordedLine) {
+  Session s = race();
+  const auto track = s.race.track.analyse();
+  Playback pb = Playback::open(*demo_, &track);
+  SessionRace r(s, *demo_, 7, 7);
+  pb.speed = 4;
+  int frames = 0;
+  while (!pb.end_choice && frames < 60 * 60) {
+    pb.update(r, *demo_, 7, 1.0f / 60, std::nullopt);
+    ++frames;
+    if (frames == 600) {
+      // The placed car stands where the file has it at the clock.
+      const auto sample = kelv_sim::demo::step(*demo_, 7, r.clock());
+      ASSERT_TRUE(sample);
+      const auto& car = s.race.cars[7].car;
+      const auto rot = kelv_data::qde::angles_to_matrix(*sample);
+      const auto up = rot[1];
+      const float off = car.model_offset();
+      EXPECT_NEAR(car.pos.x, sample->position[0] - up[0] * off, 1e-3);
+      EXPECT_NEAR(car.pos.z, sample->position[2] - up[2] * off, 1e-3);
+    }
+  }
+  EXPECT_TRUE(pb.end_choice);
+  EXPECT_FALSE(pb.playing);
+  EXPECT_NEAR(r.clock(), pb.length, 20);
+  // Every car but the placed one raced on its own.
+  for (size_t i = 0; i < 7; ++i) EXPECT_GE(s.race.cars[i].progress.lap, 3u) << i;
+  EXPECT_GE(pb.keyframes.size(), size_t(pb.length / 500) - 2);
+}
+
+TEST_F(PlaybackRace, SeekingFromBeforeAndAfterGivesTheSameRaceBitForBit) {
+  Session s = race();
+  Playback pb = Playback::open(*demo_, nullptr);
+  SessionRace r(s, *demo_, 7, 7);
+  pb.speed = 4;
+  while (r.clock() < 30000) pb.update(r, *demo_, 7, 1.0f / 60, std::nullopt);
+  const double t = 21234;
+  pb.seek(r, t);  // from after: a jump back
+  const auto after = s.race;
+  EXPECT_NEAR(r.clock(), t, 1.0);
+  pb.seek(r, 3000);
+  pb.seek(r, t);  // from before the keyframe that covers t
+  expect_same_race(s.race, after);
+  // A seek onto a keyframe gives the race as it was recorded there.
+  const auto& k = pb.keyframes[40];
+  s.race.restore_snapshot(static_cast<const kelvrun::playback::RaceKeyframe&>(*k.snapshot).race);
+  const auto at_key = s.race;
+  pb.seek(r, 29000);
+  pb.seek(r, k.time);
+  expect_same_race(s.race, at_key);
+  EXPECT_EQ(r.clock(), k.time);
+}
