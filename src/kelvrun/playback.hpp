@@ -114,8 +114,8 @@ struct Snapshot {
 
 // One keyframe: the race at a file time.
 struct Keyframe {
-  double time = 0.0;  // ms
-  std::unique_ptr<Snapshot> snapshot;
+  double time = 0.0;                         // ms
+  std::shared_ptr<const Snapshot> snapshot;  // shared by copies of the viewer, never changed
 };
 
 // The race the viewer plays: the simulation with its view, seen through the

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -182,6 +183,12 @@ uint64_t step_count(float seconds) {
   return kelv_data::num::sat_cast<uint64_t>(seconds / SHOT_STEP);
 }
 
+bool is_demo_file(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = char(std::tolower(uint8_t(c)));
+  return ext == ".qde";
+}
+
 std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
   if (screen == Screen::Analysis) return fmt::format("--shot {}", SCREEN_NAMES[size_t(screen)]);
   const std::pair<const char*, bool> given[] = {
@@ -193,11 +200,11 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--club-seen", o.club_seen},
       {"--ghost", bool(o.ghost)},
       {"--save-ghost", bool(o.save_ghost)},
-      {"--replay", bool(o.replay)},
+      {"--replay", o.replay && !is_demo_file(*o.replay)},
       {"--save-replay", bool(o.save_replay)},
       {"--ghost-demo", bool(o.ghost_demo)},
       {"--save-demo", bool(o.save_demo)},
-      {"--playback", bool(o.playback)},
+      {"--playback", o.playback && !is_racing_screen(screen)},
       {"--cheat", bool(o.cheat)},
       {"--idle", bool(o.idle)},
       {"--free-look", bool(o.free_look)},
@@ -294,10 +301,24 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   if (is_racing_screen(screen)) {
     // 5.1-5.2 The race, driven by the computer with --autopilot.
     g.autopilot = o.autopilot;
-    if (o.threaded_load) {
+    if (o.replay) {
+      // A classic demo is watched at once as a recording.
+      auto demo = kelv_data::qde::Qde::load(*o.replay);
+      if (!demo) return demo.error();
+      if (auto started = g.start_recording_race(std::move(*demo)); !started) return started.error();
+    } else if (o.threaded_load) {
       if (auto failed = threaded_load(g, gpu)) return failed;
     } else if (auto started = g.start_race(); !started) {
       return started.error();
+    }
+    // 5.3 The replay viewer's set-up words.
+    if (o.playback) {
+      auto words = g.apply_playback_words(*o.playback);
+      if (!words) return words.error();
+      held.insert(words->keys.begin(), words->keys.end());
+      if (words->pointer)
+        g.set_pointer(float((*words->pointer)[0]), float((*words->pointer)[1]), o.width, o.height);
+      if (words->press) g.controls.mouse_button(0, true);
     }
     if (o.place && g.race) {
       auto& session = g.race->session;

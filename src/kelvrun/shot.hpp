@@ -36,6 +36,8 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
 
 // The first option (or screen) the run cannot honour yet, by its
 // command-line name; nothing when the run can go ahead.
+// A classic demo file: the extension "qde" in any case.
+bool is_demo_file(const std::filesystem::path& path);
 std::optional<std::string> unconnected_option(const Options& o, Screen screen);
 
 // n = seconds / SHOT_STEP in 32-bit floats, cut towards zero and held to

@@ -5,6 +5,7 @@
 
 #include "kelv-data/qde.hpp"
 #include "kelv-sim/demo.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/playback.hpp"
 #include "kelvrun/playback/session_race.hpp"
 #include "sample_demo.hpp"
@@ -131,4 +132,55 @@ TEST_F(PlaybackRace, SeekingFromBeforeAndAfterGivesTheSameRaceBitForBit) {
   pb.seek(r, k.time);
   expect_same_race(s.race, at_key);
   EXPECT_EQ(r.clock(), k.time);
+}
+
+TEST_F(PlaybackRace, WatchedThroughTheGame) {
+  using kelvrun::front::Game;
+  Game g = Game::load(dir_->path());
+  EXPECT_EQ(g.apply_playback_words("paused").error(), "--playback: no race");
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.settings.view.modern_hud = true;
+  ASSERT_TRUE(g.start_recording_race(*demo_));
+  ASSERT_TRUE(g.playback);
+  ASSERT_TRUE(g.transport_mode());
+  g.set_screen(kelvrun::Screen::Race);
+  const std::pair<const char*, const char*> refused[] = {
+      {"rate=3", "--playback rate: 0.25 0.5 1 2 4"},
+      {"at=soon", "--playback at=soon: a number"},
+      {"cam=side", "--playback cam: chase far incar bumper tv"},
+      {"ptr=3", "--playback ptr=X:Y: window px"},
+      {"paused,zoom",
+       "--playback zoom: at=S paused rate=R tele idle ended cam=NAME hold=-1|1 ptr=X:Y press"},
+  };
+  for (const auto& [words, message] : refused)
+    EXPECT_EQ(g.apply_playback_words(words).error(), message) << words;
+  EXPECT_FALSE(g.playback->playing);  // the words before a refused one apply
+  g.playback->playing = true;
+  auto words = g.apply_playback_words("at=10,rate=4,tele,hold=-1,ptr=20:30,press,cam=far");
+  ASSERT_TRUE(words) << words.error();
+  EXPECT_EQ(words->keys, std::vector{kelvrun::controls::KeyCode::ArrowLeft});
+  EXPECT_EQ(words->pointer, (std::array<uint32_t, 2>{20, 30}));
+  EXPECT_TRUE(words->press);
+  EXPECT_EQ(g.race->session.cam_mode, kelvrun::front::CameraMode::FarChase);
+  EXPECT_EQ(g.playback->unfold, 1.0f);
+  EXPECT_FALSE(g.playback->trace.empty());
+  const auto clock = [&] { return kelv_sim::demo::clock_ms(g.race->session.race); };
+  // The race's clock counts whole ticks.
+  const double at = clock();
+  EXPECT_NEAR(at, 16000, 1000.0 / 60);
+  // The race tick plays it at 4x with the recorded car placed.
+  for (int i = 0; i < 15; ++i) g.update(1.0f / 60, {});
+  EXPECT_NEAR(clock() - at, 1000, 1000.0 / 60);
+  ASSERT_TRUE(g.apply_playback_words("ended"));
+  g.update(1.0f / 60, {});
+  EXPECT_TRUE(g.playback->end_choice);
+  ASSERT_TRUE(g.race->message);
+  EXPECT_EQ(g.race->message->text, "End of demo play!");
+  // BACK TO THE LIST: the race goes, the recordings screen comes.
+  g.playback->leave = true;
+  g.update(1.0f / 60, {});
+  EXPECT_FALSE(g.race);
+  for (int i = 0; i < 30 && g.pending_screen; ++i) g.update(1.0f / 60, {});
+  EXPECT_EQ(g.screen, kelvrun::Screen::Replays);
+  EXPECT_FALSE(g.playback);
 }

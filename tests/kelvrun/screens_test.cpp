@@ -311,12 +311,14 @@ TEST(Update, LeavingTheRaceSendsTheRumbleDropAtOnce) {
       std::make_shared<ctl::PadEffect>(ctl::PadEffect{std::make_unique<RecordedGains>(&strong)}),
       std::make_shared<ctl::PadEffect>(ctl::PadEffect{std::make_unique<RecordedGains>(&weak)})};
   g.controls.last_rumble = {0.5f, 0.3f};
-  g.rumble_state = {1.0f, 2.0f};
+  g.rumble_state = {1.0f, 0.5f, 2.0f};
   g.set_screen(Screen::Results);
   g.update(0.01f, {});  // off the race screen the levels are 0: the drop is sent
   EXPECT_EQ(strong, (std::vector<float>{0.0f}));
   EXPECT_EQ(weak, (std::vector<float>{0.0f}));
-  EXPECT_EQ(g.rumble_state, (std::array<float, 2>{}));
+  EXPECT_EQ(g.rumble_state.thump, 0.0f);
+  EXPECT_EQ(g.rumble_state.kerb_phase, 0.0f);
+  EXPECT_EQ(g.rumble_state.air_time, 0.0f);
   g.update(0.01f, {});
   EXPECT_EQ(strong.size(), 1u);  // nothing new to send
 }

@@ -19,13 +19,12 @@
 #include "kelvrun/cheats.hpp"
 #include "kelvrun/controls.hpp"
 #include "kelvrun/front/classic/display_snapshot.hpp"
-#include "kelvrun/controls.hpp"
 #include "kelvrun/front/classic/menu_fx.hpp"
 #include "kelvrun/front/classic/slide_fx.hpp"
 #include "kelvrun/front/game_parts.hpp"
 #include "kelvrun/front/installed.hpp"
-#include "kelvrun/front/menu_scene.hpp"
 #include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/front/menu_scene.hpp"
 #include "kelvrun/front/mirror.hpp"
 #include "kelvrun/front/option_steps.hpp"
 #include "kelvrun/front/race_load.hpp"
@@ -38,6 +37,7 @@
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/league.hpp"
 #include "kelvrun/playback.hpp"
+#include "kelvrun/rumble.hpp"
 #include "kelvrun/screen.hpp"
 #include "kelvrun/stats.hpp"
 #include "kelvview/ui/ui.hpp"
@@ -260,15 +260,16 @@ struct Game {
 
   // ---- pad rumble ----
   std::array<float, 2> rumble = {0.0f, 0.0f};  // low, high levels of this frame
-  std::array<float, 2> rumble_state{};         // the race tick's rumble state
+  Rumble rumble_state{};                       // the race tick's rumble state
 
   // ---- what the headless run sets ----
-  bool prefetch_on = false;                       // the garage scene may be prefetched
-  std::optional<std::array<float, 2>> free_look;  // fixed right-stick value
+  bool prefetch_on = false;                           // the garage scene may be prefetched
+  std::optional<std::array<float, 2>> free_look;      // fixed right-stick value
   std::optional<kelv_sim::ghost::Ghost> given_ghost;  // a ghost lap to race against
   bool record_replays = false;
   std::optional<std::filesystem::path> save_demo_path;
-  std::optional<uint8_t> forced_outcome;  // season-end number 1..7 replacing a league race's outcome
+  std::optional<uint8_t>
+      forced_outcome;  // season-end number 1..7 replacing a league race's outcome
   std::optional<std::filesystem::path> hiscores_override;
   std::optional<float> pause_hold_override;     // the pause hold's progress, 0..1
   std::optional<float> load_progress_override;  // the loading screen's fraction
@@ -477,6 +478,25 @@ struct Game {
   std::expected<void, std::string> start_prepared(std::expected<PreparedRace, std::string> p);
   void update_map_zoom(float dt);
   void finish_step(float dt);
+  // The watched recording (front/race_playback.cpp): the viewer runs the race
+  // with the remaster look and the modern HUD (transport mode); otherwise the
+  // race runs and the recorded car is placed from the file.
+  bool transport_mode() const;
+  void playback_frame(float dt, const HeldKeys& keys);
+  void demo_play_step(float dt);
+  // The race dropped, back to the recordings screen.
+  void end_of_play();
+  // The headless run's --playback words applied to the viewer of a watched
+  // recording: "at=S" (seconds after GO), "paused", "rate=R", "tele",
+  // "idle", "ended", "cam=NAME", "hold=-1|1", "ptr=X:Y", "press".
+  struct PlaybackWords {
+    std::vector<controls::KeyCode> keys;             // to hold
+    std::optional<std::array<uint32_t, 2>> pointer;  // window px
+    bool press = false;
+  };
+  std::expected<PlaybackWords, std::string> apply_playback_words(std::string_view text);
+  // The player's car's rumble levels of this frame, after the countdown.
+  void rumble_step(float dt, size_t car);
   // The race's ghost lap, track records and the viewed car's HUD messages
   // (race_records.cpp); the messages go to the race view's session.
   void ghost_lap_step(float dt);
@@ -486,7 +506,7 @@ struct Game {
 
   // ---- after a race (keep.cpp, race_exit.cpp) ----
   std::optional<league::LeagueOutcome> league_outcome;  // of the last league race
-  std::vector<league::DivisionRow> division_results;   // the player's division after it
+  std::vector<league::DivisionRow> division_results;    // the player's division after it
   // Applies the finished league race to the league in play and saves it.
   void apply_league_race();
   // Writes the league in play's file and league.cfg.
@@ -526,8 +546,8 @@ struct Game {
   // menu_*.cpp pages) ----
   ChoiceDialog delete_demo_dialog;  // "Delete demo file?" (choice 0 deletes)
   LeagueDialog league_dialog;
-  std::optional<std::string> menu_notice;  // a text the current screen shows
-  std::string league_name;               // the league name being typed
+  std::optional<std::string> menu_notice;     // a text the current screen shows
+  std::string league_name;                    // the league name being typed
   std::optional<controls::KeyCode> last_key;  // the key the last menu action ran for
   bool timeline_cut = false;  // the replay recorder marks a timeline cut in its next frame
   // Menu animations.

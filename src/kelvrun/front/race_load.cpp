@@ -83,9 +83,12 @@ LoadResult load_race(RaceSetup setup, const std::shared_ptr<LoadProgress>& progr
   if (auto r = stage(Stage::Audio, 1.0f); !r) return std::unexpected(r.error());
   if (auto r = stage(Stage::Grid, 0.0f); !r) return std::unexpected(r.error());
   auto plan = kelvview::render::scene_upload_plan(*scene);
-  return LoadedRace{std::move(*session),
-                    std::make_shared<const kelvview::scene::Scene>(std::move(*scene)),
-                    std::move(plan)};
+  LoadedRace out{std::move(*session),
+                 std::make_shared<const kelvview::scene::Scene>(std::move(*scene)), std::move(plan),
+                 std::nullopt};
+  if (setup.recording && setup.recording->role == RecordingPlay::Role::Demo)
+    out.demo = std::move(setup.recording->qde);
+  return out;
 }
 
 void load_race_job(jobs::Sender<LoadResult> tx, RaceSetup setup,

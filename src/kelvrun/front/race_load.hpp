@@ -44,6 +44,7 @@ struct LoadedRace {
   kelvview::drive::Session session;                     // the race view's session with its race
   std::shared_ptr<const kelvview::scene::Scene> scene;  // the track with the grid's cars
   std::optional<kelvview::render::UploadPlan> upload_plan;
+  std::optional<kelv_data::qde::Qde> demo;  // the recording watched, in demo play
 };
 
 using LoadResult = std::expected<LoadedRace, std::string>;

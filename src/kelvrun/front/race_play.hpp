@@ -74,8 +74,10 @@ struct RaceInPlay {
   kelvview::drive::Session session;
   uint8_t play_kind = 0;  // 1 while a recording is watched
   size_t demo_slot = 0;
-  size_t track = 0;                 // index into the track table
-  std::vector<std::string> labels;  // per car: the name the HUD shows
+  std::optional<kelv_data::qde::Qde> demo;  // the recording watched
+  bool end_shown = false;                   // the end of the recording was announced
+  size_t track = 0;                         // index into the track table
+  std::vector<std::string> labels;          // per car: the name the HUD shows
   std::optional<HudMessage> message;
   std::optional<float> finish_timer;  // s since the player finished or was knocked out
   float map_zoom = 250.0f;            // m
@@ -160,6 +162,10 @@ std::vector<league::PlaceValue> league_places(std::span<const std::pair<size_t, 
 // The season outcome and its movie of a season-end number 1..7; none for
 // any other number.
 std::optional<std::pair<league::LeagueOutcome, uint32_t>> season_end(uint32_t number);
+
+// The replay viewer's label of a camera: "CHASE", "FAR", "IN-CAR", "BUMPER",
+// "GOAL", "TV".
+std::string_view camera_label(CameraMode mode);
 
 // The label of the player's car: "{name} ({team})", or the name alone.
 std::string player_label(std::string_view name, std::string_view team);

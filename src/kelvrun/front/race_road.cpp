@@ -200,6 +200,7 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
     play.play_kind = 1;
     play.demo_slot = rec->slot_position;
     play.message = HudMessage{"Demo play started!"};
+    play.demo = std::move(loaded.demo);
     for (const auto& rc : r.cars) play.labels.push_back(rc.profile.name);
   } else {
     const auto& e = std::get<RaceEntryRace>(entry);
@@ -283,6 +284,12 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
   controls.held_tasks.fill(true);
   steer_state = 0.0f;
   pedal_state = 0.0f;
+  // The viewer of a watched recording; the statistics need the track's shape.
+  playback.reset();
+  if (play.play_kind == 1 && play.demo) {
+    const bool known = play.track < tracks.size() && tracks[play.track].shape;
+    playback = playback::Playback::open(*play.demo, known ? &*tracks[play.track].shape : nullptr);
+  }
   race = std::move(play);
 }
 

@@ -29,6 +29,14 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
   if (!race) return;
   RaceInPlay& play = *race;
   kelv_sim::session::Race& r = play.session.race;
+  // The end of a watched recording: the viewer's BACK TO THE LIST, else
+  // once its end message has run out.
+  const bool transport = transport_mode();
+  if ((transport && playback->leave) ||
+      (!transport && play.play_kind == 1 && play.end_shown && !play.message)) {
+    end_of_play();
+    return;
+  }
 
   const controls::TaskInput in = controls.car_input(keys);
   if (in.pressed[controls::INFO]) {
@@ -75,7 +83,15 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
   const bool was_done = player && *player < r.cars.size() && done(r.cars[*player]);
   play.session.graphics_mode =
       settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
-  play.session.advance(dt, input, 0, false);
+  if (transport) {
+    playback_frame(dt, keys);
+  } else {
+    play.session.advance(dt, input, 0, false);
+    if (play.play_kind == 1 && play.demo) demo_play_step(dt);
+  }
+  if (play.play_kind == 0 && r.countdown <= 0.0f && player && *player < r.cars.size() &&
+      r.cars[*player].human && !done(r.cars[*player]))
+    rumble_step(dt, *player);
 
   if (play.message) {
     play.message->seconds -= dt;

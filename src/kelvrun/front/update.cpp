@@ -69,6 +69,7 @@ void Game::update(float dt, const HeldKeys& keys) {
   }
 
   if (screen != Screen::Race) rumble_state = {};
+  if (!race) playback.reset();  // the viewer goes with its race
 
   controls::send_rumble(controls, rumble[0], rumble[1]);
 
