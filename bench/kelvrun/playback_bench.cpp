@@ -1,0 +1,83 @@
+// Seeks in the replay of the sample game's 8-car, 3-lap demo, every car
+// simulated and the recorded player placed from the file: a backward seek
+// (restore and at most a keyframe spacing re-simulated) and a forward seek
+// past the keyframes, for keyframe spacings of 250, 500 and 1000 ms; the
+// keyframes' memory for the whole race is reported as a counter.
+#include <benchmark/benchmark.h>
+
+#include "kelv-data/qde.hpp"
+#include "kelvrun/playback.hpp"
+#include "kelvrun/playback/session_race.hpp"
+#include "sample_demo.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using kelvrun::playback::Playback;
+
+struct Fixture {
+  kelv_test::TempDir dir;
+  kelv_data::qde::Qde demo;
+  bool ok = false;
+  Fixture() {
+    if (!kelv_sample::write_sample_game(dir.path())) return;
+    auto q = kelv_data::qde::Qde::load(dir.path() / "Demos" / kelv_sample::SAMPLE_DEMO);
+    if (!q) return;
+    demo = std::move(*q);
+    ok = true;
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+kelvview::drive::Session race(const Fixture& f) {
+  return std::move(*kelvview::drive::Session::load(
+      f.dir.path(), 1, std::vector<uint32_t>{1, 2, 3, 1, 2, 3, 1, 2}, 7, std::nullopt,
+      kelv_sim::race::Difficulty(1), 3, true, std::nullopt));
+}
+
+// Backward seeks over a fully keyframed race (range 0: keyframe spacing ms).
+void BM_SeekBack(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.ok) return state.SkipWithError("sample demo not written");
+  auto s = race(f);
+  Playback pb = Playback::open(f.demo, nullptr);
+  pb.key_ms = double(state.range(0));
+  kelvrun::playback::SessionRace r(s, f.demo, 7, 7);
+  pb.seek(r, pb.length);  // keyframes over the whole race
+  state.counters["keyframe_MiB"] = double(pb.keyframe_bytes) / (1 << 20);
+  state.counters["keyframes"] = double(pb.keyframes.size());
+  double t = pb.length - 1;
+  for (auto _ : state) {
+    t -= 777;
+    if (t < 7000) t = pb.length - 1;
+    pb.seek(r, t);
+  }
+}
+BENCHMARK(BM_SeekBack)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A forward seek 10 s past the last keyframe, from a fresh race each time.
+void BM_SeekForwardPastKeyframes(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.ok) return state.SkipWithError("sample demo not written");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto s = race(f);
+    Playback pb = Playback::open(f.demo, nullptr);
+    pb.key_ms = double(state.range(0));
+    kelvrun::playback::SessionRace r(s, f.demo, 7, 7);
+    state.ResumeTiming();
+    pb.seek(r, 16000);
+  }
+}
+BENCHMARK(BM_SeekForwardPastKeyframes)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
