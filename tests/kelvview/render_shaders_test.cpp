@@ -112,6 +112,7 @@ TEST(RenderShaders, AssembledModulesCompileOnTheDriver) {
       {"scene frost", std::string(embedded("scenefrost.wgsl"))},
       {"underwater", std::string(embedded("underwater.wgsl"))},
       {"studio aa", std::string(embedded("studioaa.wgsl"))},
+      {"grass trail", std::string(embedded("trail.wgsl"))},
       {"hologram frost", shaders::scene_source() + "\n" + std::string(embedded("holofrost.wgsl"))},
       {"flare visibility",
        shaders::depth_variant("flarevis.wgsl", embedded("flarevis.wgsl"), false)},

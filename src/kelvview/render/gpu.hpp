@@ -34,6 +34,7 @@
 #include "kelvview/render/pipelines.hpp"
 #include "kelvview/render/post_sets.hpp"
 #include "kelvview/render/shadows.hpp"
+#include "kelvview/render/trail.hpp"
 #include "kelvview/render/vertex.hpp"
 #include "kelvview/render/water.hpp"
 #include "kelvview/ui/canvas.hpp"
@@ -259,6 +260,7 @@ class Gpu {
   Cell<HoloFrostPipeline> hologram_frost;
   std::array<Cell<FlareVisPipeline>, 2> flare_visibility{};  // single-, multisampled depth
   Cell<WaterGpu> water;
+  Cell<TrailGpu> grass_trail;
 
   // ---- the remaster look's sets and shadow maps (filled on first use) ----
   // The remaster set of a scene target (the target format or HDR) and sample
@@ -300,6 +302,8 @@ class Gpu {
   const FlareVisPipeline& init_flare_visibility(bool multisampled);
   // The water's modules, detail maps and placeholders (water.hpp).
   WaterGpu& init_water();
+  // The grass trail's relax and stamp pipelines (trail.hpp).
+  TrailGpu& init_grass_trail();
 
   // ---- pipelines and bind groups ----
   // The six families of "globals" bind groups over the given scene views.
