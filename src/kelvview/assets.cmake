@@ -51,6 +51,11 @@ add_custom_command(
   COMMAND ${KELV_PYTHON3} ${PROJECT_SOURCE_DIR}/assets/make_water.py ${gen}
   DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_water.py
   COMMENT "Drawing the water's detail maps")
+add_custom_command(
+  OUTPUT ${gen}/trees.gltf
+  COMMAND ${KELV_PYTHON3} ${PROJECT_SOURCE_DIR}/assets/make_trees.py ${gen}/trees.gltf
+  DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_trees.py
+  COMMENT "Drawing the vegetation library")
 
 # Blob name -> file, in the order of kelvview::embedded::Blob.
 set(blobs
@@ -74,7 +79,8 @@ set(blobs
   carbon ${gen}/carbon.png
   carbon_nr ${gen}/carbon_nr.png
   water_normal ${gen}/water_normal.png
-  water_foam ${gen}/water_foam.png)
+  water_foam ${gen}/water_foam.png
+  trees ${gen}/trees.gltf)
 
 set(asm "")
 set(table "")

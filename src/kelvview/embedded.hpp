@@ -30,6 +30,7 @@ enum class Blob : uint8_t {
   CarbonNr,     // 256 x 256 RGBA PNG: carbon normal and roughness
   WaterNormal,  // 512 x 512 RGBA PNG: tiling water ripple normals
   WaterFoam,    // 512 x 512 RGBA PNG: tiling foam (R deep, G shore)
+  Trees,        // glTF 2.0 text: the vegetation library (assets/make_trees.py)
   Count,
 };
 

@@ -157,7 +157,9 @@ TEST(GrassEdgeMap, SizeFollowsTheGrassExtent) {
     ASSERT_TRUE(m);
     EXPECT_FLOAT_EQ(m->texel, c.texel);
     EXPECT_EQ(m->width, c.width);
-    if (c.height) EXPECT_EQ(m->height, c.height);
+    if (c.height) {
+      EXPECT_EQ(m->height, c.height);
+    }
     EXPECT_EQ(m->bytes.size(), size_t(m->width) * m->height);
     EXPECT_EQ(m->origin_x, -m->texel);
   }

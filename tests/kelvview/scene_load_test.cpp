@@ -180,7 +180,9 @@ TEST(SceneLoad, WholeSceneAndReport) {
   EXPECT_EQ(s->ground_level, 0);
   EXPECT_EQ(s->light_dir, (Vec3{0, 1, -0.0f}));
   EXPECT_TRUE(s->tyre_layer);
-  EXPECT_EQ(s->textures.size(), 4u);
+  // The scene's four, then the tree pack's.
+  EXPECT_EQ(s->tree_pack_layer, 4u);
+  EXPECT_EQ(s->textures.size(), 4u + kelvview::procgen::trees::pack()->layers.size());
   // Cars: the built one and the one without a sheet.
   EXPECT_EQ(s->car_labels, (std::vector<std::string>{"01 Car 1", "07"}));
   EXPECT_EQ(s->car_colours[0], (std::array<uint8_t, 9>{200, 0, 0, 1, 2, 3, 4, 5, 6}));
@@ -371,7 +373,7 @@ TEST(SceneLoad, HooksOfSkyPackWaterGrassAndTron) {
   };
   hooks.grass_bodies = [](const WorldFill&, const std::vector<std::string>& names) {
     EXPECT_EQ(names.size(), 3u);
-    return std::vector<GrassBody>{{"meadow grass.iff", {}}, {"verge road.iff", {}}};
+    return std::vector<GrassBody>{{"meadow grass.iff", {}, {}}, {"verge road.iff", {}, {}}};
   };
   hooks.build_grass = [](const std::vector<GrassBody>&, const Scene&, const Mesh&) {
     return GrassBuild{Mesh(9), {ShaderRow80{}, ShaderRow80{}}, GrassEdges{{}, 128, 64, 0.5f, {}}};

@@ -34,7 +34,8 @@ TEST(SceneSample, OvalLoadsWhole) {
       s->report,
       "track 1 'Oval Park': 35 cells, 766 world tris, 6 scene objects, 42 textures (0 missing), "
       "554 AI nodes; car01 'Red Arrow', car02 'Blue Comet', car03 'Green Hornet'; water 2 "
-      "bodies, 32804 tris, bed 33062 tris; 2 clouds; world fill 21 pieces, 1741 tris; grass 2 "
+      "bodies, 32804 tris, bed 33062 tris; 2 clouds; trees 3 as models (92 tris); world fill 21 "
+      "pieces, 1875 tris; grass 2 "
       "bodies (1626 tris, meadow grass.iff, verge gras1 drawn, edge map 1802x1863 at 0.5 m)");
   EXPECT_EQ(car_stages, (std::vector<float>{0, 1 / 3.0f, 2 / 3.0f}));
   std::vector<Stage> stages;

@@ -44,14 +44,15 @@ kelv_data::Result<void> write_fill_content(const std::filesystem::path& dir) {
       "# Grass: the arena's ground as meadow, the infield patch as verge.\n"
       "Grass Texture grass.iff Style meadow\n"
       "Grass Texture gras1 Style verge Height 0.18\n"
-      "# Copies: a cone, the bridge stamped behind the near wall, library models.\n"
-      "Piece object Name cone Centre 70 0 -60 Scale 2 Yaw 30\n"
-      "Stamp bridge Centre 150 0 -153 Size 50 8 12 Floor 0.2\n"
-      "Piece stamp Name Bridge Centre 100 0 40\n"
-      "Piece stamp Name BRIDGE Centre 100 0 60 Yaw 10 Scale 0.5\n"
-      "Piece model Name Tree-01-2 Centre 85 0 -90 Scale 1.1 Yaw 40\n"
-      "Piece model Name Hedge-01 Centre 120 0 -150\n"
-      "Piece model Name Clover-01 Centre 95 0 -130\n");
+      "# Copies: a cone (the sample's cones have no faces, so it warns), the\n"
+      "# bridge stamped beyond the near wall, library models in the infield.\n"
+      "Piece object Name cone Centre 70 0 60 Scale 2 Yaw 30\n"
+      "Stamp bridge Centre 150 0 153 Size 50 8 12 Floor 0.2\n"
+      "Piece stamp Name Bridge Centre 100 0 -40\n"
+      "Piece stamp Name BRIDGE Centre 100 0 -70 Yaw 10 Scale 0.5\n"
+      "Piece model Name Tree-01-2 Centre 85 0 92 Scale 1.1 Yaw 40\n"
+      "Piece model Name Hedge-01 Centre 112 0 146\n"
+      "Piece model Name Clover-01 Centre 95 0 130\n");
 }
 
 }  // namespace kelv_sample

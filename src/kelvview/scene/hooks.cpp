@@ -8,6 +8,39 @@
 
 namespace kelvview::scene {
 
+TreeRecord tree_record(const procgen::trees::CardTree& tree) {
+  TreeRecord r;
+  r.triangle = tree.first_triangle;
+  if (const auto row = procgen::trees::swap_for(tree.texture)) {
+    const procgen::trees::Pick p = procgen::trees::pick(tree, row->size());
+    r.model = uint32_t(p.index);
+    r.yaw = p.yaw;
+  }
+  r.base = {tree.centre_x, tree.base_y, tree.centre_z};
+  r.height = tree.height;
+  r.texture = tree.texture;
+  r.has_layer = tree.has_layer;
+  r.layer = tree.layer;
+  r.width = tree.width;
+  r.colour = tree.colour;
+  return r;
+}
+
+procgen::trees::CardTree card_tree(const TreeRecord& r) {
+  procgen::trees::CardTree t;
+  t.has_layer = r.has_layer;
+  t.layer = r.layer;
+  t.texture = r.texture;
+  t.centre_x = r.base[0];
+  t.base_y = r.base[1];
+  t.centre_z = r.base[2];
+  t.height = r.height;
+  t.width = r.width;
+  t.colour = r.colour;
+  t.first_triangle = r.triangle;
+  return t;
+}
+
 // The subsystems that build these parts put their functions here.
 const SceneHooks& default_hooks() {
   static const SceneHooks hooks = [] {
@@ -26,10 +59,29 @@ const SceneHooks& default_hooks() {
     h.build_water = [](const WorldFill& fill, const Scene& scene) {
       const procgen::water::World world{.world = scene.world,
                                         .world_tri_texture = scene.world_tri_texture,
-                                        .texture_names = scene.world_texture_names};
+                                        .texture_names = scene.world_texture_names,
+                                        .light = {},
+                                        .tree_layers = {}};
       procgen::water::WaterMeshes m = procgen::water::build(fill.water, world);
       return WaterBuild{std::move(m.surface), std::move(m.rows),
                         std::vector<bool>(m.taken.begin(), m.taken.end()), std::move(m.bed)};
+    };
+    h.tree_pack_layers = [] { return procgen::trees::pack_layers(); };
+    h.replace_cards = [](const Scene& scene) {
+      std::vector<procgen::trees::Range> ranges;
+      for (const WorldCell& c : scene.world_cells) ranges.push_back({c.first, c.end});
+      procgen::trees::CardSwap swap = procgen::trees::replace_cards(
+          scene.world, ranges, scene.world_tri_texture, scene.world_texture_names);
+      TreeCards cards;
+      for (const auto& t : swap.trees) cards.trees.push_back(tree_record(t));
+      cards.cards.assign(swap.hidden.begin(), swap.hidden.end());
+      return cards;
+    };
+    h.pack_meshes = [](const std::vector<TreeRecord>& trees, const Scene& scene,
+                       uint64_t first_layer) {
+      std::vector<procgen::trees::CardTree> cards;
+      for (const TreeRecord& r : trees) cards.push_back(card_tree(r));
+      return procgen::trees::pack_meshes(cards, scene.light_dir, scene.textures, first_layer);
     };
     h.grass_bodies = grass_bodies;
     h.build_grass = [](const std::vector<GrassBody>& bodies, const Scene& scene, const Mesh& fill) {
@@ -37,7 +89,9 @@ const SceneHooks& default_hooks() {
       for (const GrassBody& b : bodies) specs.push_back(b.spec);
       const procgen::grass::World world{.world = scene.world,
                                         .world_tri_texture = scene.world_tri_texture,
-                                        .texture_names = scene.world_texture_names};
+                                        .texture_names = scene.world_texture_names,
+                                        .light = {},
+                                        .tree_layers = {}};
       procgen::grass::GrassMeshes m = procgen::grass::build(specs, world, fill);
       GrassBuild g;
       g.vertices = std::move(m.vertices);

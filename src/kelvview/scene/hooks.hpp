@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kelvview/procgen/fill/file.hpp"
+#include "kelvview/procgen/trees/trees.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "kelvview/scene/textures.hpp"
@@ -43,6 +44,10 @@ struct GrassBody {
   std::vector<float> params;
   procgen::fill::GrassSpec spec;  // what the grass build reads
 };
+
+// A tree record and the card tree it was made from.
+TreeRecord tree_record(const procgen::trees::CardTree& tree);
+procgen::trees::CardTree card_tree(const TreeRecord& record);
 
 // The grass bodies of a track: none when its fill turns grass off, the
 // fill's Grass records, else the automatic body of each style whose

@@ -209,6 +209,13 @@ struct TreeRecord {
   Vec3 base{};            // foot of the card, scene coordinates
   float height = 0;       // m
   float yaw = 0;          // radians
+  // The card as measured: its texture's name, its picture's layer (when it
+  // has one), width and mean vertex colour; base is its foot's centre.
+  std::string texture;
+  bool has_layer = false;
+  uint32_t layer = 0;
+  float width = 0;
+  Vec3 colour{};
 
   bool operator==(const TreeRecord&) const = default;
 };

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kelvview/procgen/fill/file.hpp"
+#include "kelvview/procgen/trees/trees.hpp"
 #include "kelvview/render/vertex.hpp"
 
 namespace kelvview::scene {
@@ -56,7 +57,25 @@ struct SceneView {
   std::span<const std::string> texture_names;   // as the track gives them
   Light light;
   std::optional<uint64_t> tree_layers;  // where the tree pack's layers start
+  // What copies and library models read: the scene objects (the last three
+  // are the podium emblems) and their names, the object brightness, the
+  // world triangles that water took or tree models hid, the tree cards and
+  // the scene's texture layers.
+  std::span<const std::vector<Vertex>> props = {};
+  std::span<const std::string> prop_names = {};
+  Rgb3 object_brightness{1, 1, 1};
+  const std::vector<bool>* water_taken = nullptr;
+  const std::vector<bool>* card_hidden = nullptr;
+  std::span<const trees::CardTree> cards = {};
+  std::span<const std::vector<uint8_t>> layers = {};
 };
+
+// A lit object's textured face: this share of the object brightness.
+inline constexpr float PROP_TEX_FACE = 200.0f / 255.0f;
+
+// A turn about the vertical axis by `radians`, as (x, y, z, w).
+std::array<float, 4> yaw_rotation(float radians);
+P3 rotate(const std::array<float, 4>& q, const P3& v);
 
 // A (cx, cz) cell key as one 64-bit number: floor(x / size) and floor(z /
 // size), each saturated to i32 (nan 0).
@@ -157,6 +176,23 @@ const PlantTex* plant_texture(std::string_view name);
 // The plants' 32-bit xorshift: advances the state and gives u in [0, 1).
 float xorshift(uint32_t& state);
 
+// Appends a scene object's mesh standing at `centre` (its lowest point at
+// the centre's height), turned by q, scaled by k, coloured from `base` on
+// textured faces and lit by the world samples (self-lit untextured faces
+// keep their own colour).
+void place_object(std::vector<Vertex>& out, std::span<const Vertex> mesh, const P3& centre,
+                  const std::array<float, 4>& q, float k, const Rgb3& base,
+                  const WorldSamples& samples);
+// The world triangles whose centroids lie in a stamp's box, in the stamp's
+// own frame (file coordinates from its centre, turned back by its yaw);
+// triangles taken by water or hidden by tree models are left out.
+std::vector<Vertex> stamp_triangles(std::span<const Vertex> world, const FillStamp& stamp,
+                                    const std::vector<bool>* taken,
+                                    const std::vector<bool>* hidden);
+// Appends a stamp's copy at a file centre, turned by q (file frame), scaled by k.
+void place_copy(std::vector<Vertex>& out, std::span<const Vertex> copy, const P3& centre,
+                const std::array<float, 4>& q, float k);
+
 class FillBuilder {
  public:
   FillBuilder(const SceneView& scene, std::span<const FillStamp> stamps);
@@ -186,6 +222,7 @@ class FillBuilder {
   std::vector<Vertex> vertices;
   WorldSamples samples;
   std::optional<GroundLight> ground_light;
+  std::optional<trees::Match> tree_match;
 
  private:
   void ground(const Ground& g, float s, float layer);
@@ -195,11 +232,16 @@ class FillBuilder {
   void patch(const Patch& p, float s, float layer);
   void skirt(const Skirt& k, float s, float layer);
   void plant(const Plant& p, std::string_view leaf, float s, float layer);
+  void object(const Object& o);
+  void stamp(const StampCopy& c);
+  void model(const Model& m);
+  bool warn_once(const std::string& key);
 
   const SceneView& scene_;
   std::span<const FillStamp> stamps_;
   std::unordered_map<std::string, float> layer_map_;
   std::set<std::string> warned_;
+  std::unordered_map<std::string, std::optional<std::vector<Vertex>>> stamp_cache_;
 };
 
 // The fill's vertices for a scene: skirts first, then the other pieces in

@@ -287,8 +287,13 @@ void FillBuilder::add_piece(const FillPiece& piece) {
           skirt(k, s, layer);
         else if constexpr (std::is_same_v<K, Plant>)
           plant(k, piece.texture, s, layer);
-        // Library models and copies of objects and stamps are not built yet;
-        // clouds are no geometry.
+        else if constexpr (std::is_same_v<K, Object>)
+          object(k);
+        else if constexpr (std::is_same_v<K, StampCopy>)
+          stamp(k);
+        else if constexpr (std::is_same_v<K, Model>)
+          model(k);
+        // Clouds are no geometry.
       },
       piece.kind);
 }
