@@ -461,6 +461,7 @@ struct Game {
   struct PendingScene {
     std::shared_ptr<const kelvview::scene::Scene> scene;
     std::optional<kelvview::render::UploadPlan> plan;
+    std::shared_ptr<const kelvview::probes::ProbeInput> probe_input{};
   };
   std::optional<PendingScene> pending_scene;  // uploaded whole by prepare_render
   // The CPU record of the scene the renderer holds (its frames read it).

@@ -77,15 +77,17 @@ LoadResult load_race(RaceSetup setup, const std::shared_ptr<LoadProgress>& progr
       setup.game_dir, setup.track_number, setup.cars, scene_looks(paints), options, progress);
   if (!scene) return std::unexpected(scene.error());
   kelvview::drive::scene_marks(*session, *scene);
-  // The race sounds and the light probe input are built by their own
-  // loaders once they join the race; their stages pass here.
+  // The race sounds are built by their own loader once it joins the race;
+  // its stage passes here.
   if (auto r = stage(Stage::Remaster, 0.9f); !r) return std::unexpected(r.error());
+  auto probe_input = std::make_shared<const kelvview::probes::ProbeInput>(
+      kelvview::probes::ProbeInput::gather(*scene, session->race.world));
   if (auto r = stage(Stage::Audio, 1.0f); !r) return std::unexpected(r.error());
   if (auto r = stage(Stage::Grid, 0.0f); !r) return std::unexpected(r.error());
   auto plan = kelvview::render::scene_upload_plan(*scene);
   LoadedRace out{std::move(*session),
                  std::make_shared<const kelvview::scene::Scene>(std::move(*scene)), std::move(plan),
-                 std::nullopt};
+                 std::nullopt, std::move(probe_input)};
   if (setup.recording && setup.recording->role == RecordingPlay::Role::Demo)
     out.demo = std::move(setup.recording->qde);
   return out;

@@ -22,6 +22,7 @@
 #include "kelvrun/jobs.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/loading/progress.hpp"
+#include "kelvview/probes/grid.hpp"
 #include "kelvview/render/scene_upload.hpp"
 #include "kelvview/scene/scene.hpp"
 
@@ -45,6 +46,7 @@ struct LoadedRace {
   std::shared_ptr<const kelvview::scene::Scene> scene;  // the track with the grid's cars
   std::optional<kelvview::render::UploadPlan> upload_plan;
   std::optional<kelv_data::qde::Qde> demo;  // the recording watched, in demo play
+  std::shared_ptr<const kelvview::probes::ProbeInput> probe_input{};  // the local light's bake input
 };
 
 using LoadResult = std::expected<LoadedRace, std::string>;

@@ -141,6 +141,7 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
     if (done) {
       ld.upload.reset();
       ld.uploaded = true;
+      if (gpu) gpu->set_probe_input(lr.probe_input);
       shown_scene = lr.scene;
       backdrop = 3;
     }
@@ -152,9 +153,12 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
     if (gpu && p.scene) {
       auto plan = p.plan ? std::move(*p.plan) : kelvview::render::scene_upload_plan(*p.scene);
       gpu->upload_scene_now(*p.scene, std::move(plan));
+      gpu->set_probe_input(std::move(p.probe_input));
     }
     shown_scene = std::move(p.scene);
   }
+  // The light probe volume of the installed scene.
+  if (gpu) gpu->local_light.update(*gpu, settings.view);
 }
 
 std::expected<void, std::string> Game::start_prepared(std::expected<PreparedRace, std::string> p) {
@@ -178,7 +182,9 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
   race.reset();
   // A race started at once has its scene uploaded whole by the next
   // prepare_render; a live load uploaded it already.
-  if (!live) pending_scene = PendingScene{std::move(loaded.scene), std::move(loaded.upload_plan)};
+  if (!live)
+    pending_scene = PendingScene{std::move(loaded.scene), std::move(loaded.upload_plan),
+                                 std::move(loaded.probe_input)};
   backdrop = 3;
   RaceInPlay play;
   play.session = std::move(loaded.session);

@@ -241,6 +241,12 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   g.water_t = {time, 0, NEAR_PLANE, far};
   // No light probe volume in the classic look: x 0; the gains are carried.
   g.local = {0, view.bounce_gain, view.occlusion_strength, 0};
+  if (scene_ && scene_->local.bound && view.graphics_mode == GraphicsMode::Remaster &&
+      view.local_light) {
+    const LocalLightGpu& l = scene_->local;
+    g.local[0] = local_strength(l, std::chrono::steady_clock::now());
+    g.local_box = {float(l.origin[0]), float(l.origin[1]), float(l.origin[2]), 0};
+  }
   queue.write_buffer(globals, 0, bytes(g));
 
   // ---- the per-frame vertices ----

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "kelv-data/bytes.hpp"
@@ -48,7 +49,8 @@ struct GrassEdges;
 }  // namespace kelvview::scene
 namespace kelvview::probes {
 struct ProbeInput;
-}
+struct Packed;
+}  // namespace kelvview::probes
 
 namespace kelvview::render {
 
@@ -191,11 +193,54 @@ struct GrassTrailGpu {
   gpu::BindGroup group;
 };
 
-// What the renderer keeps of the local light between frames.
-struct LocalLightState {
+struct RemasterView;
+class Gpu;
+
+// How strongly a bound volume shows: 1 without a fade, else the share of
+// LOCAL_FADE passed since the fade started (at most 1).
+float local_strength(const LocalLightGpu& l, std::chrono::steady_clock::time_point now);
+struct BakeChannel;  // local_light.cpp
+
+// The local light: once a frame (main thread) it decides whether the
+// installed scene needs a probe volume (a new scene, or a sun that turned and
+// settled), takes it from the probe cache or bakes it (one background thread
+// per request, or on the calling thread when headless) and swaps it into the
+// scene's "globals" bind groups. Every bake thread's handle is kept: finished
+// ones are joined each frame, the rest are cancelled and joined when the
+// renderer goes, so none outlives it.
+struct LocalLight {
+  using Clock = std::chrono::steady_clock;
+  std::array<float, 3> seen_sun{};                      // the view's sun when it last changed
+  Clock::time_point seen_at{};                          // when it last changed
   std::optional<std::array<float, 3>> baked_sun{};      // the sun of the last request
   std::shared_ptr<std::atomic<bool>> pending_cancel{};  // the bake in flight
+  std::shared_ptr<BakeChannel> pending{};               // its one-message channel
+  bool fade_in = false;                                 // whether its volume fades in
+
+  LocalLight() = default;
+  LocalLight(const LocalLight&) = delete;
+  LocalLight& operator=(const LocalLight&) = delete;
+  ~LocalLight();
+
+  void update(Gpu& gpu, const RemasterView& view, Clock::time_point now = Clock::now());
+  // Starts a background bake of `input` for `sun` with parallelism - 1 workers.
+  void spawn_baker(std::shared_ptr<const probes::ProbeInput> input, std::array<float, 3> sun);
+  // Makes the volume's textures and binds them to the installed scene.
+  static void upload(Gpu& gpu, const probes::Packed& volume, bool fade_in, Clock::time_point now);
+  // Sets the pending bake's cancel flag and stops listening to it.
+  void drop_pending();
+  // Joins the bake threads that have finished.
+  void join_finished();
+
+ private:
+  struct Thread {
+    std::thread thread;
+    std::shared_ptr<BakeChannel> channel;
+    std::shared_ptr<std::atomic<bool>> cancel;
+  };
+  std::vector<Thread> threads_;
 };
+using LocalLightState = LocalLight;
 
 class Gpu {
  public:
@@ -388,8 +433,9 @@ class Gpu {
   void set_probe_input(std::shared_ptr<const probes::ProbeInput> input);
   const std::shared_ptr<const probes::ProbeInput>& probe_input() const { return probe_input_; }
   LocalLightState local_light{};
-  // The local light's textures without a volume.
+  // The local light's textures without a volume, or of a volume.
   LocalLightGpu upload_local_lights();
+  LocalLightGpu upload_local_lights(const probes::Packed* volume);
   // The grass edge map's textures and bind group (a 1 x 1 zero map without one).
   GrassTrailGpu upload_grass_trail(const scene::GrassEdges* edges);
 

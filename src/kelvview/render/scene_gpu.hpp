@@ -41,6 +41,10 @@ struct SceneGpu {
   GlobalsGroups groups;
   GrassTrailGpu grass_trail;
   std::optional<VertexBuffer> hologram_road{};
+  // The scene's light direction and, when its HDRI sky's sun lights it, that
+  // sun's yaw (degrees) and elevation (radians): the local light's sun.
+  std::array<float, 3> light_dir{0, 1, 0};
+  std::optional<std::array<float, 2>> hdri_sun{};
 
   // Copies of the scene's per-draw tables.
   std::vector<std::array<float, 28>> water_rows;

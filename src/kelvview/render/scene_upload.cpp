@@ -476,6 +476,8 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
         out->bounds_min = u.plan.bounds_min;
         out->bounds_max = u.plan.bounds_max;
         out->water_rows = s.water_rows;
+        out->light_dir = s.light_dir;
+        if (s.sky && s.sky->sun) out->hdri_sun = std::array{s.sky->yaw, s.sky->sun_elevation};
         out->grass_rows = s.grass_rows;
         scene_ = std::move(out);
         globals_groups = scene_->groups;
@@ -490,8 +492,7 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
 void Gpu::forget_scene_state() {
   probe_input_.reset();
   local_light.baked_sun.reset();
-  if (local_light.pending_cancel) local_light.pending_cancel->store(true);
-  local_light.pending_cancel.reset();
+  local_light.drop_pending();
   velocity.take().reset();
   velocity.give_back();
   frames.forget_scene();
@@ -502,8 +503,7 @@ void Gpu::set_probe_input(std::shared_ptr<const probes::ProbeInput> input) {
   // A new input asks for a new bake: the last request's sun is forgotten and
   // a bake still running for the old input is cancelled.
   local_light.baked_sun.reset();
-  if (local_light.pending_cancel) local_light.pending_cancel->store(true);
-  local_light.pending_cancel.reset();
+  local_light.drop_pending();
 }
 
 void Gpu::upload_hologram_road(std::span<const Vertex> vertices) {
