@@ -14,7 +14,8 @@ endfunction()
 # kelv_test(<target> [DEPS <targets...>])
 # One GoogleTest executable of every .cpp in the calling folder, its tests
 # registered with CTest one by one. Tests run with the folder of the test
-# sources as KELV_TEST_DIR and a scratch folder as KELV_TEST_TMP.
+# sources as KELV_TEST_DIR, a scratch folder as KELV_TEST_TMP and LOCALAPPDATA
+# in the build tree, so the caches the program writes stay out of the home folder.
 function(kelv_test target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -24,7 +25,8 @@ function(kelv_test target)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kelv_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KELV_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "KELV_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
+    ENVIRONMENT_MODIFICATION "LOCALAPPDATA=set:${PROJECT_BINARY_DIR}/test-cache")
 endfunction()
 
 # kelv_bench(<target> [DEPS <targets...>])
