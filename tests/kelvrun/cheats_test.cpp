@@ -70,3 +70,26 @@ TEST(Cheats, TypedOnlyOnThePauseScreenAndHonk) {
     EXPECT_TRUE(s.value == 1 || s.value == 2);
   }
 }
+
+TEST(HornSlots, NamesStartingWithHonkerInTableOrder) {
+  using kelvrun::front::horn_slots;
+  using kelvrun::front::SoundInfo;
+  const auto table = [](std::vector<std::string> names) {
+    std::vector<SoundInfo> out;
+    for (auto& n : names) out.push_back({n, "s", 0, 0});
+    return out;
+  };
+  struct Case {
+    std::vector<std::string> names;
+    uint64_t first;
+    std::vector<uint64_t> want;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0, {}},
+      {{"Beep", "Horn", "honker1", "Honk", "Honke"}, 0, {}},  // lower case, short names
+      {{"Honker"}, 0, {0}},
+      {{"a", "b", "c", "Honker1", "d", "e", "f", "Honker2"}, 0, {3, 7}},
+      {{"Honker9", "x"}, 5, {5}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(horn_slots(table(c.names), c.first), c.want);
+}

@@ -8,10 +8,13 @@
 
 namespace kelvrun::front {
 
-std::vector<size_t> horn_indices(const std::vector<SoundInfo>& sounds) {
-  std::vector<size_t> out;
-  for (size_t i = 0; i < sounds.size(); ++i)
-    if (sounds[i].name.starts_with("Honker")) out.push_back(i);
+std::vector<uint64_t> horn_slots(std::span<const SoundInfo> sounds, uint64_t first) {
+  std::vector<uint64_t> out;
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    if (!sounds[i].name.starts_with("Honker")) continue;
+    if (out.empty()) out.reserve(4);
+    out.push_back(first + i);
+  }
   return out;
 }
 
@@ -23,7 +26,7 @@ void type_char(Game& game, std::string_view text) {
              changed->second ? "on" : "off");
   std::fflush(stdout);
   // (With a race loaded, the race's car size and feel follow the Pemzotra flag here.)
-  std::vector<size_t> horns = horn_indices(game.horns);
+  std::vector<uint64_t> horns = horn_slots(game.horns, 0);
   if (horns.empty())
     for (size_t i = 0; i < game.horns.size(); ++i) horns.push_back(i);
   if (horns.empty()) return;

@@ -674,8 +674,9 @@ league::Profile player_place(const Game& game);
 // The file names (stems) of the leagues, in list order.
 std::vector<std::string> league_file_names(const std::vector<league::League>& leagues);
 
-// The indices of the sounds whose names start with "Honker".
-std::vector<size_t> horn_indices(const std::vector<SoundInfo>& sounds);
+// The positions, counted from `first`, of the sound table entries whose
+// names start with the bytes "Honker" (case-sensitive), in table order.
+std::vector<uint64_t> horn_slots(std::span<const SoundInfo> sounds, uint64_t first);
 // Typed text outside the requesters: on the pause screen it feeds the cheat
 // words; a cheat switched prints "cheat {} {}" and honks.
 void type_char(Game& game, std::string_view text);
