@@ -37,7 +37,7 @@ struct BlurInputs {
 
 BlurInputs inputs(gpu::Texture scene, gpu::Texture depth, gpu::Texture vel, gpu::Texture motion) {
   Gpu& g = gpu();
-  BlurInputs in{scene, depth, vel, motion};
+  BlurInputs in{scene, depth, vel, motion, {}, {}, {}};
   in.shadow =
       g.device.create_buffer({.label = "test shadow",
                               .size = sizeof(ShadowU),

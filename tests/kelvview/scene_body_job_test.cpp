@@ -201,7 +201,9 @@ TEST_F(SampleCars, PlayerFinishOnTheCage) {
     EXPECT_EQ(f.tag, classic->job->cage[i].tag);  // tags are taken before the repaint
     metallic += f.env == METALLIC_ENV;
     pearl += f.env == PEARL_ENV;
-    if (f.env == METALLIC_ENV) EXPECT_FLOAT_EQ(f.colours[0][0], 10 / 255.0f);
+    if (f.env == METALLIC_ENV) {
+      EXPECT_FLOAT_EQ(f.colours[0][0], 10 / 255.0f);
+    }
   }
   EXPECT_GT(metallic, 0u);
   EXPECT_GT(pearl, 0u);
@@ -233,10 +235,12 @@ TEST_F(SampleCars, CagesAreClosedSymmetricAndTagged) {
       std::sort(back.begin(), back.end());
       faces.insert({keys, tag});
       mirrored.insert({back, tag});
-      if (tag == colours[0] || tag == colours[2])
+      if (tag == colours[0] || tag == colours[2]) {
         EXPECT_TRUE((p.kind == 8 || p.kind == 9) && (p.flags & 0x20)) << car;
-      if (tag == kelv_sample::UNDERSIDE)
+      }
+      if (tag == kelv_sample::UNDERSIDE) {
         for (uint16_t c : p.corners) EXPECT_EQ(m.vertices[c][1], kelv_sample::CAGE_FLOOR);
+      }
     }
     for (const auto& [e, n] : edges) {
       const auto it = edges.find({e.second, e.first});

@@ -157,7 +157,8 @@ std::vector<uint8_t> payload(const Packed& p, uint64_t key) {
   std::vector<uint8_t> out;
   const uint64_t texels = uint64_t(p.atlas_dims[0]) * p.atlas_dims[1] * p.atlas_dims[2];
   out.reserve(payload_len(p.index.size(), texels));
-  out.insert(out.end(), CACHE_MAGIC, CACHE_MAGIC + 8);
+  out.resize(sizeof CACHE_MAGIC);
+  std::memcpy(out.data(), CACHE_MAGIC, sizeof CACHE_MAGIC);
   for (int i = 0; i < 8; ++i) out.push_back(uint8_t(key >> (8 * i)));
   for (uint32_t v : p.dims) put_u32(out, v);
   for (int32_t v : p.origin) put_u32(out, uint32_t(v));
