@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -70,11 +71,11 @@ inline gpu::Texture target(uint32_t w, uint32_t h,
        .usage = U::RenderAttachment | U::CopySrc | U::TextureBinding});
 }
 
-// Reads an RGBA8 texture back as tight rows.
-inline std::vector<uint8_t> read_rgba8(const gpu::Texture& tex) {
+// Reads a texture back as tight rows of texel_bytes a texel, top row first.
+inline std::vector<uint8_t> read_rows(const gpu::Texture& tex, uint32_t texel_bytes) {
   auto& g = gpu();
   uint32_t w = tex.width(), h = tex.height();
-  uint32_t row = uint32_t(kelvview::render::padded_bytes_per_row(w));
+  uint32_t row = (w * texel_bytes + 255) / 256 * 256;
   auto buf =
       g.device.create_buffer({.label = "test readback",
                               .size = uint64_t(row) * h,
@@ -88,9 +89,35 @@ inline std::vector<uint8_t> read_rgba8(const gpu::Texture& tex) {
   g.device.poll(true, index);
   auto range = buf.get_mapped_range();
   std::vector<uint8_t> out;
+  out.reserve(size_t(w) * h * texel_bytes);
   for (uint32_t y = 0; y < h; ++y)
-    out.insert(out.end(), range.begin() + size_t(y) * row, range.begin() + size_t(y) * row + w * 4);
+    out.insert(out.end(), range.begin() + size_t(y) * row,
+               range.begin() + size_t(y) * row + size_t(w) * texel_bytes);
   buf.unmap();
+  return out;
+}
+
+// Reads an RGBA8 texture back as tight rows.
+inline std::vector<uint8_t> read_rgba8(const gpu::Texture& tex) {
+  return read_rows(tex, 4);
+}
+
+inline float float_of_half(uint16_t h) {
+  int e = (h >> 10) & 31, m = h & 1023;
+  float f = e == 0 ? std::ldexp(float(m), -24) : std::ldexp(float(m | 1024), e - 25);
+  return (h & 0x8000) ? -f : f;
+}
+
+// Half-float texels of a texture read back as floats, channels texels a
+// pixel, rows top first.
+inline std::vector<float> read_halves(const gpu::Texture& tex, uint32_t channels) {
+  const std::vector<uint8_t> bytes = read_rows(tex, channels * 2);
+  std::vector<float> out(bytes.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    uint16_t v;
+    std::memcpy(&v, bytes.data() + i * 2, 2);
+    out[i] = float_of_half(v);
+  }
   return out;
 }
 

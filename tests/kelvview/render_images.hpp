@@ -74,38 +74,9 @@ inline void fullscreen(const gpu::Texture& dst, const gpu::RenderPipeline& p,
 
 namespace render_test {
 
-inline float float_of_half(uint16_t h) {
-  int e = (h >> 10) & 31, m = h & 1023;
-  float f = e == 0 ? std::ldexp(float(m), -24) : std::ldexp(float(m | 1024), e - 25);
-  return (h & 0x8000) ? -f : f;
-}
-
 // An rgba16float texture read back as floats, four a texel, rows top first.
 inline std::vector<float> read_half(const gpu::Texture& tex) {
-  auto& g = gpu();
-  uint32_t w = tex.width(), h = tex.height();
-  uint32_t row = (w * 8 + 255) / 256 * 256;
-  auto buf =
-      g.device.create_buffer({.label = "test readback",
-                              .size = uint64_t(row) * h,
-                              .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-  auto enc = g.device.create_command_encoder();
-  enc.copy_texture_to_buffer({.texture = tex},
-                             {.buffer = buf, .layout = {.bytes_per_row = row, .rows_per_image = h}},
-                             {w, h, 1});
-  auto index = g.queue.submit(enc.finish());
-  buf.map_async(gpu::MapMode::Read, 0, buf.size(), [](gpu::MapAsyncStatus) {});
-  g.device.poll(true, index);
-  auto range = buf.get_mapped_range();
-  std::vector<float> out;
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t i = 0; i < w * 4; ++i) {
-      uint16_t v;
-      std::memcpy(&v, range.data() + size_t(y) * row + i * 2, 2);
-      out.push_back(float_of_half(v));
-    }
-  buf.unmap();
-  return out;
+  return read_halves(tex, 4);
 }
 
 // A depth32float texture of w x h cleared to `value`, usable as a binding.

@@ -17,46 +17,13 @@ namespace {
 
 using render_test::gpu;
 
-float half_to_float(uint16_t h) {
-  int e = (h >> 10) & 31, m = h & 1023;
-  float f = e == 0 ? std::ldexp(float(m), -24) : std::ldexp(float(m | 1024), e - 25);
-  return (h & 0x8000) ? -f : f;
-}
-
 // The texture's texels as floats, channel by channel (8-bit or 16-bit float).
 std::vector<float> read_back(const gpu::Texture& tex) {
-  Gpu& g = gpu();
-  uint32_t w = tex.width(), h = tex.height();
   uint32_t channels = tex.format() == SSAO_FORMAT ? 2 : 4;
-  bool halves = tex.format() == SSAO_FORMAT || tex.format() == HDR;
-  uint32_t bpp = channels * (halves ? 2 : 1);
-  uint32_t row = (w * bpp + 255) / 256 * 256;
-  auto buf =
-      g.device.create_buffer({.label = "test readback",
-                              .size = uint64_t(row) * h,
-                              .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-  auto enc = g.device.create_command_encoder();
-  enc.copy_texture_to_buffer({.texture = tex},
-                             {.buffer = buf, .layout = {.bytes_per_row = row, .rows_per_image = h}},
-                             {w, h, 1});
-  auto index = g.queue.submit(enc.finish());
-  buf.map_async(gpu::MapMode::Read, 0, buf.size(), [](gpu::MapAsyncStatus) {});
-  g.device.poll(true, index);
-  auto range = buf.get_mapped_range();
+  if (tex.format() == SSAO_FORMAT || tex.format() == HDR)
+    return render_test::read_halves(tex, channels);
   std::vector<float> out;
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* p = range.data() + size_t(y) * row;
-    for (uint32_t i = 0; i < w * channels; ++i) {
-      if (halves) {
-        uint16_t v;
-        std::memcpy(&v, p + i * 2, 2);
-        out.push_back(half_to_float(v));
-      } else {
-        out.push_back(p[i] / 255.0f);
-      }
-    }
-  }
-  buf.unmap();
+  for (uint8_t v : render_test::read_rows(tex, channels)) out.push_back(v / 255.0f);
   return out;
 }
 
