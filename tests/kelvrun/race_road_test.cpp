@@ -3,6 +3,7 @@
 // game from the loading screen to the results and back to the menu.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "kelvrun/front/game.hpp"
@@ -183,14 +184,17 @@ TEST_F(RaceRoad, StartCameraTable) {
 }
 
 // Runs the Game's frames until the screen is `until` or the frames run out.
+// Frames spent waiting for the loader's thread do not count (a load takes
+// many times longer in the sanitizer build); five minutes bound the wait.
 int run_until(Game& g, Screen until, int max_frames) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   int n = 0;
-  while (g.screen != until && n < max_frames) {
-    // The loader runs on its own thread: give it time while the screen waits.
-    if (g.screen == Screen::Loading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (g.screen != until && n < max_frames && std::chrono::steady_clock::now() < give_up) {
+    const bool loading = g.screen == Screen::Loading && g.loader;
+    if (loading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g.update(FRAME, {});
     g.prepare_render();
-    ++n;
+    if (!loading) ++n;
   }
   return n;
 }
