@@ -9,9 +9,9 @@
 #include "kelvrun/front/requester.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvrun/menu_modern/text_requester.hpp"
-#include "kelvview/ui/image.hpp"
 #include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
+#include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace kelvrun::menu_modern;
@@ -157,14 +157,7 @@ TEST(EntryBox, CaretFollowsTheTextAndBlinks) {
 
 namespace {
 
-struct Picture {
-  uint32_t w = 0, h = 0;
-  std::vector<uint8_t> rgba;
-  std::array<int, 3> at(uint32_t x, uint32_t y) const {
-    const size_t i = (size_t(y) * w + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-};
+using kelv_test::Picture;
 
 // A 640 x 360 shot: design px are window px x 0.5.
 Picture shot(const std::vector<std::string>& extra) {
@@ -174,13 +167,7 @@ Picture shot(const std::vector<std::string>& extra) {
                                    "640x360", "--shot"};
   args.insert(args.end(), extra.begin(), extra.end());
   args.insert(args.begin() + 6, png.string());
-  auto r = kelv_test::run_process(KELVRUN_EXE, args);
-  EXPECT_EQ(r.code, 0) << r.err;
-  const std::string bytes = kelv_test::slurp(png);
-  auto img =
-      kelvview::ui::decode_png({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-  if (!img) return {};
-  return {img->w, img->h, img->rgba};
+  return kelv_test::shot_picture(KELVRUN_EXE, args, png);
 }
 
 bool orange(std::array<int, 3> p) {

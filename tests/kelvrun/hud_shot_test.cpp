@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kelvview/ui/image.hpp"
-#include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
+#include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -20,10 +19,7 @@ const fs::path& sample_game() {
   return kelv_test::sample_game_dir();
 }
 
-struct Picture {
-  uint32_t w = 0, h = 0;
-  std::vector<uint8_t> rgba;
-};
+using kelv_test::Picture;
 
 Picture shot(const std::vector<std::string>& extra) {
   static const kelv_test::TempDir out;
@@ -32,13 +28,7 @@ Picture shot(const std::vector<std::string>& extra) {
   std::vector<std::string> args = {sample_game().string(), "--shot", "race",
                                    png.string(),           "--size", "640x400"};
   args.insert(args.end(), extra.begin(), extra.end());
-  auto r = kelv_test::run_process(KELVRUN_EXE, args);
-  EXPECT_EQ(r.code, 0) << r.err;
-  const std::string bytes = kelv_test::slurp(png);
-  auto img =
-      kelvview::ui::decode_png({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-  if (!img) return {};
-  return {img->w, img->h, img->rgba};
+  return kelv_test::shot_picture(KELVRUN_EXE, args, png);
 }
 
 // The box (x0, y0, x1, y1) of the pixels that differ visibly, or nothing.

@@ -6,15 +6,12 @@
 #include <filesystem>
 
 #include "kelvrun/menu_modern/text.hpp"
-#include "kelvview/ui/image.hpp"
 #include "sample_game.hpp"
 #include "sample_hiscores.hpp"
-#include "support/run_process.hpp"
+#include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
-using kelv_test::run_process;
-using kelv_test::slurp;
 
 namespace {
 
@@ -31,22 +28,7 @@ const fs::path& sample_game() {
   return dir.path();
 }
 
-struct Picture {
-  uint32_t w = 0, h = 0;
-  std::vector<uint8_t> rgba;
-  std::array<int, 3> at(uint32_t x, uint32_t y) const {
-    const size_t i = (size_t(y) * w + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-  // Pixels in [x0, x1) x [y0, y1) that pass the test.
-  template <typename Pred>
-  int count(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Pred pred) const {
-    int n = 0;
-    for (uint32_t y = y0; y < y1; ++y)
-      for (uint32_t x = x0; x < x1; ++x) n += pred(at(x, y)) ? 1 : 0;
-    return n;
-  }
-};
+using kelv_test::Picture;
 
 bool orange(std::array<int, 3> c) {
   return c[0] > 180 && c[1] > 90 && c[1] < 200 && c[2] < 110;
@@ -61,13 +43,7 @@ Picture shot(const std::string& screen, std::vector<std::string> extra) {
   std::vector<std::string> args = {sample_game().string(), "--shot", screen,    png.string(),
                                    "--remaster",           "--size", "1280x720"};
   args.insert(args.end(), extra.begin(), extra.end());
-  auto r = run_process(KELVRUN_EXE, args);
-  EXPECT_EQ(r.code, 0) << r.err;
-  const std::string bytes = slurp(png);
-  auto img =
-      kelvview::ui::decode_png({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-  if (!img) return {};
-  return {img->w, img->h, img->rgba};
+  return kelv_test::shot_picture(KELVRUN_EXE, args, png);
 }
 
 }  // namespace

@@ -5,25 +5,15 @@
 
 #include <filesystem>
 
-#include "kelvview/ui/image.hpp"
-#include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
+#include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
-using kelv_test::run_process;
-using kelv_test::slurp;
 
 namespace {
 
-struct Picture {
-  uint32_t w = 0, h = 0;
-  std::vector<uint8_t> rgba;
-  std::array<int, 3> at(uint32_t x, uint32_t y) const {
-    const size_t i = (size_t(y) * w + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-};
+using kelv_test::Picture;
 
 // A 640 x 360 shot: design px are window px x 0.5.
 Picture shot(const std::vector<std::string>& extra) {
@@ -38,13 +28,7 @@ Picture shot(const std::vector<std::string>& extra) {
                                    "--shot"};
   args.insert(args.end(), extra.begin(), extra.end());
   args.insert(args.begin() + 7 + 1, png.string());
-  auto r = run_process(KELVRUN_EXE, args);
-  EXPECT_EQ(r.code, 0) << r.err;
-  const std::string bytes = slurp(png);
-  auto img =
-      kelvview::ui::decode_png({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-  if (!img) return {};
-  return {img->w, img->h, img->rgba};
+  return kelv_test::shot_picture(KELVRUN_EXE, args, png);
 }
 
 bool orange(std::array<int, 3> p) {
