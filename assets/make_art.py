@@ -12,12 +12,12 @@ times its size and box-filtered down. The output depends only on the inputs.
 
 import math
 import os
-import struct
 import sys
-import zlib
 
 from fontTools.pens.basePen import BasePen
 from fontTools.ttLib import TTFont
+
+import png_out
 
 
 class FlattenPen(BasePen):
@@ -109,16 +109,7 @@ class Canvas:
         return out
 
     def png(self, path):
-        raw = b"".join(b"\0" + bytes(row) for row in self.rows)
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-        ihdr = struct.pack(">IIBBBBB", self.size, self.size, 8, 6, 0, 0, 0)
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) +
-                    chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+        png_out.write_png(path, self.size, self.size, 4, self.rows)
 
 
 def circle(cx, cy, r, reverse=False, n=128):

@@ -11,25 +11,15 @@ the roughness in A. The output depends only on this script.
 
 import math
 import os
-import struct
 import sys
-import zlib
+
+import png_out
 
 SIZE = 256
 
 
 def write_png(path, rows):
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
-
-    def chunk(kind, data):
-        crc = zlib.crc32(kind + data) & 0xFFFFFFFF
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", crc)
-
-    ihdr = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    png_out.write_png(path, SIZE, SIZE, 4, rows)
 
 
 def normal_byte(v):

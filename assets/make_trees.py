@@ -20,26 +20,17 @@ import math
 import random
 import struct
 import sys
-import zlib
+
+import png_out
 
 SIDE = 512
 
 
 def png(width, height, channels, pixels):
     """An 8-bit RGB (3) or RGBA (4) PNG of row-major pixels."""
-    raw = bytearray()
     stride = width * channels
-    for y in range(height):
-        raw.append(0)
-        raw += pixels[y * stride:(y + 1) * stride]
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    colour_type = 6 if channels == 4 else 2
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    return png_out.png_bytes(width, height, channels,
+                             (pixels[y * stride:(y + 1) * stride] for y in range(height)))
 
 
 class Canvas:

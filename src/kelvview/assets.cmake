@@ -35,26 +35,26 @@ set(art ${gen}/countdown0.png ${gen}/countdown1.png ${gen}/countdown2.png ${gen}
 add_custom_command(
   OUTPUT ${art}
   COMMAND ${KELV_PYTHON3} ${PROJECT_SOURCE_DIR}/assets/make_art.py ${dejavu} ${gen}
-  DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_art.py ${dejavu}
+  DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_art.py ${PROJECT_SOURCE_DIR}/assets/png_out.py ${dejavu}
   COMMENT "Drawing the countdown pictures and the window icon")
 
 set(materials ${gen}/tyre.png ${gen}/tyre_nr.png ${gen}/carbon.png ${gen}/carbon_nr.png)
 add_custom_command(
   OUTPUT ${materials}
   COMMAND ${KELV_PYTHON3} ${PROJECT_SOURCE_DIR}/assets/make_materials.py ${gen}
-  DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_materials.py
+  DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_materials.py ${PROJECT_SOURCE_DIR}/assets/png_out.py
   COMMENT "Drawing the tyre and carbon material pictures")
 
 set(water ${gen}/water_normal.png ${gen}/water_foam.png)
 add_custom_command(
   OUTPUT ${water}
   COMMAND ${KELV_PYTHON3} ${PROJECT_SOURCE_DIR}/assets/make_water.py ${gen}
-  DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_water.py
+  DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_water.py ${PROJECT_SOURCE_DIR}/assets/png_out.py
   COMMENT "Drawing the water's detail maps")
 add_custom_command(
   OUTPUT ${gen}/trees.gltf
   COMMAND ${KELV_PYTHON3} ${PROJECT_SOURCE_DIR}/assets/make_trees.py ${gen}/trees.gltf
-  DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_trees.py
+  DEPENDS ${PROJECT_SOURCE_DIR}/assets/make_trees.py ${PROJECT_SOURCE_DIR}/assets/png_out.py
   COMMENT "Drawing the vegetation library")
 
 # Blob name -> file, in the order of kelvview::embedded::Blob.
