@@ -112,8 +112,8 @@ TEST(SceneCars, WorkerCounts) {
     unsigned parallelism;
     size_t jobs;
     unsigned want;
-  } cases[] = {{8, 1, 1}, {8, 3, 3}, {8, 20, 7}, {1, 5, 1},
-               {0, 5, 3}, {0, 2, 2}, {2, 5, 1},  {8, 0, 1}};
+  } cases[] = {{8, 1, 1}, {8, 3, 3}, {8, 20, 7}, {1, 5, 1}, {0, 5, 3},  {0, 2, 2},
+               {2, 5, 1}, {8, 0, 1}, {8, 10, 7}, {2, 3, 1}, {16, 3, 3}, {0, 0, 1}};
   for (const Case& c : cases)
     EXPECT_EQ(body_worker_count(c.parallelism, c.jobs), c.want) << c.parallelism << " " << c.jobs;
 }

@@ -157,7 +157,8 @@ TEST(SceneLoad, WholeSceneAndReport) {
   EXPECT_EQ(
       s->report,
       "track 1 'Test Loop': 2 cells, 3 world tris, 0 scene objects, 2 textures (0 missing), 2 AI "
-      "nodes; car01 'Car 1', car07 not shown: missing Game/car07.car; grass 1 bodies (0 tris, "
+      "nodes; car01 'Car 1' (generated body 3 tris, wheels 0), car07 not shown: missing "
+      "Game/car07.car; grass 1 bodies (0 tris, "
       "meadow grass drawn)");
   // World: the quad textured, the triangle not.
   ASSERT_EQ(s->world.size(), 9u);
@@ -247,7 +248,9 @@ TEST(SceneLoad, StagesCancelAndHologram) {
 
   const auto h = Scene::load_track_only(t.root(), 1, {1});
   ASSERT_TRUE(h);
-  EXPECT_TRUE(h->report.ends_with("; car01 'Car 1'; hologram scene")) << h->report;
+  EXPECT_TRUE(
+      h->report.ends_with("; car01 'Car 1' (generated body 3 tris, wheels 0); hologram scene"))
+      << h->report;
   EXPECT_TRUE(h->props.empty());
   EXPECT_EQ(h->prop_names, (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_EQ(h->world_tri_texture, (std::vector<uint32_t>{0, 0, UINT32_MAX}));
@@ -302,10 +305,11 @@ TEST(SceneLoad, GeneratedBodiesAndRemasterSteps) {
   const auto s = load_scene(t.root(), 1, {1, 2, 3}, {}, false, {}, nullptr, hooks);
   ASSERT_TRUE(s) << s.error();
   // Car 1's body came out empty: its builder's line stays; car 3's is generated.
-  EXPECT_NE(s->report.find("; car01 'Car 1', 02 Car 2 (imported"), std::string::npos) << s->report;
-  EXPECT_NE(
-      s->report.find("budget), 03 Car 3 (generated body 4 tris, wheels 0, fixes 2 of 3, 1 stale)"),
-      std::string::npos)
+  EXPECT_NE(s->report.find("; car01 'Car 1', car02 'Car 2' (imported"), std::string::npos)
+      << s->report;
+  EXPECT_NE(s->report.find(
+                "budget), car03 'Car 3' (generated body 4 tris, wheels 0, fixes 2 of 3, 1 stale)"),
+            std::string::npos)
       << s->report;
   EXPECT_TRUE(s->car_generated[0].empty());
   EXPECT_EQ(s->car_generated_halos[0].size(), 1u);
@@ -318,11 +322,10 @@ TEST(SceneLoad, GeneratedBodiesAndRemasterSteps) {
     EXPECT_NEAR(s->car_generated_halos[10][1].p0[size_t(i)], (Vec3{0.5f, 0.6f, -2.1f})[size_t(i)],
                 1e-6);
   EXPECT_EQ(s->car_generated[10].size(), 12u);
-  EXPECT_NE(
-      s->report.find(
-          "02 Car 2 (imported body 79500 tris, wheels 602 (FR from the file), hub error 1.5 mm, "
-          "over the 80000 triangle budget)"),
-      std::string::npos)
+  EXPECT_NE(s->report.find("car02 'Car 2' (imported body 79500 tris, wheels 602 (FR from the "
+                           "file), hub error 1.5 mm, "
+                           "over the 80000 triangle budget)"),
+            std::string::npos)
       << s->report;
   EXPECT_NE(s->report.find(", scene not loaded: missing Tracks/T/none.lws; 1 clouds"),
             std::string::npos)

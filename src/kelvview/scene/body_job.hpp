@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "kelv-data/myo.hpp"
@@ -44,6 +45,9 @@ struct BodyJob {
 struct GeneratedBody {
   std::vector<render::Vertex> vertices;  // triangles, scene frame: body, then parts
   std::vector<procgen::lamps::LampLight> lights;
+  std::vector<uint16_t> parts;          // per triangle, an index into part_names
+  std::vector<std::string> part_names;  // materials of the body, then part names
+  std::vector<std::string> notes;       // for the car's load line
 };
 
 // The cage of a classic model: one face per polygon in model order, in the

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <span>
+#include <system_error>
 #include <thread>
 
 #include "kelv-data/game.hpp"
@@ -170,40 +172,82 @@ std::vector<Halo> render_halos(std::span<const kelv_data::myo::Halo> records,
 
 unsigned body_worker_count(unsigned parallelism, size_t jobs) {
   const unsigned capped = unsigned(std::min<size_t>(jobs, 1u << 16));
-  if (parallelism == 0) return std::max(1u, std::min(3u, capped));
+  if (parallelism == 0) parallelism = 4;
   if (parallelism == 1) return 1;
   return std::max(1u, std::min(parallelism - 1, capped));
 }
 
+namespace {
+
+// One job, its result, and whether the worker that held it failed.
+struct BodySlot {
+  BodyJob job;
+  std::optional<GeneratedBody> result;
+  std::mutex lock;
+  bool failed = false;
+  std::string failure;
+};
+
+[[noreturn]] void fail_job(const std::string& message) {
+  std::fputs(fmt::format("body job failed: {}\n", message).c_str(), stderr);
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+// Claims jobs until none is left. A job that throws marks its slot failed
+// and ends this worker; the others go on.
+void body_worker(std::atomic<size_t>& next, std::span<BodySlot> slots, const BodyRunFn& run) {
+  for (;;) {
+    const size_t i = next.fetch_add(1, std::memory_order_seq_cst);
+    if (i >= slots.size()) return;
+    BodySlot& slot = slots[i];
+    std::lock_guard guard(slot.lock);
+    if (slot.failed) fail_job(slot.failure);
+    try {
+      slot.result = run(slot.job);
+    } catch (const std::exception& e) {
+      slot.failed = true;
+      slot.failure = e.what();
+      return;
+    } catch (...) {
+      slot.failed = true;
+      slot.failure = "unknown exception";
+      return;
+    }
+  }
+}
+
+void run_body_jobs(unsigned workers, std::atomic<size_t>& next, std::span<BodySlot> slots,
+                   const BodyRunFn& run) {
+  std::vector<std::jthread> threads;
+  threads.reserve(workers);
+  try {
+    for (unsigned w = 0; w < workers; ++w)
+      threads.emplace_back([&] { body_worker(next, slots, run); });
+  } catch (const std::system_error& e) {
+    // The started workers finish every job; then the call fails.
+    for (auto& t : threads) t.join();
+    fail_job(fmt::format("cannot start a body worker: {}", e.what()));
+  }
+}
+
+}  // namespace
+
 std::vector<std::pair<BodyJob, GeneratedBody>> build_cars(std::vector<BodyJob> jobs,
                                                           const BodyRunFn& run,
                                                           unsigned parallelism) {
-  struct Slot {
-    BodyJob job;
-    std::optional<GeneratedBody> result;
-    std::mutex lock;
-  };
-  std::vector<Slot> slots(jobs.size());
+  std::vector<BodySlot> slots(jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) slots[i].job = std::move(jobs[i]);
   std::atomic<size_t> next{0};
-  const auto worker = [&] {
-    for (;;) {
-      const size_t i = next.fetch_add(1, std::memory_order_seq_cst);
-      if (i >= slots.size()) return;
-      std::lock_guard guard(slots[i].lock);
-      slots[i].result = run(slots[i].job);
-    }
-  };
   const unsigned workers = body_worker_count(parallelism, slots.size());
-  if (workers == 1) {
-    worker();
-  } else {
-    std::vector<std::jthread> threads;
-    for (unsigned w = 0; w < workers; ++w) threads.emplace_back(worker);
-  }
+  if (workers == 1)
+    body_worker(next, slots, run);
+  else
+    run_body_jobs(workers, next, slots, run);
   std::vector<std::pair<BodyJob, GeneratedBody>> out;
   out.reserve(slots.size());
-  for (Slot& s : slots) {
+  for (BodySlot& s : slots) {
+    if (s.failed) fail_job(s.failure);
     if (!s.result) stop("every body job ran");
     out.emplace_back(std::move(s.job), std::move(*s.result));
   }

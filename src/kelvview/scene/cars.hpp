@@ -87,15 +87,17 @@ std::vector<Halo> render_halos(std::span<const kelv_data::myo::Halo> records,
 
 using BodyRunFn = std::function<GeneratedBody(BodyJob&)>;
 
-// Workers for a number of jobs: 3 capped by the jobs when the platform cannot
-// tell its parallelism (0), one for a parallelism of 1, else the parallelism
-// minus one capped by the jobs, at least 1.
+// Workers for a number of jobs: one for a parallelism of 1, else the
+// parallelism minus one capped by the jobs, at least 1; a platform that cannot
+// tell its parallelism (0) counts as 4.
 unsigned body_worker_count(unsigned parallelism, size_t jobs);
 
 // Runs every job once (a job is claimed with an atomic counter; one worker
 // runs on the calling thread, several on scoped threads) and pairs each job
-// with its result in job order. A job without a result stops the program with
-// "every body job ran".
+// with its result in job order. A job that throws marks its slot failed and
+// ends its worker; once every worker has ended, a failed slot stops the
+// program with "body job failed: {message}" (exit code 101). A job without a
+// result stops it with "every body job ran".
 std::vector<std::pair<BodyJob, GeneratedBody>> build_cars(std::vector<BodyJob> jobs,
                                                           const BodyRunFn& run,
                                                           unsigned parallelism);

@@ -5,6 +5,7 @@
 #include "kelvview/procgen/fill/builder.hpp"
 #include "kelvview/procgen/grass/grass.hpp"
 #include "kelvview/procgen/water/water.hpp"
+#include "kelvview/scene/generate_body.hpp"
 
 namespace kelvview::scene {
 
@@ -50,7 +51,7 @@ const SceneHooks& default_hooks() {
     };
     h.sky = [](const std::filesystem::path&, uint32_t) { return std::optional<Sky>(); };
     h.texture_pack = [](const SceneTextures&) { return TexturePack{}; };
-    h.run_body_job = [](BodyJob&) { return GeneratedBody{}; };
+    h.run_body_job = run_body_job;
     h.parallelism = [] { return std::thread::hardware_concurrency(); };
     h.load_fill = procgen::fill::load_for_track;
     h.build_fill = [](const WorldFill& fill, const Scene& scene) {

@@ -32,6 +32,7 @@
 #include "kelv-sim/props.hpp"
 #include "kelvview/procgen/bodyfix.hpp"
 #include "kelvview/scene/cars.hpp"
+#include "kelvview/scene/generate_body.hpp"
 #include "kelvview/scene/ground_grid.hpp"
 #include "kelvview/scene/hooks.hpp"
 #include "kelvview/scene/lamps.hpp"
@@ -236,6 +237,7 @@ struct CarsStep {
   std::vector<std::string> lines;
   std::vector<BodyJob> jobs;
   std::vector<size_t> job_cars;
+  std::vector<std::string> job_labels;  // the car build's "car{:02} '{}'"
 };
 
 // Step 18: one car of the list.
@@ -288,13 +290,15 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
     for (size_t w = 1; w < CAR_MESHES; ++w) wheel_tris += tris(built->meshes[w]);
     generated_halos = std::move(imported->lamps);
     const bool over = built->meshes[0].size() + 3 * wheel_tris > 3 * CAR_TRI_BUDGET + 2;
-    line = fmt::format("{} (imported body {} tris, wheels {}{}{}{})", label, tris(built->meshes[0]),
-                       wheel_tris, from.empty() ? "" : fmt::format(" ({} from the file)", from),
+    line = fmt::format("{} (imported body {} tris, wheels {}{}{}{})", built->label,
+                       tris(built->meshes[0]), wheel_tris,
+                       from.empty() ? "" : fmt::format(" ({} from the file)", from),
                        imported->report_text,
                        over ? fmt::format(", over the {} triangle budget", CAR_TRI_BUDGET) : "");
   } else if (built->job) {
     step.jobs.push_back(std::move(*built->job));
     step.job_cars.push_back(i);
+    step.job_labels.push_back(built->label);
   }
   step.lines.push_back(line);
   for (size_t m = 0; m < CAR_MESHES; ++m) scene.car_meshes.push_back(std::move(built->meshes[m]));
@@ -314,8 +318,7 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
 // Step 19: the generated bodies of all cars.
 void finish_bodies(Scene& scene, CarsStep& step, const SceneHooks& hooks) {
   if (step.jobs.empty()) return;
-  const BodyRunFn run =
-      hooks.run_body_job ? hooks.run_body_job : [](BodyJob&) { return GeneratedBody{}; };
+  const BodyRunFn run = hooks.run_body_job ? hooks.run_body_job : BodyRunFn(run_body_job);
   const unsigned parallelism =
       hooks.parallelism ? hooks.parallelism() : std::thread::hardware_concurrency();
   auto results = build_cars(std::move(step.jobs), run, parallelism);
@@ -326,17 +329,18 @@ void finish_bodies(Scene& scene, CarsStep& step, const SceneHooks& hooks) {
       std::string fix;
       if (job.fix_report && !job.fixes.empty())
         fix = ", " + procgen::bodyfix::text(*job.fix_report);
+      for (const std::string& note : body.notes) fix += ", " + note;
       if (job.fix_report)
         for (const procgen::BodyFix& s : job.fix_report->stale)
-          std::fputs(fmt::format("{}: stale body fix {}\n", scene.car_labels[car],
-                                 procgen::bodyfix::text(s))
-                         .c_str(),
-                     stderr);
+          std::fputs(
+              fmt::format("{}: stale body fix {}\n", step.job_labels[j], procgen::bodyfix::text(s))
+                  .c_str(),
+              stderr);
       uint64_t wheel_tris = 0;
       for (size_t w = 1; w < CAR_MESHES; ++w)
         wheel_tris += tris(scene.car_generated[CAR_MESHES * car + w]);
-      step.lines[car] = fmt::format("{} (generated body {} tris, wheels {}{})",
-                                    scene.car_labels[car], tris(body.vertices), wheel_tris, fix);
+      step.lines[car] = fmt::format("{} (generated body {} tris, wheels {}{})", step.job_labels[j],
+                                    tris(body.vertices), wheel_tris, fix);
     }
     finish_generated_body(scene, car, job, std::move(body));
   }

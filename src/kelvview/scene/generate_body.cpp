@@ -1,0 +1,212 @@
+#include "kelvview/scene/generate_body.hpp"
+
+#include <fmt/format.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "kelvview/procgen/body_mesh.hpp"
+#include "kelvview/procgen/bodyfix.hpp"
+#include "kelvview/procgen/glass.hpp"
+#include "kelvview/scene/body_passes.hpp"
+
+namespace kelvview::scene {
+
+namespace {
+
+using procgen::CagePoly;
+using procgen::Vec3;
+using render::Vertex;
+
+[[noreturn]] void stop(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::abort();
+}
+
+// Triangles a cage would give at most: corners - 2 per face.
+uint64_t planned_tris(const std::vector<CagePoly>& cage) {
+  uint64_t n = 0;
+  for (const CagePoly& f : cage)
+    if (f.points.size() >= 3) n += f.points.size() - 2;
+  return n;
+}
+
+bool finite3(const std::array<float, 3>& v) {
+  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// Drops the triangles with a non-finite position or normal (recipes may
+// carry inf or NaN), keeping the part indexes in step.
+void drop_non_finite(GeneratedBody& body) {
+  size_t kept = 0;
+  const size_t tris = body.vertices.size() / 3;
+  for (size_t t = 0; t < tris; ++t) {
+    bool ok = true;
+    for (size_t k = 0; k < 3; ++k) {
+      const Vertex& v = body.vertices[3 * t + k];
+      ok = ok && finite3(v.pos) && finite3(v.normal);
+    }
+    if (!ok) continue;
+    if (kept != t) {
+      for (size_t k = 0; k < 3; ++k) body.vertices[3 * kept + k] = body.vertices[3 * t + k];
+      if (t < body.parts.size()) body.parts[kept] = body.parts[t];
+    }
+    ++kept;
+  }
+  body.vertices.resize(3 * kept);
+  if (body.parts.size() > kept) body.parts.resize(kept);
+}
+
+bool tag_is(const procgen::Rgb& a, const procgen::bodyfile::Tag& b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+}  // namespace
+
+std::string face_material_name(const CagePoly& face, const procgen::bodyfile::BodyRecipe& recipe) {
+  if (face.tag == procgen::body::RUBBER_RGB) return "rubber";
+  if (face.env == render::METAL_ENV) return "mirror";
+  if (face.env == render::CARBON_ENV) return "carbon";
+  if (recipe.glass && tag_is(face.tag, recipe.glass->tag)) return "glass";
+  for (const auto& l : recipe.lamps)
+    if (tag_is(face.tag, l.pane.tag)) return "lamp";
+  for (const auto& v : recipe.vents)
+    if (tag_is(face.tag, v.pane.tag)) return "vent";
+  if (face.env == render::GLOSS_ENV || face.env == render::PEARL_ENV ||
+      face.env == render::METALLIC_ENV)
+    return "paint";
+  return "trim";
+}
+
+uint16_t intern_part_name(std::vector<std::string>& names, const std::string& name) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return uint16_t(i);
+  if (names.size() > UINT16_MAX) stop("more part names than a part index holds");
+  names.push_back(name);
+  return uint16_t(names.size() - 1);
+}
+
+void index_parts(GeneratedBody& body, const std::vector<CagePoly>& cage,
+                 const procgen::bodyfile::BodyRecipe& recipe, const std::vector<uint32_t>& faces) {
+  std::map<uint32_t, uint16_t> seen;
+  body.parts.reserve(body.parts.size() + faces.size());
+  for (const uint32_t f : faces) {
+    auto it = seen.find(f);
+    if (it == seen.end()) {
+      if (f >= cage.size())
+        stop(fmt::format("body triangle names cage face {} of {}", f, cage.size()));
+      it = seen.emplace(f, intern_part_name(body.part_names, face_material_name(cage[f], recipe)))
+               .first;
+    }
+    body.parts.push_back(it->second);
+  }
+}
+
+void add_part_mesh(GeneratedBody& body, const std::string& name, const std::vector<Vertex>& part) {
+  if (part.empty()) return;
+  const uint16_t index = intern_part_name(body.part_names, name);
+  body.parts.insert(body.parts.end(), part.size() / 3, index);
+  body.vertices.insert(body.vertices.end(), part.begin(), part.end());
+}
+
+GeneratedBody generate_body(BodyJob& job) {
+  const auto& recipe = job.recipe;
+  // 1-3: mirrors, slices, pushes.
+  body_passes::mirrors(job);
+  body_passes::slices(job);
+  body_passes::pushes(job);
+  // 4: mirror glass becomes polished metal.
+  if (recipe.mirror_glass)
+    for (CagePoly& f : job.cage)
+      if (tag_is(f.tag, *recipe.mirror_glass)) f.env = render::METAL_ENV;
+  // 5-12: arches, foils, diffuser, smooth zones, thicken, chamfers, panels, paints.
+  body_passes::arches(job);
+  body_passes::foils(job);
+  body_passes::diffuser(job);
+  body_passes::smooth(job);
+  body_passes::thicken(job);
+  body_passes::chamfers(job);
+  body_passes::panels(job);
+  body_passes::paints(job);
+  // 13: carbon, only with the weave loaded.
+  if (job.carbon_layer) body_passes::carbon(job, *job.carbon_layer);
+  // 14: windows.
+  if (recipe.glass) procgen::body::frame_pane(job.cage, *recipe.glass, recipe.flat_glass);
+  // 15: lamp lenses.
+  for (const procgen::bodyfile::Lamp& lamp : recipe.lamps) {
+    procgen::body::frame_pane(job.cage, lamp.pane, {});
+    if (const auto* p = std::get_if<procgen::bodyfile::Projectors>(&lamp.kind)) {
+      const procgen::Vec4 c{p->floor[0] / 255.0f, p->floor[1] / 255.0f, p->floor[2] / 255.0f, 1};
+      for (CagePoly& f : job.cage) {
+        if (!tag_is(f.tag, lamp.pane.tag)) continue;
+        f.layer = -1;
+        f.env = render::GLOSS_ENV;
+        for (auto& col : f.colours) col = c;
+      }
+    }
+  }
+  // 16: vents re-tagged and framed.
+  const std::vector<uint8_t> vent_flags = procgen::body::vent_tags(job.cage, recipe.vents);
+
+  GeneratedBody body;
+  // 17: the body mesh, from a refined or warped copy when there is one.
+  procgen::body::BodyMesh mesh;
+  const float step = recipe.refine.step;
+  if (step > 0 || !recipe.warps.empty()) {
+    std::vector<CagePoly> build =
+        step > 0 ? body_passes::refine(job.cage, step, recipe.refine.seams) : job.cage;
+    if (step > 0 && planned_tris(build) > BODY_TRI_CEILING) {
+      body.notes.push_back(
+          fmt::format("refine step {} kept unrefined: over {} triangles", step, BODY_TRI_CEILING));
+      build = job.cage;
+    }
+    body_passes::warp_faces(build, recipe.warps);
+    mesh = procgen::body::build(build, recipe);
+    // The part index names the faces of the cage the mesh was built on.
+    index_parts(body, build, recipe, mesh.faces);
+  } else {
+    mesh = procgen::body::build(job.cage, recipe);
+    index_parts(body, job.cage, recipe, mesh.faces);
+  }
+  body.vertices = std::move(mesh.vertices);
+
+  // 18: the parts, against the job's unwarped, unrefined cage.
+  const size_t first_part = body.vertices.size();
+  body_passes::LampsPart lamps = body_passes::lamps(job);
+  add_part_mesh(body, "lamps", lamps.vertices);
+  body.lights = std::move(lamps.lights);
+  add_part_mesh(body, "vents", body_passes::vents(job, vent_flags));
+  if (recipe.splitter) add_part_mesh(body, "splitter", body_passes::splitter(job));
+  if (recipe.wing) add_part_mesh(body, "wing", body_passes::wing(job));
+  if (recipe.fins) add_part_mesh(body, "fins", body_passes::fins(job));
+  if (recipe.exhaust) add_part_mesh(body, "exhaust", body_passes::exhaust(job));
+
+  // 19: the parts and the lights warped in the game frame.
+  if (!recipe.warps.empty()) {
+    for (size_t i = first_part; i < body.vertices.size(); ++i) {
+      Vec3& p = body.vertices[i].pos;
+      const Vec3 moved = body_passes::warp_point(recipe.warps, {p[0], p[1], -p[2]});
+      p = {moved[0], moved[1], -moved[2]};
+    }
+    for (auto& light : body.lights)
+      for (Vec3& e : light.ends) e = body_passes::warp_point(recipe.warps, e);
+  }
+  // 20: the centre shift undone.
+  for (Vertex& v : body.vertices) v.pos[0] += recipe.centre;
+  for (auto& light : body.lights)
+    for (Vec3& e : light.ends) e[0] += recipe.centre;
+  // 21: hand fixes.
+  job.fix_report = procgen::bodyfix::apply(body.vertices, job.fixes);
+  // 22: the drop (the lights keep their height; the scene lowers them).
+  for (Vertex& v : body.vertices) v.pos[1] -= recipe.drop;
+  // 23.
+  drop_non_finite(body);
+  return body;
+}
+
+GeneratedBody run_body_job(BodyJob& job) {
+  return generate_body(job);
+}
+
+}  // namespace kelvview::scene
