@@ -69,6 +69,31 @@ void apply_hud_options(front::Settings& s, const Options& o) {
   if (o.name_plates) s.name_plates = *o.name_plates;
 }
 
+// The saved leagues, the player's division, the season's end and the
+// statistics file of the league and personal screens.
+void apply_league_options(Game& g, const Options& o) {
+  if (o.leagues) g.use_leagues_dir(*o.leagues);
+  if (o.league_div) {
+    g.load_leagues();
+    if (g.league_cursor < g.leagues.size()) {
+      auto& places = g.leagues[g.league_cursor].places;
+      constexpr size_t SEAT[4] = {1, 2, 10, 18};
+      const size_t to = SEAT[std::min<uint64_t>(*o.league_div, 3)];
+      const auto human =
+          std::find_if(places.begin(), places.end(), [](const auto& p) { return p.human; });
+      if (human != places.end() && to < places.size()) std::swap(*human, places[to]);
+    }
+  }
+  if (o.season_end) {
+    g.kind = front::GameKind::LeagueRace;
+    g.load_leagues();
+    g.force_season_end(*o.season_end);
+  }
+  if (o.stats)
+    front::clone_stats_record(g, stats::load(*o.stats),
+                              uint32_t(std::min<uint64_t>(o.stats_page, 3)));
+}
+
 // The options this run connects, in the order of the options table.
 void apply_options(Game& g, const Options& o, Screen screen) {
   g.prefetch_on = o.prefetch;
@@ -93,6 +118,7 @@ void apply_options(Game& g, const Options& o, Screen screen) {
     g.pad_last = *o.glyphs != controls::PadFamily::Keyboard;
   }
   if (o.locked) g.locked_tracks = front::locked_track_marks(g.tracks, *o.locked);
+  apply_league_options(g, o);
 }
 
 constexpr std::chrono::seconds LOAD_GIVE_UP{300};
@@ -211,11 +237,7 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--league", o.league},
       {"--league-name", bool(o.league_name)},
       {"--team", bool(o.team)},
-      {"--stats", bool(o.stats)},
-      {"--leagues", bool(o.leagues)},
       {"--demos", bool(o.demos)},
-      {"--league-div", bool(o.league_div)},
-      {"--season-end", bool(o.season_end)},
       {"--sound-devices", bool(o.sound_devices)},
       {"--sound-device", bool(o.sound_device)},
       {"--colour-grade", o.colour_grade},

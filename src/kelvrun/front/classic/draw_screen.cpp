@@ -6,6 +6,7 @@
 #include "kelvrun/front/dial_hub.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/hud/driver.hpp"
+#include "kelvrun/league_load/league_load.hpp"
 #include "kelvrun/menu_modern/car.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
@@ -140,6 +141,8 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
         return {};
       case Screen::Rankings:
         return menu_modern::rankings::draw_screen(game, width, height);
+      case Screen::LeagueLoad:
+        return league_load::draw_screen(game, width, height);
       case Screen::Main:
       case Screen::Single:
       case Screen::Options:
