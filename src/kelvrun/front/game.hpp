@@ -155,6 +155,7 @@ struct Game {
   double clock = 0.0;                 // s since the start
   float view_aspect = 16.0f / 10.0f;  // the last drawn frame's width / height
   float anim_time = 0.0f;             // s since the start
+  bool club_seen = false;             // a race found the club egg (the credits show the other list)
 
   // The installed game.
   std::filesystem::path game_dir;
@@ -478,6 +479,7 @@ struct Game {
   void load_failed(const std::string& message);
   std::expected<void, std::string> start_prepared(std::expected<PreparedRace, std::string> p);
   void update_map_zoom(float dt);
+  void eggs_step(float dt);
   void finish_step(float dt);
   // The watched recording (front/race_playback.cpp): the viewer runs the race
   // with the remaster look and the modern HUD (transport mode); otherwise the

@@ -126,7 +126,23 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
   update_map_zoom(dt);
   play.session.map_span = play.map_zoom;
   kelvview::drive::Proximity::update(play.session, dt, view_aspect);
+  eggs_step(dt);
   finish_step(dt);
+}
+
+// The map eggs follow the viewed car. The scroller starts at the right edge
+// of the HUD canvas (480 units high); the demo race turns the track map off
+// and with it the eggs.
+void Game::eggs_step(float dt) {
+  RaceInPlay& play = *race;
+  auto& s = play.session;
+  if (s.followed >= s.race.cars.size()) return;
+  const std::string_view track = play.track < tracks.size() ? tracks[play.track].name : "";
+  const float canvas_w = 480.0f * view_aspect;
+  s.eggs.tick(track, s.race.cars[s.followed].car.pos, dt, settings.hud_map, tullinge.size(),
+              canvas_w);
+  s.egg_kind = s.eggs.state;
+  if (s.eggs.state == 1) club_seen = true;
 }
 
 void Game::update_map_zoom(float dt) {
