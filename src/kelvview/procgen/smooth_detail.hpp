@@ -23,4 +23,25 @@ uint64_t legalize_with_budget(Triangulation& t, std::span<const uint32_t> triang
 // The triangles a refine of the cage at `step` is expected to give.
 double refine_plan(std::span<const CagePoly> cage, float step);
 
+// The fairing's linear system, built from the zone's new faces.
+using D3 = std::array<double, 3>;
+struct Rows {
+  std::vector<uint32_t> vertex, start, end;  // per row: the free vertex, its neighbours' range
+  std::vector<uint32_t> nb;                  // neighbour indexes, all rows
+  std::vector<double> w;                     // their weights, summing to 1 per row
+};
+struct FairSystem {
+  std::vector<D3> x0;                                // start positions per vertex
+  std::vector<std::vector<uint32_t>> corner_vertex;  // per face, per corner
+  std::vector<uint8_t> fixed, flat;                  // pinned; level (free in x and z only)
+  std::vector<double> k;                             // spring stiffness per vertex
+  Rows rows;
+  bool any_free = false, springs = false;
+};
+FairSystem build_fair_system(const std::vector<CagePoly>& faces, std::span<const double> stiffness,
+                             const std::unordered_set<GridKey, KeyHash>& pinned,
+                             const std::unordered_set<GridKey, KeyHash>& level);
+// The energy the fairing minimises, at the faces' current corner positions.
+double fair_energy(const FairSystem& sys, const std::vector<CagePoly>& faces);
+
 }  // namespace kelvview::procgen::smooth
