@@ -8,6 +8,7 @@
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/league_load/league_load.hpp"
 #include "kelvrun/menu_modern/car.hpp"
+#include "kelvrun/menu_modern/league_table.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
 #include "kelvrun/menu_modern/pause_layout.hpp"
@@ -143,6 +144,8 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
         return menu_modern::rankings::draw_screen(game, width, height);
       case Screen::LeagueLoad:
         return league_load::draw_screen(game, width, height);
+      case Screen::LeagueTable:
+        return menu_modern::league_table::draw_screen(game, width, height);
       case Screen::Main:
       case Screen::Single:
       case Screen::Options:
