@@ -27,7 +27,9 @@ def normal_byte(v):
 
 
 def tyre():
-    """Dark rubber; 16 grooves along v with sloped walls."""
+    """Dark rubber; 16 grooves along v with sloped walls. The colour averages
+    37.6 / 255 in every channel (the wheel builder's TYRE_TEX_MEAN), so a tread
+    tinted by the tyre colour over that mean averages the tyre colour."""
     colour, nr = [], []
     for y in range(SIZE):
         crow, nrow = [], []
@@ -40,8 +42,8 @@ def tyre():
             slope = 0.6
         for x in range(SIZE):
             grain = ((x * 7 + y * 13) % 5) - 2
-            g = (18 if groove else 34) + grain
-            crow += [g, g, g + 1, 255]
+            g = (26 if groove else 43) + grain
+            crow += [g, g, g, 255]
             nz = math.sqrt(max(0.0, 1 - slope * slope))
             nrow += [128, normal_byte(slope), normal_byte(nz), 235 if groove else 200]
         colour.append(crow)

@@ -21,6 +21,7 @@
 #include "kelvview/scene/lamps.hpp"
 #include "kelvview/scene/object_mesh.hpp"
 #include "kelvview/scene/sheet_values.hpp"
+#include "kelvview/scene/wheel_hub.hpp"
 
 namespace kelvview::scene {
 
@@ -285,7 +286,8 @@ kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_
   if (const auto params = kelv_sim::car::CarParams::load(*sheet))
     ground = params->rest_height(kelv_tune::tune::load_f32(kelv_sim::world::GRAVITY)) -
              kelv_tune::tune::load_f32(kelv_sim::car::MODEL_OFFSET);
-  // 8: the wheels.
+  // 8: the wheels, classic and generated (with the car's rim recipe).
+  const auto rim_recipe = procgen::rimfile::load_for_car(root, car);
   bool any_wheel = false;
   for (size_t i = 0; i < 4; ++i) {
     const auto wheel = load_wheel_model(root, *sheet, i);
@@ -301,6 +303,8 @@ kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_
     any_wheel = true;
     out.hubs.hubs[i] = {(*at)[0] * WHEEL_X_SCALE, ground + radius, -(*at)[2]};
     out.meshes[i + 1] = car_part_meshes(brightness, tron, textures, containers, *wheel, nullptr);
+    out.generated_wheels[i] =
+        generated_wheel(*wheel, textures, containers, brightness, i, rim_recipe);
   }
   if (!any_wheel) out.hubs.radius = DEFAULT_TYRE_RADIUS;
   // 9: lower details, painted like the body.

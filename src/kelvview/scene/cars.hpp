@@ -106,7 +106,7 @@ std::vector<std::pair<BodyJob, GeneratedBody>> build_cars(std::vector<BodyJob> j
 struct CarBuild {
   std::array<std::vector<Vertex>, CAR_MESHES> meshes;   // body, then wheels FL FR BR BL
   std::array<std::vector<Vertex>, 3> levels;            // lower-detail bodies 1..3
-  std::array<std::vector<Vertex>, 4> generated_wheels;  // empty until the wheel builder
+  std::array<std::vector<Vertex>, 4> generated_wheels;  // remaster look, FL FR BR BL
   WheelHubs hubs;
   std::array<float, 4> widths{DEFAULT_WHEEL_HALF_WIDTH, DEFAULT_WHEEL_HALF_WIDTH,
                               DEFAULT_WHEEL_HALF_WIDTH, DEFAULT_WHEEL_HALF_WIDTH};
