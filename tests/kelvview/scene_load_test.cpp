@@ -156,8 +156,8 @@ TEST(SceneLoad, WholeSceneAndReport) {
   ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(
       s->report,
-      "track 1 'Test Loop': 2 cells, 3 world tris, 0 scene objects, 2 textures (0 missing), 2 AI "
-      "nodes; car01 'Car 1' (generated body 3 tris, wheels 0), car07 not shown: missing "
+      "track 1 'Test Loop': 2 cells, 3 world tris, 0 scene objects, 4 textures (0 missing), 2 AI "
+      "nodes; car01 'Car 1' (generated body 3 tris, wheels 2944), car07 not shown: missing "
       "Game/car07.car; grass 1 bodies (0 tris, "
       "meadow grass drawn)");
   // World: the quad textured, the triangle not.
@@ -249,7 +249,7 @@ TEST(SceneLoad, StagesCancelAndHologram) {
   const auto h = Scene::load_track_only(t.root(), 1, {1});
   ASSERT_TRUE(h);
   EXPECT_TRUE(
-      h->report.ends_with("; car01 'Car 1' (generated body 3 tris, wheels 0); hologram scene"))
+      h->report.ends_with("; car01 'Car 1' (generated body 3 tris, wheels 2944); hologram scene"))
       << h->report;
   EXPECT_TRUE(h->props.empty());
   EXPECT_EQ(h->prop_names, (std::vector<std::string>{"first", "second", "third"}));
@@ -307,9 +307,10 @@ TEST(SceneLoad, GeneratedBodiesAndRemasterSteps) {
   // Car 1's body came out empty: its builder's line stays; car 3's is generated.
   EXPECT_NE(s->report.find("; car01 'Car 1', car02 'Car 2' (imported"), std::string::npos)
       << s->report;
-  EXPECT_NE(s->report.find(
-                "budget), car03 'Car 3' (generated body 4 tris, wheels 0, fixes 2 of 3, 1 stale)"),
-            std::string::npos)
+  EXPECT_NE(
+      s->report.find(
+          "budget), car03 'Car 3' (generated body 4 tris, wheels 2944, fixes 2 of 3, 1 stale)"),
+      std::string::npos)
       << s->report;
   EXPECT_TRUE(s->car_generated[0].empty());
   EXPECT_EQ(s->car_generated_halos[0].size(), 1u);
