@@ -189,4 +189,36 @@ TEST(SceneCars, GeneratedLampsReplaceTheirClassicHalos) {
   EXPECT_EQ(s.car_halos[0][0].kind, 0);  // the classic list stays as it was
 }
 
+TEST(SceneCars, WarpsMoveTheCopiedClassicHalos) {
+  Scene s;
+  s.car_halos.resize(5);
+  s.car_generated.resize(5);
+  s.car_generated_halos.resize(5);
+  Halo a, b;
+  a.p0 = {1.2f, 1, -2};  // scene frame: z negated
+  a.p1 = {0.2f, 1, -2};
+  b.p0 = {1.2f, 1, 2};
+  b.p1 = {-0.8f, 1, -2};
+  s.car_halos[0] = {a, b};
+  BodyJob job;
+  job.recipe.drop = 0.5f;
+  job.recipe.centre = 0.2f;
+  kelvview::procgen::bodyfile::Warp w;
+  w.by = {0.1f, 0.2f, 0.3f};
+  w.z = {{1, 0}, {2, 1}};  // the front only (cage z >= 2 at full weight)
+  job.recipe.warps = {w};
+  finish_generated_body(s, 0, job, GeneratedBody{});
+  const auto& h = s.car_generated_halos[0];
+  ASSERT_EQ(h.size(), 2u);
+  const auto near = [](const Vec3& a, const Vec3& b) {
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-6f) << k;
+  };
+  // Cage frame (1, 1, 2): full weight, x to the right of the centre moves out.
+  near(h[0].p0, {1.3f, 0.7f, -2.3f});
+  // (-1, 1, 2) about the centre: x moves out to the left.
+  near(h[1].p1, {-0.9f, 0.7f, -2.3f});
+  // Cage z = -2 has weight 0: only the drop.
+  near(h[1].p0, {1.2f, 0.5f, 2});
+}
+
 }  // namespace

@@ -1,14 +1,42 @@
 #pragma once
-// Vent builder helpers: finding the stretch of a path over which a test holds.
+// Vent builder helpers: the surface probe of a vent's faces and finding the
+// stretch of a path over which a test holds.
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <utility>
 
 #include "kelv-data/num.hpp"
+#include "kelvview/procgen/cage.hpp"
 
 namespace kelvview::procgen::vents {
+
+// Where the ray through base + u U + v V along `dir` meets a vent's faces
+// (lamps::raycast_faces: starting 0.3 lengths of dir out, running back along
+// it without limit) and the unit normal of the face met. Refers to the faces,
+// which must outlive it and not change (the four vectors are copied, so
+// temporaries are safe); allocates nothing and gives the same answer for the
+// same (u, v).
+class SurfaceProbe {
+ public:
+  SurfaceProbe(std::span<const CagePoly* const> faces, const Vec3& base, const Vec3& u,
+               const Vec3& v, const Vec3& dir)
+      : faces_(faces), base_(base), u_(u), v_(v), dir_(dir) {}
+
+  std::optional<std::pair<Vec3, Vec3>> operator()(float u, float v) const;
+
+ private:
+  std::span<const CagePoly* const> faces_;
+  Vec3 base_, u_, v_, dir_;
+};
+
+inline SurfaceProbe surface_probe(std::span<const CagePoly* const> faces, const Vec3& base,
+                                  const Vec3& u, const Vec3& v, const Vec3& dir) {
+  return {faces, base, u, v, dir};
+}
 
 // Most sampling steps of one path: 2^20 steps of 5 mm cover 5 km, far beyond
 // any car part; a longer range is sampled more coarsely instead of for ever.

@@ -18,6 +18,7 @@
 #include "kelv-sim/world.hpp"
 #include "kelvview/procgen/bodyfile.hpp"
 #include "kelvview/procgen/bodyfix.hpp"
+#include "kelvview/procgen/cuts.hpp"
 #include "kelvview/scene/lamps.hpp"
 #include "kelvview/scene/object_mesh.hpp"
 #include "kelvview/scene/sheet_values.hpp"
@@ -353,8 +354,20 @@ void finish_generated_body(Scene& scene, size_t car, const BodyJob& job, Generat
     added.p1 = lowered(lamp.ends[1]);
     list.push_back(added);
   }
-  // The recipe's warps move the copied classic halos with the body; the
-  // body shaping passes supply the profile evaluation that step needs.
+  // The recipe's warps move the copied classic halos with the body (in the
+  // cage frame: x about the centre, z forward), from their classic ends.
+  if (!job.recipe.warps.empty()) {
+    const float c = job.recipe.centre;
+    const std::vector<Halo>& classic = scene.car_halos[CAR_MESHES * car];
+    const auto warped = [&](const Vec3& p) {
+      const Vec3 q = procgen::cuts::warp_point(job.recipe.warps, {p[0] - c, p[1], -p[2]});
+      return Vec3{q[0] + c, q[1] - d, -q[2]};
+    };
+    for (size_t j = 0; j < classic.size(); ++j) {
+      list[j].p0 = warped(classic[j].p0);
+      list[j].p1 = warped(classic[j].p1);
+    }
+  }
   scene.car_generated_halos[CAR_MESHES * car] = std::move(list);
   scene.car_generated[CAR_MESHES * car] = std::move(body.vertices);
 }
