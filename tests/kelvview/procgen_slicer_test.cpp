@@ -9,9 +9,6 @@ using namespace cage_test;
 namespace dif = kelvview::procgen::diffuser;
 using kelvview::procgen::body::grid_key;
 
-float dot3(const Vec3& a, const Vec3& b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 TEST(PlaneSlicer, SplitConcave) {
   // A flat L-shaped hexagon: four triangles, each facing the stored normal.

@@ -235,6 +235,13 @@ TEST_F(SampleCars, CagesAreClosedSymmetricAndTagged) {
       std::sort(back.begin(), back.end());
       faces.insert({keys, tag});
       mirrored.insert({back, tag});
+      // Car 1 has only its left wing mirror; its recipe's Mirror line makes the right one.
+      if (car == 1 && std::all_of(keys.begin(), keys.end(), [](const GridKey& k) {
+            return k.x <= -890 && k.y >= 850 && k.y <= 1010 && k.z >= 490 && k.z <= 670;
+          })) {
+        faces.insert({back, tag});
+        mirrored.insert({keys, tag});
+      }
       if (tag == colours[0] || tag == colours[2]) {
         EXPECT_TRUE((p.kind == 8 || p.kind == 9) && (p.flags & 0x20)) << car;
       }

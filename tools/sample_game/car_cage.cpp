@@ -25,9 +25,6 @@ constexpr float HUB_Y = 0.275f, ARCH_R = 0.36f;
 constexpr float SCREEN_BASE = 0.7f, ROOF_FRONT = 0.1f, ROOF_REAR = -0.9f, BACK_BASE = -1.5f;
 constexpr float ROOF_Y = 1.35f;
 
-Vec3 sub(const Vec3& a, const Vec3& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
 float dot(const Vec3& a, const Vec3& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
@@ -208,14 +205,25 @@ std::vector<uint8_t> car_cage(CageRgb paint, CageRgb trim, CageRgb roof, bool wi
              {trim, trim, trim, trim, TAIL_LENS, trim}, {true, true, true, true, false, true});
   b.box({-0.4f, 0.42f, 2.09f}, {0.4f, 0.62f, 2.104f}, {trim, trim, trim, trim, trim, GRILLE},
         {true, true, true, true, true, false});
-  b.box_both({0.9f, 0.86f, 0.5f}, {1.12f, 1.0f, 0.66f},
-             {paint, paint, paint, paint, MIRROR_GLASS, paint},
-             {true, true, true, true, false, true});
+  const std::array<CageRgb, 6> mirror_look = {paint, paint, paint, paint, MIRROR_GLASS, paint};
+  const std::array<bool, 6> painted = {true, true, true, true, false, true};
+  if (wing)  // only the left mirror: the recipe's Mirror line copies it
+    b.box({-1.12f, 0.86f, 0.5f}, {-0.9f, 1.0f, 0.66f}, mirror_look, painted);
+  else
+    b.box_both({0.9f, 0.86f, 0.5f}, {1.12f, 1.0f, 0.66f}, mirror_look, painted);
   if (wing) {
     const std::array<CageRgb, 6> w = {WING, WING, WING, WING, WING, WING};
     const std::array<bool, 6> plain = {};
     b.box({-0.85f, 1.08f, -2.08f}, {0.85f, 1.12f, -1.78f}, w, plain);
     b.box_both({0.45f, 0.8f, -1.98f}, {0.49f, 1.08f, -1.88f}, w, plain);
+    // A spoiler shell over the back of the roof, each side: a flat plate with
+    // no thickness, its top and underside on the same corners.
+    for (const Vec3 out : {Vec3{0, 1, 0}, Vec3{0, -1, 0}})
+      b.both({{0.15f, 1.42f, -0.88f},
+              {0.55f, 1.42f, -0.88f},
+              {0.55f, 1.42f, -0.72f},
+              {0.15f, 1.42f, -0.72f}},
+             out, SPOILER, false);
   }
   for (const float s : {-1.0f, 1.0f}) {
     b.m.halos.push_back({0x02,

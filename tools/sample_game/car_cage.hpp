@@ -11,7 +11,10 @@
 //   arches      a tunnel over each hub (hubs at z = 1.4 and -1.3, y = 0.275,
 //               x = +-1.0): ceiling ARCH, inner wall ARCH;
 //   underside   flat at y = 0.35 (UNDERSIDE);
-//   wing        with `wing`: a rear wing shell on two pylons (WING).
+//   wing        with `wing`: a rear wing on two pylons (WING), a spoiler
+//               shell over the roof (SPOILER: top and underside on the same
+//               corners) and the left wing mirror only (car 1's recipe
+//               mirrors it, so that cage is symmetric but for that mirror).
 // Game frame: x right, y up, z forward; metres.
 
 #include <array>
@@ -30,6 +33,7 @@ inline constexpr CageRgb GRILLE = {5, 5, 5};
 inline constexpr CageRgb ARCH = {15, 15, 15};
 inline constexpr CageRgb UNDERSIDE = {20, 20, 20};
 inline constexpr CageRgb WING = {45, 45, 50};
+inline constexpr CageRgb SPOILER = {50, 50, 55};
 
 // The body's half width, the arches' inner wall and the deck heights.
 inline constexpr float CAGE_HALF_WIDTH = 0.98f;

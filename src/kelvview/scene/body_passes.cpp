@@ -1,29 +1,53 @@
 #include "kelvview/scene/body_passes.hpp"
 
+#include "kelvview/procgen/aero.hpp"
+#include "kelvview/procgen/cuts.hpp"
+
 // Each module wires its pass in here when it lands; until then an entry
 // leaves the cage as it is or makes no part.
 
 namespace kelvview::scene::body_passes {
 
-void mirrors(BodyJob&) {}
-void slices(BodyJob&) {}
-void pushes(BodyJob&) {}
+void mirrors(BodyJob& job) {
+  procgen::cuts::apply_mirrors(job.cage, job.recipe.mirrors);
+}
+void slices(BodyJob& job) {
+  procgen::cuts::apply_slices(job.cage, job.recipe.slices);
+}
+void pushes(BodyJob& job) {
+  procgen::cuts::apply_pushes(job.cage, job.recipe.pushes);
+}
 void arches(BodyJob&) {}
-void foils(BodyJob&) {}
+uint32_t foils(BodyJob& job) {
+  return procgen::aero::apply_foils(job.cage, job.recipe.foils);
+}
 void diffuser(BodyJob&) {}
 void smooth(BodyJob&) {}
-void thicken(BodyJob&) {}
-void chamfers(BodyJob&) {}
-void panels(BodyJob&) {}
-void paints(BodyJob&) {}
-void carbon(BodyJob&, float) {}
+uint32_t thicken(BodyJob& job) {
+  return procgen::cuts::apply_thicken(job.cage, job.recipe.thickens);
+}
+void chamfers(BodyJob& job) {
+  procgen::cuts::apply_chamfers(job.cage, job.recipe.chamfers);
+}
+void panels(BodyJob& job) {
+  procgen::cuts::apply_panels(job.cage, job.recipe.panels);
+}
+void paints(BodyJob& job) {
+  procgen::cuts::apply_paints(job.cage, job.recipe.paints);
+}
+void carbon(BodyJob& job, float layer) {
+  procgen::cuts::apply_carbon(job.cage, job.recipe.carbon, layer);
+}
 
 std::vector<procgen::CagePoly> refine(const std::vector<procgen::CagePoly>& cage, float, bool) {
   return cage;
 }
-void warp_faces(std::vector<procgen::CagePoly>&, const std::vector<procgen::bodyfile::Warp>&) {}
-Vec3 warp_point(const std::vector<procgen::bodyfile::Warp>&, const Vec3& p) {
-  return p;
+void warp_faces(std::vector<procgen::CagePoly>& cage,
+                const std::vector<procgen::bodyfile::Warp>& warps) {
+  procgen::cuts::apply_warps(cage, warps);
+}
+Vec3 warp_point(const std::vector<procgen::bodyfile::Warp>& warps, const Vec3& p) {
+  return procgen::cuts::warp_point(warps, p);
 }
 
 LampsPart lamps(const BodyJob&) {
@@ -32,14 +56,14 @@ LampsPart lamps(const BodyJob&) {
 std::vector<Vertex> vents(const BodyJob&, const std::vector<uint8_t>&) {
   return {};
 }
-std::vector<Vertex> splitter(const BodyJob&) {
-  return {};
+std::optional<std::vector<Vertex>> splitter(const BodyJob& job) {
+  return procgen::aero::build_splitter(*job.recipe.splitter, job.carbon_layer);
 }
-std::vector<Vertex> wing(const BodyJob&) {
-  return {};
+std::vector<Vertex> wing(const BodyJob& job) {
+  return procgen::aero::build_wing(*job.recipe.wing, job.cage, job.carbon_layer);
 }
-std::vector<Vertex> fins(const BodyJob&) {
-  return {};
+std::optional<std::vector<Vertex>> fins(const BodyJob& job) {
+  return procgen::aero::build_fins(*job.recipe.fins, job.cage, job.carbon_layer);
 }
 std::vector<Vertex> exhaust(const BodyJob&) {
   return {};

@@ -11,6 +11,7 @@
 // the cage frame (the pipeline adds the Body centre afterwards).
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "kelvview/procgen/bodyfile.hpp"
@@ -26,17 +27,19 @@ using render::Vertex;
 
 // ---- cage passes (edit job.cage in place) -------------------------------------
 
-void mirrors(BodyJob& job);   // 1: procgen::cuts::apply_mirrors, the Mirror boxes
-void slices(BodyJob& job);    // 2: procgen::cuts::apply_slices, the Slice lines
-void pushes(BodyJob& job);    // 3: procgen::cuts::apply_pushes, the Push lines
-void arches(BodyJob& job);    // 5: procgen::body::round_arches, hubs and tyre radius
-void foils(BodyJob& job);     // 6: procgen::aero::apply_foils, the Foil lines
-void diffuser(BodyJob& job);  // 7: procgen::diffuser::build, the Diffuser lines
-void smooth(BodyJob& job);    // 8: procgen::smooth::apply_zones, hubs, radius, Smooth lines
-void thicken(BodyJob& job);   // 9: procgen::cuts::apply_thicken, Thicken lines with Splits
-void chamfers(BodyJob& job);  // 10: procgen::cuts::apply_chamfers, the Chamfer lines
-void panels(BodyJob& job);    // 11: procgen::cuts::apply_panels, the Panel lines
-void paints(BodyJob& job);    // 12: procgen::cuts::apply_paints, the Paint lines
+void mirrors(BodyJob& job);  // 1: procgen::cuts::apply_mirrors, the Mirror boxes
+void slices(BodyJob& job);   // 2: procgen::cuts::apply_slices, the Slice lines
+void pushes(BodyJob& job);   // 3: procgen::cuts::apply_pushes, the Push lines
+void arches(BodyJob& job);   // 5: procgen::body::round_arches, hubs and tyre radius
+// Foils and thicken answer how many records they left out for passing their
+// count limit (procgen::cuts::MAX_COUNT); so do the splitter and fins (none).
+uint32_t foils(BodyJob& job);    // 6: procgen::aero::apply_foils, the Foil lines
+void diffuser(BodyJob& job);     // 7: procgen::diffuser::build, the Diffuser lines
+void smooth(BodyJob& job);       // 8: procgen::smooth::apply_zones, hubs, radius, Smooth lines
+uint32_t thicken(BodyJob& job);  // 9: procgen::cuts::apply_thicken, Thicken lines with Splits
+void chamfers(BodyJob& job);     // 10: procgen::cuts::apply_chamfers, the Chamfer lines
+void panels(BodyJob& job);       // 11: procgen::cuts::apply_panels, the Panel lines
+void paints(BodyJob& job);       // 12: procgen::cuts::apply_paints, the Paint lines
 void carbon(BodyJob& job, float layer);  // 13: procgen::cuts::apply_carbon, Carbon lines
 
 // ---- the build cage (step 17) ---------------------------------------------------
@@ -60,10 +63,10 @@ struct LampsPart {
 };
 LampsPart lamps(const BodyJob& job);  // 18.1: procgen::lamps::build
 std::vector<Vertex> vents(const BodyJob& job,
-                          const std::vector<uint8_t>& flags);  // 18.2: procgen::vents::build
-std::vector<Vertex> splitter(const BodyJob& job);  // 18.3: procgen::aero::build_splitter
-std::vector<Vertex> wing(const BodyJob& job);      // 18.4: procgen::aero::build_wing
-std::vector<Vertex> fins(const BodyJob& job);      // 18.5: procgen::aero::build_fins
-std::vector<Vertex> exhaust(const BodyJob& job);   // 18.6: procgen::exhaust::build
+                          const std::vector<uint8_t>& flags);     // 18.2: procgen::vents::build
+std::optional<std::vector<Vertex>> splitter(const BodyJob& job);  // 18.3: build_splitter
+std::vector<Vertex> wing(const BodyJob& job);                     // 18.4: procgen::aero::build_wing
+std::optional<std::vector<Vertex>> fins(const BodyJob& job);      // 18.5: build_fins
+std::vector<Vertex> exhaust(const BodyJob& job);                  // 18.6: procgen::exhaust::build
 
 }  // namespace kelvview::scene::body_passes

@@ -8,6 +8,7 @@
 
 #include "kelvview/procgen/body_mesh.hpp"
 #include "kelvview/procgen/bodyfix.hpp"
+#include "kelvview/procgen/cuts.hpp"
 #include "kelvview/procgen/glass.hpp"
 #include "kelvview/scene/body_passes.hpp"
 
@@ -122,10 +123,10 @@ GeneratedBody generate_body(BodyJob& job) {
       if (tag_is(f.tag, *recipe.mirror_glass)) f.env = render::METAL_ENV;
   // 5-12: arches, foils, diffuser, smooth zones, thicken, chamfers, panels, paints.
   body_passes::arches(job);
-  body_passes::foils(job);
+  uint32_t left_out = body_passes::foils(job);
   body_passes::diffuser(job);
   body_passes::smooth(job);
-  body_passes::thicken(job);
+  left_out += body_passes::thicken(job);
   body_passes::chamfers(job);
   body_passes::panels(job);
   body_passes::paints(job);
@@ -177,9 +178,16 @@ GeneratedBody generate_body(BodyJob& job) {
   add_part_mesh(body, "lamps", lamps.vertices);
   body.lights = std::move(lamps.lights);
   add_part_mesh(body, "vents", body_passes::vents(job, vent_flags));
-  if (recipe.splitter) add_part_mesh(body, "splitter", body_passes::splitter(job));
+  const auto limited = [&](std::optional<std::vector<Vertex>> part) {
+    left_out += !part;
+    return part.value_or(std::vector<Vertex>{});
+  };
+  if (recipe.splitter) add_part_mesh(body, "splitter", limited(body_passes::splitter(job)));
   if (recipe.wing) add_part_mesh(body, "wing", body_passes::wing(job));
-  if (recipe.fins) add_part_mesh(body, "fins", body_passes::fins(job));
+  if (recipe.fins) add_part_mesh(body, "fins", limited(body_passes::fins(job)));
+  if (left_out > 0)
+    body.notes.push_back(fmt::format("{} shaping records left out: over {} sections or samples",
+                                     left_out, uint32_t(procgen::cuts::MAX_COUNT)));
   if (recipe.exhaust) add_part_mesh(body, "exhaust", body_passes::exhaust(job));
 
   // 19: the parts and the lights warped in the game frame.
