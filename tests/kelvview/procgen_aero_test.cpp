@@ -68,6 +68,8 @@ TEST(AeroCurves, MirrorSplineAndLookup) {
   // A segment needing more than MAX_COUNT samples: no curve.
   EXPECT_FALSE(aero::catmull_rom(std::vector<Vec3>{{0, 0, 0}, {100, 0, 0}}));
   EXPECT_TRUE(aero::catmull_rom(std::vector<Vec3>{{0, 0, 0}, {80, 0, 0}}));
+  // The whole curve counts: three segments of 1500 samples are too many.
+  EXPECT_FALSE(aero::catmull_rom(std::vector<Vec3>{{0, 0, 0}, {30, 0, 0}, {60, 0, 0}, {90, 0, 0}}));
 }
 
 TEST(AeroLooks, CarbonOnlyWithALayer) {
@@ -358,6 +360,14 @@ TEST(AeroFins, UnderTheBody) {
   bf::Fins huge = f;
   huge.z1 = 1e5f;
   EXPECT_FALSE(aero::build_fins(huge, cage, std::nullopt));
+  // Stations summed over all fins: 40 fins of 101 stations fit, 42 do not.
+  bf::Fins many = f;
+  many.z0 = -1.9f;
+  many.z1 = -0.9f;
+  many.xs.assign(20, 0.5f);
+  EXPECT_TRUE(aero::build_fins(many, cage, std::nullopt));
+  many.xs.assign(21, 0.5f);
+  EXPECT_FALSE(aero::build_fins(many, cage, std::nullopt));
 }
 
 }  // namespace

@@ -54,14 +54,16 @@ std::optional<std::vector<Vec3>> catmull_rom(std::span<const Vec3> p) {
     if (size_t(i) >= m) return sub(scale(p[m - 1], 2), p[m - 2]);
     return p[size_t(i)];
   };
+  double total = 1;  // the samples of the whole curve, its end point first
   for (size_t i = 0; i + 1 < m; ++i) {
     const Vec3 P0 = at(ptrdiff_t(i) - 1), P1 = p[i], P2 = p[i + 1], P3 = at(ptrdiff_t(i) + 2);
     const float t1 = std::max(std::sqrt(length(sub(P1, P0))), 1e-4f);
     const float t2 = t1 + std::max(std::sqrt(length(sub(P2, P1))), 1e-4f);
     const float t3 = t2 + std::max(std::sqrt(length(sub(P3, P2))), 1e-4f);
-    const double kd = std::ceil(double(length(sub(P2, P1))) / double(CURVE_STEP));
-    if (kd > MAX_COUNT) return std::nullopt;
-    const uint32_t k = kd >= 1 ? uint32_t(kd) : 1u;
+    const double kd = std::max(std::ceil(double(length(sub(P2, P1))) / double(CURVE_STEP)), 1.0);
+    total += kd;
+    if (!(total <= MAX_COUNT)) return std::nullopt;
+    const uint32_t k = uint32_t(kd);
     for (uint32_t s = 0; s < k; ++s) {
       const float t = t1 + float(s) * (t2 - t1) / float(k);
       const Vec3 A1 = lerp3(P0, P1, t / t1);
@@ -364,9 +366,7 @@ std::optional<std::vector<Vertex>> build_fins(const bodyfile::Fins& fins,
   const PartLook look = part_look(fins.carbon, carbon_layer);
   std::vector<Vertex> out;
   const float z_lo = std::min(fins.z0, fins.z1), z_hi = std::max(fins.z0, fins.z1);
-  const double nd = std::ceil(double(z_hi - z_lo) / double(FIN_STEP));
-  if (nd > MAX_COUNT) return std::nullopt;
-  const uint32_t n = nd >= 1 ? uint32_t(nd) : 1u;
+  const double nd = std::max(std::ceil(double(z_hi - z_lo) / double(FIN_STEP)), 1.0);
   std::vector<float> xs;
   for (const float x : fins.xs) {
     if (std::fabs(x) >= 1e-4f) {
@@ -376,6 +376,8 @@ std::optional<std::vector<Vertex>> build_fins(const bodyfile::Fins& fins,
       xs.push_back(0);
     }
   }
+  if (!(double(xs.size()) * (nd + 1) <= MAX_COUNT)) return std::nullopt;
+  const uint32_t n = uint32_t(nd);
   const float h = fins.thickness / 2;
   for (const float X : xs) {
     std::vector<FinSection> secs;

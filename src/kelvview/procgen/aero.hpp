@@ -44,7 +44,7 @@ inline constexpr float FIN_FLOOR = 0.23f;
 inline constexpr float BURY = 0.01f;
 /// End plates stand out this fraction of the chord beyond the slab on each side.
 inline constexpr float PLATE_OVERHANG = 0.1f;
-/// Most sections of a foil, samples of a curve segment or stations of a fin.
+/// Most sections of a foil, samples of a curve, or stations of all fins together.
 inline constexpr double MAX_COUNT = 4096;
 
 // ---- curves ---------------------------------------------------------------------
@@ -53,7 +53,7 @@ inline constexpr double MAX_COUNT = 4096;
 // last point first.
 std::vector<Vec3> mirror_points(std::span<const Vec3> points);
 // The centripetal Catmull-Rom spline through at least two points, about
-// CURVE_STEP apart, every input point kept; none when a segment would need
+// CURVE_STEP apart, every input point kept; none when the curve would need
 // more than MAX_COUNT samples.
 std::optional<std::vector<Vec3>> catmull_rom(std::span<const Vec3> points);
 // An edge line mirrored, splined (three points or more) and cut back to x >= -1e-4;
@@ -133,7 +133,8 @@ std::vector<Vec3> outer_edge(std::span<const Vec3> edge, std::span<const Vec3> n
 std::vector<Vec3> inner_edge(std::span<const Vec3> edge, std::span<const Vec3> normals,
                              float depth);
 
-// The part's triangles; none when it is left out for its sample count.
+// The part's triangles; none when it is left out for its sample count (the
+// fins: stations summed over all fins).
 std::optional<std::vector<Vertex>> build_splitter(const bodyfile::Splitter& s,
                                                   std::optional<float> carbon_layer);
 
