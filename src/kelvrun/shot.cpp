@@ -118,6 +118,7 @@ void apply_options(Game& g, const Options& o, Screen screen) {
     g.pad_last = *o.glyphs != controls::PadFamily::Keyboard;
   }
   if (o.locked) g.locked_tracks = front::locked_track_marks(g.tracks, *o.locked);
+  g.club_seen = o.club_seen;
   apply_league_options(g, o);
 }
 
@@ -223,7 +224,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--time-attack", o.time_attack},
       {"--cancel-load", o.cancel_load},
       {"--cancel-upload", o.cancel_upload},
-      {"--club-seen", o.club_seen},
       {"--ghost", bool(o.ghost)},
       {"--save-ghost", bool(o.save_ghost)},
       {"--replay", o.replay && !is_demo_file(*o.replay)},

@@ -384,6 +384,11 @@ struct Game {
   // The UI assets (the atlas is large: none until Game::load).
   std::shared_ptr<kelvview::ui::Ui> ui;
   std::vector<std::string> credits, alt_credits;
+  // The lines the credits screens show: the other list while the key chord is
+  // held or once a race found the club egg, when there is one.
+  const std::vector<std::string>& shown_credits() const {
+    return (chord_held || club_seen) && !alt_credits.empty() ? alt_credits : credits;
+  }
   std::vector<uint8_t> tullinge;               // Data/d3d/tullinge.iff, empty when unreadable
   std::vector<uint32_t> song_numbers;          // CD tracks with a rip, ascending
   std::map<uint32_t, uint32_t> song_lengths;   // CD track -> seconds

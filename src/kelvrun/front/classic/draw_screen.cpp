@@ -8,6 +8,7 @@
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/league_load/league_load.hpp"
 #include "kelvrun/menu_modern/car.hpp"
+#include "kelvrun/menu_modern/credits.hpp"
 #include "kelvrun/menu_modern/league_table.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
@@ -159,6 +160,8 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
         return menu_modern::draw_controls_options(game, width, height);
       case Screen::Sound:
         return menu_modern::draw_sound_options(game, width, height);
+      case Screen::Credits:
+        return menu_modern::draw_credits(game, width, height);
       default:
         return {};
     }

@@ -44,8 +44,7 @@ std::vector<uint32_t> credit_counts(std::span<const std::string> lines) {
 
 void draw_classic_credits(Game& game, Batch& batch) {
   game.draw_menu_background(batch, CREDITS_SET, {"credi", 3}, {"scr9", 2});
-  const bool alt = game.chord_held && !game.alt_credits.empty();
-  const std::vector<std::string>& lines = alt ? game.alt_credits : game.credits;
+  const std::vector<std::string>& lines = game.shown_credits();
   if (lines.empty()) return;
   const int32_t k = int32_t(slide_phase(game));
   const auto& sp = game.sprite_pos;
