@@ -371,3 +371,35 @@ TEST(AeroFins, UnderTheBody) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AeroDegenerate, NotANumberAnywhere) {
+  const Cage start = box_with_wing();
+  bf::Foil f = wing_foil();
+  f.le = {{0, 1.5f, -1.6f}, {NAN, 1.5f, -1.6f}, {0.8f, 1.5f, -1.6f}};
+  f.struts = {{NAN, 0.5f}};
+  Cage c = start;
+  aero::apply_foils(c, std::span(&f, 1));
+  f = wing_foil();
+  f.step = NAN;
+  aero::apply_foils(c, std::span(&f, 1));
+  for (const CagePoly& p : c) EXPECT_EQ(p.colours.size(), p.points.size());
+  bf::Splitter s = splitter();
+  s.edge[1][0] = NAN;
+  s.nose = 3;
+  s.taper = NAN;
+  aero::build_splitter(s, std::nullopt);
+  bf::Fins fins;
+  fins.xs = {NAN, 0.3f};
+  fins.z0 = NAN;
+  fins.z1 = 1;
+  fins.depth = 0.1f;
+  aero::build_fins(fins, start, 1.0f);
+  bf::Wing w = rear_wing();
+  w.angle_deg = NAN;
+  w.pylon_x = NAN;
+  aero::build_wing(w, start, std::nullopt);
+}
+
+}  // namespace

@@ -434,3 +434,57 @@ TEST(CutsThicken, WingPlateWithLegsAndSplit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pass and part over degenerate faces: no corners, one or two corners,
+// points on a line, NaN and huge coordinates, zero normals. Nothing may stop
+// the program, and the faces keep lists of equal length.
+TEST(CutsDegenerate, EveryPassCopes) {
+  Cage cage = box_with_wing();
+  CagePoly empty;
+  empty.tag = PAINT;
+  cage.push_back(empty);
+  cage.push_back(face({{0.2f, 1, 0}}, {0, 1, 0}));
+  cage.push_back(face({{0.2f, 1, 0}, {0.3f, 1, 0}}, {0, 1, 0}));
+  CagePoly line = face({{0, 1, 0}, {0.5f, 1, 0}, {1, 1, 0}}, {0, 1, 0});
+  line.normal = {0, 0, 0};
+  cage.push_back(line);
+  cage.push_back(face({{NAN, 1, 0}, {0.5f, 1, 0}, {0.5f, 1, 1}, {0, 1, 1}}, {0, 1, 0}));
+  cage.push_back(face({{1e30f, 1, 0}, {-1e30f, 1, 0}, {0, 1, 1e30f}}, {0, 1, 0}));
+  cage.push_back(face({{0, 1.5f, -1.9f}, {0, 1.5f, -1.9f}, {0, 1.5f, -1.9f}}, {0, 1, 0}, WING));
+  const Vec3 all_lo = {-1e31f, -1e31f, -1e31f}, all_hi = {1e31f, 1e31f, 1e31f};
+  const std::vector<bf::MirrorBox> mirrors = {{all_lo, all_hi}};
+  const std::vector<bf::Slice> slices = {{all_lo, all_hi, bf::SliceAxis::X, 0.25f},
+                                         {all_lo, all_hi, bf::SliceAxis::Y, 1}};
+  const std::vector<bf::Push> pushes = {{all_lo, all_hi, {0.01f, 0, 0}}};
+  bf::Warp warp;
+  warp.by = {0, NAN, 0};
+  const std::vector<bf::Paint> paints = {{PAINT, all_lo, all_hi, WING}};
+  const std::vector<bf::Carbon> carbon = {{WING, all_lo, all_hi}};
+  const std::vector<bf::Panel> panels = {{WING, all_lo, all_hi, 0.01f, TRIM}};
+  const std::vector<bf::Chamfer> chamfers = {{TRIM, {0, 1, 0}, 0.05f, -1},
+                                             {WING, {NAN, 1, 0}, 0.05f, 0.05f}};
+  bf::Thicken t;
+  t.lo = all_lo;
+  t.hi = all_hi;
+  t.thickness = 0.01f;
+  t.legs = true;
+  t.splits = {{{0, 1, 0}, {0, 1, 0}, {NAN, 0, 0}}};
+  Cage c = cage;
+  cuts::apply_mirrors(c, mirrors);
+  cuts::apply_slices(c, slices);
+  cuts::apply_pushes(c, pushes);
+  cuts::apply_chamfers(c, chamfers);
+  cuts::apply_panels(c, panels);
+  cuts::apply_paints(c, paints);
+  cuts::apply_carbon(c, carbon, 2);
+  cuts::apply_thicken(c, std::span(&t, 1));
+  cuts::apply_warps(c, std::span(&warp, 1));
+  for (const CagePoly& f : c) {
+    EXPECT_EQ(f.colours.size(), f.points.size());
+    EXPECT_EQ(f.uvs.size(), f.points.size());
+  }
+}
+
+}  // namespace

@@ -9,7 +9,6 @@ using namespace cage_test;
 namespace dif = kelvview::procgen::diffuser;
 using kelvview::procgen::body::grid_key;
 
-
 TEST(PlaneSlicer, SplitConcave) {
   // A flat L-shaped hexagon: four triangles, each facing the stored normal.
   const CagePoly l =
