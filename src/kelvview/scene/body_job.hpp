@@ -22,6 +22,7 @@
 #include "kelvview/procgen/bodyfile.hpp"
 #include "kelvview/procgen/cage.hpp"
 #include "kelvview/procgen/lamps.hpp"
+#include "kelvview/procgen/smooth.hpp"
 #include "kelvview/render/vertex.hpp"
 #include "kelvview/scene/car_model.hpp"
 #include "kelvview/scene/textures.hpp"
@@ -40,6 +41,7 @@ struct BodyJob {
   std::optional<procgen::FixReport> fix_report;  // set by the run
   std::optional<float> carbon_layer;             // the carbon weave's layer, when loaded
   float tyre_radius = 0;                         // m
+  procgen::smooth::Report shaping;  // plans the shaping passes refused, zones left unfaired
 };
 
 struct GeneratedBody {

@@ -3,6 +3,9 @@
 #include "kelvview/procgen/aero.hpp"
 #include "kelvview/procgen/cuts.hpp"
 
+#include "kelvview/procgen/arches.hpp"
+#include "kelvview/procgen/smooth.hpp"
+
 // Each module wires its pass in here when it lands; until then an entry
 // leaves the cage as it is or makes no part.
 
@@ -17,12 +20,16 @@ void slices(BodyJob& job) {
 void pushes(BodyJob& job) {
   procgen::cuts::apply_pushes(job.cage, job.recipe.pushes);
 }
-void arches(BodyJob&) {}
+void arches(BodyJob& job) {
+  procgen::body::round_arches(job.cage, job.wheels, job.tyre_radius, job.recipe);
+}
 uint32_t foils(BodyJob& job) {
   return procgen::aero::apply_foils(job.cage, job.recipe.foils);
 }
 void diffuser(BodyJob&) {}
-void smooth(BodyJob&) {}
+void smooth(BodyJob& job) {
+  procgen::smooth::apply_zones(job.cage, job.wheels, job.tyre_radius, job.recipe, &job.shaping);
+}
 uint32_t thicken(BodyJob& job) {
   return procgen::cuts::apply_thicken(job.cage, job.recipe.thickens);
 }
@@ -39,8 +46,9 @@ void carbon(BodyJob& job, float layer) {
   procgen::cuts::apply_carbon(job.cage, job.recipe.carbon, layer);
 }
 
-std::vector<procgen::CagePoly> refine(const std::vector<procgen::CagePoly>& cage, float, bool) {
-  return cage;
+std::vector<procgen::CagePoly> refine(const std::vector<procgen::CagePoly>& cage, float step,
+                                      bool seams, procgen::smooth::Report* report) {
+  return procgen::smooth::refine(cage, step, seams, report);
 }
 void warp_faces(std::vector<procgen::CagePoly>& cage,
                 const std::vector<procgen::bodyfile::Warp>& warps) {

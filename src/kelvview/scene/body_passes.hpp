@@ -47,7 +47,7 @@ void carbon(BodyJob& job, float layer);  // 13: procgen::cuts::apply_carbon, Car
 // procgen::smooth::refine: a new cage with no edge longer than `step` (T-junctions
 // cut first when `seams`); the input is not changed.
 std::vector<procgen::CagePoly> refine(const std::vector<procgen::CagePoly>& cage, float step,
-                                      bool seams);
+                                      bool seams, procgen::smooth::Report* report = nullptr);
 // procgen::cuts::apply_warps on cage faces.
 void warp_faces(std::vector<procgen::CagePoly>& cage,
                 const std::vector<procgen::bodyfile::Warp>& warps);

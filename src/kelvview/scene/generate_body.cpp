@@ -156,7 +156,8 @@ GeneratedBody generate_body(BodyJob& job) {
   const float step = recipe.refine.step;
   if (step > 0 || !recipe.warps.empty()) {
     std::vector<CagePoly> build =
-        step > 0 ? body_passes::refine(job.cage, step, recipe.refine.seams) : job.cage;
+        step > 0 ? body_passes::refine(job.cage, step, recipe.refine.seams, &job.shaping)
+                 : job.cage;
     if (step > 0 && planned_tris(build) > BODY_TRI_CEILING) {
       body.notes.push_back(
           fmt::format("refine step {} kept unrefined: over {} triangles", step, BODY_TRI_CEILING));
@@ -171,6 +172,13 @@ GeneratedBody generate_body(BodyJob& job) {
     index_parts(body, job.cage, recipe, mesh.faces);
   }
   body.vertices = std::move(mesh.vertices);
+  if (job.shaping.refused_plans > 0)
+    body.notes.push_back(fmt::format("{} shaping plans kept their faces: over {} triangles",
+                                     job.shaping.refused_plans, BODY_TRI_CEILING));
+  if (job.shaping.unfaired_zones > 0)
+    body.notes.push_back(fmt::format("{} smooth zones left unfaired: over {} vertices",
+                                     job.shaping.unfaired_zones,
+                                     procgen::smooth::MAX_FAIR_VERTICES));
 
   // 18: the parts, against the job's unwarped, unrefined cage.
   const size_t first_part = body.vertices.size();
