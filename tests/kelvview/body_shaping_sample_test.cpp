@@ -1,0 +1,68 @@
+// The sample cars' body jobs through the whole pipeline: the shaping passes
+// (arches, diffuser, Smooth zones, Refine) leave no NaN and give the same
+// bits on one worker and on sixteen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "kelvview/scene/cars.hpp"
+#include "kelvview/scene/generate_body.hpp"
+#include "kelvview/scene/hooks.hpp"
+#include "support/sample_game_dir.hpp"
+
+namespace {
+
+using namespace kelvview::scene;
+using kelvview::procgen::CagePoly;
+
+// The body jobs the sample game's cars give, as the scene load makes them.
+std::vector<BodyJob> sample_jobs() {
+  std::mutex lock;
+  std::vector<BodyJob> jobs;
+  SceneHooks hooks = default_hooks();
+  hooks.run_body_job = [&](BodyJob& job) {
+    const std::lock_guard hold(lock);
+    jobs.push_back(job);
+    return GeneratedBody{};
+  };
+  hooks.parallelism = [] { return 1u; };
+  const auto s = load_scene(kelv_test::sample_game_dir(), 1, {1, 2}, {}, false, {}, nullptr, hooks);
+  EXPECT_TRUE(s) << s.error();
+  std::sort(jobs.begin(), jobs.end(), [](const BodyJob& a, const BodyJob& b) {
+    return a.cage.size() < b.cage.size();
+  });
+  return jobs;
+}
+
+TEST(BodyShapingSample, SampleCarsAreShapedAlikeOnAnyWorkerCount) {
+  const std::vector<BodyJob> jobs = sample_jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  const auto one = build_cars(jobs, run_body_job, 1);
+  const auto many = build_cars(jobs, run_body_job, 16);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& a = one[i].second.vertices;
+    const auto& b = many[i].second.vertices;
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])), 0);
+    for (const auto& v : a)
+      for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(v.pos[k]) && std::isfinite(v.normal[k]));
+    // The shaped cage: arches rounded (untextured strip faces), zones faired
+    // (faces with a zone's smoothing angle).
+    const std::vector<CagePoly>& cage = one[i].first.cage;
+    size_t strips = 0, zone = 0;
+    for (const CagePoly& f : cage) {
+      strips += f.layer == -1 && f.points.size() == 4 && f.normal[0] == 0;
+      zone += f.smooth_deg > 0 && f.points.size() == 3;
+    }
+    EXPECT_GT(strips, 8u);
+    if (!jobs[i].recipe.smooth.empty()) EXPECT_GT(zone, 0u);
+    for (const CagePoly& f : cage)
+      for (const auto& p : f.points) ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]));
+  }
+}
+
+}  // namespace
