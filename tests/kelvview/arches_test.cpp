@@ -113,7 +113,9 @@ TEST(Arches, RoundedWithLipAndClearance) {
       EXPECT_GT(f.points.size(), 4u);
       for (const Vec3& p : f.points) {
         const float d = std::hypot(p[1] - cy, p[2] - cz);
-        if (d < 0.45f) EXPECT_NEAR(d, R + lip, 2e-4f);
+        if (d < 0.45f) {
+          EXPECT_NEAR(d, R + lip, 2e-4f);
+        }
       }
     }
   }

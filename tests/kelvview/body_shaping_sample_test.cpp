@@ -30,9 +30,8 @@ std::vector<BodyJob> sample_jobs() {
   hooks.parallelism = [] { return 1u; };
   const auto s = load_scene(kelv_test::sample_game_dir(), 1, {1, 2}, {}, false, {}, nullptr, hooks);
   EXPECT_TRUE(s) << s.error();
-  std::sort(jobs.begin(), jobs.end(), [](const BodyJob& a, const BodyJob& b) {
-    return a.cage.size() < b.cage.size();
-  });
+  std::sort(jobs.begin(), jobs.end(),
+            [](const BodyJob& a, const BodyJob& b) { return a.cage.size() < b.cage.size(); });
   return jobs;
 }
 
@@ -49,7 +48,8 @@ TEST(BodyShapingSample, SampleCarsAreShapedAlikeOnAnyWorkerCount) {
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])), 0);
     for (const auto& v : a)
-      for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(v.pos[k]) && std::isfinite(v.normal[k]));
+      for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(std::isfinite(v.pos[k]) && std::isfinite(v.normal[k]));
     // The shaped cage: arches rounded (untextured strip faces), zones faired
     // (faces with a zone's smoothing angle).
     const std::vector<CagePoly>& cage = one[i].first.cage;
@@ -59,9 +59,12 @@ TEST(BodyShapingSample, SampleCarsAreShapedAlikeOnAnyWorkerCount) {
       zone += f.smooth_deg > 0 && f.points.size() == 3;
     }
     EXPECT_GT(strips, 8u);
-    if (!jobs[i].recipe.smooth.empty()) EXPECT_GT(zone, 0u);
+    if (!jobs[i].recipe.smooth.empty()) {
+      EXPECT_GT(zone, 0u);
+    }
     for (const CagePoly& f : cage)
-      for (const auto& p : f.points) ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]));
+      for (const auto& p : f.points)
+        ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]));
   }
 }
 

@@ -178,4 +178,81 @@ TEST(DiffuserRear, ProfileAndKeelHeights) {
   EXPECT_EQ(keel_surface(d, 0.07f, a, a + 0.0f), keel_surface(d, 0.07f, a, a));
 }
 
+// A down-facing floor from x -0.8 to 0.8 and z -2.1 to -1.5 at y = 0.3, in
+// 0.2 m cells, with an up-facing deck above it.
+std::vector<CagePoly> tail_floor() {
+  std::vector<CagePoly> cage;
+  for (int i = 0; i < 8; ++i)
+    for (int k = 0; k < 3; ++k) {
+      const float x0 = -0.8f + 0.2f * i, z0 = -2.1f + 0.2f * k;
+      CagePoly f;
+      f.points = {{x0, 0.3f, z0},
+                  {x0 + 0.2f, 0.3f, z0},
+                  {x0 + 0.2f, 0.3f, z0 + 0.2f},
+                  {x0, 0.3f, z0 + 0.2f}};
+      f.colours.assign(4, {0.1f, 0.1f, 0.1f, 1});
+      f.uvs.assign(4, {0, 0});
+      f.normal = {0, -1, 0};
+      f.tag = {20, 20, 20};
+      cage.push_back(f);
+    }
+  return cage;
+}
+
+bodyfile::Diffuser ramp(float keel_bottom, float keel_top, float keel_round, float wall) {
+  bodyfile::Diffuser d;
+  d.lo = {0, 0.25f, -2.15f};
+  d.hi = {0.7f, 0.5f, -1.7f};
+  d.width = 0.5f;
+  d.wall = wall;
+  d.roof = {{-1.7f, 0.3f}, {-2.1f, 0.42f}};
+  d.keel = {{-1.8f, 0.3f}, {-2.1f, 0.36f}};
+  d.keel_bottom = keel_bottom;
+  d.keel_top = keel_top;
+  d.keel_round = keel_round;
+  d.step = 0.05f;
+  return d;
+}
+
+TEST(DiffuserRear, CornersReachTheirTargetAndNeverDrop) {
+  struct Case {
+    const char* name;
+    float kb, kt, kr, wall;
+  };
+  const Case cases[] = {
+      {"no keel", 0, 0, 0, 0},
+      {"sharp keel", 0.04f, 0.08f, 0, 0.05f},
+      {"round keel", 0.04f, 0.08f, 0.02f, 0.05f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cage = tail_floor();
+    const auto before = cage;
+    const bodyfile::Diffuser d = ramp(c.kb, c.kt, c.kr, c.wall);
+    build(cage, std::vector<bodyfile::Diffuser>{d});
+    EXPECT_GT(cage.size(), before.size());
+    size_t raised = 0;
+    for (const CagePoly& f : cage) {
+      for (const Vec3& p : f.points) {
+        EXPECT_GE(p[1], 0.3f);  // nothing was lower than the floor
+        const float ax = std::fabs(p[0]);
+        if (ax > d.width || p[2] < d.lo[2] || p[2] > d.hi[2]) continue;
+        const float g = profile_height(d.roof, p[2]);
+        const float a = std::min(g, profile_height(d.keel, p[2]));
+        const float target = c.kb < c.kt && ax < c.kt ? keel_surface(d, ax, g, a) : g;
+        EXPECT_GE(p[1], std::min(target, 0.3f) - 1e-6f);
+        EXPECT_GE(p[1], target - 1e-6f) << p[0] << " " << p[2];
+        raised += p[1] > 0.3f;
+      }
+    }
+    EXPECT_GT(raised, 0u);
+  }
+  // An empty roof changes nothing.
+  auto cage = tail_floor();
+  bodyfile::Diffuser none = ramp(0, 0, 0, 0);
+  none.roof.clear();
+  build(cage, std::vector<bodyfile::Diffuser>{none});
+  EXPECT_EQ(cage.size(), tail_floor().size());
+}
+
 }  // namespace

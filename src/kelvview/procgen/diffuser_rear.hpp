@@ -40,6 +40,14 @@ float profile_height(std::span<const Vec2> profile, float z);
 // bottom height a.
 float keel_surface(const bodyfile::Diffuser& record, float ax, float g, float a);
 
+// The faces, in order, with each face that reaches into the record's box
+// (its outer limit on |x| replaced by X; with `down` only down-facing ones)
+// split into convex pieces and cut by the plane coordinate[axis] = at;
+// crossing points are appended to `cut_points`.
+std::vector<CagePoly> slice_in_box(std::vector<CagePoly> faces, const bodyfile::Diffuser& record,
+                                   float X, int axis, float at, bool down,
+                                   std::vector<Vec3>& cut_points);
+
 // Applies the Diffuser lines in order. A plan whose cuts would pass the
 // triangle ceiling leaves the record undone (counted in the report).
 void build(std::vector<CagePoly>& cage, std::span<const bodyfile::Diffuser> records,

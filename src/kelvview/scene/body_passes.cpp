@@ -4,6 +4,7 @@
 #include "kelvview/procgen/cuts.hpp"
 
 #include "kelvview/procgen/arches.hpp"
+#include "kelvview/procgen/diffuser_rear.hpp"
 #include "kelvview/procgen/smooth.hpp"
 
 // Each module wires its pass in here when it lands; until then an entry
@@ -26,7 +27,9 @@ void arches(BodyJob& job) {
 uint32_t foils(BodyJob& job) {
   return procgen::aero::apply_foils(job.cage, job.recipe.foils);
 }
-void diffuser(BodyJob&) {}
+void diffuser(BodyJob& job) {
+  procgen::diffuser::build(job.cage, job.recipe.diffusers, &job.shaping);
+}
 void smooth(BodyJob& job) {
   procgen::smooth::apply_zones(job.cage, job.wheels, job.tyre_radius, job.recipe, &job.shaping);
 }
