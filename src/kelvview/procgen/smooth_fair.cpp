@@ -31,17 +31,6 @@ void apply_l(const Rows& rows, const std::vector<D3>& y, std::vector<D3>& out) {
   }
 }
 
-// out = L^T z.
-void apply_lt(const Rows& rows, const std::vector<D3>& z, std::vector<D3>& out) {
-  std::fill(out.begin(), out.end(), D3{});
-  for (size_t r = 0; r < rows.vertex.size(); ++r) {
-    const uint32_t v = rows.vertex[r];
-    for (int a = 0; a < 3; ++a) out[v][a] -= z[v][a];
-    for (uint32_t k = rows.start[r]; k < rows.end[r]; ++k)
-      for (int a = 0; a < 3; ++a) out[rows.nb[k]][a] += rows.w[k] * z[v][a];
-  }
-}
-
 }  // namespace
 
 FairSystem build_fair_system(const std::vector<CagePoly>& faces, std::span<const double> stiffness,
@@ -154,33 +143,75 @@ void fair_faces(std::vector<CagePoly>& faces, std::span<const double> stiffness,
   const Rows& rows = sys.rows;
   const auto& fixed = sys.fixed;
   const auto& flat = sys.flat;
-  const auto& k = sys.k;
+  const auto& stiff = sys.k;
   const auto& x0 = sys.x0;
   const auto& corner_vertex = sys.corner_vertex;
   const bool springs = sys.springs;
 
-  const auto project = [&](std::vector<D3>& y) {
-    for (size_t v = 0; v < nv; ++v) {
-      if (fixed[v])
-        y[v] = {};
-      else if (flat[v])
-        y[v][1] = 0;
+  // L^T as gathers: for each vertex, the (row, weight) pairs that name it,
+  // in row order, and its own row when it has one; so q = P(L^T(L p)) + K p
+  // and p . q come out of one pass over the vertices.
+  std::vector<uint32_t> t_start(nv + 1, 0), t_row, own_row(nv, UINT32_MAX);
+  std::vector<double> t_w;
+  for (size_t r = 0; r < rows.vertex.size(); ++r) {
+    own_row[rows.vertex[r]] = uint32_t(r);
+    for (uint32_t k = rows.start[r]; k < rows.end[r]; ++k) ++t_start[rows.nb[k] + 1];
+  }
+  for (size_t v = 0; v < nv; ++v) t_start[v + 1] += t_start[v];
+  t_row.resize(t_start[nv]);
+  t_w.resize(t_start[nv]);
+  {
+    std::vector<uint32_t> fill(t_start.begin(), t_start.end() - 1);
+    for (size_t r = 0; r < rows.vertex.size(); ++r)
+      for (uint32_t k = rows.start[r]; k < rows.end[r]; ++k) {
+        t_row[fill[rows.nb[k]]] = uint32_t(r);
+        t_w[fill[rows.nb[k]]++] = rows.w[k];
+      }
+  }
+  std::vector<D3> lp(rows.vertex.size());  // L y per row
+  // out = P(L^T(L y)) (+ K y when `with_springs`); answers y . out per axis.
+  const auto apply_a = [&](const std::vector<D3>& y, std::vector<D3>& out, bool with_springs) {
+    for (size_t r = 0; r < rows.vertex.size(); ++r) {
+      const uint32_t v = rows.vertex[r];
+      D3 s{};
+      for (uint32_t k = rows.start[r]; k < rows.end[r]; ++k) {
+        const D3& yu = y[rows.nb[k]];
+        const double w = rows.w[k];
+        s[0] += w * yu[0];
+        s[1] += w * yu[1];
+        s[2] += w * yu[2];
+      }
+      lp[r] = {s[0] - y[v][0], s[1] - y[v][1], s[2] - y[v][2]};
     }
-  };
-  std::vector<D3> tmp(nv), q(nv);
-  const auto apply_a = [&](const std::vector<D3>& y, std::vector<D3>& out) {
-    apply_l(rows, y, tmp);
-    apply_lt(rows, tmp, out);
-    project(out);
-    if (springs)
-      for (size_t v = 0; v < nv; ++v)
-        for (int a = 0; a < 3; ++a) out[v][a] += k[v] * y[v][a];
+    D3 dot{};
+    for (size_t v = 0; v < nv; ++v) {
+      if (fixed[v]) {
+        out[v] = {};
+        continue;
+      }
+      D3 s{};
+      if (own_row[v] != UINT32_MAX) {
+        const D3& z = lp[own_row[v]];
+        s = {-z[0], -z[1], -z[2]};
+      }
+      for (uint32_t k = t_start[v]; k < t_start[v + 1]; ++k) {
+        const D3& z = lp[t_row[k]];
+        const double w = t_w[k];
+        s[0] += w * z[0];
+        s[1] += w * z[1];
+        s[2] += w * z[2];
+      }
+      if (flat[v]) s[1] = 0;
+      if (with_springs)
+        for (int a = 0; a < 3; ++a) s[a] += stiff[v] * y[v][a];
+      out[v] = s;
+      for (int a = 0; a < 3; ++a) dot[a] += y[v][a] * s[a];
+    }
+    return dot;
   };
 
-  std::vector<D3> x = x0, r(nv), p(nv);
-  apply_l(rows, x0, tmp);
-  apply_lt(rows, tmp, r);
-  project(r);
+  std::vector<D3> x = x0, r(nv), p(nv), q(nv);
+  apply_a(x0, r, false);
   for (D3& v : r)
     for (double& c : v) c = -c;
   p = r;
@@ -192,10 +223,7 @@ void fair_faces(std::vector<CagePoly>& faces, std::span<const double> stiffness,
   const uint64_t limit = 50 * uint64_t(nv);
   for (uint64_t it = 0; it < limit; ++it) {
     if (!(rho[0] > tau[0] || rho[1] > tau[1] || rho[2] > tau[2])) break;
-    apply_a(p, q);
-    D3 pq{};
-    for (size_t v = 0; v < nv; ++v)
-      for (int a = 0; a < 3; ++a) pq[a] += p[v][a] * q[v][a];
+    const D3 pq = apply_a(p, q, springs);
     D3 alpha, next{};
     for (int a = 0; a < 3; ++a) alpha[a] = rho[a] / std::max(pq[a], 1e-300);
     for (size_t v = 0; v < nv; ++v)
