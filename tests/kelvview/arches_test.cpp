@@ -171,6 +171,9 @@ TEST(Arches, AngleCountsAndRimCorners) {
       std::count_if(cage.begin(), cage.end(), [](const CagePoly& f) { return f.layer == -1; }));
   const size_t lips = size_t(std::count_if(cage.begin() + N + 2, cage.end(),
                                            [](const CagePoly& f) { return f.layer != -1; }));
+  // The grid at 10 degrees keeps 12 angles clear of the rim angles (every
+  // 30 degrees and the moved corner's 45): 20 angles in all.
+  EXPECT_EQ(strips, 19u);
   EXPECT_EQ(strips, lips);
   const CagePoly& moved = cage[N];
   const CagePoly& kept = cage[N + 1];
