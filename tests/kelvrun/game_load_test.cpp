@@ -84,11 +84,15 @@ TEST(GameLoad, TheSampleGame) {
   float max_z = 0;
   for (const auto& p : t.outline) max_z = std::max(max_z, std::abs(p[2]));
   EXPECT_FLOAT_EQ(max_z, 170.0f);
-  ASSERT_EQ(g.horns.size(), 3u);
+  ASSERT_EQ(g.horns.size(), 5u);
   EXPECT_EQ(g.horns[0].name, "Siren");
   EXPECT_EQ(g.horns[1].name, "Bugle");
   EXPECT_EQ(g.horns[2].name, "Twin");
   EXPECT_EQ(g.horns[2].sample_name, "Sounds/CarHorns/horn2.wav");
+  EXPECT_EQ(g.horns[3].name, "HonkerLow");
+  EXPECT_EQ(g.horns[4].name, "HonkerHigh");
+  // The cheat horn's choices: the two Honker entries.
+  EXPECT_EQ(horn_slots(g.horns, 0), (std::vector<uint64_t>{3, 4}));
   ASSERT_FALSE(g.credits.empty());
   EXPECT_EQ(g.credits.front(), "Programming:");
   EXPECT_EQ(g.credits[g.credits.size() - 2], "Produced by:");

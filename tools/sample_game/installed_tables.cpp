@@ -135,6 +135,9 @@ Result<void> write_installed_tables(const std::filesystem::path& dir) {
       {"horn2.chf", "Twin", "horn2.wav", 440, 0, 0.1f},
       {"Siren.CHF", "Siren", "siren.wav", 880, -2, 0},
       {"horn1.chf", "Bugle", "horn1.wav", 330, 1, 0},
+      // The cheat horn picks among the entries whose names start with "Honker".
+      {"horn3.chf", "HonkerLow", "horn3.wav", 220, 0, 0},
+      {"horn4.chf", "HonkerHigh", "horn4.wav", 660, -1, 0},
   };
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
   files.emplace_back("Tracks/Oval/line.lob", line_object());
