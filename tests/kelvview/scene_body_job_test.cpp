@@ -7,10 +7,13 @@
 #include <sstream>
 
 #include "car_cage.hpp"
+#include "kelvview/procgen/body_mesh.hpp"
 #include "kelvview/procgen/bodyfix.hpp"
 #include "kelvview/scene/car_model.hpp"
 #include "kelvview/scene/cars.hpp"
+#include "kelvview/scene/generate_body.hpp"
 #include "sample_game.hpp"
+#include "support/mesh_checks.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -290,6 +293,26 @@ TEST_F(SampleCars, CagesAreClosedSymmetricAndTagged) {
       }
       EXPECT_TRUE(over) << car;
     }
+  }
+}
+
+TEST_F(SampleCars, GeneratedBodiesAreClosedAndSymmetric) {
+  // Cars 2 and 3: closed cages through every shaping step (car 1's wing
+  // foil leaves its cage open where the old wing was).
+  for (uint32_t car = 2; car <= 3; ++car) {
+    SCOPED_TRACE(car);
+    auto b = build(car);
+    ASSERT_TRUE(b && b->job);
+    BodyJob job = std::move(*b->job);
+    // The body mesh of the cage as the shaping steps leave it.
+    GeneratedBody body = generate_body(job);
+    const auto mesh = kelvview::procgen::body::build(job.cage, job.recipe);
+    EXPECT_GT(mesh.vertices.size(), 3 * job.cage.size());
+    EXPECT_TRUE(kelv_test::closed_mesh(mesh.vertices, false));
+    // Mirror images agree to the merge distance, except where a corner patch
+    // picks one of two nearly equal crease pairs by float noise (a few mm).
+    EXPECT_TRUE(kelv_test::mirror_symmetric(mesh.vertices, 0, 0.005f));
+    EXPECT_GE(body.vertices.size(), mesh.vertices.size());
   }
 }
 

@@ -157,7 +157,7 @@ TEST(SceneLoad, WholeSceneAndReport) {
   EXPECT_EQ(
       s->report,
       "track 1 'Test Loop': 2 cells, 3 world tris, 0 scene objects, 4 textures (0 missing), 2 AI "
-      "nodes; car01 'Car 1' (generated body 3 tris, wheels 2944), car07 not shown: missing "
+      "nodes; car01 'Car 1' (generated body 17348 tris, wheels 2944), car07 not shown: missing "
       "Game/car07.car; grass 1 bodies (0 tris, "
       "meadow grass drawn)");
   // World: the quad textured, the triangle not.
@@ -248,8 +248,8 @@ TEST(SceneLoad, StagesCancelAndHologram) {
 
   const auto h = Scene::load_track_only(t.root(), 1, {1});
   ASSERT_TRUE(h);
-  EXPECT_TRUE(
-      h->report.ends_with("; car01 'Car 1' (generated body 3 tris, wheels 2944); hologram scene"))
+  EXPECT_TRUE(h->report.ends_with(
+      "; car01 'Car 1' (generated body 17348 tris, wheels 2944); hologram scene"))
       << h->report;
   EXPECT_TRUE(h->props.empty());
   EXPECT_EQ(h->prop_names, (std::vector<std::string>{"first", "second", "third"}));

@@ -2,6 +2,7 @@
 // Small closed cages for the body build tests: an axis-aligned box and an
 // n-sided prism, every face with its outward normal, one colour and tag.
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -38,28 +39,36 @@ inline std::vector<CagePoly> box_cage(Vec3 lo, Vec3 hi) {
   };
 }
 
-// An n-sided prism along z from z0 to z1, radius r round the z axis: n side
-// quads, then the two caps.
-inline std::vector<CagePoly> prism_cage(int n, float r, float z0, float z1) {
+// A convex cross-section (x, y points, counter-clockwise) extruded along z
+// from z0 to z1: one side quad per section edge, then the two caps.
+inline std::vector<CagePoly> extrude_cage(const std::vector<std::array<float, 2>>& section,
+                                          float z0, float z1) {
   std::vector<CagePoly> cage;
-  std::vector<Vec3> ring;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2 * std::numbers::pi * i / n;
-    ring.push_back({float(r * std::cos(a)), float(r * std::sin(a)), 0});
-  }
-  for (int i = 0; i < n; ++i) {
-    const Vec3 &p = ring[size_t(i)], &q = ring[size_t((i + 1) % n)];
-    const double a = 2 * std::numbers::pi * (i + 0.5) / n;
+  const size_t n = section.size();
+  for (size_t i = 0; i < n; ++i) {
+    const auto &p = section[i], &q = section[(i + 1) % n];
+    const float dx = q[0] - p[0], dy = q[1] - p[1];
+    const float l = std::sqrt(dx * dx + dy * dy);
     cage.push_back(
         cage_face({{p[0], p[1], z0}, {q[0], q[1], z0}, {q[0], q[1], z1}, {p[0], p[1], z1}},
-                  {float(std::cos(a)), float(std::sin(a)), 0}));
+                  {dy / l, -dx / l, 0}));
   }
   std::vector<Vec3> top, bottom;
-  for (int i = 0; i < n; ++i) top.push_back({ring[size_t(i)][0], ring[size_t(i)][1], z1});
-  for (int i = n - 1; i >= 0; --i) bottom.push_back({ring[size_t(i)][0], ring[size_t(i)][1], z0});
+  for (size_t i = 0; i < n; ++i) top.push_back({section[i][0], section[i][1], z1});
+  for (size_t i = n; i-- > 0;) bottom.push_back({section[i][0], section[i][1], z0});
   cage.push_back(cage_face(top, {0, 0, 1}));
   cage.push_back(cage_face(bottom, {0, 0, -1}));
   return cage;
+}
+
+// An n-sided prism along z from z0 to z1, radius r round the z axis.
+inline std::vector<CagePoly> prism_cage(int n, float r, float z0, float z1) {
+  std::vector<std::array<float, 2>> ring;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * std::numbers::pi * i / n;
+    ring.push_back({float(r * std::cos(a)), float(r * std::sin(a))});
+  }
+  return extrude_cage(ring, z0, z1);
 }
 
 }  // namespace kelv_test

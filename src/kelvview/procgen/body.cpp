@@ -230,7 +230,7 @@ std::vector<Vec3> harmful_snaps(const std::vector<Vertex>& tris, const MergeMap&
 
 }  // namespace
 
-void merge_close(std::vector<Vertex>& triangles) {
+void merge_close(std::vector<Vertex>& triangles, std::vector<uint32_t>* per_triangle) {
   MergeMap map = snap(triangles);
   for (;;) {
     const auto listed = harmful_snaps(triangles, map);
@@ -239,12 +239,17 @@ void merge_close(std::vector<Vertex>& triangles) {
   }
   std::vector<Vertex> out;
   out.reserve(triangles.size());
+  size_t kept = 0;
   for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
     const auto v = merge_tri_vertices(map, {triangles[t], triangles[t + 1], triangles[t + 2]});
     if (same3(v[0].pos, v[1].pos) || same3(v[1].pos, v[2].pos) || same3(v[0].pos, v[2].pos))
       continue;
     out.insert(out.end(), v.begin(), v.end());
+    if (per_triangle && t / 3 < per_triangle->size())
+      (*per_triangle)[kept] = (*per_triangle)[t / 3];
+    ++kept;
   }
+  if (per_triangle && per_triangle->size() > kept) per_triangle->resize(kept);
   triangles = std::move(out);
 }
 

@@ -144,8 +144,9 @@ std::array<Vertex, 3> merge_tri_vertices(const MergeMap& map, const std::array<V
 
 // Snaps every corner of a triangle list to the first earlier point within
 // MERGE, takes back snaps that turn a triangle over, against its normals or
-// under 1e-7 m^2, and drops the triangles that collapse.
-void merge_close(std::vector<Vertex>& triangles);
+// under 1e-7 m^2, and drops the triangles that collapse. A list with one
+// entry per triangle, when given, keeps the entries of the kept triangles.
+void merge_close(std::vector<Vertex>& triangles, std::vector<uint32_t>* per_triangle = nullptr);
 
 // ---- templates ------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "kelvview/procgen/aero.hpp"
 #include "kelvview/procgen/cuts.hpp"
+#include "kelvview/procgen/smooth.hpp"
 
 #include "kelvview/procgen/arches.hpp"
 #include "kelvview/procgen/diffuser_rear.hpp"
