@@ -58,8 +58,10 @@ std::vector<float> z_positions(const bodyfile::Diffuser& r) {
     if (!(double(r.hi[2] - zmin) / double(r.step) <= smooth::MAX_PLAN)) return {};
     float z = r.hi[2];
     for (;;) {
-      z -= r.step;
-      if (!(z > zmin + 0.001f)) break;
+      const float next = z - r.step;
+      // A step below the ulp of z would never leave the loop.
+      if (!(next < z) || !(next > zmin + 0.001f)) break;
+      z = next;
       zs.push_back(z);
     }
   }
