@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "kelvview/procgen/diffuser_rear.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
 #include "kelvview/scene/hooks.hpp"
@@ -61,6 +62,21 @@ TEST(BodyShapingSample, SampleCarsAreShapedAlikeOnAnyWorkerCount) {
     EXPECT_GT(strips, 8u);
     if (!jobs[i].recipe.smooth.empty()) {
       EXPECT_GT(zone, 0u);
+    }
+    // The diffuser's channel: no corner in the box is left below the ramp.
+    for (const auto& d : jobs[i].recipe.diffusers) {
+      size_t on_ramp = 0;
+      for (const CagePoly& f : cage)
+        for (const auto& p : f.points) {
+          const float ax = std::fabs(p[0]);
+          if (ax > d.width || ax < d.keel_top || p[2] < d.lo[2] || p[2] > d.hi[2] ||
+              p[1] < d.lo[1] || p[1] > d.hi[1])
+            continue;
+          const float roof = kelvview::procgen::diffuser::profile_height(d.roof, p[2]);
+          EXPECT_GE(p[1], roof - 1e-5f) << p[0] << " " << p[2];
+          on_ramp += p[1] <= roof + 1e-5f;
+        }
+      EXPECT_GT(on_ramp, 0u);
     }
     for (const CagePoly& f : cage)
       for (const auto& p : f.points)
