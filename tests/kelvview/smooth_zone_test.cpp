@@ -320,4 +320,37 @@ TEST(SmoothZone, OversizedZoneIsLeftUnfaired) {
   EXPECT_EQ(k.faces[0].points, big.points);
 }
 
+TEST(SmoothZone, FirstHoldingBoxGivesTheValues) {
+  // A face whose centre lies in both boxes takes the first box's max_deg;
+  // one only in the second box takes the second's.
+  bodyfile::BodyRecipe recipe;
+  bodyfile::Smooth r;
+  r.lo = {{0, 0, 0}, {0, 0, 0}};
+  r.hi = {{1, 1, 0.5f}, {1, 1, 2}};
+  r.round = {0.1f, 0};
+  r.max_deg = 30;
+  r.max_deg_per_box = {30, 60};
+  r.from = {SIDE};
+  r.step = 0.05f;
+  recipe.smooth.push_back(r);
+  std::vector<CagePoly> cage = {
+      quad({{0.5f, 0, 0.1f}, {0.5f, 0, 0.3f}, {0.5f, 0.2f, 0.3f}, {0.5f, 0.2f, 0.1f}}, SIDE),
+      quad({{0.5f, 0, 1.1f}, {0.5f, 0, 1.3f}, {0.5f, 0.2f, 1.3f}, {0.5f, 0.2f, 1.1f}}, SIDE),
+  };
+  apply_zones(cage, {}, 0.3f, recipe);
+  size_t first = 0, second = 0;
+  for (const CagePoly& f : cage) {
+    const float z = (f.points[0][2] + f.points[1][2] + f.points[2][2]) / 3;
+    if (z < 0.5f) {
+      EXPECT_EQ(f.smooth_deg, 30);
+      ++first;
+    } else {
+      EXPECT_EQ(f.smooth_deg, 60);
+      ++second;
+    }
+  }
+  EXPECT_GT(first, 0u);
+  EXPECT_GT(second, 0u);
+}
+
 }  // namespace
