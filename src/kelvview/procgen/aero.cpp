@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "kelvview/procgen/body.hpp"
@@ -380,10 +381,18 @@ std::optional<std::vector<Vertex>> build_fins(const bodyfile::Fins& fins,
   const uint32_t n = uint32_t(nd);
   const float h = fins.thickness / 2;
   for (const float X : xs) {
+    // The faces whose plan reaches the fin's line (1 mm margin): the others
+    // give no height there, and each station scans only these.
+    std::vector<CagePoly> near;
+    for (const CagePoly& f : cage) {
+      float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+      for (const Vec3& p : f.points) lo = std::min(lo, p[0]), hi = std::max(hi, p[0]);
+      if (!(X < lo - 1e-3f || X > hi + 1e-3f)) near.push_back(f);
+    }
     std::vector<FinSection> secs;
     for (uint32_t i = 0; i <= n; ++i) {
       const float z = z_lo + (z_hi - z_lo) * float(i) / float(n);
-      if (auto s = fin_section(cage, fins, X, z)) secs.push_back(*s);
+      if (auto s = fin_section(near, fins, X, z)) secs.push_back(*s);
     }
     for (size_t k = 0; k + 1 < secs.size(); ++k) {
       const FinSection &a = secs[k], &b = secs[k + 1];
