@@ -12,6 +12,7 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
 
@@ -361,6 +362,8 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     // 5.9
     fmt::print("screen after {:.0f} s: {}\n", t, SCREEN_VALUE_NAMES[size_t(g.screen)]);
     std::fflush(stdout);
+    // A season's end shows its league page.
+    if (o.season_end && g.screen == Screen::Results) menu_modern::results::open_league_tab(g);
     // The pause menu and its tabs, reached as the player does.
     if (screen != Screen::Race && screen != Screen::Results && g.screen == Screen::Race) {
       g.on_key(controls::KeyCode::Escape);

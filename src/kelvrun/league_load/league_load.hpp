@@ -140,6 +140,10 @@ void draw_division_ladder(Batch& batch, const MenuLayout& layout, float x, float
 void draw_track_card(Batch& batch, const MenuLayout& layout, const front::TrackInfo& track, float x,
                      float y, float size, float line_width);
 
+// A dashed rule from (x + 18, y + dy) to (x + 816, y + dy) of a panel
+// whose inner top-left is the design point (x, y).
+void draw_divider(const MenuLayout& layout, Point origin, Batch& batch, float dy);
+
 // ---- the screen ----
 
 // The first league in view: min(max(n - 8, 0), max(c - 3, 0)) with the

@@ -178,7 +178,7 @@ void draw_panel(const Game& g, Batch& batch, const MenuLayout& l, const league::
         batch, l, laps, right - pips - 10 * k, at(0, row_top)[1], row_h, Align::Right);
     draw_track_card(batch, l, *track, 1171, 269, 34, 1.8f);
   }
-  menu_modern::league_load::draw_panel_rule(l, batch, 86);
+  draw_divider(l, {383, 229}, batch, 86);
   const auto places = lg.division(d);
   Standings table;
   table.places = places;
@@ -205,7 +205,7 @@ void draw_panel(const Game& g, Batch& batch, const MenuLayout& l, const league::
   }
   rule_text.in_box(batch, l, lead_text(st), at(1197, 0)[0], rules_y, 20, Align::Right);
   if (d == 0) {
-    menu_modern::league_load::draw_panel_rule(l, batch, 256);
+    draw_divider(l, {383, 229}, batch, 256);
     const Point p = at(551, 505);
     draw_division_ladder(batch, l, p[0], p[1], 500, 0, false, 0);
     if (track && places.size() >= 2) {

@@ -148,6 +148,14 @@ void draw_division_ladder(Batch& batch, const MenuLayout& l, float x, float y, f
   }
 }
 
+void draw_divider(const MenuLayout& l, Point origin, Batch& batch, float dy) {
+  Mesh& m = scratch_mesh();
+  m.dashed_line(l.centred(origin[0] + 18, origin[1] + dy),
+                l.centred(origin[0] + 816, origin[1] + dy), 6 * l.scale, 4 * l.scale, l.hairline(),
+                with_alpha(G_LINE, 0.45f), l.pixel);
+  batch.mesh(m);
+}
+
 void draw_track_card(Batch& batch, const MenuLayout& l, const front::TrackInfo& track, float x,
                      float y, float size, float line_width) {
   if (!track.shape || track.shape->outline.empty()) return;

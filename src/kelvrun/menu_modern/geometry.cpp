@@ -71,13 +71,4 @@ void results_laps::draw_tick(const MenuLayout& l, Point origin, Batch& batch, fl
   batch.mesh(mesh);
 }
 
-void league_load::draw_panel_rule(const MenuLayout& l, Batch& batch, float dy) {
-  const float s = l.scale;
-  const Point a = l.centred(PANEL_INNER[0] + 18, PANEL_INNER[1] + dy);
-  const Point b = l.centred(PANEL_INNER[0] + 816, PANEL_INNER[1] + dy);
-  Mesh mesh;
-  mesh.dashed_line(a, b, 6 * s, 4 * s, l.hairline(), with_alpha(G_LINE, 0.45f), l.pixel);
-  batch.mesh(mesh);
-}
-
 }  // namespace kelvrun::menu_modern

@@ -51,10 +51,3 @@ namespace kelvrun::menu_modern::results_laps {
 void draw_tick(const MenuLayout& layout, Point origin, Batch& batch, float x, float y,
                float length);
 }  // namespace kelvrun::menu_modern::results_laps
-
-namespace kelvrun::menu_modern::league_load {
-// The League Load panel's inner top-left, design px.
-inline constexpr Point PANEL_INNER{383, 229};
-// One dashed rule across the League Load panel at design offset dy.
-void draw_panel_rule(const MenuLayout& layout, Batch& batch, float dy);
-}  // namespace kelvrun::menu_modern::league_load

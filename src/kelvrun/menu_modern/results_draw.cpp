@@ -17,6 +17,7 @@
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/menu_modern/results_league.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
@@ -438,6 +439,9 @@ void draw(const Game& g, Batch& batch, float px) {
       break;
     case RECORDS:
       draw_records(g, batch, l, track, race_laps, pulse);
+      break;
+    case LEAGUE:
+      results_league::draw(g, batch, l, pulse);
       break;
     default:
       break;

@@ -10,7 +10,12 @@
 #include <vector>
 
 #include "kelvrun/front/tables.hpp"
+#include "kelvrun/league.hpp"
 #include "kelvrun/menu_modern/layout.hpp"
+
+namespace kelvrun::front {
+struct Game;
+}
 
 namespace kelvrun::menu_modern::results_league {
 
@@ -37,5 +42,47 @@ struct RowKey {
 // name (exactly) and the same human flag; nothing when there is none.
 std::vector<std::optional<size_t>> match_rows(std::span<const RowKey> places,
                                               std::span<const RowKey> kept);
+
+// ---- the league page of the results screen ----
+
+// A driver's movement since before the race: the place before less the
+// place now (1-based); none without a row from before or for no change.
+std::optional<int> movement(std::optional<uint32_t> place_before, size_t row);
+
+// The race column: the ordinal of the race place and "+{}" with its
+// points; none without a race place (the page shows "--").
+std::optional<std::pair<std::string, std::string>> race_cell(uint32_t race_place);
+
+// "DIVISION {}" or "THE FINAL".
+std::string division_label(size_t division);
+
+// The card of a season's end.
+struct SeasonEnd {
+  size_t from = 3;           // the division the season was raced in
+  std::optional<size_t> to;  // where the player goes; none after winning
+  char32_t icon = 0;
+  std::string banner, status, movie;
+  bool opens = false;  // the season opens the division's tracks (promoted, champion)
+};
+// The state of an outcome kind 1 to 5 (value: the division a promotion
+// leaves); none for a season that goes on (kind 0).
+std::optional<SeasonEnd> season_end(const league::LeagueOutcome& outcome, size_t division);
+
+// The comparison after the player's points: with the row above or below.
+std::string comparison(std::span<const league::LeagueDriver> places, size_t player_row);
+
+// The banner's fit factor: min(290 px / the word's width at 40 px, 1).
+float banner_fit(float width_at_40, float scale);
+
+// The badges' top-left corners (design px) for their widths (design px),
+// laid out from (865, 445), a new row 24 lower when one passes x 1197.
+std::vector<Point> badge_places(std::span<const float> widths);
+
+// The names a season end opened for single races.
+std::vector<std::string> opened_names(const front::Game& game, const SeasonEnd& end);
+
+// The page: the player's division against its places before the race, and
+// the outcome card.
+void draw(const front::Game& game, Batch& batch, const MenuLayout& layout, float pulse);
 
 }  // namespace kelvrun::menu_modern::results_league
