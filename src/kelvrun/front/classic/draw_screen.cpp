@@ -14,6 +14,7 @@
 #include "kelvrun/menu_modern/options_screens.hpp"
 #include "kelvrun/menu_modern/pause_layout.hpp"
 #include "kelvrun/menu_modern/pause_menu.hpp"
+#include "kelvrun/menu_modern/personal_screen.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
@@ -147,6 +148,8 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
         return league_load::draw_screen(game, width, height);
       case Screen::LeagueTable:
         return menu_modern::league_table::draw_screen(game, width, height);
+      case Screen::Personal:
+        return menu_modern::draw_personal_screen(game, width, height);
       case Screen::Main:
       case Screen::Single:
       case Screen::Options:
