@@ -4,55 +4,24 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-
-#include "kelvrun/front/game.hpp"
+#include "game_bench_env.hpp"
 #include "kelvrun/menu_modern/text_requester.hpp"
-#include "kelvrun/shell/front_calls.hpp"
-#include "kelvview/render/device.hpp"
-#include "kelvview/render/gpu.hpp"
-#include "sample_game.hpp"
-#include "support/headless_renderer.hpp"
-#include "support/temp_dir.hpp"
 
 namespace {
 
-using kelvrun::Screen;
 using kelvrun::front::Game;
-using kelvview::render::Gpu;
 
-struct Env {
-  kelv_test::TempDir dir;
-  gpu::Adapter adapter;
-  gpu::Device device;
-  std::unique_ptr<Gpu> gpu;
-  Game game;
-};
-
-Env& env() {
-  static Env* e = [] {
-    auto* e = new Env;
-    if (!kelv_sample::write_sample_game(e->dir.path()))
-      std::fprintf(stderr, "sample game\n"), std::abort();
-    auto r = kelv_test::open_headless_renderer();
-    e->adapter = r.adapter;
-    e->device = r.device;
-    e->gpu = std::move(r.gpu);
-    e->game = Game::load(e->dir.path());
-    Game& g = e->game;
+kelv_bench::GameBenchEnv& env() {
+  static auto* e = kelv_bench::open_game_bench_env([](Game& g) {
     g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
     g.settings.view.modern_menu = true;
-    g.screen = Screen::Personal;
+    g.screen = kelvrun::Screen::Personal;
     g.pad_last = true;
     g.settings.player_name = "DRIVER";
     g.text_entry = kelvrun::front::TextEntry{0, g.settings.player_name};
     g.keyboard_focus = 17;
     g.screen_time = 0.3f;
-    kelvrun::shell::front_calls::prepare_render(g, *e->gpu);
-    return e;
-  }();
+  });
   return *e;
 }
 
@@ -69,20 +38,7 @@ void BM_RequesterOverlayBuild(benchmark::State& state) {
 BENCHMARK(BM_RequesterOverlayBuild)->Unit(benchmark::kMicrosecond);
 
 void BM_RequesterOverPersonalDraw(benchmark::State& state) {
-  auto& e = env();
-  for (auto _ : state) {
-    auto capture = e.gpu->capture_bench(
-        640, 400,
-        [&](gpu::CommandEncoder& enc, const gpu::TextureView& target, const gpu::TextureView& depth,
-            uint32_t fw, uint32_t fh) {
-          kelvrun::shell::front_calls::draw(e.game, *e.gpu, enc, target, depth, fw, fh);
-        });
-    if (!capture) {
-      state.SkipWithError(capture.error().c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(e.gpu->read_capture(std::move(*capture)));
-  }
+  kelv_bench::draw_game_frames(state, env(), 640, 400);
 }
 BENCHMARK(BM_RequesterOverPersonalDraw)->Unit(benchmark::kMillisecond);
 

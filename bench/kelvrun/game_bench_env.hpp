@@ -1,0 +1,64 @@
+#pragma once
+// A Game on the sample game with an off-screen renderer (llvmpipe in CI), for
+// benchmarks that build a screen on the CPU and draw whole frames on the GPU.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/shell/front_calls.hpp"
+#include "kelvview/render/device.hpp"
+#include "kelvview/render/gpu.hpp"
+#include "sample_game.hpp"
+#include "support/headless_renderer.hpp"
+#include "support/temp_dir.hpp"
+
+namespace kelv_bench {
+
+struct GameBenchEnv {
+  kelv_test::TempDir dir;
+  gpu::Adapter adapter;
+  gpu::Device device;
+  std::unique_ptr<kelvview::render::Gpu> gpu;
+  kelvrun::front::Game game;
+};
+
+// Writes the sample game, opens the renderer, loads the Game, lets `setup`
+// put it on the screen to measure and prepares the renderer for it. Aborts
+// when the sample game cannot be written.
+inline GameBenchEnv* open_game_bench_env(const std::function<void(kelvrun::front::Game&)>& setup) {
+  auto* e = new GameBenchEnv;
+  if (!kelv_sample::write_sample_game(e->dir.path()))
+    std::fprintf(stderr, "sample game\n"), std::abort();
+  auto r = kelv_test::open_headless_renderer();
+  e->adapter = r.adapter;
+  e->device = r.device;
+  e->gpu = std::move(r.gpu);
+  e->game = kelvrun::front::Game::load(e->dir.path());
+  setup(e->game);
+  kelvrun::shell::front_calls::prepare_render(e->game, *e->gpu);
+  return e;
+}
+
+// The benchmark loop of a whole frame: the Game drawn at w x h and read back.
+inline void draw_game_frames(benchmark::State& state, GameBenchEnv& e, uint32_t w, uint32_t h) {
+  for (auto _ : state) {
+    auto capture = e.gpu->capture_bench(
+        w, h,
+        [&](gpu::CommandEncoder& enc, const gpu::TextureView& target, const gpu::TextureView& depth,
+            uint32_t fw, uint32_t fh) {
+          kelvrun::shell::front_calls::draw(e.game, *e.gpu, enc, target, depth, fw, fh);
+        });
+    if (!capture) {
+      state.SkipWithError(capture.error().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(e.gpu->read_capture(std::move(*capture)));
+  }
+}
+
+}  // namespace kelv_bench
