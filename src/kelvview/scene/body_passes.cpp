@@ -6,6 +6,7 @@
 
 #include "kelvview/procgen/arches.hpp"
 #include "kelvview/procgen/diffuser_rear.hpp"
+#include "kelvview/procgen/exhaust.hpp"
 #include "kelvview/procgen/smooth.hpp"
 
 // Each module wires its pass in here when it lands; until then an entry
@@ -77,8 +78,8 @@ std::vector<Vertex> wing(const BodyJob& job) {
 std::optional<std::vector<Vertex>> fins(const BodyJob& job) {
   return procgen::aero::build_fins(*job.recipe.fins, job.cage, job.carbon_layer);
 }
-std::vector<Vertex> exhaust(const BodyJob&) {
-  return {};
+std::vector<Vertex> exhaust(const BodyJob& job) {
+  return procgen::exhaust::build(*job.recipe.exhaust);
 }
 
 }  // namespace kelvview::scene::body_passes
