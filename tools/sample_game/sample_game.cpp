@@ -10,6 +10,7 @@
 #include "sample_demo.hpp"
 
 #include "league_content.hpp"
+#include "sample_stats.hpp"
 #include "remaster_art.hpp"
 #include "render_art.hpp"
 #include "sample_sounds.hpp"
@@ -425,6 +426,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = write_classic_menu_art(dir); !r) return r;
   if (auto r = write_installed_tables(dir); !r) return r;
   if (auto r = write_league_content(dir); !r) return r;
+  if (auto r = write_sample_stats(dir); !r) return r;
   if (auto r = write_scene_art(dir, unsigned(std::size(CARS))); !r) return r;
   if (auto r = add_world_lights(dir); !r) return r;
   if (auto r = write_remaster_art(dir); !r) return r;
