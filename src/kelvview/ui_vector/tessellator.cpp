@@ -426,6 +426,51 @@ int glu_sign() {
 
 }  // namespace
 
+bool fill_contours(const std::vector<std::vector<Point>>& contours, ContourFill& out) {
+  out = {};
+  GLUtesselator* t = glu_tessellator();
+  if (!t) return false;
+  thread_local FillContext c;
+  thread_local FillGeometry geometry;
+  geometry.verts.clear();
+  geometry.indices.clear();
+  c.out = &geometry;
+  c.failed = false;
+  c.pos.clear();
+  for (const auto& contour : contours)
+    for (const Point& p : contour) {
+      if (!finite(p)) return false;
+      c.pos.push_back(p);
+    }
+  const size_t inputs = c.pos.size();
+  c.remap.assign(inputs, FillContext::NONE);
+  GLdouble xyz[3];
+  gluTessBeginPolygon(t, &c);
+  size_t at = 0;
+  for (const auto& contour : contours) {
+    if (contour.size() >= 3) {
+      gluTessBeginContour(t);
+      for (size_t i = 0; i < contour.size(); ++i) {
+        xyz[0] = contour[i][0];
+        xyz[1] = contour[i][1];
+        xyz[2] = 0;
+        gluTessVertex(t, xyz, tag_of(at + i));
+      }
+      gluTessEndContour(t);
+    }
+    at += contour.size();
+  }
+  gluTessEndPolygon(t);
+  if (c.failed || geometry.indices.size() % 3 != 0) return false;
+  // Which input point each output vertex is: invert the remap.
+  out.verts = std::move(geometry.verts);
+  out.indices = std::move(geometry.indices);
+  out.sources.assign(out.verts.size(), NO_SOURCE);
+  for (size_t i = 0; i < inputs; ++i)
+    if (c.remap[i] != FillContext::NONE) out.sources[c.remap[i]] = uint32_t(i);
+  return true;
+}
+
 bool fill(const Path& path, FillGeometry& out) {
   out.verts.clear();
   out.indices.clear();

@@ -30,6 +30,20 @@ struct FillGeometry {
 // or a tessellator error.
 bool fill(const Path& path, FillGeometry& out);
 
+// The fill of several closed contours together (even-odd rule, crossings
+// resolved), reporting for every output vertex which input point it is:
+// points are numbered over all contours in order; a vertex GLU made at a
+// crossing has none (NO_SOURCE). Contours of fewer than 3 points are skipped
+// (their points keep their numbers). Fails on a non-finite coordinate or a
+// tessellator error.
+inline constexpr uint32_t NO_SOURCE = UINT32_MAX;
+struct ContourFill {
+  std::vector<Point> verts;
+  std::vector<uint32_t> sources;  // one per vertex
+  std::vector<uint32_t> indices;
+};
+bool fill_contours(const std::vector<std::vector<Point>>& contours, ContourFill& out);
+
 enum class Cap : uint8_t { Butt, Round };
 enum class Join : uint8_t { Miter, Round };
 
