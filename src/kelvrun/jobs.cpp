@@ -40,8 +40,9 @@ void JobRegistry::start(std::function<void()> body, std::shared_ptr<std::atomic<
     });
     jobs_.push_back({std::move(t), std::move(done), std::move(cancel)});
   } catch (const std::system_error& e) {
-    fmt::print(stderr, "cannot start a job thread: {}\n", e.what());
-    std::abort();
+    fmt::print(stderr, "failed to spawn thread: {}\n", e.what());
+    std::fflush(stderr);
+    std::_Exit(101);
   }
 }
 

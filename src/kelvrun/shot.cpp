@@ -121,6 +121,22 @@ void apply_options(Game& g, const Options& o, Screen screen) {
   if (o.locked) g.locked_tracks = front::locked_track_marks(g.tracks, *o.locked);
   g.club_seen = o.club_seen;
   apply_league_options(g, o);
+  if (o.demos) g.demos_override = *o.demos;
+}
+
+// The lap analysis's set-up: --compare with its lap choices, the overlay
+// word, then a dropped file.
+std::optional<std::string> analysis_setup(Game& g, const Options& o) {
+  namespace ad = menu_modern::analysis_data;
+  std::optional<ad::CompareRequest> request;
+  if (o.compare)
+    request = ad::CompareRequest{o.compare->first, o.compare->second,
+                                 ad::LapChoice::named(o.car_a, o.lap_a),
+                                 ad::LapChoice::named(o.car_b, o.lap_b)};
+  if (auto r = ad::compare_from_args(g, request, o.analysis_overlay); !r) return r.error();
+  g.set_screen(Screen::Analysis);
+  if (o.analysis_drop) ad::on_dropped_file(g, *o.analysis_drop);
+  return std::nullopt;
 }
 
 constexpr std::chrono::seconds LOAD_GIVE_UP{300};
@@ -218,7 +234,6 @@ bool is_demo_file(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
-  if (screen == Screen::Analysis) return fmt::format("--shot {}", SCREEN_NAMES[size_t(screen)]);
   const std::pair<const char*, bool> given[] = {
       {"--attract", o.attract},
       {"--knockout", o.knockout},
@@ -238,7 +253,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--league", o.league},
       {"--league-name", bool(o.league_name)},
       {"--team", bool(o.team)},
-      {"--demos", bool(o.demos)},
       {"--sound-devices", bool(o.sound_devices)},
       {"--sound-device", bool(o.sound_device)},
       {"--colour-grade", o.colour_grade},
@@ -291,13 +305,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--menu-style", bool(o.menu_style)},
       {"--menu-picture", bool(o.menu_picture)},
       {"--leave-time", bool(o.leave_time)},
-      {"--car-a", bool(o.car_a)},
-      {"--car-b", bool(o.car_b)},
-      {"--analysis-drop", bool(o.analysis_drop)},
-      {"--compare", bool(o.compare)},
-      {"--lap-a", bool(o.lap_a)},
-      {"--lap-b", bool(o.lap_b)},
-      {"--analysis-overlay", bool(o.analysis_overlay)},
   };
   for (const auto& [name, on] : given)
     if (on) return std::string(name);
@@ -371,6 +378,8 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
         g.switch_pause_tab(true);
       if (g.screen != screen) g.set_screen(screen);
     }
+  } else if (screen == Screen::Analysis) {
+    if (auto failed = analysis_setup(g, o)) return failed;
   } else {
     // 5. A menu screen, requested like a player's move; the menu time of
     // the tail lets its fade run.

@@ -5,9 +5,9 @@
 // off-screen and writes it as a PNG file. Main thread; status lines on
 // standard output.
 //
-// The menu screens are shot here. The racing screens, the lap analysis and
-// the options that configure them end the run with "{} is not available in
-// this build yet" until the parts of the front end they drive are connected.
+// The menu screens, the racing screens and the lap analysis are shot here;
+// options whose parts are not connected yet end the run with "{} is not
+// available in this build yet".
 
 #include <filesystem>
 #include <optional>

@@ -120,13 +120,13 @@ TEST(ScreenMachine, EveryChangeDrawsTwoStepsForTheScreen) {
 
 TEST(ScreenMachine, AnalysisNeedsTheModernMenusAndATrack) {
   Game g = menu_game();
-  g.analysis_track = 0;
+  g.analysis.track = 0;
   g.set_screen(Screen::Analysis);
   EXPECT_EQ(g.screen, Screen::Replays);
   make_modern(g);
   g.set_screen(Screen::Analysis);
   EXPECT_EQ(g.screen, Screen::Analysis);
-  g.analysis_track.reset();
+  g.analysis.track.reset();
   g.set_screen(Screen::Analysis);
   EXPECT_EQ(g.screen, Screen::Replays);
 }

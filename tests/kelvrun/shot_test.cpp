@@ -21,7 +21,9 @@ using kelvrun::main::Options;
 
 namespace {
 
-const fs::path& sample_game() { return kelv_test::sample_game_dir(); }
+const fs::path& sample_game() {
+  return kelv_test::sample_game_dir();
+}
 
 struct Picture {
   uint32_t w = 0, h = 0;
@@ -115,8 +117,8 @@ TEST(Shot, FailuresWriteNoPicture) {
     std::string err;  // empty: any message
   };
   const Case cases[] = {
-      {{"--shot", "analysis", png.string()},
-       "--shot analysis is not available in this build yet\n"},
+      {{"--shot", "analysis", png.string(), "--compare", "/nonexistent/a.ghl,b.ghl"},
+       "/nonexistent/a.ghl: No such file or directory\n"},
       {{"--shot", "main", png.string(), "--colour-grade"},
        "--colour-grade is not available in this build yet\n"},
       // Beyond every adapter's texture limit, yet small enough for memory.
@@ -151,7 +153,10 @@ TEST(Shot, OptionsNotConnectedYetAreNamed) {
       {[](Options&) {}, Screen::Results, std::nullopt},
       {[](Options&) {}, Screen::Pause, std::nullopt},
       {[](Options& o) { o.pause_hold = 0.5f; }, Screen::PauseCam, std::nullopt},
-      {[](Options&) {}, Screen::Analysis, "--shot analysis"},
+      {[](Options& o) {
+         o.compare = {{"a.ghl", "b.krr"}}, o.lap_b = 2;
+       },
+       Screen::Analysis, std::nullopt},
       {[](Options& o) { o.keep_display = true; }, Screen::Main, "--keep-display"},
       {[](Options& o) { o.hud_opts.scale = 50; }, Screen::Race, std::nullopt},
       {[](Options& o) { o.mode_dissolve = 0.5f, o.bench = 3; }, Screen::Main, std::nullopt},

@@ -36,6 +36,7 @@
 #include "kelvrun/front/tables.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/league.hpp"
+#include "kelvrun/menu_modern/analysis_data.hpp"
 #include "kelvrun/playback.hpp"
 #include "kelvrun/rumble.hpp"
 #include "kelvrun/screen.hpp"
@@ -61,6 +62,8 @@ enum class GameKind : uint8_t { QuickRace, LeagueRace, TimeAttack, Knockout, Gho
 
 // Menu sound event numbers.
 namespace sound {
+// A key handler's answer that the key makes no sound.
+inline constexpr uint32_t NONE = 0;
 inline constexpr uint32_t ESCAPE = 1;
 inline constexpr uint32_t REQUESTER = 2;
 inline constexpr uint32_t ARROW_LEFT = 4;
@@ -331,8 +334,8 @@ struct Game {
   void back_to_menu(bool demo_ended);
   // The glitch clock of the classic menus, ms.
   double glitch_ms = 0.0;
-  // The track of a recording put on a side of the lap analysis.
-  std::optional<size_t> analysis_track;
+  // The lap analysis's state (its track, sides, candidate laps and job).
+  menu_modern::analysis_data::AnalysisData analysis;
 
   // ---- classic screens (front/classic) ----
   slide_fx::Glitches glitches;  // reseeded at every screen change

@@ -11,6 +11,7 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/requester.hpp"
 #include "kelvrun/front/settings_file.hpp"
+#include "kelvrun/menu_modern/replays.hpp"
 
 namespace kelvrun::front {
 
@@ -172,7 +173,7 @@ void Game::on_key(KeyCode key) {
     if (k == DialogKey::Select || k == DialogKey::Back) {
       delete_demo_dialog.open = false;
       if (k == DialogKey::Select && delete_demo_dialog.choice == 0 && cursor < demos.size())
-        delete_demo(cursor);
+        menu_modern::replays::delete_recording(*this, cursor);
       delete_demo_dialog.choice = 0;
     }
     return;
@@ -286,7 +287,7 @@ void Game::on_key(KeyCode key) {
   } else if (is_select_key(key)) {
     snd = sound::SELECT_ERROR;
   }
-  if (override) snd = override;
+  if (override) snd = *override == sound::NONE ? std::nullopt : override;
   if (snd) menu_sounds.push_back({0, *snd});
 }
 

@@ -7,6 +7,8 @@
 
 #include "kelvrun/cheats.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/menu_modern/analysis.hpp"
+#include "kelvrun/menu_modern/replays.hpp"
 
 namespace kelvrun::front {
 
@@ -530,8 +532,10 @@ void Game::menu_action(KeyCode key) {
       league_load_key(key);
       break;
     case Screen::Replays:
-      // The modern recordings screen has its own keys (not built yet).
-      if (!modern) recordings_key(key);
+      if (modern)
+        menu_modern::replays::handle_key(*this, key);
+      else
+        recordings_key(key);
       break;
     case Screen::Multi:
       multi_key(*this, key);
@@ -546,7 +550,10 @@ void Game::menu_action(KeyCode key) {
         next_movie();
       }
       break;
-    default:  // loading, analysis (its own keys)
+    case Screen::Analysis:
+      menu_modern::analysis::handle_key(*this, key);
+      break;
+    default:  // loading
       break;
   }
 }

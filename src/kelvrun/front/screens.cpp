@@ -109,7 +109,7 @@ void Game::request_screen(Screen screen, std::optional<size_t> cursor_to) {
 
 void Game::set_screen(Screen target, std::optional<size_t> cursor_to) {
   pending_screen.reset();
-  if (target == Screen::Analysis && !(modern_menus() && analysis_track)) target = Screen::Replays;
+  if (target == Screen::Analysis && !(modern_menus() && analysis.track)) target = Screen::Replays;
   // (A lap job is dropped here when the target is not the analysis screen.)
   if (target == Screen::Loading && screen != Screen::Loading) {
     return_screen = screen;

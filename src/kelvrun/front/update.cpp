@@ -63,8 +63,11 @@ void Game::update(float dt, const HeldKeys& keys) {
     case Screen::Race:
       race_tick(dt, keys);
       break;
+    case Screen::Analysis:
+      // The re-simulation job's result, polled once a frame.
+      menu_modern::analysis_data::poll_job(*this);
+      break;
     default:
-      // (Analysis: the lap job.)
       break;
   }
 

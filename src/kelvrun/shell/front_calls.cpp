@@ -19,11 +19,15 @@ void on_click(front::Game& game, controls::KeyCode key) {
 void type_text(front::Game& game, std::string_view text) {
   game.type_text(text);
 }
-void on_dropped_file(front::Game&, const std::filesystem::path&) {}
-void open_dropped_file(front::Game&, const std::filesystem::path&) {}
+void on_dropped_file(front::Game& game, const std::filesystem::path& path) {
+  menu_modern::analysis_data::on_dropped_file(game, path);
+}
+void open_dropped_file(front::Game& game, const std::filesystem::path& path) {
+  menu_modern::analysis_data::open_dropped_file(game, path);
+}
 
-bool analysis_overlay_open(const front::Game&) {
-  return false;
+bool analysis_overlay_open(const front::Game& game) {
+  return game.analysis.notice.has_value() || game.analysis.no_drop;
 }
 
 void toggle_graphics_mode(front::Game& game) {

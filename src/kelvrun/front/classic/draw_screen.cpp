@@ -7,6 +7,7 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/league_load/league_load.hpp"
+#include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/car.hpp"
 #include "kelvrun/menu_modern/credits.hpp"
 #include "kelvrun/menu_modern/league_table.hpp"
@@ -16,6 +17,7 @@
 #include "kelvrun/menu_modern/pause_menu.hpp"
 #include "kelvrun/menu_modern/personal_screen.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
+#include "kelvrun/menu_modern/replays.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
 #include "kelvview/drive/session.hpp"
@@ -129,7 +131,10 @@ std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height
 std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height) {
   const Screen s = game.screen;
   if (is_race_screen(s)) return race_layers(game, width, height);
-  if (s == Screen::Analysis || s == Screen::Intro || s == Screen::LeagueMovie) return {};
+  if (s == Screen::Analysis)
+    return game.modern_menus() ? menu_modern::analysis::draw_screen(game, width, height)
+                               : std::vector<ScreenLayer>{};
+  if (s == Screen::Intro || s == Screen::LeagueMovie) return {};
   if (game.modern_menus() && !always_classic(s)) {
     // The modern screens' own functions.
     switch (s) {
@@ -150,6 +155,8 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
         return menu_modern::league_table::draw_screen(game, width, height);
       case Screen::Personal:
         return menu_modern::draw_personal_screen(game, width, height);
+      case Screen::Replays:
+        return menu_modern::replays::draw(game, width, height);
       case Screen::Main:
       case Screen::Single:
       case Screen::Options:

@@ -1,0 +1,178 @@
+// The recordings screen's keys, the analysis test and the delete guard.
+
+#include "kelvrun/menu_modern/replays.hpp"
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include "kelv-data/num.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/hiscore.hpp"
+#include "kelvrun/menu_modern/analysis_data.hpp"
+
+namespace kelvrun::menu_modern::replays {
+
+namespace fs = std::filesystem;
+using controls::KeyCode;
+using kelv_data::num::eq_ignore_ascii_case;
+namespace sound = front::sound;
+
+bool can_analyse(const front::Game& game, size_t row) {
+  if (row >= game.demos.size()) return false;
+  const auto track =
+      std::find_if(game.tracks.begin(), game.tracks.end(), [&](const front::TrackInfo& t) {
+        return eq_ignore_ascii_case(t.name, game.demos[row].qde.track);
+      });
+  if (track == game.tracks.end() || !track->shape ||
+      track->shape->outline.size() < analysis_data::MIN_OUTLINE)
+    return false;
+  if (row >= game.demo_rows.size() || !game.demo_rows[row].stats) return false;
+  const auto& st = *game.demo_rows[row].stats;
+  return st.player < st.cars.size() && !st.cars[st.player].lap_times.empty();
+}
+
+std::optional<std::string> track_state_text(const front::Game& game, std::string_view track) {
+  const auto t = game.track_index(track);
+  if (t) return std::nullopt;
+  if (t.error().find("not found") != std::string::npos) return std::string("TRACK NOT FOUND");
+  return std::string("NOT YET AVAILABLE");
+}
+
+bool deletable(const front::Game& game, size_t row) {
+  if (row >= game.demos.size()) return false;
+  const auto own = hiscore::demos_dir(true);
+  if (!own) return false;
+  const fs::path& p = game.demos[row].path;
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::error_code e1, e2;
+  const fs::path folder = fs::canonical(p.parent_path(), e1);
+  const fs::path own_canonical = fs::canonical(*own, e2);
+  return !e1 && !e2 && folder == own_canonical;
+}
+
+bool delete_recording(front::Game& game, size_t row) {
+  if (!deletable(game, row)) return false;
+  if (game.keep_data) {
+    std::error_code ec;
+    fs::remove(game.demos[row].path, ec);  // a failure is ignored
+  }
+  game.demos.erase(game.demos.begin() + std::ptrdiff_t(row));
+  if (row < game.demo_rows.size())
+    game.demo_rows.erase(game.demo_rows.begin() + std::ptrdiff_t(row));
+  game.cursor = game.demos.empty() ? 0 : std::min(game.cursor, game.demos.size() - 1);
+  if (game.demos.empty()) game.recordings_column = 0;
+  return true;
+}
+
+void handle_key(front::Game& game, KeyCode key) {
+  const size_t n = game.demos.size();
+  size_t& c = game.cursor;
+  auto set_mode = [&](uint8_t mode) {
+    game.menu_sound = game.demo_action == mode ? sound::CURSOR_END : sound::SELECT;
+    game.demo_action = mode;
+  };
+  game.menu_sound = sound::NONE;
+  switch (key) {
+    case KeyCode::KeyE:
+    case KeyCode::PageDown:
+    case KeyCode::ArrowRight:
+      set_mode(1);
+      return;
+    case KeyCode::KeyQ:
+    case KeyCode::PageUp:
+    case KeyCode::ArrowLeft:
+      set_mode(0);
+      return;
+    case KeyCode::KeyF:
+    case KeyCode::F5:
+      if (c < n) {
+        if (analysis_data::select(game, c)) {
+          game.menu_sound = sound::SELECT;
+          game.request_screen(Screen::Analysis, std::nullopt);
+        } else {
+          game.menu_sound = sound::SELECT_ERROR;
+        }
+      }
+      return;
+    case KeyCode::Backspace:
+    case KeyCode::Escape:
+      game.request_screen(Screen::Single, 5);
+      return;
+    case KeyCode::Enter:
+    case KeyCode::Space:
+    case KeyCode::NumpadEnter:
+      game.menu_sound = game.select_recording();
+      return;
+    case KeyCode::Delete:
+    case KeyCode::F6:
+      if (c < n) {
+        // Only the player's own recordings can be deleted.
+        if (deletable(game, c)) {
+          game.delete_demo_dialog = front::ChoiceDialog{true, 1};
+          game.menu_sound = sound::REQUESTER;
+        } else {
+          game.menu_sound = sound::SELECT_ERROR;
+        }
+      }
+      return;
+    case KeyCode::ArrowDown:
+      if (n > 0) {
+        const size_t next = std::min(c + 1, n - 1);
+        game.menu_sound = next == c ? sound::CURSOR_END : sound::CURSOR_DOWN;
+        c = next;
+      }
+      return;
+    case KeyCode::ArrowUp:
+      if (n > 0) {
+        const size_t next = c == 0 ? 0 : c - 1;
+        game.menu_sound = next == c ? sound::CURSOR_END : sound::CURSOR_UP;
+        c = next;
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+size_t first_row(size_t rows, size_t cursor) {
+  if (rows == 0) return 0;
+  const size_t sel = std::min(cursor, rows - 1);
+  const size_t last_first = rows > VISIBLE_ROWS ? rows - VISIBLE_ROWS : 0;
+  return std::min(last_first, sel > 3 ? sel - 3 : 0);
+}
+
+std::string race_time_text(uint32_t ms) {
+  const uint32_t s = ms / 1000, milli = ms % 1000;
+  if (ms >= 3600000)
+    return fmt::format("{}:{:02}:{:02}.{:03}", s / 3600, s / 60 % 60, s % 60, milli);
+  return fmt::format("{}:{:02}.{:03}", s / 60, s % 60, milli);
+}
+
+std::string lap_time_text(uint32_t ms) {
+  const uint32_t s = ms / 1000, milli = ms % 1000;
+  if (ms < 60000) return fmt::format("{}.{:03}", s, milli);
+  return fmt::format("{}:{:02}.{:03}", s / 60, s % 60, milli);
+}
+
+std::string fit_title(const Batch& batch, const TextStyle& style, std::string_view text,
+                      float room) {
+  if (batch.text_width(HudFont::Glass, text, style) <= room) return std::string(text);
+  std::string t(text);
+  auto chars = [](const std::string& s) {
+    size_t n = 0;
+    for (char ch : s) n += (uint8_t(ch) & 0xC0) != 0x80;
+    return n;
+  };
+  while (chars(t) >= 2 && batch.text_width(HudFont::Glass, t + "...", style) > room) {
+    do t.pop_back();
+    while (!t.empty() && (uint8_t(t.back()) & 0xC0) == 0x80);
+    if (!t.empty() && (uint8_t(t.back()) & 0xC0) == 0xC0) t.pop_back();
+  }
+  return t + "...";
+}
+
+}  // namespace kelvrun::menu_modern::replays

@@ -1,0 +1,118 @@
+// The modern recordings screen: its keys, the list window, the texts of its
+// rows and the guard that deletes only the player's own recordings.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/hiscore.hpp"
+#include "kelvrun/menu_modern/replays.hpp"
+#include "scoped_env.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+namespace replays = kelvrun::menu_modern::replays;
+using kelvrun::Screen;
+using kelvrun::controls::KeyCode;
+using kelvrun::front::Game;
+namespace sound = kelvrun::front::sound;
+
+namespace {
+
+kelvrun::front::DemoEntry entry(fs::path path) {
+  std::array<kelv_data::qde::QdeSlot, kelv_data::qde::SLOT_COUNT> slots{};
+  slots[0].used = true;
+  return {std::move(path), kelv_data::qde::Qde::create("Nowhere", 3, 0, 0, slots)};
+}
+
+}  // namespace
+
+TEST(RecordingsScreen, KeysOnAnEmptyList) {
+  Game g;
+  g.screen = Screen::Replays;
+  struct Case {
+    KeyCode key;
+    uint32_t snd;
+  };
+  for (const Case c :
+       {Case{KeyCode::ArrowUp, sound::NONE}, Case{KeyCode::ArrowDown, sound::NONE},
+        Case{KeyCode::KeyF, sound::NONE}, Case{KeyCode::F5, sound::NONE},
+        Case{KeyCode::Delete, sound::NONE}, Case{KeyCode::F6, sound::NONE},
+        Case{KeyCode::Enter, sound::SELECT_ERROR}, Case{KeyCode::KeyE, sound::SELECT},
+        Case{KeyCode::ArrowRight, sound::CURSOR_END}, Case{KeyCode::KeyQ, sound::SELECT}}) {
+    replays::handle_key(g, c.key);
+    EXPECT_EQ(g.menu_sound, c.snd) << int(c.key);
+    EXPECT_EQ(g.cursor, 0u);
+    EXPECT_FALSE(g.delete_demo_dialog.open);
+    EXPECT_EQ(g.screen, Screen::Replays);
+  }
+  EXPECT_EQ(g.demo_action, 0);
+}
+
+TEST(RecordingsScreen, CursorStopsAtBothEnds) {
+  Game g;
+  g.screen = Screen::Replays;
+  for (int i = 0; i < 3; ++i) g.demos.push_back(entry("/x/" + std::to_string(i) + ".QDE"));
+  g.cursor = 2;
+  replays::handle_key(g, KeyCode::ArrowDown);
+  EXPECT_EQ(g.menu_sound, sound::CURSOR_END);
+  replays::handle_key(g, KeyCode::ArrowUp);
+  EXPECT_EQ(g.cursor, 1u);
+  EXPECT_EQ(g.menu_sound, sound::CURSOR_UP);
+  // Enter on a track that is not installed.
+  EXPECT_EQ(g.select_recording(), sound::SELECT_ERROR);
+  EXPECT_EQ(g.replays_notice, "Ghostmode error! Track not found.");
+}
+
+TEST(RecordingsScreen, ListWindowAndTexts) {
+  struct Case {
+    size_t rows, cursor, first;
+  };
+  for (const Case c : {Case{20, 10, 7}, Case{20, 19, 12}, Case{20, 2, 0}, Case{20, 99, 12},
+                       Case{8, 7, 0}, Case{0, 3, 0}})
+    EXPECT_EQ(replays::first_row(c.rows, c.cursor), c.first) << c.rows << " " << c.cursor;
+  EXPECT_EQ(replays::race_time_text(65030), "1:05.030");
+  EXPECT_EQ(replays::race_time_text(3725004), "1:02:05.004");
+  EXPECT_EQ(replays::race_time_text(3599999), "59:59.999");
+  EXPECT_EQ(replays::race_time_text(3600000), "1:00:00.000");
+  EXPECT_EQ(replays::lap_time_text(0), "0.000");
+  EXPECT_EQ(replays::lap_time_text(59999), "59.999");
+  EXPECT_EQ(replays::lap_time_text(3600000), "60:00.000");
+}
+
+TEST(RecordingsScreen, OnlyThePlayersOwnRecordingsAreDeleted) {
+  kelv_test::TempDir app, game_dir, extra;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  const auto own_dir = kelvrun::hiscore::demos_dir(true);
+  ASSERT_TRUE(own_dir);
+  fs::create_directories(*own_dir);
+  const fs::path mine = *own_dir / "mine.QDE";
+  std::ofstream(mine).put('x');
+  const fs::path shipped = game_dir.write("Demos/Shipped.QDE", "x");
+  const fs::path given = extra.write("given.QDE", "x");
+  struct Case {
+    bool keep_data;
+    fs::path path;
+    bool deleted, file_stays;
+  };
+  for (const Case c : {Case{false, mine, true, true}, Case{true, shipped, false, true},
+                       Case{true, given, false, true}, Case{true, mine, true, false}}) {
+    Game g;
+    g.keep_data = c.keep_data;
+    g.screen = Screen::Replays;
+    g.demos.push_back(entry(c.path));
+    g.demo_rows.resize(1);
+    replays::handle_key(g, KeyCode::Delete);
+    EXPECT_EQ(g.delete_demo_dialog.open, c.deleted) << c.path;
+    EXPECT_EQ(g.menu_sound, c.deleted ? sound::REQUESTER : sound::SELECT_ERROR);
+    if (c.deleted) {
+      EXPECT_EQ(g.delete_demo_dialog.choice, 1);  // "NO!" first
+      g.on_key(KeyCode::ArrowLeft);               // to "Yes"
+      g.on_key(KeyCode::Enter);
+    }
+    // The confirmation checks again: a row it refuses stays.
+    EXPECT_EQ(replays::delete_recording(g, 0), false);
+    EXPECT_EQ(g.demos.empty(), c.deleted) << c.path;
+    EXPECT_EQ(fs::exists(c.path), c.file_stays) << c.path;
+  }
+}
