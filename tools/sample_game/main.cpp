@@ -6,6 +6,7 @@
 
 #include "sample_game.hpp"
 #include "sample_hiscores.hpp"
+#include "sample_recordings.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (auto r = kelv_sample::write_sample_hiscores(argv[1]); !r) {
+    fmt::print(stderr, "kelv_samplegame: {}\n", r.error());
+    return 1;
+  }
+  if (auto r = kelv_sample::write_sample_recordings(argv[1]); !r) {
     fmt::print(stderr, "kelv_samplegame: {}\n", r.error());
     return 1;
   }
