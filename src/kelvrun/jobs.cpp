@@ -228,10 +228,16 @@ int run_capture(const std::vector<std::string>& argv, std::string& out, std::ato
 
 void choose_lap_file(Sender<std::optional<fs::path>> tx, const DialogProgram& p,
                      std::atomic<int>* pid) {
+  choose_lap_file(std::move(tx), p, pid, nullptr);
+}
+
+void choose_lap_file(Sender<std::optional<fs::path>> tx, const DialogProgram& p,
+                     std::atomic<int>* pid, std::atomic<bool>* missing) {
   std::string out;
   const int status = run_capture(lap_dialog_argv(p), out, pid);
   if (status == -ENOENT || status == -EACCES) {
     fmt::print(stderr, "no file dialog available: install zenity\n");
+    if (missing) missing->store(true, std::memory_order_relaxed);
     tx.send(std::nullopt);
     return;
   }

@@ -178,6 +178,10 @@ std::vector<std::string> lap_dialog_argv(const DialogProgram& p);
 // process runs (see JobRegistry::dialog_pid).
 void choose_lap_file(Sender<std::optional<std::filesystem::path>> tx, const DialogProgram& p,
                      std::atomic<int>* pid);
+// The same; `missing`, when given, is set (relaxed) when the program is
+// missing, so the caller can tell the player.
+void choose_lap_file(Sender<std::optional<std::filesystem::path>> tx, const DialogProgram& p,
+                     std::atomic<int>* pid, std::atomic<bool>* missing);
 
 // ---- lap cutting ----
 

@@ -147,6 +147,10 @@ std::vector<DrawLayer> overlay_layers(Game& game, uint32_t width, uint32_t heigh
   // The questions, in their order.
   if (game.quit_confirm)
     out.emplace_back(confirm_texts(game, width, height, ConfirmKind::Exit, 0, game.quit_choice));
+  // "Delete demo file?" over the recordings screen.
+  if (game.delete_demo_dialog.open)
+    out.emplace_back(confirm_texts(game, width, height, ConfirmKind::DeleteDemo, 0,
+                                   game.delete_demo_dialog.choice));
   // The display countdown.
   if (game.display_revert.open())
     out.emplace_back(confirm_texts(game, width, height, ConfirmKind::KeepDisplay,

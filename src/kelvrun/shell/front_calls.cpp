@@ -26,6 +26,11 @@ void open_dropped_file(front::Game& game, const std::filesystem::path& path) {
   menu_modern::analysis_data::open_dropped_file(game, path);
 }
 
+void file_dialog_missing(front::Game& game) {
+  game.analysis.notice = menu_modern::analysis_data::AnalysisNotice::failed(
+      "zenity", "no file dialog available: install zenity");
+}
+
 bool analysis_overlay_open(const front::Game& game) {
   return game.analysis.notice.has_value() || game.analysis.no_drop;
 }

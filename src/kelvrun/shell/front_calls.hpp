@@ -23,6 +23,8 @@ void type_text(front::Game& game, std::string_view text);
 void on_dropped_file(front::Game& game, const std::filesystem::path& path);
 // The lap file chosen in the file dialog, opened on the analysis screen.
 void open_dropped_file(front::Game& game, const std::filesystem::path& path);
+// The file dialog could not run: its message as the analysis's notice.
+void file_dialog_missing(front::Game& game);
 // Another overlay of the analysis screen shows (no drop highlight then).
 bool analysis_overlay_open(const front::Game& game);
 // Flips the classic and the remaster look and saves the settings.

@@ -417,6 +417,9 @@ void Shell::poll_file_dialog() {
   }
   game.file_dialog_request = 0;
   game.file_dialog_open = false;
+  if (dialog_missing_->exchange(false, std::memory_order_relaxed) &&
+      game.screen == Screen::Analysis)
+    front_calls::file_dialog_missing(game);
   if (answer && *answer && game.screen == Screen::Analysis)
     front_calls::open_dropped_file(game, **answer);
 }
@@ -439,9 +442,10 @@ void Shell::start_file_dialog() {
   dialog_.emplace(std::move(rx));
   // The registry's bodies are copyable: the sending end travels in a box.
   auto sender = std::make_shared<jobs::Sender<DialogAnswer>>(std::move(tx));
-  jobs_->start([sender, program = dialog_program, pid = &jobs_->dialog_pid()] {
-    jobs::choose_lap_file(std::move(*sender), program, pid);
-  });
+  jobs_->start(
+      [sender, program = dialog_program, pid = &jobs_->dialog_pid(), missing = dialog_missing_] {
+        jobs::choose_lap_file(std::move(*sender), program, pid, missing.get());
+      });
 }
 
 void Shell::frame() {

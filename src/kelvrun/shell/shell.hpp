@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -118,6 +119,8 @@ class Shell {
   std::optional<ShellDissolve> dissolve_;
   using DialogAnswer = std::optional<std::filesystem::path>;
   std::optional<jobs::Receiver<DialogAnswer>> dialog_;
+  // Set by the dialog job when the dialog program is missing.
+  std::shared_ptr<std::atomic<bool>> dialog_missing_ = std::make_shared<std::atomic<bool>>(false);
   bool reapply_after_dialog_ = false;
   // Declared last: shut down (cancelled and joined) before anything a job
   // could still reach.
