@@ -95,9 +95,11 @@ TEST(AnalysisShot, SidesMapAndOverlays) {
     a.push_back(word);
     return a;
   };
-  // The gold dashed drop box over a darkened screen.
+  // The gold drop box's folder icon (inside the oval, empty without it)
+  // over a darkened screen.
   const Picture drop = shot("analysis", with("drop"));
-  EXPECT_GT(drop.count(GOLD, 250, 200, 1030, 520), 60);
+  EXPECT_EQ(plain.count(GOLD, 610, 290, 670, 350), 0);
+  EXPECT_GT(drop.count(GOLD, 610, 290, 670, 350), 5);
   EXPECT_LT(drop.brightness(62, 394, 250, 608), plain.brightness(62, 394, 250, 608));
   // The busy veil over side A (the next side).
   const Picture working = shot("analysis", with("working"));
