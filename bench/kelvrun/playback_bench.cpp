@@ -47,7 +47,7 @@ void BM_SeekBack(benchmark::State& state) {
   auto s = race(f);
   Playback pb = Playback::open(f.demo, nullptr);
   pb.key_ms = double(state.range(0));
-  kelvrun::playback::SessionRace r(s, f.demo, 7, 7);
+  kelvrun::playback::SessionRace r(s, f.demo);
   pb.seek(r, pb.length);  // keyframes over the whole race
   state.counters["keyframe_MiB"] = double(pb.keyframe_bytes) / (1 << 20);
   state.counters["keyframes"] = double(pb.keyframes.size());
@@ -69,7 +69,7 @@ void BM_SeekForwardPastKeyframes(benchmark::State& state) {
     auto s = race(f);
     Playback pb = Playback::open(f.demo, nullptr);
     pb.key_ms = double(state.range(0));
-    kelvrun::playback::SessionRace r(s, f.demo, 7, 7);
+    kelvrun::playback::SessionRace r(s, f.demo);
     state.ResumeTiming();
     pb.seek(r, 16000);
   }

@@ -111,39 +111,66 @@ double clock_ms(const session::Race& race) {
   return base;
 }
 
-std::optional<QdeCar> step(const qde::Qde& demo, size_t k, double t) {
-  const auto& recs = demo.records;
-  if (recs.empty()) return std::nullopt;
+namespace {
+
+// The two records around demo time t and the weight of the later: the first
+// record before it, the last after it; of equal times the later.
+struct Around {
+  size_t prev = 0, next = 0;
+  float w = 0.0f;
+};
+
+Around around(const std::vector<qde::QdeRecord>& recs, double t) {
   const size_t i = size_t(
       std::upper_bound(recs.begin(), recs.end(), t,
                        [](double v, const qde::QdeRecord& r) { return v < double(r.time_ms); }) -
       recs.begin());
-  size_t prev = 0, next = 0;
-  float w = 0.0f;
+  Around a;
   if (i >= recs.size()) {
-    prev = next = recs.size() - 1;
+    a.prev = a.next = recs.size() - 1;
   } else if (i > 0) {
-    prev = i - 1;
-    next = i;
-    const double span = double(recs[next].time_ms) - double(recs[prev].time_ms);
-    w = float(std::clamp((t - double(recs[prev].time_ms)) / (span == 0.0 ? 1.0 : span), 0.0, 1.0));
+    a.prev = i - 1;
+    a.next = i;
+    const double span = double(recs[i].time_ms) - double(recs[i - 1].time_ms);
+    a.w =
+        float(std::clamp((t - double(recs[i - 1].time_ms)) / (span == 0.0 ? 1.0 : span), 0.0, 1.0));
   }
-  if (k >= recs[prev].cars.size() || k >= recs[next].cars.size()) return std::nullopt;
-  return QdeCar::lerp(recs[prev].cars[k], recs[next].cars[k], w);
+  return a;
 }
 
-void apply_to_car(session::RaceCar& rc, const QdeCar& r, float dt,
-                  const std::vector<world::Material>& objects) {
+}  // namespace
+
+std::optional<QdeCar> step(const qde::Qde& demo, size_t k, double t) {
+  const auto& recs = demo.records;
+  if (recs.empty()) return std::nullopt;
+  const Around a = around(recs, t);
+  if (k >= recs[a.prev].cars.size() || k >= recs[a.next].cars.size()) return std::nullopt;
+  return QdeCar::lerp(recs[a.prev].cars[k], recs[a.next].cars[k], a.w);
+}
+
+Vec3 motion(const qde::Qde& demo, size_t k, double t) {
+  const auto& recs = demo.records;
+  if (recs.empty()) return {};
+  const Around a = around(recs, t);
+  const double span = double(recs[a.next].time_ms) - double(recs[a.prev].time_ms);
+  if (a.prev == a.next || !(span > 0.0)) return {};
+  if (k >= recs[a.prev].cars.size() || k >= recs[a.next].cars.size()) return {};
+  const Vec3 moved = vec::from_array(recs[a.next].cars[k].position) -
+                     vec::from_array(recs[a.prev].cars[k].position);
+  return moved * float(1000.0 / span);
+}
+
+void apply_to_car(session::RaceCar& rc, const QdeCar& r, Vec3 velocity, const world::World& world) {
+  const std::vector<world::Material>& objects = world.materials;
   car::Car& c = rc.car;
-  Mat3 rot = rotation_of(r);
-  Vec3 pos = vec::from_array(r.position) - rot.axis[1] * c.model_offset();
-  Vec3 moved = pos - c.pos;
-  if (dt > 1e-4f && vec::length(moved) < 5.0f)
-    c.vel = rot.to_local(moved / dt);
-  else
-    c.vel = {};
-  c.pos = pos;
+  rc.recorded = true;
+  const Mat3 rot = rotation_of(r);
+  c.pos = vec::from_array(r.position) - rot.axis[1] * c.model_offset();
   c.rot = rot;
+  c.vel = rot.to_local(velocity);
+  c.ang_vel = {};
+  c.prev_vel = c.vel;
+  c.prev_ang_vel = {};
   c.wheel_ext = r.wheel_ext;
   c.steer_smooth = r.steer;
   c.gear = r.gear;
@@ -163,6 +190,21 @@ void apply_to_car(session::RaceCar& rc, const QdeCar& r, float dt,
     else
       c.rear_effects[i].reset();
   }
+  // The ground under each wheel the record has down, found along the
+  // suspension's travel as the physics finds it.
+  const Vec3 travel = rot.axis[1] * c.params.spring_length;
+  uint64_t down = 0;
+  for (size_t w = 0; w < 4; ++w) {
+    c.wheel_ground[w].reset();
+    c.wheel_contacts[w].reset();
+    if (!c.wheel_down[w]) continue;
+    ++down;
+    const Vec3 hub = c.pos + rot.to_world(c.params.wheels[w]);
+    if (const auto hit = world.raycast(hub + travel, hub - travel)) {
+      c.wheel_ground[w] = hit->material;
+      c.wheel_contacts[w] = car::WheelContact{.point = hit->point, .normal_y = hit->plane.n.y};
+    }
+  }
   // The record keeps only a flag of the struck object: the first object
   // carrying that flag stands for it (the list's length when none does).
   uint64_t object = objects.size();
@@ -181,6 +223,20 @@ void apply_to_car(session::RaceCar& rc, const QdeCar& r, float dt,
   };
   c.hit = contact(0);
   c.hit2 = contact(1);
+  // What a physics step would have reported of this state.
+  rc.substep_out = car::SubstepReport{.gear = c.gear,
+                                      .wheels_down = down,
+                                      .speed_kmh = c.vel.z * 3.6f,
+                                      .rpm = c.rpm,
+                                      .drive_force = 0,
+                                      .sliding = c.sliding,
+                                      .wheelspin = c.wheelspin};
+}
+
+void place_race(session::Race& race, const Qde& demo, double t) {
+  for (size_t k = 0; k < race.cars.size(); ++k)
+    if (const auto sample = step(demo, k, t))
+      apply_to_car(race.cars[k], *sample, motion(demo, k, t), race.world);
 }
 
 ghost::GhostPose car_view(const QdeCar& r, double time, float last, float offset) {

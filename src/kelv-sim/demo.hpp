@@ -72,11 +72,23 @@ double clock_ms(const session::Race& race);
 // record holds no car k.
 std::optional<kelv_data::qde::QdeCar> step(const kelv_data::qde::Qde& demo, size_t k, double t);
 
-// Puts a record onto a race car driven by a demo: pose, motion from its last
-// position (none for a jump of 5 m or more), wheels, gear, engine, flags,
-// effects and contacts; the brake input becomes 1 or 0.
-void apply_to_car(session::RaceCar& car, const kelv_data::qde::QdeCar& r, float dt,
-                  const std::vector<world::Material>& objects);
+// The world velocity (m/s) of car k's blended path at demo time t: its
+// move between the two records around t over their time apart. Zero before
+// the first record, from the last on, and when either record lacks car k.
+vec::Vec3 motion(const kelv_data::qde::Qde& demo, size_t k, double t);
+
+// Puts a record onto a race car moved by a recording and marks it recorded,
+// so the race's physics leaves it alone: pose, the given world velocity (the
+// recording's own motion, demo::motion), wheels, gear, engine, flags,
+// effects, contacts, the ground under the wheels the record has down (for
+// skid marks and surface sounds) and the step report the HUD reads; the
+// brake input becomes 1 or 0.
+void apply_to_car(session::RaceCar& car, const kelv_data::qde::QdeCar& r, vec::Vec3 velocity,
+                  const world::World& world);
+
+// Places the cars of a race built from the recording (race car i is car i of
+// the records) at demo time t: every car the records hold and the race has.
+void place_race(session::Race& race, const kelv_data::qde::Qde& demo, double t);
 
 // A record as a drawing pose: the model origin lowered by `offset` (m) along
 // the car's up axis, at `time` (ms), with `last` in the distance field.

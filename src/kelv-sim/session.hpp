@@ -98,6 +98,10 @@ struct RaceCar {
   float last_brake = 0;      // the brake of the latest input applied
   bool human = false;        // driven by the player's input
   bool ghost = false;        // takes part in nothing
+  // Moved by a recording (demo::apply_to_car), not by the race: no physics,
+  // AI or contact pass of its own; its progress, effects and sounds follow
+  // the state placed on it.
+  bool recorded = false;
 };
 
 // A keyframe of the whole race, for seeking.

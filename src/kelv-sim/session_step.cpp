@@ -188,7 +188,8 @@ void Race::world_step(float dt, const CarInput& given, bool replay, size_t input
     scratch.inputs[k] = in;
 
     scratch.saved[k].reset();
-    if (rc.ghost) continue;
+    // A recorded car keeps the events placed on it for the view to read.
+    if (rc.ghost || rc.recorded) continue;
     Car& c = rc.car;
     if (!first)
       scratch.saved[k] = car::CarEvents{c.hit,          c.hit2,          c.touch,  c.bump,
@@ -220,7 +221,8 @@ void Race::world_step(float dt, const CarInput& given, bool replay, size_t input
     ++i;
     left -= max_step;
     for (size_t k = 0; k < cars.size(); ++k)
-      if (!cars[k].ghost) cars[k].substep_out = cars[k].car.substep(h, scratch.inputs[k], world);
+      if (!cars[k].ghost && !cars[k].recorded)
+        cars[k].substep_out = cars[k].car.substep(h, scratch.inputs[k], world);
     run_contacts(h);
     for (RaceCar& rc : cars) {
       if (rc.progress.knocked_out || rc.ghost) continue;
@@ -281,7 +283,7 @@ void Race::run_ai(float h, bool replay, size_t input_car) {
 
   for (size_t k : scratch.visit) {
     RaceCar& rc = cars[k];
-    if (!rc.human || autopilot) {
+    if ((!rc.human || autopilot) && !rc.recorded) {
       scratch.others.clear();
       for (size_t j = 0; j < n; ++j)
         if (j != k && scratch.boxes[j]) scratch.others.push_back(*scratch.boxes[j]);
@@ -305,7 +307,7 @@ void Race::run_contacts(float h) {
   };
   for (size_t k = 0; k < cars.size(); ++k) {
     RaceCar& rc = cars[k];
-    if (rc.ghost) continue;
+    if (rc.ghost || rc.recorded) continue;
     for (int pass = 0; pass < 3; ++pass) {
       const bool crossed = rc.car.collide_world(world, h, &log);
       for (size_t j = 0; j < cars.size(); ++j) {
@@ -343,8 +345,8 @@ void Race::per_car_after_step(float dt, float h_eff, bool replay, size_t input_c
 
   for (size_t k = 0; k < cars.size(); ++k) {
     RaceCar& rc = cars[k];
-    rc.last_brake = scratch.inputs[k].brake;
-    if (rc.ghost) {
+    if (!rc.recorded) rc.last_brake = scratch.inputs[k].brake;
+    if (rc.ghost || rc.recorded) {
       rc.wheels_timer = rc.flip_timer = 0;
     } else {
       if (rc.car.upside_down) rc.flip_timer += dt_r;
@@ -361,7 +363,7 @@ void Race::per_car_after_step(float dt, float h_eff, bool replay, size_t input_c
     if (!running) continue;
 
     const bool done = rc.progress.finished || rc.progress.knocked_out;
-    if (!rc.human && !(replay && k == input_car) && !done) {
+    if (!rc.human && !rc.recorded && !(replay && k == input_car) && !done) {
       const float speed = std::fabs(rc.car.vel.z);
       if (speed > 15.0f) {
         rc.stuck = rc.ai.backing ? std::optional<float>(dt_r) : std::nullopt;
@@ -393,7 +395,9 @@ CarPose Race::car_view(size_t i) const {
       step = *fixed_tick / cheats::UNDERWATER_TIME_SCALE;
     w = std::min(std::max(acc / step + 1.0f, 0.0f), 1.0f);
   }
-  if (i < prev_poses.size() && w < 1 && !rc.ghost) return CarPose::lerp(prev_poses[i], now, w);
+  // A recorded car is placed at the drawn moment itself.
+  if (i < prev_poses.size() && w < 1 && !rc.ghost && !rc.recorded)
+    return CarPose::lerp(prev_poses[i], now, w);
   return now;
 }
 

@@ -132,8 +132,8 @@ class ReplayRace {
   // Advances the simulation by s seconds; with the view its effects and
   // camera follow.
   virtual void advance(double s, bool with_view) = 0;
-  // Places the recorded player's car at the recording's pose for the race's
-  // clock, after a sub-step of s seconds.
+  // Places the recorded cars at the recording's poses for the race's clock,
+  // after a sub-step of s seconds.
   virtual void place_recorded(double s) = 0;
   // Only the camera moves.
   virtual void camera_tick(float dt) = 0;

@@ -9,6 +9,7 @@
 #include "kelv-sim/demo_stats.hpp"
 #include "kelv-sim/session.hpp"
 #include "sample_game.hpp"
+#include "substep_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace demo = kelv_sim::demo;
@@ -121,12 +122,17 @@ TEST(DemoRecorder, CarRecord) {
 
 TEST(DemoRecorder, RecordBackOntoARaceCar) {
   Car c = moving_car();
+  c.pos.y = 0.1f;  // the hubs just above the flat ground at y = 0
+  kelv_sim::world::World world = kelv_sim_test::flat_world(40, 3000);
+  world.materials.push_back(objects()[2]);  // the first object whose flag word is 1
   auto r = demo::QdeRecorder::record_car(c, 1.0f, objects());
   kelv_sim::session::RaceCar rc;
-  rc.car.params.size = 1;
-  // The previous position 1 m behind along the heading; a 0.1 s frame: 10 m/s.
-  rc.car.pos = c.pos - c.rot.axis[2] * 1.0f;
-  demo::apply_to_car(rc, r, 0.1f, objects());
+  rc.car.params = kelv_sim_test::test_params();
+  rc.car.pos = c.pos - c.rot.axis[2] * 40.0f;  // where the car was has no say
+  rc.car.vel = {3, 0, -90};
+  // The recording's own motion: 10 m/s along the heading.
+  demo::apply_to_car(rc, r, c.rot.axis[2] * 10.0f, world);
+  EXPECT_TRUE(rc.recorded);
   EXPECT_NEAR(rc.car.pos.x, c.pos.x, 1e-4);
   EXPECT_NEAR(rc.car.pos.y, c.pos.y, 1e-4);
   EXPECT_NEAR(rc.car.pos.z, c.pos.z, 1e-4);
@@ -137,17 +143,48 @@ TEST(DemoRecorder, RecordBackOntoARaceCar) {
   EXPECT_TRUE(rc.car.sliding);
   EXPECT_FALSE(rc.car.wheelspin);
   EXPECT_EQ(rc.car.wheel_down, (std::array<bool, 4>{true, false, true, true}));
+  // The ground under the wheels the record has down, for marks and sounds.
+  for (size_t w = 0; w < 4; ++w) {
+    EXPECT_EQ(rc.car.wheel_ground[w].has_value(), w != 1) << w;
+    ASSERT_EQ(rc.car.wheel_contacts[w].has_value(), w != 1) << w;
+    if (w != 1) {
+      EXPECT_NEAR(rc.car.wheel_contacts[w]->point.y, 0.0f, 1e-4) << w;
+    }
+  }
+  // The step report the HUD reads.
+  EXPECT_NEAR(rc.substep_out.speed_kmh, 36.0f, 1e-2);
+  EXPECT_EQ(rc.substep_out.gear, 7u);
+  EXPECT_EQ(rc.substep_out.wheels_down, 3u);
+  EXPECT_TRUE(rc.substep_out.sliding);
   EXPECT_TRUE(rc.car.rear_effects[1]);
   EXPECT_FALSE(rc.car.rear_effects[0]);
   ASSERT_TRUE(rc.car.hit);
-  EXPECT_EQ(rc.car.hit->material, 2u);  // the first object whose flag word is 1
+  EXPECT_EQ(rc.car.hit->material, 2u);
   EXPECT_NEAR(rc.car.hit->scrape, 20.0f, 0.5f);
   EXPECT_FALSE(rc.car.hit2);
-  // A jump of 6 m is not motion.
-  rc.car.pos = c.pos - c.rot.axis[2] * 6.0f;
-  demo::apply_to_car(rc, r, 0.1f, objects());
-  EXPECT_EQ(rc.car.vel, Vec3{});
-  EXPECT_EQ(rc.car.vel.z * 3.6f, 0.0f);
+}
+
+TEST(DemoRecorder, MotionOfTheBlendedPath) {
+  qde::Qde d = header(1);
+  const std::pair<uint32_t, float> recs[] = {{100, 0}, {200, 5}, {300, 25}};
+  for (const auto& [t, z] : recs) {
+    qde::QdeRecord rec;
+    rec.time_ms = t;
+    rec.cars.emplace_back().position = {0, 0, z};
+    d.records.push_back(rec);
+  }
+  const struct {
+    double t;
+    float vz;
+  } cases[] = {
+      {50, 0},               // before the first record: standing
+      {150, 50},             // 5 m in 100 ms
+      {200, 200},            // on a record: the stretch that starts there
+      {299, 200}, {300, 0},  // from the last record on: standing
+  };
+  for (const auto& c : cases) EXPECT_EQ(demo::motion(d, 0, c.t), (Vec3{0, 0, c.vz})) << c.t;
+  EXPECT_EQ(demo::motion(d, 1, 150), Vec3{});  // no such car
+  EXPECT_EQ(demo::motion(header(1), 0, 150), Vec3{});
 }
 
 TEST(DemoRecorder, DrawingPoseAndHeadingDistances) {

@@ -1,10 +1,14 @@
 // The replay viewer on the sample game's recorded race (8 cars, 3 laps): the
-// recorded player's car placed from the file in a race of eight, played to
-// the end, and seeks that give the same race bit for bit.
+// race's cars placed from the file, played to the end, seeks that give the
+// same race bit for bit, and the race view showing the race as recorded.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "kelv-data/qde.hpp"
 #include "kelv-sim/demo.hpp"
+#include "kelv-sim/demo_stats.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/playback.hpp"
 #include "kelvrun/playback/session_race.hpp"
@@ -33,8 +37,8 @@ class PlaybackRace : public ::testing::Test {
     demo_ = nullptr;
     dir_ = nullptr;
   }
-  // Eight cars as recorded; the last is the recorded player, placed from
-  // the file.
+  // Eight cars as recorded, placed from the file; the last is the recorded
+  // player.
   static Session race() {
     auto s = Session::load(dir_->path(), 1, std::vector<uint32_t>{1, 2, 3, 1, 2, 3, 1, 2}, 7,
                            std::nullopt, kelv_sim::race::Difficulty(1), 3, true, std::nullopt);
@@ -85,7 +89,7 @@ TEST_F(PlaybackRace, PlaysToTheEndWithTheCarOnItsRecordedLine) {
   Session s = race();
   const auto track = s.race.track.analyse();
   Playback pb = Playback::open(*demo_, &track);
-  SessionRace r(s, *demo_, 7, 7);
+  SessionRace r(s, *demo_);
   pb.speed = 4;
   int frames = 0;
   while (!pb.end_choice && frames < 60 * 60) {
@@ -106,15 +110,18 @@ TEST_F(PlaybackRace, PlaysToTheEndWithTheCarOnItsRecordedLine) {
   EXPECT_TRUE(pb.end_choice);
   EXPECT_FALSE(pb.playing);
   EXPECT_NEAR(r.clock(), pb.length, 20);
-  // Every car but the placed one raced on its own.
-  for (size_t i = 0; i < 7; ++i) EXPECT_GE(s.race.cars[i].progress.lap, 3u) << i;
+  // Every car, moved by the file, ran its laps.
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_TRUE(s.race.cars[i].recorded) << i;
+    EXPECT_GE(s.race.cars[i].progress.lap, 3u) << i;
+  }
   EXPECT_GE(pb.keyframes.size(), size_t(pb.length / 500) - 2);
 }
 
 TEST_F(PlaybackRace, SeekingFromBeforeAndAfterGivesTheSameRaceBitForBit) {
   Session s = race();
   Playback pb = Playback::open(*demo_, nullptr);
-  SessionRace r(s, *demo_, 7, 7);
+  SessionRace r(s, *demo_);
   pb.speed = 4;
   while (r.clock() < 30000) pb.update(r, *demo_, 7, 1.0f / 60, std::nullopt);
   const double t = 21234;
@@ -183,4 +190,89 @@ TEST_F(PlaybackRace, WatchedThroughTheGame) {
   for (int i = 0; i < 30 && g.pending_screen; ++i) g.update(1.0f / 60, {});
   EXPECT_EQ(g.screen, kelvrun::Screen::Replays);
   EXPECT_FALSE(g.playback);
+}
+
+// Watching the sample demo through the Game, in the plain look and in the
+// viewer's: every recorded car is in the race and stands where the file has
+// it; the speed the race view reads is the recording's own (not the jump
+// between placements); nothing slides on the grid before the green light;
+// and the race ends in the recorded order.
+TEST_F(PlaybackRace, TheRaceViewShowsTheRecordedRace) {
+  using kelvrun::front::Game;
+  namespace demo = kelv_sim::demo;
+  const auto& recs = demo_->records;
+  const size_t n = recs.front().cars.size();
+  // The slowest and fastest speed (km/h) of car k between the records within
+  // 250 ms of t; standing before the first record.
+  auto recorded_speeds = [&](size_t k, double t) {
+    float lo = 1e9f, hi = 0.0f;
+    for (size_t i = 1; i < recs.size(); ++i) {
+      if (recs[i].time_ms < t - 250 || recs[i - 1].time_ms > t + 250) continue;
+      const auto& a = recs[i - 1].cars[k].position;
+      const auto& b = recs[i].cars[k].position;
+      const float d = std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+      const float kmh = d / float(recs[i].time_ms - recs[i - 1].time_ms) * 3600.0f;
+      lo = std::min(lo, kmh);
+      hi = std::max(hi, kmh);
+    }
+    return hi < lo ? std::pair{0.0f, 0.0f} : std::pair{lo, hi};  // none: before the first
+  };
+  for (const bool viewer : {false, true}) {
+    SCOPED_TRACE(viewer ? "viewer" : "plain");
+    Game g = Game::load(dir_->path());
+    if (viewer) {
+      g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+      g.settings.view.modern_hud = true;
+    }
+    ASSERT_TRUE(g.start_recording_race(*demo_));
+    EXPECT_EQ(g.transport_mode(), viewer);
+    g.set_screen(kelvrun::Screen::Race);
+    auto& session = g.race->session;
+    auto& r = session.race;
+    ASSERT_EQ(r.cars.size(), n);
+    EXPECT_EQ(session.followed, g.race->demo_slot);
+    if (viewer) g.playback->speed = 4;  // x4
+    size_t checked = 0;
+    const double end = double(recs.back().time_ms);
+    for (int f = 0; f < 60 * 120 && demo::clock_ms(r) < end; ++f) {
+      g.update(1.0f / 60, {});
+      ASSERT_TRUE(g.race);
+      const double t = demo::clock_ms(r);
+      if (r.countdown > 0) {
+        ASSERT_EQ(session.skids.segments().size(), 0u) << "skid marks on the grid at " << t;
+        ASSERT_EQ(session.spawned.smoke, 0u) << t;
+      }
+      if (f % 10 != 0 || t > end) continue;
+      for (size_t k = 0; k < n; ++k) {
+        const auto sample = demo::step(*demo_, k, t);
+        ASSERT_TRUE(sample);
+        const auto& car = r.cars[k];
+        const auto up = kelv_data::qde::angles_to_matrix(*sample)[1];
+        const float off = car.car.model_offset();
+        ASSERT_NEAR(car.car.pos.x, sample->position[0] - up[0] * off, 1e-3) << k << " at " << t;
+        ASSERT_NEAR(car.car.pos.z, sample->position[2] - up[2] * off, 1e-3) << k << " at " << t;
+        const auto [lo, hi] = recorded_speeds(k, t);
+        // The forward part of the motion: a little less in a slide.
+        const float kmh = std::fabs(car.substep_out.speed_kmh);
+        ASSERT_GE(kmh, 0.85f * lo - 2.0f) << k << " at " << t;
+        ASSERT_LE(kmh, hi + 2.0f) << k << " at " << t;
+        ASSERT_EQ(car.substep_out.gear, sample->gear) << k << " at " << t;
+      }
+      ++checked;
+    }
+    EXPECT_GT(checked, 100u);
+    // Every car took part and they finished in the recorded order.
+    const auto track = r.track.analyse();
+    const auto stats = kelv_sim::demo_stats::DemoStats::compute(*demo_, track);
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(r.order(), stats->order);
+    for (size_t k = 0; k < n; ++k) {
+      const auto& finished = r.cars[k].progress.finished;
+      const auto& recorded = stats->cars[k].race_time;
+      ASSERT_EQ(finished.has_value(), recorded.has_value()) << k;
+      if (finished) {
+        EXPECT_NEAR(double(*finished), double(*recorded), 70.0) << k;  // about a record apart
+      }
+    }
+  }
 }

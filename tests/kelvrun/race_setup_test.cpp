@@ -219,8 +219,13 @@ TEST(RaceSetup, RecordingToWatch) {
   Game g = setup_game();
   auto r = g.recording_setup(recording("track3", 2));
   ASSERT_TRUE(r) << r.error();
+  // Every recorded car races, in slot order; a car name not in the table
+  // takes the selected car.
   EXPECT_EQ(r->setup.player, 0u);
-  EXPECT_EQ(r->setup.cars, (std::vector<uint32_t>{7}));
+  EXPECT_EQ(r->setup.cars, (std::vector<uint32_t>{7, 3}));
+  ASSERT_TRUE(r->setup.drivers);
+  ASSERT_EQ(r->setup.drivers->size(), 2u);
+  EXPECT_EQ((*r->setup.drivers)[0].name, "Rec");
   EXPECT_EQ(r->setup.player_car, 3u);
   EXPECT_EQ(r->setup.paints,
             (std::vector<CarPaint>{{0,
@@ -234,5 +239,10 @@ TEST(RaceSetup, RecordingToWatch) {
   EXPECT_EQ(e.driver, "Rec");
   EXPECT_EQ(e.slot_position, 0u);
   EXPECT_EQ(e.track, 3u);
+  // The player in the second used slot is the second car.
+  auto later = g.recording_setup(recording("track3", 5));
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_EQ(later->setup.player, 1u);
+  EXPECT_EQ(std::get<RaceEntryRecording>(later->entry).slot_position, 1u);
   EXPECT_EQ(g.recording_setup(recording("Track3", 4)).error(), "No started race recorded.");
 }

@@ -491,10 +491,10 @@ struct Game {
   void finish_step(float dt);
   // The watched recording (front/race_playback.cpp): the viewer runs the race
   // with the remaster look and the modern HUD (transport mode); otherwise the
-  // race runs and the recorded car is placed from the file.
+  // race runs and its cars are placed from the file.
   bool transport_mode() const;
   void playback_frame(float dt, const HeldKeys& keys);
-  void demo_play_step(float dt);
+  void demo_play_step();
   // The race dropped, back to the recordings screen.
   void end_of_play();
   // The headless run's --playback words applied to the viewer of a watched

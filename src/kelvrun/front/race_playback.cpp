@@ -1,8 +1,8 @@
 // The watched recording in the race tick: the replay viewer's frame in the
 // modern HUD (keys, pad and pointer to viewer actions, the viewer's step or
 // seek, the card's fade, the camera it asks for, the end of play), and the
-// plain demo play of the other looks, which runs the race and places the
-// recorded player's car from the file.
+// plain demo play of the other looks, which runs the race and places its
+// cars from the file.
 
 #include <algorithm>
 #include <cctype>
@@ -22,15 +22,6 @@ namespace kelvrun::front {
 namespace {
 
 constexpr std::string_view CAMERA_LABELS[] = {"CHASE", "FAR", "IN-CAR", "BUMPER", "GOAL", "TV"};
-
-// The car that stands for the recorded player: the first human car, else
-// the viewed car.
-size_t recorded_car(const RaceInPlay& play) {
-  const auto& cars = play.session.race.cars;
-  for (size_t i = 0; i < cars.size(); ++i)
-    if (cars[i].human) return i;
-  return play.session.followed;
-}
 
 // The transport card's camera cycle: Chase, FarChase, InCar, Bumper, TV
 // (Chase without TV stations), and back; Goal and TV go to Chase.
@@ -71,8 +62,7 @@ void Game::end_of_play() {
 void Game::playback_frame(float dt, const HeldKeys& keys) {
   RaceInPlay& play = *race;
   playback::Playback& pb = *playback;
-  const size_t car = recorded_car(play);
-  playback::SessionRace replayed(play.session, *play.demo, play.demo_slot, car);
+  playback::SessionRace replayed(play.session, *play.demo);
 
   auto actions = controls::transport_actions(
       keys, [&](controls::PadButton b) { return controls.holds_pad_button(b); });
@@ -107,14 +97,11 @@ void Game::playback_frame(float dt, const HeldKeys& keys) {
   }
 }
 
-void Game::demo_play_step(float dt) {
+void Game::demo_play_step() {
   RaceInPlay& play = *race;
   auto& r = play.session.race;
   const double clock = kelv_sim::demo::clock_ms(r);
-  const size_t car = recorded_car(play);
-  if (car < r.cars.size())
-    if (const auto s = kelv_sim::demo::step(*play.demo, play.demo_slot, clock))
-      kelv_sim::demo::apply_to_car(r.cars[car], *s, dt, r.world.materials);
+  kelv_sim::demo::place_race(r, *play.demo, clock);
   const auto& recs = play.demo->records;
   if (!play.end_shown && (recs.empty() || double(recs.back().time_ms) < clock)) {
     play.end_shown = true;
@@ -154,7 +141,7 @@ std::expected<Game::PlaybackWords, std::string> Game::apply_playback_words(std::
     return std::unexpected(std::string("--playback: not demo play"));
   RaceInPlay& play = *race;
   playback::Playback& pb = *playback;
-  playback::SessionRace replayed(play.session, *play.demo, play.demo_slot, recorded_car(play));
+  playback::SessionRace replayed(play.session, *play.demo);
   PlaybackWords out;
   std::optional<CameraMode> cam;
   bool sought = false;

@@ -196,9 +196,9 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
   if (const auto* rec = std::get_if<RaceEntryRecording>(&entry)) {
     race_track = rec->track;
     play.track = rec->track;
-    if (!r.cars.empty()) {
-      r.cars[0].profile.name = rec->driver;
-      play.session.followed = 0;
+    if (rec->slot_position < r.cars.size()) {
+      r.cars[rec->slot_position].profile.name = rec->driver;
+      play.session.followed = rec->slot_position;
     }
     play.session.cam_mode = start_camera(cam, has_tv);
     kind = GameKind::Ghostmode;
@@ -207,6 +207,8 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
     play.demo_slot = rec->slot_position;
     play.message = HudMessage{"Demo play started!"};
     play.demo = std::move(loaded.demo);
+    // The cars stand where the recording has them from the first frame on.
+    if (play.demo) kelv_sim::demo::place_race(r, *play.demo, kelv_sim::demo::clock_ms(r));
     for (const auto& rc : r.cars) play.labels.push_back(rc.profile.name);
   } else {
     const auto& e = std::get<RaceEntryRace>(entry);

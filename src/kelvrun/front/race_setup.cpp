@@ -217,18 +217,29 @@ std::expected<PreparedRace, std::string> Game::recording_setup(kelv_data::qde::Q
   if (it == used.end() || qde.player_slot >= qde.slots.size())
     return std::unexpected(std::string("No started race recorded."));
   const size_t position = size_t(it - used.begin());
-  const kelv_data::qde::QdeSlot& slot = qde.slots[qde.player_slot];
   const uint32_t selected = settings.car < cars.size() ? cars[settings.car].number : 0;
-  const uint32_t car = car_by_name(cars, slot.car, selected);
 
+  // One race car per recorded car, in the records' order, each moved by the
+  // recording; the recorded player's car is the human one.
   RaceSetup s;
-  if (std::ranges::any_of(slot.colours, [](uint32_t c) { return c != 0; }))
-    s.paints.push_back(
-        {0, {}, {rgb24(slot.colours[0]), rgb24(slot.colours[1]), rgb24(slot.colours[2])}});
+  std::vector<GridDriver> drivers;
+  for (size_t i = 0; i < used.size(); ++i) {
+    const kelv_data::qde::QdeSlot& slot = qde.slots[used[i] % qde.slots.size()];
+    s.cars.push_back(car_by_name(cars, slot.car, selected));
+    if (std::ranges::any_of(slot.colours, [](uint32_t c) { return c != 0; }))
+      s.paints.push_back(
+          {i, {}, {rgb24(slot.colours[0]), rgb24(slot.colours[1]), rgb24(slot.colours[2])}});
+    GridDriver d = human_driver();
+    d.name = slot.driver;
+    d.nick = slot.nick;
+    drivers.push_back(std::move(d));
+  }
+  const kelv_data::qde::QdeSlot& slot = qde.slots[qde.player_slot];
+  const uint32_t car = s.cars[position];
   RaceEntryRecording e{tracks[*found].name, slot.driver, *found, position, qde.laps};
-  s.player = 0;
+  s.player = position;
   s.game_dir = game_dir;
-  s.cars = {car};
+  s.drivers = std::move(drivers);
   s.difficulty = settings.difficulty;
   s.track_number = tracks[*found].number;
   s.laps = qde.laps;

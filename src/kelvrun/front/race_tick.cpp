@@ -87,7 +87,7 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
     playback_frame(dt, keys);
   } else {
     play.session.advance(dt, input, 0, false);
-    if (play.play_kind == 1 && play.demo) demo_play_step(dt);
+    if (play.play_kind == 1 && play.demo) demo_play_step();
   }
   if (play.play_kind == 0 && r.countdown <= 0.0f && player && *player < r.cars.size() &&
       r.cars[*player].human && !done(r.cars[*player]))

@@ -55,11 +55,8 @@ void SessionRace::advance(double s, bool with_view) {
     session_.race.sim_step(float(s), neutral, false, 0);
 }
 
-void SessionRace::place_recorded(double s) {
-  auto& cars = session_.race.cars;
-  if (car_ >= cars.size()) return;
-  if (const auto sample = kelv_sim::demo::step(demo_, slot_, clock()))
-    kelv_sim::demo::apply_to_car(cars[car_], *sample, float(s), session_.race.world.materials);
+void SessionRace::place_recorded(double) {
+  kelv_sim::demo::place_race(session_.race, demo_, clock());
 }
 
 void SessionRace::camera_tick(float dt) {

@@ -1,6 +1,7 @@
 #pragma once
-// The viewer's race: a race view (drive::Session) playing a recording, the
-// recorded player's car placed from the recording after every sub-step.
+// The viewer's race: a race view (drive::Session) playing a recording, its
+// cars placed from the recording after every sub-step (race car i is car i
+// of the records).
 // Borrows the session and the recording for as long as it lives; main thread.
 
 #include <cstddef>
@@ -25,11 +26,8 @@ size_t snapshot_bytes(const kelv_sim::session::RaceSnapshot& snap);
 
 class SessionRace final : public ReplayRace {
  public:
-  // slot: the recorded player's position in the records' car lists; car: the
-  // race car that stands for it.
-  SessionRace(kelvview::drive::Session& session, const kelv_data::qde::Qde& demo, size_t slot,
-              size_t car)
-      : session_(session), demo_(demo), slot_(slot), car_(car) {}
+  SessionRace(kelvview::drive::Session& session, const kelv_data::qde::Qde& demo)
+      : session_(session), demo_(demo) {}
 
   double clock() const override;
   std::unique_ptr<Snapshot> snapshot() const override;
@@ -42,7 +40,6 @@ class SessionRace final : public ReplayRace {
  private:
   kelvview::drive::Session& session_;
   const kelv_data::qde::Qde& demo_;
-  size_t slot_ = 0, car_ = 0;
 };
 
 }  // namespace kelvrun::playback
