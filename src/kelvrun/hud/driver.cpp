@@ -16,6 +16,7 @@
 #include "kelvrun/hud/glass_groups.hpp"
 #include "kelvrun/hud/glass_plates.hpp"
 #include "kelvrun/hud/mode_row.hpp"
+#include "kelvrun/playback/overlay.hpp"
 
 namespace kelvrun::hud {
 
@@ -506,7 +507,17 @@ void draw_frame(const Frame& f, Batch& batch) {
 
 void draw(front::Game& game, const kelvview::drive::Session& view, Batch& batch, bool paused,
           float px) {
-  draw_frame(gather(game, view, paused, px), batch);
+  const Frame f = gather(game, view, paused, px);
+  draw_frame(f, batch);
+  // 15. The replay viewer's card over everything else.
+  if (!paused && game.transport_mode()) {
+    const playback::Playback& pb = *game.playback;
+    std::vector<playback::TransportHint> hints;
+    if (pb.card_alpha > 0.01f) hints = playback::transport_hints(game, pb.end_choice);
+    playback::draw_overlay(batch, {2.0f / 3.0f, batch.canvas.w, px}, pb,
+                           kelv_sim::demo::clock_ms(view.race), front::camera_label(view.cam_mode),
+                           hints, f.hud_clock);
+  }
 }
 
 }  // namespace kelvrun::hud
