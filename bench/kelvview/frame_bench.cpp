@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"
@@ -137,5 +139,59 @@ void BM_ClassicRaceFrame640x400(benchmark::State& state) {
   state.counters["world_tris"] = double(e.scene.world.size() / 3);
 }
 BENCHMARK(BM_ClassicRaceFrame640x400)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The same race frame in the remaster look with the default settings (HDR,
+// SSAO 50 %, bloom 50 %, the car shadow map; one sample on llvmpipe), drawn
+// once untimed to build the pipelines, then with every pass submitted and
+// waited for alone: counters give each pass's milliseconds and share.
+void BM_RemasterRaceFrame640x400(benchmark::State& state) {
+  Env& e = env();
+  Gpu& g = *e.gpu;
+  const Frame frame = race_frame(e.scene);
+  Camera cam =
+      camera_looking({e.scene.start_pos[0] - e.scene.start_dir[0] * 6, e.scene.start_pos[1] + 2.5f,
+                      e.scene.start_pos[2] - e.scene.start_dir[2] * 6},
+                     e.scene.start_dir);
+  RemasterView view{};
+  view.graphics_mode = GraphicsMode::Remaster;
+  using U = gpu::TextureUsage;
+  auto target = g.device.create_texture({.label = "bench target",
+                                         .size = {W, H, 1},
+                                         .format = gpu::TextureFormat::Rgba8Unorm,
+                                         .usage = U::RenderAttachment | U::CopySrc});
+  auto view_tex = target.create_view();
+  auto depth = g.depth_target(W, H);
+  auto draw = [&] {
+    auto enc = g.device.create_command_encoder();
+    g.draw_frame(enc, view_tex, depth, W, H, cam, view, frame);
+    auto index = g.queue.submit(enc.finish());
+    g.device.poll(true, index);
+  };
+  draw();  // pipelines and targets
+  std::map<std::string, double> passes;
+  double total = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    g.pass_times.emplace();
+    const auto t0 = std::chrono::steady_clock::now();
+    draw();
+    total +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    for (const auto& [name, ms] : *g.pass_times) passes[name] += ms;
+    ++frames;
+  }
+  g.pass_times.reset();
+  const double n = double(std::max<int64_t>(frames, 1));
+  state.counters["frame_ms"] = total / n;
+  for (const auto& [name, ms] : passes) {
+    state.counters[name + "_ms"] = ms / n;
+    state.counters[name + "_share"] = ms / std::max(total, 1e-9);
+  }
+}
+BENCHMARK(BM_RemasterRaceFrame640x400)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

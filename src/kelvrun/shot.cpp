@@ -95,6 +95,33 @@ void apply_league_options(Game& g, const Options& o) {
                               uint32_t(std::min<uint64_t>(o.stats_page, 3)));
 }
 
+// The remaster look's picture options of the run.
+void apply_view_options(kelvview::render::RemasterView& v, const Options& o) {
+  using kelvview::render::RenderAaKind;
+  if (o.no_hdr) v.hdr = false;
+  if (o.motion_blur) v.motion_blur = true;
+  if (o.no_fill) v.world_fill = false;
+  if (o.msaa) {
+    const uint32_t n = *o.msaa;
+    v.render_aa = n <= 1 ? RenderAaKind::Off : RenderAaKind::Msaa;
+    v.render_aa_strength = n <= 1 ? 62 : n < 4 ? 12 : n < 8 ? 37 : n < 16 ? 62 : 87;
+  }
+  if (o.aa_render) {
+    v.render_aa = o.aa_render->kind;
+    if (o.aa_render->strength) v.render_aa_strength = *o.aa_render->strength;
+  }
+  if (o.aa_post) {
+    v.post_aa = o.aa_post->kind;
+    if (o.aa_post->strength) v.post_aa_strength = *o.aa_post->strength;
+  }
+  if (o.tonemap) v.tonemap = *o.tonemap;
+  if (o.shadows) v.real_shadows = *o.shadows == 1;
+  if (o.blur) v.velocity_blur = *o.blur == 1;
+  if (o.exposure) v.exposure = std::clamp(*o.exposure, 50u, 200u);
+  if (o.bloom) v.bloom = std::min(*o.bloom, 100u);
+  if (o.ssao) v.ssao = std::min(*o.ssao, 100u);
+}
+
 // The options this run connects, in the order of the options table.
 void apply_options(Game& g, const Options& o, Screen screen) {
   g.prefetch_on = o.prefetch;
@@ -108,6 +135,7 @@ void apply_options(Game& g, const Options& o, Screen screen) {
     g.settings.laps = g.tracks[g.settings.track].laps;
   if (o.difficulty) g.settings.difficulty = *o.difficulty;
   if (o.remaster) g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  apply_view_options(g.settings.view, o);
   if (o.hiscores)
     g.set_hiscores_dir(*o.hiscores, o.player_name);
   else if (o.player_name)
@@ -256,30 +284,18 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--sound-devices", bool(o.sound_devices)},
       {"--sound-device", bool(o.sound_device)},
       {"--colour-grade", o.colour_grade},
-      {"--no-hdr", o.no_hdr},
-      {"--motion-blur", o.motion_blur},
-      {"--no-fill", o.no_fill},
       {"--no-sky-sun", o.no_sky_sun},
       {"--no-sky-ambient", o.no_sky_ambient},
-      {"--msaa", bool(o.msaa)},
-      {"--aa-render", bool(o.aa_render)},
-      {"--aa-post", bool(o.aa_post)},
       {"--car-shading", bool(o.car_shading)},
       {"--car-detail", bool(o.car_detail)},
-      {"--tonemap", bool(o.tonemap)},
       {"--fog", bool(o.fog)},
       {"--light-shadows", bool(o.light_shadows)},
       {"--halos", bool(o.halos)},
       {"--flares", bool(o.flares)},
-      {"--shadows", bool(o.shadows)},
-      {"--blur", bool(o.blur)},
       {"--skids", bool(o.skids)},
       {"--car-models", bool(o.car_models)},
       {"--sky", bool(o.sky)},
       {"--signs", bool(o.signs)},
-      {"--exposure", bool(o.exposure)},
-      {"--bloom", bool(o.bloom)},
-      {"--ssao", bool(o.ssao)},
       {"--grass-range", bool(o.grass_range)},
       {"--car-lod-distance", bool(o.car_lod_distance)},
       {"--fog-strength", bool(o.fog_strength)},

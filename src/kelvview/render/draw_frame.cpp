@@ -17,7 +17,10 @@
 #include <cmath>
 #include <numbers>
 
+#include <cstdio>
+
 #include "kelvview/render/gpu.hpp"
+#include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/scene_gpu.hpp"
 #include "kelvview/scene/scene.hpp"
 
@@ -79,11 +82,6 @@ float nearest_lights(Globals& g, const scene::Scene* s, const V3& origin) {
   return float(n);
 }
 
-// A range of the per-frame vertex list.
-struct Range {
-  uint32_t first = 0, count = 0;
-};
-
 // The per-frame vertex list with its room: an append that does not fit
 // whole is dropped.
 struct VertexList {
@@ -129,6 +127,22 @@ void add_halos(std::vector<Vertex>& quads, std::span<const scene::Halo> halos, c
     const Vertex q[4] = {corner(-1, -1, 0, 1), corner(1, -1, 1, 1), corner(1, 1, 1, 0),
                          corner(-1, 1, 0, 0)};
     for (int i : {0, 1, 2, 0, 2, 3}) quads.push_back(q[i]);
+  }
+}
+
+// The car preview's paint on the body of the previewed car: its stock
+// colours with the chosen finishes, replaced by the chosen colours with the
+// glow as a brightness gain.
+void preview_paint(Globals& cg, const PreviewPaint& p, const scene::Scene* sc, uint32_t model) {
+  cg.paint = {};
+  if (!p.slot || model % scene::CAR_MESHES != 0 || model / scene::CAR_MESHES != *p.slot) return;
+  const size_t car = *p.slot;
+  for (size_t i = 0; i < 3; ++i) {
+    V3 stock{};
+    if (sc && car < sc->car_colours.size())
+      for (size_t k = 0; k < 3; ++k) stock[k] = float(sc->car_colours[car][3 * i + k]) / 255;
+    cg.paint[i] = v4(stock, float(std::min<uint8_t>(p.finishes[i], 2) + 1));
+    cg.paint[3 + i] = v4(p.colours[i], 1 + p.glow);
   }
 }
 
@@ -204,7 +218,30 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   const float far = std::max(
       (sc ? sc->view_distance : 180.0f) * view.view_distance * camera.far_scale, NEAR_PLANE * 2);
   const Mat4 view_m = view_matrix(camera);
-  const Mat4 proj = projection_matrix(focal, w, h, NEAR_PLANE, far, frame.mirrored);
+  const Mat4 plain_proj = projection_matrix(focal, w, h, NEAR_PLANE, far, frame.mirrored);
+  // The remaster look's plan; the main view's TAA jitters the projection.
+  const bool remaster = view.graphics_mode == GraphicsMode::Remaster;
+  std::optional<RemasterPlan> plan;
+  std::array<float, 2> jitter{};
+  if (remaster) {
+    std::vector<uint32_t> counts;
+    for (uint32_t c : sample_counts)
+      if (c <= msaa_cap) counts.push_back(c);
+    plan = plan_remaster(view, rect->width, rect->height, counts, max_texture_2d, rect->full,
+                         frame.focus.has_value(), !frame.frost.cards.empty());
+    if (plan->ssaa_lowered && !frames.ssaa_reported) {
+      std::fprintf(stderr, "SSAA lowered to %ux: the render size would pass the device's limit\n",
+                   2u << plan->ssaa_stop);
+      frames.ssaa_reported = true;
+    }
+    if (plan->taa) {
+      jitter = TAA_JITTER[frames.jitter_index % TAA_JITTER.size()];
+      frames.jitter_index = (frames.jitter_index + 1) % uint32_t(TAA_JITTER.size());
+    }
+  }
+  const Mat4 proj = plan && plan->taa ? jittered(plain_proj, jitter, float(plan->render_width),
+                                                 float(plan->render_height))
+                                      : plain_proj;
   const CameraAxes axes = camera_axes(camera);
   const float time =
       shot_time
@@ -241,11 +278,17 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   g.water_t = {time, 0, NEAR_PLANE, far};
   // No light probe volume in the classic look: x 0; the gains are carried.
   g.local = {0, view.bounce_gain, view.occlusion_strength, 0};
-  if (scene_ && scene_->local.bound && view.graphics_mode == GraphicsMode::Remaster &&
-      view.local_light) {
+  if (scene_->local.bound) {
     const LocalLightGpu& l = scene_->local;
-    g.local[0] = local_strength(l, std::chrono::steady_clock::now());
     g.local_box = {float(l.origin[0]), float(l.origin[1]), float(l.origin[2]), 0};
+  }
+  if (remaster) {
+    fill_remaster_globals(g, sc, view, frame, camera.eye, far, plan->hdr);
+    g.sky_inv = mat_inverse(g.view_proj);
+    g.local = local_row(view, scene_->local.bound,
+                        scene_->local.bound
+                            ? local_strength(scene_->local, std::chrono::steady_clock::now())
+                            : 0.0f);
   }
   queue.write_buffer(globals, 0, bytes(g));
 
@@ -270,10 +313,6 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   const Range skids = list.add(frame.skids);
 
   // ---- car globals: cars, the second list, then the see-through cars ----
-  struct CarDraw {
-    size_t slot;
-    uint32_t model;
-  };
   std::vector<CarDraw> solid, ghosts;
   size_t slots = 0;
   auto add_car = [&](const Instance& c, std::vector<CarDraw>& into) {
@@ -285,8 +324,9 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     cg.ambient = v4(sc ? sc->object_ambient : V3{0.5f, 0.5f, 0.5f}, 1);
     cg.myw_n = {nearest_lights(cg, sc, origin), 1, 0, 0};
     cg.spot_n[2] = c.wheel_spin;
+    if (remaster) preview_paint(cg, frame.preview, sc, c.model);
     queue.write_buffer(car_globals[slots], 0, bytes(cg));
-    into.push_back({slots++, c.model});
+    into.push_back({slots++, c.model, c.level, c.matrix});
     if (view.halos && sc && c.model < sc->car_halos.size())
       add_halos(halos, sc->car_halos[c.model], c.matrix, axes);
   };
@@ -298,6 +338,8 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   const Range halo_range = list.add(halos);
   const Range smoke = view.smoke ? list.add(frame.smoke) : Range{};
   const Range sparks = view.sparks ? list.add(frame.sparks) : Range{};
+  const Range light_walls = remaster ? list.add(frame.light_walls) : Range{};
+  const Range trails = remaster ? list.add(frame.trails) : Range{};
 
   if (!frames.vertices)
     frames.vertices =
@@ -314,6 +356,27 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   pg.ambient = v4(sc ? sc->object_ambient : V3{0.5f, 0.5f, 0.5f}, 1);
   pg.myw_n = {nearest_lights(pg, sc, camera.eye), 0, 0, 0};
   queue.write_buffer(prop_globals, 0, bytes(pg));
+
+  if (remaster) {
+    ViewDraws d;
+    d.props = std::move(prop_ranges);
+    d.unlit_meshes = std::move(unlit_meshes);
+    d.lit_meshes = std::move(lit_meshes);
+    d.shadows = shadows, d.skids = skids, d.halos = halo_range, d.smoke = smoke, d.sparks = sparks;
+    d.light_walls = light_walls, d.trails = trails;
+    d.solid = std::move(solid);
+    d.ghosts = std::move(ghosts);
+    d.view_proj = g.view_proj;
+    d.plain_view_proj = mat_mul(plain_proj, view_m);
+    d.proj = proj;
+    d.near = NEAR_PLANE, d.far = far, d.focal = focal;
+    d.eye = camera.eye;
+    d.forward = axes.forward;
+    d.jitter = jitter;
+    draw_remaster(encoder, target, *rect, *plan, view, frame, d, g);
+    draw_overlay(frame, encoder, target, width, height);
+    return;
+  }
 
   // ---- the history (main full-window view with motion blur only) ----
   // The history is a copy of the target: it needs a target of the window's
@@ -397,6 +460,11 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     history->filled = true;
   }
 
+  draw_overlay(frame, encoder, target, width, height);
+}
+
+void Gpu::draw_overlay(const Frame& frame, gpu::CommandEncoder& encoder,
+                       const gpu::TextureView& target, uint32_t width, uint32_t height) {
   if (frame.overlay && has_atlas()) {
     const ui::Batch& b = *frame.overlay;
     upload_ui_verts(encoder, target, width, height, b.canvas, b.vertices, std::nullopt,

@@ -72,14 +72,47 @@ std::optional<ViewRect> view_rect(const std::optional<Viewport>& viewport, uint3
 Vec4 sky_band(const Camera& camera, float focal, float width, float height, uint32_t image_width,
               uint32_t image_height, float horizon, bool mirrored);
 
+// The remaster look's targets of one view size, render size, sample count
+// and scene format; the main full-window view keeps its own (it alone has
+// history). Made on first use of each.
+struct RemasterKey {
+  uint32_t width = 0, height = 0, render_width = 0, render_height = 0, samples = 1;
+  bool hdr = true;
+  bool main = false;
+
+  auto operator<=>(const RemasterKey&) const = default;
+};
+
+struct RemasterTargets {
+  gpu::Texture scene_ms, depth;  // render size, the sample count (scene_ms only above 1)
+  gpu::Texture scene;            // render size, resolved
+  gpu::Texture scene_copy;       // render size: what the water sees through its surface
+  gpu::Texture down;             // output size: the SSAA downsample
+  gpu::Texture ao_a, ao_b;       // half render size
+  std::vector<gpu::Texture> bloom;
+  gpu::Texture ldr_a, ldr_b;      // output size, the target format
+  gpu::Texture frost_a, frost_b;  // half output size, HDR
+  gpu::Texture smaa_edges, smaa_weights;
+  std::array<gpu::Texture, 2> taa{};  // output size: the history and this frame's
+  gpu::Texture taa_out;               // output size: the sharpened resolve
+  uint32_t taa_current = 0;           // index of the last frame's resolve
+  bool taa_valid = false;
+  gpu::Texture velocity, velocity_depth, motion, blurred;  // render size
+  gpu::Texture dof_coc, dof_out;                           // output size
+};
+
 struct FrameState {
   std::map<TargetKey, CachedTarget> targets;
-  gpu::Buffer vertices;  // "frame vertices", FRAME_VERTICES
+  std::map<RemasterKey, RemasterTargets> remaster;
+  uint32_t post_counter = 0;   // frames through the post pass
+  uint32_t jitter_index = 0;   // the next TAA jitter
+  bool ssaa_reported = false;  // the lowered SSAA stop was reported
+  gpu::Buffer vertices;        // "frame vertices", FRAME_VERTICES
   std::vector<Vertex> staging;
 
   // Cached target of that key, made on first use.
   CachedTarget& target(const gpu::Device& device, const TargetKey& key);
-  // Drops what belongs to the installed scene (the history).
+  // Drops what belongs to the installed scene (the histories).
   void forget_scene();
 };
 

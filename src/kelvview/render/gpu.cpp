@@ -102,6 +102,12 @@ std::unique_ptr<Gpu> Gpu::create(const gpu::Adapter& adapter, const gpu::Device&
   bool adapter_features =
       gpu::has(d.features(), gpu::Feature::TextureAdapterSpecificFormatFeatures);
   g->sample_counts = supported_sample_counts(adapter, format, adapter_features);
+  // Software rasterisers multisample the remaster scene at a crawl (llvmpipe:
+  // about 75 s for a 160 x 100 race frame at 4 samples against 0.1 s at
+  // one), so their remaster views draw one sample; SSAA and the post AA
+  // still apply.
+  const std::string renderer = adapter.info().device;
+  if (renderer.starts_with("llvmpipe") || renderer.starts_with("softpipe")) g->msaa_cap = 1;
 
   // 2. The scene module.
   Layouts& L = g->layouts;

@@ -34,9 +34,11 @@
 #include "kelvview/render/motion_sets.hpp"
 #include "kelvview/render/pipelines.hpp"
 #include "kelvview/render/post_sets.hpp"
+#include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/shadows.hpp"
 #include "kelvview/render/trail.hpp"
 #include "kelvview/render/vertex.hpp"
+#include "kelvview/render/view_draws.hpp"
 #include "kelvview/render/water.hpp"
 #include "kelvview/ui/canvas.hpp"
 
@@ -134,7 +136,8 @@ struct SceneViews {
 // The velocity history of the frame renderer: the previous frame's camera and
 // the previous transforms of the drawn objects.
 struct VelocityHistory {
-  Mat4 camera = IDENTITY;
+  Mat4 camera = IDENTITY;  // world to clip, without the TAA jitter
+  std::optional<std::array<float, 3>> eye{}, forward{};
   std::map<uint64_t, Mat4> objects{};
   std::vector<Mat4> list{};
 };
@@ -258,6 +261,9 @@ class Gpu {
   gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
   uint32_t max_texture_2d = 0;
   std::vector<uint32_t> sample_counts;
+  // The largest sample count the remaster look's views ask for (1 on
+  // software rasterisers, see Gpu::create).
+  uint32_t msaa_cap = 16;
   Layouts layouts;
   gpu::BindGroupLayout globals_layout, shadow_map_layout, shadow_caster_layout, motion_blur_layout;
   PipelineSet classic;
@@ -412,6 +418,12 @@ class Gpu {
   double dissolve_progress = 0;                     // its t, 0..1
 
   // ---- the velocity history ----
+  // The main view's velocity, motion target, velocity blur and late sparks
+  // (velocity_pass.cpp); `scene` becomes the blurred scene when the blur
+  // runs, `motion` the motion target.
+  void velocity_pass(gpu::CommandEncoder& encoder, RemasterTargets& targets,
+                     const RemasterPlan& plan, const ViewDraws& draws, const RemasterView& view,
+                     gpu::Texture& scene, std::optional<gpu::TextureView>& motion);
   Guarded<std::optional<VelocityHistory>> velocity{"velocity history"};
   std::optional<VelocityHistory> save_view_state();
   void restore_view_state(std::optional<VelocityHistory> saved);
@@ -448,6 +460,16 @@ class Gpu {
                   const gpu::TextureView& depth, uint32_t width, uint32_t height,
                   const Camera& camera, const RemasterView& view, const Frame& frame);
   FrameState frames{};
+  // When set, the remaster passes are timed one by one (each submitted and
+  // waited for) and their milliseconds appended here; for the benchmark.
+  std::optional<std::vector<std::pair<std::string, double>>> pass_times{};
+  // The view's 2D layer (the mirror's frame) over the target.
+  void draw_overlay(const Frame& frame, gpu::CommandEncoder& encoder,
+                    const gpu::TextureView& target, uint32_t width, uint32_t height);
+  // The remaster look's passes of one view (draw_remaster.cpp).
+  void draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                     const ViewRect& rect, const RemasterPlan& plan, const RemasterView& view,
+                     const Frame& frame, const ViewDraws& draws, const Globals& globals);
 
   // ---- the installed scene ----
   const SceneGpu* scene() const { return scene_.get(); }

@@ -1,0 +1,100 @@
+#pragma once
+// The remaster look's view plan and uniform fills: which passes a view runs
+// (sample count, SSAA scale, HDR, SSAO, bloom, the post AA, TAA and the
+// velocity blur), the flag word, the fog, lamp, spot, cloud and local-light
+// rows of Globals, the car shadow map's fit, and the uniforms of the HDR
+// chain. Pure functions of their inputs (no GPU), shared by the frame
+// renderer (draw_remaster.cpp) and its tests.
+//
+// Ownership: values only. Units: metres, pixels, seconds.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "kelvview/render/camera.hpp"
+#include "kelvview/render/frame.hpp"
+#include "kelvview/render/globals.hpp"
+#include "kelvview/render/remaster_view.hpp"
+#include "kelvview/render/shadows.hpp"
+
+namespace kelvview::scene {
+struct Scene;
+struct Cloud;
+}  // namespace kelvview::scene
+
+namespace kelvview::render {
+
+/// Levels of the bloom chain at most.
+inline constexpr uint32_t BLOOM_LEVELS = 6;
+/// Draws of the velocity pass at most (the velocity shader's MAX_CARS).
+inline constexpr size_t VEL_MAX = 128;
+/// Half size of the square the car shadow map covers, metres.
+inline constexpr float CAR_SHADOW_REACH = 28.0f;
+/// How far ahead of the eye the car shadow map is centred, metres.
+inline constexpr float CAR_SHADOW_AHEAD = 18.0f;
+/// Cosines of the street lamps' inner and outer cone half angles (40 and 70 degrees).
+inline constexpr float LAMP_CONE_INNER = 0.766f, LAMP_CONE_OUTER = 0.342f;
+/// How strongly a lamp's shadow darkens the baked world.
+inline constexpr float LAMP_WORLD_SHADOW = 0.5f;
+
+// The remaster passes of one view.
+struct RemasterPlan {
+  uint32_t width = 0, height = 0;                // output (the view's rectangle)
+  uint32_t render_width = 0, render_height = 0;  // the scene's size (SSAA: larger)
+  uint32_t samples = 1;                          // MSAA count of the main pass
+  float ssaa = 1;                                // render scale per axis
+  uint32_t ssaa_stop = 0;                        // the SSAA stop actually used
+  bool ssaa_lowered = false;                     // the stop was lowered to fit the device
+  bool hdr = true;
+  bool ssao = false, bloom = false, taa = false, fxaa = false, smaa = false;
+  bool velocity = false;  // the velocity blur (main view only)
+  bool dof = false;
+  bool frost = false;
+
+  bool operator==(const RemasterPlan&) const = default;
+};
+
+// The largest supported count up to `wanted` (at least 1).
+uint32_t supported_samples(uint32_t wanted, std::span<const uint32_t> supported);
+// The SSAA scale per axis of a stop 0..3: the square root of 2, 4, 8 or 16.
+float ssaa_scale(uint32_t stop);
+
+// The plan of a view of `rect` size. History passes (TAA, velocity blur)
+// run only in the main full-window view; DOF only with a focus. SSAA lowers
+// its stop until the render size fits `max_2d`.
+RemasterPlan plan_remaster(const RemasterView& view, uint32_t width, uint32_t height,
+                           std::span<const uint32_t> sample_counts, uint32_t max_2d, bool main_view,
+                           bool has_focus, bool has_frost);
+
+// The flag word of a view (Globals.env.w bits, see globals.hpp).
+uint32_t view_flags(const RemasterView& view, bool hdr, bool texture_pack);
+
+// Rows of one cloud with the density scale k (1 at fog strength 100 %).
+std::array<Vec4, 4> cloud_rows(const scene::Cloud& cloud, float k);
+
+// The remaster rows of a view's Globals: flag word, fog (fog2..fog5), sky
+// terms, street lamps and car spots nearest `eye` first, clouds within
+// `reach` nearest first, the grass cars. Fields outside these are kept.
+void fill_remaster_globals(Globals& g, const scene::Scene* scene, const RemasterView& view,
+                           const Frame& frame, const std::array<float, 3>& eye, float reach,
+                           bool hdr);
+
+// Globals.local of a view: (x, bounce gain, sky occlusion strength, 0), x the
+// volume's strength when the remaster look and the local light are on and a
+// real volume is bound, else 0.
+Vec4 local_row(const RemasterView& view, bool bound, float strength);
+
+// The orthographic sun view of the car shadow map over a square of half side
+// r centred at `centre`, depth 0..1 over 2r + 16 metres along the sun.
+ShadowU shadow_fit(const std::array<float, 3>& centre, float r, const std::array<float, 3>& sun);
+
+// The inverse of a column-major matrix (identity when it has none).
+Mat4 mat_inverse(const Mat4& m);
+
+// A view-projection with the TAA jitter (pixels from the centre) on a
+// width x height render.
+Mat4 jittered(const Mat4& proj, std::array<float, 2> jitter, float width, float height);
+
+}  // namespace kelvview::render

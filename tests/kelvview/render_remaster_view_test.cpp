@@ -1,0 +1,371 @@
+// The remaster look through Gpu::draw_frame: the view plan and the uniform
+// fills against their rules, then small hand-made scenes drawn at 64 x 64
+// on llvmpipe: the car shadow darkens the ground under a box, the scene
+// frost blurs inside its card only, and a table of option sets draws two
+// frames each without a device error or a non-finite scene texel.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kelvview/render/camera.hpp"
+#include "kelvview/render/frame.hpp"
+#include "kelvview/render/remaster_frame.hpp"
+#include "kelvview/render/scene_gpu.hpp"
+#include "kelvview/scene/scene.hpp"
+#include "render_fixture.hpp"
+
+namespace kelvview::render {
+namespace {
+
+using render_test::gpu;
+using render_test::px;
+using render_test::Px;
+
+constexpr uint32_t N = 64;
+
+// ---- the plan and the uniforms ----
+
+TEST(RemasterView, CloudRowsFollowTheirWorkedCases) {
+  struct Case {
+    float yaw;
+    std::array<float, 3> size;
+    Vec4 row1, row3;
+  };
+  const Case cases[] = {{0, {2, 4, 8}, {0.5f, 0, 0, 0}, {0, 0, -0.125f, 0}},
+                        {90, {2, 4, 8}, {0, 0, 0.5f, 0}, {0.125f, 0, 0, 0}},
+                        {30, {2, 4, 8}, {0.433f, 0, 0.25f, 0}, {0.0625f, 0, -0.1083f, 0}}};
+  for (const Case& c : cases) {
+    scene::Cloud cloud{{1, 2, 3}, c.size, c.yaw, 40};
+    const auto rows = cloud_rows(cloud, 1.5f);
+    EXPECT_EQ(rows[0], (Vec4{1, 2, -3, 0.6f})) << c.yaw;
+    EXPECT_EQ(rows[2], (Vec4{0, 0.25f, 0, 0}));
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(rows[1][i], c.row1[i], 1e-3) << c.yaw;
+      EXPECT_NEAR(rows[3][i], c.row3[i], 1e-3) << c.yaw;
+    }
+  }
+}
+
+TEST(RemasterView, PlanTakesTheSupportedStopsAndKeepsHistoryToTheMainView) {
+  const std::vector<uint32_t> counts = {1, 4};
+  RemasterView v;
+  v.graphics_mode = GraphicsMode::Remaster;
+  // MSAA 8x (the default strength) on an adapter that stops at 4.
+  RemasterPlan p = plan_remaster(v, 200, 100, counts, 8192, true, false, false);
+  EXPECT_EQ(p.samples, 4u);
+  EXPECT_EQ(p.render_width, 200u);
+  v.render_aa_strength = 12;  // 2x: not offered, one sample
+  EXPECT_EQ(plan_remaster(v, 200, 100, counts, 8192, true, false, false).samples, 1u);
+  // SSAA 16x: a scale of 4 per axis, lowered until it fits the device.
+  v.render_aa = RenderAaKind::Ssaa;
+  v.render_aa_strength = 87;
+  p = plan_remaster(v, 200, 100, counts, 8192, true, false, false);
+  EXPECT_EQ(p.render_width, 800u);
+  EXPECT_FALSE(p.ssaa_lowered);
+  p = plan_remaster(v, 200, 100, counts, 500, true, false, false);
+  EXPECT_TRUE(p.ssaa_lowered);
+  EXPECT_EQ(p.ssaa_stop, 1u);  // 4x: a scale of 2
+  EXPECT_EQ(p.render_width, 400u);
+  EXPECT_EQ(p.samples, 1u);
+  p = plan_remaster(v, 200, 100, counts, 150, true, false, false);  // not even 2x fits
+  EXPECT_EQ(p.render_width, 200u);
+  EXPECT_FLOAT_EQ(p.ssaa, 1);
+  // TAA and the velocity blur only in the main full-window view.
+  v.post_aa = PostAaKind::Taa;
+  v.motion_blur = true;
+  EXPECT_TRUE(plan_remaster(v, 64, 64, counts, 8192, true, false, false).taa);
+  EXPECT_TRUE(plan_remaster(v, 64, 64, counts, 8192, true, false, false).velocity);
+  EXPECT_FALSE(plan_remaster(v, 64, 64, counts, 8192, false, false, false).taa);
+  EXPECT_FALSE(plan_remaster(v, 64, 64, counts, 8192, false, false, false).velocity);
+  // Bloom needs the HDR scene.
+  v.hdr = false;
+  EXPECT_FALSE(plan_remaster(v, 64, 64, counts, 8192, true, false, false).bloom);
+}
+
+TEST(RemasterView, FlagsAndTheLocalRow) {
+  RemasterView v;
+  v.graphics_mode = GraphicsMode::Remaster;
+  const uint32_t f = view_flags(v, true, false);
+  for (uint32_t bit : {flag::PIXEL_LIGHT, flag::PIXEL_FOG, flag::CLEAR_COAT, flag::LINEAR,
+                       flag::SMOOTH_HALOS, flag::HALO_BLOOM, flag::SHADOW, flag::REMASTER_FOG})
+    EXPECT_TRUE(f & bit) << bit;
+  EXPECT_FALSE(f & (flag::VOLFOG | flag::TEXTURE_PACK | flag::TRON | flag::SPOT));
+  EXPECT_FALSE(view_flags(v, false, false) & (flag::LINEAR | flag::HALO_BLOOM));
+  v.real_shadows = false;
+  EXPECT_FALSE(view_flags(v, true, false) & flag::SHADOW);
+
+  v.bounce_gain = 0.7f, v.occlusion_strength = 0.4f;
+  EXPECT_EQ(local_row(v, true, 0.25f), (Vec4{0.25f, 0.7f, 0.4f, 0}));
+  EXPECT_EQ(local_row(v, false, 0.25f), (Vec4{0, 0.7f, 0.4f, 0}));
+  v.local_light = false;
+  EXPECT_EQ(local_row(v, true, 1), (Vec4{0, 0.7f, 0.4f, 0}));
+  v.local_light = true;
+  v.graphics_mode = GraphicsMode::Classic;
+  EXPECT_EQ(local_row(v, true, 1)[0], 0);
+}
+
+TEST(RemasterView, ListsAreFilledNearestFirstAndCutAtTheirRoom) {
+  scene::Scene s;
+  for (int i = 0; i < 20; ++i)
+    s.lamp_lights.push_back({{float(20 - i), 0, 0}, 10, {1, 1, 1}});
+  for (int i = 0; i < 20; ++i)  // the first ten beyond the reach
+    s.clouds.push_back({{float(i < 10 ? 500 + i : i), 0, 0}, {1, 1, 1}, 0, 50});
+  Frame f;
+  for (int i = 0; i < 40; ++i) f.car_lamps.push_back({{0, 0, float(40 - i)}, 5, {1, 0, 0}, 1});
+  RemasterView v;
+  v.graphics_mode = GraphicsMode::Remaster;
+  v.fog_strength = 200;
+  Globals g;
+  fill_remaster_globals(g, &s, v, f, {0, 0, 0}, 100, true);
+  EXPECT_EQ(g.lamp_n[0], float(MAX_LAMPS));
+  EXPECT_EQ(g.lamps[0][0], 1);  // the nearest lamp first
+  EXPECT_EQ(g.lamps[2][0], 2);
+  EXPECT_EQ(g.spot_n[0], float(MAX_SPOTS));
+  EXPECT_EQ(g.spots[0][2], 1);
+  EXPECT_EQ(g.spots[1][3], 1);  // kind: tail light
+  EXPECT_EQ(g.spots[3][3], -1);  // no lamp shadow layer
+  EXPECT_EQ(g.cloud_n[0], 10);   // only those within reach
+  EXPECT_EQ(g.clouds[0][0], 10);
+  EXPECT_FLOAT_EQ(g.clouds[0][3], 0.5f * 2);  // density 50 % at fog strength 200 %
+  // Classic fog style: no clouds and no distance ramp.
+  v.fog_style = FogStyle::Classic;
+  fill_remaster_globals(g, &s, v, f, {0, 0, 0}, 100, true);
+  EXPECT_EQ(g.cloud_n[0], 0);
+  EXPECT_EQ(g.fog5[2], 0);
+}
+
+TEST(RemasterView, ShadowFitMapsTheSquareAndTheDepthRange) {
+  const std::array<float, 3> c = {10, 0, -5};
+  const float r = 20;
+  const ShadowU u = shadow_fit(c, r, {0, 2, 0});
+  auto apply = [&](std::array<float, 3> p) {
+    std::array<float, 3> o{};
+    for (size_t i = 0; i < 3; ++i)
+      o[i] = u.vp[i] * p[0] + u.vp[4 + i] * p[1] + u.vp[8 + i] * p[2] + u.vp[12 + i];
+    return o;
+  };
+  const auto centre = apply(c);
+  EXPECT_NEAR(centre[0], 0, 1e-5);
+  EXPECT_NEAR(centre[1], 0, 1e-5);
+  EXPECT_NEAR(centre[2], 0.5, 1e-5);
+  EXPECT_NEAR(apply({c[0], c[1] + r + 8, c[2]})[2], 0, 1e-5);  // the top of the range
+  const auto corner = apply({c[0] + r, 0, c[2] + r});
+  EXPECT_NEAR(std::abs(corner[0]), 1, 1e-5);
+  EXPECT_NEAR(std::abs(corner[1]), 1, 1e-5);
+  EXPECT_FLOAT_EQ(u.p[0], 2 * r + 16);
+  EXPECT_FLOAT_EQ(u.p[1], 1.0f / SHADOW_SIZE);
+}
+
+TEST(RemasterView, JitterShiftsTheProjectionByPixels) {
+  const Mat4 proj = projection_matrix(50, 100, 80, 0.2f, 100, false);
+  const Mat4 j = jittered(proj, {0.5f, -0.25f}, 100, 80);
+  const std::array<float, 4> p = {1, 2, -10, 1};
+  auto clip = [&](const Mat4& m) {
+    std::array<float, 4> o{};
+    for (size_t i = 0; i < 4; ++i)
+      o[i] = m[i] * p[0] + m[4 + i] * p[1] + m[8 + i] * p[2] + m[12 + i] * p[3];
+    return o;
+  };
+  const auto a = clip(proj), b = clip(j);
+  // Half a pixel right and a quarter pixel up (y runs down the picture).
+  EXPECT_NEAR((b[0] / b[3] - a[0] / a[3]) * 50, 0.5f, 1e-4);
+  EXPECT_NEAR((b[1] / b[3] - a[1] / a[3]) * -40, -0.25f, 1e-4);
+  EXPECT_NEAR(mat_mul(proj, mat_inverse(proj))[5], 1, 1e-5);
+}
+
+// ---- frames on the GPU ----
+
+Vertex vtx(float x, float y, float z, std::array<float, 4> c, std::array<float, 3> n = {0, 1, 0}) {
+  Vertex v;
+  v.pos = {x, y, z};
+  v.color = c;
+  v.layer = -1;
+  v.normal = n;
+  return v;
+}
+
+// A square facing up at height y, counter-clockwise from above.
+std::vector<Vertex> up_square(float x0, float z0, float x1, float z1, float y,
+                              std::array<float, 4> c) {
+  auto v = [&](float x, float z) { return vtx(x, y, z, c); };
+  return {v(x0, z1), v(x1, z1), v(x1, z0), v(x0, z1), v(x1, z0), v(x0, z0)};
+}
+
+// A grey ground with a second patch of red, a white sky, the sun overhead,
+// and one car: a flat box roof 2 m above the ground.
+scene::Scene ground_scene() {
+  scene::Scene s;
+  s.textures.assign(1, std::vector<uint8_t>(256 * 256 * 4, 255));
+  s.world = up_square(-20, -20, 20, 20, 0, {0.6f, 0.6f, 0.6f, 1});
+  const auto red = up_square(4, -2, 8, 2, 0.01f, {0.9f, 0.1f, 0.1f, 1});
+  s.world.insert(s.world.end(), red.begin(), red.end());
+  s.light_dir = {0, 1, 0};
+  s.light_colour = {1, 1, 1};
+  s.object_ambient = {0.3f, 0.3f, 0.3f};
+  s.sky_top = s.sky_bottom = {1, 1, 1};
+  s.view_distance = 200;
+  for (size_t k = 0; k < scene::CAR_MESHES; ++k)
+    s.car_meshes.push_back(k == 0 ? up_square(-2, -2, 2, 2, 2, {0.2f, 0.2f, 0.8f, 1})
+                                  : scene::Mesh{});
+  return s;
+}
+
+struct Shot {
+  RemasterView view{};
+  Frame frame{};
+  Camera camera{};
+};
+
+// Straight down from 12 m over the origin.
+Camera overhead() {
+  Camera c;
+  c.eye = {0, 12, 0};
+  c.pitch = -std::numbers::pi_v<float> / 2 + 0.001f;
+  return c;
+}
+
+struct Picture {
+  std::vector<uint8_t> pixels;
+  Px at(uint32_t x, uint32_t y) const { return px(pixels, N, x, y); }
+};
+
+Picture draw(const Shot& s, uint32_t frames = 1) {
+  Gpu& g = gpu();
+  gpu::Texture tex = render_test::target(N, N);
+  auto depth = g.depth_target(N, N);
+  for (uint32_t i = 0; i < frames; ++i) {
+    auto enc = g.device.create_command_encoder();
+    g.draw_frame(enc, tex.create_view(), depth, N, N, s.camera, s.view, s.frame);
+    render_test::submit(enc);
+  }
+  return {render_test::read_rgba8(tex)};
+}
+
+int luma(Px p) {
+  return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+}
+
+Shot ground_shot(const scene::Scene& sc, bool car) {
+  Shot s;
+  s.view.graphics_mode = GraphicsMode::Remaster;
+  s.view.fog = false;
+  s.view.ssao = 0;
+  s.view.bloom = 0;
+  s.frame.scene = &sc;
+  s.camera = overhead();
+  if (car) s.frame.cars.push_back({.model = 0, .matrix = IDENTITY});
+  return s;
+}
+
+TEST(RemasterView, TheCarShadowDarkensTheGroundUnderTheBox) {
+  const scene::Scene sc = ground_scene();
+  gpu().install_scene(sc);
+  // The box covers x in [-2, 2]; seen from 12 m straight down, the ground
+  // beside it (x = 3) is lit. Without the car the ground under it is lit too.
+  Shot s = ground_shot(sc, true);
+  s.camera.eye = {2.5f, 12, 0};  // the box's right edge in the picture's left half
+  const Picture with = draw(s);
+  Shot none = s;
+  none.frame.cars.clear();
+  const Picture without = draw(none);
+  // A ground pixel just right of the box's edge is not shadowed (the sun is
+  // overhead); the ground at the box's own place is hidden by the roof, so
+  // look at the red patch's pixel inside the shadow in a tilted sun.
+  EXPECT_NEAR(luma(with.at(N - 4, N / 2)), luma(without.at(N - 4, N / 2)), 6);
+
+  scene::Scene tilted = sc;
+  tilted.light_dir = {std::sqrt(0.5f), std::sqrt(0.5f), 0};  // from +x, 45 degrees up
+  gpu().install_scene(tilted);
+  Shot t = ground_shot(tilted, true);
+  t.camera.eye = {-2, 12, 0};
+  const Picture lit_side = draw(t);
+  // The roof at y 2 throws its shadow 2 m towards -x: ground x in [-4, -2].
+  Shot t0 = t;
+  t0.frame.cars.clear();
+  const Picture bare = draw(t0);
+  // Pixel of x = -3 (left of the eye by 1 m): focal at 64 px and 90 degrees is 32 px per 12 m.
+  const uint32_t x = uint32_t(N / 2 - 32.0f / 12.0f * 1.0f);
+  EXPECT_LT(luma(lit_side.at(x, N / 2)), luma(bare.at(x, N / 2)) * 0.85) << "shadowed";
+  // Far right of the shadow (x = +4.5, beyond the box) stays as lit.
+  const uint32_t far_x = uint32_t(N / 2 + 32.0f / 12.0f * 6.5f);
+  EXPECT_NEAR(luma(lit_side.at(far_x, N / 2)), luma(bare.at(far_x, N / 2)), 6);
+}
+
+TEST(RemasterView, FrostBlursInsideItsCardOnly) {
+  const scene::Scene sc = ground_scene();
+  gpu().install_scene(sc);
+  Shot s = ground_shot(sc, false);
+  s.camera.eye = {6, 12, 0};  // the red patch's edges in the middle of the picture
+  const Picture sharp = draw(s);
+  Shot f = s;
+  // A card over the left half of the picture (window pixels).
+  f.frame.frost.cards.push_back({16, 32, 16, 32});
+  f.frame.frost.radius = 2;
+  f.frame.frost.blur = 6;
+  const Picture frosted = draw(f);
+  int inside = 0, outside = 0;
+  for (uint32_t y = 4; y < N - 4; ++y)
+    for (uint32_t x = 2; x < N - 2; ++x) {
+      const int d = std::abs(luma(frosted.at(x, y)) - luma(sharp.at(x, y)));
+      if (x < 30) inside = std::max(inside, d);
+      if (x > 34) outside = std::max(outside, d);
+    }
+  EXPECT_GT(inside, 20) << "the red patch's edge is blurred inside the card";
+  EXPECT_LE(outside, 1) << "nothing changes outside it";
+}
+
+TEST(RemasterView, OptionSetsDrawWithoutErrorsOrNonFiniteTexels) {
+  const scene::Scene sc = ground_scene();
+  gpu().install_scene(sc);
+  Gpu& g = gpu();
+  const uint32_t cap = g.msaa_cap;
+  g.msaa_cap = 16;  // the tiny scene is cheap enough to multisample on llvmpipe
+  struct Case {
+    const char* name;
+    void (*set)(Shot&);
+  };
+  const Case cases[] = {
+      {"defaults", [](Shot&) {}},
+      {"msaa 4x", [](Shot& s) { s.view.render_aa_strength = 37; }},
+      {"ssaa 4x", [](Shot& s) { s.view.render_aa = RenderAaKind::Ssaa, s.view.render_aa_strength = 37; }},
+      {"taa", [](Shot& s) { s.view.post_aa = PostAaKind::Taa; }},
+      {"smaa", [](Shot& s) { s.view.post_aa = PostAaKind::Smaa; }},
+      {"fxaa", [](Shot& s) { s.view.post_aa = PostAaKind::Fxaa; }},
+      {"ssao and bloom off", [](Shot& s) { s.view.ssao = 0, s.view.bloom = 0; }},
+      {"dof", [](Shot& s) { s.frame.focus = 8.0f; }},
+      {"velocity blur and taa",
+       [](Shot& s) { s.view.motion_blur = true, s.view.post_aa = PostAaKind::Taa; }},
+      {"hdr off", [](Shot& s) { s.view.hdr = false, s.view.render_aa = RenderAaKind::Off; }},
+      {"mirror viewport", [](Shot& s) {
+         s.frame.viewport = Viewport{8, 4, 40, 20};
+         s.frame.mirrored = true;
+       }}};
+  for (const Case& c : cases) {
+    Shot s;
+    s.view.graphics_mode = GraphicsMode::Remaster;
+    s.frame.scene = &sc;
+    s.camera.eye = {0, 3, 12};
+    s.camera.pitch = -0.2f;
+    s.frame.cars.push_back({.model = 0, .matrix = IDENTITY});
+    c.set(s);
+    g.frames.remaster.clear();
+    const Picture p = draw(s, 2);  // the second frame has history
+    ASSERT_TRUE(render_test::env().errors.empty()) << c.name;
+    // The scene textures hold finite values only.
+    for (auto& [key, t] : g.frames.remaster) {
+      if (!key.hdr) continue;
+      for (float v : render_test::read_halves(t.scene, 4)) ASSERT_TRUE(std::isfinite(v)) << c.name;
+    }
+    // Something lit was drawn: the picture is neither black nor one colour.
+    int lo = 255, hi = 0;
+    for (uint32_t y = 0; y < N; ++y)
+      for (uint32_t x = 0; x < N; ++x) lo = std::min(lo, luma(p.at(x, y))), hi = std::max(hi, luma(p.at(x, y)));
+    EXPECT_GT(hi, 40) << c.name;
+    EXPECT_GT(hi - lo, 10) << c.name;
+  }
+  g.msaa_cap = cap;
+}
+
+}  // namespace
+}  // namespace kelvview::render
