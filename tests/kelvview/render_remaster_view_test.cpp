@@ -107,8 +107,7 @@ TEST(RemasterView, FlagsAndTheLocalRow) {
 
 TEST(RemasterView, ListsAreFilledNearestFirstAndCutAtTheirRoom) {
   scene::Scene s;
-  for (int i = 0; i < 20; ++i)
-    s.lamp_lights.push_back({{float(20 - i), 0, 0}, 10, {1, 1, 1}});
+  for (int i = 0; i < 20; ++i) s.lamp_lights.push_back({{float(20 - i), 0, 0}, 10, {1, 1, 1}});
   for (int i = 0; i < 20; ++i)  // the first ten beyond the reach
     s.clouds.push_back({{float(i < 10 ? 500 + i : i), 0, 0}, {1, 1, 1}, 0, 50});
   Frame f;
@@ -123,7 +122,7 @@ TEST(RemasterView, ListsAreFilledNearestFirstAndCutAtTheirRoom) {
   EXPECT_EQ(g.lamps[2][0], 2);
   EXPECT_EQ(g.spot_n[0], float(MAX_SPOTS));
   EXPECT_EQ(g.spots[0][2], 1);
-  EXPECT_EQ(g.spots[1][3], 1);  // kind: tail light
+  EXPECT_EQ(g.spots[1][3], 1);   // kind: tail light
   EXPECT_EQ(g.spots[3][3], -1);  // no lamp shadow layer
   EXPECT_EQ(g.cloud_n[0], 10);   // only those within reach
   EXPECT_EQ(g.clouds[0][0], 10);
@@ -328,7 +327,8 @@ TEST(RemasterView, OptionSetsDrawWithoutErrorsOrNonFiniteTexels) {
   const Case cases[] = {
       {"defaults", [](Shot&) {}},
       {"msaa 4x", [](Shot& s) { s.view.render_aa_strength = 37; }},
-      {"ssaa 4x", [](Shot& s) { s.view.render_aa = RenderAaKind::Ssaa, s.view.render_aa_strength = 37; }},
+      {"ssaa 4x",
+       [](Shot& s) { s.view.render_aa = RenderAaKind::Ssaa, s.view.render_aa_strength = 37; }},
       {"taa", [](Shot& s) { s.view.post_aa = PostAaKind::Taa; }},
       {"smaa", [](Shot& s) { s.view.post_aa = PostAaKind::Smaa; }},
       {"fxaa", [](Shot& s) { s.view.post_aa = PostAaKind::Fxaa; }},
@@ -360,7 +360,8 @@ TEST(RemasterView, OptionSetsDrawWithoutErrorsOrNonFiniteTexels) {
     // Something lit was drawn: the picture is neither black nor one colour.
     int lo = 255, hi = 0;
     for (uint32_t y = 0; y < N; ++y)
-      for (uint32_t x = 0; x < N; ++x) lo = std::min(lo, luma(p.at(x, y))), hi = std::max(hi, luma(p.at(x, y)));
+      for (uint32_t x = 0; x < N; ++x)
+        lo = std::min(lo, luma(p.at(x, y))), hi = std::max(hi, luma(p.at(x, y)));
     EXPECT_GT(hi, 40) << c.name;
     EXPECT_GT(hi - lo, 10) << c.name;
   }
