@@ -15,6 +15,7 @@
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui_vector/path.hpp"
@@ -83,42 +84,6 @@ void draw_league_cards(const Game& g, Batch& batch, const MenuLayout& l, float p
   }
 }
 
-void draw_mini_map(Batch& batch, const MenuLayout& l, const front::TrackInfo& t, float T,
-                   bool lit) {
-  if (!t.shape || t.shape->outline.empty()) return;
-  const auto& o = t.shape->outline;
-  std::vector<std::array<float, 3>> pts;
-  pts.reserve(o.size());
-  for (const auto& p : o) pts.push_back({p.x, p.y, p.z});
-  MapView view{t.map_info[0], t.map_info[1], t.map_info[2], t.map_info[3]};
-  const auto unit = project_track_map(pts, view);
-  float x0 = unit[0][0], x1 = x0, y0 = unit[0][1], y1 = y0;
-  for (const Point& p : unit)
-    x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]), y0 = std::min(y0, p[1]),
-    y1 = std::max(y1, p[1]);
-  const float half_diag = std::max(std::hypot(x1 - x0, y1 - y0) / 2, 0.001f);
-  const Point c = l.centred(95, T + 23);
-  view.centre_x = (x0 + x1) / 2;
-  view.centre_y = (y0 + y1) / 2;
-  view.origin_x = c[0];
-  view.origin_y = c[1];
-  view.scale = 22 * l.scale / half_diag;
-  const auto fitted = project_track_map(pts, view);
-  const float s = l.scale, px = l.pixel;
-  Mesh m;
-  m.stroke(fitted, true, std::max(3.2f * s, px), true, with_alpha(G_DARK, 0.7f), px);
-  if (lit) {
-    const auto sectors = split_sectors(t.shape->outline_distances, t.shape->splits, fitted);
-    const Colour cols[3] = {G_S1, G_S2, G_S3};
-    for (size_t k = 0; k < 3; ++k)
-      if (sectors[k].size() >= 2)
-        m.stroke(sectors[k], false, std::max(1.6f * s, px), true, with_alpha(cols[k], 0.85f), px);
-  } else {
-    m.stroke(fitted, true, std::max(1.6f * s, px), true, with_alpha(G_TEXT, 0.55f), px);
-  }
-  batch.mesh(m);
-}
-
 void draw_circuit_cards(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
   const auto order = circuit_order(g.tracks);
   const size_t kind = std::min<size_t>(g.rank_view.kind, 3);
@@ -129,7 +94,7 @@ void draw_circuit_cards(const Game& g, Batch& batch, const MenuLayout& l, float 
     const bool lit = ti == g.rank_view.track;
     const front::RankCard* R = card_at(g, ti);
     draw_slot_card(batch, l, {62, T, 300, 44}, lit, pulse);
-    draw_mini_map(batch, l, t, T, lit);
+    draw_track_thumbnail(batch, l, t, 95, T + 23, lit);
     const Point name_at = l.centred(125, T + 6);
     Text{HudFont::Glass, 18, lit ? G_ORANGE : G_TEXT, spacing_of(16.0f / 18, 18)}.at_top(
         batch, l, upper(t.name), name_at[0], name_at[1]);

@@ -18,6 +18,7 @@
 #include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui_font/ui_font.hpp"
 
@@ -34,41 +35,6 @@ const front::TrackInfo* track_named(const front::Game& game, std::string_view na
   for (const front::TrackInfo& t : game.tracks)
     if (eq_ignore_ascii_case(t.name, name)) return &t;
   return nullptr;
-}
-
-void draw_thumbnail(Batch& batch, const MenuLayout& l, const front::TrackInfo& t, float R,
-                    bool lit) {
-  const auto& o = t.shape->outline;
-  std::vector<std::array<float, 3>> pts;
-  pts.reserve(o.size());
-  for (const auto& p : o) pts.push_back({p.x, p.y, p.z});
-  MapView view{t.map_info[0], t.map_info[1], t.map_info[2], t.map_info[3]};
-  const auto unit = project_track_map(pts, view);
-  float x0 = unit[0][0], x1 = x0, y0 = unit[0][1], y1 = y0;
-  for (const Point& p : unit)
-    x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]), y0 = std::min(y0, p[1]),
-    y1 = std::max(y1, p[1]);
-  const float h = std::max(std::hypot(x1 - x0, y1 - y0) / 2, 0.001f);
-  const Point c = l.centred(95, R + 22);
-  view.centre_x = (x0 + x1) / 2;
-  view.centre_y = (y0 + y1) / 2;
-  view.origin_x = c[0];
-  view.origin_y = c[1];
-  view.scale = 22 * l.scale / h;
-  const auto fitted = project_track_map(pts, view);
-  const float s = l.scale, px = l.pixel;
-  Mesh& m = screen_text::scratch_mesh();
-  m.stroke(fitted, true, std::max(3.2f * s, px), true, with_alpha(G_DARK, 0.7f), px);
-  if (lit) {
-    const auto sectors = split_sectors(t.shape->outline_distances, t.shape->splits, fitted);
-    const Colour cols[3] = {G_S1, G_S2, G_S3};
-    for (size_t k = 0; k < 3; ++k)
-      if (sectors[k].size() >= 2)
-        m.stroke(sectors[k], false, std::max(1.6f * s, px), true, with_alpha(cols[k], 0.85f), px);
-  } else {
-    m.stroke(fitted, true, std::max(1.6f * s, px), true, with_alpha(G_TEXT, 0.55f), px);
-  }
-  batch.mesh(m);
 }
 
 // The row's time text: the player's race time, the quit lap, or the length.
@@ -94,7 +60,7 @@ void draw_row(Batch& batch, const MenuLayout& l, const front::Game& game, size_t
   const float alpha = available ? 1.0f : 0.55f;
   if (const front::TrackInfo* t = track_named(game, d.qde.track);
       t && t->shape && !t->shape->outline.empty())
-    draw_thumbnail(batch, l, *t, R, selected && available);
+    draw_track_thumbnail(batch, l, *t, 95, R + 22, selected && available);
   auto X = [&](float x) { return l.centred(x, 0)[0]; };
   auto Yc = [&](float y) { return l.centred(0, y)[1]; };
   // The tag at the card's right end.

@@ -178,4 +178,40 @@ void draw_track_map(Batch& batch, const MenuLayout& l, const front::TrackInfo& t
   }
 }
 
+void draw_track_thumbnail(Batch& batch, const MenuLayout& l, const front::TrackInfo& t, float x,
+                          float y, bool lit) {
+  if (!t.shape || t.shape->outline.empty()) return;
+  const auto& o = t.shape->outline;
+  std::vector<std::array<float, 3>> pts;
+  pts.reserve(o.size());
+  for (const auto& p : o) pts.push_back({p.x, p.y, p.z});
+  MapView view{t.map_info[0], t.map_info[1], t.map_info[2], t.map_info[3]};
+  const auto unit = project_track_map(pts, view);
+  float x0 = unit[0][0], x1 = x0, y0 = unit[0][1], y1 = y0;
+  for (const Point& p : unit)
+    x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]), y0 = std::min(y0, p[1]),
+    y1 = std::max(y1, p[1]);
+  const float half_diag = std::max(std::hypot(x1 - x0, y1 - y0) / 2, 0.001f);
+  const Point c = l.centred(x, y);
+  view.centre_x = (x0 + x1) / 2;
+  view.centre_y = (y0 + y1) / 2;
+  view.origin_x = c[0];
+  view.origin_y = c[1];
+  view.scale = 22 * l.scale / half_diag;
+  const auto fitted = project_track_map(pts, view);
+  const float s = l.scale, px = l.pixel;
+  Mesh m;
+  m.stroke(fitted, true, std::max(3.2f * s, px), true, with_alpha(G_DARK, 0.7f), px);
+  if (lit) {
+    const auto sectors = split_sectors(t.shape->outline_distances, t.shape->splits, fitted);
+    const Colour cols[3] = {G_S1, G_S2, G_S3};
+    for (size_t k = 0; k < 3; ++k)
+      if (sectors[k].size() >= 2)
+        m.stroke(sectors[k], false, std::max(1.6f * s, px), true, with_alpha(cols[k], 0.85f), px);
+  } else {
+    m.stroke(fitted, true, std::max(1.6f * s, px), true, with_alpha(G_TEXT, 0.55f), px);
+  }
+  batch.mesh(m);
+}
+
 }  // namespace kelvrun::menu_modern

@@ -52,4 +52,10 @@ std::vector<size_t> dot_order(std::span<const MapDot> dots);
 // projected apex (k counted from 0).
 Point turn_label_point(const front::TrackInfo& track, const MapView& view, size_t k, float scale);
 
+// A track's outline fitted by its half-diagonal into a disc of 22 design px
+// round design (x, y) (centred anchoring): a dark under-stroke, then the
+// three sector colours when lit, else a pale line; nothing without an outline.
+void draw_track_thumbnail(Batch& batch, const MenuLayout& l, const front::TrackInfo& t, float x,
+                          float y, bool lit);
+
 }  // namespace kelvrun::menu_modern
