@@ -408,7 +408,7 @@ TEST(LapAnalysis, SelectPutsTheDemoAgainstAnotherLap) {
     std::string b_driver;
     bool same_lap;
   };
-  for (const Case c : {Case{false, "Bob", false}, Case{true, "Ann", true}}) {
+  for (const Case& c : {Case{false, "Bob", false}, Case{true, "Ann", true}}) {
     Game g = circle_game();
     qde::Qde demo = circle_demo(c.solo, c.solo ? 1 : 2, c.solo ? 30000 : 60000);
     const fs::path path = dir.path() / (c.solo ? "solo.QDE" : "two.QDE");

@@ -48,7 +48,9 @@ TEST_F(RaceEggs, ViewedCarOnTheSpotSetsTheEggKind) {
     }
     EXPECT_EQ(s.egg_kind, c.kind);
     EXPECT_EQ(g.club_seen, c.club_seen);
-    if (c.kind == 2) EXPECT_TRUE(s.eggs.scroll_on);
+    if (c.kind == 2) {
+      EXPECT_TRUE(s.eggs.scroll_on);
+    }
   }
 }
 

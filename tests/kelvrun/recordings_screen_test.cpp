@@ -95,8 +95,8 @@ TEST(RecordingsScreen, OnlyThePlayersOwnRecordingsAreDeleted) {
     fs::path path;
     bool deleted, file_stays;
   };
-  for (const Case c : {Case{false, mine, true, true}, Case{true, shipped, false, true},
-                       Case{true, given, false, true}, Case{true, mine, true, false}}) {
+  for (const Case& c : {Case{false, mine, true, true}, Case{true, shipped, false, true},
+                        Case{true, given, false, true}, Case{true, mine, true, false}}) {
     Game g;
     g.keep_data = c.keep_data;
     g.screen = Screen::Replays;

@@ -205,7 +205,9 @@ TEST(SmoothSplit, RefineSeamsCutsOpenJunctions) {
   EXPECT_EQ(seams[0].points.size(), 5u);
   const Edges edges = directed_edges(seams);
   for (const auto& [e, count] : edges)
-    if (e.first.x == 200 && e.second.x == 200) EXPECT_TRUE(edges.contains({e.second, e.first}));
+    if (e.first.x == 200 && e.second.x == 200) {
+      EXPECT_TRUE(edges.contains({e.second, e.first}));
+    }
 }
 
 TEST(SmoothSplit, EdgeSpacings) {

@@ -120,9 +120,15 @@ TEST(SmoothZone, FairingKeepsPinsLevelsAndSymmetry) {
     // The outline stays on its lines (up to the f32 blend that resampled
     // it): ends at z = 0 and 0.4, feet at |x| = 0.4, y = 0.2.
     const GridKey k = grid_key(p);
-    if (k.z == 0) EXPECT_NEAR(p[2], 0.0f, 1e-7f);
-    if (k.z == 400) EXPECT_NEAR(p[2], 0.4f, 1e-7f);
-    if (std::abs(k.x) == 400) EXPECT_NEAR(p[1], 0.2f, 1e-7f);
+    if (k.z == 0) {
+      EXPECT_NEAR(p[2], 0.0f, 1e-7f);
+    }
+    if (k.z == 400) {
+      EXPECT_NEAR(p[2], 0.4f, 1e-7f);
+    }
+    if (std::abs(k.x) == 400) {
+      EXPECT_NEAR(p[1], 0.2f, 1e-7f);
+    }
     // Near the fold the surface rounds: some point leaves the flat facets.
     const float ax = std::fabs(p[0]);
     const float flat_y = ax <= 0.2f ? 0.3f : 0.3f - (ax - 0.2f) * 0.5f;
@@ -164,10 +170,13 @@ TEST(SmoothZone, FairEnergyAndLevelPoints) {
     EXPECT_LE(fair_energy(sys, moved), fair_energy(sys, faces));
     for (size_t f = 0; f < faces.size(); ++f)
       for (size_t c = 0; c < 3; ++c)
-        if (pinned.contains(grid_key(faces[f].points[c])))
+        if (pinned.contains(grid_key(faces[f].points[c]))) {
           EXPECT_EQ(moved[f].points[c], faces[f].points[c]);
+        }
     // Without springs the bulge flattens towards the ring's plane.
-    if (k == 0) EXPECT_LT(moved[1].points[1][1], 0.05f);
+    if (k == 0) {
+      EXPECT_LT(moved[1].points[1][1], 0.05f);
+    }
   }
   // Level points keep their height and move in x and z.
   for (const Vec3& m : mids) level.insert(grid_key(m));
@@ -176,8 +185,9 @@ TEST(SmoothZone, FairEnergyAndLevelPoints) {
   fair_faces(moved, none, pinned, level);
   for (size_t f = 0; f < faces.size(); ++f)
     for (size_t c = 0; c < 3; ++c)
-      if (level.contains(grid_key(faces[f].points[c])))
+      if (level.contains(grid_key(faces[f].points[c]))) {
         EXPECT_EQ(moved[f].points[c][1], faces[f].points[c][1]);
+      }
   // Everything pinned: nothing moves.
   std::unordered_set<GridKey, KeyHash> every;
   for (const CagePoly& f : faces)
@@ -192,7 +202,9 @@ TEST(SmoothZone, LevelEdgesHoldTheirHeight) {
   const ZoneResult z = run_roof(0.025f, 0.1f, {TOP});
   for (const Vec3& p : all_points(z.faces)) {
     const GridKey k = grid_key(p);
-    if (std::abs(k.x) == 200) EXPECT_NEAR(p[1], 0.3f, 1e-7f) << p[0] << " " << p[2];
+    if (std::abs(k.x) == 200) {
+      EXPECT_NEAR(p[1], 0.3f, 1e-7f) << p[0] << " " << p[2];
+    }
   }
 }
 
@@ -250,7 +262,9 @@ TEST(SmoothZone, ApplyZonesSelectsAndStitches) {
   for (size_t i = 2; i < cage.size(); ++i)
     for (const Vec3& p : cage[i].points) zone_points.insert(grid_key(p));
   for (const Vec3& p : cage[0].points)
-    if (grid_key(p).x == -800) EXPECT_TRUE(zone_points.contains(grid_key(p)));
+    if (grid_key(p).x == -800) {
+      EXPECT_TRUE(zone_points.contains(grid_key(p)));
+    }
 
   // A second pass takes nothing: the zone's faces have their angle.
   const auto before = cage;

@@ -107,7 +107,9 @@ TEST(Wheel, PiecesAndEnvs) {
     for (float f : x.normal) ASSERT_TRUE(std::isfinite(f));
     caliper += x.env == CALIPER_ENV;
     metal += x.env == METAL_ENV;
-    if (x.env == CALIPER_ENV) EXPECT_EQ(x.color, (Vec4{210 / 255.0f, 30 / 255.0f, 25 / 255.0f, 1}));
+    if (x.env == CALIPER_ENV) {
+      EXPECT_EQ(x.color, (Vec4{210 / 255.0f, 30 / 255.0f, 25 / 255.0f, 1}));
+    }
   }
   EXPECT_GT(caliper, 0u);
   EXPECT_GT(metal, 0u);
