@@ -137,7 +137,8 @@ void Game::eggs_step(float dt) {
   RaceInPlay& play = *race;
   auto& s = play.session;
   if (s.followed >= s.race.cars.size()) return;
-  const std::string_view track = play.track < tracks.size() ? tracks[play.track].name : "";
+  const std::string_view track =
+      play.track < tracks.size() ? std::string_view(tracks[play.track].name) : std::string_view();
   const float canvas_w = 480.0f * view_aspect;
   s.eggs.tick(track, s.race.cars[s.followed].car.pos, dt, settings.hud_map, tullinge.size(),
               canvas_w);
