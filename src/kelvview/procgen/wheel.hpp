@@ -110,8 +110,8 @@ RimFace rim_face(const RimRecipe& recipe, float rim_radius, float half_width);
 
 // Appends the ring of triangles swept by profile points from..=to (from <
 // to) round the axle: SEGMENTS steps, one colour per point. `textured` maps
-// the tread picture (env TYRE_ENV); else `alloy` maps the spec's AlloyMap
-// when it has one; else untextured.
+// the tread picture (env TYRE_ENV); else `alloy` maps the wheel's AlloyMap
+// (WheelSpec::alloy) when it has one; else untextured.
 void revolve_profile(std::vector<Vertex>& out, const WheelSpec& spec, std::span<const Vec2> pts,
                      std::span<const Vec4> colours, bool alloy, size_t from, size_t to,
                      bool textured, float layer);
