@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "kelv-data/num.hpp"
 #include "kelv-tune/white.hpp"
 #include "kelvview/procgen/body.hpp"
+#include "kelvview/procgen/bodyfile.hpp"
 
 namespace kelvview::procgen {
 
@@ -274,41 +274,19 @@ std::filesystem::path path_for_car(const std::filesystem::path& game, uint32_t c
   return game / "remaster" / "rims" / fmt::format("car{:02}.rim", car);
 }
 
-namespace {
-
-// The file's text; none when it cannot be read or is not UTF-8; an error for
-// a file past MAX_FILE_BYTES.
-kelv_data::Result<std::optional<std::string>> read_text(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text;
-  char buf[65536];
-  while (in) {
-    in.read(buf, sizeof buf);
-    text.append(buf, size_t(in.gcount()));
-    if (text.size() > MAX_FILE_BYTES)
-      return std::unexpected(fmt::format("larger than {} bytes", MAX_FILE_BYTES));
-  }
-  if (in.bad() || !kelv_tune::white::valid_utf8(text)) return std::nullopt;
-  return text;
-}
-
-}  // namespace
-
 std::optional<RimRecipe> load_for_car(const std::filesystem::path& game, uint32_t car) {
   const auto path = path_for_car(game, car);
-  const auto text = read_text(path);
-  kelv_data::Result<RimRecipe> recipe = std::unexpected(std::string());
+  // The cars folder's reader: the same size limit, the same silence for a
+  // missing or non-UTF-8 file.
+  static_assert(MAX_FILE_BYTES == bodyfile::MAX_FILE_BYTES);
+  const auto text = bodyfile::read_text(path);
   if (!text) {
-    recipe = std::unexpected(text.error());
+    std::fputs(fmt::format("{}\n", text.error()).c_str(), stderr);
   } else if (*text) {
-    recipe = parse(**text);
-  }
-  if (recipe) return std::move(*recipe);
-  if (!recipe.error().empty())
+    auto recipe = parse(**text);
+    if (recipe) return std::move(*recipe);
     std::fputs(fmt::format("{}: {}\n", path.string(), recipe.error()).c_str(), stderr);
+  }
   if (car == 10) return RimRecipe::builtin();
   return std::nullopt;
 }
