@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
@@ -235,10 +236,13 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   mark("car shadow");
   // ---- 2. the main pass ----
   const PipelineSet& set = init_pipelines_for(scene_format, plan.samples);
-  const gpu::TextureView colour_view = ms ? t.scene_ms.create_view() : t.scene.create_view();
+  // One view of each target for the whole view's passes.
+  const gpu::TextureView scene_view = t.scene.create_view();
+  const gpu::TextureView colour_view = ms ? t.scene_ms.create_view() : scene_view;
   const gpu::TextureView depth_view = t.depth.create_view();
   const gpu::BindGroup& aniso = anisotropic[aniso_index(view.anisotropy)];
   const char* tris = frame.mirrored ? "tris mirrored" : "tris";
+  const bool water = view.water && sg.water && sg.water->count >= 3 && !sg.water_rows.empty();
   auto draw_buffer = [](gpu::RenderPassEncoder& pass, const gpu::Buffer& b, Range r) {
     if (r.count < 3) return;
     pass.set_vertex_buffer(0, b);
@@ -262,7 +266,6 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     pass.set_pipeline(set.get(tris));
     // The world: without its water triangles when the water draws them,
     // with tree models or cards as chosen.
-    const bool water = view.water && sg.water && sg.water->count >= 3 && !sg.water_rows.empty();
     const VertexBuffer* world = &sg.tris;
     WorldRanges ranges{0, sg.tris.count, 0, sg.tris.count};
     if (water && sg.world_without_water) {
@@ -326,15 +329,13 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
 
   mark("ssao");
   // ---- 4. water ----
-  const bool water = view.water && sg.water && sg.water->count >= 3 && !sg.water_rows.empty();
   if (water) {
     // The scene so far, resolved and copied: what the water refracts.
     if (ms) {
-      auto pass =
-          encoder.begin_render_pass({.label = "water resolve",
-                                     .color_attachments = {{.view = colour_view,
-                                                            .resolve_target = t.scene.create_view(),
-                                                            .load_op = gpu::LoadOp::Load}}});
+      auto pass = encoder.begin_render_pass(
+          {.label = "water resolve",
+           .color_attachments = {
+               {.view = colour_view, .resolve_target = scene_view, .load_op = gpu::LoadOp::Load}}});
       pass.end();
     }
     need(t.scene_copy, "water scene", rw, rh, scene_format, U::TextureBinding | U::CopyDst);
@@ -369,7 +370,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     auto pass = encoder.begin_render_pass(
         {.label = "remaster effects",
          .color_attachments = {{.view = colour_view,
-                                .resolve_target = ms ? t.scene.create_view() : gpu::TextureView{},
+                                .resolve_target = ms ? scene_view : gpu::TextureView{},
                                 .load_op = gpu::LoadOp::Load}},
          .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{
              .view = depth_view, .depth_load_op = gpu::LoadOp::Load}});
@@ -490,19 +491,19 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
       const Vec4 bp = {tune::load_f32(BLOOM_THRESHOLD),
                        std::max(tune::load_f32(BLOOM_KNEE), 0.001f), tune::load_f32(BLOOM_MAX), 0};
       auto buf = uniform("bloom globals", bytes(bp));
-      auto bg = [&](const gpu::Texture& src) {
-        return device.create_bind_group(
-            {.layout = bloom.layout,
-             .entries = {{.binding = 0, .texture_view = src.create_view()},
-                         {.binding = 1, .sampler = bloom.sampler},
-                         {.binding = 2, .buffer = buf}}});
+      std::vector<gpu::TextureView> level(levels);
+      for (size_t i = 0; i < levels; ++i) level[i] = t.bloom[i].create_view();
+      auto bg = [&](const gpu::TextureView& src) {
+        return device.create_bind_group({.layout = bloom.layout,
+                                         .entries = {{.binding = 0, .texture_view = src},
+                                                     {.binding = 1, .sampler = bloom.sampler},
+                                                     {.binding = 2, .buffer = buf}}});
       };
-      full(t.bloom[0].create_view(), bloom.prefilter, bg(cur));
-      for (size_t i = 1; i < t.bloom.size(); ++i)
-        full(t.bloom[i].create_view(), bloom.down, bg(t.bloom[i - 1]));
-      for (size_t i = t.bloom.size() - 1; i > 0; --i)
-        full(t.bloom[i - 1].create_view(), bloom.up, bg(t.bloom[i]), gpu::LoadOp::Load);
-      bloom_view = t.bloom[0].create_view();
+      full(level[0], bloom.prefilter, bg(cur.create_view()));
+      for (size_t i = 1; i < levels; ++i) full(level[i], bloom.down, bg(level[i - 1]));
+      for (size_t i = levels - 1; i > 0; --i)
+        full(level[i - 1], bloom.up, bg(level[i]), gpu::LoadOp::Load);
+      bloom_view = level[0];
     }
   }
   mark("bloom");
@@ -533,16 +534,15 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     auto buf = uniform("smaa preset", bytes(smaa_preset(post_stop)));
     const auto edges = need(t.smaa_edges, "smaa edges", ow, oh, SMAA_EDGES);
     const auto weights = need(t.smaa_weights, "smaa weights", ow, oh, SMAA_WEIGHTS);
+    const auto pic = picture.create_view();
     auto group = [&](const gpu::TextureView& e, const gpu::TextureView& w) {
-      return device.create_bind_group(
-          {.layout = smaa.layout,
-           .entries = {{.binding = 0, .texture_view = picture.create_view()},
-                       {.binding = 1, .texture_view = e},
-                       {.binding = 2, .texture_view = w},
-                       {.binding = 3, .buffer = buf}}});
+      return device.create_bind_group({.layout = smaa.layout,
+                                       .entries = {{.binding = 0, .texture_view = pic},
+                                                   {.binding = 1, .texture_view = e},
+                                                   {.binding = 2, .texture_view = w},
+                                                   {.binding = 3, .buffer = buf}}});
     };
     // The unused inputs of a stage are bound to the picture itself.
-    const auto pic = picture.create_view();
     full(edges, smaa.edges, group(pic, pic));
     full(weights, smaa.weights, group(edges, pic));
     full(spare.create_view(), smaa.blend, group(edges, weights));
