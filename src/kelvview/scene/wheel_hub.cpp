@@ -15,6 +15,11 @@ using kelv_data::myo::Myo;
 using kelv_data::myo::MyoPoly;
 constexpr float TAU = 2 * std::numbers::pi_v<float>;
 
+std::optional<procgen::AlloyMap> alloy_of(const HubSample& hub) {
+  if (!hub.present) return std::nullopt;
+  return procgen::AlloyMap{hub.colour, hub.rim_colour, hub.uv, hub.layer};
+}
+
 }  // namespace
 
 HubSample measure_wheel_hub(const Myo& wheel, SceneTextures& textures,
@@ -89,10 +94,7 @@ WheelAlloy build_wheels(const Myo& wheel, SceneTextures& textures,
                         const std::vector<kelv_data::pdi::Pdi>& containers, const Vec3& brightness,
                         size_t wheel_number) {
   const HubSample hub = measure_wheel_hub(wheel, textures, containers, brightness, wheel_number);
-  WheelAlloy out;
-  out.side = hub.side;
-  if (hub.present) out.alloy = procgen::AlloyMap{hub.colour, hub.rim_colour, hub.uv, hub.layer};
-  return out;
+  return {alloy_of(hub), hub.side};
 }
 
 std::vector<Vertex> generated_wheel(const Myo& wheel, SceneTextures& textures,
@@ -106,9 +108,9 @@ std::vector<Vertex> generated_wheel(const Myo& wheel, SceneTextures& textures,
     spec.radius = std::max(spec.radius, p[1]);
     spec.half_width = std::max(spec.half_width, std::fabs(p[0]));
   }
-  const WheelAlloy alloy = build_wheels(wheel, textures, containers, brightness, wheel_number);
-  spec.side = alloy.side;
-  spec.alloy = alloy.alloy;
+  const HubSample hub = measure_wheel_hub(wheel, textures, containers, brightness, wheel_number);
+  spec.side = hub.side;
+  spec.alloy = alloy_of(hub);
   const MaterialPair tyre = material_pair(Material::Tyre);
   if (const auto layer = asset_layers(textures, "tyre", tyre.colour, tyre.normal)) {
     spec.tyre_texture = true;
@@ -117,9 +119,7 @@ std::vector<Vertex> generated_wheel(const Myo& wheel, SceneTextures& textures,
   spec.tint = brightness;
   if (recipe && spec.alloy) {
     spec.recipe = recipe;
-    HubSample hub;
-    hub.uv = spec.alloy->map;
-    const size_t layer = size_t(spec.alloy->layer);
+    const size_t layer = size_t(hub.layer);
     static const Layer none;
     const Layer& pixels = layer < textures.layers.size() ? textures.layers[layer] : none;
     spec.look = procgen::read_rim_look(
