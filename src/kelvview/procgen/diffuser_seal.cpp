@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "kelvview/procgen/cuts.hpp"
 #include "kelvview/procgen/diffuser_rear.hpp"
 
 namespace kelvview::procgen::diffuser {
@@ -106,7 +107,7 @@ void seal(std::vector<CagePoly>& cage, const bodyfile::Diffuser& record) {
     if (!(best > 0)) continue;
 
     const CagePoly& look = cage[chosen];
-    CagePoly patch;
+    CagePoly patch = cuts::empty_like(look);
     for (const Vec3& p : q) {
       size_t near = 0;
       float near_d = INFINITY;
@@ -122,11 +123,6 @@ void seal(std::vector<CagePoly>& cage, const bodyfile::Diffuser& record) {
       patch.uvs.push_back(look.uvs[near]);
     }
     patch.normal = n;
-    patch.layer = look.layer;
-    patch.env = look.env;
-    patch.smooth_deg = look.smooth_deg;
-    patch.step = look.step;
-    patch.tag = look.tag;
     patches.push_back(std::move(patch));
   }
   for (CagePoly& p : patches) cage.push_back(std::move(p));

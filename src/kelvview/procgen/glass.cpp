@@ -7,6 +7,7 @@
 #include <set>
 
 #include "kelvview/procgen/body.hpp"
+#include "kelvview/procgen/cuts.hpp"
 
 namespace kelvview::procgen::body {
 
@@ -205,8 +206,7 @@ bool frame_pane(std::vector<CagePoly>& cage, const bodyfile::Pane& pane,
   // 10: the new faces.
   std::vector<CagePoly> added;
   for (const FlatPane& fp : flats) {
-    CagePoly g;
-    const CagePoly& t = cage[fp.tmpl];
+    CagePoly g = cuts::empty_like(cage[fp.tmpl]);
     for (const Key& k : fp.outline) {
       const size_t f = next.at(k).second;
       size_t corner = 0;
@@ -217,11 +217,6 @@ bool frame_pane(std::vector<CagePoly>& cage, const bodyfile::Pane& pane,
       g.uvs.push_back(cage[f].uvs[corner]);
     }
     g.normal = fp.n;
-    g.layer = t.layer;
-    g.env = t.env;
-    g.smooth_deg = t.smooth_deg;
-    g.step = t.step;
-    g.tag = t.tag;
     added.push_back(std::move(g));
   }
   for (const size_t f : panes) {
@@ -229,13 +224,7 @@ bool frame_pane(std::vector<CagePoly>& cage, const bodyfile::Pane& pane,
     const Vec4& first = src.colours.front();
     const float grey = 0.5f * std::min({first[0], first[1], first[2]});
     const Vec4 rubber{grey, grey, grey, 1};
-    CagePoly glass;
-    glass.normal = src.normal;
-    glass.layer = src.layer;
-    glass.env = src.env;
-    glass.smooth_deg = src.smooth_deg;
-    glass.step = src.step;
-    glass.tag = src.tag;
+    CagePoly glass = cuts::empty_like(src);
     for (size_t c = 0; c < loops[f].size(); ++c) {
       const Key k = key_at(f, c);
       const auto it = inset.find(k);

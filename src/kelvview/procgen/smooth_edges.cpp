@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kelvview/procgen/cuts.hpp"
 #include "kelvview/procgen/smooth_detail.hpp"
 
 namespace kelvview::procgen::smooth {
@@ -28,16 +29,10 @@ Vec2 lerp2(const Vec2& a, const Vec2& b, float t) {
 
 CagePoly with_lists(const CagePoly& face, std::vector<Vec3> points, std::vector<Vec4> colours,
                     std::vector<Vec2> uvs) {
-  CagePoly out;
+  CagePoly out = cuts::empty_like(face);
   out.points = std::move(points);
   out.colours = std::move(colours);
   out.uvs = std::move(uvs);
-  out.normal = face.normal;
-  out.layer = face.layer;
-  out.env = face.env;
-  out.smooth_deg = face.smooth_deg;
-  out.step = face.step;
-  out.tag = face.tag;
   return out;
 }
 
