@@ -35,12 +35,6 @@ bool near_tag(const Rgb& a, const Rgb& b) {
   return true;
 }
 
-Vec3 newell(std::span<const Vec3> pts) {
-  Vec3 n{};
-  for (size_t i = 0; i < pts.size(); ++i) n = add(n, cross(pts[i], pts[(i + 1) % pts.size()]));
-  return n;
-}
-
 struct RimPoint {
   Vec3 p;
   float phi = 0;  // the snapped rim angle

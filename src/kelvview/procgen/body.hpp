@@ -101,6 +101,13 @@ inline Vec3 cross(const Vec3& a, const Vec3& b) {
 inline float length(const Vec3& a) {
   return std::sqrt(dot(a, a));
 }
+// Newell's sum of a closed loop: the sum of cross(p[i], p[i + 1]), twice the
+// loop's vector area (not normalised).
+inline Vec3 newell(std::span<const Vec3> pts) {
+  Vec3 s{0, 0, 0};
+  for (size_t i = 0; i < pts.size(); ++i) s = add(s, cross(pts[i], pts[(i + 1) % pts.size()]));
+  return s;
+}
 // a / |a|, or none when |a| is zero, infinite or NaN.
 std::optional<Vec3> unit(const Vec3& a);
 // a / |a|, or the zero vector when |a| is zero, infinite or NaN.

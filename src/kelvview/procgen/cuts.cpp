@@ -23,23 +23,11 @@ namespace kelvview::procgen::cuts {
 using body::add;
 using body::cross;
 using body::dot;
+using body::newell;
 using body::scale;
 using body::sub;
 
 namespace {
-
-Vec3 newell(std::span<const Vec3> pts) {
-  Vec3 s{0, 0, 0};
-  for (size_t i = 0; i < pts.size(); ++i) s = add(s, cross(pts[i], pts[(i + 1) % pts.size()]));
-  return s;
-}
-
-// s / |s| when that reciprocal is a finite number above 0.
-std::optional<Vec3> reciprocal_unit(const Vec3& s) {
-  const float r = 1.0f / std::sqrt(dot(s, s));
-  if (!(std::isfinite(r) && r > 0)) return std::nullopt;
-  return scale(s, r);
-}
 
 bool in_range(float v, float lo, float hi) {
   return lo <= v && v <= hi;
@@ -119,6 +107,12 @@ std::array<Ground, 4> measure_sections(const std::array<Vec3, 4>& points,
       }
   }
   return out;
+}
+
+std::optional<Vec3> reciprocal_unit(const Vec3& s) {
+  const float r = 1.0f / std::sqrt(dot(s, s));
+  if (!(std::isfinite(r) && r > 0)) return std::nullopt;
+  return scale(s, r);
 }
 
 CagePoly empty_like(const CagePoly& look) {

@@ -84,6 +84,10 @@ CagePoly poly_like(const CagePoly& look, std::vector<Vec3> outline, const Vec3& 
 // A face with no corners and the normal, face values and tag of `look`.
 CagePoly empty_like(const CagePoly& look);
 
+// s / |s| computed as s * (1 / |s|), when that reciprocal is a finite number
+// above 0.
+std::optional<Vec3> reciprocal_unit(const Vec3& s);
+
 // The unit Newell normal of the corners, or `old` when it cannot be
 // normalised, turned to the side of `old`.
 Vec3 refreshed_normal(std::span<const Vec3> points, const Vec3& old);

@@ -18,6 +18,7 @@ using body::dot;
 using body::grid_key;
 using body::GridKey;
 using body::length;
+using body::newell;
 using body::scale;
 using body::sub;
 
@@ -28,18 +29,6 @@ std::array<float, N> lerp(const std::array<float, N>& a, const std::array<float,
   std::array<float, N> r;
   for (size_t k = 0; k < N; ++k) r[k] = a[k] + (b[k] - a[k]) * t;
   return r;
-}
-
-Vec3 newell(std::span<const Vec3> pts) {
-  Vec3 s{0, 0, 0};
-  for (size_t i = 0; i < pts.size(); ++i) s = add(s, cross(pts[i], pts[(i + 1) % pts.size()]));
-  return s;
-}
-
-std::optional<Vec3> reciprocal_unit(const Vec3& s) {
-  const float r = 1.0f / std::sqrt(dot(s, s));
-  if (!(std::isfinite(r) && r > 0)) return std::nullopt;
-  return scale(s, r);
 }
 
 Vec3 mirrored(const Vec3& p) {

@@ -14,18 +14,12 @@ namespace {
 using body::cross;
 using body::dot;
 using body::grid_key;
+using body::newell;
 using body::sub;
 using KeySet = std::unordered_set<GridKey, KeyHash>;
 
 bool has_tag(std::span<const bodyfile::Tag> tags, const Rgb& tag) {
   return std::find(tags.begin(), tags.end(), tag) != tags.end();
-}
-
-Vec3 newell(std::span<const Vec3> pts) {
-  Vec3 n{};
-  for (size_t i = 0; i < pts.size(); ++i)
-    n = body::add(n, cross(pts[i], pts[(i + 1) % pts.size()]));
-  return n;
 }
 
 float cross2(const Vec2& a, const Vec2& b) {
