@@ -14,12 +14,6 @@ namespace {
 
 constexpr float FLT_BIG = std::numeric_limits<float>::max();
 
-struct GridKeyHash {
-  size_t operator()(const GridKey& k) const {
-    return BitsHash{}({uint32_t(k.x), uint32_t(k.y), uint32_t(k.z)});
-  }
-};
-
 // Newell's sum of a loop of points (not scaled).
 template <class At>
 Vec3 newell(size_t n, At&& at) {
@@ -94,7 +88,7 @@ std::vector<uint32_t> kept_polygons(const std::vector<CagePoly>& cage) {
 
 WeldedFaces weld(const std::vector<const CagePoly*>& kept) {
   WeldedFaces w;
-  std::unordered_map<GridKey, uint32_t, GridKeyHash> cells;
+  std::unordered_map<GridKey, uint32_t, smooth::KeyHash> cells;
   for (size_t pi = 0; pi < kept.size(); ++pi) {
     const CagePoly& poly = *kept[pi];
     std::vector<std::array<uint32_t, 2>> loop;  // (point, corner)
