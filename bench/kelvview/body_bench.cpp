@@ -4,39 +4,13 @@
 // exit.
 #include <benchmark/benchmark.h>
 
-#include <fmt/format.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
+#include "body_bench_env.hpp"
 #include "kelvview/procgen/bodyfile.hpp"
 #include "kelvview/scene/cars.hpp"
-#include "sample_game.hpp"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct SampleFolder {
-  fs::path root = fs::temp_directory_path() / fmt::format("kelv-bench-body-{}", ::getpid());
-  SampleFolder() {
-    fs::remove_all(root);
-    if (!kelv_sample::write_sample_game(root)) std::abort();
-  }
-  ~SampleFolder() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
-
-const fs::path& sample_root() {
-  static const SampleFolder folder;
-  return folder.root;
-}
 
 void BM_BodyRecipeParse(benchmark::State& state) {
   const auto text = kelvview::procgen::bodyfile::builtin_text(uint32_t(state.range(0)));
@@ -50,13 +24,10 @@ BENCHMARK(BM_BodyRecipeParse)->DenseRange(1, 10)->Unit(benchmark::kMillisecond);
 
 void BM_BuildCarSample(benchmark::State& state) {
   using namespace kelvview::scene;
-  const fs::path& root = sample_root();
+  const std::filesystem::path& root = kelv_bench::sample_game_root();
   // Car 1's recipe and fix files are reported on every build: keep the lines
   // out of the benchmark's output.
-  std::fflush(stderr);
-  const int saved = ::dup(2);
-  const int null = ::open("/dev/null", O_WRONLY);
-  if (null >= 0) ::dup2(null, 2);
+  const kelv_bench::QuietStderr quiet;
   for (auto _ : state) {
     SceneTextures textures;
     std::vector<Halo> halos;
@@ -65,10 +36,6 @@ void BM_BuildCarSample(benchmark::State& state) {
     if (!b || !b->job) std::abort();
     benchmark::DoNotOptimize(b);
   }
-  std::fflush(stderr);
-  if (saved >= 0) ::dup2(saved, 2);
-  if (saved >= 0) ::close(saved);
-  if (null >= 0) ::close(null);
 }
 BENCHMARK(BM_BuildCarSample)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 

@@ -3,57 +3,17 @@
 // about 10,000 vertices remeshed and faired, with and without springs.
 #include <benchmark/benchmark.h>
 
-#include <fmt/format.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-
+#include "body_bench_env.hpp"
 #include "kelvview/procgen/smooth.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
-#include "sample_game.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace kelvview::procgen;
 
-struct SampleFolder {
-  fs::path root = fs::temp_directory_path() / fmt::format("kelv-bench-shaping-{}", ::getpid());
-  SampleFolder() {
-    fs::remove_all(root);
-    if (!kelv_sample::write_sample_game(root)) std::abort();
-  }
-  ~SampleFolder() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
-
-// The sample car's body job, built once (its load lines kept off the output).
-kelvview::scene::BodyJob sample_job(uint32_t car) {
-  static const SampleFolder folder;
-  std::fflush(stderr);
-  const int saved = ::dup(2);
-  const int null = ::open("/dev/null", O_WRONLY);
-  if (null >= 0) ::dup2(null, 2);
-  kelvview::scene::SceneTextures textures;
-  std::vector<kelvview::scene::Halo> halos;
-  auto b = kelvview::scene::build_car(folder.root, car, textures, {}, {1, 1, 1},
-                                      kelvview::scene::CarPaint{}, false, halos);
-  std::fflush(stderr);
-  if (saved >= 0) ::dup2(saved, 2);
-  if (saved >= 0) ::close(saved);
-  if (null >= 0) ::close(null);
-  if (!b || !b->job) std::abort();
-  return *b->job;
-}
-
 void BM_GenerateBodySample(benchmark::State& state) {
-  const kelvview::scene::BodyJob job = sample_job(uint32_t(state.range(0)));
+  const kelvview::scene::BodyJob job = kelv_bench::sample_body_job(uint32_t(state.range(0)));
   size_t tris = 0;
   for (auto _ : state) {
     kelvview::scene::BodyJob run = job;
