@@ -1,10 +1,8 @@
 #include "kelvview/scene/body_passes.hpp"
 
 #include "kelvview/procgen/aero.hpp"
-#include "kelvview/procgen/cuts.hpp"
-#include "kelvview/procgen/smooth.hpp"
-
 #include "kelvview/procgen/arches.hpp"
+#include "kelvview/procgen/cuts.hpp"
 #include "kelvview/procgen/diffuser_rear.hpp"
 #include "kelvview/procgen/exhaust.hpp"
 #include "kelvview/procgen/smooth.hpp"

@@ -204,7 +204,6 @@ void body_worker(std::atomic<size_t>& next, std::span<BodySlot> slots, const Bod
     if (i >= slots.size()) return;
     BodySlot& slot = slots[i];
     std::lock_guard guard(slot.lock);
-    if (slot.failed) fail_job(slot.failure);
     try {
       slot.result = run(slot.job);
     } catch (const std::exception& e) {
