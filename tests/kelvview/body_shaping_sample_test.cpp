@@ -5,39 +5,19 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "kelvview/procgen/diffuser_rear.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
-#include "kelvview/scene/hooks.hpp"
-#include "support/sample_game_dir.hpp"
+#include "sample_body_jobs.hpp"
 
 namespace {
 
 using namespace kelvview::scene;
 using kelvview::procgen::CagePoly;
 
-// The body jobs the sample game's cars give, as the scene load makes them.
-std::vector<BodyJob> sample_jobs() {
-  std::mutex lock;
-  std::vector<BodyJob> jobs;
-  SceneHooks hooks = default_hooks();
-  hooks.run_body_job = [&](BodyJob& job) {
-    const std::lock_guard hold(lock);
-    jobs.push_back(job);
-    return GeneratedBody{};
-  };
-  hooks.parallelism = [] { return 1u; };
-  const auto s = load_scene(kelv_test::sample_game_dir(), 1, {1, 2}, {}, false, {}, nullptr, hooks);
-  EXPECT_TRUE(s) << s.error();
-  std::sort(jobs.begin(), jobs.end(),
-            [](const BodyJob& a, const BodyJob& b) { return a.cage.size() < b.cage.size(); });
-  return jobs;
-}
-
 TEST(BodyShapingSample, SampleCarsAreShapedAlikeOnAnyWorkerCount) {
-  const std::vector<BodyJob> jobs = sample_jobs();
+  const std::vector<BodyJob> jobs = kelv_test::sample_body_jobs();
   ASSERT_EQ(jobs.size(), 2u);
   const auto one = build_cars(jobs, run_body_job, 1);
   const auto many = build_cars(jobs, run_body_job, 16);

@@ -3,29 +3,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
-#include "kelvview/scene/hooks.hpp"
-#include "support/sample_game_dir.hpp"
+#include "sample_body_jobs.hpp"
 
 namespace {
 
 using namespace kelvview::scene;
 
 TEST(CarPartsSample, CarsWithAnExhaustLineGetTheirExhaustPart) {
-  std::mutex lock;
-  std::vector<BodyJob> jobs;
-  SceneHooks hooks = default_hooks();
-  hooks.run_body_job = [&](BodyJob& job) {
-    const std::lock_guard hold(lock);
-    jobs.push_back(job);
-    return GeneratedBody{};
-  };
-  hooks.parallelism = [] { return 1u; };
-  const auto s = load_scene(kelv_test::sample_game_dir(), 1, {1, 2}, {}, false, {}, nullptr, hooks);
-  ASSERT_TRUE(s) << s.error();
+  std::vector<BodyJob> jobs = kelv_test::sample_body_jobs();
+  ASSERT_FALSE(HasFailure());
   size_t with_exhaust = 0;
   for (BodyJob& job : jobs) {
     const bool wanted = job.recipe.exhaust.has_value();
