@@ -103,29 +103,45 @@ Frame race_frame(const Scene& s) {
   return f;
 }
 
+// The camera behind the grid, looking along the start.
+Camera race_camera(const Scene& s) {
+  return camera_looking({s.start_pos[0] - s.start_dir[0] * 6, s.start_pos[1] + 2.5f,
+                         s.start_pos[2] - s.start_dir[2] * 6},
+                        s.start_dir);
+}
+
+// The W x H target the frames are drawn into, with its depth.
+struct Target {
+  gpu::Texture texture;
+  gpu::TextureView view, depth;
+};
+
+Target target(Gpu& g) {
+  using U = gpu::TextureUsage;
+  Target t;
+  t.texture = g.device.create_texture({.label = "bench target",
+                                       .size = {W, H, 1},
+                                       .format = gpu::TextureFormat::Rgba8Unorm,
+                                       .usage = U::RenderAttachment | U::CopySrc});
+  t.view = t.texture.create_view();
+  t.depth = g.depth_target(W, H);
+  return t;
+}
+
 void BM_ClassicRaceFrame640x400(benchmark::State& state) {
   Env& e = env();
   Gpu& g = *e.gpu;
   const Frame frame = race_frame(e.scene);
-  Camera cam =
-      camera_looking({e.scene.start_pos[0] - e.scene.start_dir[0] * 6, e.scene.start_pos[1] + 2.5f,
-                      e.scene.start_pos[2] - e.scene.start_dir[2] * 6},
-                     e.scene.start_dir);
+  const Camera cam = race_camera(e.scene);
   const RemasterView view{};
-  using U = gpu::TextureUsage;
-  auto target = g.device.create_texture({.label = "bench target",
-                                         .size = {W, H, 1},
-                                         .format = gpu::TextureFormat::Rgba8Unorm,
-                                         .usage = U::RenderAttachment | U::CopySrc});
-  auto view_tex = target.create_view();
-  auto depth = g.depth_target(W, H);
+  const Target t = target(g);
   double recording = 0;
   int64_t frames = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     auto enc = g.device.create_command_encoder();
     const auto t0 = std::chrono::steady_clock::now();
-    g.draw_frame(enc, view_tex, depth, W, H, cam, view, frame);
+    g.draw_frame(enc, t.view, t.depth, W, H, cam, view, frame);
     recording += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     auto index = g.queue.submit(enc.finish());
     g.device.poll(true, index);
@@ -140,10 +156,6 @@ void BM_ClassicRaceFrame640x400(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassicRaceFrame640x400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-namespace {
-
 // The same race frame in the remaster look with the default settings (HDR,
 // SSAO 50 %, bloom 50 %, the car shadow map; one sample on llvmpipe), drawn
 // once untimed to build the pipelines, then with every pass submitted and
@@ -152,22 +164,13 @@ void BM_RemasterRaceFrame640x400(benchmark::State& state) {
   Env& e = env();
   Gpu& g = *e.gpu;
   const Frame frame = race_frame(e.scene);
-  Camera cam =
-      camera_looking({e.scene.start_pos[0] - e.scene.start_dir[0] * 6, e.scene.start_pos[1] + 2.5f,
-                      e.scene.start_pos[2] - e.scene.start_dir[2] * 6},
-                     e.scene.start_dir);
+  const Camera cam = race_camera(e.scene);
   RemasterView view{};
   view.graphics_mode = GraphicsMode::Remaster;
-  using U = gpu::TextureUsage;
-  auto target = g.device.create_texture({.label = "bench target",
-                                         .size = {W, H, 1},
-                                         .format = gpu::TextureFormat::Rgba8Unorm,
-                                         .usage = U::RenderAttachment | U::CopySrc});
-  auto view_tex = target.create_view();
-  auto depth = g.depth_target(W, H);
+  const Target t = target(g);
   auto draw = [&] {
     auto enc = g.device.create_command_encoder();
-    g.draw_frame(enc, view_tex, depth, W, H, cam, view, frame);
+    g.draw_frame(enc, t.view, t.depth, W, H, cam, view, frame);
     auto index = g.queue.submit(enc.finish());
     g.device.poll(true, index);
   };
