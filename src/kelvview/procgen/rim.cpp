@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "kelv-data/num.hpp"
+#include "kelvview/procgen/body.hpp"
 #include "kelvview/procgen/rimplate.hpp"
 
 namespace kelvview::procgen {
@@ -27,23 +28,11 @@ constexpr uint32_t STEPS = 8;
 /// Even steps of a spoke's station grid.
 constexpr uint32_t DENSE = 32;
 
-Vec3 add(const Vec3& a, const Vec3& b) {
-  return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-Vec3 sub(const Vec3& a, const Vec3& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-Vec3 mul(const Vec3& a, float s) {
-  return {a[0] * s, a[1] * s, a[2] * s};
-}
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-std::optional<Vec3> unit(const Vec3& v) {
-  const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (!(l > 0) || !std::isfinite(l)) return std::nullopt;
-  return Vec3{v[0] / l, v[1] / l, v[2] / l};
-}
+using body::add;
+using body::cross;
+using body::scale;
+using body::sub;
+using body::unit;
 Vec3 unit_or(const Vec3& v, const Vec3& fallback) {
   return unit(v).value_or(fallback);
 }
@@ -154,7 +143,7 @@ void Rim::cap() {
       const float f0 = CAP_RINGS[band], f1 = CAP_RINGS[band + 1];
       const Vec3 A = corner(f0, a0), B = corner(f0, a1), C = corner(f1, a1), D = corner(f1, a0);
       Vec3 nrm = unit_or(cross(sub(C, A), sub(D, B)), {1, 0, 0});
-      if (nrm[0] < 0) nrm = mul(nrm, -1);
+      if (nrm[0] < 0) nrm = scale(nrm, -1);
       quad({metal, A, nrm}, {metal, B, nrm}, {metal, C, nrm}, {metal, D, nrm});
     }
     const float m = (a0 + a1) / 2;
@@ -278,7 +267,7 @@ void Rim::groups() {
         const auto mean = [](const std::vector<RingVertex>& ring) {
           Vec3 m{0, 0, 0};
           for (const RingVertex& v : ring) m = add(m, v.pos);
-          return mul(m, 1.0f / float(ring.size()));
+          return scale(m, 1.0f / float(ring.size()));
         };
         const Vec3 nrm = unit_or(sub(mean(rings.back()), mean(rings[rings.size() - 2])), {0, 0, 0});
         std::vector<RingVertex> end = rings.back();
@@ -381,12 +370,12 @@ void Rim::wire() {
     const Vec3 e2 = cross(d, e1);
     const auto n_at = [&](uint32_t k) {
       const float psi = 2 * PI * float(k) / float(WIRE_SIDES);
-      return add(mul(e1, std::cos(psi)), mul(e2, std::sin(psi)));
+      return add(scale(e1, std::cos(psi)), scale(e2, std::sin(psi)));
     };
     for (uint32_t k = 0; k < WIRE_SIDES; ++k) {
       const Vec3 n0 = n_at(k), n1 = n_at(k + 1);
-      quad({metal, add(H, mul(n0, t / 2)), n0}, {metal, add(H, mul(n1, t / 2)), n1},
-           {metal, add(M, mul(n1, t / 2)), n1}, {metal, add(M, mul(n0, t / 2)), n0});
+      quad({metal, add(H, scale(n0, t / 2)), n0}, {metal, add(H, scale(n1, t / 2)), n1},
+           {metal, add(M, scale(n1, t / 2)), n1}, {metal, add(M, scale(n0, t / 2)), n0});
     }
   }
 }
@@ -627,7 +616,7 @@ std::vector<std::vector<RingVertex>> spoke_section_rings(
       u = {0, std::sin(a), std::cos(a)};
       w = {0, std::cos(a), -std::sin(a)};
     }
-    if (S[5] != 0) w = sub(mul(w, std::cos(S[5])), mul(u, std::sin(S[5])));
+    if (S[5] != 0) w = sub(scale(w, std::cos(S[5])), scale(u, std::sin(S[5])));
     Station st;
     st.twist = S[6];
     st.dir = u;

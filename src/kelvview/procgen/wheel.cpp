@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvview/procgen/body.hpp"
 #include "kelvview/procgen/rim.hpp"
 
 namespace kelvview::procgen {
@@ -29,15 +30,8 @@ float distance_to_segment(const std::array<float, N>& p, const std::array<float,
   return std::sqrt(s);
 }
 
-Vec3 normalise(const Vec3& v) {
-  const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (!(l > 0) || !std::isfinite(l)) return {0, 0, 0};
-  return {v[0] / l, v[1] / l, v[2] / l};
-}
-
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
+using body::cross;
+using body::unit_or_zero;
 
 bool finite(const Vertex& v) {
   for (float f : v.pos)
@@ -437,7 +431,7 @@ std::vector<RingVertex> caliper_ring(float a, std::span<const Vec2, 6> points,
   const float s = std::sin(a), c = std::cos(a);
   for (size_t k = 0; k < 6; ++k) {
     const Vec2 p = points[k], n = normals[k];
-    out.push_back({colour, {p[0], p[1] * s, p[1] * c}, normalise({n[0], n[1] * s, n[1] * c})});
+    out.push_back({colour, {p[0], p[1] * s, p[1] * c}, unit_or_zero({n[0], n[1] * s, n[1] * c})});
   }
   return out;
 }
@@ -464,7 +458,7 @@ std::vector<RingVertex> spoke_station_ring(std::span<const Vec4> section, const 
     if (lift) h += st.lift;
     out.push_back({colour,
                    {w + h, p[1], p[2]},
-                   normalise({nw + st.across[0] * nu, st.across[1] * nu, st.across[2] * nu})});
+                   unit_or_zero({nw + st.across[0] * nu, st.across[1] * nu, st.across[2] * nu})});
   }
   return out;
 }
