@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <span>
 
 namespace kelvview::ui_vector::tess {
 
@@ -382,28 +383,42 @@ bool Stroker::run(const Path& path) {
 
 namespace {
 
-bool fill_glu(const Path& path, FillGeometry& out) {
+// GLU's fill of c.pos cut into contours of the given sizes, in order, into
+// c.out (a contour of fewer than 3 points draws nothing; its points keep
+// their numbers); false on a tessellator error.
+bool glu_contours(FillContext& c, std::span<const size_t> sizes) {
   GLUtesselator* t = glu_tessellator();
   if (!t) return false;
-  // Working lists kept on this thread between calls.
-  thread_local FillContext c;
-  c.out = &out;
   c.failed = false;
-  c.pos = path.points;
   c.remap.assign(c.pos.size(), FillContext::NONE);
   // GLU copies the coordinates when a vertex is given, so one buffer is enough.
   GLdouble xyz[3];
   gluTessBeginPolygon(t, &c);
-  gluTessBeginContour(t);
-  for (size_t i = 0; i < path.points.size(); ++i) {
-    xyz[0] = path.points[i][0];
-    xyz[1] = path.points[i][1];
-    xyz[2] = 0;
-    gluTessVertex(t, xyz, tag_of(i));
+  size_t at = 0;
+  for (const size_t n : sizes) {
+    if (n >= 3) {
+      gluTessBeginContour(t);
+      for (size_t i = at; i < at + n; ++i) {
+        xyz[0] = c.pos[i][0];
+        xyz[1] = c.pos[i][1];
+        xyz[2] = 0;
+        gluTessVertex(t, xyz, tag_of(i));
+      }
+      gluTessEndContour(t);
+    }
+    at += n;
   }
-  gluTessEndContour(t);
   gluTessEndPolygon(t);
-  if (c.failed || out.indices.size() % 3 != 0) {
+  return !c.failed && c.out->indices.size() % 3 == 0;
+}
+
+bool fill_glu(const Path& path, FillGeometry& out) {
+  // Working lists kept on this thread between calls.
+  thread_local FillContext c;
+  c.out = &out;
+  c.pos = path.points;
+  const size_t size = path.points.size();
+  if (!glu_contours(c, {&size, 1})) {
     out.verts.clear();
     out.indices.clear();
     return false;
@@ -428,40 +443,21 @@ int glu_sign() {
 
 bool fill_contours(const std::vector<std::vector<Point>>& contours, ContourFill& out) {
   out = {};
-  GLUtesselator* t = glu_tessellator();
-  if (!t) return false;
   thread_local FillContext c;
-  thread_local FillGeometry geometry;
-  geometry.verts.clear();
-  geometry.indices.clear();
+  thread_local std::vector<size_t> sizes;
+  FillGeometry geometry;
   c.out = &geometry;
-  c.failed = false;
   c.pos.clear();
-  for (const auto& contour : contours)
+  sizes.clear();
+  for (const auto& contour : contours) {
     for (const Point& p : contour) {
       if (!finite(p)) return false;
       c.pos.push_back(p);
     }
-  const size_t inputs = c.pos.size();
-  c.remap.assign(inputs, FillContext::NONE);
-  GLdouble xyz[3];
-  gluTessBeginPolygon(t, &c);
-  size_t at = 0;
-  for (const auto& contour : contours) {
-    if (contour.size() >= 3) {
-      gluTessBeginContour(t);
-      for (size_t i = 0; i < contour.size(); ++i) {
-        xyz[0] = contour[i][0];
-        xyz[1] = contour[i][1];
-        xyz[2] = 0;
-        gluTessVertex(t, xyz, tag_of(at + i));
-      }
-      gluTessEndContour(t);
-    }
-    at += contour.size();
+    sizes.push_back(contour.size());
   }
-  gluTessEndPolygon(t);
-  if (c.failed || geometry.indices.size() % 3 != 0) return false;
+  const size_t inputs = c.pos.size();
+  if (!glu_contours(c, sizes)) return false;
   // Which input point each output vertex is: invert the remap.
   out.verts = std::move(geometry.verts);
   out.indices = std::move(geometry.indices);
