@@ -199,6 +199,10 @@ SourceResult<LapSet> cut_laps(const LapSource& source, const race::TrackAnalysis
 
 // The fastest flying lap (of one car when given), else the fastest of any kind.
 const CompareLap* best_lap(const LapSet& set, std::optional<size_t> car_index);
+// The fastest flying lap passing keep, else the fastest of any kind passing
+// it; of equal times the first.
+const CompareLap* best_lap_where(const LapSet& set,
+                                 const std::function<bool(const CompareLap&)>& keep);
 
 // From a car number to that car's name in the installed game ("" for none).
 using CarNameFn = std::function<std::string(uint32_t)>;

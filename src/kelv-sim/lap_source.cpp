@@ -269,6 +269,11 @@ const CompareLap* best_lap(const LapSet& set, std::optional<size_t> car_index) {
       set, [&](const CompareLap& lap) { return !car_index || lap.index == *car_index; });
 }
 
+const CompareLap* best_lap_where(const LapSet& set,
+                                 const std::function<bool(const CompareLap&)>& keep) {
+  return fastest_flying_else_any(set, keep);
+}
+
 const CompareLap* pick_lap(const LapSet& set, std::optional<std::string_view> car_filter,
                            std::optional<uint32_t> lap_filter, const CarNameFn& car_name) {
   auto name_of = [&](uint32_t number) { return car_name ? car_name(number) : std::string(); };

@@ -3,7 +3,7 @@
 // re-simulated. Ghosts and listed demos of the track are analysed on the way.
 
 #include <algorithm>
-#include <bit>
+#include <compare>
 #include <limits>
 #include <variant>
 
@@ -19,11 +19,6 @@ using kelv_data::num::eq_ignore_ascii_case;
 namespace lc = kelv_sim::lap_compare;
 
 namespace {
-
-int32_t total_key(float v) {
-  const int32_t b = std::bit_cast<int32_t>(v);
-  return b < 0 ? int32_t(b ^ 0x7FFFFFFF) : b;
-}
 
 int kind_rank(LapKind k) {
   switch (k) {
@@ -42,7 +37,7 @@ bool row_before(const LapRow& a, const LapRow& b) {
   if (ka != kb) return ka < kb;
   if (a.kind != LapKind::Replay) {
     constexpr float MISSING = std::numeric_limits<float>::max();
-    return total_key(a.lap_time.value_or(MISSING)) < total_key(b.lap_time.value_or(MISSING));
+    return std::strong_order(a.lap_time.value_or(MISSING), b.lap_time.value_or(MISSING)) < 0;
   }
   if (a.file_time != b.file_time) return a.file_time > b.file_time;
   if (const int c = a.path.compare(b.path); c != 0) return c < 0;

@@ -1,7 +1,6 @@
 // The lap analysis model: choosing the track, opening a recording onto a
 // side, analysing at once, and putting a chosen lap on a side.
 
-#include <bit>
 #include <variant>
 
 #include <fmt/format.h>
@@ -20,12 +19,6 @@ using kelv_data::num::eq_ignore_ascii_case;
 namespace lc = kelv_sim::lap_compare;
 
 namespace {
-
-// Smaller first in the total order of 32-bit floats.
-int32_t total_key(float v) {
-  const int32_t b = std::bit_cast<int32_t>(v);
-  return b < 0 ? int32_t(b ^ 0x7FFFFFFF) : b;
-}
 
 std::string player_name(const front::Game& game) {
   return game.settings.player_name.empty() ? std::string("Player") : game.settings.player_name;
@@ -136,14 +129,9 @@ void set_side(front::Game& game, uint8_t side, const fs::path& path,
   const LapSet& set = recording.set;
   const CompareLap* lap = nullptr;
   if (choice.form == LapChoice::Form::Car) {
-    // The fastest complete lap of the car, else its fastest incomplete one;
-    // of equal times the first.
-    for (int pass = 0; pass < 2 && !lap; ++pass)
-      for (const CompareLap& l : set.laps) {
-        if (l.index != choice.car || (choice.lap && l.lap_number != choice.lap)) continue;
-        if (pass == 0 && l.standing) continue;
-        if (!lap || total_key(l.lap_time) < total_key(lap->lap_time)) lap = &l;
-      }
+    lap = lc::best_lap_where(set, [&](const CompareLap& l) {
+      return l.index == choice.car && (!choice.lap || l.lap_number == choice.lap);
+    });
   } else {
     std::optional<std::string_view> car;
     if (choice.car_text) car = *choice.car_text;

@@ -2,7 +2,6 @@
 // browsed file, and the headless run's --compare.
 
 #include <algorithm>
-#include <bit>
 
 #include <fmt/format.h>
 
@@ -20,25 +19,6 @@ using kelv_data::num::eq_ignore_ascii_case;
 namespace lc = kelv_sim::lap_compare;
 
 namespace {
-
-int32_t total_key(float v) {
-  const int32_t b = std::bit_cast<int32_t>(v);
-  return b < 0 ? int32_t(b ^ 0x7FFFFFFF) : b;
-}
-
-// The fastest lap that passes keep: complete laps first, else incomplete.
-template <typename Keep>
-const CompareLap* fastest(const LapSet& set, Keep keep) {
-  for (int pass = 0; pass < 2; ++pass) {
-    const CompareLap* best = nullptr;
-    for (const CompareLap& l : set.laps) {
-      if (!keep(l) || (pass == 0 && l.standing)) continue;
-      if (!best || total_key(l.lap_time) < total_key(best->lap_time)) best = &l;
-    }
-    if (best) return best;
-  }
-  return nullptr;
-}
 
 std::optional<fs::path> canonical_or_same(const fs::path& p) {
   std::error_code ec;
@@ -118,9 +98,9 @@ bool select(front::Game& game, size_t row) {
   // Another lap of the same demo.
   if (!b_done) {
     const CompareLap* lap_b =
-        fastest(set, [&](const CompareLap& l) { return l.index != lap_a->index; });
+        lc::best_lap_where(set, [&](const CompareLap& l) { return l.index != lap_a->index; });
     if (!lap_b)
-      lap_b = fastest(set, [&](const CompareLap& l) {
+      lap_b = lc::best_lap_where(set, [&](const CompareLap& l) {
         return l.index == lap_a->index && l.lap_number != lap_a->lap_number;
       });
     if (!lap_b) lap_b = lap_a;
