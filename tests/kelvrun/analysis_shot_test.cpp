@@ -4,38 +4,31 @@
 // veil, the dimmed keep-a-copy question, and the recordings list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 
-#include "kelvview/ui/image.hpp"
-#include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
+#include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
-using kelv_test::run_process;
-using kelv_test::slurp;
 
 namespace {
 
 constexpr uint32_t W = 320, H = 180;  // a quarter of the 1280 x 720 mockup
 
-struct Picture {
-  uint32_t w = 0, h = 0;
-  std::vector<uint8_t> rgba;
-  std::array<int, 3> at(uint32_t x, uint32_t y) const {
-    const size_t i = (size_t(y) * w + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
+// A shot judged in the mockup's design units (four to a pixel).
+struct Picture : kelv_test::Picture {
   // Pixels within 40 of the colour in a design rectangle of the mockup.
   int count(uint32_t hex, float x0, float y0, float x1, float y1) const {
-    int n = 0;
     const int r = int(hex >> 16), g = int(hex >> 8 & 0xff), b = int(hex & 0xff);
-    for (uint32_t y = uint32_t(y0 / 4); y < uint32_t(y1 / 4) && y < h; ++y)
-      for (uint32_t x = uint32_t(x0 / 4); x < uint32_t(x1 / 4) && x < w; ++x) {
-        const auto p = at(x, y);
-        if (std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) < 40) ++n;
-      }
-    return n;
+    return kelv_test::Picture::count(
+        uint32_t(x0 / 4), uint32_t(y0 / 4), std::min(uint32_t(x1 / 4), w),
+        std::min(uint32_t(y1 / 4), h), [&](const std::array<int, 3>& p) {
+          return std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) < 40;
+        });
   }
   double brightness(float x0, float y0, float x1, float y1) const {
     double sum = 0;
@@ -60,13 +53,7 @@ Picture shot(const std::string& screen, std::vector<std::string> extra) {
                                    "--size",
                                    "320x180"};
   args.insert(args.end(), extra.begin(), extra.end());
-  auto r = run_process(KELVRUN_EXE, args);
-  EXPECT_EQ(r.code, 0) << r.err;
-  const std::string bytes = slurp(png);
-  auto img =
-      kelvview::ui::decode_png({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-  if (!img) return {};
-  return {img->w, img->h, img->rgba};
+  return {kelv_test::shot_picture(KELVRUN_EXE, args, png)};
 }
 
 std::vector<std::string> compare_args() {
