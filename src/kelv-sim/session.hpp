@@ -102,6 +102,10 @@ struct RaceCar {
   // AI or contact pass of its own; its progress, effects and sounds follow
   // the state placed on it.
   bool recorded = false;
+
+  // Placed from outside the race (a ghost or a recorded car): no physics or
+  // contact pass of its own, and drawn where it was placed.
+  bool placed() const { return ghost || recorded; }
 };
 
 // A keyframe of the whole race, for seeking.

@@ -189,7 +189,7 @@ void Race::world_step(float dt, const CarInput& given, bool replay, size_t input
 
     scratch.saved[k].reset();
     // A recorded car keeps the events placed on it for the view to read.
-    if (rc.ghost || rc.recorded) continue;
+    if (rc.placed()) continue;
     Car& c = rc.car;
     if (!first)
       scratch.saved[k] = car::CarEvents{c.hit,          c.hit2,          c.touch,  c.bump,
@@ -221,8 +221,7 @@ void Race::world_step(float dt, const CarInput& given, bool replay, size_t input
     ++i;
     left -= max_step;
     for (size_t k = 0; k < cars.size(); ++k)
-      if (!cars[k].ghost && !cars[k].recorded)
-        cars[k].substep_out = cars[k].car.substep(h, scratch.inputs[k], world);
+      if (!cars[k].placed()) cars[k].substep_out = cars[k].car.substep(h, scratch.inputs[k], world);
     run_contacts(h);
     for (RaceCar& rc : cars) {
       if (rc.progress.knocked_out || rc.ghost) continue;
@@ -307,7 +306,7 @@ void Race::run_contacts(float h) {
   };
   for (size_t k = 0; k < cars.size(); ++k) {
     RaceCar& rc = cars[k];
-    if (rc.ghost || rc.recorded) continue;
+    if (rc.placed()) continue;
     for (int pass = 0; pass < 3; ++pass) {
       const bool crossed = rc.car.collide_world(world, h, &log);
       for (size_t j = 0; j < cars.size(); ++j) {
@@ -346,7 +345,7 @@ void Race::per_car_after_step(float dt, float h_eff, bool replay, size_t input_c
   for (size_t k = 0; k < cars.size(); ++k) {
     RaceCar& rc = cars[k];
     if (!rc.recorded) rc.last_brake = scratch.inputs[k].brake;
-    if (rc.ghost || rc.recorded) {
+    if (rc.placed()) {
       rc.wheels_timer = rc.flip_timer = 0;
     } else {
       if (rc.car.upside_down) rc.flip_timer += dt_r;
@@ -396,8 +395,7 @@ CarPose Race::car_view(size_t i) const {
     w = std::min(std::max(acc / step + 1.0f, 0.0f), 1.0f);
   }
   // A recorded car is placed at the drawn moment itself.
-  if (i < prev_poses.size() && w < 1 && !rc.ghost && !rc.recorded)
-    return CarPose::lerp(prev_poses[i], now, w);
+  if (i < prev_poses.size() && w < 1 && !rc.placed()) return CarPose::lerp(prev_poses[i], now, w);
   return now;
 }
 
