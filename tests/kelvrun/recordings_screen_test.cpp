@@ -116,3 +116,23 @@ TEST(RecordingsScreen, OnlyThePlayersOwnRecordingsAreDeleted) {
     EXPECT_EQ(fs::exists(c.path), c.file_stays) << c.path;
   }
 }
+
+TEST(RecordingsScreen, TheScanMarksThePlayersOwnRecordings) {
+  kelv_test::TempDir app, game_dir;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  const auto own_dir = kelvrun::hiscore::demos_dir(true);
+  ASSERT_TRUE(own_dir);
+  ASSERT_TRUE(entry({}).qde.save(*own_dir / "mine.QDE"));
+  ASSERT_TRUE(entry({}).qde.save(game_dir.path() / "Demos" / "shipped.QDE"));
+  Game g;
+  g.keep_data = true;
+  g.game_dir = game_dir.path();
+  g.scan_recordings();
+  ASSERT_EQ(g.demos.size(), 2u);
+  ASSERT_EQ(g.demo_rows.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const bool mine = g.demos[i].path.stem() == "mine";
+    EXPECT_EQ(g.demo_rows[i].own, mine) << g.demos[i].path;
+    EXPECT_EQ(g.demo_rows[i].own, replays::deletable(g, i)) << g.demos[i].path;
+  }
+}

@@ -11,6 +11,7 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelvrun::front {
 
@@ -112,6 +113,7 @@ void Game::scan_recordings() {
     }
     row.date = file_date(p);
     row.shipped = shipped_dir && inside(p, *shipped_dir);
+    row.own = menu_modern::replays::own_recording(p);
     demo_rows.push_back(std::move(row));
     demos.push_back({p, std::move(*qde)});
   }

@@ -107,6 +107,7 @@ struct DemoRow {
   bool has_record = false;
   uint32_t record_ms = 0;
   bool shipped = false;  // lies in the installed game's own Demos folder
+  bool own = false;      // the player's own, as menu_modern::replays::own_recording
 };
 // Copies of the listed demos whose track name equals track (ASCII case ignored).
 std::vector<DemoEntry> matching_records(std::span<const DemoEntry> demos, std::string_view track);

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
+#include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelvrun::menu_modern::replays {
 
@@ -42,16 +41,7 @@ std::optional<std::string> track_state_text(const front::Game& game, std::string
 }
 
 bool deletable(const front::Game& game, size_t row) {
-  if (row >= game.demos.size()) return false;
-  const auto own = hiscore::demos_dir(true);
-  if (!own) return false;
-  const fs::path& p = game.demos[row].path;
-  struct stat st {};
-  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::error_code e1, e2;
-  const fs::path folder = fs::canonical(p.parent_path(), e1);
-  const fs::path own_canonical = fs::canonical(*own, e2);
-  return !e1 && !e2 && folder == own_canonical;
+  return row < game.demos.size() && own_recording(game.demos[row].path);
 }
 
 bool delete_recording(front::Game& game, size_t row) {

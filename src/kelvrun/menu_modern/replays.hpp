@@ -33,9 +33,7 @@ bool can_analyse(const front::Game& game, size_t row);
 // "TRACK NOT FOUND" or "NOT YET AVAILABLE" when the track cannot be raced;
 // none when it is installed and open.
 std::optional<std::string> track_state_text(const front::Game& game, std::string_view track);
-// Whether the row's file is the player's own: a regular file whose canonical
-// folder is the canonical Demos folder beside the settings file. The
-// installed game's demos and the --demos folder's are never deleted.
+// Whether the row's file is the player's own (own_recording, asked now).
 bool deletable(const front::Game& game, size_t row);
 // Removes a deletable row (and its file when the game keeps data; a failed
 // removal is ignored) and clamps the cursor; false when the row is not one.

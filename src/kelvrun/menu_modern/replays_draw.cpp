@@ -193,7 +193,7 @@ std::vector<front::ScreenLayer> draw(front::Game& game, uint32_t width, uint32_t
       };
       std::vector<size_t> dimmed;
       if (track_state_text(game, game.demos[sel].qde.track)) dimmed.push_back(2);
-      if (!deletable(game, sel)) dimmed.push_back(3);
+      if (sel >= game.demo_rows.size() || !game.demo_rows[sel].own) dimmed.push_back(3);
       if (!can_analyse(game, sel)) dimmed.push_back(4);
       draw_hint_bar(fg, l, game.controls.prompt, items, 640, 626, 1, 28, dimmed);
     }

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "kelvrun/files.hpp"
+#include "kelvrun/hiscore.hpp"
 
 namespace kelvrun::menu_modern::replays {
 
@@ -118,6 +119,17 @@ kelv_data::Result<fs::path> copy_unique(const fs::path& source, const fs::path& 
     return *path;
   }
   return std::unexpected(std::string(TOO_MANY_COPIES));
+}
+
+bool own_recording(const fs::path& p) {
+  const auto own = hiscore::demos_dir(true);
+  if (!own) return false;
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::error_code e1, e2;
+  const fs::path folder = fs::canonical(p.parent_path(), e1);
+  const fs::path own_canonical = fs::canonical(*own, e2);
+  return !e1 && !e2 && folder == own_canonical;
 }
 
 std::string file_name(const fs::path& path) {

@@ -38,6 +38,12 @@ kelv_data::Result<std::filesystem::path> copy_unique(const std::filesystem::path
                                                      const std::filesystem::path& folder,
                                                      std::string_view name);
 
+// Whether the file is the player's own: a regular file whose canonical
+// folder is the canonical Demos folder beside the settings file. The
+// installed game's demos and the --demos folder's are not. Asks the disk;
+// the recordings list keeps the answer of its scan in DemoRow::own.
+bool own_recording(const std::filesystem::path& path);
+
 // The path's last component as text; empty when it has none.
 std::string file_name(const std::filesystem::path& path);
 // The file stem as text; empty when it has none.
