@@ -54,14 +54,24 @@ kelvview::drive::Session race(const Fixture& f) {
       kelv_sim::race::Difficulty(1), 3, true, std::nullopt));
 }
 
+// A fresh race of the demo and its playback with keyframes every key_ms.
+struct Watching {
+  kelvview::drive::Session session;
+  Playback pb;
+  kelvrun::playback::SessionRace r;
+  Watching(const Fixture& f, double key_ms)
+      : session(race(f)), pb(Playback::open(f.demo, nullptr)), r(session, f.demo) {
+    pb.key_ms = key_ms;
+  }
+};
+
 // Backward seeks over a fully keyframed race (range 0: keyframe spacing ms).
 void BM_SeekBack(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.ok) return state.SkipWithError("sample demo not written");
-  auto s = race(f);
-  Playback pb = Playback::open(f.demo, nullptr);
-  pb.key_ms = double(state.range(0));
-  kelvrun::playback::SessionRace r(s, f.demo);
+  Watching w(f, double(state.range(0)));
+  Playback& pb = w.pb;
+  auto& r = w.r;
   pb.seek(r, pb.length);  // keyframes over the whole race
   state.counters["keyframe_MiB"] = double(pb.keyframe_bytes) / (1 << 20);
   state.counters["keyframes"] = double(pb.keyframes.size());
@@ -83,10 +93,9 @@ BENCHMARK(BM_SeekBack)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisec
 void BM_SeekBackWorst(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.ok) return state.SkipWithError("sample demo not written");
-  auto s = race(f);
-  Playback pb = Playback::open(f.demo, nullptr);
-  pb.key_ms = double(state.range(0));
-  kelvrun::playback::SessionRace r(s, f.demo);
+  Watching w(f, double(state.range(0)));
+  Playback& pb = w.pb;
+  auto& r = w.r;
   pb.seek(r, pb.length);
   size_t k = pb.keyframes.size() - 1;
   double slowest = 0;
@@ -110,12 +119,9 @@ void BM_SeekForwardPastKeyframes(benchmark::State& state) {
   if (!f.ok) return state.SkipWithError("sample demo not written");
   for (auto _ : state) {
     state.PauseTiming();
-    auto s = race(f);
-    Playback pb = Playback::open(f.demo, nullptr);
-    pb.key_ms = double(state.range(0));
-    kelvrun::playback::SessionRace r(s, f.demo);
+    Watching w(f, double(state.range(0)));
     state.ResumeTiming();
-    pb.seek(r, 16000);
+    w.pb.seek(w.r, 16000);
   }
 }
 BENCHMARK(BM_SeekForwardPastKeyframes)
