@@ -227,11 +227,6 @@ int run_capture(const std::vector<std::string>& argv, std::string& out, std::ato
 }  // namespace
 
 void choose_lap_file(Sender<std::optional<fs::path>> tx, const DialogProgram& p,
-                     std::atomic<int>* pid) {
-  choose_lap_file(std::move(tx), p, pid, nullptr);
-}
-
-void choose_lap_file(Sender<std::optional<fs::path>> tx, const DialogProgram& p,
                      std::atomic<int>* pid, std::atomic<bool>* missing) {
   std::string out;
   const int status = run_capture(lap_dialog_argv(p), out, pid);

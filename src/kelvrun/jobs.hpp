@@ -175,13 +175,10 @@ std::vector<std::string> lap_dialog_argv(const DialogProgram& p);
 // Runs the dialog (no shell) and sends the chosen path, or none when the
 // player cancels. Without the program it prints "no file dialog available:
 // install zenity" on standard error and sends none. `pid` is set while the
-// process runs (see JobRegistry::dialog_pid).
+// process runs (see JobRegistry::dialog_pid). `missing`, when given, is set
+// (relaxed) when the program is missing, so the caller can tell the player.
 void choose_lap_file(Sender<std::optional<std::filesystem::path>> tx, const DialogProgram& p,
-                     std::atomic<int>* pid);
-// The same; `missing`, when given, is set (relaxed) when the program is
-// missing, so the caller can tell the player.
-void choose_lap_file(Sender<std::optional<std::filesystem::path>> tx, const DialogProgram& p,
-                     std::atomic<int>* pid, std::atomic<bool>* missing);
+                     std::atomic<int>* pid, std::atomic<bool>* missing = nullptr);
 
 // ---- lap cutting ----
 
