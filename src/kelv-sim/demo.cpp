@@ -138,26 +138,40 @@ Around around(const std::vector<qde::QdeRecord>& recs, double t) {
   return a;
 }
 
+bool holds(const std::vector<qde::QdeRecord>& recs, const Around& a, size_t k) {
+  return k < recs[a.prev].cars.size() && k < recs[a.next].cars.size();
+}
+
+// Car k blended between the records around (held by both).
+QdeCar blend(const std::vector<qde::QdeRecord>& recs, const Around& a, size_t k) {
+  return QdeCar::lerp(recs[a.prev].cars[k], recs[a.next].cars[k], a.w);
+}
+
+// Car k's move between the records around over their time apart (held by both).
+Vec3 velocity(const std::vector<qde::QdeRecord>& recs, const Around& a, size_t k) {
+  const double span = double(recs[a.next].time_ms) - double(recs[a.prev].time_ms);
+  if (a.prev == a.next || !(span > 0.0)) return {};
+  const Vec3 moved = vec::from_array(recs[a.next].cars[k].position) -
+                     vec::from_array(recs[a.prev].cars[k].position);
+  return moved * float(1000.0 / span);
+}
+
 }  // namespace
 
 std::optional<QdeCar> step(const qde::Qde& demo, size_t k, double t) {
   const auto& recs = demo.records;
   if (recs.empty()) return std::nullopt;
   const Around a = around(recs, t);
-  if (k >= recs[a.prev].cars.size() || k >= recs[a.next].cars.size()) return std::nullopt;
-  return QdeCar::lerp(recs[a.prev].cars[k], recs[a.next].cars[k], a.w);
+  if (!holds(recs, a, k)) return std::nullopt;
+  return blend(recs, a, k);
 }
 
 Vec3 motion(const qde::Qde& demo, size_t k, double t) {
   const auto& recs = demo.records;
   if (recs.empty()) return {};
   const Around a = around(recs, t);
-  const double span = double(recs[a.next].time_ms) - double(recs[a.prev].time_ms);
-  if (a.prev == a.next || !(span > 0.0)) return {};
-  if (k >= recs[a.prev].cars.size() || k >= recs[a.next].cars.size()) return {};
-  const Vec3 moved = vec::from_array(recs[a.next].cars[k].position) -
-                     vec::from_array(recs[a.prev].cars[k].position);
-  return moved * float(1000.0 / span);
+  if (!holds(recs, a, k)) return {};
+  return velocity(recs, a, k);
 }
 
 void apply_to_car(session::RaceCar& rc, const QdeCar& r, Vec3 velocity, const world::World& world) {
@@ -234,9 +248,12 @@ void apply_to_car(session::RaceCar& rc, const QdeCar& r, Vec3 velocity, const wo
 }
 
 void place_race(session::Race& race, const Qde& demo, double t) {
+  const auto& recs = demo.records;
+  if (recs.empty()) return;
+  const Around a = around(recs, t);  // one search for every car
   for (size_t k = 0; k < race.cars.size(); ++k)
-    if (const auto sample = step(demo, k, t))
-      apply_to_car(race.cars[k], *sample, motion(demo, k, t), race.world);
+    if (holds(recs, a, k))
+      apply_to_car(race.cars[k], blend(recs, a, k), velocity(recs, a, k), race.world);
 }
 
 ghost::GhostPose car_view(const QdeCar& r, double time, float last, float offset) {
