@@ -55,6 +55,9 @@ inline constexpr float DROP_GAP_S = 0.5f;
 
 // The name of the first car whose number is id; empty when none is.
 std::string car_name_of(std::span<const front::CarInfo> cars, uint32_t id);
+// The player's name for a lap without a driver: the settings' name, else
+// "Player".
+std::string player_name(const front::Game& game);
 
 // ---- files ----
 

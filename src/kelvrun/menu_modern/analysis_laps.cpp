@@ -51,8 +51,7 @@ void gather_laps(front::Game& game) {
   AnalysisData& a = game.analysis;
   if (!a.track || *a.track >= game.tracks.size()) return;
   const front::TrackInfo& t = game.tracks[*a.track];
-  const std::string player =
-      game.settings.player_name.empty() ? std::string("Player") : game.settings.player_name;
+  const std::string player = player_name(game);
 
   // 1. Ghosts of the track, read and analysed once per run.
   for (const fs::path& p : list_files(hiscore::ghosts_dir(game.keep_data), "ghl")) {

@@ -18,13 +18,9 @@ namespace kelvrun::menu_modern::analysis_data {
 using kelv_data::num::eq_ignore_ascii_case;
 namespace lc = kelv_sim::lap_compare;
 
-namespace {
-
 std::string player_name(const front::Game& game) {
   return game.settings.player_name.empty() ? std::string("Player") : game.settings.player_name;
 }
-
-}  // namespace
 
 const kelv_sim::race::TrackAnalysis* usable_outline(const front::Game& game,
                                                     std::optional<size_t> track) {
