@@ -147,9 +147,9 @@ TEST(RankingsTable, ColumnsEndAt802AndHintsDim) {
   EXPECT_EQ(rk::columns(3)[3].label, "POINTS");
   EXPECT_EQ(rk::columns(3)[4].label, "SEASON TIME");
   EXPECT_EQ(rk::columns(3)[5].label, "BEHIND #1");
-  EXPECT_EQ(rk::hint_dims(rk::kind_choices(0)), (std::vector<size_t>{2, 3}));
-  EXPECT_EQ(rk::hint_dims(rk::kind_choices(3)), (std::vector<size_t>{2}));
-  EXPECT_EQ(rk::hint_dims(rk::kind_choices(2)), (std::vector<size_t>{}));
+  EXPECT_EQ(rk::hint_dims(front::kind_choices(0)), (std::vector<size_t>{2, 3}));
+  EXPECT_EQ(rk::hint_dims(front::kind_choices(3)), (std::vector<size_t>{2}));
+  EXPECT_EQ(rk::hint_dims(front::kind_choices(2)), (std::vector<size_t>{}));
   EXPECT_EQ(rk::time_text(83456), "1:23.456");
   EXPECT_EQ(rk::time_text(3600000), "1:00:00.000");
 }

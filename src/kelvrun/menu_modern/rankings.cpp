@@ -65,19 +65,6 @@ size_t difficulty_place(uint8_t d) {
   return 1;
 }
 
-std::vector<uint8_t> kind_choices(size_t kind) {
-  switch (kind) {
-    case 0:
-      return {0, 1};
-    case 1:
-      return {0, 1, 2};
-    case 2:
-      return {0, 1, 2, 3};
-    default:
-      return {0, 1, 3};
-  }
-}
-
 std::vector<std::string> laps_choices() {
   std::vector<std::string> out;
   for (uint32_t n : front::RANK_LAPS) out.push_back(fmt::format("{}", n));
@@ -176,7 +163,7 @@ void on_input(Game& g, bool up, bool down, bool left, bool right, bool back) {
 
 void step_difficulty(Game& g, bool up) {
   front::RankView& v = g.rank_view;
-  const auto choices = kind_choices(v.kind);
+  const auto choices = front::kind_choices(v.kind);
   if (std::find(choices.begin(), choices.end(), 3) == choices.end()) return;
   const size_t p = difficulty_place(v.difficulty);
   const size_t next = up ? std::min<size_t>(p + 1, 3) : (p > 0 ? p - 1 : 0);

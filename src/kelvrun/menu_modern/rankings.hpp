@@ -41,9 +41,6 @@ inline constexpr std::array<uint8_t, 4> DIFFICULTIES = {3, 0, 1, 2};
 // outside the list.
 size_t difficulty_place(uint8_t difficulty);
 
-// The view rows a kind uses: 0 kind, 1 track, 2 laps, 3 difficulty.
-std::vector<uint8_t> kind_choices(size_t kind);
-
 // "1", "3", "5", "10", "15", "25".
 std::vector<std::string> laps_choices();
 // "BEGINNER", "EASY", "MEDIUM", "HARD".

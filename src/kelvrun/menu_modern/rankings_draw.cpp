@@ -365,7 +365,7 @@ void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
     draw_panel_card(m, l, l.centred_rect(PANEL));
     batch.mesh(m);
   }
-  const auto choices = kind_choices(tab);
+  const auto choices = front::kind_choices(uint8_t(tab));
   auto uses = [&](uint8_t v) {
     return std::find(choices.begin(), choices.end(), v) != choices.end();
   };
