@@ -12,6 +12,7 @@
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/geometry.hpp"
+#include "kelvrun/menu_modern/glass_screen.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
@@ -318,33 +319,23 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
 }
 
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
-  std::vector<front::ScreenLayer> out;
-  if (!g.ui) return out;
-  const auto canvas = kelvview::ui::Canvas::for_window(width, height);
-  const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
-  Batch bg = Batch::with_opacity(*g.ui, canvas, 1);
-  draw_grid_backdrop(bg, l);
-  out.emplace_back(std::move(bg).into_layer());
-  std::vector<GlassCard> cards;
-  for (const Rect& r : glass_cards(g, l)) cards.push_back({r, 12 * l.scale});
-  for (auto& layer : holo_view(g, width, height, std::nullopt, cards, std::nullopt))
-    out.push_back(std::move(layer));
-  Batch fg = Batch::with_opacity(*g.ui, canvas, 1);
-  draw_frame(fg, l, g.screen_time, "league", "MAIN // LEAGUE // LOAD", "88-137:59", "LEAGUESCREEN",
-             "187-C-35");
-  const float pulse = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * g.screen_time / 1.1f);
-  draw(g, fg, l, pulse);
-  if (!overlay_open(g) && !g.league_dialog.open()) {
-    const HintItem hints[4] = {
-        {{HintKey::Up, HintKey::Down}, "LEAGUE"},
-        {{HintKey::Confirm}, "LOAD"},
-        {{HintKey::Delete}, "DELETE"},
-        {{HintKey::Back}, "BACK"},
-    };
-    draw_hint_bar(fg, l, g.controls.prompt, hints, 640, 626, 1, 28, {});
-  }
-  out.emplace_back(std::move(fg).into_layer());
-  return out;
+  auto cards = [&](const MenuLayout& l) { return glass_cards(g, l); };
+  return glass_screen(g, width, height, cards, [&](Batch& fg, const MenuLayout& l) {
+    draw_frame(fg, l, g.screen_time, "league", "MAIN // LEAGUE // LOAD", "88-137:59", "LEAGUESCREEN",
+               "187-C-35");
+    const float pulse =
+        0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * g.screen_time / 1.1f);
+    draw(g, fg, l, pulse);
+    if (!overlay_open(g) && !g.league_dialog.open()) {
+      const HintItem hints[4] = {
+          {{HintKey::Up, HintKey::Down}, "LEAGUE"},
+          {{HintKey::Confirm}, "LOAD"},
+          {{HintKey::Delete}, "DELETE"},
+          {{HintKey::Back}, "BACK"},
+      };
+      draw_hint_bar(fg, l, g.controls.prompt, hints, 640, 626, 1, 28, {});
+    }
+  });
 }
 
 }  // namespace kelvrun::league_load

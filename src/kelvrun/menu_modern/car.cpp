@@ -16,6 +16,7 @@
 #include "kelvrun/menu_modern/compass.hpp"
 #include "kelvrun/menu_modern/disc.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
+#include "kelvrun/menu_modern/glass_screen.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
@@ -305,21 +306,9 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l) {
 }
 
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
-  std::vector<front::ScreenLayer> out;
-  if (!g.ui) return out;
-  const auto canvas = kelvview::ui::Canvas::for_window(width, height);
-  const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
-  Batch bg = Batch::with_opacity(*g.ui, canvas, 1);
-  draw_grid_backdrop(bg, l);
-  out.emplace_back(std::move(bg).into_layer());
-  std::vector<GlassCard> cards;
-  for (const Rect& r : card_rects(l, card_count(g))) cards.push_back({r, 12 * l.scale});
-  for (auto& layer : holo_view(g, width, height, std::nullopt, cards, std::nullopt))
-    out.push_back(std::move(layer));
-  Batch fg = Batch::with_opacity(*g.ui, canvas, 1);
-  draw(g, fg, l);
-  out.emplace_back(std::move(fg).into_layer());
-  return out;
+  return glass_screen(
+      g, width, height, [&](const MenuLayout& l) { return card_rects(l, card_count(g)); },
+      [&](Batch& fg, const MenuLayout& l) { draw(g, fg, l); });
 }
 
 }  // namespace kelvrun::menu_modern::car

@@ -10,6 +10,7 @@
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/disc.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
+#include "kelvrun/menu_modern/glass_screen.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
@@ -369,32 +370,20 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l) {
 }
 
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
-  std::vector<front::ScreenLayer> out;
-  if (!g.ui) return out;
-  const auto canvas = kelvview::ui::Canvas::for_window(width, height);
-  const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
-  Batch bg = Batch::with_opacity(*g.ui, canvas, 1);
-  draw_grid_backdrop(bg, l);
-  out.emplace_back(std::move(bg).into_layer());
-  std::vector<GlassCard> cards;
-  for (const Rect& r : glass_cards(l)) cards.push_back({r, 12 * l.scale});
-  for (auto& layer : holo_view(g, width, height, std::nullopt, cards, std::nullopt))
-    out.push_back(std::move(layer));
-  Batch fg = Batch::with_opacity(*g.ui, canvas, 1);
-  draw_frame(fg, l, g.screen_time, "league",
-             fmt::format("MAIN // LEAGUE // STANDINGS // {}",
-                         NAMES[std::min<size_t>(g.shown_division, 3)]),
-             "88-137:59", "LEAGUESCREEN", "187-C-35");
-  draw(g, fg, l);
-  if (!overlay_open(g)) {
-    const HintItem hints[2] = {
-        {{HintKey::PrevTab, HintKey::NextTab}, "DIVISION"},
-        {{HintKey::Back}, "BACK"},
-    };
-    draw_hint_bar(fg, l, g.controls.prompt, hints, 640, 626, 1, 28, {});
-  }
-  out.emplace_back(std::move(fg).into_layer());
-  return out;
+  return glass_screen(g, width, height, glass_cards, [&](Batch& fg, const MenuLayout& l) {
+    draw_frame(fg, l, g.screen_time, "league",
+               fmt::format("MAIN // LEAGUE // STANDINGS // {}",
+                           NAMES[std::min<size_t>(g.shown_division, 3)]),
+               "88-137:59", "LEAGUESCREEN", "187-C-35");
+    draw(g, fg, l);
+    if (!overlay_open(g)) {
+      const HintItem hints[2] = {
+          {{HintKey::PrevTab, HintKey::NextTab}, "DIVISION"},
+          {{HintKey::Back}, "BACK"},
+      };
+      draw_hint_bar(fg, l, g.controls.prompt, hints, 640, 626, 1, 28, {});
+    }
+  });
 }
 
 }  // namespace kelvrun::menu_modern::league_table

@@ -13,6 +13,7 @@
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/disc.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
+#include "kelvrun/menu_modern/glass_screen.hpp"
 #include "kelvrun/menu_modern/personal.hpp"
 #include "kelvrun/menu_modern/personal_screen.hpp"
 #include "kelvrun/menu_modern/row_controls.hpp"
@@ -786,54 +787,53 @@ void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
 
 namespace kelvrun::menu_modern {
 
+namespace {
+
+// The driver's name plate over the car's place on the on-track card.
+void draw_name_plate(const front::Game& g, Batch& fg, const MenuLayout& l) {
+  const float k = l.scale;
+  const auto& s = g.settings;
+  std::string text =
+      s.team_name.empty() ? s.player_name : fmt::format("{} ({})", s.player_name, s.team_name);
+  bool blank = true;
+  for (char c : text) blank &= c == ' ' || c == '\t';
+  if (blank) text = "PLAYER";
+  const screen_text::Text plate{HudFont::Glass, 14, {1, 1, 1, 1}, 1};
+  const float tw = plate.width(fg, l, text);
+  const float lh = (kelvview::ui_font::font(HudFont::Glass).ascent -
+                    kelvview::ui_font::font(HudFont::Glass).descent) *
+                   14 / 16;
+  const float w = 30 * k + tw, h = (lh + 8) * k;
+  const Point top = l.centred(823, 272);
+  const float x = top[0] - w / 2;
+  Mesh& m = screen_text::scratch_mesh();
+  const auto path = kelvview::ui_vector::rounded_rect(x, top[1], w, h, 6 * k);
+  m.fill(path, {4.0f / 255, 10.0f / 255, 22.0f / 255, 0.55f}, l.pixel);
+  m.stroke(path, true, l.hairline(), true, with_alpha(G_LINE, 0.3f), l.pixel);
+  const Colour pc{float(s.player_colour.r) / 255, float(s.player_colour.g) / 255,
+                  float(s.player_colour.b) / 255, 1};
+  const auto bar =
+      kelvview::ui_vector::rounded_rect(x + 8 * k, top[1] + h / 2 - 7 * k, 4 * k, 14 * k, 2 * k);
+  m.shadow(bar, 6 * k, with_alpha(pc, 0.6f));
+  m.fill(bar, pc, l.pixel);
+  fg.mesh(m);
+  plate.in_box(fg, l, text, x + 19 * k, top[1], lh + 8);
+}
+
+}  // namespace
+
 std::vector<front::ScreenLayer> draw_personal_screen(const front::Game& g, uint32_t width,
                                                      uint32_t height) {
-  std::vector<front::ScreenLayer> out;
-  if (!g.ui) return out;
-  const auto canvas = kelvview::ui::Canvas::for_window(width, height);
-  const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
-  Batch bg = Batch::with_opacity(*g.ui, canvas, 1);
-  draw_grid_backdrop(bg, l);
-  out.emplace_back(std::move(bg).into_layer());
   const size_t tab = std::min<size_t>(g.personal_tab, 4);
-  std::vector<GlassCard> cards;
-  for (const Rect& r : personal::tab_cards(tab)) cards.push_back({l.centred_rect(r), 12 * l.scale});
-  for (auto& layer : holo_view(g, width, height, std::nullopt, cards, std::nullopt))
-    out.push_back(std::move(layer));
-  Batch fg = Batch::with_opacity(*g.ui, canvas, 1);
-  personal::draw(l, tab, g, fg);
-  if (tab == personal::DRIVER) {
-    // The driver's name plate over the car's place on the on-track card.
-    const float k = l.scale;
-    const auto& s = g.settings;
-    std::string text =
-        s.team_name.empty() ? s.player_name : fmt::format("{} ({})", s.player_name, s.team_name);
-    bool blank = true;
-    for (char c : text) blank &= c == ' ' || c == '\t';
-    if (blank) text = "PLAYER";
-    const screen_text::Text plate{HudFont::Glass, 14, {1, 1, 1, 1}, 1};
-    const float tw = plate.width(fg, l, text);
-    const float lh = (kelvview::ui_font::font(HudFont::Glass).ascent -
-                      kelvview::ui_font::font(HudFont::Glass).descent) *
-                     14 / 16;
-    const float w = 30 * k + tw, h = (lh + 8) * k;
-    const Point top = l.centred(823, 272);
-    const float x = top[0] - w / 2;
-    Mesh& m = screen_text::scratch_mesh();
-    const auto path = kelvview::ui_vector::rounded_rect(x, top[1], w, h, 6 * k);
-    m.fill(path, {4.0f / 255, 10.0f / 255, 22.0f / 255, 0.55f}, l.pixel);
-    m.stroke(path, true, l.hairline(), true, with_alpha(G_LINE, 0.3f), l.pixel);
-    const Colour pc{float(s.player_colour.r) / 255, float(s.player_colour.g) / 255,
-                    float(s.player_colour.b) / 255, 1};
-    const auto bar =
-        kelvview::ui_vector::rounded_rect(x + 8 * k, top[1] + h / 2 - 7 * k, 4 * k, 14 * k, 2 * k);
-    m.shadow(bar, 6 * k, with_alpha(pc, 0.6f));
-    m.fill(bar, pc, l.pixel);
-    fg.mesh(m);
-    plate.in_box(fg, l, text, x + 19 * k, top[1], lh + 8);
-  }
-  out.emplace_back(std::move(fg).into_layer());
-  return out;
+  auto cards = [&](const MenuLayout& l) {
+    std::vector<Rect> out;
+    for (const Rect& r : personal::tab_cards(tab)) out.push_back(l.centred_rect(r));
+    return out;
+  };
+  return glass_screen(g, width, height, cards, [&](Batch& fg, const MenuLayout& l) {
+    personal::draw(l, tab, g, fg);
+    if (tab == personal::DRIVER) draw_name_plate(g, fg, l);
+  });
 }
 
 }  // namespace kelvrun::menu_modern

@@ -11,6 +11,7 @@
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/geometry.hpp"
+#include "kelvrun/menu_modern/glass_screen.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
@@ -393,21 +394,11 @@ void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
 }
 
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
-  std::vector<front::ScreenLayer> out;
-  if (!g.ui) return out;
-  const auto canvas = kelvview::ui::Canvas::for_window(width, height);
-  const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
-  Batch bg = Batch::with_opacity(*g.ui, canvas, 1);
-  draw_grid_backdrop(bg, l);
-  out.emplace_back(std::move(bg).into_layer());
-  std::vector<GlassCard> cards;
-  for (const Rect& r : glass_cards(g, l)) cards.push_back({r, 12 * l.scale});
-  for (auto& layer : holo_view(g, width, height, std::nullopt, cards, std::nullopt))
-    out.push_back(std::move(layer));
-  Batch fg = Batch::with_opacity(*g.ui, canvas, 1);
-  draw(l, std::min<size_t>(g.rank_view.kind, 3), g, fg);
-  out.emplace_back(std::move(fg).into_layer());
-  return out;
+  return glass_screen(
+      g, width, height, [&](const MenuLayout& l) { return glass_cards(g, l); },
+      [&](Batch& fg, const MenuLayout& l) {
+        draw(l, std::min<size_t>(g.rank_view.kind, 3), g, fg);
+      });
 }
 
 }  // namespace kelvrun::menu_modern::rankings
