@@ -120,9 +120,12 @@ void draw_zone_legend(Batch& batch, const MenuLayout& layout, float x, float y,
 
 // ---- panel widgets ----
 
+// The line height (ascent - descent) of a font at em `size`, design px.
+float line_h(menu_modern::HudFont font, float size);
+
 // The status line: a toned dot from canvas x and the text with its top at y.
-void draw_status_line(Batch& batch, float k, float px, const league::LeagueStatus& status, float x,
-                      float y);
+void draw_status_line(Batch& batch, const MenuLayout& layout, const league::LeagueStatus& status,
+                      float x, float y);
 // The width of pip j (design px) of a season: 11 for the next race still
 // to come, else 9.
 float pip_width(const league::LeagueStatus& status, size_t j);
@@ -163,6 +166,15 @@ std::vector<std::pair<std::string, bool>> slot_line(const league::LeagueStatus& 
 std::string lead_text(const league::LeagueStatus& status);
 // The track codes of the Game's track table in table order.
 std::vector<uint32_t> track_codes(const front::Game& game);
+// The track of a league's next race in a division: the race number's entry
+// of the division's tracks, the first one past their end; none without
+// tracks. `codes` are track_codes(game).
+const front::TrackInfo* next_track(const front::Game& game, std::span<const uint32_t> codes,
+                                   const league::League& league, size_t division);
+// The car the player's place shows in a division (division_car), empty
+// when the place is outside the league.
+std::string player_car(const league::League& league, const league::LeagueStatus& status,
+                       size_t division);
 
 // The glass cards the 3D view blurs (canvas units): the logo block, the
 // panel, one per visible slot.

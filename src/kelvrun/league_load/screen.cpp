@@ -34,11 +34,6 @@ namespace {
 constexpr Colour WHITE{1, 1, 1, 1};
 constexpr Colour BADGE{4.0f / 255, 10.0f / 255, 22.0f / 255, 0.45f};
 
-float line_h(HudFont font, float size) {
-  const auto& f = kelvview::ui_font::font(font);
-  return (f.ascent - f.descent) * size / 16;
-}
-
 // The text with its last characters removed until it fits `room` canvas
 // units or one character is left.
 std::string fit_name(const Batch& batch, const MenuLayout& l, const Text& style, std::string text,
@@ -56,11 +51,10 @@ std::string fit_name(const Batch& batch, const MenuLayout& l, const Text& style,
   return text;
 }
 
-void draw_slot(const Game& g, Batch& batch, const MenuLayout& l, const league::League& lg,
+void draw_slot(Batch& batch, const MenuLayout& l, const league::League& lg,
                const league::LeagueStatus& st, float y, bool lit, bool current, float pulse) {
   const float k = l.scale;
   auto at = [&](float x, float yy) { return l.centred(x, yy); };
-  (void)g;
   draw_slot_card(batch, l, {SLOT.x, y, SLOT.w, SLOT.h}, lit, pulse);
   {
     const Point p = at(73, y + 5);
@@ -126,8 +120,8 @@ void draw_slot(const Game& g, Batch& batch, const MenuLayout& l, const league::L
   }
 }
 
-void draw_panel(const Game& g, Batch& batch, const MenuLayout& l, const league::League& lg,
-                const league::LeagueStatus& st, bool current) {
+void draw_panel(const Game& g, std::span<const uint32_t> codes, Batch& batch, const MenuLayout& l,
+                const league::League& lg, const league::LeagueStatus& st, bool current) {
   const float k = l.scale;
   auto at = [&](float x, float y) { return l.centred(x, y); };
   {
@@ -149,15 +143,9 @@ void draw_panel(const Game& g, Batch& batch, const MenuLayout& l, const league::
                                                  at(0, 275)[1]);
   {
     const Point p = at(403, 295.5f);
-    draw_status_line(batch, k, l.pixel, st, p[0], p[1]);
+    draw_status_line(batch, l, st, p[0], p[1]);
   }
-  const std::vector<uint32_t> codes = track_codes(g);
-  const std::vector<size_t> list = league::division_tracks(codes, d);
-  const front::TrackInfo* track = nullptr;
-  if (!list.empty()) {
-    const size_t t = lg.race_number < list.size() ? list[lg.race_number] : list[0];
-    if (t < g.tracks.size()) track = &g.tracks[t];
-  }
+  const front::TrackInfo* track = next_track(g, codes, lg, d);
   const float h11 = line_h(HudFont::GlassMed, 11);
   if (track) {
     const float right = at(1133, 0)[0];
@@ -170,11 +158,8 @@ void draw_panel(const Game& g, Batch& batch, const MenuLayout& l, const league::
     const float row_top = 241 + h11 + 2 + 24 + 6, row_h = std::max(11.0f, h11);
     const float pips = pips_width(st) * k;
     draw_race_pips(batch, k, l.pixel, st, right - pips, at(0, row_top + row_h / 2)[1]);
-    const size_t place = league::DIV_START[d] + std::min(st.place, league::DIV_SIZE[d] - 1);
-    const std::string car =
-        place < lg.places.size() ? upper(division_car(lg.places[place], d)) : std::string();
-    const std::string laps =
-        fmt::format("{} {} · {}", track->laps, track->laps == 1 ? "LAP" : "LAPS", car);
+    const std::string laps = fmt::format("{} {} · {}", track->laps, track->laps == 1 ? "LAP" : "LAPS",
+                                         upper(player_car(lg, st, d)));
     Text{HudFont::GlassMed, 11, with_alpha(NOTE, 0.75f), 1}.in_box(
         batch, l, laps, right - pips - 10 * k, at(0, row_top)[1], row_h, Align::Right);
     draw_track_card(batch, l, *track, 1171, 269, 34, 1.8f);
@@ -278,10 +263,22 @@ std::vector<uint32_t> track_codes(const Game& g) {
   return out;
 }
 
+const front::TrackInfo* next_track(const Game& g, std::span<const uint32_t> codes,
+                                   const league::League& lg, size_t d) {
+  const std::vector<size_t> list = league::division_tracks(codes, d);
+  if (list.empty()) return nullptr;
+  const size_t t = lg.race_number < list.size() ? list[lg.race_number] : list[0];
+  return t < g.tracks.size() ? &g.tracks[t] : nullptr;
+}
+
+std::string player_car(const league::League& lg, const league::LeagueStatus& st, size_t d) {
+  d = std::min<size_t>(d, 3);
+  const size_t place = league::DIV_START[d] + std::min(st.place, league::DIV_SIZE[d] - 1);
+  return place < lg.places.size() ? division_car(lg.places[place], d) : std::string();
+}
+
 std::vector<Rect> glass_cards(const Game& g, const MenuLayout& l) {
-  const float s = l.scale;
   std::vector<Rect> out = {logo_rect(l), l.centred_rect(PANEL)};
-  (void)s;
   const size_t n = g.leagues.size();
   const size_t first = first_in_view(n, g.cursor);
   const size_t visible = std::min(n - first, VIEW);
@@ -297,10 +294,11 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
   const size_t first = first_in_view(n, cursor);
   const size_t visible = std::min(n - first, VIEW);
   const std::vector<uint32_t> codes = track_codes(g);
+  const league::LeagueStatus cursor_status = league::status_text(g.leagues[cursor], codes);
   for (size_t r = 0; r < visible; ++r) {
     const size_t i = first + r;
-    const league::LeagueStatus st = league::status_text(g.leagues[i], codes);
-    draw_slot(g, batch, l, g.leagues[i], st, SLOT.y + STEP * float(r), i == cursor,
+    const league::LeagueStatus st = i == cursor ? cursor_status : league::status_text(g.leagues[i], codes);
+    draw_slot(batch, l, g.leagues[i], st, SLOT.y + STEP * float(r), i == cursor,
               i == g.league_cursor, pulse);
   }
   if (const auto thumb = scroll_thumb(n, first)) {
@@ -314,8 +312,7 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
            l.pixel);
     batch.mesh(m);
   }
-  const league::League& lg = g.leagues[cursor];
-  draw_panel(g, batch, l, lg, league::status_text(lg, codes), cursor == g.league_cursor);
+  draw_panel(g, codes, batch, l, g.leagues[cursor], cursor_status, cursor == g.league_cursor);
 }
 
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {

@@ -26,23 +26,16 @@ namespace {
 constexpr Colour WHITE{1, 1, 1, 1};
 constexpr Colour PIP_DARK{4.0f / 255, 10.0f / 255, 22.0f / 255, 0.6f};
 
-MenuLayout metrics(float k, float px) {
-  MenuLayout l;
-  l.scale = k;
-  l.pixel = px;
-  return l;
-}
+}  // namespace
 
-// The line height (ascent - descent) of a font at em `size`, design px.
 float line_h(HudFont font, float size) {
   const auto& f = kelvview::ui_font::font(font);
   return (f.ascent - f.descent) * size / 16;
 }
 
-}  // namespace
-
-void draw_status_line(Batch& batch, float k, float px, const league::LeagueStatus& s, float x,
+void draw_status_line(Batch& batch, const MenuLayout& l, const league::LeagueStatus& s, float x,
                       float y) {
+  const float k = l.scale, px = l.pixel;
   Colour dot = with_alpha(G_LINE, 0.5f), text = G_TEXT;
   std::optional<Colour> glow;
   switch (s.tone) {
@@ -63,7 +56,6 @@ void draw_status_line(Batch& batch, float k, float px, const league::LeagueStatu
   if (glow) m.shadow(circle_points(c, 4 * k), 6 * k, *glow);
   fill_circle(m, c, 4 * k, dot, px);
   batch.mesh(m);
-  const MenuLayout l = metrics(k, px);
   Text{HudFont::Glass, 13, text, 1.5f}.at_top(batch, l, s.text, x + 16 * k, y);
 }
 

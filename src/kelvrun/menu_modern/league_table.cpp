@@ -21,6 +21,7 @@
 namespace kelvrun::menu_modern::league_table {
 
 using front::Game;
+using league_load::line_h;
 using screen_text::Align;
 using screen_text::scratch_mesh;
 using screen_text::Text;
@@ -28,11 +29,6 @@ using screen_text::Text;
 namespace {
 
 constexpr Colour WHITE{1, 1, 1, 1};
-
-float line_h(HudFont font, float size) {
-  const auto& f = kelvview::ui_font::font(font);
-  return (f.ascent - f.descent) * size / 16;
-}
 
 std::string created(const league::League& lg) {
   return fmt::format("CREATED {}-{:02}-{:02}", lg.create_date / 10000, (lg.create_date / 100) % 100,
@@ -69,8 +65,8 @@ void draw_paragraph(Batch& batch, const MenuLayout& l, std::span<const Run> runs
   }
 }
 
-void draw_card(const Game& g, Batch& batch, const MenuLayout& l, const league::League& lg,
-               const league::LeagueStatus& st, size_t shown) {
+void draw_card(const Game& g, std::span<const uint32_t> codes, Batch& batch, const MenuLayout& l,
+               const league::League& lg, const league::LeagueStatus& st, size_t shown) {
   const float k = l.scale;
   auto at = [&](float x, float y) { return l.centred(x, y); };
   {
@@ -86,7 +82,7 @@ void draw_card(const Game& g, Batch& batch, const MenuLayout& l, const league::L
   caption.at_top(batch, l, subtitle(lg, P), x, at(0, 293)[1]);
   {
     const Point p = at(875, 315.5f);
-    league_load::draw_status_line(batch, k, l.pixel, st, p[0], p[1]);
+    league_load::draw_status_line(batch, l, st, p[0], p[1]);
   }
   {
     const Point p = at(871, 343);
@@ -95,49 +91,42 @@ void draw_card(const Game& g, Batch& batch, const MenuLayout& l, const league::L
   dashed_rule(batch, l, 873, 1199, 399);
   dashed_rule(batch, l, 873, 1199, 505);
   const float h11 = line_h(HudFont::GlassMed, 11);
-  const auto list = league::division_tracks(league_load::track_codes(g), P);
-  if (!list.empty()) {
-    const size_t t = lg.race_number < list.size() ? list[lg.race_number] : list[0];
-    if (t < g.tracks.size()) {
-      const front::TrackInfo& track = g.tracks[t];
-      caption.at_top(batch, l,
-                     fmt::format("NEXT · {}",
-                                 P == 0 ? std::string("THE FINAL RACE") : league_load::race_of(st)),
-                     x, at(0, 413)[1]);
-      Text{HudFont::Glass, 20, WHITE, 0.5f}.in_box(batch, l, upper(track.name), x,
-                                                   at(0, 413 + h11 + 3)[1], 24);
-      const size_t place = league::DIV_START[P] + std::min(st.place, league::DIV_SIZE[P] - 1);
-      const std::string car = place < lg.places.size()
-                                  ? upper(league_load::division_car(lg.places[place], P))
-                                  : std::string();
-      const float car_top = 413 + h11 + 31;
-      Text{HudFont::GlassMed, 11, with_alpha(G_DIM, 0.75f), 1}.at_top(
-          batch, l, fmt::format("{} {} · {}", track.laps, track.laps == 1 ? "LAP" : "LAPS", car), x,
-          at(0, car_top)[1]);
-      const float ascent16 = kelvview::ui_font::font(HudFont::GlassMed).ascent;
-      const float dots_y = car_top + h11 + 9 + ascent16 - league_load::pip_width(st, 0) / 2;
-      league_load::draw_race_pips(batch, k, l.pixel, st, x, at(0, dots_y)[1]);
-      {
-        const Point c = at(1159, 451);
-        Mesh& m = scratch_mesh();
-        draw_bezel(m, l, c, 42 * k);
-        m.disc_gradient(c, 30 * k, at(1159, 439), with_alpha(rgb(0x78beff), 0.24f),
-                        with_alpha(rgb(0x081428), 0.9f), 96);
-        DiscStyle style;
-        style.hatch_px = 22;
-        style.hatch = with_alpha(G_LINE, 0.12f);
-        style.gloss = 0.2f;
-        style.gloss_reach = 0.34f;
-        style.shadow = 0;
-        style.shadow_start = 0;
-        style.rim_px = 30;
-        style.rim_alpha = 0.6f;
-        draw_hatched_disc(m, l, c, 30 * k, style);
-        draw_dark_ring(m, l, c, 30 * k, 36 * k);
-        batch.mesh(m);
-      }
-      league_load::draw_track_card(batch, l, track, 1159, 451, 28, 1.4f);
+  if (const front::TrackInfo* next = league_load::next_track(g, codes, lg, P)) {
+    const front::TrackInfo& track = *next;
+    caption.at_top(batch, l,
+                   fmt::format("NEXT · {}",
+                               P == 0 ? std::string("THE FINAL RACE") : league_load::race_of(st)),
+                   x, at(0, 413)[1]);
+    Text{HudFont::Glass, 20, WHITE, 0.5f}.in_box(batch, l, upper(track.name), x,
+                                                 at(0, 413 + h11 + 3)[1], 24);
+    const std::string car = upper(league_load::player_car(lg, st, P));
+    const float car_top = 413 + h11 + 31;
+    Text{HudFont::GlassMed, 11, with_alpha(G_DIM, 0.75f), 1}.at_top(
+        batch, l, fmt::format("{} {} · {}", track.laps, track.laps == 1 ? "LAP" : "LAPS", car), x,
+        at(0, car_top)[1]);
+    const float ascent16 = kelvview::ui_font::font(HudFont::GlassMed).ascent;
+    const float dots_y = car_top + h11 + 9 + ascent16 - league_load::pip_width(st, 0) / 2;
+    league_load::draw_race_pips(batch, k, l.pixel, st, x, at(0, dots_y)[1]);
+    {
+      const Point c = at(1159, 451);
+      Mesh& m = scratch_mesh();
+      draw_bezel(m, l, c, 42 * k);
+      m.disc_gradient(c, 30 * k, at(1159, 439), with_alpha(rgb(0x78beff), 0.24f),
+                      with_alpha(rgb(0x081428), 0.9f), 96);
+      DiscStyle style;
+      style.hatch_px = 22;
+      style.hatch = with_alpha(G_LINE, 0.12f);
+      style.gloss = 0.2f;
+      style.gloss_reach = 0.34f;
+      style.shadow = 0;
+      style.shadow_start = 0;
+      style.rim_px = 30;
+      style.rim_alpha = 0.6f;
+      draw_hatched_disc(m, l, c, 30 * k, style);
+      draw_dark_ring(m, l, c, 30 * k, 36 * k);
+      batch.mesh(m);
     }
+    league_load::draw_track_card(batch, l, track, 1159, 451, 28, 1.4f);
   }
   caption.at_top(batch, l, "PLACE", x, at(0, 519)[1]);
   caption.at_top(batch, l, "POINTS", at(973, 0)[0], at(0, 519)[1]);
@@ -220,11 +209,8 @@ std::vector<Run> final_paragraph(const Game& g, const league::League& lg, size_t
   }
   std::string name;
   uint32_t laps = 0;
-  const auto list = league::division_tracks(league_load::track_codes(g), 0);
-  if (!list.empty()) {
-    const size_t t = lg.race_number < list.size() ? list[lg.race_number] : list[0];
-    if (t < g.tracks.size()) name = upper(g.tracks[t].name), laps = g.tracks[t].laps;
-  }
+  if (const front::TrackInfo* t = league_load::next_track(g, league_load::track_codes(g), lg, 0))
+    name = upper(t->name), laps = t->laps;
   return {{"One race against", false},
           {opponent, true},
           {fmt::format("on {} over {} {}. Lose it and you go back to Division 1.", name, laps,
@@ -285,7 +271,8 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l) {
   if (g.league_cursor >= g.leagues.size()) return;
   const league::League& lg = g.leagues[g.league_cursor];
   const size_t d = std::min<size_t>(g.shown_division, 3);
-  const league::LeagueStatus st = league::status_text(lg, league_load::track_codes(g));
+  const std::vector<uint32_t> codes = league_load::track_codes(g);
+  const league::LeagueStatus st = league::status_text(lg, codes);
   const size_t P = std::min<size_t>(st.division, 3);
   const float k = l.scale;
   auto at = [&](float x, float y) { return l.centred(x, y); };
@@ -366,7 +353,7 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l) {
     const auto runs = final_paragraph(g, lg, P);
     draw_paragraph(batch, l, runs);
   }
-  draw_card(g, batch, l, lg, st, d);
+  draw_card(g, codes, batch, l, lg, st, d);
 }
 
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
