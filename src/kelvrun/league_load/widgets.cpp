@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 #include "kelvrun/league_load/league_load.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/geometry.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
+#include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvview/ui_font/ui_font.hpp"
 #include "kelvview/ui_vector/path.hpp"
 
@@ -150,31 +150,9 @@ void draw_divider(const MenuLayout& l, Point origin, Batch& batch, float dy) {
 
 void draw_track_card(Batch& batch, const MenuLayout& l, const front::TrackInfo& track, float x,
                      float y, float size, float line_width) {
-  if (!track.shape || track.shape->outline.empty()) return;
   const float k = l.scale, px = l.pixel;
-  std::vector<std::array<float, 3>> world;
-  world.reserve(track.shape->outline.size());
-  for (const auto& p : track.shape->outline) world.push_back({p.x, p.y, p.z});
-  MapView v;
-  v.camera_x = track.map_info[0];
-  v.camera_height = track.map_info[1];
-  v.camera_z = track.map_info[2];
-  v.angle = track.map_info[3];
-  constexpr float BIG = std::numeric_limits<float>::max();
-  float u0 = BIG, u1 = -BIG, v0 = BIG, v1 = -BIG;
-  for (const Point& p : project_track_map(world, v)) {
-    u0 = std::min(u0, p[0]), u1 = std::max(u1, p[0]);
-    v0 = std::min(v0, p[1]), v1 = std::max(v1, p[1]);
-  }
-  const float hu = (u1 - u0) / 2, hv = (v1 - v0) / 2;
-  const float h = std::sqrt(hu * hu + hv * hv);
-  const Point centre = l.centred(x, y);
-  v.centre_x = (u0 + u1) / 2;
-  v.centre_y = (v0 + v1) / 2;
-  v.origin_x = centre[0];
-  v.origin_y = centre[1];
-  v.scale = size * k / std::max(h, 0.001f);
-  const auto pts = project_track_map(world, v);
+  const auto pts = fitted_outline(track, l.centred(x, y), size * k);
+  if (pts.empty()) return;
   Mesh& m = scratch_mesh();
   const float lw = std::max(line_width * k, px);
   m.stroke(pts, true, std::max(2 * line_width * k, px), true, with_alpha(G_DARK, 0.7f), px);

@@ -40,11 +40,11 @@ Point project_one(const MapView& v, P3 p) {
   return project_track_map(one, v)[0];
 }
 
-}  // namespace
-
-MapView fit_track_map(const front::TrackInfo& t, Point centre, float r) {
+// The track's map camera fitted to its outline's points (see fit_track_map).
+MapView fit_points(const front::TrackInfo& t, std::span<const P3> outline, Point centre,
+                   float half_diagonal) {
   MapView v = camera_of(t);
-  const auto raw = project_track_map(outline_points(t), v);
+  const auto raw = project_track_map(outline, v);
   constexpr float BIG = std::numeric_limits<float>::max();
   float u0 = BIG, u1 = -BIG, v0 = BIG, v1 = -BIG;
   for (const Point& p : raw) {
@@ -58,8 +58,20 @@ MapView fit_track_map(const front::TrackInfo& t, Point centre, float r) {
   v.centre_y = (v0 + v1) / 2;
   v.origin_x = centre[0];
   v.origin_y = centre[1];
-  v.scale = 0.84f * r / std::max(rho, 0.001f);
+  v.scale = half_diagonal / std::max(rho, 0.001f);
   return v;
+}
+
+}  // namespace
+
+MapView fit_track_map(const front::TrackInfo& t, Point centre, float r) {
+  return fit_points(t, outline_points(t), centre, 0.84f * r);
+}
+
+std::vector<Point> fitted_outline(const front::TrackInfo& t, Point centre, float half_diagonal) {
+  const std::vector<P3> outline = outline_points(t);
+  if (outline.empty()) return {};
+  return project_track_map(outline, fit_points(t, outline, centre, half_diagonal));
 }
 
 std::vector<size_t> dot_order(std::span<const MapDot> dots) {
@@ -180,25 +192,8 @@ void draw_track_map(Batch& batch, const MenuLayout& l, const front::TrackInfo& t
 
 void draw_track_thumbnail(Batch& batch, const MenuLayout& l, const front::TrackInfo& t, float x,
                           float y, bool lit) {
-  if (!t.shape || t.shape->outline.empty()) return;
-  const auto& o = t.shape->outline;
-  std::vector<std::array<float, 3>> pts;
-  pts.reserve(o.size());
-  for (const auto& p : o) pts.push_back({p.x, p.y, p.z});
-  MapView view{t.map_info[0], t.map_info[1], t.map_info[2], t.map_info[3]};
-  const auto unit = project_track_map(pts, view);
-  float x0 = unit[0][0], x1 = x0, y0 = unit[0][1], y1 = y0;
-  for (const Point& p : unit)
-    x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]), y0 = std::min(y0, p[1]),
-    y1 = std::max(y1, p[1]);
-  const float half_diag = std::max(std::hypot(x1 - x0, y1 - y0) / 2, 0.001f);
-  const Point c = l.centred(x, y);
-  view.centre_x = (x0 + x1) / 2;
-  view.centre_y = (y0 + y1) / 2;
-  view.origin_x = c[0];
-  view.origin_y = c[1];
-  view.scale = 22 * l.scale / half_diag;
-  const auto fitted = project_track_map(pts, view);
+  const auto fitted = fitted_outline(t, l.centred(x, y), 22 * l.scale);
+  if (fitted.empty()) return;
   const float s = l.scale, px = l.pixel;
   Mesh m;
   m.stroke(fitted, true, std::max(3.2f * s, px), true, with_alpha(G_DARK, 0.7f), px);

@@ -39,6 +39,11 @@ inline constexpr MapStyle TRACK_SELECT_MAP{1,   143,  4.014257f, 6.021386f, 1013
 // view that project_track_map takes (camera from the track's map info,
 // bounds centre, scale 0.84 r / radius of the bounds).
 MapView fit_track_map(const front::TrackInfo& track, Point centre, float r);
+// A track's outline projected by its map camera and fitted round the canvas
+// centre so the bounds' half-diagonal is `half_diagonal` canvas units;
+// empty without an outline.
+std::vector<Point> fitted_outline(const front::TrackInfo& track, Point centre,
+                                  float half_diagonal);
 
 // The whole widget into the batch.
 void draw_track_map(Batch& batch, const MenuLayout& layout, const front::TrackInfo& track,
