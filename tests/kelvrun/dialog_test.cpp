@@ -13,6 +13,7 @@
 #include "support/sample_game_dir.hpp"
 #include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/ui_batch.hpp"
 
 using namespace kelvrun::menu_modern;
 using namespace kelvrun::menu_modern::requester;
@@ -21,16 +22,10 @@ using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
 namespace fs = std::filesystem;
 
+using kelv_test::hud_batch;
+using kelv_test::shared_ui;
+
 namespace {
-
-const Ui& shared_ui() {
-  static const auto* ui = new Ui();
-  return *ui;
-}
-
-Batch batch() {
-  return Batch::for_hud(shared_ui(), Canvas{853.333f, 480, false}, false);
-}
 
 const MenuLayout L = MenuLayout::for_window(1280, 720);
 
@@ -45,7 +40,7 @@ const std::array<DialogButton, 2> TWO{{{0xE10E, "Yes, please"}, {0xE1B2, "No way
 }  // namespace
 
 TEST(DialogWrap, WordsAcrossRunsKeepTheirFaces) {
-  const Batch b = batch();
+  const Batch b = hud_batch();
   const TextStyle plain = plain_style(L.scale), bold = bold_style(L.scale);
   // A name in bold in the middle of a sentence, a word made of two runs,
   // and repeated spaces.
@@ -69,7 +64,7 @@ TEST(DialogWrap, WordsAcrossRunsKeepTheirFaces) {
 }
 
 TEST(DialogWrap, BreaksWhereTheLineWouldOverflow) {
-  const Batch b = batch();
+  const Batch b = hud_batch();
   const TextStyle plain = plain_style(L.scale), bold = bold_style(L.scale);
   const float one = b.text_width(kelvview::ui_font::HudFont::GlassMed, "aaaa", plain);
   const float two = one + b.text_width(kelvview::ui_font::HudFont::GlassMed, " aaaa", plain);
@@ -82,7 +77,7 @@ TEST(DialogWrap, BreaksWhereTheLineWouldOverflow) {
 }
 
 TEST(DialogGeometry, OneButtonIsCentredInAPanelAtLeast244Wide) {
-  const Batch b = batch();
+  const Batch b = hud_batch();
   const std::array<DialogButton, 1> one{{{0, "Ok"}}};
   const std::vector<Msg> msg = {{"Done.", false}};
   const DialogGeometry g = dialog_geometry(b, L, "", msg, one, 0);
@@ -95,7 +90,7 @@ TEST(DialogGeometry, OneButtonIsCentredInAPanelAtLeast244Wide) {
 }
 
 TEST(DialogGeometry, ThreeLinesMake214HighWithButtonsAt146) {
-  const Batch b = batch();
+  const Batch b = hud_batch();
   const float s = L.scale;
   // Grow the message word by word until it takes three lines.
   std::string text = "word";
@@ -121,7 +116,7 @@ TEST(DialogGeometry, ThreeLinesMake214HighWithButtonsAt146) {
 }
 
 TEST(DialogGeometry, WideCaptionWidensThePanelAndLongLabelsTheButtons) {
-  const Batch b = batch();
+  const Batch b = hud_batch();
   const std::string caption = "A very long question caption that runs on and on";
   const std::vector<Msg> msg = {{"Sure?", false}};
   const DialogGeometry g = dialog_geometry(b, L, caption, msg, TWO, 460);
@@ -137,7 +132,7 @@ TEST(DialogGeometry, WideCaptionWidensThePanelAndLongLabelsTheButtons) {
 }
 
 TEST(EntryBox, CaretFollowsTheTextAndBlinks) {
-  const Batch b = batch();
+  const Batch b = hud_batch();
   const float s = L.scale;
   const EntryGeometry empty = entry_geometry(b, L, "Name your league:", "");
   EXPECT_NEAR(empty.caret_x, empty.text_x + 3 * s, 1e-4f);

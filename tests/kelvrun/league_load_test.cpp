@@ -7,6 +7,7 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/league_load/league_load.hpp"
 #include "kelvrun/league_zones.hpp"
+#include "support/ui_batch.hpp"
 
 using namespace kelvrun;
 namespace ll = league_load;
@@ -16,16 +17,10 @@ using kelvview::ui::Ui;
 using menu_modern::Colour;
 using menu_modern::MenuLayout;
 
+using kelv_test::hud_batch;
+using kelv_test::shared_ui;
+
 namespace {
-
-const Ui& shared_ui() {
-  static const auto* ui = new Ui();
-  return *ui;
-}
-
-Batch batch() {
-  return Batch::for_hud(shared_ui(), Canvas{853.333f, 480, false}, false);
-}
 
 // A hair of feather so that extents are the shapes' own.
 const MenuLayout L{2.0f / 3, 853.333f, 1e-3f};
@@ -134,7 +129,7 @@ TEST(LeagueLoad, PipWidths) {
 TEST(LeagueLoad, OnePipPerRace) {
   league::LeagueStatus s;
   s.race_count = 6, s.race_number = 0, s.next_race = 0;
-  auto b = batch();
+  auto b = hud_batch();
   ll::draw_race_pips(b, L.scale, L.pixel, s, 100, 200);
   // The races to come have no glow: their dark discs stand apart.
   std::vector<float> xs;
@@ -182,7 +177,7 @@ TEST(Standings, GeometryOfTheLoadPanel) {
   t.origin = {383, 229};
   t.cols = ll::LOAD_COLS;
   t.started = true;
-  auto b = batch();
+  auto b = hud_batch();
   ll::draw_standings(b, L, t);
   // The player's row (index 3) is lit from 341 + 3 x 29 for 28 px (the
   // frame's fill reaches half a px past the row).
@@ -215,7 +210,7 @@ TEST(Standings, ZoneBarsPerDivisionAndRule) {
     t.origin = {383, 229};
     t.cols = ll::LOAD_COLS;
     t.started = c.started;
-    auto b = batch();
+    auto b = hud_batch();
     ll::draw_standings(b, L, t);
     EXPECT_EQ(rows_with(b, menu_modern::GAIN, 1, 341, 28), c.gain) << c.division;
     EXPECT_EQ(rows_with(b, menu_modern::LOSS, 1, 341, 28), c.loss) << c.division;
@@ -228,7 +223,7 @@ TEST(LeagueLoad, CurrentChipOnlyOnTheLeagueInPlay) {
   for (size_t current : {0u, 1u}) {
     g.league_cursor = current;
     g.cursor = 0;
-    auto b = batch();
+    auto b = hud_batch();
     ll::draw(g, b, L, 0);
     // The chip's dark tile lies in the panel's head (design y 246 to 264).
     bool chip = false;
@@ -239,7 +234,7 @@ TEST(LeagueLoad, CurrentChipOnlyOnTheLeagueInPlay) {
     }
     EXPECT_EQ(chip, current == 0) << current;
   }
-  auto empty = batch();
+  auto empty = hud_batch();
   g.leagues.clear();
   ll::draw(g, empty, L, 0);
   EXPECT_TRUE(empty.vertices.empty()) << "no leagues: no cards, no panel";

@@ -2,6 +2,7 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/menu_modern/league_table.hpp"
+#include "support/ui_batch.hpp"
 
 using namespace kelvrun;
 namespace lt = menu_modern::league_table;
@@ -10,12 +11,9 @@ using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
 using menu_modern::MenuLayout;
 
-namespace {
+using kelv_test::shared_ui;
 
-const Ui& shared_ui() {
-  static const auto* ui = new Ui();
-  return *ui;
-}
+namespace {
 
 const MenuLayout L{2.0f / 3, 853.333f, 0.5f};
 

@@ -6,21 +6,16 @@
 #include "kelvrun/menu_modern/layout.hpp"
 #include "kelvrun/menu_modern/results_league.hpp"
 #include "kelvrun/menu_modern/text.hpp"
+#include "support/ui_batch.hpp"
 
 using namespace kelvrun::menu_modern;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
 
+using kelv_test::hud_batch;
+using kelv_test::shared_ui;
+
 namespace {
-
-const Ui& shared_ui() {
-  static const auto* ui = new Ui();
-  return *ui;
-}
-
-Batch batch() {
-  return Batch::for_hud(shared_ui(), Canvas{853.333f, 480, false}, false);
-}
 
 TEST(MenuLayout, ScaleWidthAndPixel) {
   struct Case {
@@ -112,7 +107,7 @@ TEST(MenuText, FirstCharacter) {
 }
 
 TEST(MenuText, WrapCases) {
-  auto b = batch();
+  auto b = hud_batch();
   MenuLayout l;
   const auto st = text_style(l, HudFont::Glass, 15, {1, 1, 1, 1}, 1);
   const float a = b.text_width(HudFont::Glass, "AAAA", st) - st.spacing;
@@ -179,7 +174,7 @@ TEST(MenuText, FitCardText) {
 }
 
 TEST(MenuText, LabelEndIsUpperCasedWidthPlusGap) {
-  auto b = batch();
+  auto b = hud_batch();
   MenuLayout l;
   const auto st = text_style(l, HudFont::Glass, 15, {1, 1, 1, 1}, 1);
   EXPECT_FLOAT_EQ(label_end_x(b, l.scale, "Volume"),

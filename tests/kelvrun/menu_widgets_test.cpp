@@ -10,21 +10,16 @@
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui_vector/path.hpp"
+#include "support/ui_batch.hpp"
 
 using namespace kelvrun::menu_modern;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
 
+using kelv_test::hud_batch;
+using kelv_test::shared_ui;
+
 namespace {
-
-const Ui& shared_ui() {
-  static const auto* ui = new Ui();
-  return *ui;
-}
-
-Batch batch() {
-  return Batch::for_hud(shared_ui(), Canvas{853.333f, 480, false}, false);
-}
 
 const MenuLayout L{2.0f / 3, 853.333f, 0.5f};
 
@@ -51,12 +46,12 @@ bool has(const std::set<int>& s, float alpha) {
 }
 
 TEST(Tag, WidthAndBox) {
-  auto b = batch();
+  auto b = hud_batch();
   const float w = draw_tag(b, L, "", 10, 10, G_ORANGE, 0.6f);
   EXPECT_NEAR(w, 16 * L.scale - 2.4f, 1e-5);
   EXPECT_FALSE(alphas(b, DARK_TILE).empty()) << "the box is drawn";
   EXPECT_TRUE(has(alphas(b, G_ORANGE), 0.6f / 6)) << "outline layers at the outline opacity";
-  auto c = batch();
+  auto c = hud_batch();
   const float text = c.text_width(HudFont::Glass, "BEST", tag_style(L, G_S1));
   EXPECT_NEAR(draw_tag(c, L, "BEST", 0, 0, G_S1, 0.55f), 16 * L.scale + text - 2.4f, 1e-4);
 }
@@ -73,14 +68,14 @@ std::array<float, 4> extent(const Batch& b, Colour rgb, float alpha) {
 }
 
 TEST(Tag, BadgeAndPill) {
-  auto b = batch();
+  auto b = hud_batch();
   draw_badge(b, L, "BUILT-IN TIMES", 50, 60, 120, G_DIM);
   const auto box = extent(b, SMOKED, 0.5f);
   EXPECT_NEAR(box[0], 50, 1e-3);
   EXPECT_NEAR(box[2], 170, 1e-3);
   EXPECT_NEAR(box[3] - box[1], 18 * L.scale, 1e-3);
   EXPECT_FALSE(alphas(b, G_LINE).empty());
-  auto p = batch();
+  auto p = hud_batch();
   draw_pill(p, L, 300, 40, 15, with_alpha(NONE, 0.35f));
   const auto bar = extent(p, NONE, 0.35f);
   EXPECT_NEAR(bar[2], 300, 1e-3);
@@ -90,7 +85,7 @@ TEST(Tag, BadgeAndPill) {
 }
 
 TEST(Tag, OutputStateChipsSizeBackFromTheRight) {
-  auto b = batch();
+  auto b = hud_batch();
   const float w = pause_settings::draw_output_state(b, L, false, 400, 100);
   EXPECT_NEAR(w, tag_width(b, L, "IN USE"), 1e-5);
   float lo = 1e9f, hi = -1e9f, top = 1e9f;
@@ -100,7 +95,7 @@ TEST(Tag, OutputStateChipsSizeBackFromTheRight) {
   EXPECT_NEAR(hi, 400, 1e-3);
   EXPECT_NEAR(lo, 400 - w, 1e-3);
   EXPECT_NEAR(top, 100 - 9 * L.scale, 1e-3);
-  auto u = batch();
+  auto u = hud_batch();
   pause_settings::draw_output_state(u, L, true, 400, 100);
   EXPECT_TRUE(alphas(u, G_S1).empty());
   EXPECT_TRUE(has(alphas(u, SMOKED), 0.5f));
@@ -128,7 +123,7 @@ TEST(TableFrame, RowsByFlags) {
       {true, RowFlags::from_bits(0), 0, true, false, 0},
   };
   for (const auto& c : cases) {
-    auto b = batch();
+    auto b = hud_batch();
     draw_table_frame(b, L, 100, 1000, 40, 200, c.rule, c.flags, c.pulse);
     EXPECT_EQ(has(alphas(b, G_LINE), 0.08f), c.want_rule);
     EXPECT_EQ(has(alphas(b, G_S1), 0.10f), c.want_lit);
@@ -144,7 +139,7 @@ TEST(TableFrame, RowsByFlags) {
     }
   }
   // The rule sits one hairline above the row, 9 px in from each end.
-  auto b = batch();
+  auto b = hud_batch();
   draw_table_frame(b, L, 640, 600, 40, 200, true, {}, 0);
   float lo = 1e9f, hi = -1e9f, top = 1e9f, bottom = -1e9f;
   for (const auto& v : b.vertices)
@@ -160,7 +155,7 @@ TEST(TableFrame, RowsByFlags) {
 
 TEST(Portrait, PictureOrLetterTile) {
   const Rect r{100, 100, 46 * L.scale, 29 * L.scale};
-  auto missing = batch();
+  auto missing = hud_batch();
   draw_portrait(missing, L, "pic:nobody.tga", "", r);
   EXPECT_TRUE(has(alphas(missing, DARK_TILE), 1)) << "the dark tile";
   EXPECT_TRUE(has(alphas(missing, G_LINE), 0.35f / 6)) << "the outline";
@@ -176,7 +171,7 @@ TEST(Portrait, PictureOrLetterTile) {
       ++gloss;
     }
   EXPECT_GT(gloss, 0);
-  auto picture = batch();
+  auto picture = hud_batch();
   draw_portrait(picture, L, "white", "Ann", r);
   EXPECT_TRUE(alphas(picture, DARK_TILE).empty()) << "the picture replaces the tile";
 }
@@ -230,7 +225,7 @@ TEST(SlotCard, SizeAndSelection) {
   };
   for (const auto& c :
        {Case{false, 0, 0}, Case{false, 1, 0}, Case{true, 0, 0.3f}, Case{true, 1, 0.5f}}) {
-    auto b = batch();
+    auto b = hud_batch();
     draw_slot_card(b, L, {100, 200, 300, 44}, c.selected, c.pulse);
     const auto orange = alphas(b, G_ORANGE);
     if (c.glow == 0) {

@@ -14,6 +14,7 @@
 #include "kelvrun/menu_modern/row_controls.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "support/sample_game_dir.hpp"
+#include "support/ui_batch.hpp"
 
 using namespace kelvrun::menu_modern;
 using namespace kelvrun::menu_modern::pause_settings;
@@ -24,16 +25,10 @@ using kelvview::render::GraphicsMode;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
 
+using kelv_test::hud_batch;
+using kelv_test::shared_ui;
+
 namespace {
-
-const Ui& shared_ui() {
-  static const auto* ui = new Ui();
-  return *ui;
-}
-
-Batch batch() {
-  return Batch::for_hud(shared_ui(), Canvas{853.333f, 480, false}, false);
-}
 
 // The sample game loaded once; each test starts from a copy.
 Game sample() {
@@ -111,7 +106,7 @@ TEST(SettingsRowList, CursorCountsItemsOnly) {
 }
 
 TEST(RowControls, FitText) {
-  const Batch b = batch();
+  const Batch b = hud_batch();
   const MenuLayout l = MenuLayout::for_window(1280, 720);
   const TextStyle st = text_style(l, HudFont::GlassMed, 16, {1, 1, 1, 1}, 1);
   const auto width = [&](std::string_view s) {
@@ -139,7 +134,7 @@ TEST(RowControls, CounterAndCaret) {
 }
 
 TEST(RowControls, BindingChipWidths) {
-  const Batch b = batch();
+  const Batch b = hud_batch();
   const float s = 2.0f / 3.0f;
   EXPECT_FLOAT_EQ(binding_chip_width(b, s, ChipKey{"-"}, 22 * s, true), 34 * s);
   EXPECT_FLOAT_EQ(binding_chip_width(b, s, ChipKey{"-"}, 40 * s, true), 40 * s);
@@ -411,7 +406,7 @@ TEST(ControlsPage, RowsAndHelp) {
 
 TEST(SettingsPage, DrawResultAndEmptyPages) {
   Game g = sample();
-  Batch b = batch();
+  Batch b = hud_batch();
   const MenuLayout l = MenuLayout::for_window(1280, 720);
   g.screen = Screen::Statistics;
   EXPECT_FALSE(draw(g, b, l, nullptr, 0));
@@ -538,14 +533,14 @@ TEST(RowControls, BarTextAndArrowsGeometry) {
   const Colour knob_face{0.956863f, 0.984314f, 1.0f, 1};
   // A bar at 0 lights nothing and its knob stands at x0; 1.5 draws as 1.
   {
-    Batch b = batch();
+    Batch b = hud_batch();
     draw_row_control(g, b, l, BarControl{"0%", 0}, x0, x1, y, false, 1);
     EXPECT_EQ(extent(b, G_S1, 0.5f)[0], 1e9f);
     const auto knob = extent(b, knob_face, 0.5f);
     EXPECT_NEAR((knob[0] + knob[2]) / 2, x0, 0.05f);
   }
   {
-    Batch b = batch();
+    Batch b = hud_batch();
     draw_row_control(g, b, l, BarControl{"150%", 1.5f}, x0, x1, y, false, 1);
     const auto knob = extent(b, knob_face, 0.5f);
     EXPECT_NEAR((knob[0] + knob[2]) / 2, x1 - 54 * s, 0.05f);
@@ -556,19 +551,19 @@ TEST(RowControls, BarTextAndArrowsGeometry) {
   {
     Game at = g;
     at.screen_time = 0.25f;
-    Batch b = batch();
+    Batch b = hud_batch();
     draw_row_control(at, b, l, TextControl{"", 24, true}, x0, x1, y, false, 0.4f);
     const auto caret = extent(b, G_ORANGE, 0.99f);
     EXPECT_NEAR(caret[0], x0 + 12 * s, 0.05f);
     EXPECT_NEAR(caret[2], x0 + 14 * s, 0.05f);
     at.screen_time = 0.75f;
-    Batch hidden = batch();
+    Batch hidden = hud_batch();
     draw_row_control(at, hidden, l, TextControl{"", 24, true}, x0, x1, y, false, 0.4f);
     EXPECT_EQ(extent(hidden, G_ORANGE, 0.99f)[0], 1e9f);
   }
   // A choice past its end fades the right arrow (its outline at 0.2 alpha).
   {
-    Batch b = batch();
+    Batch b = hud_batch();
     const Colour outline{0.847059f, 0.94902f, 1.0f, 1};
     draw_row_control(g, b, l, ChoiceControl{{"A", "B"}, 5}, x0, x1, y, false, 1);
     EXPECT_LT(extent(b, outline, 0.5f)[2], x0 + 10 * s);  // only the left arrow is bright
