@@ -320,9 +320,7 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   return glass_screen(g, width, height, cards, [&](Batch& fg, const MenuLayout& l) {
     draw_frame(fg, l, g.screen_time, "league", "MAIN // LEAGUE // LOAD", "88-137:59", "LEAGUESCREEN",
                "187-C-35");
-    const float pulse =
-        0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * g.screen_time / 1.1f);
-    draw(g, fg, l, pulse);
+    draw(g, fg, l, cursor_pulse(g.screen_time));
     if (!overlay_open(g) && !g.league_dialog.open()) {
       const HintItem hints[4] = {
           {{HintKey::Up, HintKey::Down}, "LEAGUE"},

@@ -269,12 +269,16 @@ void draw_version(Batch& batch, const MenuLayout& l) {
 
 void draw_frame(Batch& batch, const MenuLayout& l, float t, std::string_view word,
                 std::string_view path, std::string_view code_a, std::string_view tag,
-                std::string_view code_b) {
+                std::string_view code_b, std::optional<TitleFit> fit) {
   draw_vignette(batch, l.scale, l.width);
   draw_status_strip(batch, l, t, path, "LIVE", StatusStripMode::None);
-  draw_title(batch, l.scale, l.pixel, word, code_a, std::nullopt);
+  draw_title(batch, l.scale, l.pixel, word, code_a, fit);
   draw_logo_block(batch, l, logo_rect(l), code_b, tag);
   draw_version(batch, l);
+}
+
+float cursor_pulse(float t) {
+  return 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * t / 1.1f);
 }
 
 }  // namespace kelvrun::menu_modern

@@ -65,10 +65,14 @@ void draw_logo_block(Batch& batch, const MenuLayout& layout, Rect rect, std::str
 // "0.9.2" ending where the build tag would end if it started at W - 77 s.
 void draw_version(Batch& batch, const MenuLayout& layout);
 // The whole standard frame into the foreground batch: vignette, status strip
-// ("LIVE", no accent rules), title, logo block and version.
+// ("LIVE", no accent rules), title (fitted when `fit` is given), logo block
+// and version.
 void draw_frame(Batch& batch, const MenuLayout& layout, float t, std::string_view word,
                 std::string_view path, std::string_view code_a, std::string_view tag,
-                std::string_view code_b);
+                std::string_view code_b, std::optional<TitleFit> fit = std::nullopt);
+// The lit cursor's glow, 0..1, t seconds into a screen: a cosine of 1.1 s
+// starting dark.
+float cursor_pulse(float t);
 
 // A rectangle whose corners have their own radii (top-left, top-right,
 // bottom-right, bottom-left): four quarter arcs of 6 steps, the first at

@@ -57,10 +57,6 @@ const std::array<std::string, 3> HELP_PAINT = {
 const std::string HELP_FINISH =
     "Gloss, metallic or pearl: the tabs over the grid. Every paint keeps its own finish.";
 
-float pulse_of(const Game& g) {
-  return 0.5f - 0.5f * std::cos(TAU * g.screen_time / 1.1f);
-}
-
 Colour colour_of(uint8_t r, uint8_t g, uint8_t b, float a = 1) {
   return {float(r) / 255, float(g) / 255, float(b) / 255, a};
 }
@@ -749,14 +745,10 @@ std::vector<Rect> tab_cards(size_t tab) {
 
 void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
   tab = std::min<size_t>(tab, 4);
-  const float pulse = pulse_of(g);
-  draw_vignette(batch, l.scale, l.width);
-  draw_status_strip(batch, l, g.screen_time,
-                    fmt::format("OPTIONS // PERSONAL // {}", TABS[tab].name), "LIVE",
-                    StatusStripMode::None);
-  draw_title(batch, l.scale, l.pixel, "personal", "88-137:66", TitleFit{41, 47});
-  draw_logo_block(batch, l, logo_rect(l), "187-C-66", "PERSONALSCREEN");
-  draw_version(batch, l);
+  const float pulse = cursor_pulse(g.screen_time);
+  draw_frame(batch, l, g.screen_time, "personal",
+             fmt::format("OPTIONS // PERSONAL // {}", TABS[tab].name), "88-137:66",
+             "PERSONALSCREEN", "187-C-66", TitleFit{41, 47});
   {
     std::vector<Tab> tabs;
     for (const TabInfo& t : TABS) tabs.push_back({std::string(t.name), t.icon, false});

@@ -34,9 +34,6 @@ using screen_text::Text;
 constexpr Colour WHITE{1, 1, 1, 1};
 constexpr Rect PANEL{382, 228, 836, 372};
 
-float pulse_of(const Game& g) {
-  return 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * g.screen_time / 1.1f);
-}
 
 // The best value of a card's best entry for the kind.
 std::string best_value(const hiscore::HiscoreEntry& e, size_t kind) {
@@ -344,14 +341,11 @@ void draw_filter_row(const Game& g, Batch& batch, const MenuLayout& l, float x,
 }
 
 void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
-  const float pulse = pulse_of(g);
+  const float pulse = cursor_pulse(g.screen_time);
   tab = std::min<size_t>(tab, 3);
-  draw_vignette(batch, l.scale, l.width);
-  draw_status_strip(batch, l, g.screen_time, fmt::format("MAIN // RANKINGS // {}", KINDS[tab].name),
-                    "LIVE", StatusStripMode::None);
-  draw_title(batch, l.scale, l.pixel, "rankings", "88-137:59", TitleFit{41, 47});
-  draw_logo_block(batch, l, logo_rect(l), "187-C-35", "RANKINGSCREEN");
-  draw_version(batch, l);
+  draw_frame(batch, l, g.screen_time, "rankings",
+             fmt::format("MAIN // RANKINGS // {}", KINDS[tab].name), "88-137:59", "RANKINGSCREEN",
+             "187-C-35", TitleFit{41, 47});
   {
     std::vector<Tab> tabs;
     for (const KindInfo& k : KINDS) tabs.push_back({std::string(k.name), k.icon, false});
