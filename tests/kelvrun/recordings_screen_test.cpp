@@ -122,8 +122,11 @@ TEST(RecordingsScreen, TheScanMarksThePlayersOwnRecordings) {
   kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
   const auto own_dir = kelvrun::hiscore::demos_dir(true);
   ASSERT_TRUE(own_dir);
-  ASSERT_TRUE(entry({}).qde.save(*own_dir / "mine.QDE"));
-  ASSERT_TRUE(entry({}).qde.save(game_dir.path() / "Demos" / "shipped.QDE"));
+  // The scan lists only recordings of a started race: one record each.
+  auto started = entry({}).qde;
+  started.records.push_back({.cars = {kelv_data::qde::QdeCar{}}});
+  ASSERT_TRUE(started.save(*own_dir / "mine.QDE"));
+  ASSERT_TRUE(started.save(game_dir.path() / "Demos" / "shipped.QDE"));
   Game g;
   g.keep_data = true;
   g.game_dir = game_dir.path();
