@@ -494,3 +494,37 @@ TEST(DriveSession, CameraShakeFramePutsTheFollowedCarLowAndCentred) {
 }
 
 }  // namespace
+
+// The sample oval's infield is grass: a car rolling over it presses
+// footprints into it, one sliding on it throws grass (never smoke); on the
+// asphalt it does neither.
+TEST(DriveSession, TheInfieldTakesFootprintsAndThrowsGrass) {
+  struct Case {
+    const char* name;
+    bool infield;
+    float steer;
+    int handbrake;
+    size_t prints;  // at least, or none
+    bool grass;
+  };
+  // A print every half metre per back wheel: tens of them over the drive.
+  for (const Case c : {Case{"rolls over the infield", true, 0, 0, 20, false},
+                       Case{"slides on the infield", true, 0.5f, 0, 20, true},
+                       Case{"circles on the asphalt", false, 1, 1, 0, false}}) {
+    SCOPED_TRACE(c.name);
+    Session s = session();
+    all_meshes(s);
+    if (c.infield) ASSERT_TRUE(s.race.place_car_at(0, 100, 120, 0, 3));
+    kelv_sim::car::CarInput in;
+    in.throttle = 1;
+    in.steer = c.steer;
+    in.handbrake = c.handbrake;
+    run(s, 14, in);
+    if (c.prints == 0)
+      EXPECT_TRUE(s.trails.prints().empty());
+    else
+      EXPECT_GE(s.trails.prints().size(), c.prints);
+    EXPECT_EQ(s.spawned.grass > 0, c.grass);
+    if (c.infield) EXPECT_EQ(s.spawned.smoke, 0u);
+  }
+}

@@ -294,17 +294,18 @@ void Session::car_effects(size_t i, float dt) {
   const Vec3 forward = car.rot.axis[2];
   for (size_t k = 0; k < 2; ++k) {
     const auto& eff = car.rear_effects[k];
-    if (!eff || eff->anim == 0 || !(eff->strength > 0)) continue;
+    if (!eff || eff->anim == 0) continue;
     const size_t w = k == 0 ? 2 : 3;  // back right, back left
     const bool grass = eff->anim == 2;
     const Vec3 at = car.wheel_contacts[w] ? car.wheel_contacts[w]->point : car.pos;
+    // A wheel rolling in grass presses it whether or not it throws any.
     if (grass && car.wheel_contacts[w] && length(at - last_print[i * 2 + k]) > PRINT_SPACING) {
       const float hw =
           i < marks.wheel_half_widths.size() ? marks.wheel_half_widths[i][w] : 0.15f * size;
       trails.add({at, ground_forward(car.rot), hw});
       last_print[i * 2 + k] = at;
     }
-    if (!smoke) continue;
+    if (!smoke || !(eff->strength > 0)) continue;
     float& e = emit[i * 2 + k];
     e = std::min(e + tune::load_f32(SMOKE_RATE) * std::min(eff->strength, 1.0f) * dt, 8.0f);
     while (e >= 1.0f) {
