@@ -4,6 +4,7 @@
 #include "fill_content.hpp"
 #include "control_layouts.hpp"
 #include "body_content.hpp"
+#include "car_model.hpp"
 #include "rim_content.hpp"
 #include "hud_extras.hpp"
 #include "installed_tables.hpp"
@@ -434,6 +435,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = write_fill_content(dir); !r) return r;
   if (auto r = write_body_content(dir); !r) return r;
   if (auto r = write_rim_content(dir); !r) return r;
+  if (auto r = write_car_model(dir); !r) return r;
   if (auto r = write_hud_extras(dir); !r) return r;
   if (auto r = write_control_layouts(dir); !r) return r;
   if (auto r = write_sample_demo(dir); !r) return r;
