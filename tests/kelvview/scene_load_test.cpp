@@ -3,6 +3,8 @@
 // the hooks of the steps other subsystems fill.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <fmt/format.h>
 
 #include "kelv-data/myw.hpp"
@@ -343,6 +345,45 @@ TEST(SceneLoad, GeneratedBodiesAndRemasterSteps) {
 }  // namespace
 
 namespace {
+
+TEST(SceneLoad, CarsOfOneModelAndPaintShareTheirBuildAndBodyJob) {
+  // Slots 0, 1 and 3 drive car 1, slot 3 in its own paint; slot 2 drives car 3.
+  Track t("SceneName Tracks/T/none.lws\n");
+  SceneHooks hooks = default_hooks();
+  hooks.parallelism = [] { return 4u; };
+  hooks.body_job = [](const std::filesystem::path&, uint32_t car) {
+    BodyJob job;
+    job.recipe.drop = float(car);
+    return std::optional(job);
+  };
+  std::atomic<int> runs{0};
+  hooks.run_body_job = [&](BodyJob& job) {
+    ++runs;
+    GeneratedBody b;
+    b.vertices.assign(size_t(job.recipe.drop) * 3, Vertex{});
+    return b;
+  };
+  CarPaint blue;
+  blue.finish = {1, 0, 0};
+  blue.colour[0] = {0, 0, 200};
+  const auto s = load_scene(t.root(), 1, {1, 1, 3, 1}, {{3, blue}}, false, {}, nullptr, hooks);
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(runs, 3);  // car 1 plain, car 3, car 1 in blue
+  const size_t per_car = 5;
+  for (const size_t slot : {0u, 1u, 3u})
+    EXPECT_EQ(s->car_generated[per_car * slot].size(), 3u) << slot;
+  EXPECT_EQ(s->car_generated[per_car * 2].size(), 9u);
+  EXPECT_EQ(s->car_meshes[per_car * 1], s->car_meshes[per_car * 0]);
+  EXPECT_NE(s->car_meshes[per_car * 3], s->car_meshes[per_car * 0]);  // repainted
+  EXPECT_EQ(s->car_halos[per_car * 1].size(), s->car_halos[per_car * 0].size());
+  // Every slot keeps its own report line.
+  size_t lines = 0;
+  for (size_t at = 0; (at = s->report.find("car01 'Car 1' (generated body 1 tris", at)) !=
+                      std::string::npos;
+       ++at)
+    ++lines;
+  EXPECT_EQ(lines, 3u) << s->report;
+}
 
 TEST(SceneLoad, HooksOfSkyPackWaterGrassAndTron) {
   Track t;

@@ -23,6 +23,7 @@
 #include <limits>
 #include <numbers>
 #include <thread>
+#include <utility>
 
 #include "kelv-data/ai_line.hpp"
 #include "kelv-data/game.hpp"
@@ -233,11 +234,24 @@ void add_empty_car(Scene& scene) {
   scene.car_imports.emplace_back();
 }
 
+// A car model built once in this load: a later car of the list with the same
+// model and paint copies the build instead of building it again, and shares
+// the body job (the field's computer cars usually all drive one model).
+struct BuiltCar {
+  uint32_t car = 0;
+  CarPaint paint;
+  kelv_data::Result<CarBuild> build;  // without its body job
+  std::vector<Halo> halos;
+  std::optional<size_t> job;  // index into CarsStep::jobs
+};
+
 struct CarsStep {
   std::vector<std::string> lines;
   std::vector<BodyJob> jobs;
   std::vector<size_t> job_cars;
   std::vector<std::string> job_labels;  // the car build's "car{:02} '{}'"
+  std::vector<BuiltCar> built;
+  std::vector<std::pair<size_t, size_t>> job_shares;  // (car, job) of cars sharing a job
 };
 
 // Step 18: one car of the list.
@@ -258,7 +272,29 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
   scene.car_colours.push_back(packed);
 
   std::vector<Halo> halos;
-  auto built = build_car(root, car, textures, packs, scene.object_brightness, paint, tron, halos);
+  kelv_data::Result<CarBuild> built;
+  std::optional<size_t> shared_job;
+  const auto same = std::find_if(step.built.begin(), step.built.end(), [&](const BuiltCar& b) {
+    return b.car == car && b.paint == paint;
+  });
+  const bool first_of_model = same == step.built.end();
+  if (!first_of_model) {
+    built = same->build;
+    halos = same->halos;
+    shared_job = same->job;
+  } else {
+    built = build_car(root, car, textures, packs, scene.object_brightness, paint, tron, halos);
+    if (built && hooks.body_job) built->job = hooks.body_job(root, car);
+    BuiltCar kept{car, paint, std::unexpected(std::string()), halos, std::nullopt};
+    if (built) {
+      std::optional<BodyJob> job = std::exchange(built->job, std::nullopt);
+      kept.build = *built;
+      built->job = std::move(job);
+    } else {
+      kept.build = std::unexpected(built.error());
+    }
+    step.built.push_back(std::move(kept));
+  }
   if (!built) {
     step.lines.push_back(fmt::format("car{:02} not shown: {}", car, built.error()));
     add_empty_car(scene);
@@ -274,7 +310,6 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
   }
   scene.car_imports.push_back(imported ? std::optional(imported->report) : std::nullopt);
 
-  if (hooks.body_job) built->job = hooks.body_job(root, car);
   std::vector<Halo> generated_halos;
   std::string line = built->label;
   if (imported && !imported->body.empty()) {
@@ -295,7 +330,10 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
                        from.empty() ? "" : fmt::format(" ({} from the file)", from),
                        imported->report_text,
                        over ? fmt::format(", over the {} triangle budget", CAR_TRI_BUDGET) : "");
+  } else if (shared_job) {
+    step.job_shares.emplace_back(i, *shared_job);
   } else if (built->job) {
+    if (first_of_model) step.built.back().job = step.jobs.size();
     step.jobs.push_back(std::move(*built->job));
     step.job_cars.push_back(i);
     step.job_labels.push_back(built->label);
@@ -325,6 +363,14 @@ void finish_bodies(Scene& scene, CarsStep& step, const SceneHooks& hooks) {
   for (size_t j = 0; j < results.size(); ++j) {
     auto& [job, body] = results[j];
     const size_t car = step.job_cars[j];
+    // The cars sharing this job get copies of the body and its report line.
+    const auto install_shares = [&] {
+      for (const auto& [other, shared] : step.job_shares)
+        if (shared == j) {
+          step.lines[other] = step.lines[car];
+          finish_generated_body(scene, other, job, body);
+        }
+    };
     if (!body.vertices.empty()) {
       std::string fix;
       if (job.fix_report && !job.fixes.empty())
@@ -342,6 +388,7 @@ void finish_bodies(Scene& scene, CarsStep& step, const SceneHooks& hooks) {
       step.lines[car] = fmt::format("{} (generated body {} tris, wheels {}{})", step.job_labels[j],
                                     tris(body.vertices), wheel_tris, fix);
     }
+    install_shares();
     finish_generated_body(scene, car, job, std::move(body));
   }
 }
