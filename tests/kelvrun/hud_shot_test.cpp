@@ -15,8 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The HUD's checks compare shots with and without an element: the cars'
+// generated bodies play no part, so the races load without them.
 const fs::path& sample_game() {
-  return kelv_test::sample_game_dir();
+  return kelv_test::sample_game_without_bodies_dir();
 }
 
 using kelv_test::Picture;

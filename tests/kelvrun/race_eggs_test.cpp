@@ -14,7 +14,7 @@ namespace eggs = kelv_sim::eggs;
 
 namespace {
 
-class RaceEggs : public kelv_test::SampleGameSuite {};
+class RaceEggs : public kelv_test::SampleGameSuiteWithoutBodies {};
 
 TEST_F(RaceEggs, ViewedCarOnTheSpotSetsTheEggKind) {
   const kelv_sim::vec::Vec3 roof = eggs::ROOF_CENTRE;

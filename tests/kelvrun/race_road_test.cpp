@@ -18,7 +18,7 @@ namespace {
 
 constexpr float FRAME = 1.0f / 60.0f;
 
-class RaceRoad : public kelv_test::SampleGameSuite {
+class RaceRoad : public kelv_test::SampleGameSuiteWithoutBodies {
  protected:
   static Game sample() {
     Game g = Game::load(game_dir());
