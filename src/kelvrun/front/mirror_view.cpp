@@ -1,9 +1,10 @@
 // The rear-view mirror's view request: the race seen backwards from the
-// driver's seat, with the same moving content the main race view gathers,
-// drawn in the mirror box with its frame.
+// driver's seat, with the same moving content the main race view gathers
+// (the ghost cars too), drawn in the mirror box with its frame.
 
 #include "kelv-tune/tune.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/ghost_poses.hpp"
 #include "kelvrun/front/mirror.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/render/frame.hpp"
@@ -26,6 +27,8 @@ void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive:
 
   session.car_meshes(out.cars, true);
   session.followed_car_meshes(out.followed_car);
+  ghost_poses(session, cheats.on(cheats::Cheat::Tulvan), out.cars, out.cars_second,
+              out.see_through);
   session.flip_points(out.flip_points);
   session.car_records(out.car_records);
   // The particles face the mirror's eye.

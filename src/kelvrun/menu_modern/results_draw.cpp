@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/ghost_poses.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/disc.hpp"
@@ -501,6 +502,8 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   front::RaceViewLayer view;
   view.frame = kelvview::drive::camera_shake(session.view(
       session.race_view_pose(), g.settings.skid_marks, g.settings.view.detailed_skids));
+  front::ghost_poses(session, g.cheats.on(cheats::Cheat::Tulvan), view.frame.cars,
+                     view.frame.cars_second, view.frame.see_through);
   const auto canvas = kelvview::ui::Canvas::for_window(width, height);
   const float u = std::min(float(width) / canvas.w, float(height) / canvas.h);
   if (!g.results_view) {

@@ -5,6 +5,7 @@
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/dial_hub.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/ghost_poses.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/league_load/league_load.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
@@ -92,6 +93,8 @@ std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height
   RaceViewLayer view;
   view.frame = kelvview::drive::camera_shake(session.view(
       session.race_view_pose(), game.settings.skid_marks, game.settings.view.detailed_skids));
+  ghost_poses(session, game.cheats.on(cheats::Cheat::Tulvan), view.frame.cars,
+              view.frame.cars_second, view.frame.see_through);
   // The modern pause screen's glass cards frost the race picture behind them.
   if (game.screen != Screen::Race && game.modern_menus()) {
     const menu_modern::PauseGlass glass = menu_modern::pause_layout(game, width, height);
