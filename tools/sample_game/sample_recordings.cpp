@@ -39,13 +39,37 @@ class DataFolder {
   std::optional<std::string> old_;
 };
 
-kelv_data::Result<void> run_race(kelvrun::front::Game& g) {
+// The arrow keys a player would hold for the computer driver's input.
+kelvrun::front::HeldKeys keys_for(const kelv_sim::car::CarInput& in) {
+  using kelvrun::controls::KeyCode;
+  kelvrun::front::HeldKeys keys;
+  if (in.throttle > 0.5f) keys.insert(KeyCode::ArrowUp);
+  if (in.brake > 0.5f) keys.insert(KeyCode::ArrowDown);
+  if (in.steer < -0.15f) keys.insert(KeyCode::ArrowLeft);
+  if (in.steer > 0.15f) keys.insert(KeyCode::ArrowRight);
+  return keys;
+}
+
+// Runs the race to its end. With `by_keys` the player's car is driven through
+// the keys, once a frame, as a player would: a copy of its computer driver
+// says which keys to hold. A replay repeats such a race exactly; the
+// autopilot drives inside the physics steps, which recorded keys cannot.
+kelv_data::Result<void> run_race(kelvrun::front::Game& g, bool by_keys = false) {
   using kelvrun::Screen;
   if (auto r = g.start_race(); !r)
     return std::unexpected(fmt::format("sample race: {}", r.error()));
   g.set_screen(Screen::Race);
-  const kelvrun::front::HeldKeys none;
-  for (int i = 0; i < 60 * 60 * 10 && g.screen == Screen::Race; ++i) g.update(1.0f / 60, none);
+  std::optional<kelv_sim::ai::AiDriver> driver;
+  for (int i = 0; i < 60 * 60 * 10 && g.screen == Screen::Race; ++i) {
+    kelvrun::front::HeldKeys keys;
+    if (by_keys && g.race) {
+      const auto& s = g.race->session;
+      const auto& car = s.race.cars.at(s.followed);
+      if (!driver) driver = car.ai;
+      keys = keys_for(driver->drive(car.car, 1.0f / 60, {}));
+    }
+    g.update(1.0f / 60, keys);
+  }
   if (g.screen == Screen::Race) return std::unexpected(std::string("sample race: no finish"));
   return {};
 }
@@ -93,9 +117,10 @@ kelv_data::Result<void> write_sample_recordings(const fs::path& dir) {
   }
   // The replay and the demo of a race of eight cars.
   kelvrun::front::Game g = sample_game(dir, 3);
+  g.autopilot = false;
   g.record_replays = true;
   g.settings.record_race = true;
-  if (auto r = run_race(g); !r) return r;
+  if (auto r = run_race(g, true); !r) return r;
   const auto replay = first_of(data.dir(), ".krr");
   if (!replay) return std::unexpected(std::string("sample race: no replay was kept"));
   const std::string prefix = kelvrun::menu_modern::replays::name_prefix(g.tracks.at(0).name);
