@@ -33,6 +33,7 @@ struct Game;
 // 3D view (4 the race view, 3 a mesh list, 0, 1 and 5 scene views).
 inline constexpr uint8_t LAYER_UI = 2;
 inline constexpr uint8_t LAYER_RACE = 4;
+inline constexpr uint8_t LAYER_PREVIEW = 5;  // a menu car preview in its viewport
 
 // One 3D view: the request the frame renderer draws and the camera it is
 // drawn with.

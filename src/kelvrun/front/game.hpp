@@ -473,6 +473,12 @@ struct Game {
     std::shared_ptr<const kelvview::probes::ProbeInput> probe_input{};
   };
   std::optional<PendingScene> pending_scene;  // uploaded whole by prepare_render
+  // The garage scene (every car on GARAGE_TRACK), kept for reuse once built.
+  std::shared_ptr<const kelvview::scene::Scene> garage_scene;
+  // Makes the garage the renderer's scene and stands the hologram car on
+  // its preview spot (menu_scene); "garage: {}" on standard error when it
+  // cannot be built.
+  void show_garage();
   // The CPU record of the scene the renderer holds (its frames read it).
   std::shared_ptr<const kelvview::scene::Scene> shown_scene;
   // Synchronous starts of the headless run: set-up, load and enter at once.

@@ -146,6 +146,9 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
       backdrop = 3;
     }
   }
+  // The car and personal screens show their car previews in the garage.
+  if (gpu && (screen == Screen::Car || screen == Screen::Personal)) show_garage();
+  if (backdrop != 1 && menu_scene.kind == MENU_SCENE_HOLOGRAM) menu_scene.kind = MENU_SCENE_NONE;
   // A scene waiting for the renderer goes up whole.
   if (pending_scene) {
     PendingScene p = std::move(*pending_scene);

@@ -1,5 +1,6 @@
 #include "kelvrun/menu_modern/disc.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -59,6 +60,37 @@ void draw_dark_ring(Mesh& mesh, const MenuLayout& l, Point c, float a, float b) 
   mesh.ring_gradient(c, a, b, G_DARK, G_DARK, 96);
   mesh.ring_gradient(c, b, b + l.pixel, G_DARK, clear, 96);
   mesh.stroke(circle(c, b - 0.5f * l.scale), true, l.hairline(), true, {1, 1, 1, 0.12f}, l.pixel);
+}
+
+void draw_bezel_disc(Batch& batch, const MenuLayout& l, float centre_x) {
+  const float s = l.scale, px = l.pixel;
+  const Point c = l.centred(centre_x, DISC_Y);
+  Mesh mesh;
+  // 80 minor ticks under 10 major ones, all from radius 160.5, the first at +x.
+  mesh.ticks(c, 160.5f * s, 80, 7 * s, std::max(1.2f * s, px), with_alpha(G_TEXT, 0.5f), 0, px);
+  mesh.ticks(c, 160.5f * s, 10, 11 * s, std::max(2.4f * s, px), {0.956863f, 0.984314f, 1.0f, 0.85f},
+             0, px);
+  const auto edge = circle(c, 150 * s);
+  mesh.shadow_offset(edge, 0, 24 * s, 54 * s, {0, 0, 0, 0.65f});
+  mesh.shadow(edge, 70 * s, {0.313726f, 0.666667f, 1.0f, 0.28f});
+  mesh.hue_ring(
+      c, 140 * s, 150 * s, 180, [](float a) { return bezel_hue(a); }, px);
+  mesh.circle_gradient(c, 140 * s, G_DARK, G_DARK, 96);
+  const float r = 134 * s;
+  mesh.disc_gradient(c, r, {c[0], c[1] - 0.4f * r}, with_alpha(rgb(0x78beff), 0.24f),
+                     with_alpha(rgb(0x081428), 0.9f), 96);
+  DiscStyle glass;
+  glass.hatch_px = 22;
+  glass.hatch = with_alpha(G_LINE, 0.12f);
+  glass.gloss = 0.2f;
+  glass.gloss_reach = 0.34f;
+  glass.shadow = 0;
+  glass.shadow_start = 0;
+  glass.rim_px = 30;
+  glass.rim_alpha = 0.6f;
+  draw_hatched_disc(mesh, l, c, r, glass);
+  draw_dark_ring(mesh, l, c, r, 140 * s);
+  batch.mesh(mesh);
 }
 
 }  // namespace kelvrun::menu_modern

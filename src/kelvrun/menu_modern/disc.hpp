@@ -28,4 +28,15 @@ void draw_bezel(Mesh& mesh, const MenuLayout& layout, Point centre, float R);
 // A dark ring from radius a to b with antialiased edges and a faint rim line.
 void draw_dark_ring(Mesh& mesh, const MenuLayout& layout, Point centre, float a, float b);
 
+/// The personal screen's disc centres (design px; y is always DISC_Y).
+inline constexpr float LIVERY_DISC_X = 572;
+inline constexpr float CAREER_DISC_X = 612;
+inline constexpr float DISC_Y = 414;
+
+// The large disc of the personal screen's LIVERY and CAREER tabs at design
+// (centre_x, DISC_Y): tick ring, metal bezel of radius 150 with its shadow
+// and glow, dark face, and the frosted glass with scan lines and a dark rim.
+// One mesh, appended to the batch.
+void draw_bezel_disc(Batch& batch, const MenuLayout& layout, float centre_x);
+
 }  // namespace kelvrun::menu_modern

@@ -86,15 +86,6 @@ void dashed(Batch& batch, const MenuLayout& l, float x0, float x1, float y) {
 
 // The round dial of the modern menus at (x, 414): bezel of radius 150 and
 // ticks out to 160.5.
-void colour_dial(Batch& batch, const MenuLayout& l, float x) {
-  const float k = l.scale;
-  const Point c = l.centred(x, 414);
-  Mesh& m = scratch_mesh();
-  m.ticks(c, 153 * k, 60, 7.5f * k, std::max(k, l.pixel), with_alpha(G_LINE, 0.3f), 0, l.pixel);
-  draw_bezel(m, l, c, 150 * k);
-  batch.mesh(m);
-}
-
 std::array<Rgb, STRIP_CELLS> strip_of(const Game& g) {
   std::array<Rgb, STRIP_CELLS> out{};
   std::copy(g.colour_strip.begin(), g.colour_strip.end(), out.begin());
@@ -316,7 +307,7 @@ void draw_livery(const Game& g, Batch& batch, const MenuLayout& l, float pulse) 
              at(352, 0)[0], at(0, 228)[1]);
   Text{HudFont::GlassMed, 11, NOTE_C, 1}.at_top(batch, l, "THE CAR FROM THE CAR SCREEN",
                                                 at(352, 0)[0], at(0, 244)[1]);
-  colour_dial(batch, l, 572);
+  draw_bezel_disc(batch, l, LIVERY_DISC_X);
   if (!s.custom_car_colours) {
     const float w = tag_width(batch, l, "STOCK PAINT");
     draw_chip(batch, k, l.pixel, "STOCK PAINT", at(572, 0)[0] - w / 2, at(0, 590)[1]);
@@ -508,6 +499,7 @@ void draw_career(const Game& g, Batch& batch, const MenuLayout& l) {
   const uint32_t races = g.stats.races, wins = g.stats.wins;
   const uint32_t pct = races ? uint32_t(std::lround(double(wins) / races * 100)) : 0;
   const Point c = at(612, 414);
+  draw_bezel_disc(batch, l, CAREER_DISC_X);
   if (races && pct) {
     Mesh& m = scratch_mesh();
     const float sweep = TAU * float(std::min<uint32_t>(pct, 100)) / 100;
@@ -516,7 +508,6 @@ void draw_career(const Game& g, Batch& batch, const MenuLayout& l) {
     m.stroke(arc, false, std::max(3.5f * k, l.pixel), true, G_ORANGE, l.pixel);
     batch.mesh(m);
   }
-  colour_dial(batch, l, 612);
   const float h = (kelvview::ui_font::font(HudFont::GlassMed).ascent -
                    kelvview::ui_font::font(HudFont::GlassMed).descent) *
                   11 / 16;
@@ -779,17 +770,90 @@ void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
 
 namespace kelvrun::menu_modern {
 
+std::vector<Rect> livery_card_rects() {
+  std::vector<Rect> out;
+  for (size_t k = 0; k < personal::LIVERY_CARDS; ++k)
+    out.push_back({62, 228 + personal::SLOT_STEP * float(k), 270, 64});
+  out.push_back(personal::PALETTE_CARD);
+  return out;
+}
+
+std::vector<GlassCard> personal_card_rects(std::span<const Rect> canvas_cards,
+                                           std::span<const Rect> design_cards,
+                                           const MenuLayout& l) {
+  std::vector<GlassCard> out;
+  const float radius = 12 * l.scale;
+  for (const Rect& r : canvas_cards) out.push_back({r, radius});
+  for (const Rect& r : design_cards) out.push_back({l.centred_rect(r), radius});
+  return out;
+}
+
+std::vector<GlassCard> personal_screen_cards(size_t tab, const MenuLayout& l) {
+  tab = std::min<size_t>(tab, 4);
+  std::vector<Rect> design{{62, 160, 1156, 52}};  // the tab bar
+  const std::vector<Rect> own =
+      tab == personal::LIVERY ? livery_card_rects() : personal::tab_cards(tab);
+  design.insert(design.end(), own.begin(), own.end());
+  const float s = l.scale;
+  const Rect logo{l.width - 259 * s, 14 * s, 234 * s, 119 * s};
+  return personal_card_rects({&logo, 1}, design, l);
+}
+
+std::optional<uint32_t> livery_paint_slot(const front::Game& g) {
+  if (g.colour_picker) return uint32_t(std::min<size_t>(g.colour_picker->slot, 2));
+  if (g.cursor == 0) return std::nullopt;
+  return uint32_t(std::min<size_t>(g.cursor, 3) - 1);
+}
+
+float preview_glow(float t) {
+  return 0.45f * (0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * t / 2.2f));
+}
+
+std::optional<front::CarPreviewLayer> personal_preview(const front::Game& g, uint32_t width,
+                                                       uint32_t height, size_t tab) {
+  tab = std::min<size_t>(tab, 4);
+  if (tab != personal::DRIVER && tab != personal::LIVERY) return std::nullopt;
+  const MenuLayout l = MenuLayout::for_window(width, height);
+  const bool driver = tab == personal::DRIVER;
+  const Point centre = driver ? personal::DRIVER_CAR : Point{LIVERY_DISC_X, DISC_Y};
+  const float size = driver ? personal::DRIVER_CAR_SIZE : personal::LIVERY_ACROSS;
+  const float angle =
+      personal::PREVIEW_ANGLE + (driver ? 0.0f : personal::LIVERY_TURN * g.anim_time);
+  auto preview = car_view(g, width, height, l.scale, l.width, centre[0], centre[1], size, angle,
+                          personal::PREVIEW_ZOOM);
+  if (!preview) return std::nullopt;
+  front::CarPreviewLayer layer;
+  layer.preview = std::move(*preview);
+  if (!driver) layer.paint_slot = livery_paint_slot(g);
+  layer.glow = preview_glow(g.screen_time);
+  const front::Settings& s = g.settings;
+  if (s.custom_car_colours) {
+    std::array<std::array<uint8_t, 3>, 3> colours{};
+    for (size_t i = 0; i < 3; ++i) {
+      colours[i] = {s.car_colours[i].r, s.car_colours[i].g, s.car_colours[i].b};
+      layer.finishes[i] = uint8_t(s.car_finish[i]);
+    }
+    layer.colours = colours;
+  }
+  return layer;
+}
+
+std::string name_plate_text(std::string_view player, std::string_view team) {
+  std::string text = team.empty() ? std::string(player) : fmt::format("{} ({})", player, team);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  const auto b = std::find_if_not(text.begin(), text.end(), blank);
+  const auto e = std::find_if_not(text.rbegin(), text.rend(), blank).base();
+  text = b < e ? std::string(b, e) : std::string();
+  return upper(text.empty() ? std::string_view("PLAYER") : std::string_view(text));
+}
+
 namespace {
 
-// The driver's name plate over the car's place on the on-track card.
+// The driver's name plate above the car on the on-track card.
 void draw_name_plate(const front::Game& g, Batch& fg, const MenuLayout& l) {
   const float k = l.scale;
   const auto& s = g.settings;
-  std::string text =
-      s.team_name.empty() ? s.player_name : fmt::format("{} ({})", s.player_name, s.team_name);
-  bool blank = true;
-  for (char c : text) blank &= c == ' ' || c == '\t';
-  if (blank) text = "PLAYER";
+  const std::string text = name_plate_text(s.player_name, s.team_name);
   const screen_text::Text plate{HudFont::Glass, 14, {1, 1, 1, 1}, 1};
   const float tw = plate.width(fg, l, text);
   const float lh = (kelvview::ui_font::font(HudFont::Glass).ascent -
@@ -819,13 +883,21 @@ std::vector<front::ScreenLayer> draw_personal_screen(const front::Game& g, uint3
   const size_t tab = std::min<size_t>(g.personal_tab, 4);
   auto cards = [&](const MenuLayout& l) {
     std::vector<Rect> out;
-    for (const Rect& r : personal::tab_cards(tab)) out.push_back(l.centred_rect(r));
+    for (const GlassCard& c : personal_screen_cards(tab, l)) out.push_back(c.rect);
     return out;
   };
-  return glass_screen(g, width, height, cards, [&](Batch& fg, const MenuLayout& l) {
-    personal::draw(l, tab, g, fg);
-    if (tab == personal::DRIVER) draw_name_plate(g, fg, l);
-  });
+  auto out = glass_screen(g, width, height, cards,
+                          [&](Batch& fg, const MenuLayout& l) { personal::draw(l, tab, g, fg); });
+  if (out.empty()) return out;
+  if (auto preview = personal_preview(g, width, height, tab)) out.emplace_back(std::move(*preview));
+  if (tab == personal::DRIVER) {
+    const auto canvas = kelvview::ui::Canvas::for_window(width, height);
+    const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
+    Batch plate = Batch::with_opacity(*g.ui, canvas, 1);
+    draw_name_plate(g, plate, l);
+    out.emplace_back(std::move(plate).into_layer());
+  }
+  return out;
 }
 
 }  // namespace kelvrun::menu_modern

@@ -1,9 +1,11 @@
 #include "kelvrun/shell/front_calls.hpp"
 
+#include <cstdint>
 #include <variant>
 
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
+#include "kelvview/scene/scene.hpp"
 
 namespace kelvrun::shell::front_calls {
 
@@ -58,9 +60,37 @@ void prepare_render(front::Game& game, kelvview::render::Gpu& gpu) {
   game.prepare_render(&gpu);
 }
 
+front::ViewLayer preview_view(const front::CarPreviewLayer& layer,
+                              const kelvview::scene::Scene* scene) {
+  namespace render = kelvview::render;
+  const menu_modern::CarPreview& p = layer.preview;
+  front::ViewLayer view{front::LAYER_PREVIEW, {}, p.camera};
+  render::Frame& f = view.frame;
+  f.scene = scene;
+  f.camera = p.camera;
+  f.viewport = render::Viewport{p.viewport[0], p.viewport[1], p.viewport[2], p.viewport[3]};
+  for (const auto& [slot, matrix] : p.instances) {
+    if (slot > UINT32_MAX) continue;
+    render::Instance car;
+    car.model = uint32_t(slot);
+    car.matrix = matrix;
+    f.cars.push_back(car);
+  }
+  // The renderer repaints the body of the car its paint names.
+  if (layer.colours && !p.instances.empty()) {
+    f.preview.slot = uint32_t(p.instances.front().first / kelvview::scene::CAR_MESHES);
+    for (size_t i = 0; i < 3; ++i)
+      for (size_t k = 0; k < 3; ++k) f.preview.colours[i][k] = float((*layer.colours)[i][k]) / 255;
+    f.preview.finishes = layer.finishes;
+  }
+  f.preview.glow = layer.glow;
+  return view;
+}
+
 // The screen dispatcher's layers as the frame's draw layers. Its 2D batches
-// pass through; race views are drawn over the scene the renderer holds; the
-// modern backdrop requests have no 3D view to give yet and are left out.
+// pass through; race views and car previews are drawn over the scene the
+// renderer holds; the modern backdrop requests have no 3D view to give yet
+// and are left out.
 std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, uint32_t h) {
   std::vector<front::DrawLayer> out;
   for (auto& layer : front::draw_screen(game, w, h)) {
@@ -71,6 +101,8 @@ std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, 
       view.frame.scene = game.shown_scene.get();
       view.camera = view.frame.camera;
       out.emplace_back(std::move(view));
+    } else if (auto* preview = std::get_if<front::CarPreviewLayer>(&layer)) {
+      out.emplace_back(preview_view(*preview, game.shown_scene.get()));
     }
   }
   return out;

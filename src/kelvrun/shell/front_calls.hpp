@@ -10,6 +10,7 @@
 
 #include "kelv-gpu/gpu.hpp"
 #include "kelvrun/controls.hpp"
+#include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvview/render/gpu.hpp"
@@ -39,6 +40,11 @@ void prepare_render(front::Game& game, kelvview::render::Gpu& gpu);
 // The screen dispatcher's layers as the frame's draw layers (Game::draw's
 // screen layers).
 std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, uint32_t h);
+// A car preview as a 3D view of kind LAYER_PREVIEW: its instances as cars
+// in its viewport, seen with its camera, over `scene`; with the player's
+// colours the body of the previewed car is repainted.
+front::ViewLayer preview_view(const front::CarPreviewLayer& layer,
+                              const kelvview::scene::Scene* scene);
 void draw(front::Game& game, kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
           const gpu::TextureView& target, const gpu::TextureView& depth, uint32_t w, uint32_t h);
 

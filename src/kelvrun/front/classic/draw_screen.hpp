@@ -31,7 +31,19 @@ struct MenuBackdropLayer {
   menu_modern::HoloView view;
 };
 
-using ScreenLayer = std::variant<kelvview::ui::UiLayer, RaceViewLayer, MenuBackdropLayer>;
+// A framed car preview (menu_modern::car_view) with the paint it is shown
+// in: the paint slot picked out (0..2; none), the glow pulse, and the
+// player's body colours (RGB bytes) and finishes when the car wears them.
+struct CarPreviewLayer {
+  menu_modern::CarPreview preview;
+  std::optional<uint32_t> paint_slot{};
+  float glow = 0;
+  std::optional<std::array<std::array<uint8_t, 3>, 3>> colours{};
+  std::array<uint8_t, 3> finishes{};
+};
+
+using ScreenLayer =
+    std::variant<kelvview::ui::UiLayer, RaceViewLayer, MenuBackdropLayer, CarPreviewLayer>;
 
 // The classic menu canvas: 640 x 400, stretched when MenuPicture is
 // "stretch", letterboxed to 16:10 when "keep".
