@@ -146,8 +146,11 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
       backdrop = 3;
     }
   }
-  // The car and personal screens show their car previews in the garage.
-  if (gpu && (screen == Screen::Car || screen == Screen::Personal)) show_garage();
+  // In the Remaster mode the car and personal screens show their car
+  // previews in the garage (the classic mode shows pictures).
+  if (gpu && settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
+      (screen == Screen::Car || screen == Screen::Personal))
+    show_garage();
   if (backdrop != 1 && menu_scene.kind == MENU_SCENE_HOLOGRAM) menu_scene.kind = MENU_SCENE_NONE;
   // A scene waiting for the renderer goes up whole.
   if (pending_scene) {
