@@ -6,6 +6,7 @@
 #include "kelvview/procgen/grass/grass.hpp"
 #include "kelvview/procgen/water/water.hpp"
 #include "kelvview/scene/generate_body.hpp"
+#include "kelvview/scene/imported_cars.hpp"
 
 namespace kelvview::scene {
 
@@ -52,6 +53,7 @@ const SceneHooks& default_hooks() {
     h.sky = [](const std::filesystem::path&, uint32_t) { return std::optional<Sky>(); };
     h.texture_pack = [](const SceneTextures&) { return TexturePack{}; };
     h.run_body_job = run_body_job;
+    h.imported_car = load_imported_car_models;
     h.parallelism = [] { return std::thread::hardware_concurrency(); };
     h.load_fill = procgen::fill::load_for_track;
     h.build_fill = [](const WorldFill& fill, const Scene& scene) {

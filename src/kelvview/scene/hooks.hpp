@@ -106,7 +106,7 @@ struct SceneHooks {
   std::function<GrassBuild(const std::vector<GrassBody>&, const Scene&, const Mesh&)> build_grass;
 };
 
-// The defaults: BASE fog, no sky, an empty pack, no imported models, the
+// The defaults: BASE fog, no sky, an empty pack, the cars folder's imported models, the
 // body generation pipeline (run_body_job), the hardware's parallelism, and an empty world fill
 // with no tree pack layers.
 const SceneHooks& default_hooks();

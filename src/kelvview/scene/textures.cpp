@@ -219,6 +219,33 @@ std::optional<float> asset_layers(SceneTextures& t, std::string_view name,
   return float(info.layer);
 }
 
+std::optional<uint32_t> add_rgba_texture(SceneTextures& t, std::string_view key,
+                                         std::span<const uint8_t> rgba, uint32_t width,
+                                         uint32_t height) {
+  SceneTextures::Key k{std::string(key), false};
+  if (const auto it = t.index.find(k); it != t.index.end()) return it->second.layer;
+  if (t.layers.size() >= MAX_LAYERS || width == 0 || height == 0 ||
+      rgba.size() / 4 / width < height)
+    return std::nullopt;
+  const Taps tx = taps(width);
+  const Taps ty = taps(height);
+  Layer out(LAYER_BYTES);
+  uint8_t* o = out.data();
+  for (uint32_t y = 0; y < TEX; ++y) {
+    const uint8_t* row0 = &rgba[size_t(ty.i0[y]) * width * 4];
+    const uint8_t* row1 = &rgba[size_t(ty.i1[y]) * width * 4];
+    const float fy = ty.f[y];
+    for (uint32_t x = 0; x < TEX; ++x, o += 4) {
+      const float fx = tx.f[x];
+      for (size_t c = 0; c < 4; ++c)
+        o[c] = round_byte(
+            (1 - fx) * (1 - fy) * row0[tx.i0[x] * 4 + c] + fx * (1 - fy) * row0[tx.i1[x] * 4 + c] +
+            (1 - fx) * fy * row1[tx.i0[x] * 4 + c] + fx * fy * row1[tx.i1[x] * 4 + c]);
+    }
+  }
+  return add_layer(t, std::move(k), std::move(out), width, height).layer;
+}
+
 std::vector<std::optional<uint32_t>> layers_of_key(SceneTextures& t,
                                                    const std::filesystem::path& root,
                                                    const kelv_data::Sheet& sheet,

@@ -115,6 +115,13 @@ std::vector<std::optional<uint32_t>> layers_of_key(SceneTextures& t,
                                                    const kelv_data::Sheet& sheet,
                                                    std::string_view key);
 
+// An RGBA8 picture (rows from the top) under a key of its own: the key's layer
+// when it is registered, else the picture resampled (bilinear, tiling) to a
+// new layer; none when the array is full or the picture has no pixels.
+std::optional<uint32_t> add_rgba_texture(SceneTextures& t, std::string_view key,
+                                         std::span<const uint8_t> rgba, uint32_t width,
+                                         uint32_t height);
+
 // The particle and flare pictures of the game folder.
 EffectTextures effect_textures(SceneTextures& t, const std::filesystem::path& root);
 

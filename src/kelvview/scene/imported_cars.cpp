@@ -1,0 +1,161 @@
+#include "kelvview/scene/imported_cars.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "kelvview/procgen/carmodel.hpp"
+#include "kelvview/scene/textures.hpp"
+
+namespace kelvview::scene {
+
+namespace {
+
+namespace cm = procgen::carmodel;
+
+void print(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stderr);
+}
+
+// Front lamps sit at z <= 0 of the scene frame (the car faces -z), rear at z > 0.
+bool is_front(const Halo& h) {
+  return (h.p0[2] + h.p1[2]) / 2 <= 0;
+}
+
+Vec3 middle(const Halo& h) {
+  return {(h.p0[0] + h.p1[0]) / 2, (h.p0[1] + h.p1[1]) / 2, (h.p0[2] + h.p1[2]) / 2};
+}
+
+float distance(const Vec3& a, const Vec3& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                   (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// The car's halos of one role, moved onto the model's lamps of that role:
+// each model lamp copies the nearest car halo of the role (the first of
+// equally near ones), laid along x through the lamp's centre at its length.
+std::vector<Halo> role_halos(const std::vector<cm::LampHalo>& lamps, cm::LampRole role,
+                             const std::vector<Halo>& car, bool front,
+                             std::vector<std::string>& messages, bool& took) {
+  std::vector<Halo> own;
+  for (const Halo& h : car)
+    if (is_front(h) == front) own.push_back(h);
+  std::vector<Halo> out;
+  bool any = false;
+  for (const cm::LampHalo& lamp : lamps) {
+    if (lamp.role != role) continue;
+    any = true;
+    const Halo* best = nullptr;
+    float best_d = std::numeric_limits<float>::infinity();
+    for (const Halo& h : own)
+      if (const float d = distance(middle(h), lamp.centre); !best || d < best_d)
+        best = &h, best_d = d;
+    if (!best) break;
+    Halo h = *best;
+    const float half = distance(h.p0, h.p1) / 2;
+    h.p0 = {lamp.centre[0] - half, lamp.centre[1], lamp.centre[2]};
+    h.p1 = {lamp.centre[0] + half, lamp.centre[1], lamp.centre[2]};
+    out.push_back(h);
+  }
+  const char* name = front ? "front" : "rear";
+  if (any && own.empty())
+    messages.push_back(fmt::format(
+        "{} lamps without a {} halo of the car's to copy: the car's own stay", name, name));
+  if (out.empty()) return own;
+  took = true;
+  return out;
+}
+
+}  // namespace
+
+std::optional<ImportedCar> load_imported_car_models(const ImportInput& in) {
+  const auto path = cm::find_model_file(in.root, in.car);
+  if (!path) return std::nullopt;
+  ImportedCar car;
+  car.report.path = path->string();
+  car.report.kind = path->extension() == ".glb" ? "glb" : "gltf";
+  const auto fail = [&](const std::string& error) {
+    print(fmt::format("{}: {}", car.report.path, error));
+    car.report.error = error;
+    return car;
+  };
+  const auto model = cm::import(*path);
+  if (!model) return fail(model.error());
+
+  cm::BodyBox box;
+  if (in.classic_body && !in.classic_body->empty()) {
+    box.present = true;
+    box.min = box.max = in.classic_body->front().pos;
+    for (const Vertex& v : *in.classic_body)
+      for (size_t k = 0; k < 3; ++k) {
+        box.min[k] = std::min(box.min[k], v.pos[k]);
+        box.max[k] = std::max(box.max[k], v.pos[k]);
+      }
+  }
+  const auto fit = cm::check_wheel_fit(*model, in.hubs.hubs, box);
+  if (!fit) return fail(fit.error());
+
+  cm::CarPaints paints;
+  static constexpr float FINISH_ENV[3] = {render::GLOSS_ENV, render::METALLIC_ENV,
+                                          render::PEARL_ENV};
+  for (size_t k = 0; k < 3; ++k) {
+    for (size_t c = 0; c < 3; ++c)
+      paints.colours[k][c] = float(in.paint.colour[k][c]) / 255.0f * in.brightness[c];
+    paints.colours[k][3] = 1;
+    paints.env[k] = FINISH_ENV[std::min<size_t>(in.paint.finish[k], 2)];
+  }
+  std::vector<std::optional<uint32_t>> layers;
+  for (size_t i = 0; i < model->textures.size(); ++i) {
+    const cm::ImportedTexture& t = model->textures[i];
+    layers.push_back(in.textures
+                         ? add_rgba_texture(*in.textures, fmt::format("glb:car{:02}:{}", in.car, i),
+                                            t.pixels, t.width, t.height)
+                         : std::nullopt);
+  }
+  const cm::TextureLookup lookup = [&](uint32_t i) {
+    return i < layers.size() ? layers[i] : std::nullopt;
+  };
+
+  car.body = cm::to_vertices(model->body, *fit, {0, 0, 0}, paints, in.brightness, lookup);
+  std::vector<std::string> notes = fit->messages;
+  for (size_t w = 0; w < 4; ++w) {
+    if (in.hubs.hubs[w] == Vec3{0, 0, 0}) continue;
+    auto wheel = cm::fit_wheels(*model, *fit, w, in.hubs.radius, in.widths[w], paints,
+                                in.brightness, lookup);
+    if (!wheel) continue;
+    notes.insert(notes.end(), wheel->messages.begin(), wheel->messages.end());
+    car.report.wheel_tris += wheel->vertices.size() / 3;
+    car.report.wheels[w] = true;
+    car.wheels[w] = std::move(wheel->vertices);
+  }
+  notes.insert(notes.end(), model->messages.begin(), model->messages.end());
+
+  const auto lamps = cm::lamp_halos(*model, *fit);
+  const std::vector<Halo> classic = in.classic_halos ? *in.classic_halos : std::vector<Halo>{};
+  bool took = false;
+  std::vector<Halo> halos = role_halos(lamps, cm::LampRole::Front, classic, true, notes, took);
+  for (Halo& h : role_halos(lamps, cm::LampRole::Rear, classic, false, notes, took))
+    halos.push_back(h);
+  if (took) car.lamps = std::move(halos);
+
+  car.report_text = fit->kind == cm::FitKind::Box
+                        ? std::string(", fitted to the original body's box")
+                        : fmt::format(", hub error {:.1f} mm", fit->hub_error * 1000);
+  for (const std::string& note : notes) {
+    print(fmt::format("{}: {}", car.report.path, note));
+    car.report_text += ", " + note;
+  }
+  car.report.messages = notes;
+  car.report.body_tris = car.body.size() / 3;
+  car.report.hubs_measured = fit->kind == cm::FitKind::Hubs;
+  car.report.hub_error_mm = fit->hub_error * 1000;
+  car.report.lamp_nodes = lamps.size();
+  if (car.report.body_tris + car.report.wheel_tris > cm::CAR_TRI_BUDGET)
+    car.report.messages.push_back(fmt::format("over the {} triangle budget", cm::CAR_TRI_BUDGET));
+  print(fmt::format("car{:02}: model from {}", in.car, car.report.path));
+  return car;
+}
+
+}  // namespace kelvview::scene
