@@ -1,6 +1,10 @@
 #pragma once
-// Vent builder helpers: the surface probe of a vent's faces and finding the
-// stretch of a path over which a test holds.
+// The vents part of a generated car body: what stands on the floors of the
+// recesses that the body pipeline set in for the recipe's Vent lines (slats,
+// a honeycomb, upright blades or louvre plates), placed by casting feet onto
+// the floor faces; plus the surface probe of a vent's faces and the finder of
+// the stretch of a path over which a test holds. Stateless; safe on many
+// threads. Output vertices are written with z negated.
 
 #include <array>
 #include <cmath>
@@ -9,8 +13,12 @@
 #include <span>
 #include <utility>
 
+#include <vector>
+
 #include "kelv-data/num.hpp"
+#include "kelvview/procgen/bodyfile.hpp"
 #include "kelvview/procgen/cage.hpp"
+#include "kelvview/render/vertex.hpp"
 
 namespace kelvview::procgen::vents {
 
@@ -74,5 +82,56 @@ std::optional<std::array<float, 2>> sample_path(Test&& test, float t0, float t1,
   const float b = j < n ? bisect(at(j), at(j + 1)) : at(n);
   return std::array<float, 2>{a + 0.001f, b - 0.001f};
 }
+
+using render::Vertex;
+
+inline constexpr float SLAT_HEIGHT = 0.8f;    // of the depth
+inline constexpr float HEX_HEIGHT = 0.6f;     // of the depth
+inline constexpr float BLADE_HEIGHT = 0.95f;  // of the depth
+inline constexpr float BLADE_WIDTH = 0.01f;   // honeycomb blades (m)
+inline constexpr float STEP = 0.01f;          // bar samples along its length (m)
+inline constexpr float MERGE_TOL = 2e-4f;     // straight runs of bar feet (m)
+inline constexpr float LOUVRE_HIGH = 0.95f;   // a plate's lower edge, of the depth
+inline constexpr float RIB_LEN = 0.5f;        // how far down a plate its ribs reach
+inline constexpr float LOUVRE_STEP = 0.02f;   // plate samples, across and down (m)
+inline constexpr float LOUVRE_EDGE = 0.001f;  // plates in from the floor's outline (m)
+inline constexpr Vec4 BAR = {0.07f, 0.07f, 0.075f, 1.0f};
+inline constexpr Vec4 LOUVRE = {0.16f, 0.16f, 0.17f, 1.0f};
+// Most bars, samples of one bar, or louvre grid points one vent may ask for
+// (counted from its recipe numbers and floor size before any loop); a vent
+// over it builds nothing and is counted.
+inline constexpr double MAX_COUNT = 65'536;
+
+// A vent floor's frame: plane point centroid + u U + v V, feet cast along
+// `cast`; bounds (umin, vmin, umax, vmax) of its corners.
+struct VentFrame {
+  Vec3 centroid{}, normal{}, u{}, v{}, cast{};
+  std::array<float, 4> bounds{};
+};
+
+// Faces of one vent floor that share corners (to the millimetre), in cage
+// order, with their frame.
+struct Island {
+  std::vector<const CagePoly*> faces;
+  VentFrame frame;
+};
+
+// The islands of the faces tagged `tag`, in the cage order of their first faces.
+std::vector<Island> islands(std::span<const CagePoly> cage, const Rgb& tag);
+
+// Appends a bar from a to b (frame coordinates) of width w and height h,
+// leaning by g radians, on the island's floor. Answers false when its
+// samples would pass MAX_COUNT (nothing built).
+bool bar(std::vector<Vertex>& out, const Island& island, const Vec2& a, const Vec2& b, float w,
+         float h, float g);
+
+struct Built {
+  std::vector<Vertex> vertices;  // triangles, z negated
+  uint32_t left_out = 0;         // vents left out for passing MAX_COUNT
+};
+
+// The vents part: each Vent line whose flag is 1, island by island.
+Built build(std::span<const CagePoly> cage, std::span<const bodyfile::Vent> vents,
+            std::span<const uint8_t> flags);
 
 }  // namespace kelvview::procgen::vents

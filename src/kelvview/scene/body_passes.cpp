@@ -6,6 +6,7 @@
 #include "kelvview/procgen/diffuser_rear.hpp"
 #include "kelvview/procgen/exhaust.hpp"
 #include "kelvview/procgen/smooth.hpp"
+#include "kelvview/procgen/vents.hpp"
 
 // Each module wires its pass in here when it lands; until then an entry
 // leaves the cage as it is or makes no part.
@@ -61,11 +62,26 @@ Vec3 warp_point(const std::vector<procgen::bodyfile::Warp>& warps, const Vec3& p
   return procgen::cuts::warp_point(warps, p);
 }
 
-LampsPart lamps(const BodyJob&) {
-  return {};
+LampsPart lamps(const BodyJob& job) {
+  procgen::lamps::Built built = procgen::lamps::build(job.cage, job.halos, job.recipe.lamps);
+  LampsPart part;
+  part.vertices = std::move(built.vertices);
+  part.left_out = built.left_out;
+  part.lights.reserve(built.strips.size());
+  for (const procgen::lamps::LampStrip& s : built.strips) {
+    procgen::lamps::LampLight light;
+    light.segment = s.halo_index;
+    light.ends = {s.start, s.end};
+    light.value = s.width;
+    light.number = uint16_t((s.joined_before ? procgen::lamps::JOINED_BEFORE : 0) |
+                            (s.joined_after ? procgen::lamps::JOINED_AFTER : 0));
+    part.lights.push_back(light);
+  }
+  return part;
 }
-std::vector<Vertex> vents(const BodyJob&, const std::vector<uint8_t>&) {
-  return {};
+VentsPart vents(const BodyJob& job, const std::vector<uint8_t>& flags) {
+  procgen::vents::Built built = procgen::vents::build(job.cage, job.recipe.vents, flags);
+  return {std::move(built.vertices), built.left_out};
 }
 std::optional<std::vector<Vertex>> splitter(const BodyJob& job) {
   return procgen::aero::build_splitter(*job.recipe.splitter, job.carbon_layer);

@@ -57,13 +57,20 @@ Vec3 warp_point(const std::vector<procgen::bodyfile::Warp>& warps, const Vec3& p
 
 // ---- parts (step 18; built against the job's unwarped, unrefined cage) ----------
 
+// The lamps part; its lights are the lamp strips (ends, width as the value,
+// the joined flags as the number). `left_out` counts the halos and LED
+// records left out for passing their limits; so does the vents part's.
 struct LampsPart {
   std::vector<Vertex> vertices;
   std::vector<procgen::lamps::LampLight> lights;
+  uint32_t left_out = 0;
 };
 LampsPart lamps(const BodyJob& job);  // 18.1: procgen::lamps::build
-std::vector<Vertex> vents(const BodyJob& job,
-                          const std::vector<uint8_t>& flags);     // 18.2: procgen::vents::build
+struct VentsPart {
+  std::vector<Vertex> vertices;
+  uint32_t left_out = 0;
+};
+VentsPart vents(const BodyJob& job, const std::vector<uint8_t>& flags);  // 18.2: vents::build
 std::optional<std::vector<Vertex>> splitter(const BodyJob& job);  // 18.3: build_splitter
 std::vector<Vertex> wing(const BodyJob& job);                     // 18.4: procgen::aero::build_wing
 std::optional<std::vector<Vertex>> fins(const BodyJob& job);      // 18.5: build_fins

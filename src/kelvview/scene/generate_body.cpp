@@ -185,7 +185,11 @@ GeneratedBody generate_body(BodyJob& job) {
   body_passes::LampsPart lamps = body_passes::lamps(job);
   add_part_mesh(body, "lamps", lamps.vertices);
   body.lights = std::move(lamps.lights);
-  add_part_mesh(body, "vents", body_passes::vents(job, vent_flags));
+  body_passes::VentsPart vents = body_passes::vents(job, vent_flags);
+  add_part_mesh(body, "vents", vents.vertices);
+  if (const uint32_t parts_out = lamps.left_out + vents.left_out; parts_out > 0)
+    body.notes.push_back(
+        fmt::format("{} lamp or vent records left out: over their size limits", parts_out));
   const auto limited = [&](std::optional<std::vector<Vertex>> part) {
     left_out += !part;
     return part.value_or(std::vector<Vertex>{});
