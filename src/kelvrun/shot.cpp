@@ -70,31 +70,6 @@ void apply_hud_options(front::Settings& s, const Options& o) {
   if (o.name_plates) s.name_plates = *o.name_plates;
 }
 
-// The saved leagues, the player's division, the season's end and the
-// statistics file of the league and personal screens.
-void apply_league_options(Game& g, const Options& o) {
-  if (o.leagues) g.use_leagues_dir(*o.leagues);
-  if (o.league_div) {
-    g.load_leagues();
-    if (g.league_cursor < g.leagues.size()) {
-      auto& places = g.leagues[g.league_cursor].places;
-      constexpr size_t SEAT[4] = {1, 2, 10, 18};
-      const size_t to = SEAT[std::min<uint64_t>(*o.league_div, 3)];
-      const auto human =
-          std::find_if(places.begin(), places.end(), [](const auto& p) { return p.human; });
-      if (human != places.end() && to < places.size()) std::swap(*human, places[to]);
-    }
-  }
-  if (o.season_end) {
-    g.kind = front::GameKind::LeagueRace;
-    g.load_leagues();
-    g.force_season_end(*o.season_end);
-  }
-  if (o.stats)
-    front::clone_stats_record(g, stats::load(*o.stats),
-                              uint32_t(std::min<uint64_t>(o.stats_page, 3)));
-}
-
 // The remaster look's picture options of the run.
 void apply_view_options(kelvview::render::RemasterView& v, const Options& o) {
   using kelvview::render::RenderAaKind;
@@ -240,6 +215,35 @@ std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu) {
 
 }  // namespace
 
+// The saved leagues, the statistics file, the season's end, then the
+// league in play: --league opens the league screen and continues the
+// current league there (its next race, car and track), after --league-div
+// has moved the player to the division's seat.
+void apply_league_options(front::Game& g, const Options& o) {
+  if (o.leagues) g.use_leagues_dir(*o.leagues);
+  if (o.stats)
+    front::clone_stats_record(g, stats::load(*o.stats),
+                              uint32_t(std::min<uint64_t>(o.stats_page, 3)));
+  if (o.season_end) {
+    g.kind = front::GameKind::LeagueRace;
+    g.load_leagues();
+    g.force_season_end(*o.season_end);
+  }
+  if (o.league) g.change_screen(Screen::League);
+  if (o.league_div) {
+    g.load_leagues();
+    if (g.league_cursor < g.leagues.size()) {
+      auto& places = g.leagues[g.league_cursor].places;
+      constexpr size_t SEAT[4] = {1, 2, 10, 18};
+      const size_t to = SEAT[std::min<uint64_t>(*o.league_div, 3)];
+      const auto human =
+          std::find_if(places.begin(), places.end(), [](const auto& p) { return p.human; });
+      if (human != places.end() && to < places.size()) std::swap(*human, places[to]);
+    }
+  }
+  if (o.league) g.on_key(controls::KeyCode::Enter);
+}
+
 BenchFigures bench_figures(std::vector<double> times) {
   if (times.empty()) return {};
   std::sort(times.begin(), times.end());
@@ -278,7 +282,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--cheat", bool(o.cheat)},
       {"--idle", bool(o.idle)},
       {"--free-look", bool(o.free_look)},
-      {"--league", o.league},
       {"--league-name", bool(o.league_name)},
       {"--team", bool(o.team)},
       {"--sound-devices", bool(o.sound_devices)},

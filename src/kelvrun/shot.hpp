@@ -18,6 +18,10 @@
 #include "kelvrun/options.hpp"
 #include "kelvrun/screen.hpp"
 
+namespace kelvrun::front {
+struct Game;
+}
+
 namespace kelvrun::main {
 
 // One menu or loading step of the run, s (the 32-bit value of one sixtieth).
@@ -29,6 +33,13 @@ struct BenchFigures {
   double mean = 0, median = 0, p95 = 0;
 };
 BenchFigures bench_figures(std::vector<double> times);
+
+// The league options of the run, in this order: --leagues, --stats (with
+// --stats-page), --season-end, then --league (the league screen opened),
+// --league-div (the player moved to the division's seat of the current
+// league) and, with --league, the current league continued as the league
+// screen's first item does.
+void apply_league_options(front::Game& g, const Options& o);
 
 // Nothing on success, or the message to print.
 std::optional<std::string> run_shot(const Options& o, Screen screen,

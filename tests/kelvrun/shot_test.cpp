@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/shot.hpp"
 #include "kelvview/ui/image.hpp"
 #include "scoped_env.hpp"
@@ -161,12 +162,50 @@ TEST(Shot, OptionsNotConnectedYetAreNamed) {
       {[](Options& o) { o.hud_opts.scale = 50; }, Screen::Race, std::nullopt},
       {[](Options& o) { o.mode_dissolve = 0.5f, o.bench = 3; }, Screen::Main, std::nullopt},
       {[](Options& o) { o.cheat = "tulvan"; }, Screen::Main, "--cheat"},
+      {[](Options& o) { o.league = true, o.league_div = 0, o.season_end = 3; }, Screen::Results,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     Options o;
     c.set(o);
     EXPECT_EQ(kelvrun::main::unconnected_option(o, c.screen), c.missing)
         << kelvrun::SCREEN_NAMES[size_t(c.screen)];
+  }
+}
+
+TEST(Shot, LeagueOptionsContinueTheCurrentLeague) {
+  // The sample's current league is Oval Cup (Division 3, race 2 next).
+  struct Case {
+    bool league;
+    std::optional<uint64_t> div;
+    std::optional<size_t> seat;  // the player's place index afterwards
+    std::string_view track;      // the selected track: the division's second race
+  };
+  const Case cases[] = {
+      {true, std::nullopt, std::nullopt, "Harbour Loop"},
+      {true, 0, 1, "Grand Final Park"},  // the Final's second seat; its one race
+      {true, 2, 10, "Harbour Loop"},
+      {false, 1, 2, "Oval Park"},  // the seat moves; the league is not continued
+  };
+  for (const Case& c : cases) {
+    Options o;
+    o.leagues = sample_game() / "Player" / "League";
+    o.league = c.league;
+    o.league_div = c.div;
+    auto g = kelvrun::front::Game::load(sample_game());
+    kelvrun::main::apply_league_options(g, o);
+    SCOPED_TRACE(c.track);
+    ASSERT_LT(g.league_cursor, g.leagues.size());
+    const auto& lg = g.leagues[g.league_cursor];
+    EXPECT_EQ(lg.file, "Oval Cup");
+    if (c.seat) {
+      ASSERT_LT(*c.seat, lg.places.size());
+      EXPECT_TRUE(lg.places[*c.seat].human);
+    }
+    EXPECT_EQ(g.kind == kelvrun::front::GameKind::LeagueRace, c.league);
+    EXPECT_EQ(g.screen, c.league ? Screen::Car : Screen::Main);
+    ASSERT_LT(g.settings.track, g.tracks.size());
+    EXPECT_EQ(g.tracks[g.settings.track].name, c.track);
   }
 }
 
