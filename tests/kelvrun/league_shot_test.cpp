@@ -1,7 +1,7 @@
-// The League Load and league table screens as the shot run draws them at
-// 1280 x 720 (design px are window px) on the sample game's saved leagues:
-// zone bars in the promotion and drop rows, the CURRENT chip and the
-// season's pips.
+// The League Load and league table screens and the results' league page as
+// the shot run draws them at 1280 x 720 (design px are window px) on the
+// sample game's saved leagues: zone bars in the promotion and drop rows, the
+// CURRENT chip and the season's pips.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,10 +16,10 @@ namespace {
 
 using kelv_test::Picture;
 
-Picture shot(const std::string& screen, const std::vector<std::string>& extra) {
+Picture shot(const std::string& screen, const std::vector<std::string>& extra,
+             const fs::path& game = kelv_test::sample_game_dir()) {
   kelv_test::TempDir out;
   const fs::path png = out.path() / "shot.png";
-  const fs::path game = kelv_test::sample_game_dir();
   std::vector<std::string> args = {
       game.string(), "--remaster", "--size",
       "1280x720",    "--shot",     screen,
@@ -82,4 +82,23 @@ TEST(LeagueShot, FinalSecondSeatLosesOnTheTable) {
   // Rows 64 high from 295 and 360: only the second carries a bar.
   EXPECT_EQ(pic.count(76, 302, 83, 345, red), 0);
   EXPECT_GT(pic.count(76, 367, 83, 410, red), 10);
+}
+
+TEST(LeagueShot, SeasonEndOpensTheLeaguePageOfTheResults) {
+  // A league race (the current league's next one) whose season ends with
+  // a promotion: the results open on the LEAGUE tab.
+  const Picture pic = shot("results", {"--league", "--season-end", "1"},
+                           kelv_test::sample_game_without_bodies_dir());
+  ASSERT_EQ(pic.w, 1280u);
+  EXPECT_GT(pic.count(930, 210, 1133, 214, orange), 300);  // LEAGUE underlined
+  EXPECT_EQ(pic.count(146, 210, 350, 214, orange), 0);     // not CLASSIFICATION
+  // GAIN bars at x 61-66 beside the top two rows (41 apart from 268) only.
+  for (uint32_t row = 0; row < 8; ++row) {
+    const uint32_t top = 268 + 41 * row;
+    const int g = pic.count(59, top + 2, 69, top + 24, green);
+    if (row < 2)
+      EXPECT_GT(g, 40) << row;
+    else
+      EXPECT_EQ(g, 0) << row;
+  }
 }
