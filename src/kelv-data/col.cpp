@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 #include <fmt/format.h>
 
@@ -200,58 +199,6 @@ void walk(const Col& col, const Vec3& gs, const Vec3& ge, F&& visit) {
   }
 }
 
-// Faces already tested in this cast, so that a face listed in several cells
-// of the walk is tested once: a short list, then a small hash set, both on the
-// stack. Faces past the set's capacity are not recorded and may be tested
-// again, which gives the same answer: a face tested in an earlier cell gave no
-// hit there, or the walk would have stopped. No allocation.
-class Visited {
- public:
-  // False when f was recorded before; otherwise records it if there is room.
-  bool insert(uint16_t f) {
-    if (!hashed_) {
-      for (size_t i = 0; i < n_; ++i)
-        if (list_[i] == f) return false;
-      if (n_ < LIST) {
-        list_[n_++] = f;
-        return true;
-      }
-      start_hashing();
-    }
-    return hash_insert(f);
-  }
-
- private:
-  static constexpr size_t LIST = 32;
-  static constexpr size_t SLOTS = 512;  // a power of two
-  static constexpr size_t MAX_HASHED = SLOTS / 2;
-  static constexpr uint16_t EMPTY = 0xFFFF;  // never a face index (below a u16 count)
-
-  void start_hashing() {
-    std::fill(std::begin(slots_), std::end(slots_), EMPTY);
-    hashed_ = true;
-    n_ = 0;
-    for (uint16_t f : list_) hash_insert(f);
-  }
-  bool hash_insert(uint16_t f) {
-    size_t h = (size_t{f} * 40503u) & (SLOTS - 1);
-    while (slots_[h] != EMPTY) {
-      if (slots_[h] == f) return false;
-      h = (h + 1) & (SLOTS - 1);
-    }
-    if (n_ < MAX_HASHED) {
-      slots_[h] = f;
-      ++n_;
-    }
-    return true;
-  }
-
-  uint16_t list_[LIST];    // the first n_ are in use until hashing starts
-  uint16_t slots_[SLOTS];  // filled when hashing starts
-  size_t n_ = 0;
-  bool hashed_ = false;
-};
-
 // The word offset of the face list of a cell inside the grid, or -1 (empty
 // or a broken index).
 inline int32_t leaf_inside(const Col& col, const Cell& c) {
@@ -402,7 +349,6 @@ std::optional<ColHit> Col::cast(const Vec3& a, const Vec3& b) const {
   const size_t plane_count = edge_planes.size();
   const uint8_t* const area = lists.data();
   const uint64_t area_size = lists.size();
-  Visited visited;
   // The hit as plain values, made into a ColHit once at the end.
   int32_t hit_face = -1;
   float hit_t = 0;
@@ -421,15 +367,16 @@ std::optional<ColHit> Col::cast(const Vec3& a, const Vec3& b) const {
     float best_t = NO_HIT_LIMIT;
     Vec3 best_p{};
     uint16_t best_f = 0;
+    // A face listed again, in this cell or in an earlier one of the walk, is
+    // tested again: the test depends on the face and the segment alone, so a
+    // repeat gives the answer the face gave before (no hit, or the walk would
+    // have stopped), and the bound on the work stays the length of the lists.
     for (uint64_t i = 0; i < count; ++i) {
       const uint16_t f = load_u16(area + base + 2 + 2 * i);
-      // An index past the faces is skipped whether or not it was seen, so it
-      // never needs a place in the visited set.
       if (f >= face_count) continue;
       const ColFace& face = faces[f];
       const double n0 = face.plane[0], n1 = face.plane[1], n2 = face.plane[2];
       const double d = face.plane[3];
-      if (!visited.insert(f)) continue;
       const double da = n0 * a0 + n1 * a1 + n2 * a2 + d;
       if (da >= reach_d) continue;
 

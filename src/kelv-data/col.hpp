@@ -110,9 +110,7 @@ struct Col {
 
   // The nearest face that the segment a -> b (world units) crosses, searching
   // the fine cells along it in order and stopping at the first cell that
-  // yields a hit. A face listed in several cells is tested once (a repeat,
-  // past the room of the cast's record, gives the same answer). Never fails;
-  // allocates nothing.
+  // yields a hit. Never fails; allocates nothing.
   std::optional<ColHit> cast(const Vec3& a, const Vec3& b) const;
 
   // The word offset of the face list of a fine cell's leaf, or none (outside
