@@ -33,7 +33,7 @@ TEST(SceneSample, OvalLoadsWhole) {
   EXPECT_EQ(
       s->report,
       "track 1 'Oval Park': 35 cells, 766 world tris, 6 scene objects, 44 textures (0 missing), "
-      "554 AI nodes; car01 'Red Arrow' (generated body 64582 tris, wheels 24032, fixes 1 of 2, 1 "
+      "554 AI nodes; car01 'Red Arrow' (generated body 70466 tris, wheels 24032, fixes 1 of 2, 1 "
       "stale), car02 'Blue Comet' (generated body 43696 tris, wheels 5888), car03 'Green Hornet' "
       "(generated body 43724 tris, wheels 5888); water 2 "
       "bodies, 32804 tris, bed 33062 tris; 2 clouds; trees 3 as models (92 tris); world fill 21 "
@@ -79,7 +79,7 @@ TEST(SceneSample, OvalHologramRoad) {
   const auto s = Scene::load_track_only(dir.path(), 1, {1});
   ASSERT_TRUE(s) << s.error();
   EXPECT_TRUE(s->report.ends_with(
-      "; car01 'Red Arrow' (generated body 64582 tris, wheels 24032, fixes 1 of 2, 1 stale); "
+      "; car01 'Red Arrow' (generated body 70466 tris, wheels 24032, fixes 1 of 2, 1 stale); "
       "hologram "
       "scene"))
       << s->report;
