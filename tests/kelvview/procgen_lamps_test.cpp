@@ -323,4 +323,20 @@ TEST(Lamps, SimplifyKeepsCornersOnly) {
   EXPECT_EQ(s[1], (kelvview::procgen::Vec2{0.02f, 0}));
 }
 
+TEST(Lamps, HaloWithTooManyLensFacesIsLeftOutAndCounted) {
+  // 1025 slivers of one lens, all near the halo.
+  Cage cage;
+  for (int k = 0; k <= int(lamps::MAX_HALO_FACES); ++k) {
+    const float x = 0.5f + 0.0002f * float(k);
+    cage.push_back(lens(x, x + 0.0002f, 0.5f, 0.62f));
+  }
+  const auto h = halo({0.53f, 0.56f, Z}, {0.77f, 0.56f, Z});
+  const std::vector<bodyfile::Lamp> lines = {pods(LENS, 1)};
+  const auto b = lamps::build(cage, {&h, 1}, lines);
+  EXPECT_TRUE(b.vertices.empty());
+  EXPECT_EQ(b.left_out, 1u);
+  cage.pop_back();
+  EXPECT_EQ(tris_of(lamps::build(cage, {&h, 1}, lines)), lamps::UNIT_TRIS);
+}
+
 }  // namespace
