@@ -32,6 +32,10 @@ using screen_text::Text;
 namespace {
 
 constexpr Colour WHITE{1, 1, 1, 1};
+// The vertices of one frame's foreground with eight slots and a full
+// division (some 2.3 x 10^5), taken in one allocation: growing the list by
+// doubling copies it and touches fresh pages at every step.
+constexpr size_t RESERVE_FRAME = 240000;
 constexpr Colour BADGE{4.0f / 255, 10.0f / 255, 22.0f / 255, 0.45f};
 
 // The text with its last characters removed until it fits `room` canvas
@@ -318,6 +322,7 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
   auto cards = [&](const MenuLayout& l) { return glass_cards(g, l); };
   return glass_screen(g, width, height, cards, [&](Batch& fg, const MenuLayout& l) {
+    fg.vertices.reserve(fg.vertices.size() + RESERVE_FRAME);
     draw_frame(fg, l, g.screen_time, "league", "MAIN // LEAGUE // LOAD", "88-137:59", "LEAGUESCREEN",
                "187-C-35");
     draw(g, fg, l, cursor_pulse(g.screen_time));

@@ -9,6 +9,11 @@
 
 namespace kelvrun::menu_modern {
 
+namespace {
+// The grid backdrop's vertices (some 7.3 x 10^4), taken in one allocation.
+constexpr size_t RESERVE_BACKDROP = 80000;
+}  // namespace
+
 std::vector<front::ScreenLayer> glass_screen(const front::Game& game, uint32_t width,
                                              uint32_t height, const GlassCardsOf& cards,
                                              const DrawForeground& draw) {
@@ -17,6 +22,7 @@ std::vector<front::ScreenLayer> glass_screen(const front::Game& game, uint32_t w
   const auto canvas = kelvview::ui::Canvas::for_window(width, height);
   const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
   Batch bg = Batch::with_opacity(*game.ui, canvas, 1);
+  bg.vertices.reserve(RESERVE_BACKDROP);
   draw_grid_backdrop(bg, l);
   out.emplace_back(std::move(bg).into_layer());
   std::vector<GlassCard> glass;
