@@ -112,7 +112,7 @@ void Mixer::mix(std::span<float> buf, uint32_t c) {
     if (!v.active) continue;
     if (!mix_voice(v, buf, frames, cc, *this)) v.active = false;
   }
-  if (music) music::pull(*music, buf, cc, out_rate, master);
+  if (music) music::pull(*music, buf, cc, out_rate, master, offline);
   for (float& x : buf) x = std::clamp(x, -1.0f, 1.0f);
 }
 

@@ -60,6 +60,9 @@ struct Mixer {
   float master = 1.0f;               // gain on every voice and on the music
   float pitch = 1.0f;                // global pitch on every voice, not on the music
   uint32_t next_id = 0;              // the last id handed out
+  // Mixing into a file rather than a device: a song's next chunk is waited
+  // for, so the same run mixes the same samples.
+  bool offline = false;
 
   // Starts a voice in the first free slot; returns (slot, id). Ids start at 1
   // and wrap at 2^32.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -122,13 +123,16 @@ PassResult decode_pass(const std::filesystem::path& path, ChunkSender& tx) {
 
 // --- Resampling into the output ---------------------------------------------
 
-// Takes chunks while fewer than two frames are queued, never waiting.
-void refill(MusicStream& s) {
+// Takes chunks while fewer than two frames are queued; waits for a song's
+// thread only when asked.
+void refill(MusicStream& s, bool wait) {
   while (s.queued_frames() < 2 && !s.ended) {
     MusicChunk chunk;
     switch (s.rx.try_recv(chunk)) {
       case RecvStatus::Empty:
-        return;
+        if (!wait) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        continue;
       case RecvStatus::Disconnected:
         s.ended = true;
         return;
@@ -152,13 +156,15 @@ void name_this_thread() {
 
 }  // namespace
 
-void pull(MusicStream& s, std::span<float> out, uint32_t c, uint32_t out_rate, float master) {
+void pull(MusicStream& s, std::span<float> out, uint32_t c, uint32_t out_rate, float master,
+          bool wait_for_song) {
+  const bool wait = wait_for_song && s.song;
   if (c == 0) c = 1;
   if (out_rate == 0) out_rate = 44100;
   const float a = master * s.gain;
   uint64_t dropped = 0;
   for (size_t f = 0; f + c <= out.size(); f += c) {
-    refill(s);
+    refill(s, wait);
     if (s.queued_frames() < 2) continue;  // the music pauses until data comes
     const float* f0 = s.frames.data() + s.head;
     const float* f1 = f0 + 2;
@@ -200,6 +206,7 @@ MusicStream start(const std::filesystem::path& path, bool looping, float gain) {
   MusicStream stream;
   stream.rx = std::move(rx);
   stream.gain = gain;
+  stream.song = true;
   try {
     std::thread([path, looping, tx = std::move(tx)]() mutable {
       name_this_thread();

@@ -40,6 +40,9 @@ struct MusicStream {
   float gain = 1.0f;
   // The producer has finished and the queue is drained.
   bool ended = false;
+  // A song decoded by its own thread (not a movie's feed): an offline mix may
+  // wait for its next chunk.
+  bool song = false;
 
   size_t queued_frames() const { return (frames.size() - head) / 2; }
 };
@@ -68,10 +71,13 @@ std::pair<MusicStream, MusicFeed> feed(uint32_t rate, float gain);
 
 // Adds the stream into the n = out.size() interleaved samples of out (whole
 // frames of c channels): linear interpolation at the ratio stream rate /
-// out_rate, scaled by master x the stream's gain. Never waits: with fewer
-// than two frames queued a frame gets no music. An out_rate of 0 is taken as
-// 44100.
-void pull(MusicStream& stream, std::span<float> out, uint32_t c, uint32_t out_rate, float master);
+// out_rate, scaled by master x the stream's gain. An out_rate of 0 is taken
+// as 44100. Without `wait_for_song`, never waits: with fewer than two frames
+// queued a frame gets no music. With it, a song's stream is waited for until
+// its thread sends or ends, so an offline mix does not depend on the decoding
+// thread's timing.
+void pull(MusicStream& stream, std::span<float> out, uint32_t c, uint32_t out_rate, float master,
+          bool wait_for_song = false);
 
 // The song thread's body: decodes path into chunks sent through tx, from the
 // start again at each normal end while looping. Prints "music {path}: {error}"

@@ -52,6 +52,13 @@ std::optional<std::string> record_audio(const Options& o, const std::filesystem:
   g.settings.engine_simulated = o.engine_sound_simulated;
   auto sounds =
       audio::load_menu_sounds(o.game_dir, kelv_audio::audio::Audio::silent(), std::nullopt);
+  {
+    // The songs are mixed as their threads decode them, never skipped: the
+    // same run writes the same file.
+    auto mixer = sounds.audio.lock();
+    if (mixer.poisoned()) return std::string("poisoned lock: another task failed inside");
+    mixer->offline = true;
+  }
   if (auto started = g.start_race(); !started) return started.error();
   g.change_screen(Screen::Race);
 

@@ -142,6 +142,33 @@ TEST(MusicPull, PausesWhileEmptyAndResumes) {
   EXPECT_EQ(pull(stream, 2, 1, 44100), (std::vector<float>{1.0f, 0.5f}));
 }
 
+TEST(MusicPull, AnOfflineMixWaitsForASongButNotForAFeed) {
+  // A song stream whose thread sends late: waited for, it plays from the
+  // first frame; a feed (a movie's sound) is never waited for.
+  auto [tx, rx] = music::make_chunk_queue(music::QUEUE);
+  music::MusicStream song;
+  song.rx = std::move(rx);
+  song.song = true;
+  std::thread late([tx = std::move(tx)]() mutable {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    tx.send(MusicChunk{{0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f}, 44100});
+  });
+  std::vector<float> out(2);
+  music::pull(song, out, 2, 44100, 1.0f, true);
+  late.join();
+  EXPECT_EQ(out, (std::vector<float>{0.25f, 0.25f}));
+  // The thread ended: the wait gives up once the queue is drained.
+  std::vector<float> rest(8);
+  music::pull(song, rest, 2, 44100, 1.0f, true);
+  EXPECT_TRUE(song.ended);
+
+  auto [stream, feed] = music::feed(44100, 1.0f);
+  EXPECT_EQ(pull(stream, 2, 2, 44100), std::vector<float>(4, 0.0f));
+  std::vector<float> none(4);
+  music::pull(stream, none, 2, 44100, 1.0f, true);
+  EXPECT_EQ(none, std::vector<float>(4, 0.0f));
+}
+
 TEST(MusicPull, LastFrameOfAnEndedProducerNeverSounds) {
   auto [stream, feed] = music::feed(44100, 1.0f);
   push(feed, {0.5f, 0.5f});

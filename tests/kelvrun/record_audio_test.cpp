@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 
 #include "kelvrun/record_audio.hpp"
@@ -55,6 +57,15 @@ TEST(RecordAudio, WritesTheRaceSoundAsAWavFile) {
       EXPECT_EQ(fs::file_size(wav), c.bytes) << c.seconds;
       const std::string bytes = kelv_test::slurp(wav);
       EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+      // The race's sounds reach the mix: the engines idle from the start.
+      if (c.bytes > 44) {
+        size_t loud = 0;
+        for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+          const int16_t v = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+          if (std::abs(int(v)) > 64) ++loud;
+        }
+        EXPECT_GT(loud, (bytes.size() - 44) / 2 / 4) << c.seconds << " s is (nearly) silent";
+      }
       if (run == 0)
         first = bytes;
       else

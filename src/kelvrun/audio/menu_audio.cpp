@@ -198,6 +198,34 @@ void MenuAudio::update(MenuFrame& f, float dt) {
     RaceAudio::update(race, *f.race->race, f.race->listener, dt);
 }
 
+std::optional<RaceFrame> race_frame(front::Game& game) {
+  if (!game.race) return std::nullopt;
+  front::RaceInPlay& play = *game.race;
+  const kelvview::drive::Session& session = play.session;
+  if (session.race.cars.empty()) return std::nullopt;
+  RaceFrame r;
+  r.race = &session.race;
+  if (play.track < game.tracks.size()) {
+    const front::TrackInfo& t = game.tracks[play.track];
+    r.track = t.number;
+    const auto chosen = game.settings.track_cd_tracks.find(t.number);
+    r.cd_track = chosen != game.settings.track_cd_tracks.end() ? chosen->second : t.cd_track;
+  }
+  // A watched recording is heard only while it plays forward.
+  const bool viewer_holds =
+      game.playback && (!game.playback->playing || game.playback->scrub != 0 ||
+                        game.playback->end_choice);
+  r.hold = game.frozen || viewer_holds;
+  // The camera the race view draws from (the top-down cheat's included).
+  const kelvview::drive::CameraRecord& cam = session.camera;
+  r.listener.car = std::min(session.followed, session.race.cars.size() - 1);
+  r.listener.pos = {cam.eye[0], cam.eye[1], cam.eye[2]};
+  r.listener.yaw = cam.yaw;
+  r.listener.pitch = cam.pitch;
+  r.listener.in_car = session.cam_mode == kelvview::drive::CamMode::InCar;
+  return r;
+}
+
 void MenuAudio::update(front::Game& game, float dt) {
   MenuFrame f;
   f.screen = game.screen;
@@ -205,7 +233,15 @@ void MenuAudio::update(front::Game& game, float dt) {
   f.sounds = &game.horns;
   f.requests = std::exchange(game.menu_sounds, {});
   if (game.settings.car < game.cars.size()) f.car_number = game.cars[game.settings.car].number;
+  if (game.preview_on) f.preview_track = game.preview_song;
+  std::optional<RaceFrame> race_now = race_frame(game);
+  if (race_now) {
+    // The loader's samples go to the audio with the race's first frame.
+    race_now->preload = std::exchange(game.race->sounds, std::nullopt);
+    f.race = &*race_now;
+  }
   update(f, dt);
+  if (race_now && race_now->preload) game.race->sounds = std::move(race_now->preload);
   game.output_fallback = f.output_fallback;
   // An empty device list given to the headless run keeps meaning "no device".
   game.no_sound_device =

@@ -62,6 +62,9 @@ struct MenuFrame {
   bool no_output = false;
 };
 
+// The race side of the Game's frame; absent without a race in play.
+std::optional<RaceFrame> race_frame(front::Game& game);
+
 // menusound.cfg: event number -> "Menu/" + sample, the first mapping winning.
 std::map<uint32_t, std::string> parse_menu_sounds(const kelv_data::Sheet& sheet);
 
@@ -71,7 +74,8 @@ struct MenuAudio {
   // One frame, in order: device, levels, requests, race sound end, song by
   // screen, menu loop, music level, race sounds.
   void update(MenuFrame& frame, float dt);
-  // The Game's frame (requests taken from it), without a race.
+  // The Game's frame: its requests taken from it, and the race in play with
+  // its listener at the race view's camera.
   void update(front::Game& game, float dt);
 
   RaceAudioHost race;

@@ -77,17 +77,20 @@ LoadResult load_race(RaceSetup setup, const std::shared_ptr<LoadProgress>& progr
       setup.game_dir, setup.track_number, setup.cars, scene_looks(paints), options, progress);
   if (!scene) return std::unexpected(scene.error());
   kelvview::drive::scene_marks(*session, *scene);
-  // The race sounds are built by their own loader once it joins the race;
-  // its stage passes here.
   if (auto r = stage(Stage::Remaster, 0.9f); !r) return std::unexpected(r.error());
   auto probe_input = std::make_shared<const kelvview::probes::ProbeInput>(
       kelvview::probes::ProbeInput::gather(*scene, session->race.world));
-  if (auto r = stage(Stage::Audio, 1.0f); !r) return std::unexpected(r.error());
+  // Every sample the race can play, decoded here so the race never reads a
+  // file; the audio installs them when the race screen first shows.
+  auto sounds = kelvview::race_audio::load_env_sounds(
+      setup.game_dir, setup.track_number, session->race.world.materials, setup.player_car,
+      setup.simulated_engine, *progress);
+  if (!sounds) return std::unexpected(sounds.error());
   if (auto r = stage(Stage::Grid, 0.0f); !r) return std::unexpected(r.error());
   auto plan = kelvview::render::scene_upload_plan(*scene);
   LoadedRace out{std::move(*session),
                  std::make_shared<const kelvview::scene::Scene>(std::move(*scene)), std::move(plan),
-                 std::nullopt, std::move(probe_input)};
+                 std::nullopt, std::move(probe_input), std::move(*sounds)};
   if (setup.recording && setup.recording->role == RecordingPlay::Role::Demo)
     out.demo = std::move(setup.recording->qde);
   return out;

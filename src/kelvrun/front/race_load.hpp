@@ -23,6 +23,7 @@
 #include "kelvview/drive/session.hpp"
 #include "kelvview/loading/progress.hpp"
 #include "kelvview/probes/grid.hpp"
+#include "kelvview/race_audio/race_audio.hpp"
 #include "kelvview/render/scene_upload.hpp"
 #include "kelvview/scene/scene.hpp"
 
@@ -47,6 +48,7 @@ struct LoadedRace {
   std::optional<kelvview::render::UploadPlan> upload_plan;
   std::optional<kelv_data::qde::Qde> demo;  // the recording watched, in demo play
   std::shared_ptr<const kelvview::probes::ProbeInput> probe_input{};  // the local light's bake input
+  std::optional<kelvview::race_audio::RacePreload> sounds{};  // the race's decoded samples
 };
 
 using LoadResult = std::expected<LoadedRace, std::string>;

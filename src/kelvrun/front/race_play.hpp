@@ -24,6 +24,7 @@
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/league.hpp"
 #include "kelvview/drive/session.hpp"
+#include "kelvview/race_audio/race_audio.hpp"
 
 namespace kelvrun::front {
 
@@ -84,6 +85,8 @@ struct RaceInPlay {
   bool knockout = false;
   std::optional<uint32_t> league_division;
   std::optional<kelv_sim::demo::QdeRecorder> qde_recorder;  // the race recorded as a demo
+  // The race's samples from the loader, until the audio installs them.
+  std::optional<kelvview::race_audio::RacePreload> sounds;
 
   // The race recorded as a replay, with the respawn and timeline cut its
   // next frame carries.

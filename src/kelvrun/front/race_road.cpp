@@ -194,6 +194,7 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
   backdrop = 3;
   RaceInPlay play;
   play.session = std::move(loaded.session);
+  play.sounds = std::move(loaded.sounds);
   kelv_sim::session::Race& r = play.session.race;
   const bool has_tv = !r.tv_keys.empty();
   const std::string_view cam =
