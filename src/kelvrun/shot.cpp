@@ -70,33 +70,6 @@ void apply_hud_options(front::Settings& s, const Options& o) {
   if (o.name_plates) s.name_plates = *o.name_plates;
 }
 
-// The remaster look's picture options of the run.
-void apply_view_options(kelvview::render::RemasterView& v, const Options& o) {
-  using kelvview::render::RenderAaKind;
-  if (o.no_hdr) v.hdr = false;
-  if (o.motion_blur) v.motion_blur = true;
-  if (o.no_fill) v.world_fill = false;
-  if (o.msaa) {
-    const uint32_t n = *o.msaa;
-    v.render_aa = n <= 1 ? RenderAaKind::Off : RenderAaKind::Msaa;
-    v.render_aa_strength = n <= 1 ? 62 : n < 4 ? 12 : n < 8 ? 37 : n < 16 ? 62 : 87;
-  }
-  if (o.aa_render) {
-    v.render_aa = o.aa_render->kind;
-    if (o.aa_render->strength) v.render_aa_strength = *o.aa_render->strength;
-  }
-  if (o.aa_post) {
-    v.post_aa = o.aa_post->kind;
-    if (o.aa_post->strength) v.post_aa_strength = *o.aa_post->strength;
-  }
-  if (o.tonemap) v.tonemap = *o.tonemap;
-  if (o.shadows) v.real_shadows = *o.shadows == 1;
-  if (o.blur) v.velocity_blur = *o.blur == 1;
-  if (o.exposure) v.exposure = std::clamp(*o.exposure, 50u, 200u);
-  if (o.bloom) v.bloom = std::min(*o.bloom, 100u);
-  if (o.ssao) v.ssao = std::min(*o.ssao, 100u);
-}
-
 // The options this run connects, in the order of the options table.
 void apply_options(Game& g, const Options& o, Screen screen) {
   g.prefetch_on = o.prefetch;
@@ -108,13 +81,26 @@ void apply_options(Game& g, const Options& o, Screen screen) {
     g.settings.laps = *o.laps;
   else if (g.settings.track < g.tracks.size())
     g.settings.laps = g.tracks[g.settings.track].laps;
+  if (o.time_attack) g.kind = front::GameKind::TimeAttack;
+  if (o.knockout) g.kind = front::GameKind::Knockout;
+  g.free_look = o.free_look;
+  if (o.car_colours) {
+    g.settings.car_colours = *o.car_colours;
+    g.settings.custom_car_colours = true;
+  }
+  if (o.car_finish) g.settings.car_finish = *o.car_finish;
   if (o.difficulty) g.settings.difficulty = *o.difficulty;
+  if (o.skids) {
+    g.settings.skid_marks = o.skids->on;
+    g.settings.view.detailed_skids = o.skids->detailed;
+  }
   if (o.remaster) g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
   apply_view_options(g.settings.view, o);
   if (o.hiscores)
     g.set_hiscores_dir(*o.hiscores, o.player_name);
   else if (o.player_name)
     g.settings.player_name = *o.player_name;
+  if (o.team) g.settings.team_name = *o.team;
   if (o.load_progress) g.load_progress_override = *o.load_progress;
   apply_hud_options(g.settings, o);
   if (o.glyphs) {
@@ -244,6 +230,54 @@ void apply_league_options(front::Game& g, const Options& o) {
   if (o.league) g.on_key(controls::KeyCode::Enter);
 }
 
+void apply_view_options(kelvview::render::RemasterView& v, const Options& o) {
+  using kelvview::render::RenderAaKind;
+  if (o.no_hdr) v.hdr = false;
+  if (o.motion_blur) v.motion_blur = true;
+  if (o.no_fill) v.world_fill = false;
+  if (o.msaa) {
+    const uint32_t n = *o.msaa;
+    v.render_aa = n <= 1 ? RenderAaKind::Off : RenderAaKind::Msaa;
+    v.render_aa_strength = n <= 1 ? 62 : n < 4 ? 12 : n < 8 ? 37 : n < 16 ? 62 : 87;
+  }
+  if (o.aa_render) {
+    v.render_aa = o.aa_render->kind;
+    if (o.aa_render->strength) v.render_aa_strength = *o.aa_render->strength;
+  }
+  if (o.aa_post) {
+    v.post_aa = o.aa_post->kind;
+    if (o.aa_post->strength) v.post_aa_strength = *o.aa_post->strength;
+  }
+  if (o.tonemap) v.tonemap = *o.tonemap;
+  if (o.shadows) v.real_shadows = *o.shadows == 1;
+  if (o.blur) v.velocity_blur = *o.blur == 1;
+  if (o.car_shading) v.car_shading = *o.car_shading;
+  if (o.car_detail) v.car_detail = *o.car_detail;
+  if (o.colour_grade) v.colour_grade = v.vignette = v.grain = 50;
+  if (o.halos) v.smooth_halos = *o.halos == 1;
+  if (o.fog) v.fog_style = *o.fog;
+  if (o.sky) v.sky_hdri = *o.sky == 1;
+  if (o.sky_exposure) v.sky_look.exposure = *o.sky_exposure;
+  if (o.sky_yaw) v.sky_look.yaw = *o.sky_yaw;
+  if (o.no_sky_ambient) v.sky_look.ambient = false;
+  if (o.car_models) v.generated_cars = *o.car_models == 1;
+  if (o.grass) v.grass = *o.grass;
+  if (o.fog_strength) v.fog_strength = std::clamp(*o.fog_strength, 20u, 200u);
+  if (o.trees) v.tree_models = *o.trees;
+  if (o.water) v.water = *o.water;
+  if (o.local_light) v.local_light = *o.local_light;
+  if (o.texture_pack) v.texture_pack = *o.texture_pack;
+  if (o.flares) v.smooth_flares = *o.flares == 1;
+  if (o.signs) v.signs = *o.signs;
+  if (o.hud) v.modern_hud = *o.hud == 1;
+  if (o.menu_style) v.modern_menu = *o.menu_style == 1;
+  if (o.rev_meter) v.rev_meter = *o.rev_meter;
+  if (o.exposure) v.exposure = std::clamp(*o.exposure, 50u, 200u);
+  if (o.bloom) v.bloom = std::min(*o.bloom, 100u);
+  if (o.ssao) v.ssao = std::min(*o.ssao, 100u);
+  if (o.view_distance) v.view_distance = *o.view_distance;
+}
+
 BenchFigures bench_figures(std::vector<double> times) {
   if (times.empty()) return {};
   std::sort(times.begin(), times.end());
@@ -268,8 +302,6 @@ bool is_demo_file(const std::filesystem::path& path) {
 std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
   const std::pair<const char*, bool> given[] = {
       {"--attract", o.attract},
-      {"--knockout", o.knockout},
-      {"--time-attack", o.time_attack},
       {"--cancel-load", o.cancel_load},
       {"--cancel-upload", o.cancel_upload},
       {"--ghost", bool(o.ghost)},
@@ -279,49 +311,21 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--ghost-demo", bool(o.ghost_demo)},
       {"--save-demo", bool(o.save_demo)},
       {"--playback", o.playback && !is_racing_screen(screen)},
-      {"--cheat", bool(o.cheat)},
       {"--idle", bool(o.idle)},
-      {"--free-look", bool(o.free_look)},
       {"--league-name", bool(o.league_name)},
-      {"--team", bool(o.team)},
       {"--sound-devices", bool(o.sound_devices)},
       {"--sound-device", bool(o.sound_device)},
-      {"--colour-grade", o.colour_grade},
       {"--no-sky-sun", o.no_sky_sun},
-      {"--no-sky-ambient", o.no_sky_ambient},
-      {"--car-shading", bool(o.car_shading)},
-      {"--car-detail", bool(o.car_detail)},
-      {"--fog", bool(o.fog)},
       {"--light-shadows", bool(o.light_shadows)},
-      {"--halos", bool(o.halos)},
-      {"--flares", bool(o.flares)},
-      {"--skids", bool(o.skids)},
-      {"--car-models", bool(o.car_models)},
-      {"--sky", bool(o.sky)},
-      {"--signs", bool(o.signs)},
       {"--grass-range", bool(o.grass_range)},
       {"--car-lod-distance", bool(o.car_lod_distance)},
-      {"--fog-strength", bool(o.fog_strength)},
-      {"--view-distance", bool(o.view_distance)},
-      {"--sky-exposure", bool(o.sky_exposure)},
       {"--sky-ambient-tint", bool(o.sky_ambient_tint)},
-      {"--sky-yaw", bool(o.sky_yaw)},
       {"--fog-tune", bool(o.fog_tune)},
-      {"--car-colours", bool(o.car_colours)},
-      {"--grass", bool(o.grass)},
       {"--shadow-quality", bool(o.shadow_quality)},
       {"--water-reflect", bool(o.water_reflect)},
-      {"--trees", bool(o.trees)},
-      {"--water", bool(o.water)},
-      {"--local-light", bool(o.local_light)},
-      {"--texture-pack", bool(o.texture_pack)},
-      {"--car-finish", bool(o.car_finish)},
-      {"--rev-meter", bool(o.rev_meter)},
-      {"--hud", bool(o.hud)},
       {"--hud-show", bool(o.hud_sector)},
       {"--keep-display", o.keep_display},
       {"--save-requester", bool(o.save_requester)},
-      {"--menu-style", bool(o.menu_style)},
       {"--menu-picture", bool(o.menu_picture)},
       {"--leave-time", bool(o.leave_time)},
   };
@@ -336,6 +340,8 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     return fmt::format("{} is not available in this build yet", *missing);
   // 1-2. Load and apply the options.
   Game g = Game::load(o.game_dir);
+  if (o.cheat)
+    if (auto message = cheats::parse_list(g.cheats, *o.cheat)) return message;
   apply_options(g, o, screen);
   // 3. The renderer.
   auto headless = shell::open_headless(*g.ui);

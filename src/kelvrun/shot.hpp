@@ -17,6 +17,7 @@
 
 #include "kelvrun/options.hpp"
 #include "kelvrun/screen.hpp"
+#include "kelvview/render/remaster_view.hpp"
 
 namespace kelvrun::front {
 struct Game;
@@ -45,11 +46,14 @@ void apply_league_options(front::Game& g, const Options& o);
 std::optional<std::string> run_shot(const Options& o, Screen screen,
                                     const std::filesystem::path& png);
 
-// The first option (or screen) the run cannot honour yet, by its
-// command-line name; nothing when the run can go ahead.
 // A classic demo file: the extension "qde" in any case.
 bool is_demo_file(const std::filesystem::path& path);
+// The first option (or screen) the run cannot honour yet, by its
+// command-line name; nothing when the run can go ahead.
 std::optional<std::string> unconnected_option(const Options& o, Screen screen);
+
+// The remaster look's picture options of the run, set on the view record.
+void apply_view_options(kelvview::render::RemasterView& v, const Options& o);
 
 // n = seconds / SHOT_STEP in 32-bit floats, cut towards zero and held to
 // 0 .. 2^64 - 1 (a NaN or negative value gives 0).

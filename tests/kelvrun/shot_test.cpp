@@ -120,8 +120,9 @@ TEST(Shot, FailuresWriteNoPicture) {
   const Case cases[] = {
       {{"--shot", "analysis", png.string(), "--compare", "/nonexistent/a.ghl,b.ghl"},
        "/nonexistent/a.ghl: No such file or directory\n"},
-      {{"--shot", "main", png.string(), "--colour-grade"},
-       "--colour-grade is not available in this build yet\n"},
+      {{"--shot", "main", png.string(), "--water-reflect", "scene"},
+       "--water-reflect is not available in this build yet\n"},
+      {{"--shot", "main", png.string(), "--cheat", "tulvan,nosuch"}, "unknown cheat nosuch\n"},
       // Beyond every adapter's texture limit, yet small enough for memory.
       {{"--shot", "main", png.string(), "--size", "100000x1"}, ""},
   };
@@ -161,9 +162,15 @@ TEST(Shot, OptionsNotConnectedYetAreNamed) {
       {[](Options& o) { o.keep_display = true; }, Screen::Main, "--keep-display"},
       {[](Options& o) { o.hud_opts.scale = 50; }, Screen::Race, std::nullopt},
       {[](Options& o) { o.mode_dissolve = 0.5f, o.bench = 3; }, Screen::Main, std::nullopt},
-      {[](Options& o) { o.cheat = "tulvan"; }, Screen::Main, "--cheat"},
       {[](Options& o) { o.league = true, o.league_div = 0, o.season_end = 3; }, Screen::Results,
        std::nullopt},
+      {[](Options& o) { o.cheat = "tulvan"; }, Screen::Main, std::nullopt},
+      {[](Options& o) {
+         o.car_models = 0, o.water = false, o.grass = kelvview::render::GrassLevel::Off,
+         o.team = "X";
+       },
+       Screen::Race, std::nullopt},
+      {[](Options& o) { o.fog_tune = "start=20"; }, Screen::Race, "--fog-tune"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -206,6 +213,48 @@ TEST(Shot, LeagueOptionsContinueTheCurrentLeague) {
     EXPECT_EQ(g.screen, c.league ? Screen::Car : Screen::Main);
     ASSERT_LT(g.settings.track, g.tracks.size());
     EXPECT_EQ(g.tracks[g.settings.track].name, c.track);
+  }
+}
+
+TEST(Shot, PictureOptionsSetTheViewRecord) {
+  using kelvview::render::RemasterView;
+  struct Case {
+    const char* what;
+    void (*set)(Options&);
+    bool (*check)(const RemasterView&);
+  };
+  const Case cases[] = {
+      {"car models original", [](Options& o) { o.car_models = 0; },
+       [](const RemasterView& v) { return !v.generated_cars; }},
+      {"halos classic, flares classic",
+       [](Options& o) { o.halos = 0, o.flares = 0; },
+       [](const RemasterView& v) { return !v.smooth_halos && !v.smooth_flares; }},
+      {"colour grade", [](Options& o) { o.colour_grade = true; },
+       [](const RemasterView& v) { return v.colour_grade == 50 && v.vignette == 50 && v.grain == 50; }},
+      {"fog strength held to 20..200", [](Options& o) { o.fog_strength = 900; },
+       [](const RemasterView& v) { return v.fog_strength == 200; }},
+      {"water, trees and texture pack off",
+       [](Options& o) { o.water = false, o.trees = false, o.texture_pack = false; },
+       [](const RemasterView& v) { return !v.water && !v.tree_models && !v.texture_pack; }},
+      {"classic sky", [](Options& o) { o.sky = 0; },
+       [](const RemasterView& v) { return !v.sky_hdri; }},
+      {"sky look", [](Options& o) { o.sky_exposure = 2.0f, o.sky_yaw = 30.0f, o.no_sky_ambient = true; },
+       [](const RemasterView& v) {
+         return v.sky_look.exposure == 2.0f && v.sky_look.yaw == 30.0f && !v.sky_look.ambient;
+       }},
+      {"view distance", [](Options& o) { o.view_distance = 1.5f; },
+       [](const RemasterView& v) { return v.view_distance == 1.5f; }},
+      {"classic HUD and menus", [](Options& o) { o.hud = 0, o.menu_style = 0; },
+       [](const RemasterView& v) { return !v.modern_hud && !v.modern_menu; }},
+      {"nothing given keeps the defaults", [](Options&) {},
+       [](const RemasterView& v) { return v == RemasterView{}; }},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    c.set(o);
+    RemasterView v;
+    kelvrun::main::apply_view_options(v, o);
+    EXPECT_TRUE(c.check(v)) << c.what;
   }
 }
 
