@@ -169,6 +169,17 @@ TEST_F(RaceRoad, EnteringLabelsThePlayer) {
   }
 }
 
+TEST_F(RaceRoad, TheRaceViewKnowsItsTrack) {
+  // The results read the track's name through the race view's session.
+  Game g = sample();
+  ASSERT_GT(g.tracks.size(), 1u);
+  g.settings.track = 1;
+  ASSERT_TRUE(g.start_race());
+  ASSERT_TRUE(g.race);
+  EXPECT_EQ(g.race->track, 1u);
+  EXPECT_EQ(g.race->session.track, 1u);
+}
+
 TEST_F(RaceRoad, StartCameraTable) {
   struct Case {
     std::string_view setting;

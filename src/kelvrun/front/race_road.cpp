@@ -294,6 +294,7 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
         hiscore::load_track_records(hiscore::hiscores_dir(keep_data), e.track_name, r.laps);
     if (play.qde_recorder) play.message = HudMessage{"Race recording started!"};
   }
+  play.session.track = play.track;
   r.autopilot = autopilot;
   // Keys still held from the menus give no press until they are released.
   controls.held_tasks.fill(true);
