@@ -418,6 +418,8 @@ struct RenderPipelineDescriptor {
 class RenderPipeline : public Handle<detail::RenderPipelineImpl> {
  public:
   using Handle::Handle;
+  // Whether the pipeline was built (an invalid one fails every pass using it).
+  bool built() const;
 };
 
 struct ProgrammableStage {
@@ -435,6 +437,7 @@ struct ComputePipelineDescriptor {
 class ComputePipeline : public Handle<detail::ComputePipelineImpl> {
  public:
   using Handle::Handle;
+  bool built() const;
 };
 
 // ---- commands -----------------------------------------------------------------------------

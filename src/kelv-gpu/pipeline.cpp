@@ -407,6 +407,14 @@ RenderPipelineImpl::~RenderPipelineImpl() {
 
 }  // namespace detail
 
+bool RenderPipeline::built() const {
+  return impl_ && impl_->valid;
+}
+
+bool ComputePipeline::built() const {
+  return impl_ && impl_->valid;
+}
+
 RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d) const {
   auto p = std::make_shared<detail::RenderPipelineImpl>();
   p->label = d.label;

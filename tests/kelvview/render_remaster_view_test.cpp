@@ -1,11 +1,13 @@
 // The remaster look through Gpu::draw_frame: the view plan and the uniform
 // fills against their rules, then small hand-made scenes drawn at 64 x 64
-// on llvmpipe: the car shadow darkens the ground under a box, the scene
+// on llvmpipe: the car shadow darkens the ground under a box, a street
+// lamp's layer throws the box's shadow beside it, the scene
 // frost blurs inside its card only, and a table of option sets draws two
 // frames each without a device error or a non-finite scene texel.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kelvview/render/camera.hpp"
@@ -132,6 +134,85 @@ TEST(RemasterView, ListsAreFilledNearestFirstAndCutAtTheirRoom) {
   fill_remaster_globals(g, &s, v, f, {0, 0, 0}, 100, true);
   EXPECT_EQ(g.cloud_n[0], 0);
   EXPECT_EQ(g.fog5[2], 0);
+}
+
+TEST(RemasterView, LampShadowLayersGoToTheNearestLampsAndHeadlights) {
+  scene::Scene s;
+  for (int i = 0; i < 6; ++i) s.lamp_lights.push_back({{float(10 + i), 5, 0}, 20, {1, 1, 1}});
+  Frame f;
+  // Nearest first: a tail light, then headlights and tail lights in turn.
+  for (int i = 0; i < 6; ++i)
+    f.car_lamps.push_back({{0, 1, float(i + 1)}, 15, {1, 1, 1}, uint8_t(i % 2 == 0 ? 1 : 0)});
+  struct Case {
+    LightShadows light;
+    bool real;
+    std::array<float, 6> lamps, spots;
+    bool spot_flag;
+  };
+  const Case cases[] = {
+      {LightShadows::All, true, {0, 1, 2, 3, -1, -1}, {-1, 4, -1, 5, -1, -1}, true},
+      {LightShadows::Headlights, true, {-1, -1, -1, -1, -1, -1}, {-1, 4, -1, 5, -1, -1}, true},
+      {LightShadows::Off, true, {-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}, false},
+      {LightShadows::All, false, {-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}, false}};
+  for (const Case& c : cases) {
+    RemasterView v;
+    v.graphics_mode = GraphicsMode::Remaster;
+    v.light_shadows = c.light;
+    v.real_shadows = c.real;
+    Globals g;
+    fill_remaster_globals(g, &s, v, f, {0, 0, 0}, 100, true);
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(g.lamps[2 * i + 1][3], c.lamps[i]) << int(c.light) << " lamp " << i;
+      EXPECT_EQ(g.spots[4 * i + 3][3], c.spots[i]) << int(c.light) << " spot " << i;
+    }
+    EXPECT_EQ((uint32_t(g.env[3]) & flag::SPOT) != 0, c.spot_flag) << int(c.light);
+    // The atlas record: the layers in use fade fully in, the rest not at all.
+    const SpotU su = spot_records(g, 512, 1);
+    for (size_t k = 0; k < SPOT_LAYERS; ++k) {
+      const bool used = std::find(c.lamps.begin(), c.lamps.end(), float(k)) != c.lamps.end() ||
+                        std::find(c.spots.begin(), c.spots.end(), float(k)) != c.spots.end();
+      EXPECT_EQ(su.p[k][0], used ? 1.0f : 0.0f) << k;
+    }
+    if (c.spot_flag) {
+      EXPECT_EQ(su.light[4], (Vec4{0, 1, 2, 15}));  // the nearest headlight
+      EXPECT_FLOAT_EQ(su.p[4][2], 1.0f / 512);
+    }
+  }
+}
+
+TEST(RemasterView, SpotViewMapsItsConeAndDepthRange) {
+  struct Case {
+    std::array<float, 3> pos, axis, up;
+  };
+  const Case cases[] = {{{5, 8, 0}, {0, -1, 0}, {0, 0, 1}},  // a street lamp
+                        {{1, 0.7f, 3}, {0, 0, -1}, {0, 1, 0}},
+                        {{0, 1, 0}, {0.6f, 0, 0.8f}, {0, 1, 0}}};
+  for (const Case& c : cases) {
+    const float t = 0.8f, near = 0.1f, far = 20;
+    const Mat4 m = spot_view(c.pos, c.axis, c.up, t, near, far);
+    auto ndc = [&](float along, float right_tan) {
+      // A point `along` metres down the axis, right_tan x along to the side
+      // (the side: axis x up).
+      const auto& a = c.axis;
+      const std::array<float, 3> side = {a[1] * c.up[2] - a[2] * c.up[1],
+                                         a[2] * c.up[0] - a[0] * c.up[2],
+                                         a[0] * c.up[1] - a[1] * c.up[0]};
+      const float sl = std::sqrt(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
+      std::array<float, 4> p = {0, 0, 0, 1};
+      for (size_t i = 0; i < 3; ++i)
+        p[i] = c.pos[i] + a[i] * along + side[i] / sl * along * right_tan;
+      std::array<float, 4> o{};
+      for (size_t i = 0; i < 4; ++i)
+        o[i] = m[i] * p[0] + m[4 + i] * p[1] + m[8 + i] * p[2] + m[12 + i] * p[3];
+      return std::array<float, 3>{o[0] / o[3], o[1] / o[3], o[2] / o[3]};
+    };
+    EXPECT_NEAR(ndc(near, 0)[2], 0, 1e-4);
+    EXPECT_NEAR(ndc(far, 0)[2], 1, 1e-4);
+    EXPECT_NEAR(ndc(5, 0)[0], 0, 1e-5);
+    EXPECT_NEAR(ndc(5, t)[0], 1, 1e-4);  // the cone's edge at the side
+    EXPECT_NEAR(ndc(5, -t / 2)[0], -0.5f, 1e-4);
+    EXPECT_NEAR(ndc(5, t)[1], 0, 1e-4);
+  }
 }
 
 TEST(RemasterView, ShadowFitMapsTheSquareAndTheDepthRange) {
@@ -291,6 +372,72 @@ TEST(RemasterView, TheCarShadowDarkensTheGroundUnderTheBox) {
   EXPECT_NEAR(luma(lit_side.at(far_x, N / 2)), luma(bare.at(far_x, N / 2)), 6);
 }
 
+TEST(RemasterView, AStreetLampThrowsTheBoxsShadowBesideIt) {
+  // The sun overhead hides the box's sun shadow under its roof; a lamp 8 m
+  // up at x = 5 throws the roof's shadow onto the ground at x -4.3..-2.
+  scene::Scene sc = ground_scene();
+  sc.lamp_lights.push_back({{5, 8, 0}, 30, {1, 0.9f, 0.7f}});
+  gpu().install_scene(sc);
+  Shot s = ground_shot(sc, true);
+  s.view.shadow_quality = ShadowQuality::Low;
+  s.camera.eye = {-3, 12, 0};
+  const Picture with = draw(s);
+  Shot none = s;
+  none.frame.cars.clear();
+  const Picture without = draw(none);
+  Shot off = s;
+  off.view.light_shadows = LightShadows::Off;
+  const Picture unshadowed = draw(off);
+  // x = -3.3 and x = -5.5 (beyond the shadow's end) on the middle row.
+  const uint32_t in = N / 2 - 1, beyond = uint32_t(N / 2 - 32.0f / 12.0f * 2.5f);
+  EXPECT_LT(luma(with.at(in, N / 2)), luma(without.at(in, N / 2)) * 0.85) << "shadowed";
+  EXPECT_NEAR(luma(with.at(beyond, N / 2)), luma(without.at(beyond, N / 2)), 4);
+  EXPECT_NEAR(luma(unshadowed.at(in, N / 2)), luma(without.at(in, N / 2)), 4)
+      << "light shadows off";
+  ASSERT_TRUE(render_test::env().errors.empty());
+}
+
+// Linear RGBA of face `face` of the env probe, PROBE_SIZE square.
+std::vector<float> probe_face(uint32_t face) {
+  Gpu& g = gpu();
+  using U = gpu::TextureUsage;
+  gpu::Texture t = g.device.create_texture({.label = "probe face",
+                                            .size = {PROBE_SIZE, PROBE_SIZE, 1},
+                                            .format = HDR,
+                                            .usage = U::CopyDst | U::CopySrc});
+  auto enc = g.device.create_command_encoder();
+  enc.copy_texture_to_texture({.texture = g.env_probe.texture, .origin = {0, 0, face}},
+                              {.texture = t}, {PROBE_SIZE, PROBE_SIZE, 1});
+  render_test::submit(enc);
+  return render_test::read_halves(t, 4);
+}
+
+TEST(RemasterView, TheEnvProbeHoldsTheSkyAndTheWorldWhereTheCubeLooks) {
+  const scene::Scene sc = ground_scene();
+  gpu().install_scene(sc);
+  Shot s = ground_shot(sc, false);  // the probe at the eye, 12 m over the origin
+  draw(s);
+  auto texel = [](const std::vector<float>& f, uint32_t x, uint32_t y) {
+    const size_t i = (size_t(y) * PROBE_SIZE + x) * 4;
+    return std::array<float, 3>{f[i], f[i + 1], f[i + 2]};
+  };
+  const auto up = probe_face(2), down = probe_face(3), side = probe_face(4);
+  for (const auto* f : {&up, &down, &side})
+    for (float v : *f) ASSERT_TRUE(std::isfinite(v));
+  // Straight up: the white sky; straight down: the grey ground.
+  const auto sky = texel(up, 64, 64), ground = texel(down, 32, 64);
+  EXPECT_GT(sky[1], ground[1] * 1.5f) << sky[1] << " " << ground[1];
+  EXPECT_GT(ground[1], 0.05f);
+  // Direction (6, -12, 0) is the red patch: face -y at s 0.75, t 0.5; the
+  // mirrored place (-6, -12, 0) is grey.
+  const auto red = texel(down, 96, 64), grey = texel(down, 32, 64);
+  EXPECT_GT(red[0], red[1] * 2) << "red patch";
+  EXPECT_NEAR(grey[0], grey[1], 0.02f) << "grey ground";
+  // Face +z: its first rows look up at the sky, its last rows down at the ground.
+  EXPECT_GT(texel(side, 64, 8)[1], texel(side, 64, 120)[1] * 1.5f);
+  ASSERT_TRUE(render_test::env().errors.empty());
+}
+
 TEST(RemasterView, FrostBlursInsideItsCardOnly) {
   const scene::Scene sc = ground_scene();
   gpu().install_scene(sc);
@@ -312,6 +459,38 @@ TEST(RemasterView, FrostBlursInsideItsCardOnly) {
     }
   EXPECT_GT(inside, 20) << "the red patch's edge is blurred inside the card";
   EXPECT_LE(outside, 1) << "nothing changes outside it";
+}
+
+TEST(RemasterView, APassWhosePipelineWasNotBuiltIsSkippedWithOneMessage) {
+  const scene::Scene sc = ground_scene();
+  gpu().install_scene(sc);
+  Gpu& g = gpu();
+  struct Case {
+    const char* message;
+    gpu::RenderPipeline& (*slot)(Gpu&);
+  };
+  const Case cases[] = {
+      {"post skipped", [](Gpu& g) -> gpu::RenderPipeline& { return g.init_post().post; }},
+      {"bloom skipped", [](Gpu& g) -> gpu::RenderPipeline& { return g.init_bloom().prefilter; }},
+      {"car shadow skipped",
+       [](Gpu& g) -> gpu::RenderPipeline& { return g.init_car_shadow().caster; }}};
+  for (const Case& c : cases) {
+    gpu::RenderPipeline& slot = c.slot(g);
+    const gpu::RenderPipeline kept = slot;
+    slot = gpu::RenderPipeline{};  // as if building it had failed
+    Shot s = ground_shot(sc, true);
+    s.view.bloom = 50;
+    testing::internal::CaptureStderr();
+    draw(s, 2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    slot = kept;
+    EXPECT_TRUE(render_test::env().errors.empty()) << c.message;
+    const size_t at = err.find(c.message);
+    EXPECT_NE(at, std::string::npos) << c.message << ": " << err;
+    EXPECT_EQ(err.find(c.message, at + 1), std::string::npos) << "reported once: " << err;
+  }
+  const Picture p = draw(ground_shot(sc, true));
+  EXPECT_GT(luma(p.at(2, 2)), 40) << "drawn again once the pipelines are back";
 }
 
 TEST(RemasterView, OptionSetsDrawWithoutErrorsOrNonFiniteTexels) {

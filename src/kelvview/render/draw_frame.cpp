@@ -197,8 +197,17 @@ CachedTarget& FrameState::target(const gpu::Device& device, const TargetKey& key
   return targets.emplace(key, std::move(t)).first->second;
 }
 
+void FrameState::report_skipped(std::string_view pass) {
+  if (skipped.contains(pass)) return;
+  skipped.emplace(pass);
+  std::fprintf(stderr, "%.*s skipped: its pipeline could not be built\n", int(pass.size()),
+               pass.data());
+}
+
 void FrameState::forget_scene() {
   targets.clear();
+  probe_full = false;
+  probe_next = 0;
 }
 
 void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
@@ -289,6 +298,15 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
                         scene_->local.bound
                             ? local_strength(scene_->local, std::chrono::steady_clock::now())
                             : 0.0f);
+  }
+  // The reflections' environment probe, above the followed car (main view).
+  if (remaster && rect->full) {
+    V3 centre = camera.eye;
+    if (!frame.followed_car.empty()) {
+      const Mat4& m = frame.followed_car.front().matrix;
+      centre = {m[12], m[13] + PROBE_LIFT, m[14]};
+    }
+    draw_env_probe(encoder, g, view, frame, centre, far);
   }
   queue.write_buffer(globals, 0, bytes(g));
 

@@ -1,6 +1,8 @@
 // Gpu::draw_frame in the remaster look: the passes of one view in order.
 //
-//  1. the car shadow map (the cars seen from the sun, fitted ahead of the eye);
+//  1. the car shadow map (the cars seen from the sun, fitted ahead of the eye)
+//     and the lamp shadow layers (the cars seen from the nearest street lamps
+//     and headlights);
 //  2. the main pass at the view's sample count (SSAA: at the render size) into
 //     rgba16float (HDR off: the target format): sky, world, fill, props, the
 //     caller's meshes, cars;
@@ -181,6 +183,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   // A full-screen pass of one pipeline and group into `dst`.
   auto full = [&](const gpu::TextureView& dst, const gpu::RenderPipeline& p,
                   const gpu::BindGroup& group, gpu::LoadOp load = gpu::LoadOp::Clear) {
+    if (!p.built()) return;  // reported by the pass that chose it
     auto pass = encoder.begin_render_pass(
         {.label = "remaster post", .color_attachments = {{.view = dst, .load_op = load}}});
     pass.set_pipeline(p);
@@ -209,7 +212,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   // ---- 1. the car shadow map ----
   ShadowMap& car = init_car_shadow();
   const bool real_shadows = (uint32_t(g.env[3] + 0.5f) & flag::SHADOW) != 0;
-  if (real_shadows) {
+  if (real_shadows && frames.usable(car.caster, "car shadow")) {
     const V3 centre = {d.eye[0] + d.forward[0] * CAR_SHADOW_AHEAD, d.eye[1],
                        d.eye[2] + d.forward[2] * CAR_SHADOW_AHEAD};
     const ShadowU su =
@@ -230,10 +233,43 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     }
     pass.end();
   }
-  // Lamp and fog shadow maps: no lamp layers are handed out yet, so the
-  // shadow group carries the lamp dummy and SPOT_FLAG stays off.
-
   mark("car shadow");
+  // ---- 1b. the lamp shadow layers: the cars seen from each lamp given one ----
+  // (the fog shadow map waits for the volumetric fog that samples it)
+  const gpu::BindGroup* shadow_group = &car.group;
+  if ((uint32_t(g.env[3] + 0.5f) & flag::SPOT) != 0 &&
+      frames.usable(init_lamp_shadows(atlas(view.shadow_quality)).caster, "lamp shadows")) {
+    LampShadowAtlas& a = init_lamp_shadows(atlas(view.shadow_quality));
+    const SpotU su = spot_records(g, a.size, view.shadow_quality == ShadowQuality::Ultra ? 2 : 1);
+    queue.write_buffer(a.uniform, 0, bytes(su));
+    for (uint32_t k = 0; k < SPOT_LAYERS && k < a.layers.size(); ++k) {
+      if (su.p[k][0] <= 0) continue;  // no light in this layer
+      const LampShadowLayer& layer = a.layers[k];
+      const ShadowU cu{su.vp[k], {su.light[k][3], su.p[k][2], 0, 0}};
+      queue.write_buffer(layer.uniform, 0, bytes(cu));
+      auto pass = encoder.begin_render_pass(
+          {.label = "lamp shadow",
+           .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{.view = layer.view}});
+      pass.set_pipeline(a.caster);
+      pass.set_bind_group(1, anisotropic[0]);
+      pass.set_bind_group(2, layer.group);
+      const V3 light = {su.light[k][0], su.light[k][1], su.light[k][2]};
+      for (const CarDraw& c : d.solid) {
+        const VertexBuffer* vb = remaster_car_buffer(sg, c.model, c.level, view);
+        if (!vb || vb->count < 3) continue;
+        // A headlight is not shadowed by its own car.
+        const float dx = c.matrix[12] - light[0], dy = c.matrix[13] - light[1],
+                    dz = c.matrix[14] - light[2];
+        if (k >= LAMP_LAYERS && dx * dx + dy * dy + dz * dz < HEAD_OWN_CAR * HEAD_OWN_CAR) continue;
+        pass.set_bind_group(0, sg.groups.cars[c.slot]);
+        pass.set_vertex_buffer(0, vb->buffer);
+        pass.draw(vb->count / 3 * 3);
+      }
+      pass.end();
+    }
+    shadow_group = &a.group;
+  }
+  mark("lamp shadows");
   // ---- 2. the main pass ----
   const PipelineSet& set = init_pipelines_for(scene_format, plan.samples);
   // One view of each target for the whole view's passes.
@@ -243,8 +279,9 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   const gpu::BindGroup& aniso = anisotropic[aniso_index(view.anisotropy)];
   const char* tris = frame.mirrored ? "tris mirrored" : "tris";
   const bool water = view.water && sg.water && sg.water->count >= 3 && !sg.water_rows.empty();
-  auto draw_buffer = [](gpu::RenderPassEncoder& pass, const gpu::Buffer& b, Range r) {
-    if (r.count < 3) return;
+  bool meshes = true;  // the main pass's pipeline was built
+  auto draw_buffer = [&meshes](gpu::RenderPassEncoder& pass, const gpu::Buffer& b, Range r) {
+    if (r.count < 3 || !meshes) return;
     pass.set_vertex_buffer(0, b);
     pass.draw(r.count / 3 * 3, 1, r.first);
   };
@@ -259,11 +296,15 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     pass.set_scissor_rect(0, 0, rw, rh);
     pass.set_bind_group(0, sg.groups.main);
     pass.set_bind_group(1, aniso);
-    pass.set_bind_group(2, car.group);
+    pass.set_bind_group(2, *shadow_group);
     const bool dome = frame.scene && frame.scene->sky && view.sky_hdri;
-    pass.set_pipeline(set.get(dome ? "sky dome" : "sky"));
-    pass.draw(3);
-    pass.set_pipeline(set.get(tris));
+    const gpu::RenderPipeline& sky = set.get(dome ? "sky dome" : "sky");
+    if (frames.usable(sky, "sky")) {
+      pass.set_pipeline(sky);
+      pass.draw(3);
+    }
+    meshes = frames.usable(set.get(tris), "main pass");
+    if (meshes) pass.set_pipeline(set.get(tris));
     // The world: without its water triangles when the water draws them,
     // with tree models or cards as chosen.
     const VertexBuffer* world = &sg.tris;
@@ -294,6 +335,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     // Grass shells and Ultra blades: the remaster set has no grass pipeline
     // yet; the grass polygons are left undrawn.
     pass.end();
+    meshes = true;
   }
 
   mark("main");
@@ -301,7 +343,10 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   gpu::TextureView ao_view;
   Ssao* ssao = nullptr;
   gpu::Buffer ssao_u;
-  if (plan.ssao) {
+  const uint32_t ssao_kind = ms ? 1 : 0;
+  if (plan.ssao && frames.usable(init_ssao().gtao[ssao_kind], "ssao") &&
+      frames.usable(init_ssao().blur_h, "ssao") && frames.usable(init_ssao().blur_v, "ssao") &&
+      frames.usable(init_ssao_apply(plan.samples, scene_format), "ssao")) {
     ssao = &init_ssao();
     const SsaoU u{.p = {d.proj[0], d.proj[5], d.near, d.far},
                   .q = {tune::load_f32(SSAO_RADIUS), tune::load_f32(SSAO_FADE_NEAR),
@@ -329,7 +374,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
 
   mark("ssao");
   // ---- 4. water ----
-  if (water) {
+  if (water && frames.usable(set.get("water"), "water")) {
     // The scene so far, resolved and copied: what the water refracts.
     if (ms) {
       auto pass = encoder.begin_render_pass(
@@ -358,7 +403,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     pass.set_pipeline(set.get("water"));
     pass.set_bind_group(0, sg.groups.main);
     pass.set_bind_group(1, aniso);
-    pass.set_bind_group(2, car.group);
+    pass.set_bind_group(2, *shadow_group);
     pass.set_bind_group(3, group);
     draw_buffer(pass, sg.water->buffer, {0, sg.water->count});
     pass.end();
@@ -385,9 +430,9 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     }
     pass.set_bind_group(0, sg.groups.main);
     pass.set_bind_group(1, aniso);
-    pass.set_bind_group(2, car.group);
+    pass.set_bind_group(2, *shadow_group);
     auto effect = [&](const char* label, Range r) {
-      if (r.count < 3) return;
+      if (r.count < 3 || !frames.usable(set.get(label), label)) return;
       pass.set_pipeline(set.get(label));
       draw_buffer(pass, frames.vertices, r);
     };
@@ -410,7 +455,8 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
 
   mark("velocity");
   // ---- 7. DOF, SSAA down, TAA ----
-  if (plan.dof && frame.focus) {
+  if (plan.dof && frame.focus && frames.usable(init_dof().coc[kind], "depth of field") &&
+      frames.usable(init_dof().gather[fmt], "depth of field")) {
     DofPipelines& dof = init_dof();
     const float k = dof_scale(view.fov_x, tune::load_f32(DOF_SENSOR_MM),
                               tune::load_f32(DOF_F_NUMBER), *frame.focus, float(rw));
@@ -431,7 +477,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     cur = t.dof_out;
   }
   mark("dof");
-  if (plan.ssaa > 1) {
+  if (plan.ssaa > 1 && frames.usable(init_aa().down[fmt], "ssaa down")) {
     AaPipelines& aa = init_aa();
     const AaU u = {float(ow), float(oh), plan.ssaa, 0};
     const auto out = need(t.down, "ssaa down", ow, oh, scene_format, RT | U::CopySrc);
@@ -444,7 +490,8 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     cur = t.down;
   }
   mark("ssaa down");
-  if (plan.taa) {
+  if (plan.taa && frames.usable(init_taa().resolve[fmt], "taa") &&
+      frames.usable(init_taa().sharpen[fmt], "taa")) {
     TaaPipelines& taa = init_taa();
     const uint32_t prev = t.taa_current, next = 1 - t.taa_current;
     need(t.taa[0], "taa history", ow, oh, scene_format, RT | U::CopySrc);
@@ -479,7 +526,8 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   PostPipelines& post = init_post();
   gpu::TextureView bloom_view = post.no_bloom_view;
   uint32_t levels = 0;
-  if (plan.bloom) {
+  if (plan.bloom && frames.usable(init_bloom().prefilter, "bloom") &&
+      frames.usable(init_bloom().down, "bloom") && frames.usable(init_bloom().up, "bloom")) {
     Bloom& bloom = init_bloom();
     if (t.bloom.empty()) {
       uint32_t w = ow / 2, h = oh / 2;
@@ -517,19 +565,21 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
         {float(std::clamp(view.exposure, 50u, 200u)) / 100, bloom_w,
          plan.hdr ? float(uint32_t(view.tonemap) + 1) : 0.0f, 0}};
     ++frames.post_counter;
-    full(t.ldr_a.create_view(), post.post,
-         device.create_bind_group(
-             {.layout = post.layout,
-              .entries = {{.binding = 0, .texture_view = cur.create_view()},
-                          {.binding = 1, .buffer = uniform("post globals", bytes(pu))},
-                          {.binding = 2, .texture_view = bloom_view},
-                          {.binding = 3, .sampler = post.sampler}}}));
+    if (frames.usable(post.post, "post"))
+      full(t.ldr_a.create_view(), post.post,
+           device.create_bind_group(
+               {.layout = post.layout,
+                .entries = {{.binding = 0, .texture_view = cur.create_view()},
+                            {.binding = 1, .buffer = uniform("post globals", bytes(pu))},
+                            {.binding = 2, .texture_view = bloom_view},
+                            {.binding = 3, .sampler = post.sampler}}}));
   }
   mark("post");
   gpu::Texture picture = t.ldr_a;
   gpu::Texture spare = t.ldr_b;
   const uint32_t post_stop = aa_stop(view.post_aa_strength);
-  if (plan.smaa) {
+  if (plan.smaa && frames.usable(init_smaa().edges, "smaa") &&
+      frames.usable(init_smaa().weights, "smaa") && frames.usable(init_smaa().blend, "smaa")) {
     SmaaPipelines& smaa = init_smaa();
     auto buf = uniform("smaa preset", bytes(smaa_preset(post_stop)));
     const auto edges = need(t.smaa_edges, "smaa edges", ow, oh, SMAA_EDGES);
@@ -547,7 +597,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     full(weights, smaa.weights, group(edges, pic));
     full(spare.create_view(), smaa.blend, group(edges, weights));
     std::swap(picture, spare);
-  } else if (plan.fxaa) {
+  } else if (plan.fxaa && !plan.smaa && frames.usable(init_aa().fxaa, "fxaa")) {
     AaPipelines& aa = init_aa();
     const AaU u = {float(ow), float(oh), 1, fxaa_quality(post_stop)};
     full(spare.create_view(), aa.fxaa,
@@ -559,7 +609,9 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     std::swap(picture, spare);
   }
   mark("post aa");
-  if (plan.frost && !frame.frost.cards.empty()) {
+  if (plan.frost && !frame.frost.cards.empty() &&
+      frames.usable(init_glow().unguarded().blur, "scene frost") &&
+      frames.usable(init_scene_frost().pipeline, "scene frost")) {
     // The cards' blur: a gaussian at half size, then the sharp picture with
     // the blurred one inside the cards. Card rectangles are in window pixels.
     Glow& gl = init_glow().unguarded();
@@ -594,6 +646,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   mark("frost");
   // ---- 9. over the window, in the view's rectangle ----
   StudioAaPipeline& comp = init_studio_aa();
+  if (!frames.usable(comp.pipeline, "view composite")) return;
   auto pass = encoder.begin_render_pass(
       {.label = "remaster view",
        .color_attachments = {{.view = target, .load_op = gpu::LoadOp::Load}}});

@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -107,8 +110,21 @@ struct FrameState {
   uint32_t post_counter = 0;   // frames through the post pass
   uint32_t jitter_index = 0;   // the next TAA jitter
   bool ssaa_reported = false;  // the lowered SSAA stop was reported
+  bool probe_full = false;     // all six env probe faces drawn for this scene
+  uint32_t probe_next = 0;     // the env probe face redrawn next
   gpu::Buffer vertices;        // "frame vertices", FRAME_VERTICES
   std::vector<Vertex> staging;
+  std::set<std::string, std::less<>> skipped;  // passes reported as skipped
+
+  // Whether pipeline `p` of pass `pass` was built. A pass whose pipeline was
+  // not is skipped; the first time each pass is skipped is reported on stderr.
+  template <typename Pipeline>
+  bool usable(const Pipeline& p, std::string_view pass) {
+    if (p.built()) return true;
+    report_skipped(pass);
+    return false;
+  }
+  void report_skipped(std::string_view pass);
 
   // Cached target of that key, made on first use.
   CachedTarget& target(const gpu::Device& device, const TargetKey& key);

@@ -466,6 +466,12 @@ class Gpu {
   // The view's 2D layer (the mirror's frame) over the target.
   void draw_overlay(const Frame& frame, gpu::CommandEncoder& encoder,
                     const gpu::TextureView& target, uint32_t width, uint32_t height);
+  // The environment probe's faces around `centre` (all six on a scene's
+  // first frame, then one a frame; env_probe.cpp). Submits `encoder` after
+  // each face and leaves a fresh one.
+  void draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globals,
+                      const RemasterView& view, const Frame& frame,
+                      const std::array<float, 3>& centre, float far);
   // The remaster look's passes of one view (draw_remaster.cpp).
   void draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                      const ViewRect& rect, const RemasterPlan& plan, const RemasterView& view,

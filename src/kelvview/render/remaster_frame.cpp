@@ -185,7 +185,7 @@ void fill_remaster_globals(Globals& g, const scene::Scene* sc, const RemasterVie
     g.lamp_n[0] = float(pick.size());
   }
 
-  // Car light spots nearest the eye first (no lamp shadow layer: -1).
+  // Car light spots nearest the eye first (lamp shadow layers below).
   g.spots = {};
   g.spot_n[0] = 0;
   if (view.dynamic_lights) {
@@ -231,6 +231,118 @@ void fill_remaster_globals(Globals& g, const scene::Scene* sc, const RemasterVie
     g.grass_cars[3 * i + 1] = {0, 1, c[3], 0};
   }
   g.grass_n[0] = float(cars);
+  assign_spot_layers(g, view);
+}
+
+void assign_spot_layers(Globals& g, const RemasterView& view) {
+  for (size_t n = 0; n < MAX_LAMPS; ++n) g.lamps[2 * n + 1][3] = -1;
+  for (size_t n = 0; n < MAX_SPOTS; ++n) g.spots[4 * n + 3][3] = -1;
+  uint32_t flags = uint32_t(g.env[3] + 0.5f) & ~flag::SPOT;
+  const bool on = (flags & flag::SHADOW) && view.light_shadows != LightShadows::Off;
+  bool any = false;
+  if (on && view.light_shadows == LightShadows::All) {
+    const auto lamps = std::min<size_t>(size_t(std::max(g.lamp_n[0], 0.0f)), MAX_LAMPS);
+    for (size_t n = 0; n < lamps && n < LAMP_LAYERS; ++n) {
+      g.lamps[2 * n + 1][3] = float(n);
+      any = true;
+    }
+  }
+  if (on) {
+    const auto spots = std::min<size_t>(size_t(std::max(g.spot_n[0], 0.0f)), MAX_SPOTS);
+    uint32_t layer = LAMP_LAYERS;
+    for (size_t n = 0; n < spots && layer < SPOT_LAYERS; ++n) {
+      if (g.spots[4 * n + 1][3] != 0) continue;  // headlights only
+      g.spots[4 * n + 3][3] = float(layer++);
+      any = true;
+    }
+  }
+  if (any) flags |= flag::SPOT;
+  g.env[3] = float(flags);
+}
+
+Mat4 spot_view(const V3& pos, const V3& axis, const V3& up_hint, float tan_half, float near,
+               float far) {
+  auto norm = [](V3 v, V3 fallback) {
+    const float l = std::sqrt(dist2(v, {0, 0, 0}));
+    if (!(l > 1e-6f) || !std::isfinite(l)) return fallback;
+    return V3{v[0] / l, v[1] / l, v[2] / l};
+  };
+  auto cross = [](const V3& a, const V3& b) {
+    return V3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
+  auto dot = [](const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  const V3 f = norm(axis, {0, -1, 0});
+  V3 r = norm(cross(f, up_hint), {0, 0, 0});
+  if (r == V3{0, 0, 0})
+    r = norm(cross(f, std::abs(f[1]) < 0.9f ? V3{0, 1, 0} : V3{0, 0, 1}), {1, 0, 0});
+  const V3 u = cross(r, f);
+  const float t = std::max(tan_half, 1e-3f);
+  const float n = std::max(near, 1e-3f), fa = std::max(far, n * 2);
+  const float a = fa / (n - fa), b = n * fa / (n - fa);
+  Mat4 m{};
+  for (size_t c = 0; c < 3; ++c) {
+    m[c * 4 + 0] = r[c] / t;
+    m[c * 4 + 1] = u[c] / t;
+    m[c * 4 + 2] = -a * f[c];
+    m[c * 4 + 3] = f[c];
+  }
+  m[12] = -dot(r, pos) / t;
+  m[13] = -dot(u, pos) / t;
+  m[14] = a * dot(f, pos) + b;
+  m[15] = -dot(f, pos);
+  return m;
+}
+
+SpotU spot_records(const Globals& g, uint32_t size, uint32_t pcf) {
+  SpotU s;
+  const float texel = 1.0f / float(std::max(size, 1u));
+  auto put = [&](float layer, const Vec4& light, const V3& axis, const V3& up, float tan_half) {
+    if (!(layer >= 0) || layer >= float(SPOT_LAYERS)) return;
+    const auto k = size_t(layer + 0.5f);
+    const V3 pos{light[0], light[1], light[2]};
+    s.vp[k] = spot_view(pos, axis, up, tan_half, SPOT_NEAR, light[3]);
+    s.light[k] = light;
+    s.p[k] = {1, SPOT_BIAS, texel, 1 / std::sqrt(1 + tan_half * tan_half)};
+    s.q[k] = {2 * tan_half * texel, float(pcf), 0, 0};
+  };
+  const auto lamps = std::min<size_t>(size_t(std::max(g.lamp_n[0], 0.0f)), MAX_LAMPS);
+  const float cs = std::clamp(g.lamp_n[2], 0.05f, 0.999f);
+  const float lamp_tan = std::sqrt(1 - cs * cs) / cs;
+  for (size_t n = 0; n < lamps; ++n)
+    put(g.lamps[2 * n + 1][3], g.lamps[2 * n], {0, -1, 0}, {0, 0, 1}, lamp_tan);
+  const auto spots = std::min<size_t>(size_t(std::max(g.spot_n[0], 0.0f)), MAX_SPOTS);
+  for (size_t n = 0; n < spots; ++n) {
+    const Vec4& a = g.spots[4 * n + 2];
+    const Vec4& u = g.spots[4 * n + 3];
+    put(u[3], g.spots[4 * n], {a[0], a[1], a[2]}, {u[0], u[1], u[2]}, HEAD_SHADOW_TAN);
+  }
+  return s;
+}
+
+Mat4 probe_face_view(const V3& pos, uint32_t face) {
+  // Right, up and forward of each face: the cube sampler's s axis, minus its
+  // t axis (rows run down) and the major axis.
+  static constexpr std::array<std::array<V3, 3>, 6> AXES = {{
+      {{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}},
+      {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}},
+      {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}},
+      {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}},
+      {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+      {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}},
+  }};
+  const auto& [r, u, f] = AXES[std::min(face, 5u)];
+  auto dot = [](const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  Mat4 m{};
+  for (size_t c = 0; c < 3; ++c) {
+    m[c * 4 + 0] = r[c];
+    m[c * 4 + 1] = u[c];
+    m[c * 4 + 2] = -f[c];
+  }
+  m[12] = -dot(r, pos);
+  m[13] = -dot(u, pos);
+  m[14] = dot(f, pos);
+  m[15] = 1;
+  return m;
 }
 
 Vec4 local_row(const RemasterView& view, bool bound, float strength) {

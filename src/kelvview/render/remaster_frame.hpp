@@ -38,6 +38,17 @@ inline constexpr float CAR_SHADOW_AHEAD = 18.0f;
 inline constexpr float LAMP_CONE_INNER = 0.766f, LAMP_CONE_OUTER = 0.342f;
 /// How strongly a lamp's shadow darkens the baked world.
 inline constexpr float LAMP_WORLD_SHADOW = 0.5f;
+/// Tangent of the half angle of a headlight's shadow layer.
+inline constexpr float HEAD_SHADOW_TAN = 0.8f;
+/// Cars whose origin lies this near a headlight (m) are its own car: they
+/// cast nothing into its layer.
+inline constexpr float HEAD_OWN_CAR = 3.0f;
+/// Height of the environment probe above the followed car's origin, metres.
+inline constexpr float PROBE_LIFT = 1.0f;
+/// The near plane of a lamp shadow layer, metres.
+inline constexpr float SPOT_NEAR = 0.1f;
+/// The least depth bias of a lamp shadow layer towards its light, metres.
+inline constexpr float SPOT_BIAS = 0.02f;
 
 // The remaster passes of one view.
 struct RemasterPlan {
@@ -76,10 +87,34 @@ std::array<Vec4, 4> cloud_rows(const scene::Cloud& cloud, float k);
 
 // The remaster rows of a view's Globals: flag word, fog (fog2..fog5), sky
 // terms, street lamps and car spots nearest `eye` first, clouds within
-// `reach` nearest first, the grass cars. Fields outside these are kept.
+// `reach` nearest first, the grass cars, the lamp shadow layers. Fields
+// outside these are kept.
 void fill_remaster_globals(Globals& g, const scene::Scene* scene, const RemasterView& view,
                            const Frame& frame, const std::array<float, 3>& eye, float reach,
                            bool hdr);
+
+// Lamp shadow layers of a view's Globals (fill_remaster_globals first):
+// with the car shadows real and the light shadows not Off, the nearest
+// LAMP_LAYERS street lamps (light shadows All) take layers 0.. and the
+// nearest HEAD_LAYERS headlights layers LAMP_LAYERS..; SPOT is set in the
+// flag word when any layer is taken. Lights without a layer keep -1.
+void assign_spot_layers(Globals& g, const RemasterView& view);
+
+// The world-to-clip view of a lamp shadow layer: from `pos` looking along
+// `axis` (`up` the picture's up hint), a square frustum whose half angle
+// has the tangent `tan_half`, depth 0..1 from `near` to `far`.
+Mat4 spot_view(const std::array<float, 3>& pos, const std::array<float, 3>& axis,
+               const std::array<float, 3>& up, float tan_half, float near, float far);
+
+// The atlas record of the layers assign_spot_layers gave out (an atlas of
+// `size` texels, PCF radius `pcf`); unused layers keep fade 0.
+SpotU spot_records(const Globals& g, uint32_t size, uint32_t pcf);
+
+// The view matrix of environment probe face `face` (0..5: +x, -x, +y, -y,
+// +z, -z) seen from `pos`, oriented as a cube texture is sampled: with a
+// 90-degree square projection, clip +y is the face's first row. The faces
+// are mirror images, so their meshes are drawn with clockwise front faces.
+Mat4 probe_face_view(const std::array<float, 3>& pos, uint32_t face);
 
 // Globals.local of a view: (x, bounce gain, sky occlusion strength, 0), x the
 // volume's strength when the remaster look and the local light are on and a

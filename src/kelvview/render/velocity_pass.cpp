@@ -50,6 +50,9 @@ void Gpu::velocity_pass(gpu::CommandEncoder& encoder, RemasterTargets& t, const 
   const bool ms = plan.samples > 1;
   const gpu::TextureFormat scene_format = plan.hdr ? HDR : format;
   VelBlur& v = init_velocity();
+  if (!frames.usable(v.car_velocity, "velocity") ||
+      !frames.usable(init_velocity_motion(ms), "velocity"))
+    return;
   auto make = [&](gpu::Texture& tex, const char* label, gpu::TextureFormat f, U usage) {
     if (!tex)
       tex = device.create_texture({.label = label,
@@ -162,14 +165,15 @@ void Gpu::velocity_pass(gpu::CommandEncoder& encoder, RemasterTargets& t, const 
   full(motion, init_velocity_motion(ms), group(scene_view, v.motion_dummy_view),
        gpu::LoadOp::Clear);
   motion_out = motion;
-  if (!blur) return;
+  if (!blur || !frames.usable(init_velocity_blur(scene_format, ms), "velocity blur")) return;
 
   // ---- the blur and the late sparks ----
   make(t.blurred, "velocity blurred", scene_format, RT | U::CopySrc);
   const auto blurred = t.blurred.create_view();
   const auto bg = group(scene_view, motion);
   full(blurred, init_velocity_blur(scene_format, ms), bg, gpu::LoadOp::Clear);
-  if (d.sparks.count >= 3 && view.sparks) {
+  if (d.sparks.count >= 3 && view.sparks &&
+      frames.usable(init_late_sparks(scene_format, ms), "late sparks")) {
     auto pass = encoder.begin_render_pass(
         {.label = "late sparks",
          .color_attachments = {{.view = blurred, .load_op = gpu::LoadOp::Load}}});

@@ -1,0 +1,91 @@
+// Gpu::draw_env_probe: the environment probe that the remaster look's
+// reflective surfaces (car paint, metal, signs) sample. The sky and the
+// world are drawn into the six faces of the "env probe" cube from a point
+// above the followed car (or at the eye), in linear light, through the
+// globals groups that bind the dummy cube (a face cannot sample the cube it
+// is drawn into). A new scene draws all six faces on its first frame; after
+// that one face a frame is redrawn in turn, so the probe follows the car at
+// a sixth of the cost.
+//
+// Each face writes its own Globals into the shared globals buffer, so each
+// face is submitted before the next one (and before the view's own Globals)
+// is written.
+
+#include <chrono>
+
+#include "kelvview/render/gpu.hpp"
+#include "kelvview/render/remaster_frame.hpp"
+#include "kelvview/render/scene_gpu.hpp"
+#include "kelvview/render/view_draws.hpp"
+#include "kelvview/scene/scene.hpp"
+
+namespace kelvview::render {
+
+void Gpu::draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globals,
+                         const RemasterView& view, const Frame& frame,
+                         const std::array<float, 3>& centre, float far) {
+  if (!scene_) return;
+  const SceneGpu& sg = *scene_;
+  const PipelineSet& set = init_pipelines_for(HDR, 1);
+  const bool dome = frame.scene && frame.scene->sky && view.sky_hdri;
+  const gpu::RenderPipeline& sky = set.get(dome ? "sky cube dome" : "sky cube");
+  const gpu::RenderPipeline& mesh = set.get("tris mirrored");
+  if (!frames.usable(sky, "env probe") || !frames.usable(mesh, "env probe")) return;
+  const ShadowMap& car = init_car_shadow();
+
+  uint32_t first = frames.probe_next, count = 1;
+  if (!frames.probe_full) first = 0, count = 6;
+  const Mat4 proj = projection_matrix(float(PROBE_SIZE) / 2, float(PROBE_SIZE), float(PROBE_SIZE),
+                                      NEAR_PLANE, far, false);
+  // The world as the main pass draws it: tree models or cards.
+  const VertexBuffer* world = &sg.tris;
+  WorldRanges ranges{0, sg.tris.count, 0, sg.tris.count};
+  if (sg.world_with_trees) world = &*sg.world_with_trees, ranges = sg.with_trees_ranges;
+  const Range part = view.tree_models
+                         ? Range{ranges.models_start, ranges.models_end - ranges.models_start}
+                         : Range{ranges.cards_start, ranges.cards_end - ranges.cards_start};
+  // Linear light; no shadow maps are drawn for the faces.
+  const uint32_t flags =
+      (uint32_t(view_globals.env[3] + 0.5f) | flag::LINEAR) & ~(flag::SHADOW | flag::SPOT);
+
+  const auto start = std::chrono::steady_clock::now();
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t face = (first + i) % 6;
+    Globals g = view_globals;
+    g.view = probe_face_view(centre, face);
+    g.view_proj = mat_mul(proj, g.view);
+    g.sky_inv = mat_inverse(g.view_proj);
+    g.cam_pos = {centre[0], centre[1], centre[2], 1};
+    g.env[3] = float(flags);
+    queue.write_buffer(globals, 0, {reinterpret_cast<const uint8_t*>(&g), sizeof g});
+    const Vec4& fog = g.fog4;
+    auto pass = encoder.begin_render_pass(
+        {.label = "env probe face",
+         .color_attachments = {{.view = env_probe.faces[face],
+                                .clear_value = {fog[0], fog[1], fog[2], 1}}},
+         .depth_stencil_attachment =
+             gpu::RenderPassDepthStencilAttachment{.view = env_probe.depth_view}});
+    pass.set_bind_group(0, sg.groups.main_dummy);
+    pass.set_bind_group(1, anisotropic[0]);
+    pass.set_bind_group(2, car.group);
+    pass.set_pipeline(sky);
+    pass.draw(3);
+    if (part.count >= 3) {
+      pass.set_pipeline(mesh);
+      pass.set_vertex_buffer(0, world->buffer);
+      pass.draw(part.count / 3 * 3, 1, part.first);
+    }
+    pass.end();
+    const auto index = queue.submit(encoder.finish());
+    if (pass_times) device.poll(true, index);
+    encoder = device.create_command_encoder({.label = "frame"});
+  }
+  if (pass_times)
+    pass_times->push_back({"env probe", std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count()});
+  frames.probe_next = frames.probe_full ? (first + 1) % 6 : 0;
+  frames.probe_full = true;
+}
+
+}  // namespace kelvview::render
