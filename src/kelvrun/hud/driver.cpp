@@ -378,14 +378,16 @@ void glass_countdown(const Frame& f, const HudFit& fit, Batch& batch) {
 namespace {
 
 // Room for the glass frame's vertices, so the list is not regrown (and
-// copied) several times while the frame is built. Rough counts per element
-// at the shapes' segment counts.
+// copied) while the frame is built: one regrowth of a busy frame copies more
+// than the rest of the frame writes. Counts per element at the shapes'
+// segment counts, measured with a little to spare.
 void reserve_glass(const Frame& f, Batch& batch) {
   size_t n = 20000;  // cluster and stack
-  if (f.toggles.map && f.glass_map) n += 60000 + 200 * f.glass_map->track->outline.size();
-  if (f.name_plates != 0) n += 14000 * f.plate_points.size();
+  if (f.toggles.map && f.glass_map)
+    n += 62000 + 200 * f.glass_map->track->outline.size() + 8000 * f.glass_map->dots.size();
+  if (f.name_plates != 0) n += 8000 * f.plate_points.size();
   n += 5200 * f.arrows.size();
-  n += 20000;  // messages, mode row, splits block
+  n += 40000;  // messages, mode row, splits block
   batch.vertices.reserve(batch.vertices.size() + n);
 }
 

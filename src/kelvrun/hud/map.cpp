@@ -27,11 +27,17 @@ Colour car_colour(const std::array<uint8_t, 3>& c, float a) {
 }
 constexpr Colour DARK = bytes(4, 7, 13, 1);
 
-std::vector<Point> circle(Point c, float r) {
-  auto pts = ui_vector::arc(c, r, 0, 2 * PI, 96);
+std::vector<Point> circle(Point c, float r, unsigned segments = 96) {
+  auto pts = ui_vector::arc(c, r, 0, 2 * PI, segments);
   pts.pop_back();
   return pts;
 }
+
+// The other cars' dots: 32 segments stay within 0.5 % of the radius of the
+// true circle (0.015 window px at 800 lines), where 96, as the player's
+// larger white-rimmed dot keeps, would triple their share of the frame (each
+// dot is filled and rimmed by a stacked stroke) for no visible change.
+constexpr unsigned DOT_SEGMENTS = 32;
 
 float length(Point a) {
   return std::sqrt(a[0] * a[0] + a[1] * a[1]);
@@ -264,7 +270,7 @@ void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
       }
       offset = 7 * s;
     } else {
-      const auto disc = circle(p, radius);
+      const auto disc = circle(p, radius, dot.me && !dot.ghost ? 96 : DOT_SEGMENTS);
       if (dot.me && !dot.ghost) {
         cars.shadow(disc, 7 * s, car_colour(dot.colour, 0.7f * a));
         cars.fill(disc, fill, px);
