@@ -107,13 +107,14 @@ void Batch::mesh(const ui_vector::Mesh& m) {
   if (!white) return;
   auto uv = patch_centre(*white);
   std::array<float, 4> aux{0, 0, 0, sdf ? effect::MESH : 0.0f};
-  auto expand = [&](std::vector<UiVertex>& out, const std::vector<ui_vector::MeshVertex>& verts,
-                    const std::vector<uint32_t>& indices) {
+  // The constants are copied into the closure: a pushed vertex's floats could
+  // otherwise alias the batch's clip, which would be reread for every vertex.
+  auto expand = [uv, aux, clip = clip](std::vector<UiVertex>& out,
+                                       const std::vector<ui_vector::MeshVertex>& verts,
+                                       const std::vector<uint32_t>& indices) {
     reserve_more(out, indices.size());
-    for (uint32_t i : indices) {
-      const auto& v = verts[i];
-      out.push_back(UiVertex{v.pos, uv, v.colour, clip, aux});
-    }
+    const ui_vector::MeshVertex* v = verts.data();
+    for (uint32_t i : indices) out.push_back(UiVertex{v[i].pos, uv, v[i].colour, clip, aux});
   };
   expand(vertices, m.verts, m.indices);
   expand(glow, m.glow_verts, m.glow_indices);

@@ -81,7 +81,9 @@ Outline& outline_of(std::span<const Point> points) {
 }
 
 void push_tri(std::vector<uint32_t>& idx, uint32_t a, uint32_t b, uint32_t c) {
-  idx.insert(idx.end(), {a, b, c});
+  idx.push_back(a);
+  idx.push_back(b);
+  idx.push_back(c);
 }
 
 // Two triangles joining ring q to ring c (n points each, closed around).

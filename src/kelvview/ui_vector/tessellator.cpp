@@ -158,10 +158,10 @@ bool fill_convex(const std::vector<Point>& pts, int sign, FillGeometry& out) {
     const float scale = ab[0] * ab[0] + ab[1] * ab[1] + ac[0] * ac[0] + ac[1] * ac[1];
     // A point in line with the first one adds no area.
     if (!(std::fabs(k) > 1e-6f * scale) || !(std::fabs(k) > 1e-7f)) continue;
-    if ((k > 0) == (sign > 0))
-      out.indices.insert(out.indices.end(), {0, i, i + 1});
-    else
-      out.indices.insert(out.indices.end(), {0, i + 1, i});
+    const bool forward = (k > 0) == (sign > 0);
+    out.indices.push_back(0);
+    out.indices.push_back(forward ? i : i + 1);
+    out.indices.push_back(forward ? i + 1 : i);
   }
   if (out.indices.empty()) out.verts.clear();
   return true;
@@ -200,7 +200,8 @@ struct Ends {
 
 class Stroker {
  public:
-  Stroker(const StrokeOptions& o, StrokeGeometry& out) : o_(o), out_(out), hw_(o.width / 2) {}
+  Stroker(const StrokeOptions& o, StrokeGeometry& out)
+      : o_(o), out_(out), hw_(o.width / 2), step_(arc_step(o, hw_)), cos_step_(std::cos(step_)) {}
 
   bool run(const Path& path);
 
@@ -218,29 +219,41 @@ class Stroker {
     float k = cross(sub(pb, pa), sub(pc, pa));
     if (k == 0 || !std::isfinite(k)) return;
     if (k > 0) std::swap(b, c);
-    out_.indices.insert(out_.indices.end(), {a, b, c});
+    out_.indices.push_back(a);
+    out_.indices.push_back(b);
+    out_.indices.push_back(c);
   }
+  // The largest angle (radians) one arc step may turn at radius hw within the
+  // tolerance, at most a quarter turn.
+  static float arc_step(const StrokeOptions& o, float hw);
   // Steps for an arc of the given angle (radians) at radius hw within tolerance.
   unsigned arc_steps(float angle) const;
   // A fan from the anchor over an arc about p from direction from (unit) turned
   // by sweep radians; the arc's first and last vertices are given.
   void arc_fan(uint32_t anchor, Point p, Point from, float sweep, uint32_t first, uint32_t last,
                Side side);
+  void arc_fan(uint32_t anchor, Point p, Point from, float sweep, unsigned steps, uint32_t first,
+               uint32_t last, Side side);
   void cap(Point p, Point d, bool at_start, Ends& ends);
   void join(Point p, Point d0, Point d1, float len0, float len1, Ends& end_in, Ends& start_out);
 
   const StrokeOptions& o_;
   StrokeGeometry& out_;
   float hw_;
+  float step_, cos_step_;
   bool ok_ = true;
 };
 
+float Stroker::arc_step(const StrokeOptions& o, float hw) {
+  float step = std::numbers::pi_v<float> / 2;
+  float tol = o.tolerance > 0 ? o.tolerance : 0.05f;
+  if (tol < hw) step = std::min(step, 2 * std::acos(1 - tol / hw));
+  return step;
+}
+
 unsigned Stroker::arc_steps(float angle) const {
   angle = std::fabs(angle);
-  float step = std::numbers::pi_v<float> / 2;
-  float tol = o_.tolerance > 0 ? o_.tolerance : 0.05f;
-  if (tol < hw_) step = std::min(step, 2 * std::acos(1 - tol / hw_));
-  float n = std::ceil(angle / step);
+  float n = std::ceil(angle / step_);
   if (!(n >= 1)) return 1;
   // Bounded so a huge width cannot ask for an unbounded number of vertices.
   return unsigned(std::min(n, 256.0f));
@@ -248,7 +261,11 @@ unsigned Stroker::arc_steps(float angle) const {
 
 void Stroker::arc_fan(uint32_t anchor, Point p, Point from, float sweep, uint32_t first,
                       uint32_t last, Side side) {
-  unsigned steps = arc_steps(sweep);
+  arc_fan(anchor, p, from, sweep, arc_steps(sweep), first, last, side);
+}
+
+void Stroker::arc_fan(uint32_t anchor, Point p, Point from, float sweep, unsigned steps,
+                      uint32_t first, uint32_t last, Side side) {
   uint32_t prev = first;
   for (unsigned i = 1; i < steps; ++i) {
     Point dir = rotate(from, sweep * float(i) / float(steps));
@@ -315,7 +332,9 @@ void Stroker::join(Point p, Point d0, Point d1, float len0, float len1, Ends& en
     in1 = vertex(p, mul(n1, -out_sign), in_side);
     anchor = vertex(p, {0, 0}, in_side);
   }
-  if (o_.join == Join::Round) {
+  if (o_.join == Join::Round && c >= cos_step_) {
+    triangle(anchor, o0, o1);  // a turn within one arc step: the arc is its chord
+  } else if (o_.join == Join::Round) {
     float turn = std::acos(std::clamp(c, -1.0f, 1.0f));
     arc_fan(anchor, p, mul(n0, out_sign), -out_sign * turn, o0, o1, out_side);
   } else if (denom > 1e-6f && std::sqrt(2 / denom) <= o_.miter_limit) {
