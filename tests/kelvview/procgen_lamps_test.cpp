@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cage_fixtures.hpp"
+#include "support/mesh_checks.hpp"
 #include "kelvview/procgen/lamps.hpp"
 
 namespace {
@@ -53,21 +54,7 @@ bodyfile::Led led(std::vector<kelvview::procgen::Vec2> pts, bodyfile::LedStyle s
 
 // Every triangle faces along its vertex normals, and nothing is NaN.
 void expect_sound(const std::vector<Vertex>& v) {
-  ASSERT_EQ(v.size() % 3, 0u);
-  for (size_t t = 0; t < v.size(); t += 3) {
-    Vec3 e1, e2, sum{0, 0, 0};
-    for (size_t k = 0; k < 3; ++k) {
-      e1[k] = v[t + 1].pos[k] - v[t].pos[k];
-      e2[k] = v[t + 2].pos[k] - v[t].pos[k];
-      for (size_t q = 0; q < 3; ++q) {
-        ASSERT_TRUE(std::isfinite(v[t + q].pos[k]));
-        ASSERT_TRUE(std::isfinite(v[t + q].normal[k]));
-        sum[k] += v[t + q].normal[k];
-      }
-    }
-    const Vec3 n = kelvview::procgen::body::cross(e1, e2);
-    EXPECT_GE(kelvview::procgen::body::dot(n, sum), 0) << "triangle " << t / 3;
-  }
+  EXPECT_TRUE(kelv_test::faces_its_normals(v));
 }
 
 size_t tris_of(const lamps::Built& b) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cage_fixtures.hpp"
+#include "support/mesh_checks.hpp"
 #include "kelvview/procgen/vents.hpp"
 
 namespace {
@@ -48,21 +49,9 @@ vents::Built build(const Cage& cage, const bodyfile::Vent& v, uint8_t flag = 1) 
   return vents::build(cage, {&v, 1}, flags);
 }
 
+// Every triangle faces along its vertex normals, and nothing is NaN.
 void expect_sound(const std::vector<Vertex>& v) {
-  ASSERT_EQ(v.size() % 3, 0u);
-  for (size_t t = 0; t < v.size(); t += 3) {
-    Vec3 e1, e2, sum{0, 0, 0};
-    for (size_t k = 0; k < 3; ++k) {
-      e1[k] = v[t + 1].pos[k] - v[t].pos[k];
-      e2[k] = v[t + 2].pos[k] - v[t].pos[k];
-      for (size_t q = 0; q < 3; ++q) {
-        ASSERT_TRUE(std::isfinite(v[t + q].pos[k]));
-        ASSERT_TRUE(std::isfinite(v[t + q].normal[k]));
-        sum[k] += v[t + q].normal[k];
-      }
-    }
-    EXPECT_GE(kelvview::procgen::body::dot(kelvview::procgen::body::cross(e1, e2), sum), 0);
-  }
+  EXPECT_TRUE(kelv_test::faces_its_normals(v));
 }
 
 TEST(Vents, IslandsByCornersInCageOrderWithTheirFrames) {

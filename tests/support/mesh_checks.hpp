@@ -1,5 +1,6 @@
 #pragma once
-// Checks of generated triangle lists: closedness and mirror symmetry.
+// Checks of generated triangle lists: closedness, mirror symmetry and
+// windings that follow the vertex normals.
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,30 @@ inline ::testing::AssertionResult mirror_symmetric(const std::vector<kelvview::r
              << ") normal (" << near->normal[0] << ", " << near->normal[1] << ", "
              << near->normal[2] << ")";
     }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Whole triangles, every position and normal finite, and each triangle
+// wound to face the way its vertex normals point (their sum).
+inline ::testing::AssertionResult faces_its_normals(const std::vector<kelvview::render::Vertex>& v) {
+  if (v.size() % 3 != 0)
+    return ::testing::AssertionFailure() << v.size() << " vertices are not whole triangles";
+  for (size_t t = 0; t < v.size(); t += 3) {
+    std::array<float, 3> e1{}, e2{}, sum{};
+    for (size_t k = 0; k < 3; ++k) {
+      e1[k] = v[t + 1].pos[k] - v[t].pos[k];
+      e2[k] = v[t + 2].pos[k] - v[t].pos[k];
+      for (size_t q = 0; q < 3; ++q) {
+        if (!std::isfinite(v[t + q].pos[k]) || !std::isfinite(v[t + q].normal[k]))
+          return ::testing::AssertionFailure() << "triangle " << t / 3 << " is not finite";
+        sum[k] += v[t + q].normal[k];
+      }
+    }
+    const std::array<float, 3> n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                 e1[0] * e2[1] - e1[1] * e2[0]};
+    if (n[0] * sum[0] + n[1] * sum[1] + n[2] * sum[2] < 0)
+      return ::testing::AssertionFailure() << "triangle " << t / 3 << " faces against its normals";
   }
   return ::testing::AssertionSuccess();
 }

@@ -212,6 +212,17 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   // ---- 1. the car shadow map ----
   ShadowMap& car = init_car_shadow();
   const bool real_shadows = (uint32_t(g.env[3] + 0.5f) & flag::SHADOW) != 0;
+  // The solid cars' meshes into a depth-only caster pass, but those `skip`
+  // leaves out.
+  const auto draw_casters = [&](gpu::RenderPassEncoder& pass, const auto& skip) {
+    for (const CarDraw& c : d.solid) {
+      const VertexBuffer* vb = remaster_car_buffer(sg, c.model, c.level, view);
+      if (!vb || vb->count < 3 || skip(c)) continue;
+      pass.set_bind_group(0, sg.groups.cars[c.slot]);
+      pass.set_vertex_buffer(0, vb->buffer);
+      pass.draw(vb->count / 3 * 3);
+    }
+  };
   if (real_shadows && frames.usable(car.caster, "car shadow")) {
     const V3 centre = {d.eye[0] + d.forward[0] * CAR_SHADOW_AHEAD, d.eye[1],
                        d.eye[2] + d.forward[2] * CAR_SHADOW_AHEAD};
@@ -224,13 +235,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     pass.set_pipeline(car.caster);
     pass.set_bind_group(1, anisotropic[0]);
     pass.set_bind_group(2, car.caster_group);
-    for (const CarDraw& c : d.solid) {
-      const VertexBuffer* vb = remaster_car_buffer(sg, c.model, c.level, view);
-      if (!vb || vb->count < 3) continue;
-      pass.set_bind_group(0, sg.groups.cars[c.slot]);
-      pass.set_vertex_buffer(0, vb->buffer);
-      pass.draw(vb->count / 3 * 3);
-    }
+    draw_casters(pass, [](const CarDraw&) { return false; });
     pass.end();
   }
   mark("car shadow");
@@ -254,17 +259,12 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
       pass.set_bind_group(1, anisotropic[0]);
       pass.set_bind_group(2, layer.group);
       const V3 light = {su.light[k][0], su.light[k][1], su.light[k][2]};
-      for (const CarDraw& c : d.solid) {
-        const VertexBuffer* vb = remaster_car_buffer(sg, c.model, c.level, view);
-        if (!vb || vb->count < 3) continue;
-        // A headlight is not shadowed by its own car.
+      // A headlight is not shadowed by its own car.
+      draw_casters(pass, [&](const CarDraw& c) {
         const float dx = c.matrix[12] - light[0], dy = c.matrix[13] - light[1],
                     dz = c.matrix[14] - light[2];
-        if (k >= LAMP_LAYERS && dx * dx + dy * dy + dz * dz < HEAD_OWN_CAR * HEAD_OWN_CAR) continue;
-        pass.set_bind_group(0, sg.groups.cars[c.slot]);
-        pass.set_vertex_buffer(0, vb->buffer);
-        pass.draw(vb->count / 3 * 3);
-      }
+        return k >= LAMP_LAYERS && dx * dx + dy * dy + dz * dz < HEAD_OWN_CAR * HEAD_OWN_CAR;
+      });
       pass.end();
     }
     shadow_group = &a.group;
