@@ -19,6 +19,14 @@ float dist2(const V3& a, const V3& b) {
   return x * x + y * y + z * z;
 }
 
+float dot(const V3& a, const V3& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+V3 cross(const V3& a, const V3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
 float lin(float c) {
   return std::pow(std::max(c, 0.0f), 2.2f);
 }
@@ -267,10 +275,6 @@ Mat4 spot_view(const V3& pos, const V3& axis, const V3& up_hint, float tan_half,
     if (!(l > 1e-6f) || !std::isfinite(l)) return fallback;
     return V3{v[0] / l, v[1] / l, v[2] / l};
   };
-  auto cross = [](const V3& a, const V3& b) {
-    return V3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  };
-  auto dot = [](const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
   const V3 f = norm(axis, {0, -1, 0});
   V3 r = norm(cross(f, up_hint), {0, 0, 0});
   if (r == V3{0, 0, 0})
@@ -331,7 +335,6 @@ Mat4 probe_face_view(const V3& pos, uint32_t face) {
       {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}},
   }};
   const auto& [r, u, f] = AXES[std::min(face, 5u)];
-  auto dot = [](const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
   Mat4 m{};
   for (size_t c = 0; c < 3; ++c) {
     m[c * 4 + 0] = r[c];
@@ -357,15 +360,12 @@ ShadowU shadow_fit(const V3& c, float r, const V3& sun_in) {
   for (float& s : sun) s /= len;
   // Right and up axes across the sun's direction.
   V3 ref = std::abs(sun[1]) < 0.99f ? V3{0, 1, 0} : V3{0, 0, -1};
-  V3 right{ref[1] * sun[2] - ref[2] * sun[1], ref[2] * sun[0] - ref[0] * sun[2],
-           ref[0] * sun[1] - ref[1] * sun[0]};
+  V3 right = cross(ref, sun);
   const float rl = std::sqrt(dist2(right, {0, 0, 0}));
   for (float& v : right) v /= rl;
-  const V3 up{sun[1] * right[2] - sun[2] * right[1], sun[2] * right[0] - sun[0] * right[2],
-              sun[0] * right[1] - sun[1] * right[0]};
+  const V3 up = cross(sun, right);
   const float depth = 2 * r + 16;
   const V3 eye{c[0] + sun[0] * (r + 8), c[1] + sun[1] * (r + 8), c[2] + sun[2] * (r + 8)};
-  auto dot = [](const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
   ShadowU u;
   Mat4& m = u.vp;
   for (int i = 0; i < 3; ++i) {
