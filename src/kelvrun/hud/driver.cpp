@@ -37,6 +37,11 @@ Colour rgb(const std::array<uint8_t, 3>& c) {
 
 }  // namespace
 
+FitRace fit_race(const front::Game& game, const kelvview::drive::Session& view) {
+  return {view.race.cars.size(), game.kind == front::GameKind::TimeAttack,
+          view.track < game.tracks.size() && game.tracks[view.track].shape.has_value()};
+}
+
 Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool paused, float px) {
   const auto& race = view.race;
   if (view.followed >= race.cars.size())
@@ -52,8 +57,7 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
   f.info_detail = s.info_detail;
   f.checkpoint_info = s.checkpoint_info;
   f.checkpoint_delay = s.checkpoint_delay;
-  f.race = {race.cars.size(), game.kind == front::GameKind::TimeAttack,
-            game.tracks[view.track].shape.has_value()};
+  f.race = fit_race(game, view);
   f.split_rows = split_rows(s, f.race);
   f.paused = paused;
   f.px = px;

@@ -130,6 +130,10 @@ struct Frame {
   std::optional<float> tribute_t;
 };
 
+// What the layout fit needs of the race: its cars, the game kind and whether
+// the raced track entry holds its track (the glass map can show).
+FitRace fit_race(const front::Game& game, const kelvview::drive::Session& view);
+
 // The frame's view of the game and the race view. The followed car and the
 // track entry must be valid: anything else stops the program (exit 101).
 Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool paused, float px);

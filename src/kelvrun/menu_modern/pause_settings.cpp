@@ -12,6 +12,7 @@
 #include "kelvrun/front/classic/help_texts.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/menu_text.hpp"
+#include "kelvrun/hud/driver.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
 #include "kelvrun/hud/layout.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -556,11 +557,7 @@ std::vector<SettingsRow> page_rows(const front::Game& game, const kelvview::driv
     case Screen::PauseHud: {
       std::optional<float> fit;
       if (race) {
-        hud::FitRace fr;
-        fr.cars = race->race.cars.size();
-        fr.time_attack = game.kind == front::GameKind::TimeAttack;
-        fr.has_track = race->track < game.tracks.size();
-        fit = hud::fit_layout(game.settings, fr, canvas_w).scale;
+        fit = hud::fit_layout(game.settings, hud::fit_race(game, *race), canvas_w).scale;
       }
       return gfx_page_rows(game, game.screen, fit);
     }
