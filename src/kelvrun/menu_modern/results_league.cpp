@@ -1,5 +1,8 @@
 #include "kelvrun/menu_modern/results_league.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "kelvrun/menu_modern/text.hpp"
 
 namespace kelvrun::menu_modern::results_league {
@@ -33,6 +36,11 @@ std::vector<std::optional<size_t>> match_rows(std::span<const RowKey> places,
     out.push_back(found);
   }
   return out;
+}
+
+Colour glow_colour(Point centre, float scale, Point p) {
+  const float dx = (p[0] - centre[0]) / (210 * scale), dy = (p[1] - centre[1]) / (130 * scale);
+  return {1.0f, 0.549f, 0.196f, 0.2f * std::max(0.0f, 1 - std::sqrt(dx * dx + dy * dy))};
 }
 
 }  // namespace kelvrun::menu_modern::results_league

@@ -74,6 +74,11 @@ std::string comparison(std::span<const league::LeagueDriver> places, size_t play
 // The banner's fit factor: min(290 px / the word's width at 40 px, 1).
 float banner_fit(float width_at_40, float scale);
 
+// The outcome card's glow at a point: orange (1.0, 0.549, 0.196) whose alpha
+// falls from 0.2 at the centre to 0 on the ellipse of radii 210 s x 130 s
+// (s the layout scale) and stays 0 beyond it.
+Colour glow_colour(Point centre, float scale, Point p);
+
 // The badges' top-left corners (design px) for their widths (design px),
 // laid out from (865, 445), a new row 24 lower when one passes x 1197.
 std::vector<Point> badge_places(std::span<const float> widths);
