@@ -116,6 +116,28 @@ constexpr SpriteSpec SPRITES[] = {
     {"scrb", 160, 32, 1},
     {"tjoin", 96, 20, 8},
     {"tcrea", 96, 20, 8},
+    // The league, rankings, recordings and personal screens.
+    {"leagu", 160, 32, 1},
+    {"scrc", 160, 32, 1},
+    {"tlcon", 96, 20, 8},
+    {"tlvst", 96, 20, 8},
+    {"tlloa", 96, 20, 8},
+    {"tlnew", 96, 20, 8},
+    {"tldel", 96, 20, 8},
+    {"rank", 160, 32, 1},
+    {"scr6", 160, 32, 1},
+    {"ranka", 110, 16, 2},
+    {"rankb", 150, 16, 4},
+    {"rankd", 70, 16, 2},
+    {"ranke", 80, 16, 2},
+    {"rankz", 600, 12, 1},
+    {"ghost", 160, 32, 1},
+    {"scre", 160, 32, 1},
+    {"tgr", 96, 20, 8},
+    {"trpr", 96, 20, 8},
+    {"fghos", 150, 20, 2},
+    {"mupp", 150, 14, 2},
+    {"scrd", 160, 32, 1},
 };
 
 // A 3 x 5 pixel font for the labels: rows top to bottom, bit 2 the left
@@ -254,6 +276,41 @@ std::vector<uint8_t> sprpos() {
   }
   put(v, 9, 4, {120, 150});
   put(v, 9, 5, {120, 190});
+  // The league dial and its information box under the dial's right side.
+  dial(v, 12, 5, 2, 3, 6, 5);
+  put(v, 12, 11, {300, 300});
+  put(v, 12, 20, {8, 6}, false);     // the box's origin from slot 11
+  put(v, 12, 21, {150, 14}, false);  // right column, row step
+  put(v, 12, 22, {78, 78}, false);   // the value offsets of the two columns
+  // League load and league table: title left, box right.
+  for (uint32_t set : {11u, 14u, 16u, 19u}) {
+    put(v, set, set == 11 ? 2 : 3, {40, 14});
+    put(v, set, set == 11 ? 3 : 2, {460, 14});
+  }
+  put(v, 16, 16, {20, 70});
+  put(v, 16, 17, {300, 16}, false);  // right column offset, row step
+  put(v, 16, 18, {130, 0}, false);   // the left values' x
+  put(v, 16, 19, {20, 156});         // the standings header
+  put(v, 16, 20, {60, 0}, false);    // the column step
+  // Rankings: four selector columns, their lists, the table strip and rows.
+  const std::pair<uint32_t, Slot> rankings[] = {
+      {4, {20, 60}}, {5, {140, 60}}, {6, {300, 60}}, {7, {390, 60}}, {9, {20, 236}}};
+  for (auto [slot, s] : rankings) put(v, 11, slot, s);
+  const int32_t list_x[] = {24, 144, 304, 394};
+  for (uint32_t c = 0; c < 4; ++c) put(v, 11, 24 + c, {list_x[c], 84}, false);
+  put(v, 11, 16, {20, 252}, false);  // the name column, first row
+  put(v, 11, 17, {150, 13}, false);  // the second column, row step
+  put(v, 11, 18, {250, 0}, false);   // the first time
+  put(v, 11, 19, {380, 0}, false);   // the second time
+  // Recordings: the mode buttons and facts left, the list right.
+  put(v, 19, 4, {30, 70});
+  put(v, 19, 5, {30, 100});
+  put(v, 19, 6, {250, 60});
+  put(v, 19, 21, {250, 350}, false);
+  put(v, 19, 24, {258, 86}, false);
+  // Personal: labels from slot 20, values at slot 21's x, its y the row step.
+  put(v, 17, 20, {30, 60}, false);
+  put(v, 17, 21, {170, 17}, false);
   put(v, 18, 24, {320, 70}, false);  // the credits' centre and first line
   put(v, 18, 25, {0, 96}, false);    // eight line pitches
   std::vector<uint8_t> out;

@@ -23,15 +23,6 @@ Rgb from_cell(const personal::Rgb& c) {
   return {c[0], c[1], c[2]};
 }
 
-// Classic personal rows: 0 Name, 1 Team, 2 Colour, 3..12 Key 0..9, 13 Car
-// colours, 14..16 Car colour 1..3, 17 Confirmations, 18 Intro movies,
-// 19 Statistics, 20 Back. The car colour rows are skipped while Car colours
-// is off.
-constexpr size_t PERSONAL_ROWS = 21;
-bool row_reachable(const Settings& s, size_t row) {
-  return !(row >= 14 && row <= 16) || s.custom_car_colours;
-}
-
 }  // namespace
 
 Rgb step_strip_colour(std::span<const StripCell> strip, Rgb colour, bool next) {
@@ -67,7 +58,7 @@ void Game::classic_personal_key(KeyCode key) {
         return;
       }
       at = down ? at + 1 : at - 1;
-    } while (!row_reachable(s, at));
+    } while (!personal_row_reachable(at, s.custom_car_colours));
     cursor = at;
     menu_sound = down ? sound::CURSOR_DOWN : sound::CURSOR_UP;
     return;

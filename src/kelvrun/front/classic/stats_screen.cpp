@@ -18,7 +18,6 @@ using kelvview::ui::Batch;
 
 namespace {
 
-constexpr uint32_t PERSONAL_SET = 17;
 constexpr std::array<std::string_view, 4> STATS_PAGE_NAMES = {"Overview", "Driving", "By circuit",
                                                               "By car"};
 
