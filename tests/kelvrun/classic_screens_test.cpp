@@ -322,8 +322,9 @@ TEST_F(ClassicScreens, MenuPictureKeepsOrStretches) {
 TEST_F(ClassicScreens, DispatcherArms) {
   g.set_screen(Screen::Race);
   EXPECT_TRUE(draw_screen(g, 64, 40).empty()) << "no race view: nothing";
-  g.set_screen(Screen::Analysis);
-  EXPECT_TRUE(draw_screen(g, 64, 40).empty());
+  // The analysis screen has the modern look alone, in both graphics modes.
+  g.screen = Screen::Analysis;
+  EXPECT_GE(draw_screen(g, 64, 40).size(), 2u);
   g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
   g.settings.view.modern_menu = false;
   g.set_screen(Screen::Main);

@@ -12,7 +12,10 @@
 
 #include "kelvrun/front/classic/menu_fx.hpp"
 #include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/tables.hpp"
+#include "kelvrun/hiscore.hpp"
+#include "kelvrun/league.hpp"
 #include "kelvrun/stats.hpp"
 #include "kelvview/ui/batch.hpp"
 
@@ -93,5 +96,68 @@ std::string latin1_fold(std::string_view text);
 // (cx, cy): the two base points, the tip and the tail.
 std::array<kelvview::ui::Point, 4> volume_needle(float percent, float cx, float cy);
 void draw_classic_car(Game& game, kelvview::ui::Batch& batch);
+
+// The rankings screen's four selector columns: sprite, its frame when
+// focused (one more when not), the choices, the selected one, the window's
+// rows, and whether the table kind offers and focuses the column.
+inline constexpr uint32_t RANKINGS_SET = 11;
+struct RankColumn {
+  std::string_view sprite;
+  uint32_t base_frame = 0;
+  std::vector<std::string> choices;
+  size_t selected = 0;
+  size_t rows = 0;
+  bool offered = false, focused = false;
+};
+std::vector<RankColumn> rank_columns(const Game& game);
+// The TrackName of every track, in table order.
+std::vector<std::string> track_names(std::span<const TrackInfo> tracks);
+// The labels of hiscore kinds.
+std::vector<std::string> hiscore_kind_labels(std::span<const hiscore::Kind> kinds);
+void draw_classic_rankings(Game& game, kelvview::ui::Batch& batch);
+
+// The recordings screen: at most RECORDING_ROWS names from recordings_first.
+inline constexpr uint32_t REPLAYS_SET = 19;
+inline constexpr size_t RECORDING_ROWS = 16;
+// Each demo's file name as a text; a name that is not UTF-8 becomes empty.
+std::vector<std::string> recording_names(std::span<const DemoEntry> demos);
+size_t recordings_first(size_t n, size_t cursor);
+void draw_classic_recordings(Game& game, kelvview::ui::Batch& batch);
+
+// The personal screen's rows: 0 Name, 1 Team, 2 Colour, 3..12 Key 0..9,
+// 13 Car colours, 14..16 Car colour 1..3, 17 Confirmations, 18 Intro movies,
+// 19 Statistics, 20 Back. The car colour rows are out of reach while Car
+// colours is off.
+inline constexpr uint32_t PERSONAL_SET = 17;
+inline constexpr size_t PERSONAL_ROWS = 21;
+inline constexpr size_t PERSONAL_SLOTS = 18;  // rows the window shows
+inline bool personal_row_reachable(size_t row, bool car_colours) {
+  return !(row >= 14 && row <= 16) || car_colours;
+}
+// The reachable rows of [first, end), in order.
+std::vector<size_t> personal_slots(size_t first, size_t end, bool car_colours);
+// The first of the slots the window shows with the cursor on row `cursor`.
+size_t personal_first(std::span<const size_t> slots, size_t cursor);
+// A row's label.
+std::string personal_label(size_t row);
+// Whether an edited row's caret shows at the caret clock: 1/3 s on, 1/3 s off.
+bool caret_shown(double clock);
+void draw_classic_personal(Game& game, kelvview::ui::Batch& batch);
+
+// The league screens.
+inline constexpr uint32_t STANDINGS_SET = 16;
+inline constexpr uint32_t LEAGUE_LOAD_SET = 14;
+inline constexpr size_t LEAGUE_LOAD_ROWS = 12;  // saved leagues the load list shows
+inline constexpr std::array<std::string_view, 5> LEAGUE_ITEMS = {"tlcon", "tlvst", "tlloa",
+                                                                 "tlnew", "tldel"};
+void draw_classic_league(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_league_table(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_league_load(Game& game, kelvview::ui::Batch& batch);
+void draw_classic_league_results(Game& game, kelvview::ui::Batch& batch);
+// A league's create date YYYYMMDD as "YYYY-MM-DD".
+std::string league_date(uint32_t date);
+// The one-line banner of a league race's outcome; none for a season that
+// goes on or without an outcome.
+std::optional<std::string_view> league_banner(const std::optional<league::LeagueOutcome>& outcome);
 
 }  // namespace kelvrun::front

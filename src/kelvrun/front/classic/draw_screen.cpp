@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kelvrun/front/classic/classic_screens.hpp"
+#include "kelvrun/front/classic/pause_pages.hpp"
 #include "kelvrun/front/dial_hub.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/ghost_poses.hpp"
@@ -60,6 +61,20 @@ ClassicDraw classic_screen(Screen s) {
       return draw_classic_sound;
     case Screen::Controls:
       return draw_classic_controls;
+    case Screen::League:
+      return draw_classic_league;
+    case Screen::Rankings:
+      return draw_classic_rankings;
+    case Screen::Replays:
+      return draw_classic_recordings;
+    case Screen::Personal:
+      return draw_classic_personal;
+    case Screen::LeagueTable:
+      return draw_classic_league_table;
+    case Screen::LeagueLoad:
+      return draw_classic_league_load;
+    case Screen::LeagueResults:
+      return draw_classic_league_results;
     default:
       return nullptr;
   }
@@ -121,6 +136,21 @@ std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height
     hud::draw(game, session, hud_batch, paused, fit > 0 ? 1 / fit : 1.0f);
     out.emplace_back(std::move(hud_batch).into_layer());
   }
+  // The classic pause pages over the frozen race and its HUD.
+  if (game.ui && paused && !game.modern_menus()) {
+    switch (game.screen) {
+      case Screen::PauseGfx:
+        out.emplace_back(draw_black_backdrop(game, hud_canvas));
+        out.emplace_back(draw_gfx_options_page(game, classic_canvas(game)));
+        break;
+      case Screen::PauseHud:
+        out.emplace_back(draw_hud_settings_page(game, hud_canvas, session));
+        break;
+      default:
+        out.emplace_back(draw_continue_race(game, hud_canvas));
+        break;
+    }
+  }
   // The modern pause menu and its settings tabs over the frozen race.
   if (game.ui && paused && game.modern_menus()) {
     Batch batch = Batch::with_opacity(*game.ui, hud_canvas, 1);
@@ -134,9 +164,8 @@ std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height
 std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height) {
   const Screen s = game.screen;
   if (is_race_screen(s)) return race_layers(game, width, height);
-  if (s == Screen::Analysis)
-    return game.modern_menus() ? menu_modern::analysis::draw_screen(game, width, height)
-                               : std::vector<ScreenLayer>{};
+  // The analysis screen has the modern look alone, in both graphics modes.
+  if (s == Screen::Analysis) return menu_modern::analysis::draw_screen(game, width, height);
   if (s == Screen::Intro || s == Screen::LeagueMovie) return {};
   if (game.modern_menus() && !always_classic(s)) {
     // The modern screens' own functions.
@@ -149,7 +178,7 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
         return menu_modern::results::draw_screen(game, width, height);
       case Screen::LeagueResults:
         if (game.race) return menu_modern::results::draw_screen(game, width, height);
-        return {};
+        return classic_layers(game, draw_classic_league_results);
       case Screen::Rankings:
         return menu_modern::rankings::draw_screen(game, width, height);
       case Screen::LeagueLoad:
