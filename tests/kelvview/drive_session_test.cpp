@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "kelvview/drive/session.hpp"
 #include "kelvview/render/camera.hpp"
@@ -491,6 +492,38 @@ TEST(DriveSession, CameraShakeFramePutsTheFollowedCarLowAndCentred) {
     EXPECT_NEAR((*at)[0], x, 0.01f);
     EXPECT_NEAR((*at)[1], y, 0.01f);
   }
+}
+
+// The underwater name cheat and the club egg warp the race's picture; the
+// phase runs on from the start of the countdown and stays within a turn.
+TEST(DriveSession, NameLooksReachTheFrame) {
+  using kelvview::render::NAME_LOOK_CLUB;
+  using kelvview::render::NAME_LOOK_NONE;
+  using kelvview::render::NAME_LOOK_UNDERWATER;
+  Session s = session();
+  EXPECT_EQ(view_warp(s).look, NAME_LOOK_NONE);
+  EXPECT_EQ(camera_shake(s.view(s.race_view_pose(), true, true)).name_look, NAME_LOOK_NONE);
+
+  s.race.name_cheat = kelv_sim::cheats::NameCheat::Underwater;
+  const ViewWarp start = view_warp(s);
+  EXPECT_EQ(start.look, NAME_LOOK_UNDERWATER);
+  s.race.countdown -= 1;  // one second of the countdown later
+  const ViewWarp later = view_warp(s);
+  EXPECT_NEAR(later.phase - start.phase, 1.5f, 1e-4f);
+  s.race.countdown = 0;
+  s.race.clock_ms = 1e7;  // well into a long race
+  const ViewWarp late = view_warp(s);
+  EXPECT_GE(late.phase, 0);
+  EXPECT_LT(late.phase, 2 * std::numbers::pi_v<float>);
+  const auto f = camera_shake(s.view(s.race_view_pose(), true, true));
+  EXPECT_EQ(f.name_look, NAME_LOOK_UNDERWATER);
+  EXPECT_EQ(f.wobble_phase, late.phase);
+
+  s.race.name_cheat.reset();
+  s.eggs.state = 1;  // the club message shows
+  EXPECT_EQ(view_warp(s).look, NAME_LOOK_CLUB);
+  s.eggs.state = 2;  // the roof egg: no warp
+  EXPECT_EQ(view_warp(s).look, NAME_LOOK_NONE);
 }
 
 }  // namespace

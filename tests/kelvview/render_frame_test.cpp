@@ -341,6 +341,62 @@ TEST(RenderFrame, MotionBlurBlendsThePreviousMainFrameOnly) {
   EXPECT_EQ(draw({&plain}, &tex).at(32, 10), (Px{0, 0, 255, 255}));
 }
 
+// The club's wobble magnifies the main view about its centre (1.25 at phase
+// 0, plus a ripple of at most 10/480 of the height); the underwater swell
+// changes the picture too; a view with a viewport is never warped.
+TEST(RenderFrame, NameLooksWarpTheMainViewOnly) {
+  scene::Scene sc = base_scene();
+  sc.world = quad(-2, 0.5f, -1, 1.5f, -5, GREEN);  // upper left of the centre
+  gpu().install_scene(sc);
+  Shot plain;
+  plain.frame.scene = &sc;
+  auto green_centre = [](const Picture& p) {
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (uint32_t y = 0; y < p.h; ++y)
+      for (uint32_t x = 0; x < p.w; ++x)
+        if (const Px c = p.at(float(x), float(y)); c[1] > 128 && c[2] < 128)
+          sx += x + 0.5, sy += y + 0.5, ++n;
+    return std::array<double, 3>{sx / std::max(n, 1), sy / std::max(n, 1), double(n)};
+  };
+  const auto before = green_centre(draw(plain));
+  ASSERT_GT(before[2], 20);
+
+  Shot club = plain;
+  club.frame.name_look = NAME_LOOK_CLUB;
+  club.frame.wobble_phase = 0;
+  const auto after = green_centre(draw(club));
+  EXPECT_NEAR(after[0], 32 + 1.25 * (before[0] - 32), 2.0);
+  EXPECT_NEAR(after[1], 32 + 1.25 * (before[1] - 32), 1.0);
+  EXPECT_NEAR(after[2], before[2] * 1.25 * 1.25, before[2] * 0.35);
+
+  Shot swell = plain;
+  swell.frame.name_look = NAME_LOOK_UNDERWATER;
+  EXPECT_NE(draw(swell).pixels, draw(plain).pixels);
+
+  Shot mirror = club;
+  mirror.frame.viewport = Viewport{0, 0, 64, 64};
+  Shot mirror_plain = plain;
+  mirror_plain.frame.viewport = mirror.frame.viewport;
+  EXPECT_EQ(draw(mirror).pixels, draw(mirror_plain).pixels);
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+TEST(RenderFrame, NameLookWarpParameters) {
+  EXPECT_FALSE(name_look_warp(NAME_LOOK_NONE, 1, 480));
+  EXPECT_FALSE(name_look_warp(7, 1, 480));
+  const auto club = name_look_warp(NAME_LOOK_CLUB, 0, 960);
+  ASSERT_TRUE(club);
+  EXPECT_FLOAT_EQ(club->zoom, 1.25f);
+  EXPECT_FLOAT_EQ(club->amplitude, 20);  // 10 px at 480 rows
+  EXPECT_FLOAT_EQ(club->waves, 25);      // the name plates' sine(50 (y - H) / H + phase)
+  EXPECT_FLOAT_EQ(name_look_warp(NAME_LOOK_CLUB, std::numbers::pi_v<float>, 480)->zoom, 1.15f);
+  const auto swell = name_look_warp(NAME_LOOK_UNDERWATER, 2, 480);
+  ASSERT_TRUE(swell);
+  EXPECT_EQ(swell->phase, 2);
+  EXPECT_GT(swell->zoom, 1);  // the zoom keeps the rippled samples inside the picture
+}
+
 // The car meshes of the scene stand where their instance matrices put them.
 TEST(RenderFrame, CarInstancesStandWhereTheirMatricesPutThem) {
   scene::Scene sc = base_scene();

@@ -109,6 +109,9 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
     f.standings = standings(splits, view.followed, s.checkpoint_info == LEVEL_SELECTIVE);
   }
   f.name_plates = s.name_plates;
+  const auto warp = kelvview::drive::view_warp(view);
+  f.club = warp.look == kelvview::render::NAME_LOOK_CLUB;
+  f.club_phase = warp.phase;
   f.fov_x = s.view.fov_x;
   f.camera = {.eye = view.camera.eye,
               .yaw = view.camera.yaw,

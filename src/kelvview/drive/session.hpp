@@ -119,6 +119,8 @@ struct RaceView {
   std::vector<std::array<float, 4>> grass_cars;
   std::vector<std::array<float, 3>> flip_points;
   bool detailed_skids = false;
+  uint8_t name_look = render::NAME_LOOK_NONE;  // the picture's warp
+  float wobble_phase = 0;                      // radians
 };
 
 struct Session {
@@ -257,6 +259,14 @@ void blob_shadow(const Session& session, const CarPose& pose, float size, float 
                  std::vector<Vertex>& out);
 // The frame of a race view record.
 render::Frame camera_shake(const RaceView& view);
+// How the race's picture is warped, and the warp's phase (radians): the
+// underwater name cheat's swell, or the club's wobble while the club egg
+// shows. The phase runs at 1.5 rad/s from the start of the countdown.
+struct ViewWarp {
+  uint8_t look = render::NAME_LOOK_NONE;
+  float phase = 0;
+};
+ViewWarp view_warp(const Session& session);
 // A car's body and wheel instances at a pose.
 std::vector<Instance> car_preview_meshes(const Session& session, size_t car, const CarPose& pose);
 // The menu drive's car instances (model slots from model_base) with the followed car.

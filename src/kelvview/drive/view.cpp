@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "kelv-sim/cheats.hpp"
 #include "kelvview/drive/session.hpp"
@@ -219,6 +220,9 @@ void Session::view_into(RaceView& out, const Pose& p, bool skid_marks, bool deta
   out.grass_cars.clear();
   out.flip_points.clear();
   out.detailed_skids = detailed;
+  const ViewWarp warp = view_warp(*this);
+  out.name_look = warp.look;
+  out.wobble_phase = warp.phase;
   if (race.cars.empty()) return;
 
   car_meshes(out.cars, true);
@@ -326,7 +330,27 @@ render::Frame camera_shake(const RaceView& view) {
   f.trails = view.trails;
   f.grass_cars = view.grass_cars;
   f.flip_points = view.flip_points;
+  f.name_look = view.name_look;
+  f.wobble_phase = view.wobble_phase;
   return f;
+}
+
+ViewWarp view_warp(const Session& session) {
+  const auto& race = session.race;
+  ViewWarp w;
+  if (race.name_cheat == kelv_sim::cheats::NameCheat::Underwater)
+    w.look = render::NAME_LOOK_UNDERWATER;
+  else if (session.eggs.state == 1)
+    w.look = render::NAME_LOOK_CLUB;
+  else
+    return w;
+  // Seconds since the countdown began: negative before GO, the race clock after.
+  const double t = race.clock_ms / 1000.0 - std::max(double(race.countdown), 0.0);
+  constexpr double TWO_PI = 2 * std::numbers::pi;
+  double phase = std::fmod(t * 1.5, TWO_PI);
+  if (phase < 0) phase += TWO_PI;
+  w.phase = float(phase);
+  return w;
 }
 
 std::vector<Instance> car_preview_meshes(const Session& session, size_t car, const CarPose& pose) {

@@ -152,6 +152,22 @@ std::span<const uint8_t> bytes(const Globals& g) {
 
 }  // namespace
 
+std::optional<WarpParams> name_look_warp(uint8_t look, float phase, float height) {
+  // Amplitudes are given for a 480-pixel picture and scale with its height.
+  const float px = height / 480;
+  switch (look) {
+    case NAME_LOOK_UNDERWATER:
+      // A slow swell: a little magnified, two waves down the picture.
+      return WarpParams{phase, 1.06f, 4 * px, 2};
+    case NAME_LOOK_CLUB:
+      // The club's beat: the zoom breathes and 25 waves run down the picture
+      // (the name plates follow the same warp).
+      return WarpParams{phase, 1.2f + 0.05f * std::cos(phase), 10 * px, 25};
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<ViewRect> view_rect(const std::optional<Viewport>& viewport, uint32_t width,
                                   uint32_t height) {
   if (width == 0 || height == 0) return std::nullopt;
@@ -392,6 +408,9 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     d.forward = axes.forward;
     d.jitter = jitter;
     draw_remaster(encoder, target, *rect, *plan, view, frame, d, g);
+    if (rect->full)
+      if (auto warp = name_look_warp(frame.name_look, frame.wobble_phase, float(height)))
+        draw_underwater(encoder, target, width, height, *warp);
     draw_overlay(frame, encoder, target, width, height);
     return;
   }
@@ -478,6 +497,10 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     history->filled = true;
   }
 
+  // The warp reads the finished picture; the history keeps it unwarped.
+  if (rect->full)
+    if (auto warp = name_look_warp(frame.name_look, frame.wobble_phase, float(height)))
+      draw_underwater(encoder, target, width, height, *warp);
   draw_overlay(frame, encoder, target, width, height);
 }
 

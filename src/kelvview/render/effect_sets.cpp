@@ -150,6 +150,40 @@ UnderwaterPipeline& Gpu::init_underwater() {
   return underwater.get([&] { return underwater_pipeline(device, format); });
 }
 
+void Gpu::draw_underwater(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                          uint32_t width, uint32_t height, const WarpParams& warp) {
+  using U = gpu::TextureUsage;
+  const gpu::Texture tex = target.texture();
+  if (width == 0 || height == 0 || tex.width() != width || tex.height() != height ||
+      tex.sample_count() != 1 || tex.format() != format || !has(tex.usage(), U::CopySrc))
+    return;
+  UnderwaterPipeline& p = init_underwater();
+  if (!frames.usable(p.pipeline, "underwater")) return;
+  if (!p.copy || p.copy.width() != width || p.copy.height() != height)
+    p.copy = device.create_texture({.label = "underwater copy",
+                                    .size = {width, height, 1},
+                                    .format = format,
+                                    .usage = U::TextureBinding | U::CopyDst});
+  encoder.copy_texture_to_texture({.texture = tex}, {.texture = p.copy}, {width, height, 1});
+  WarpU u;
+  u.a = {warp.phase, warp.zoom, warp.amplitude, warp.waves};
+  u.b = {float(width), float(height), 0, 0};
+  queue.write_buffer(p.uniform, 0,
+                     {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+  auto group = device.create_bind_group({.label = "underwater",
+                                         .layout = p.layout,
+                                         .entries = {{.binding = 0, .texture_view = p.copy.create_view()},
+                                                     {.binding = 1, .sampler = p.sampler},
+                                                     {.binding = 2, .buffer = p.uniform}}});
+  auto pass = encoder.begin_render_pass(
+      {.label = "underwater",
+       .color_attachments = {{.view = target, .load_op = gpu::LoadOp::Load}}});
+  pass.set_pipeline(p.pipeline);
+  pass.set_bind_group(0, group);
+  pass.draw(3);
+  pass.end();
+}
+
 StudioAaPipeline& Gpu::init_studio_aa() {
   return studio_aa.get([&] { return studio_aa_pipeline(device, format); });
 }

@@ -56,6 +56,7 @@ struct UnderwaterPipeline {
   gpu::RenderPipeline pipeline;  // the target format
   gpu::Sampler sampler;          // "underwater"
   gpu::Buffer uniform;           // "underwater"
+  gpu::Texture copy;             // the picture the warp reads: one window size, made on use
 };
 
 struct StudioAaPipeline {

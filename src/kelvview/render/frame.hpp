@@ -105,6 +105,19 @@ inline constexpr size_t FROST_CARDS = 12;
 /// The view mode every view is drawn as.
 inline constexpr uint8_t VIEW_MODE_NORMAL = 2;
 
+/// How the main view's picture is warped: not at all, the underwater name
+/// cheat's slow ripple, or the club egg's fast wobble.
+inline constexpr uint8_t NAME_LOOK_NONE = 0;
+inline constexpr uint8_t NAME_LOOK_UNDERWATER = 1;
+inline constexpr uint8_t NAME_LOOK_CLUB = 2;
+
+// The warp of a name look over a W x H picture: the shader's a = (phase,
+// zoom, amplitude in pixels, waves). None for NAME_LOOK_NONE or an unknown look.
+struct WarpParams {
+  float phase = 0, zoom = 1, amplitude = 0, waves = 0;
+};
+std::optional<WarpParams> name_look_warp(uint8_t look, float phase, float height);
+
 struct Frame {
   // The scene drawn (the installed one's CPU record): halos, lights, props
   // and sky colours come from it. None: only what the frame lists.
@@ -139,8 +152,8 @@ struct Frame {
   GlassView glass;
   SceneFrost frost;
   PreviewPaint preview;
-  uint8_t name_look = 0;   // the name cheat's look (0 none)
-  float wobble_phase = 0;  // radians
+  uint8_t name_look = NAME_LOOK_NONE;  // the picture's warp (NAME_LOOK_*)
+  float wobble_phase = 0;              // radians
   uint8_t view_mode = VIEW_MODE_NORMAL;
   std::optional<ui::Batch> overlay{};  // the view's 2D layer (the mirror's frame)
   std::optional<float> focus{};        // depth of field focus, m (remaster)

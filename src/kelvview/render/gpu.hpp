@@ -466,6 +466,11 @@ class Gpu {
   // The view's 2D layer (the mirror's frame) over the target.
   void draw_overlay(const Frame& frame, gpu::CommandEncoder& encoder,
                     const gpu::TextureView& target, uint32_t width, uint32_t height);
+  // The picture in `target` (width x height, one sample, the surface format,
+  // copyable) read back through the underwater warp. Skipped for any other
+  // target.
+  void draw_underwater(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                       uint32_t width, uint32_t height, const WarpParams& warp);
   // The environment probe's faces around `centre` (all six on a scene's
   // first frame, then one a frame; env_probe.cpp). Submits `encoder` after
   // each face and leaves a fresh one.
