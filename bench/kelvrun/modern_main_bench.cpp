@@ -1,0 +1,39 @@
+// The modern main screen (grid backdrop, frame, dial hub with its labels and
+// needle, hint bar) at 640 x 400: its layers built on the CPU, and the whole
+// frame drawn on the GPU (llvmpipe in CI) and read back.
+
+#include <benchmark/benchmark.h>
+
+#include "game_bench_env.hpp"
+#include "kelvrun/front/dial_hub.hpp"
+
+namespace {
+
+using kelvrun::Screen;
+using kelvrun::front::Game;
+
+kelv_bench::GameBenchEnv& env() {
+  static auto* e = kelv_bench::open_game_bench_env([](Game& g) {
+    g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+    g.settings.view.modern_menu = true;
+    g.screen = Screen::Main;
+    g.screen_time = 1.0f;
+  });
+  return *e;
+}
+
+void BM_ModernMainBuild(benchmark::State& state) {
+  Game& g = env().game;
+  for (auto _ : state) {
+    auto layers = kelvrun::front::draw_dial_hub(g, 640, 400);
+    benchmark::DoNotOptimize(layers.data());
+  }
+}
+BENCHMARK(BM_ModernMainBuild)->Unit(benchmark::kMillisecond);
+
+void BM_ModernMainDraw(benchmark::State& state) {
+  kelv_bench::draw_game_frames(state, env(), 640, 400);
+}
+BENCHMARK(BM_ModernMainDraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The modern menus as the shot run draws them on the sample game: the dial
+// hub's needle, the pad prompt glyphs, a locked track's compass and the
+// shot's repeatability, judged by pixels at 640 x 360 (a 16:9 window).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/sample_game_dir.hpp"
+#include "support/shot_picture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kelv_test::Picture;
+
+constexpr uint32_t W = 640, H = 360;
+
+Picture modern(const std::string& screen, std::vector<std::string> extra = {}) {
+  kelv_test::TempDir out;
+  const fs::path png = out.path() / "shot.png";
+  std::vector<std::string> args = {kelv_test::sample_game_without_bodies_dir().string(),
+                                   "--remaster",
+                                   "--size",
+                                   std::to_string(W) + "x" + std::to_string(H),
+                                   "--shot",
+                                   screen,
+                                   png.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return kelv_test::shot_picture(KELVRUN_EXE, args, png);
+}
+
+bool orange(std::array<int, 3> p) {
+  return p[0] > 200 && p[1] > 60 && p[1] < 190 && p[2] < 100;
+}
+
+// Rows [y0, y1) where the two pictures differ.
+std::pair<uint32_t, uint32_t> differing_rows(const Picture& a, const Picture& b) {
+  uint32_t y0 = a.h, y1 = 0;
+  for (uint32_t y = 0; y < a.h; ++y)
+    for (uint32_t x = 0; x < a.w; ++x)
+      if (a.at(x, y) != b.at(x, y)) {
+        y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+        break;
+      }
+  return {y0, y1};
+}
+
+double mean_level(const Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+  double sum = 0;
+  for (uint32_t y = y0; y < y1; ++y)
+    for (uint32_t x = x0; x < x1; ++x) {
+      const auto c = p.at(x, y);
+      sum += c[0] + c[1] + c[2];
+    }
+  return sum / (3.0 * (x1 - x0) * (y1 - y0));
+}
+
+// The main hub starts on ONE PLAYER, the dial's lower-left label: the orange
+// needle points there and not at CREDITS across the dial; two runs write the
+// same picture.
+TEST(ModernMenuShot, MainNeedlePointsAtTheSelectedItemAndRepeats) {
+  const Picture a = modern("main");
+  ASSERT_EQ(a.w, W);
+  const int toward_selected =
+      a.count(W * 36 / 100, H * 60 / 100, W * 46 / 100, H * 72 / 100, orange);
+  const int toward_credits = a.count(W * 56 / 100, H * 60 / 100, W * 66 / 100, H * 72 / 100, orange);
+  EXPECT_GT(toward_selected, 60);
+  EXPECT_EQ(toward_credits, 0);
+  const Picture b = modern("main");
+  EXPECT_EQ(a.rgba, b.rgba);
+}
+
+// A pad's prompt glyphs change the hint row under the dial and nothing else.
+TEST(ModernMenuShot, PadGlyphsChangeOnlyTheHintRow) {
+  const Picture keys = modern("main");
+  for (const char* family : {"xbox", "playstation"}) {
+    const Picture pad = modern("main", {"--glyphs", family});
+    ASSERT_EQ(pad.rgba.size(), keys.rgba.size());
+    const auto [y0, y1] = differing_rows(keys, pad);
+    ASSERT_LT(y0, y1) << family << ": the glyphs changed nothing";
+    EXPECT_GE(y0, H * 76 / 100) << family;
+    EXPECT_LE(y1, H * 86 / 100) << family;
+  }
+}
+
+// A locked track darkens the compass disc's picture.
+TEST(ModernMenuShot, LockedTrackDarkensTheCompass) {
+  const Picture open = modern("track");
+  const Picture locked = modern("track", {"--locked", "Oval Park"});
+  const uint32_t x0 = W * 39 / 100, x1 = W * 55 / 100, y0 = H * 22 / 100, y1 = H * 50 / 100;
+  const double lit = mean_level(open, x0, y0, x1, y1);
+  const double dark = mean_level(locked, x0, y0, x1, y1);
+  EXPECT_GT(lit, 40);
+  EXPECT_LT(dark, lit * 0.6);
+}
+
+}  // namespace
