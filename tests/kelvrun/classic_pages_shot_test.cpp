@@ -65,3 +65,24 @@ TEST(ClassicPagesShot, LeagueTableLabelsBlueValuesOrange) {
   EXPECT_GT(p.count(20, 156, 120, 166, blue), 10) << "the standings header";
   EXPECT_GT(p.count(20, 178, 40, 188, orange), 3) << "the first place's number";
 }
+
+TEST(ClassicPagesShot, RecordingsFactsAndPersonalRows) {
+  // The sample recording's facts at x 30: labels blue from y 175, values
+  // orange 13 below them, 28 apart.
+  const Picture rec = shot("replays", {"--menu-time", "0.5"});
+  ASSERT_EQ(rec.w, 640u);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t y = 175 + 28 * i;
+    EXPECT_GT(rec.count(30, y, 90, y + 10, blue), 10) << "label " << i;
+    EXPECT_GT(rec.count(30, y + 13, 90, y + 23, orange), 5) << "value " << i;
+  }
+  // Personal: the cursor row's label white, the others blue, 17 apart from
+  // y 60; Car colours (the fourteenth row) reads an orange "Off" at x 170.
+  const Picture per = shot("personal", {"--menu-time", "0.5"});
+  ASSERT_EQ(per.w, 640u);
+  EXPECT_GT(per.count(30, 60, 90, 70, white), 15);
+  EXPECT_EQ(per.count(30, 60, 90, 70, blue), 0);
+  EXPECT_GT(per.count(30, 77, 90, 87, blue), 10);
+  const uint32_t car_colours = 60 + 13 * 17;
+  EXPECT_GT(per.count(170, car_colours, 200, car_colours + 10, orange), 5);
+}

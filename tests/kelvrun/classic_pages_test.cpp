@@ -239,3 +239,60 @@ TEST(PersonalScreen, SlotsWindowAndCaret) {
   EXPECT_EQ(personal_label(3), "Key 0:");
   EXPECT_EQ(personal_label(16), "Car colour 3:");
 }
+
+namespace {
+
+// Whether a quad of the layer has a corner at (x, y).
+bool corner_at(const kelvview::ui::UiLayer& layer, float x, float y) {
+  for (const auto& v : layer.vertices)
+    if (v.pos[0] == x && v.pos[1] == y) return true;
+  return false;
+}
+// Whether any quad has its top edge on y.
+bool row_at(const kelvview::ui::UiLayer& layer, float y) {
+  for (const auto& v : layer.vertices)
+    if (v.pos[1] == y) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(ClassicPages, GfxOptionsPageRowsScrollMarksAndNotes) {
+  const kelvview::ui::Canvas canvas{640.0f, 400.0f, true};
+  g.screen = Screen::PauseGfx;
+  g.cursor = 0;
+  // Custom detail: the Screen page's 21 rows put y0 at 110 + 21 x 13 = 383,
+  // so the help lines are left out and the key help stands there.
+  g.settings.detail_mode = CUSTOM_DETAIL;
+  g.display_snapshot.reset();
+  auto page = draw_gfx_options_page(g, canvas);
+  EXPECT_TRUE(row_at(page, 106 + 20 * 13)) << "the 21st row";
+  EXPECT_TRUE(corner_at(page, 130, 383)) << "the key help";
+  EXPECT_FALSE(corner_at(page, 130, 364)) << "no buttons on the Screen page";
+  // Not Custom: eight rows, then help lines and the key help below them.
+  g.settings.detail_mode = 1;
+  page = draw_gfx_options_page(g, canvas);
+  EXPECT_TRUE(row_at(page, 106 + 7 * 13));
+  EXPECT_FALSE(row_at(page, 106 + 8 * 13)) << "rows after Detail mode wait for Custom";
+  // The Detail page in the Remaster mode: 31 rows, the cursor on the 20th
+  // shows rows 12 to 26 with both scroll marks.
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.display_snapshot = snapshot_display_settings(g.settings);
+  g.display_snapshot->page = 2;
+  g.cursor = 20;
+  page = draw_gfx_options_page(g, canvas);
+  EXPECT_TRUE(corner_at(page, 116, 106)) << "^";
+  EXPECT_TRUE(corner_at(page, 116, 106 + 14 * 14)) << "v";
+  EXPECT_TRUE(corner_at(page, 130, 364)) << "the buttons";
+  g.cursor = 1;
+  page = draw_gfx_options_page(g, canvas);
+  EXPECT_FALSE(corner_at(page, 116, 106)) << "no ^ at the top";
+  // A resolution chosen on the Display page and not applied yet adds the
+  // note after Cancel.
+  g.display_snapshot->page = 1;
+  const size_t applied = draw_gfx_options_page(g, canvas).vertices.size();
+  g.display_snapshot->display.resolution = {640, 480};
+  page = draw_gfx_options_page(g, canvas);
+  EXPECT_GT(page.vertices.size(), applied);
+  EXPECT_TRUE(row_at(page, 365)) << "(not applied yet)";
+}
