@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/headless.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
@@ -111,6 +113,10 @@ void apply_options(Game& g, const Options& o, Screen screen) {
   g.club_seen = o.club_seen;
   apply_league_options(g, o);
   if (o.demos) g.demos_override = *o.demos;
+  if (o.sound_devices)
+    g.set_sound_devices(*o.sound_devices, o.sound_device);
+  else if (o.sound_device)
+    g.settings.sound_device = front::SoundDevice{*o.sound_device, *o.sound_device};
 }
 
 // The lap analysis's set-up: --compare with its lap choices, the overlay
@@ -129,6 +135,69 @@ std::optional<std::string> analysis_setup(Game& g, const Options& o) {
 }
 
 constexpr std::chrono::seconds LOAD_GIVE_UP{300};
+
+// The load progress as the cancel lines show it: "None", or the stage and
+// fraction as "Some((3, 0.5))".
+std::string progress_text(std::pair<uint8_t, float> p) {
+  if (p.first == 255) return "None";
+  const float f = p.second;
+  const bool whole = std::isfinite(f) && f == std::trunc(f);
+  return fmt::format("Some(({}, {}{}))", p.first, f, whole ? ".0" : "");
+}
+
+// The attract demo's way to the screen (--idle): the idle timer armed, the
+// requested screen left standing until the timer fires (or S seconds pass),
+// the loading screen waited out, then the demo raced for the simulated
+// seconds. Prints "idle {} s: screen {}, demo {}".
+void idle_run(Game& g, kelvview::render::Gpu& gpu, const Options& o, Screen requested) {
+  const front::HeldKeys none;
+  const float limit = *o.idle;
+  g.attract_armed = true;
+  float stepped = 0.0f;
+  while (g.screen == requested && stepped < limit) {
+    g.update(SHOT_STEP, none);
+    stepped += SHOT_STEP;
+  }
+  for (int guard = 0; guard < 100000 && g.pending_screen; ++guard) g.update(SHOT_STEP, none);
+  const auto give_up = std::chrono::steady_clock::now() + LOAD_GIVE_UP;
+  while (g.screen == Screen::Loading && std::chrono::steady_clock::now() < give_up) {
+    g.update(SHOT_STEP, none);
+    shell::front_calls::prepare_render(g, gpu);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (g.screen == Screen::Race) {
+    shell::front_calls::prepare_render(g, gpu);
+    const uint64_t n = kelv_data::num::sat_cast<uint64_t>(o.sim_seconds * 60.0f);
+    for (uint64_t i = 0; i < n; ++i) g.update(SHOT_STEP, none);
+  }
+  fmt::print("idle {} s: screen {}, demo {}\n", limit, SCREEN_VALUE_NAMES[size_t(g.screen)],
+             g.attract);
+  std::fflush(stdout);
+}
+
+// The saves after the race, in this order: ghost lap, demo, replay; each
+// prints "wrote {}" with its path.
+std::optional<std::string> race_saves(Game& g, const Options& o) {
+  const auto wrote = [](const std::filesystem::path& p) {
+    fmt::print("wrote {}\n", p.string());
+    std::fflush(stdout);
+  };
+  if (o.save_ghost) {
+    if (auto r = front::save_ghost_lap_to(g, *o.save_ghost); !r) return r.error();
+    wrote(*o.save_ghost);
+  }
+  if (o.save_demo) {
+    auto r = front::save_demo_to(g, *o.save_demo);
+    if (!r) return r.error();
+    if (*r) wrote(*o.save_demo);
+  }
+  if (o.save_replay) {
+    auto r = front::save_replay_to(g, *o.save_replay);
+    if (!r) return r.error();
+    if (*r) wrote(*o.save_replay);
+  }
+  return std::nullopt;
+}
 
 // Draws the frame of the other graphics mode into the renderer's dissolve
 // snapshot, which the final capture blends over the frame by `t`.
@@ -178,12 +247,44 @@ std::optional<std::string> bench_frame_times(Game& g, kelvview::render::Gpu& gpu
 
 // The race loaded on the loader thread behind the loading screen, as the
 // game does; nothing or the message that ends the run.
-std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu) {
+std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu, const Options& o) {
   const front::HeldKeys none;
   g.change_screen(Screen::Loading);
   const auto began = std::chrono::steady_clock::now();
   // A load that hangs gives up after LOAD_GIVE_UP of wall time.
   const auto give_up = began + LOAD_GIVE_UP;
+  const auto still_loading = [&] {
+    return g.screen == Screen::Loading && std::chrono::steady_clock::now() < give_up;
+  };
+  // Escape on the loading screen, as the player cancels, then the load asked
+  // for again.
+  const auto cancel = [&] {
+    g.on_key(controls::KeyCode::Escape);
+    fmt::print("cancel: screen {}, load running: {}\n", SCREEN_VALUE_NAMES[size_t(g.screen)],
+               g.loader.has_value());
+    std::fflush(stdout);
+    g.change_screen(Screen::Loading);
+  };
+  if (o.cancel_load) {
+    for (int guard = 0; guard < 100000 && !g.loader && (still_loading() || g.pending_screen);
+         ++guard)
+      g.update(SHOT_STEP, none);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fmt::print("cancel: at {}\n", progress_text(g.load_progress()));
+    cancel();
+  }
+  if (o.cancel_upload) {
+    const auto upload_begun = [&] { return g.loader && (g.loader->upload || g.loader->uploaded); };
+    for (int guard = 0; guard < 100000 && g.pending_screen; ++guard) g.update(SHOT_STEP, none);
+    while (!upload_begun() && still_loading()) {
+      g.update(SHOT_STEP, none);
+      shell::front_calls::prepare_render(g, gpu);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const bool uploading = g.loader && g.loader->loaded && !g.loader->uploaded;
+    fmt::print("cancel: at {}, uploading {}\n", progress_text(g.load_progress()), uploading);
+    cancel();
+  }
   for (int guard = 0; guard < 100000 && (g.screen != Screen::Loading || g.pending_screen); ++guard)
     g.update(SHOT_STEP, none);
   while (g.screen == Screen::Loading && std::chrono::steady_clock::now() < give_up) {
@@ -210,6 +311,20 @@ void apply_league_options(front::Game& g, const Options& o) {
   if (o.stats)
     front::clone_stats_record(g, stats::load(*o.stats),
                               uint32_t(std::min<uint64_t>(o.stats_page, 3)));
+  if (o.league_name) {
+    // The league screen with its name requester open: an empty entry in the
+    // modern menus, the name "League" in the classic ones; then the value
+    // typed into it.
+    g.change_screen(Screen::League);
+    for (int guard = 0; guard < 100000 && g.pending_screen; ++guard) g.update(SHOT_STEP, {});
+    if (g.modern_menus()) {
+      g.league_name.clear();
+      g.text_entry = front::TextEntry{2, ""};
+    } else {
+      g.reset_league_name();
+    }
+    g.type_text(*o.league_name);
+  }
   if (o.season_end) {
     g.kind = front::GameKind::LeagueRace;
     g.load_leagues();
@@ -301,20 +416,7 @@ bool is_demo_file(const std::filesystem::path& path) {
 
 std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
   const std::pair<const char*, bool> given[] = {
-      {"--attract", o.attract},
-      {"--cancel-load", o.cancel_load},
-      {"--cancel-upload", o.cancel_upload},
-      {"--ghost", bool(o.ghost)},
-      {"--save-ghost", bool(o.save_ghost)},
-      {"--replay", o.replay && !is_demo_file(*o.replay)},
-      {"--save-replay", bool(o.save_replay)},
-      {"--ghost-demo", bool(o.ghost_demo)},
-      {"--save-demo", bool(o.save_demo)},
       {"--playback", o.playback && !is_racing_screen(screen)},
-      {"--idle", bool(o.idle)},
-      {"--league-name", bool(o.league_name)},
-      {"--sound-devices", bool(o.sound_devices)},
-      {"--sound-device", bool(o.sound_device)},
       {"--no-sky-sun", o.no_sky_sun},
       {"--light-shadows", bool(o.light_shadows)},
       {"--grass-range", bool(o.grass_range)},
@@ -351,20 +453,50 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   gpu.local_light_headless = true;
   const front::HeldKeys none;
   front::HeldKeys held;
-  if (is_racing_screen(screen) && g.tracks.empty())
+  if ((is_racing_screen(screen) || o.attract) && g.tracks.empty())
     return std::string("the installed game has no track");
+  // 4. The recordings: a ghost lap to race against, the recording switches
+  // (the player accelerates all the way), a demo to race against.
+  if (o.ghost) {
+    auto ghost = front::ghost_of_file(g.game_dir, *o.ghost);
+    if (!ghost) return ghost.error();
+    g.given_ghost = std::move(*ghost);
+  }
+  if (o.save_replay) {
+    g.record_replays = true;
+    g.settings.record_race = true;
+    g.save_replay_path = *o.save_replay;
+  }
+  if (o.save_demo) {
+    g.settings.record_race = true;
+    g.save_demo_path = *o.save_demo;
+  }
+  if (o.save_replay || o.save_demo) held.insert(controls::KeyCode::ArrowUp);
+  if (o.ghost_demo) {
+    auto demo = kelv_data::qde::Qde::load(*o.ghost_demo);
+    if (!demo) return demo.error();
+    g.ghost_recording = std::move(*demo);
+    g.kind = front::GameKind::Ghostmode;
+  }
   if (is_racing_screen(screen)) {
     // 5.1-5.2 The race, driven by the computer with --autopilot.
     g.autopilot = o.autopilot;
-    if (o.replay) {
+    if (o.replay && is_demo_file(*o.replay)) {
       // A classic demo is watched at once as a recording.
       auto demo = kelv_data::qde::Qde::load(*o.replay);
       if (!demo) return demo.error();
       if (auto started = g.start_recording_race(std::move(*demo)); !started) return started.error();
+    } else if (o.replay) {
+      // A saved replay is re-run frame by frame.
+      auto replay = kelv_sim::replay::Replay::load(*o.replay);
+      if (!replay) return replay.error();
+      if (auto started = front::bench_scene(g, std::move(*replay)); !started)
+        return started.error();
     } else if (o.threaded_load) {
-      if (auto failed = threaded_load(g, gpu)) return failed;
-    } else if (auto started = g.start_race(); !started) {
-      return started.error();
+      if (auto failed = threaded_load(g, gpu, o)) return failed;
+    } else {
+      if (o.attract) g.start_attract(o.track_given, g.settings.track);
+      if (auto started = g.start_race(); !started) return started.error();
     }
     // 5.3 The replay viewer's set-up words.
     if (o.playback) {
@@ -403,12 +535,15 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
         g.switch_pause_tab(true);
       if (g.screen != screen) g.set_screen(screen);
     }
+    // 5.10 What the race recorded, saved to the paths given.
+    if (auto failed = race_saves(g, o)) return failed;
   } else if (screen == Screen::Analysis) {
     if (auto failed = analysis_setup(g, o)) return failed;
   } else {
     // 5. A menu screen, requested like a player's move; the menu time of
     // the tail lets its fade run.
     g.change_screen(screen);
+    if (o.idle) idle_run(g, gpu, o, screen);
   }
   // 6. The common tail.
   if (o.prefetch) g.update(SHOT_STEP, none);

@@ -171,6 +171,13 @@ TEST(Shot, OptionsNotConnectedYetAreNamed) {
        },
        Screen::Race, std::nullopt},
       {[](Options& o) { o.fog_tune = "start=20"; }, Screen::Race, "--fog-tune"},
+      {[](Options& o) {
+         o.attract = o.cancel_load = o.cancel_upload = true;
+         o.ghost = "a.krr", o.save_ghost = "b.ghl", o.replay = "c.krr", o.save_replay = "d.krr";
+         o.ghost_demo = "e.qde", o.save_demo = "f.qde", o.idle = 1.0f, o.league_name = "X";
+         o.sound_devices = std::vector<std::string>{"A"}, o.sound_device = "A";
+       },
+       Screen::Race, std::nullopt},
   };
   for (const Case& c : cases) {
     Options o;
@@ -213,6 +220,28 @@ TEST(Shot, LeagueOptionsContinueTheCurrentLeague) {
     EXPECT_EQ(g.screen, c.league ? Screen::Car : Screen::Main);
     ASSERT_LT(g.settings.track, g.tracks.size());
     EXPECT_EQ(g.tracks[g.settings.track].name, c.track);
+  }
+}
+
+TEST(Shot, LeagueNameIsTypedIntoTheOpenRequester) {
+  struct Case {
+    bool modern;
+    std::string name;  // the league name afterwards
+  };
+  const Case cases[] = {{true, "Night Cup"}, {false, "LeagueCup"}};
+  for (const Case& c : cases) {
+    Options o;
+    o.league_name = c.modern ? "Night Cup" : "Cup";
+    auto g = kelvrun::front::Game::load(sample_game());
+    if (c.modern) {
+      g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+      g.settings.view.modern_menu = true;
+    }
+    kelvrun::main::apply_league_options(g, o);
+    EXPECT_EQ(g.screen, Screen::League) << c.modern;
+    ASSERT_TRUE(g.text_entry) << c.modern;
+    EXPECT_EQ(g.text_entry->mode, 2) << c.modern;
+    EXPECT_EQ(g.league_name, c.name) << c.modern;
   }
 }
 

@@ -28,7 +28,7 @@ void Game::sample_stats(float dt) {
   const RaceInPlay& play = *race;
   const auto& r = play.session.race;
   const auto me = human_car(r);
-  if (play.play_kind != 0 || !me || r.countdown > 0.0f) return;
+  if (play.play_kind != 0 || play.rerun || !me || r.countdown > 0.0f) return;
   const auto& rc = r.cars[*me];
   if (rc.progress.finished || rc.progress.knocked_out) return;
   stats::StatsFrame f;

@@ -272,6 +272,9 @@ struct Game {
   std::optional<kelv_sim::ghost::Ghost> given_ghost;  // a ghost lap to race against
   bool record_replays = false;
   std::optional<std::filesystem::path> save_demo_path;
+  // Where the finish writes the race's replay (the headless run's
+  // --save-replay), instead of the Replays folder.
+  std::optional<std::filesystem::path> save_replay_path;
   std::optional<uint8_t>
       forced_outcome;  // season-end number 1..7 replacing a league race's outcome
   std::optional<std::filesystem::path> hiscores_override;
@@ -528,6 +531,10 @@ struct Game {
   void apply_league_race();
   // Writes the league in play's file and league.cfg.
   void save_league();
+  // A copy of the demo the race is recording so far becomes recorded_demo
+  // (the results screen offers to save it), proposed under `name` when one
+  // is given; nothing without a race recording a demo.
+  void keep_recorded_demo(std::optional<std::string> name);
   // Forces the season outcome of number 1..7 (and queues its movie); any
   // other number clears the forced outcome.
   void force_season_end(uint32_t number);

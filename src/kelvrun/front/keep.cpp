@@ -72,6 +72,7 @@ void Game::save_race_demo() {
   kelv_data::qde::Qde demo = std::move(*rec).finish();
   if (save_demo_path) {
     if (auto r = demo.save(*save_demo_path); r) {
+      race->demo_written = true;
       fmt::print("wrote {}\n", save_demo_path->string());
       std::fflush(stdout);
     } else {
@@ -112,6 +113,17 @@ void Game::save_race_replay() {
   race->replay_recorder.reset();
   if (!rec || rec->frames.size() <= 1) return;
   stamp_result(*rec, race->session.race);
+  if (save_replay_path) {
+    if (auto saved = rec->save(*save_replay_path); saved) {
+      race->replay_written = true;
+      fmt::print("wrote {}\n", save_replay_path->string());
+      std::fflush(stdout);
+    } else {
+      fmt::print(stderr, "{}: {}\n", save_replay_path->string(), saved.error());
+      std::fflush(stderr);
+    }
+    return;
+  }
   if (!settings.record_race) return;
   const auto dir = hiscore::replays_dir(keep_data);
   if (!dir) return;

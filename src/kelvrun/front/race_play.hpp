@@ -85,9 +85,19 @@ struct RaceInPlay {
   bool knockout = false;
   std::optional<uint32_t> league_division;
   std::optional<kelv_sim::demo::QdeRecorder> qde_recorder;  // the race recorded as a demo
+  // The finish wrote the demo to Game::save_demo_path, the replay to
+  // Game::save_replay_path.
+  bool demo_written = false, replay_written = false;
   // The race's samples from the loader, until the audio installs them.
   std::optional<kelvview::race_audio::RacePreload> sounds;
 
+  // A recorded race re-run one stored frame per displayed frame (the
+  // benchmark run): the replay and the next frame to apply.
+  struct Rerun {
+    kelv_sim::replay::Replay replay;
+    size_t next = 0;
+  };
+  std::optional<Rerun> rerun;
   // The race recorded as a replay, with the respawn and timeline cut its
   // next frame carries.
   std::optional<kelv_sim::replay::Replay> replay_recorder;

@@ -99,7 +99,8 @@ void Game::track_records_step() {
     play.race_offered = true;
     if (play.records.offer_race(t, r.laps, *rc.progress.finished)) changed = true;
   }
-  if (!changed) return;
+  // A re-run race is no race of the player's: its records are shown, never kept.
+  if (!changed || play.rerun) return;
   const auto dir = hiscore::hiscores_dir(keep_data);
   if (!dir) return;
   const std::string track_name = play.track < tracks.size() ? tracks[play.track].name : "";

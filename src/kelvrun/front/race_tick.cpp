@@ -72,6 +72,25 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
     input.handbrake = in.value[controls::HANDBRAKE] > 0.5f ? 1 : 0;
   }
 
+  // A re-run race takes its input, time step and input car from the next
+  // stored frame; it ends at the recordings screen when none is left.
+  size_t input_car = 0;
+  bool replayed = false;
+  if (play.rerun) {
+    auto& rr = *play.rerun;
+    if (rr.next >= rr.replay.frames.size()) {
+      end_of_play();
+      return;
+    }
+    const kelv_sim::replay::ReplayFrame& f = rr.replay.frames[rr.next++];
+    if (f.respawn && *f.respawn < r.cars.size()) r.respawn_car(*f.respawn);
+    if (f.skip_flyby) play.session.timeline.truncate(r, play.session.fly_by);
+    dt = f.dt;
+    input = f.input;
+    input_car = f.input_car.value_or(0);
+    replayed = f.input_car.has_value();
+  }
+
   if (play.replay_recorder) {
     kelv_sim::replay::ReplayRecorder::push_frame(*play.replay_recorder, dt, input,
                                                  play.pending_respawn, play.cut_mark);
@@ -86,11 +105,11 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
   if (transport) {
     playback_frame(dt, keys);
   } else {
-    play.session.advance(dt, input, 0, false);
+    play.session.advance(dt, input, input_car, replayed);
     if (play.play_kind == 1 && play.demo) demo_play_step();
   }
-  if (play.play_kind == 0 && r.countdown <= 0.0f && player && *player < r.cars.size() &&
-      r.cars[*player].human && !done(r.cars[*player]))
+  if (play.play_kind == 0 && !play.rerun && r.countdown <= 0.0f && player &&
+      *player < r.cars.size() && r.cars[*player].human && !done(r.cars[*player]))
     rumble_step(dt, *player);
 
   if (play.message) {
@@ -158,7 +177,7 @@ void Game::update_map_zoom(float dt) {
 
 void Game::finish_step(float dt) {
   RaceInPlay& play = *race;
-  if (play.play_kind == 1) return;
+  if (play.play_kind == 1 || play.rerun) return;
   const std::optional<size_t> player = player_car(play);
   const auto& r = play.session.race;
   if (!player || *player >= r.cars.size() || !done(r.cars[*player])) return;
