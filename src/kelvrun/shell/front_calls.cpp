@@ -69,6 +69,7 @@ front::ViewLayer preview_view(const front::CarPreviewLayer& layer,
   f.scene = scene;
   f.camera = p.camera;
   f.viewport = render::Viewport{p.viewport[0], p.viewport[1], p.viewport[2], p.viewport[3]};
+  f.studio = true;
   for (const auto& [slot, matrix] : p.instances) {
     if (slot > UINT32_MAX) continue;
     render::Instance car;

@@ -41,7 +41,8 @@ void prepare_render(front::Game& game, kelvview::render::Gpu& gpu);
 // screen layers).
 std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, uint32_t h);
 // A car preview as a 3D view of kind LAYER_PREVIEW: its instances as cars
-// in its viewport, seen with its camera, over `scene`; with the player's
+// alone (a studio frame: no sky or world round them) in its viewport, seen
+// with its camera, lit by `scene`; with the player's
 // colours the body of the previewed car is repainted.
 front::ViewLayer preview_view(const front::CarPreviewLayer& layer,
                               const kelvview::scene::Scene* scene);

@@ -307,8 +307,13 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     const LocalLightGpu& l = scene_->local;
     g.local_box = {float(l.origin[0]), float(l.origin[1]), float(l.origin[2]), 0};
   }
+  // A car preview in the remaster look is drawn straight into the target
+  // format and without shadow maps (they hold the main view's casters).
+  if (remaster && frame.studio) plan->hdr = false;
   if (remaster) {
     fill_remaster_globals(g, sc, view, frame, camera.eye, far, plan->hdr);
+    if (frame.studio)
+      g.env[3] = float(uint32_t(g.env[3] + 0.5f) & ~(flag::SHADOW | flag::SPOT));
     g.sky_inv = mat_inverse(g.view_proj);
     g.local = local_row(view, scene_->local.bound,
                         scene_->local.bound
@@ -368,7 +373,7 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   for (const Instance& c : frame.cars_second) add_car(c, solid);
   for (const Instance& c : frame.see_through) add_car(c, ghosts);
 
-  if (view.halos && sc) add_halos(halos, sc->halos, IDENTITY, axes);
+  if (view.halos && sc && !frame.studio) add_halos(halos, sc->halos, IDENTITY, axes);
   const Range halo_range = list.add(halos);
   const Range smoke = view.smoke ? list.add(frame.smoke) : Range{};
   const Range sparks = view.sparks ? list.add(frame.sparks) : Range{};
@@ -407,7 +412,10 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     d.eye = camera.eye;
     d.forward = axes.forward;
     d.jitter = jitter;
-    draw_remaster(encoder, target, *rect, *plan, view, frame, d, g);
+    if (frame.studio)
+      draw_studio(encoder, target, *rect, view, d);
+    else
+      draw_remaster(encoder, target, *rect, *plan, view, frame, d, g);
     if (rect->full)
       if (auto warp = name_look_warp(frame.name_look, frame.wobble_phase, float(height)))
         draw_underwater(encoder, target, width, height, *warp);
@@ -446,13 +454,17 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   const char* tris = frame.mirrored ? "tris mirrored" : "tris";
 
   pass.set_bind_group(0, groups.main);
-  pass.set_pipeline(classic.get("sky"));
-  pass.draw(3);
+  if (!frame.studio) {  // a car preview shows its cars alone
+    pass.set_pipeline(classic.get("sky"));
+    pass.draw(3);
+  }
   pass.set_pipeline(classic.get(tris));
-  draw(sg.tris.buffer, {0, sg.tris.count / 3 * 3});
+  if (!frame.studio) draw(sg.tris.buffer, {0, sg.tris.count / 3 * 3});
   for (Range r : unlit_meshes) draw(frames.vertices, r);
-  pass.set_pipeline(classic.far_silhouettes()[frame.mirrored ? 1 : 0]);
-  draw(sg.tris.buffer, {0, sg.tris.count / 3 * 3});
+  if (!frame.studio) {
+    pass.set_pipeline(classic.far_silhouettes()[frame.mirrored ? 1 : 0]);
+    draw(sg.tris.buffer, {0, sg.tris.count / 3 * 3});
+  }
 
   pass.set_bind_group(0, groups.props);
   pass.set_pipeline(classic.get(tris));

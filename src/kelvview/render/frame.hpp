@@ -152,6 +152,10 @@ struct Frame {
   GlassView glass;
   SceneFrost frost;
   PreviewPaint preview;
+  // A menu car preview: only its cars are drawn (no sky, world or props), in
+  // the remaster look offscreen with a transparent clear and then laid over
+  // what lies under the viewport, so the screen shows round the car.
+  bool studio = false;
   uint8_t name_look = NAME_LOOK_NONE;  // the picture's warp (NAME_LOOK_*)
   float wobble_phase = 0;              // radians
   uint8_t view_mode = VIEW_MODE_NORMAL;

@@ -104,9 +104,18 @@ struct RemasterTargets {
   gpu::Texture dof_coc, dof_out;                           // output size
 };
 
+// The car preview's offscreen frame: the multisampled colour (above one
+// sample) and depth, and the resolved picture the composite reads. Room for
+// one size; a preview of another size makes them anew.
+struct StudioTarget {
+  uint32_t width = 0, height = 0, samples = 0;
+  gpu::Texture colour_ms, depth, resolved;
+};
+
 struct FrameState {
   std::map<TargetKey, CachedTarget> targets;
   std::map<RemasterKey, RemasterTargets> remaster;
+  StudioTarget studio;
   uint32_t post_counter = 0;   // frames through the post pass
   uint32_t jitter_index = 0;   // the next TAA jitter
   bool ssaa_reported = false;  // the lowered SSAA stop was reported

@@ -317,8 +317,11 @@ class Gpu {
   // The remaster set of a scene target (the target format or HDR) and sample
   // count (1, 2, 4, 8 or 16).
   const PipelineSet& init_pipelines_for(gpu::TextureFormat target, uint32_t samples);
-  // The studio set (the target format, the largest supported count up to 4).
+  // The studio set (the target format, studio_samples()).
   const PipelineSet& init_pipelines();
+  // The car preview's sample count: the largest supported count up to
+  // STUDIO_MSAA (software rasterisers included: the preview is small).
+  uint32_t studio_samples() const;
   ShadowMap& init_car_shadow();
   // Atlas 0..2 (see atlas()); above 2 stops the program (exit code 101).
   LampShadowAtlas& init_lamp_shadows(uint32_t index);
@@ -481,6 +484,12 @@ class Gpu {
   void draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                      const ViewRect& rect, const RemasterPlan& plan, const RemasterView& view,
                      const Frame& frame, const ViewDraws& draws, const Globals& globals);
+  // A car preview in the remaster look (draw_studio.cpp): its cars drawn
+  // offscreen at studio_samples() over a transparent clear, resolved (the
+  // colour premultiplied, the alpha the cars' coverage) and laid over the
+  // target in the view's rectangle.
+  void draw_studio(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                   const ViewRect& rect, const RemasterView& view, const ViewDraws& draws);
 
   // ---- the installed scene ----
   const SceneGpu* scene() const { return scene_.get(); }

@@ -36,12 +36,17 @@ const PipelineSet& Gpu::init_pipelines_for(gpu::TextureFormat target, uint32_t s
 
 const PipelineSet& Gpu::init_pipelines() {
   return studio_set.get([&] {
-    uint32_t samples = 1;
-    for (uint32_t c : sample_counts)
-      if (c <= 4) samples = std::max(samples, c);
     return create_pipelines(
-        device, layouts, {.format = format, .samples = samples, .remaster = true, .studio = true});
+        device, layouts,
+        {.format = format, .samples = studio_samples(), .remaster = true, .studio = true});
   });
+}
+
+uint32_t Gpu::studio_samples() const {
+  uint32_t samples = 1;
+  for (uint32_t c : sample_counts)
+    if (c <= STUDIO_MSAA) samples = std::max(samples, c);
+  return samples;
 }
 
 Ssao& Gpu::init_ssao() {
