@@ -380,6 +380,7 @@ void apply_view_options(kelvview::render::RemasterView& v, const Options& o) {
   if (o.fog_strength) v.fog_strength = std::clamp(*o.fog_strength, 20u, 200u);
   if (o.trees) v.tree_models = *o.trees;
   if (o.water) v.water = *o.water;
+  if (o.water_reflect) v.water_reflections = *o.water_reflect == 1;
   if (o.local_light) v.local_light = *o.local_light;
   if (o.texture_pack) v.texture_pack = *o.texture_pack;
   if (o.flares) v.smooth_flares = *o.flares == 1;
@@ -424,7 +425,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--sky-ambient-tint", bool(o.sky_ambient_tint)},
       {"--fog-tune", bool(o.fog_tune)},
       {"--shadow-quality", bool(o.shadow_quality)},
-      {"--water-reflect", bool(o.water_reflect)},
       {"--hud-show", bool(o.hud_sector)},
       {"--keep-display", o.keep_display},
       {"--save-requester", bool(o.save_requester)},

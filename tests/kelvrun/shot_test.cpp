@@ -120,8 +120,8 @@ TEST(Shot, FailuresWriteNoPicture) {
   const Case cases[] = {
       {{"--shot", "analysis", png.string(), "--compare", "/nonexistent/a.ghl,b.ghl"},
        "/nonexistent/a.ghl: No such file or directory\n"},
-      {{"--shot", "main", png.string(), "--water-reflect", "scene"},
-       "--water-reflect is not available in this build yet\n"},
+      {{"--shot", "main", png.string(), "--grass-range", "120"},
+       "--grass-range is not available in this build yet\n"},
       {{"--shot", "main", png.string(), "--cheat", "tulvan,nosuch"}, "unknown cheat nosuch\n"},
       // Beyond every adapter's texture limit, yet small enough for memory.
       {{"--shot", "main", png.string(), "--size", "100000x1"}, ""},

@@ -170,6 +170,18 @@ void fill_remaster_globals(Globals& g, const scene::Scene* sc, const RemasterVie
   g.fog5 = {fog.start * ramp, fog.full * ramp, fog.opacity, fog.curve};
   if (view.fog_style == FogStyle::Classic) g.fog5[2] = 0;
 
+  // The water bodies' rows (the first MAX_WATER bodies) and the water pass's
+  // mode: the remaster frame binds the scene copy and the depth (1), and
+  // with the scene reflections on the surfaces trace them (2).
+  g.water = {};
+  if (sc && view.water) {
+    const size_t bodies = std::min(sc->water_rows.size(), MAX_WATER);
+    for (size_t b = 0; b < bodies; ++b)
+      for (size_t r = 0; r < WATER_ROWS; ++r)
+        for (size_t i = 0; i < 4; ++i) g.water[b * WATER_ROWS + r][i] = sc->water_rows[b][4 * r + i];
+  }
+  g.water_t[1] = view.water ? (view.water_reflections ? 2.0f : 1.0f) : 0.0f;
+
   // The sky's irradiance replaces the ambient when the HDRI lights the scene.
   g.sky_sh = {};
   if (hdri && view.sky_look.ambient) {

@@ -87,8 +87,9 @@ std::array<Vec4, 4> cloud_rows(const scene::Cloud& cloud, float k);
 
 // The remaster rows of a view's Globals: flag word, fog (fog2..fog5), sky
 // terms, street lamps and car spots nearest `eye` first, clouds within
-// `reach` nearest first, the grass cars, the lamp shadow layers. Fields
-// outside these are kept.
+// `reach` nearest first, the grass cars, the lamp shadow layers, the water
+// bodies' rows and the water pass mode (water_t.y). Fields outside these are
+// kept.
 void fill_remaster_globals(Globals& g, const scene::Scene* scene, const RemasterView& view,
                            const Frame& frame, const std::array<float, 3>& eye, float reach,
                            bool hdr);
