@@ -1,9 +1,11 @@
 // The remaster look through Gpu::draw_frame: the view plan and the uniform
 // fills against their rules, then small hand-made scenes drawn at 64 x 64
 // on llvmpipe: the car shadow darkens the ground under a box, a street
-// lamp's layer throws the box's shadow beside it, the scene
-// frost blurs inside its card only, and a table of option sets draws two
-// frames each without a device error or a non-finite scene texel.
+// lamp's layer throws the box's shadow beside it, the scene frost blurs
+// inside its card only, a car preview shows the car alone over what lay
+// under it, a pond shows the ground behind it and keeps still, and a table
+// of option sets draws two frames each without a device error or a
+// non-finite scene texel.
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,38 @@ TEST(RemasterView, ListsAreFilledNearestFirstAndCutAtTheirRoom) {
   fill_remaster_globals(g, &s, v, f, {0, 0, 0}, 100, true);
   EXPECT_EQ(g.cloud_n[0], 0);
   EXPECT_EQ(g.fog5[2], 0);
+}
+
+TEST(RemasterView, WaterRowsAndThePassModeFollowTheView) {
+  scene::Scene s;
+  for (int b = 0; b < 5; ++b) {
+    scene::ShaderRow112 rows{};
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = float(100 * b + int(i));
+    s.water_rows.push_back(rows);
+  }
+  struct Case {
+    bool water, reflections;
+    float mode;
+    size_t bodies;
+  };
+  const Case cases[] = {{true, true, 2, 4}, {true, false, 1, 4}, {false, true, 0, 0}};
+  for (const Case& c : cases) {
+    RemasterView v;
+    v.graphics_mode = GraphicsMode::Remaster;
+    v.water = c.water;
+    v.water_reflections = c.reflections;
+    Globals g;
+    g.water_t = {7, 0, 0.5f, 300};
+    g.water[0] = {9, 9, 9, 9};
+    fill_remaster_globals(g, &s, v, Frame{}, {0, 0, 0}, 100, true);
+    EXPECT_EQ(g.water_t, (Vec4{7, c.mode, 0.5f, 300})) << c.water << c.reflections;
+    for (size_t b = 0; b < MAX_WATER; ++b) {
+      // Body b's row 2 starts at its float 8.
+      const float want = b < c.bodies ? float(100 * b + 8) : 0.0f;
+      EXPECT_EQ(g.water[b * WATER_ROWS + 2][0], want) << b;
+      EXPECT_EQ(g.water[b * WATER_ROWS + 6][3], b < c.bodies ? float(100 * b + 27) : 0.0f);
+    }
+  }
 }
 
 TEST(RemasterView, LampShadowLayersGoToTheNearestLampsAndHeadlights) {
@@ -459,6 +493,133 @@ TEST(RemasterView, FrostBlursInsideItsCardOnly) {
     }
   EXPECT_GT(inside, 20) << "the red patch's edge is blurred inside the card";
   EXPECT_LE(outside, 1) << "nothing changes outside it";
+}
+
+// The picture of `s` drawn over a target first cleared to `under`.
+Picture draw_over(const Shot& s, std::array<double, 3> under) {
+  Gpu& g = gpu();
+  gpu::Texture tex = render_test::target(N, N);
+  auto depth = g.depth_target(N, N);
+  auto enc = g.device.create_command_encoder();
+  auto clear = enc.begin_render_pass(
+      {.color_attachments = {
+           {.view = tex.create_view(), .clear_value = {under[0], under[1], under[2], 1}}}});
+  clear.end();
+  g.draw_frame(enc, tex.create_view(), depth, N, N, s.camera, s.view, s.frame);
+  render_test::submit(enc);
+  return {render_test::read_rgba8(tex)};
+}
+
+TEST(RemasterView, ACarPreviewShowsTheCarAloneOverWhatLiesUnderIt) {
+  // The box's roof (4 m square, blue) seen from 4 m above it through a
+  // 32-pixel viewport in the middle of the window: 16 pixels across.
+  const scene::Scene sc = ground_scene();
+  gpu().install_scene(sc);
+  const std::array<double, 3> under = {0.2, 0.8, 0.3};
+  const Px green = {51, 204, 76, 255};
+  struct Case {
+    const char* name;
+    GraphicsMode mode;
+    bool studio;
+  };
+  const Case cases[] = {{"remaster", GraphicsMode::Remaster, true},
+                        {"classic", GraphicsMode::Classic, true},
+                        {"remaster, not a preview", GraphicsMode::Remaster, false}};
+  for (const Case& c : cases) {
+    Shot s = ground_shot(sc, true);
+    s.view.graphics_mode = c.mode;
+    s.camera.eye = {0, 6, 0};
+    s.frame.viewport = Viewport{16, 16, 32, 32};
+    s.frame.studio = c.studio;
+    const Picture p = draw_over(s, under);
+    ASSERT_TRUE(render_test::env().errors.empty()) << c.name;
+    // The car in the middle, distinct from what lay under it.
+    const Px car = p.at(N / 2, N / 2);
+    EXPECT_GT(car[2] - car[1], green[2] - green[1] + 100) << c.name << ": the blue roof";
+    // Outside the viewport the window is untouched.
+    EXPECT_EQ(p.at(4, 4), green) << c.name;
+    EXPECT_EQ(p.at(60, 40), green) << c.name;
+    // Inside the viewport, off the car (the roof spans x, y 24..40): the
+    // preview keeps what lay under it; a scene view draws the ground there.
+    for (auto [x, y] : {std::pair{18u, 18u}, {45u, 20u}, {20u, 44u}, {44u, 44u}}) {
+      if (c.studio)
+        EXPECT_EQ(p.at(x, y), green) << c.name << " at " << x << "," << y;
+      else
+        EXPECT_NE(p.at(x, y), green) << c.name << " at " << x << "," << y;
+    }
+  }
+
+  // Multisampled, the roof's slanted edges blend with what lies under them.
+  if (gpu().studio_samples() > 1) {
+    Shot s = ground_shot(sc, true);
+    s.camera.eye = {0, 6, 0};
+    s.frame.viewport = Viewport{16, 16, 32, 32};
+    s.frame.studio = true;
+    const float a = 0.5f;  // radians about y
+    s.frame.cars[0].matrix = {std::cos(a), 0, -std::sin(a), 0, 0, 1, 0, 0,
+                              std::sin(a), 0, std::cos(a),  0, 0, 0, 0, 1};
+    const Picture p = draw_over(s, under);
+    const int roof = p.at(N / 2, N / 2)[2];
+    int blended = 0;
+    for (uint32_t y = 16; y < 48; ++y)
+      for (uint32_t x = 16; x < 48; ++x) {
+        // Between the green and the roof in blue.
+        const int b = p.at(x, y)[2];
+        blended += b > green[2] + 16 && b < roof - 16;
+      }
+    EXPECT_GT(blended, 4) << "anti-aliased edge pixels";
+  }
+}
+
+// A still pond 0.5 m above the ground's red patch and the grey round it:
+// deep blue, clear (the body rows of the water tests).
+scene::Scene pond_scene() {
+  scene::Scene s = ground_scene();
+  s.water = up_square(2, -3, 10, 3, 0.5f, {1, 1, 1, 1});
+  for (Vertex& v : s.water) v.env = 16, v.layer = -1;
+  scene::ShaderRow112 rows{};
+  const std::array<Vec4, WATER_ROWS> r = {{{0.1f, 0.3f, 0.5f, 1},
+                                           {0.2f, 0.6f, 0.6f, 0},
+                                           {4, 1, 0.3f, 1},
+                                           {0, 0, 0, 0.5f},
+                                           {0.5f, 0.5f, 0.4f, 2},
+                                           {1, 1, 1, 0},
+                                           {0, 0, 0, 0}}};
+  for (size_t i = 0; i < WATER_ROWS; ++i)
+    for (size_t k = 0; k < 4; ++k) rows[4 * i + k] = r[i][k];
+  s.water_rows.push_back(rows);
+  return s;
+}
+
+TEST(RemasterView, WaterShowsWhatLiesBehindItAndStillWaterStaysFlat) {
+  const scene::Scene sc = pond_scene();
+  gpu().install_scene(sc);
+  Gpu& g = gpu();
+  Shot s = ground_shot(sc, false);
+  s.camera.eye = {6, 12, 0};  // the pond over the picture's middle, the red patch under it
+  s.view.water_reflections = false;
+  g.shot_time = 0.0f;
+  const Picture early = draw(s);
+  g.shot_time = 3.0f;
+  const Picture late = draw(s);
+  Shot dry = s;
+  dry.view.water = false;
+  const Picture bare = draw(dry);
+  g.shot_time.reset();
+  ASSERT_TRUE(render_test::env().errors.empty());
+  // The pond spans x 2..10 (pixels 21..43 of 64 at 32 px per 12 m), z -3..3.
+  // Over the red patch (x 4..8) the water is redder than over the grey.
+  const Px over_red = early.at(N / 2, N / 2), over_grey = early.at(24, N / 2);
+  EXPECT_NE(over_red, bare.at(N / 2, N / 2)) << "the water is drawn";
+  EXPECT_GT(over_red[0] - over_red[2], over_grey[0] - over_grey[2] + 20)
+      << "the red patch shows through the water";
+  // Still water: its outline does not move; beyond it nothing changes.
+  for (uint32_t y = 0; y < N; ++y)
+    for (uint32_t x = 0; x < N; ++x) {
+      const bool wet_early = early.at(x, y) != bare.at(x, y);
+      const bool wet_late = late.at(x, y) != bare.at(x, y);
+      ASSERT_EQ(wet_early, wet_late) << x << "," << y;
+    }
 }
 
 TEST(RemasterView, APassWhosePipelineWasNotBuiltIsSkippedWithOneMessage) {
