@@ -170,6 +170,40 @@ TEST(RemasterView, WaterRowsAndThePassModeFollowTheView) {
   }
 }
 
+TEST(RemasterView, TheProbeDrawsTheWorldChunksWithinItsReach) {
+  // Three full chunks at x 0, 1000 and 10, a short one at 2000, and one
+  // vertex of a partial triangle.
+  std::vector<Vertex> world;
+  for (float x : {0.0f, 1000.0f, 10.0f})
+    for (uint32_t i = 0; i < WORLD_CHUNK; ++i) world.push_back({.pos = {x + float(i % 3), 0, 0}});
+  for (uint32_t i = 0; i < 7; ++i) world.push_back({.pos = {2000, 0, 0}});
+  const auto chunks = world_chunks(world);
+  ASSERT_EQ(chunks.size(), 4u);
+  EXPECT_EQ(chunks[3].first, 3 * WORLD_CHUNK);
+  EXPECT_EQ(chunks[3].count, 6u);
+  EXPECT_EQ(chunks[2].lo, (std::array<float, 3>{10, 0, 0}));
+  EXPECT_EQ(chunks[2].hi, (std::array<float, 3>{12, 0, 0}));
+
+  struct Case {
+    Range range;
+    std::array<float, 3> centre;
+    float reach;
+    std::vector<std::pair<uint32_t, uint32_t>> want;
+  };
+  const uint32_t all = 3 * WORLD_CHUNK + 6, C = WORLD_CHUNK;
+  const Case cases[] = {
+      {{0, all}, {0, 0, 0}, 50, {{0, C}, {2 * C, C}}},
+      {{0, all}, {5, 30, 0}, 29, {}},  // every box farther than the reach
+      {{0, all}, {500, 0, 0}, 1500, {{0, all}}},  // neighbours joined
+      {{300, 600}, {0, 0, 0}, 50, {{300, C - 300}}},  // cut to the range
+      {{C, C}, {0, 0, 0}, 50, {}}};
+  for (const Case& c : cases) {
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    for (Range r : chunks_within(chunks, c.range, c.centre, c.reach)) got.emplace_back(r.first, r.count);
+    EXPECT_EQ(got, c.want) << c.range.first << " " << c.reach;
+  }
+}
+
 TEST(RemasterView, LampShadowLayersGoToTheNearestLampsAndHeadlights) {
   scene::Scene s;
   for (int i = 0; i < 6; ++i) s.lamp_lights.push_back({{float(10 + i), 5, 0}, 20, {1, 1, 1}});

@@ -7,10 +7,16 @@
 // that one face a frame is redrawn in turn, so the probe follows the car at
 // a sixth of the cost.
 //
+// Only the world within PROBE_REACH of the probe is drawn (the world's
+// chunks whose boxes come that near): beyond it a track piece covers well
+// under a texel of a face, and drawing the whole world made the face cost a
+// large share of the remaster frame.
+//
 // Each face writes its own Globals into the shared globals buffer, so each
 // face is submitted before the next one (and before the view's own Globals)
 // is written.
 
+#include <algorithm>
 #include <chrono>
 
 #include "kelvview/render/gpu.hpp"
@@ -20,6 +26,52 @@
 #include "kelvview/scene/scene.hpp"
 
 namespace kelvview::render {
+
+// How far from the probe the world is drawn into its faces, metres.
+// range: 20..2000
+// area: Graphics/Reflections
+KELV_TUNABLE_F32(PROBE_REACH, 150.0f);
+
+namespace tune = kelv_tune::tune;
+
+std::vector<WorldChunk> world_chunks(std::span<const Vertex> vertices) {
+  std::vector<WorldChunk> out;
+  const size_t whole = vertices.size() / 3 * 3;
+  for (size_t first = 0; first < whole; first += WORLD_CHUNK) {
+    WorldChunk c;
+    c.first = uint32_t(first);
+    c.count = uint32_t(std::min<size_t>(WORLD_CHUNK, whole - first));
+    c.lo = c.hi = vertices[first].pos;
+    for (size_t i = first; i < first + c.count; ++i)
+      for (size_t a = 0; a < 3; ++a) {
+        c.lo[a] = std::min(c.lo[a], vertices[i].pos[a]);
+        c.hi[a] = std::max(c.hi[a], vertices[i].pos[a]);
+      }
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<Range> chunks_within(std::span<const WorldChunk> chunks, Range range,
+                                 const std::array<float, 3>& centre, float reach) {
+  std::vector<Range> out;
+  const uint32_t end = range.first + range.count;
+  for (const WorldChunk& c : chunks) {
+    const uint32_t a = std::max(c.first, range.first), b = std::min(c.first + c.count, end);
+    if (b <= a) continue;
+    float d2 = 0;  // squared distance from the centre to the box
+    for (size_t k = 0; k < 3; ++k) {
+      const float d = std::max({c.lo[k] - centre[k], 0.0f, centre[k] - c.hi[k]});
+      d2 += d * d;
+    }
+    if (!(d2 <= reach * reach)) continue;
+    if (!out.empty() && out.back().first + out.back().count == a)
+      out.back().count += b - a;
+    else
+      out.push_back({a, b - a});
+  }
+  return out;
+}
 
 void Gpu::draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globals,
                          const RemasterView& view, const Frame& frame,
@@ -44,6 +96,8 @@ void Gpu::draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globa
   const Range part = view.tree_models
                          ? Range{ranges.models_start, ranges.models_end - ranges.models_start}
                          : Range{ranges.cards_start, ranges.cards_end - ranges.cards_start};
+  const std::vector<Range> near =
+      chunks_within(sg.probe_chunks, part, centre, tune::load_f32(PROBE_REACH));
   // Linear light; no shadow maps are drawn for the faces.
   const uint32_t flags =
       (uint32_t(view_globals.env[3] + 0.5f) | flag::LINEAR) & ~(flag::SHADOW | flag::SPOT);
@@ -70,10 +124,10 @@ void Gpu::draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globa
     pass.set_bind_group(2, car.group);
     pass.set_pipeline(sky);
     pass.draw(3);
-    if (part.count >= 3) {
+    if (!near.empty()) {
       pass.set_pipeline(mesh);
       pass.set_vertex_buffer(0, world->buffer);
-      pass.draw(part.count / 3 * 3, 1, part.first);
+      for (const Range& r : near) pass.draw(r.count / 3 * 3, 1, r.first);
     }
     pass.end();
     const auto index = queue.submit(encoder.finish());

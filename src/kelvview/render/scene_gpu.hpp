@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "kelv-gpu/gpu.hpp"
@@ -25,11 +26,35 @@ struct WorldRanges {
   uint32_t cards_start = 0, cards_end = 0, models_start = 0, models_end = 0;
 };
 
+// A run of whole triangles of a world vertex list (vertices [first, first +
+// count)) with its bounding box: the environment probe draws only the runs
+// within its reach.
+struct WorldChunk {
+  uint32_t first = 0, count = 0;
+  std::array<float, 3> lo{}, hi{};
+};
+
+/// Vertices of a world chunk at most (256 triangles).
+inline constexpr uint32_t WORLD_CHUNK = 768;
+
+// The world vertex list cut into runs of WORLD_CHUNK vertices (the last one
+// shorter), each with its box; a trailing partial triangle is left out.
+std::vector<WorldChunk> world_chunks(std::span<const Vertex> vertices);
+
+// The vertex ranges of `range` to draw from a point at `centre` within
+// `reach` metres: the chunks whose box comes that near, cut to `range`, with
+// neighbouring runs joined into one.
+std::vector<Range> chunks_within(std::span<const WorldChunk> chunks, Range range,
+                                 const std::array<float, 3>& centre, float reach);
+
 struct SceneGpu {
   VertexBuffer tris, lines;
   std::optional<VertexBuffer> fill, water, grass;
   std::optional<VertexBuffer> world_without_water, world_with_trees;
   WorldRanges without_water_ranges{}, with_trees_ranges{};
+  // The chunks of the world list the probe draws (world_with_trees when
+  // there is one, else tris).
+  std::vector<WorldChunk> probe_chunks;
   std::vector<VertexBuffer> cars, holograms;
   std::vector<std::optional<VertexBuffer>> remaster_cars, holograms_generated;
   std::vector<std::array<std::optional<VertexBuffer>, 3>> car_levels;

@@ -142,6 +142,8 @@ UploadPlan scene_upload_plan(const scene::Scene& s) {
     p.without_water = world_variant(s.world, s.water_tri, s.water_bed, s.tree_cards, s.tree_models);
   if (!s.tree_cards.empty())
     p.with_trees = world_variant(s.world, {}, {}, s.tree_cards, s.tree_models);
+  p.probe_chunks = world_chunks(p.with_trees ? std::span<const Vertex>(p.with_trees->vertices)
+                                             : std::span<const Vertex>(s.world));
   constexpr float BIG = std::numeric_limits<float>::max();
   p.bounds_min = {BIG, BIG, BIG};
   p.bounds_max = {-BIG, -BIG, -BIG};
@@ -460,6 +462,7 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
         out->world_with_trees = take(SceneBuf::WithTrees);
         if (u.plan.without_water) out->without_water_ranges = u.plan.without_water->ranges;
         if (u.plan.with_trees) out->with_trees_ranges = u.plan.with_trees->ranges;
+        out->probe_chunks = std::move(u.plan.probe_chunks);
         for (uint32_t j = 0; j < s.car_meshes.size(); ++j) {
           if (auto c = take(SceneBuf::Car, j)) out->cars.push_back(*c);
           if (auto h = take(SceneBuf::Hologram, j)) out->holograms.push_back(*h);

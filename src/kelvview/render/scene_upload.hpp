@@ -54,6 +54,7 @@ struct UploadPlan {
   std::vector<std::vector<Vertex>> car_holograms;               // per car mesh
   std::vector<std::optional<std::vector<Vertex>>> generated_holograms;  // none for an empty mesh
   std::optional<WorldVariant> without_water, with_trees;
+  std::vector<WorldChunk> probe_chunks;  // of with_trees when there is one, else the world
   std::array<float, 3> bounds_min{}, bounds_max{};
 };
 
