@@ -2,7 +2,11 @@
 // oval with eight cars (five meshes each), the track's halos, 64 smoke puffs,
 // 32 sparks, blob shadows and skid marks at 640 x 400, drawn with
 // Gpu::draw_frame and waited for. Counters: frames per second, and the
-// recording (CPU, draw_frame's own time) against the whole frame.
+// recording (CPU, draw_frame's own time) against the whole frame. The
+// remaster frame with each pass's share, and the same over a wide world
+// (the sample track with 120k more triangles over a 3 km square) with the
+// environment probe drawing the whole world or only what lies within its
+// reach.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -15,11 +19,16 @@
 #include <map>
 #include <string>
 
+#include "kelv-tune/tune.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "sample_game.hpp"
 #include "support/headless_renderer.hpp"
+
+namespace kelvview::render {
+extern ::kelv_tune::tune::F32Cell PROBE_REACH;  // env_probe.cpp
+}
 
 namespace {
 
@@ -196,5 +205,70 @@ void BM_RemasterRaceFrame640x400(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RemasterRaceFrame640x400)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The sample scene with `extra` small ground triangles spread over a 3 km
+// square round the start.
+Scene wide_world(const Scene& s, uint32_t extra) {
+  Scene w = s;
+  const auto& p = s.start_pos;
+  for (uint32_t i = 0; i < extra; ++i) {
+    const float x = p[0] - 1500 + 3000 * float(i % 347) / 347 + float(i % 7),
+                z = p[2] - 1500 + 3000 * float((i / 347) % 347) / 347 + float(i % 5);
+    for (auto [dx, dz] : {std::pair{0.0f, 0.0f}, {0.0f, 2.0f}, {2.0f, 0.0f}})
+      w.world.push_back(corner({x + dx, p[1] - 0.05f, z + dz}, {dx, dz}, {0.4f, 0.5f, 0.3f, 1}, -1));
+  }
+  return w;
+}
+
+// The remaster race frame over the wide world; arg 0: the probe draws the
+// whole world, 1: within its reach (the default). Counters: the frame, the
+// env probe's milliseconds and share.
+void BM_RemasterWideWorldProbe640x400(benchmark::State& state) {
+  namespace tune = kelv_tune::tune;
+  Env& e = env();
+  Gpu& g = *e.gpu;
+  static const Scene wide = wide_world(e.scene, 120000);
+  g.install_scene(wide);
+  const float reach = tune::load_f32(PROBE_REACH);
+  if (state.range(0) == 0) tune::store_f32(PROBE_REACH, 1e6f);
+  const Frame frame = race_frame(wide);
+  const Camera cam = race_camera(wide);
+  RemasterView view{};
+  view.graphics_mode = GraphicsMode::Remaster;
+  const Target t = target(g);
+  auto draw = [&] {
+    auto enc = g.device.create_command_encoder();
+    g.draw_frame(enc, t.view, t.depth, W, H, cam, view, frame);
+    auto index = g.queue.submit(enc.finish());
+    g.device.poll(true, index);
+  };
+  draw();  // pipelines, targets and all six faces
+  double total = 0, probe = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    g.pass_times.emplace();
+    const auto t0 = std::chrono::steady_clock::now();
+    draw();
+    total +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    for (const auto& [name, ms] : *g.pass_times)
+      if (name == "env probe") probe += ms;
+    ++frames;
+  }
+  g.pass_times.reset();
+  tune::store_f32(PROBE_REACH, reach);
+  g.install_scene(e.scene);
+  const double n = double(std::max<int64_t>(frames, 1));
+  state.counters["frame_ms"] = total / n;
+  state.counters["env_probe_ms"] = probe / n;
+  state.counters["env_probe_share"] = probe / std::max(total, 1e-9);
+  state.counters["world_tris"] = double(wide.world.size() / 3);
+}
+BENCHMARK(BM_RemasterWideWorldProbe640x400)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
