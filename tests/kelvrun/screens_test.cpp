@@ -224,22 +224,6 @@ TEST(ScreenMachine, MoviesWithoutTheArchive) {
   EXPECT_FALSE(g.league_to_main);
 }
 
-TEST(ScreenMachine, MovieEndsByItsClock) {
-  Movie m;
-  m.state = 3;
-  m.frame_count = 10;
-  m.frame_period_us = 100000;
-  m.update(0.5f);
-  EXPECT_FALSE(m.over(0));
-  m.update(0.5f);
-  EXPECT_TRUE(m.over(0));
-  Movie a;
-  a.state = 1;
-  a.samples_queued = 1000;
-  EXPECT_FALSE(a.over(997));
-  EXPECT_TRUE(a.over(998));
-}
-
 TEST(ScreenMachine, SlideOffsetFollowsTheFadePhase) {
   Game g = menu_game();
   // Set 1, slot 2: x from 100 (home) to 356, y from 40 to -216.

@@ -9,6 +9,7 @@
 #include "hud_extras.hpp"
 #include "installed_tables.hpp"
 #include "sample_demo.hpp"
+#include "sample_movies.hpp"
 
 #include "league_content.hpp"
 #include "sample_stats.hpp"
@@ -439,6 +440,7 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = write_hud_extras(dir); !r) return r;
   if (auto r = write_control_layouts(dir); !r) return r;
   if (auto r = write_sample_demo(dir); !r) return r;
+  if (auto r = write_sample_movies(dir); !r) return r;
   return {};
 }
 

@@ -22,6 +22,7 @@
 //   the track scene and car models of scene_art.hpp (world, textures, sky,
 //                                 emblems, effect pictures, car bodies, wheels)
 //   the 2D art of ui_art.hpp (backgrounds, sprites, fonts, pictures, maps)
+//   movies/movies.pak             intro and league movies (sample_movies.hpp)
 //   the tables of installed_tables.hpp (horns, palette, line object, the
 //                                 sheets' Division, CDTrack, map lines ...)
 //

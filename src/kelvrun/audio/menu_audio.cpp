@@ -138,8 +138,23 @@ void MenuAudio::update(MenuFrame& f, float dt) {
     loop_voice.reset();
   }
 
-  // 6. A movie's sound: not attached here yet; leaving it restarts the song.
+  // 6. A movie's sound: a waiting movie gets a stream of its own in the
+  // music slot, or plays silent without a sound track or an output. Leaving
+  // the movie screens restarts the song.
   const bool movie_screen = f.screen == Screen::Intro || f.screen == Screen::LeagueMovie;
+  if (movie_screen && f.movie && f.movie->sound.waiting()) {
+    if (!f.movie->has_audio() || !audio.has_stream()) {
+      f.movie->play_silent();
+    } else {
+      auto [stream, feed] = music::feed(f.movie->audio_rate(), 1.0f);
+      audio.set_music(std::move(stream));
+      f.movie->attach(std::move(feed));
+      movie_music = true;
+      music_on = false;
+      if (loop_voice) audio.stop_voice(loop_voice->first, loop_voice->second);
+      loop_voice.reset();
+    }
+  }
   if (!movie_screen && movie_music) {
     audio.stop_music();
     movie_music = false;
@@ -234,6 +249,7 @@ void MenuAudio::update(front::Game& game, float dt) {
   f.requests = std::exchange(game.menu_sounds, {});
   if (game.settings.car < game.cars.size()) f.car_number = game.cars[game.settings.car].number;
   if (game.preview_on) f.preview_track = game.preview_song;
+  if (game.movie) f.movie = &*game.movie;
   std::optional<RaceFrame> race_now = race_frame(game);
   if (race_now) {
     // The loader's samples go to the audio with the race's first frame.

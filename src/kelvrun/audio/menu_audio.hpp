@@ -56,6 +56,8 @@ struct MenuFrame {
   std::optional<uint32_t> preview_track;  // the sound screen's song preview
   uint32_t car_number = 1;                // the selected car's number
   RaceFrame* race = nullptr;
+  // The movie of a movie screen; its sound is attached here.
+  front::Movie* movie = nullptr;
   // Written by the update: the chosen device failed and the system default
   // plays instead; no output stream is open at all.
   bool output_fallback = false;

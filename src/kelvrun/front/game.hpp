@@ -26,6 +26,7 @@
 #include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/menu_scene.hpp"
 #include "kelvrun/front/mirror.hpp"
+#include "kelvrun/front/movie.hpp"
 #include "kelvrun/front/option_steps.hpp"
 #include "kelvrun/front/race_load.hpp"
 #include "kelvrun/front/race_play.hpp"
@@ -228,14 +229,22 @@ struct Game {
   std::optional<std::string> multi_text;
   size_t shown_division = 3;  // the league table's division
   bool has_movies = false;    // the installed game has movies/movies.pak
-  std::optional<Movie> movie;
+  MovieSlot movie;
   std::vector<uint32_t> movie_queue;  // taken from its end
   uint32_t movies_played = 0;
-  bool movie_frame_uploaded = false;  // the playing movie's last frame reached the renderer
+  bool movie_frame_uploaded = false;  // the playing movie's front frame is in the atlas
+  // What the atlas holds: the entry, frame and look of the last upload.
+  struct MovieUpload {
+    uint32_t entry = 0;
+    uint32_t shown = 0;
+    bool classic = false;
+    bool operator==(const MovieUpload&) const = default;
+  };
+  MovieUpload movie_upload;
+  std::vector<uint8_t> movie_rgba;  // the frame being uploaded, reused
   bool league_to_main = false;
   bool standings_after_movie = false;
-  bool has_audio = false;             // an audio output stream runs
-  uint64_t audio_samples_played = 0;  // frames the output has played (movie clock)
+  bool has_audio = false;  // an audio output stream runs
 
   // ---- attract demo ----
   bool attract = false;
@@ -383,6 +392,10 @@ struct Game {
   // Parts of the frame and of set_screen.
   void update_idle(float dt);
   void update_movie(float dt);
+  // The movie's front frame into the atlas image "movie" (and the GPU atlas
+  // when there is one) when its entry, frame or look changed since the last
+  // upload or the upload went stale.
+  void upload_movie_frame(kelvview::render::Gpu* gpu);
   void enter_screen(Screen target);
   void enter_rankings();
 

@@ -1,7 +1,6 @@
 #pragma once
 // Small records the Game holds: the pending screen change, the dialogs the
-// update reads, the attract demo's snapshot, the sound outputs and the movie
-// being played. Kept apart from game.hpp so the record itself stays a list of
+// update reads, the attract demo's snapshot and the sound outputs. Kept apart from game.hpp so the record itself stays a list of
 // fields.
 
 #include <array>
@@ -90,32 +89,6 @@ struct OutputDevice {
   std::string name;
   std::string label;
   bool operator==(const OutputDevice&) const = default;
-};
-
-// A movie of the installed game's movie archive being played. The fields are
-// those the update reads; decoding belongs to the movie player.
-struct Movie {
-  // States below 3 are clocked by the audio output, 3 by the frame clock, 4
-  // runs on the frame clock without audio.
-  uint8_t state = 4;
-  bool exhausted = false;       // the stream has no more frames
-  uint32_t frames_waiting = 0;  // decoded frames not yet shown
-  uint64_t samples_queued = 0;  // audio samples handed to the output
-  double clock_s = 0.0;         // s
-  uint32_t frame_count = 0;
-  uint32_t frame_period_us = 0;  // µs per frame
-  uint32_t entry = 0;            // archive entry
-
-  // Opens entry n of the movie archive. Until the player exists every entry
-  // fails as if the archive were missing.
-  static std::expected<Movie, std::string> open(const std::filesystem::path& game_dir,
-                                                uint32_t entry);
-  // Advances the clock by dt on the frame clock (audio-clocked movies follow
-  // the output).
-  void update(float dt);
-  // Over by its clock: an audio-clocked movie once the output has played its
-  // queued samples, a frame-clocked one at frame_count x period.
-  bool over(uint64_t samples_played) const;
 };
 
 }  // namespace kelvrun::front

@@ -165,6 +165,7 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
   }
   // The light probe volume of the installed scene.
   if (gpu) gpu->local_light.update(*gpu, settings.view);
+  upload_movie_frame(gpu);
 }
 
 std::expected<void, std::string> Game::start_prepared(std::expected<PreparedRace, std::string> p) {

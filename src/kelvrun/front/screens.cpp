@@ -156,7 +156,7 @@ void Game::set_screen(Screen target, std::optional<size_t> cursor_to) {
 
   // Movies.
   if (target == Screen::Intro) {
-    movie_queue = {2, 1, 0};
+    movie_queue.assign(movie::INTRO.rbegin(), movie::INTRO.rend());  // popped from the end
     next_movie();
   } else if (target == Screen::LeagueMovie) {
     next_movie();
@@ -233,7 +233,7 @@ void Game::enter_screen(Screen target) {
 
 void Game::next_movie() {
   movie.reset();
-  movie_frame_uploaded = false;
+  movie_frame_uploaded = false;  // stale: the next upload writes whatever it finds
   while (!movie_queue.empty()) {
     const uint32_t n = movie_queue.back();
     movie_queue.pop_back();
@@ -242,7 +242,7 @@ void Game::next_movie() {
       fmt::print(stderr, "movie {}: {}\n", n, opened.error());
       continue;
     }
-    if (has_audio && opened->state < 3) opened->state = 4;
+    if (has_audio) opened->wait_for_sound();
     ++movies_played;
     movie = std::move(*opened);
     return;

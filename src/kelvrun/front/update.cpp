@@ -85,21 +85,7 @@ void Game::update_movie(float dt) {
     return;
   }
   movie->update(dt);
-  if (movie->exhausted && movie->frames_waiting <= 1 && movie->over(audio_samples_played))
-    next_movie();
-}
-
-std::expected<Movie, std::string> Movie::open(const std::filesystem::path&, uint32_t) {
-  return std::unexpected(std::string("no movies/movies.pak"));
-}
-
-void Movie::update(float dt) {
-  if (state >= 3) clock_s += double(dt);
-}
-
-bool Movie::over(uint64_t samples_played) const {
-  if (state < 3) return samples_played + 2 >= samples_queued;
-  return clock_s * 1e6 >= double(frame_count) * double(frame_period_us);
+  if (movie->finished()) next_movie();
 }
 
 }  // namespace kelvrun::front

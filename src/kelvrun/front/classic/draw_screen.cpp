@@ -166,7 +166,7 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
   if (is_race_screen(s)) return race_layers(game, width, height);
   // The analysis screen has the modern look alone, in both graphics modes.
   if (s == Screen::Analysis) return menu_modern::analysis::draw_screen(game, width, height);
-  if (s == Screen::Intro || s == Screen::LeagueMovie) return {};
+  if (s == Screen::Intro || s == Screen::LeagueMovie) return {draw_movie_screen(game)};
   if (game.modern_menus() && !always_classic(s)) {
     // The modern screens' own functions.
     switch (s) {
