@@ -12,7 +12,10 @@
 #include "kelvrun/front/movie.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "sample_movies.hpp"
+#include "scoped_env.hpp"
 #include "support/pak_fixture.hpp"
+#include "support/sample_game_dir.hpp"
+#include "support/shot_picture.hpp"
 #include "support/smk_writer.hpp"
 #include "support/temp_dir.hpp"
 
@@ -456,4 +459,31 @@ TEST(MovieScreens, TheFrameIsUploadedOncePerShownFrameAndDrawnCentred) {
   EXPECT_EQ(y0, 140.0f);
   EXPECT_EQ(x1, 480.0f);
   EXPECT_EQ(y1, 340.0f);
+}
+
+TEST(MovieShot, TheIntroShowsTheFrameOfItsTime) {
+  // The sample's first movie: 320 x 120 rows doubled, 100 ms a frame, each
+  // frame one colour. Half a second in, frame 4 is ending and frame 5 about
+  // to start; the 640 x 480 movie canvas stands letterboxed in the window.
+  kelv_test::TempDir out;
+  kelv_test::ScopedEnv env("APPDATA", out.path().c_str());
+  const fs::path png = out.path() / "intro.png";
+  const kelv_test::Picture pic =
+      kelv_test::shot_picture(KELVRUN_EXE,
+                              {kelv_test::sample_game_dir().string(), "--shot", "intro",
+                               png.string(), "--size", "160x100", "--menu-time", "0.5"},
+                              png);
+  ASSERT_EQ(pic.w, 160u);
+  auto classic = [](std::array<uint8_t, 3> c) {
+    return std::array<int, 3>{(c[0] & 0xF8) | (c[0] >> 5), (c[1] & 0xFC) | (c[1] >> 6),
+                              (c[2] & 0xF8) | (c[2] >> 5)};
+  };
+  const std::array<int, 3> centre = pic.at(80, 50);
+  EXPECT_TRUE(centre == classic(widened(0, 4)) || centre == classic(widened(0, 5)))
+      << centre[0] << " " << centre[1] << " " << centre[2];
+  // 320 x 240 of 640 x 480 in a 160 x 100 window: x 47 to 113, y 25 to 75.
+  for (const auto& [x, y] : {std::pair{49, 27}, {111, 27}, {49, 73}, {111, 73}})
+    EXPECT_EQ(pic.at(x, y), centre) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{44, 50}, {116, 50}, {80, 22}, {80, 78}})
+    EXPECT_EQ(pic.at(x, y), (std::array<int, 3>{0, 0, 0})) << x << "," << y;
 }
