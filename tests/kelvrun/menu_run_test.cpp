@@ -78,11 +78,15 @@ TEST_F(MenuRun, ModernMenusChangeAtOnceAndTheIntroEndsOnTheMainMenu) {
     g.change_screen(Screen::Main);
     EXPECT_EQ(g.screen, Screen::Main);
   }
+  // The sample's three intro movies run 2 + 1 + 1 s on frame time.
   testing::internal::CaptureStderr();
   g.set_screen(Screen::Intro);
-  g.update(FRAME, {});
-  testing::internal::GetCapturedStderr();
+  int frames = 0;
+  for (; frames < 6 * 60 && g.screen == Screen::Intro; ++frames) g.update(FRAME, {});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(g.screen, Screen::Main);
+  EXPECT_GE(frames, 4 * 60);
+  EXPECT_LE(frames, 4 * 60 + 4);
 }
 
 TEST_F(MenuRun, IdleMainMenuLoadsTheAttractDemo) {

@@ -43,7 +43,9 @@ TEST(UiLoad, SampleGameKeys) {
                           "car:3",          "cd:0",        "cd:1",        "cd:2",
                           "cd:3",           "tpv"})
     EXPECT_TRUE(ui.atlas_rect(key)) << key;
-  EXPECT_FALSE(ui.atlas_rect("movie")) << "the sample has no movie archive";
+  ASSERT_TRUE(ui.atlas_rect("movie")) << "the sample's movie archive reserves the movie slot";
+  EXPECT_EQ(ui.atlas_rect("movie")->w, 640u);
+  EXPECT_EQ(ui.atlas_rect("movie")->h, 480u);
   EXPECT_FALSE(ui.atlas_rect("m:button:3"));
   EXPECT_EQ(ui.atlas_rect("bg:menu")->w, 640u);
   EXPECT_EQ(ui.atlas_rect("bg:menu")->h, 400u);
@@ -99,8 +101,15 @@ TEST(UiLoad, RunTimeSlots) {
   EXPECT_EQ(ui.shown_preview, 1u);
   EXPECT_FALSE(ui.upload_track_preview(1)) << "already shown";
   EXPECT_FALSE(ui.upload_track_preview(2)) << "no photo";
-  std::vector<uint8_t> frame(320 * 200 * 4, 7);
-  EXPECT_FALSE(ui.upload_movie_frame(320, 200, frame)) << "no movie slot";
+  std::vector<uint8_t> frame(644 * 200 * 4, 7);
+  EXPECT_FALSE(ui.upload_movie_frame(644, 200, frame)) << "wider than the slot";
+  const auto movie = ui.upload_movie_frame(320, 200, frame);
+  ASSERT_TRUE(movie);
+  EXPECT_EQ(movie->w, 320u);
+  EXPECT_EQ(ui.atlas_rect("movie"), movie);
+  EXPECT_EQ(ui.atlas.pixels()[(size_t(movie->y) * 4096 + movie->x) * 4], 7);
+  Ui none;
+  EXPECT_FALSE(none.upload_movie_frame(320, 200, frame)) << "no movie slot";
 }
 
 TEST(UiLoad, SpecimenHoldsOnlyTheFonts) {
