@@ -12,6 +12,7 @@
 
 #include "kelv-data/col.hpp"
 #include "kelv-sim/car.hpp"
+#include "kelv-sim/fclamp.hpp"
 
 namespace kelv_sim::car {
 
@@ -109,7 +110,7 @@ constexpr float STILL_VX = 0.7f;
 constexpr float STILL_VZ = 3.0f;
 
 float clampf(float x, float lo, float hi) {
-  return tune::clamp_f32(x, lo, hi);
+  return fclamp::clamp(x, lo, hi);
 }
 float load(const tune::F32Cell& c) {
   return tune::load_f32(c);
