@@ -49,8 +49,8 @@ Session session() {
 // A lap sampled at 1 s and 3 s of lap time, from x = 10 to x = 30.
 Ghost lap() {
   Ghost g;
-  g.samples.push_back(GhostPose{.time = 1000, .position = {10, 0, 50}});
-  g.samples.push_back(GhostPose{.time = 3000, .position = {30, 0, 50}});
+  g.samples.push_back(GhostPose{.time = 1000, .position = {10, 0, 50}, .rotation = {}});
+  g.samples.push_back(GhostPose{.time = 3000, .position = {30, 0, 50}, .rotation = {}});
   g.lap_ms = 3000;
   return g;
 }

@@ -495,7 +495,8 @@ TEST(DriveSession, CameraShakeFramePutsTheFollowedCarLowAndCentred) {
 }
 
 // The underwater name cheat and the club egg warp the race's picture; the
-// phase runs on from the start of the countdown and stays within a turn.
+// phase steps on a 30 Hz clock from the start of the countdown and stays
+// within a turn.
 TEST(DriveSession, NameLooksReachTheFrame) {
   using kelvview::render::NAME_LOOK_CLUB;
   using kelvview::render::NAME_LOOK_NONE;
@@ -507,9 +508,11 @@ TEST(DriveSession, NameLooksReachTheFrame) {
   s.race.name_cheat = kelv_sim::cheats::NameCheat::Underwater;
   const ViewWarp start = view_warp(s);
   EXPECT_EQ(start.look, NAME_LOOK_UNDERWATER);
-  s.race.countdown -= 1;  // one second of the countdown later
+  s.race.countdown -= 1;  // one second of the countdown later: 30 steps of 0.05
   const ViewWarp later = view_warp(s);
   EXPECT_NEAR(later.phase - start.phase, 1.5f, 1e-4f);
+  s.race.countdown -= 0.01f;  // within the same 30 Hz step
+  EXPECT_EQ(view_warp(s).phase, later.phase);
   s.race.countdown = 0;
   s.race.clock_ms = 1e7;  // well into a long race
   const ViewWarp late = view_warp(s);
@@ -547,17 +550,22 @@ TEST(DriveSession, TheInfieldTakesFootprintsAndThrowsGrass) {
     SCOPED_TRACE(c.name);
     Session s = session();
     all_meshes(s);
-    if (c.infield) ASSERT_TRUE(s.race.place_car_at(0, 100, 120, 0, 3));
+    if (c.infield) {
+      ASSERT_TRUE(s.race.place_car_at(0, 100, 120, 0, 3));
+    }
     kelv_sim::car::CarInput in;
     in.throttle = 1;
     in.steer = c.steer;
     in.handbrake = c.handbrake;
     run(s, 14, in);
-    if (c.prints == 0)
+    if (c.prints == 0) {
       EXPECT_TRUE(s.trails.prints().empty());
-    else
+    } else {
       EXPECT_GE(s.trails.prints().size(), c.prints);
+    }
     EXPECT_EQ(s.spawned.grass > 0, c.grass);
-    if (c.infield) EXPECT_EQ(s.spawned.smoke, 0u);
+    if (c.infield) {
+      EXPECT_EQ(s.spawned.smoke, 0u);
+    }
   }
 }

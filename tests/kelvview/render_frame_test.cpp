@@ -341,9 +341,9 @@ TEST(RenderFrame, MotionBlurBlendsThePreviousMainFrameOnly) {
   EXPECT_EQ(draw({&plain}, &tex).at(32, 10), (Px{0, 0, 255, 255}));
 }
 
-// The club's wobble magnifies the main view about its centre (1.25 at phase
-// 0, plus a ripple of at most 10/480 of the height); the underwater swell
-// changes the picture too; a view with a viewport is never warped.
+// The wobble magnifies the main view about its centre (1.25 at phase 0,
+// plus a ripple of at most 10/480 of the height); a view with a viewport is
+// never warped.
 TEST(RenderFrame, NameLooksWarpTheMainViewOnly) {
   scene::Scene sc = base_scene();
   sc.world = quad(-2, 0.5f, -1, 1.5f, -5, GREEN);  // upper left of the centre
@@ -372,7 +372,8 @@ TEST(RenderFrame, NameLooksWarpTheMainViewOnly) {
 
   Shot swell = plain;
   swell.frame.name_look = NAME_LOOK_UNDERWATER;
-  EXPECT_NE(draw(swell).pixels, draw(plain).pixels);
+  swell.frame.wobble_phase = 0;
+  EXPECT_EQ(draw(swell).pixels, draw(club).pixels);
 
   Shot mirror = club;
   mirror.frame.viewport = Viewport{0, 0, 64, 64};
@@ -385,16 +386,14 @@ TEST(RenderFrame, NameLooksWarpTheMainViewOnly) {
 TEST(RenderFrame, NameLookWarpParameters) {
   EXPECT_FALSE(name_look_warp(NAME_LOOK_NONE, 1, 480));
   EXPECT_FALSE(name_look_warp(7, 1, 480));
-  const auto club = name_look_warp(NAME_LOOK_CLUB, 0, 960);
-  ASSERT_TRUE(club);
-  EXPECT_FLOAT_EQ(club->zoom, 1.25f);
-  EXPECT_FLOAT_EQ(club->amplitude, 20);  // 10 px at 480 rows
-  EXPECT_FLOAT_EQ(club->waves, 25);      // the name plates' sine(50 (y - H) / H + phase)
-  EXPECT_FLOAT_EQ(name_look_warp(NAME_LOOK_CLUB, std::numbers::pi_v<float>, 480)->zoom, 1.15f);
-  const auto swell = name_look_warp(NAME_LOOK_UNDERWATER, 2, 480);
-  ASSERT_TRUE(swell);
-  EXPECT_EQ(swell->phase, 2);
-  EXPECT_GT(swell->zoom, 1);  // the zoom keeps the rippled samples inside the picture
+  for (const uint8_t look : {NAME_LOOK_UNDERWATER, NAME_LOOK_CLUB}) {
+    const auto w = name_look_warp(look, 0, 960);
+    ASSERT_TRUE(w);
+    EXPECT_FLOAT_EQ(w->zoom, 1.25f);
+    EXPECT_FLOAT_EQ(w->amplitude, 20);  // 10 px at 480 lines
+    EXPECT_FLOAT_EQ(w->waves, 25);      // the name plates' sine(50 (y - H) / H + phase)
+    EXPECT_FLOAT_EQ(name_look_warp(look, std::numbers::pi_v<float>, 480)->zoom, 1.15f);
+  }
 }
 
 // The car meshes of the scene stand where their instance matrices put them.

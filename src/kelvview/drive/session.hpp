@@ -260,8 +260,9 @@ void blob_shadow(const Session& session, const CarPose& pose, float size, float 
 // The frame of a race view record.
 render::Frame camera_shake(const RaceView& view);
 // How the race's picture is warped, and the warp's phase (radians): the
-// underwater name cheat's swell, or the club's wobble while the club egg
-// shows. The phase runs at 1.5 rad/s from the start of the countdown.
+// wobble of the underwater name cheat, or of the club egg while it shows.
+// The phase steps by WOBBLE_STEP on a 30 Hz clock that starts with the
+// countdown, wrapping at 2π.
 struct ViewWarp {
   uint8_t look = render::NAME_LOOK_NONE;
   float phase = 0;

@@ -347,7 +347,8 @@ ViewWarp view_warp(const Session& session) {
   // Seconds since the countdown began: negative before GO, the race clock after.
   const double t = race.clock_ms / 1000.0 - std::max(double(race.countdown), 0.0);
   constexpr double TWO_PI = 2 * std::numbers::pi;
-  double phase = std::fmod(t * 1.5, TWO_PI);
+  const double ticks = std::floor(t * 30);
+  double phase = std::fmod(ticks * double(kelv_sim::cheats::WOBBLE_STEP), TWO_PI);
   if (phase < 0) phase += TWO_PI;
   w.phase = float(phase);
   return w;

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 
+#include "kelv-sim/cheats.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/scene_gpu.hpp"
@@ -153,19 +154,11 @@ std::span<const uint8_t> bytes(const Globals& g) {
 }  // namespace
 
 std::optional<WarpParams> name_look_warp(uint8_t look, float phase, float height) {
-  // Amplitudes are given for a 480-pixel picture and scale with its height.
-  const float px = height / 480;
-  switch (look) {
-    case NAME_LOOK_UNDERWATER:
-      // A slow swell: a little magnified, two waves down the picture.
-      return WarpParams{phase, 1.06f, 4 * px, 2};
-    case NAME_LOOK_CLUB:
-      // The club's beat: the zoom breathes and 25 waves run down the picture
-      // (the name plates follow the same warp).
-      return WarpParams{phase, 1.2f + 0.05f * std::cos(phase), 10 * px, 25};
-    default:
-      return std::nullopt;
-  }
+  using namespace kelv_sim::cheats;
+  if (look != NAME_LOOK_UNDERWATER && look != NAME_LOOK_CLUB) return std::nullopt;
+  // The ripple's amplitude is given for 480 lines and scales with the height.
+  return WarpParams{phase, WOBBLE_ZOOM + WOBBLE_BREATH * std::cos(phase),
+                    WOBBLE_AMP_PX * height / 480, WOBBLE_WAVES};
 }
 
 std::optional<ViewRect> view_rect(const std::optional<Viewport>& viewport, uint32_t width,

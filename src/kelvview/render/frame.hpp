@@ -105,8 +105,8 @@ inline constexpr size_t FROST_CARDS = 12;
 /// The view mode every view is drawn as.
 inline constexpr uint8_t VIEW_MODE_NORMAL = 2;
 
-/// How the main view's picture is warped: not at all, the underwater name
-/// cheat's slow ripple, or the club egg's fast wobble.
+/// How the main view's picture is warped: not at all, or the wobble of the
+/// underwater name cheat or of the club egg.
 inline constexpr uint8_t NAME_LOOK_NONE = 0;
 inline constexpr uint8_t NAME_LOOK_UNDERWATER = 1;
 inline constexpr uint8_t NAME_LOOK_CLUB = 2;
