@@ -99,6 +99,6 @@ TEST(GameLoad, TheSampleGame) {
   ASSERT_EQ(g.alt_credits.size(), 12u);
   EXPECT_EQ(g.alt_credits[0], "Code:");
   EXPECT_NE(g.colour_strip, colour_strip(std::nullopt));
-  EXPECT_EQ(g.drivers.size(), 25u);
+  EXPECT_EQ(g.drivers.size(), 26u);
   EXPECT_EQ(g.settings.laps, 3u);
 }

@@ -26,16 +26,24 @@ TEST(LeagueSample, TracksProfilesAndLeagues) {
 
   const std::vector<std::string> cars = {"Red Arrow", "Blue Comet", "Green Hornet"};
   const auto profiles = load_profiles(dir.path(), cars);
-  ASSERT_EQ(profiles.size(), 25u);
+  ASSERT_EQ(profiles.size(), 26u);  // one for every computer seat of a new league
   std::vector<std::string> names;
   for (const Profile& p : profiles) names.push_back(p.name);
   EXPECT_NE(std::find(names.begin(), names.end(), "Zo\xC3\xAB Hartmann"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "Jet Marlow"), names.end());  // the packed one
   EXPECT_NE(std::find(names.begin(), names.end(), "Fenn Arkwright"), names.end());  // an .ADP
-  // The oval's three drivers name no cars; the other 22 name installed ones.
+  // The oval's three drivers name no cars; the other 23 name installed ones.
   EXPECT_EQ(std::count_if(profiles.begin(), profiles.end(),
                           [](const Profile& p) { return !p.car_division[3].empty(); }),
-            22);
+            23);
+  // A new league seats a profile at every computer place: no default driver.
+  uint32_t rng = 1;
+  const League fresh = League::create("Fresh", profiles, Profile{}, rng, 20260101);
+  for (const LeagueDriver& d : fresh.places) {
+    if (!d.human) {
+      EXPECT_NE(d.name, "Player");
+    }
+  }
 
   const fs::path player = dir.path() / "Player";
   Profile you;

@@ -47,6 +47,7 @@ struct DriverSpec {
 constexpr std::string_view RED = "Red Arrow", BLUE = "Blue Comet", GREEN = "Green Hornet";
 
 // Sorted by file name after ada, bo and cyd; dag to hal repeat their traits.
+// With the three, 26 profiles: every computer seat of a new league is taken.
 constexpr DriverSpec DRIVERS[] = {
     {"dag.adp", "Dag Ellery", "Dag", 60, 40, {210, 60, 30}, {GREEN, GREEN, BLUE, RED}, "Horn1"},
     {"eli.adp", "Eli Brandt", "Eli", 30, 70, {30, 90, 210}, {GREEN, BLUE, BLUE, RED}, ""},
@@ -76,6 +77,7 @@ constexpr DriverSpec DRIVERS[] = {
     {"vic.adp", "Vic Hollis", "Vic", 95, 60, {255, 110, 60}, {GREEN, GREEN, BLUE, RED}, ""},
     {"wren.adp", "Wren Calloway", "Wren", 50, 20, {140, 220, 120}, {BLUE, BLUE, BLUE, BLUE}, ""},
     {"xan.adp", "Xan Moreau", "Xan", 70, 70, {30, 30, 90}, {GREEN, BLUE, RED, RED}, ""},
+    {"yan.adp", "Yan Ortega", "Yan", 55, 45, {90, 140, 200}, {GREEN, BLUE, BLUE, RED}, ""},
     {"zoe.adp",
      "Zo\xEB Hartmann",
      "Zo\xEB",
