@@ -37,7 +37,7 @@ TEST(SceneSample, OvalLoadsWhole) {
       "stale), car02 'Blue Comet' (generated body 43696 tris, wheels 5888), car03 'Green Hornet' "
       "(generated body 43724 tris, wheels 5888); water 2 "
       "bodies, 32804 tris, bed 33062 tris; 2 clouds; trees 3 as models (92 tris); world fill 21 "
-      "pieces, 1875 tris; grass 2 "
+      "pieces, 1885 tris; grass 2 "
       "bodies (1626 tris, meadow grass.iff, verge gras1 drawn, edge map 1802x1863 at 0.5 m)");
   EXPECT_EQ(car_stages, (std::vector<float>{0, 1 / 3.0f, 2 / 3.0f}));
   std::vector<Stage> stages;
@@ -60,6 +60,7 @@ TEST(SceneSample, OvalLoadsWhole) {
   EXPECT_EQ(s->effect_textures.smoke.size(), 9u);
   EXPECT_EQ(s->effect_textures.sparks.size(), 6u);
   EXPECT_EQ(s->props.size(), 9u);
+  EXPECT_EQ(s->props[0].size(), 30u);  // a cone: four sides and a top, which the fill copies
   EXPECT_FALSE(s->props[6].empty());  // the winner's emblem
   EXPECT_EQ(s->prop_names[7], "second");
   // Cars: painted bodies with four lamps, four textured wheels.

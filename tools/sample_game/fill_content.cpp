@@ -44,7 +44,7 @@ kelv_data::Result<void> write_fill_content(const std::filesystem::path& dir) {
       "# Grass: the arena's ground as meadow, the infield patch as verge.\n"
       "Grass Texture grass.iff Style meadow\n"
       "Grass Texture gras1 Style verge Height 0.18\n"
-      "# Copies: a cone (the sample's cones have no faces, so it warns), the\n"
+      "# Copies: a cone twice the size beyond the near wall, the\n"
       "# bridge stamped beyond the near wall, library models in the infield.\n"
       "Piece object Name cone Centre 70 0 60 Scale 2 Yaw 30\n"
       "Stamp bridge Centre 150 0 153 Size 50 8 12 Floor 0.2\n"

@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -187,6 +188,48 @@ std::vector<uint8_t> box_object(float half, float height) {
   for (float y : {0.0f, height})
     for (float z : {-half, half})
       for (float x : {-half, half}) m.vertices.push_back({x, y, z});
+  m.centre = {0, height / 2, 0};
+  m.radius = std::sqrt(2 * half * half + height * height / 4);
+  return kelv_test::myo_file(m);
+}
+
+// A traffic cone: an orange four-sided frustum (sides and a small top, no
+// base), base half-width `half`, top half-width `top`. Its vertex bounds and
+// ball are those of box_object(half, height), so its physics is the box's.
+std::vector<uint8_t> cone_object(float half, float top, float height) {
+  kelv_data::myo::Myo m;
+  for (float y : {0.0f, height})
+    for (float z : {-1.0f, 1.0f})
+      for (float x : {-1.0f, 1.0f}) {
+        const float h = y == 0 ? half : top;
+        m.vertices.push_back({x * h, y, z * h});
+      }
+  // Corner indexes: bottom 0-3, top 4-7, each as (x-, z-), (x+, z-), (x-, z+),
+  // (x+, z+); wound so that the faces' normals point out of the cone.
+  const std::array<std::array<uint16_t, 4>, 5> faces = {{
+      {4, 5, 1, 0},  // z-
+      {7, 6, 2, 3},  // z+
+      {6, 4, 0, 2},  // x-
+      {5, 7, 3, 1},  // x+
+      {6, 7, 5, 4},  // top
+  }};
+  for (const auto& f : faces) {
+    const kelv_data::Vec3 a = m.vertices[f[0]], b = m.vertices[f[1]], c = m.vertices[f[2]];
+    const kelv_data::Vec3 u = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                          v = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    kelv_data::Vec3 n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                         u[0] * v[1] - u[1] * v[0]};
+    const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (float& x : n) x /= l;
+    kelv_data::myo::MyoPoly p;
+    p.kind = 1;
+    p.colours.assign(1, {240, 110, 20, 0});
+    p.corners.assign(f.begin(), f.end());
+    p.trailer = 0;
+    p.plane = uint16_t(m.planes.size());
+    m.planes.push_back({n[0], n[1], n[2], -(n[0] * a[0] + n[1] * a[1] + n[2] * a[2])});
+    m.polygons.push_back(std::move(p));
+  }
   m.centre = {0, height / 2, 0};
   m.radius = std::sqrt(2 * half * half + height * height / 4);
   return kelv_test::myo_file(m);
@@ -420,7 +463,8 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   if (auto r = w.text("Tracks/Oval/start2.mot", start_spline(2)); !r) return r;
   if (auto r = w.text("Tracks/Oval/tvcam.mot", tv_camera()); !r) return r;
   if (auto r = w.text("Tracks/Oval/oval.lws", prop_scene()); !r) return r;
-  if (auto r = w.bytes("Tracks/Oval/Objects/cone.myo", box_object(0.3f, 0.8f)); !r) return r;
+  if (auto r = w.bytes("Tracks/Oval/Objects/cone.myo", cone_object(0.3f, 0.06f, 0.8f)); !r)
+    return r;
   if (auto r = w.bytes("Tracks/Oval/Objects/banner.myo", box_object(8.0f, 1.5f)); !r) return r;
   for (const ProfileSpec& p : PROFILES)
     if (auto r = w.text(fmt::format("League/Profiles/{}", p.file), profile_sheet(p)); !r) return r;
