@@ -1,15 +1,24 @@
 // The track scene load on the loading thread: the sample oval with its three
 // cars, and a generated world of 60,000 polygons over 300 textures (each
 // 64 x 64, in one texture pack) with no cars. The folders are written once.
+// The oval's load is also measured with its world fill steps timed one by
+// one (fill file, water, tree pack layers, card replacement, tree models,
+// fill meshes, grass bodies, grass) through the load's step table, and the
+// import of the built-in tree pack on its own.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "kelv-data/myw.hpp"
+#include "kelvview/embedded.hpp"
+#include "kelvview/procgen/trees/trees.hpp"
+#include "kelvview/scene/hooks.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "sample_game.hpp"
 #include "support/ilbm_writer.hpp"
@@ -125,5 +134,71 @@ void BM_SceneLoadLargeWorld(benchmark::State& state) {
   state.counters["layers"] = double(layers);
 }
 BENCHMARK(BM_SceneLoadLargeWorld)->Unit(benchmark::kMillisecond);
+
+// An entry of the step table that adds its run time (ms) to `total`.
+template <class F>
+auto timed(double& total, F f) {
+  return [&total, f = std::move(f)](auto&&... args) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto r = f(std::forward<decltype(args)>(args)...);
+    total +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return r;
+  };
+}
+
+void BM_SceneLoadOvalFillSteps(benchmark::State& state) {
+  using namespace kelvview::scene;
+  const fs::path& root = sample_root();
+  // The tree pack is imported once per run, on first use: import it before
+  // timing, so the steps show their cost in every later load.
+  if (!kelvview::procgen::trees::pack()) state.SkipWithError("the tree pack does not load");
+  double fill_file = 0, water = 0, pack_layers = 0, cards = 0, models = 0, fill = 0,
+         grass_bodies = 0, grass = 0;
+  SceneHooks hooks = default_hooks();
+  hooks.load_fill = timed(fill_file, hooks.load_fill);
+  hooks.build_water = timed(water, hooks.build_water);
+  hooks.tree_pack_layers = timed(pack_layers, hooks.tree_pack_layers);
+  hooks.replace_cards = timed(cards, hooks.replace_cards);
+  hooks.pack_meshes = timed(models, hooks.pack_meshes);
+  hooks.build_fill = timed(fill, hooks.build_fill);
+  hooks.grass_bodies = timed(grass_bodies, hooks.grass_bodies);
+  hooks.build_grass = timed(grass, hooks.build_grass);
+  for (auto _ : state) {
+    auto s = load_scene(root, 1, {1, 2, 3}, {}, false, {}, nullptr, hooks);
+    if (!s) state.SkipWithError(s.error().c_str());
+    benchmark::DoNotOptimize(s->grass.data());
+  }
+  const auto avg = [](double ms) {
+    return benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
+  };
+  state.counters["fill_file_ms"] = avg(fill_file);
+  state.counters["water_ms"] = avg(water);
+  state.counters["pack_layers_ms"] = avg(pack_layers);
+  state.counters["cards_ms"] = avg(cards);
+  state.counters["tree_models_ms"] = avg(models);
+  state.counters["fill_ms"] = avg(fill);
+  state.counters["grass_bodies_ms"] = avg(grass_bodies);
+  state.counters["grass_ms"] = avg(grass);
+  state.counters["steps_ms"] =
+      avg(fill_file + water + pack_layers + cards + models + fill + grass_bodies + grass);
+}
+BENCHMARK(BM_SceneLoadOvalFillSteps)->Unit(benchmark::kMillisecond);
+
+// The built-in tree pack's import from its embedded glTF: what the first
+// scene load of a run waits for.
+void BM_TreePackImport(benchmark::State& state) {
+  const auto bytes = kelvview::embedded::bytes(kelvview::embedded::Blob::Trees);
+  size_t models = 0;
+  for (auto _ : state) {
+    auto p = kelvview::procgen::trees::import_pack(bytes);
+    if (!p) state.SkipWithError(p.error().c_str());
+    models = p->models.size();
+    benchmark::DoNotOptimize(p->layers.data());
+  }
+  state.counters["models"] = double(models);
+  state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_TreePackImport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
