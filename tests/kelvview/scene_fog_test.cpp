@@ -93,6 +93,8 @@ TEST(SceneFog, TrackDefaultsThenTheTracksFile) {
   // Text that is not UTF-8 is left out silently.
   game.write("remaster/fog/track02.fog", "Start 5 \xff\n");
   EXPECT_EQ(FogTune::for_track(game.path(), 2), fog::TABLE[1]);
+  game.write("remaster/fog/track03.fog", "Start 5 \xc0\xaf\n");  // an overlong '/'
+  EXPECT_EQ(FogTune::for_track(game.path(), 3), fog::TABLE[2]);
 }
 
 TEST(SceneFog, CommandLineOverTheTracksSettings) {

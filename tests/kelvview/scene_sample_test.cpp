@@ -35,7 +35,9 @@ TEST(SceneSample, OvalLoadsWhole) {
       "track 1 'Oval Park': 35 cells, 766 world tris, 6 scene objects, 44 textures (0 missing), "
       "554 AI nodes; car01 'Red Arrow' (generated body 70466 tris, wheels 24032, fixes 1 of 2, 1 "
       "stale), car02 'Blue Comet' (generated body 43696 tris, wheels 5888), car03 'Green Hornet' "
-      "(generated body 43724 tris, wheels 5888); water 2 "
+      "(generated body 43724 tris, wheels 5888); texture pack 512px: 2 colour, 1 normal, 1 "
+      "roughness; sky HDRI 512x256, its sun az 31 el 54 deg, the track's sun az 31 el 54 deg; "
+      "water 2 "
       "bodies, 32804 tris, bed 33062 tris; 2 clouds; trees 3 as models (92 tris); world fill 21 "
       "pieces, 1885 tris; grass 2 "
       "bodies (1626 tris, meadow grass.iff, verge gras1 drawn, edge map 1802x1863 at 0.5 m)");
@@ -54,6 +56,25 @@ TEST(SceneSample, OvalLoadsWhole) {
   EXPECT_EQ(s->fog.start, 30.0f);
   EXPECT_NEAR(s->fog.density, 0.2f, 1e-6f);
   EXPECT_EQ(s->fog.full, fog::TABLE[0].full);
+  // The remaster folder's pack: the road (track folder, with its normal and
+  // roughness) and the wall (shared folder), each on its classic layer.
+  const auto layer_of = [&](std::string_view name) {
+    const auto it = std::find(s->world_texture_names.begin(), s->world_texture_names.end(), name);
+    EXPECT_NE(it, s->world_texture_names.end()) << name;
+    for (const Vertex& v : s->world)
+      if (v.layer >= 0 && s->world_tri_texture[size_t(&v - s->world.data()) / 3] ==
+                              uint32_t(it - s->world_texture_names.begin()))
+        return size_t(v.layer);
+    return size_t(0);
+  };
+  ASSERT_EQ(s->texture_pack.ids.size(), 44u);  // the layers the report counts
+  EXPECT_EQ(s->texture_pack.ids[layer_of("road.iff")], (std::array<int32_t, 2>{1, 2}));
+  EXPECT_EQ(s->texture_pack.ids[layer_of("wall.iff")], (std::array<int32_t, 2>{0, -1}));
+  // The sky: the sample's picture, its sun where the track's light comes from.
+  ASSERT_TRUE(s->sky);
+  EXPECT_EQ(s->sky->levels, 10u);
+  EXPECT_EQ(s->sky->yaw, 10.0f);
+  EXPECT_EQ(s->sky->exposure, 1.0f);
   EXPECT_TRUE(s->env_layer);
   ASSERT_TRUE(s->background);
   EXPECT_EQ(s->background->width, 256u);

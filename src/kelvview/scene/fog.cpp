@@ -9,6 +9,8 @@
 #include <optional>
 #include <sstream>
 
+#include "kelv-tune/white.hpp"
+
 namespace kelvview::scene {
 namespace {
 
@@ -190,15 +192,9 @@ FogTune FogTune::for_track(const std::filesystem::path& game, uint32_t track) {
   ss << in.rdbuf();
   if (in.bad()) return t;
   std::string text = ss.str();
-  // Text that is not UTF-8 is left out like a missing file.
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return t;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return t;
-    i += n;
-  }
+  // Text that is not UTF-8 (overlong forms and surrogates included) is left
+  // out like a missing file.
+  if (!kelv_tune::white::valid_utf8(text)) return t;
   auto [parsed, messages] = parse(text, t);
   for (const std::string& m : messages)
     std::fputs(fmt::format("{}: {}\n", path.string(), m).c_str(), stderr);

@@ -50,8 +50,10 @@ const SceneHooks& default_hooks() {
     h.fog = [](const std::filesystem::path& game, uint32_t track) {
       return FogTune::for_track(game, track);
     };
-    h.sky = [](const std::filesystem::path&, uint32_t) { return std::optional<Sky>(); };
-    h.texture_pack = [](const SceneTextures&) { return TexturePack{}; };
+    h.sky = Sky::load;
+    h.texture_pack = [](const SceneTextures& t) {
+      return TexturePack::load(t.layers, t.pack_entries, t.pack_warnings, t.brightness);
+    };
     h.run_body_job = run_body_job;
     h.imported_car = load_imported_car_models;
     h.parallelism = [] { return std::thread::hardware_concurrency(); };

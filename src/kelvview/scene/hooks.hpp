@@ -106,9 +106,9 @@ struct SceneHooks {
   std::function<GrassBuild(const std::vector<GrassBody>&, const Scene&, const Mesh&)> build_grass;
 };
 
-// The defaults: BASE fog, no sky, an empty pack, the cars folder's imported models, the
-// body generation pipeline (run_body_job), the hardware's parallelism, and an empty world fill
-// with no tree pack layers.
+// The defaults: the track's fog settings, its remaster sky and texture pack, the cars
+// folder's imported models, the body generation pipeline (run_body_job), the hardware's
+// parallelism, and the world fill's builders.
 const SceneHooks& default_hooks();
 
 }  // namespace kelvview::scene

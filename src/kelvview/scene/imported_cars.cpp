@@ -109,10 +109,12 @@ std::optional<ImportedCar> load_imported_car_models(const ImportInput& in) {
   std::vector<std::optional<uint32_t>> layers;
   for (size_t i = 0; i < model->textures.size(); ++i) {
     const cm::ImportedTexture& t = model->textures[i];
-    layers.push_back(in.textures
-                         ? add_rgba_texture(*in.textures, fmt::format("glb:car{:02}:{}", in.car, i),
-                                            t.pixels, t.width, t.height)
-                         : std::nullopt);
+    std::optional<uint32_t> layer;
+    if (in.textures)
+      if (const auto l = image_layer(*in.textures, fmt::format("glb:car{:02}:{}", in.car, i),
+                                     {t.pixels, t.width, t.height}))
+        layer = uint32_t(*l);
+    layers.push_back(layer);
   }
   const cm::TextureLookup lookup = [&](uint32_t i) {
     return i < layers.size() ? layers[i] : std::nullopt;

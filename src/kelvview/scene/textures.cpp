@@ -158,7 +158,10 @@ Layer convert_texture(const kelv_data::iff::Ilbm& pic, std::optional<uint16_t> t
   return out;
 }
 
-LayerInfo texture_layer(SceneTextures& t, const std::vector<kelv_data::pdi::Pdi>& containers,
+namespace {
+
+// texture_layer without the pack's look-up.
+LayerInfo classic_layer(SceneTextures& t, const std::vector<kelv_data::pdi::Pdi>& containers,
                         std::string_view name, bool zero_transparent) {
   SceneTextures::Key key{lower(name), zero_transparent};
   if (!key.zero)
@@ -185,6 +188,23 @@ LayerInfo texture_layer(SceneTextures& t, const std::vector<kelv_data::pdi::Pdi>
   }
   ++t.missing;
   return add_layer(t, std::move(key), missing_texture(), TEX, TEX);
+}
+
+}  // namespace
+
+LayerInfo texture_layer(SceneTextures& t, const std::vector<kelv_data::pdi::Pdi>& containers,
+                        std::string_view name, bool zero_transparent) {
+  const size_t before = t.layers.size();
+  const LayerInfo info = classic_layer(t, containers, name, zero_transparent);
+  // A layer added now is a texture the pack may replace.
+  if (t.layers.size() > before && t.pack_root) {
+    texpack::CompanionMaps m =
+        texpack::companion_maps(*t.pack_root, t.track, name, t.pack_warnings);
+    if (m.colour || m.normal)
+      t.pack_entries.push_back(
+          {info.layer, std::move(m.colour), std::move(m.normal), m.has_roughness});
+  }
+  return info;
 }
 
 std::optional<uint32_t> file_layer(SceneTextures& t, const std::filesystem::path& root,
@@ -219,31 +239,14 @@ std::optional<float> asset_layers(SceneTextures& t, std::string_view name,
   return float(info.layer);
 }
 
-std::optional<uint32_t> add_rgba_texture(SceneTextures& t, std::string_view key,
-                                         std::span<const uint8_t> rgba, uint32_t width,
-                                         uint32_t height) {
+std::optional<float> image_layer(SceneTextures& t, std::string_view key, const RgbaImage& image) {
   SceneTextures::Key k{std::string(key), false};
-  if (const auto it = t.index.find(k); it != t.index.end()) return it->second.layer;
-  if (t.layers.size() >= MAX_LAYERS || width == 0 || height == 0 ||
-      rgba.size() / 4 / width < height)
+  if (const auto it = t.index.find(k); it != t.index.end()) return float(it->second.layer);
+  if (t.layers.size() >= MAX_LAYERS || image.width == 0 || image.height == 0 ||
+      image.pixels.size() / 4 / image.width < image.height)
     return std::nullopt;
-  const Taps tx = taps(width);
-  const Taps ty = taps(height);
-  Layer out(LAYER_BYTES);
-  uint8_t* o = out.data();
-  for (uint32_t y = 0; y < TEX; ++y) {
-    const uint8_t* row0 = &rgba[size_t(ty.i0[y]) * width * 4];
-    const uint8_t* row1 = &rgba[size_t(ty.i1[y]) * width * 4];
-    const float fy = ty.f[y];
-    for (uint32_t x = 0; x < TEX; ++x, o += 4) {
-      const float fx = tx.f[x];
-      for (size_t c = 0; c < 4; ++c)
-        o[c] = round_byte(
-            (1 - fx) * (1 - fy) * row0[tx.i0[x] * 4 + c] + fx * (1 - fy) * row0[tx.i1[x] * 4 + c] +
-            (1 - fx) * fy * row1[tx.i0[x] * 4 + c] + fx * fy * row1[tx.i1[x] * 4 + c]);
-    }
-  }
-  return add_layer(t, std::move(k), std::move(out), width, height).layer;
+  Layer layer = texpack::resample(image, TEX, TEX).pixels;
+  return float(add_layer(t, std::move(k), std::move(layer), image.width, image.height).layer);
 }
 
 std::vector<std::optional<uint32_t>> layers_of_key(SceneTextures& t,

@@ -10,7 +10,7 @@
 //   classic picture file by path (file_layer) key: "file:" + path lowercased;
 //       the picture's own transparent colour
 //   built-in material pair (asset_layers)     key: "asset:" + name
-//   a decoded RGBA image (image_layer, added with the texture packs)
+//   a decoded RGBA image (image_layer)        key: the caller's text
 //
 // Owned and used by the one thread that loads the scene; no locks. Nothing
 // here fails a load or prints: a classic texture found nowhere gets the
@@ -93,7 +93,9 @@ const Layer& missing_texture();
 Layer convert_texture(const kelv_data::iff::Ilbm& picture, std::optional<uint16_t> transparent);
 
 // The layer of a classic texture by name, searched in the containers in
-// order. Always answers.
+// order. Always answers. With the pack root set, a texture added now is
+// looked up in the pack (texpack::companion_maps); what it finds joins the
+// pack entries, its problems the pack warnings.
 LayerInfo texture_layer(SceneTextures& t, const std::vector<kelv_data::pdi::Pdi>& containers,
                         std::string_view name, bool zero_transparent);
 
@@ -115,12 +117,11 @@ std::vector<std::optional<uint32_t>> layers_of_key(SceneTextures& t,
                                                    const kelv_data::Sheet& sheet,
                                                    std::string_view key);
 
-// An RGBA8 picture (rows from the top) under a key of its own: the key's layer
-// when it is registered, else the picture resampled (bilinear, tiling) to a
-// new layer; none when the array is full or the picture has no pixels.
-std::optional<uint32_t> add_rgba_texture(SceneTextures& t, std::string_view key,
-                                         std::span<const uint8_t> rgba, uint32_t width,
-                                         uint32_t height);
+// A decoded RGBA8 picture under a key of its own (no brightness, no pack):
+// the key's layer when it is registered, else the picture resampled to a new
+// layer (texpack::resample); none when the array is full or the picture has
+// no pixels.
+std::optional<float> image_layer(SceneTextures& t, std::string_view key, const RgbaImage& image);
 
 // The particle and flare pictures of the game folder.
 EffectTextures effect_textures(SceneTextures& t, const std::filesystem::path& root);
