@@ -6,7 +6,9 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
+#include "kelvview/scene/fog.hpp"
+#include "kelvview/scene/scene.hpp"
 
 namespace kelvrun::main {
 namespace {
@@ -423,7 +427,6 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
       {"--grass-range", bool(o.grass_range)},
       {"--car-lod-distance", bool(o.car_lod_distance)},
       {"--sky-ambient-tint", bool(o.sky_ambient_tint)},
-      {"--fog-tune", bool(o.fog_tune)},
       {"--shadow-quality", bool(o.shadow_quality)},
       {"--hud-show", bool(o.hud_sector)},
       {"--keep-display", o.keep_display},
@@ -435,6 +438,27 @@ std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
     if (on) return std::string(name);
   return std::nullopt;
 }
+
+// --fog-tune: the shown scene's track settings with the value's lines over
+// them (the fog module's command-line rule); each message on standard
+// error after "--fog-tune: ". The track is the race's, else --track's.
+namespace {
+
+void apply_fog_tune(Game& g, const Options& o) {
+  if (!o.fog_tune || !g.shown_scene) return;
+  uint32_t track = uint32_t(std::min<uint64_t>(o.track, UINT32_MAX));
+  if (g.race_track && *g.race_track < g.tracks.size()) track = g.tracks[*g.race_track].number;
+  auto [tuned, messages] = kelvview::scene::fog::command_line(g.game_dir, track, *o.fog_tune);
+  for (const std::string& m : messages) fmt::print(stderr, "--fog-tune: {}\n", m);
+  std::fflush(stderr);
+  // The scene is shared read-only with the renderer's record: the shot's copy
+  // carries the tuned settings.
+  auto scene = std::make_shared<kelvview::scene::Scene>(*g.shown_scene);
+  scene->fog = tuned;
+  g.shown_scene = std::move(scene);
+}
+
+}  // namespace
 
 std::optional<std::string> run_shot(const Options& o, Screen screen,
                                     const std::filesystem::path& png) {
@@ -557,6 +581,7 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   if (o.pause_hold) g.hold_progress = *o.pause_hold;
   gpu.shot_time = o.sim_seconds;
   shell::front_calls::prepare_render(g, gpu);
+  apply_fog_tune(g, o);
   if (o.mode_dissolve) shot_dissolve(g, gpu, o.width, o.height, *o.mode_dissolve);
   auto capture =
       gpu.capture_shot_dissolve(o.width, o.height,

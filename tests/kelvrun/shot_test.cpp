@@ -110,6 +110,26 @@ TEST(Shot, RaceShotShowsSkyGroundAndTheFollowedCar) {
   EXPECT_GT(red, 100);
 }
 
+TEST(Shot, FogTuneSetsTheRacesFogAndNamesWhatItCannotRead) {
+  kelv_test::TempDir out;
+  const fs::path png = out.path() / "fog.png";
+  // Full fog from 1 m on: the whole scene is the fog's colour.
+  auto r = run_process(KELVRUN_EXE, {sample_game().string(), "--shot", "race", png.string(),
+                                     "--size", "160x100", "--sim-seconds", "1", "--remaster",
+                                     "--fog-tune", "start=0,full=1,opacity=1,colour=0.5 0.5 0.5,bogus=3,tint"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("--fog-tune: line 5: unknown key bogus\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--fog-tune: line 6: 'tint' needs R G B\n"), std::string::npos) << r.err;
+  const Picture pic = read_png(png);
+  ASSERT_EQ(pic.w, 160u);
+  // The road, the grass and the car all lie past the fog's full distance.
+  const auto road = pic.at(80, 95), grass = pic.at(5, 80), car = pic.at(80, 55);
+  for (size_t c = 0; c < 3; ++c) {
+    EXPECT_NEAR(road[c], grass[c], 6) << c;
+    EXPECT_NEAR(road[c], car[c], 6) << c;
+  }
+}
+
 TEST(Shot, FailuresWriteNoPicture) {
   kelv_test::TempDir out;
   const fs::path png = out.path() / "x.png";
@@ -170,7 +190,7 @@ TEST(Shot, OptionsNotConnectedYetAreNamed) {
          o.team = "X";
        },
        Screen::Race, std::nullopt},
-      {[](Options& o) { o.fog_tune = "start=20"; }, Screen::Race, "--fog-tune"},
+      {[](Options& o) { o.fog_tune = "start=20"; }, Screen::Race, std::nullopt},
       {[](Options& o) {
          o.attract = o.cancel_load = o.cancel_upload = true;
          o.ghost = "a.krr", o.save_ghost = "b.ghl", o.replay = "c.krr", o.save_replay = "d.krr";
