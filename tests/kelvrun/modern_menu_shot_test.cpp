@@ -1,5 +1,6 @@
 // The modern menus as the shot run draws them on the sample game: the dial
-// hub's needle, the pad prompt glyphs, a locked track's compass and the
+// hubs' needle, face and settings card, the pad prompt glyphs, the track
+// screen's compass picture and map sectors, a locked track's compass and the
 // shot's repeatability, judged by pixels at 640 x 360 (a 16:9 window).
 #include <gtest/gtest.h>
 
@@ -72,6 +73,51 @@ TEST(ModernMenuShot, MainNeedlePointsAtTheSelectedItemAndRepeats) {
   EXPECT_EQ(toward_credits, 0);
   const Picture b = modern("main");
   EXPECT_EQ(a.rgba, b.rgba);
+}
+
+// Every dial hub starts on its lower-left item with the needle there, its
+// dark face inside the light metal bezel; single and league show their
+// settings card under the hint row, main and options none.
+TEST(ModernMenuShot, DialHubsInTheModernLook) {
+  struct Case {
+    const char* screen;
+    bool card;
+  };
+  for (const Case c : {Case{"single", true}, Case{"options", false}, Case{"league", true}}) {
+    const Picture p = modern(c.screen);
+    ASSERT_EQ(p.w, W) << c.screen;
+    EXPECT_GT(p.count(W * 36 / 100, H * 60 / 100, W * 46 / 100, H * 72 / 100, orange), 60)
+        << c.screen;
+    EXPECT_EQ(p.count(W * 56 / 100, H * 60 / 100, W * 66 / 100, H * 72 / 100, orange), 0)
+        << c.screen;
+    const double face = mean_level(p, 255, 110, 300, 150), bezel = mean_level(p, 290, 84, 330, 90);
+    EXPECT_LT(face, bezel * 0.6) << c.screen;
+    // The settings card's glass (design 327..987 x 615..697) against the
+    // backdrop just above it.
+    const double card = mean_level(p, 200, 312, 450, 345), above = mean_level(p, 200, 280, 450, 285);
+    EXPECT_EQ(card > above + 10, c.card) << c.screen << " " << card << " " << above;
+  }
+}
+
+// The track screen: the sample oval's green picture inside the compass, and
+// its map in the three sector colours.
+TEST(ModernMenuShot, TrackCompassPictureAndMapSectors) {
+  const Picture p = modern("track");
+  ASSERT_EQ(p.w, W);
+  auto green = [](std::array<int, 3> c) { return c[1] > 100 && c[1] > c[0] + 40 && c[1] > c[2] + 40; };
+  auto s1 = [](std::array<int, 3> c) {
+    return c[2] > 200 && c[1] > 150 && c[1] < 225 && c[0] > 100 && c[0] < 175;
+  };
+  auto s2 = [](std::array<int, 3> c) {
+    return c[0] > 200 && c[1] > 110 && c[1] < 180 && c[2] < 110;
+  };
+  auto s3 = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 220 && c[2] > 230; };
+  EXPECT_GT(p.count(250, 90, 370, 200, green), 1500) << "the compass picture";
+  EXPECT_EQ(p.count(450, 80, 570, 210, green), 0) << "the map disc shows no picture";
+  for (const auto& [name, n] : {std::pair{"S1", p.count(470, 95, 545, 195, s1)},
+                                std::pair{"S2", p.count(470, 95, 545, 195, s2)},
+                                std::pair{"S3", p.count(470, 95, 545, 195, s3)}})
+    EXPECT_GT(n, 40) << name;
 }
 
 // A pad's prompt glyphs change the hint row under the dial and nothing else.

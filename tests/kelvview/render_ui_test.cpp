@@ -91,20 +91,30 @@ TEST(RenderUi, NoVerticesStillClear) {
 }
 
 // A full-canvas red quad under an ellipse clip: positive radii keep the
-// inside, negative radii the outside.
+// inside, negative radii the outside; in the plain shading and as a vector
+// mesh of the field shading (whose dither moves a channel by one step) alike.
 TEST(RenderUi, EllipseClip) {
   const Px red{255, 0, 0, 255}, black{0, 0, 0, 255};
+  auto near = [](Px a, Px b) {
+    for (size_t i = 0; i < 4; ++i)
+      if (std::abs(int(a[i]) - int(b[i])) > 1) return false;
+    return true;
+  };
   struct Case {
     float radius;
     Px centre, corner;
   };
-  for (Case c : {Case{20, red, black}, Case{-20, black, red}}) {
-    auto img = draw(quad(0, 0, 64, 64, {1, 0, 0, 1}, {32, 32, c.radius, c.radius}), {0, 0, 0});
-    EXPECT_EQ(px(img, N, 32, 32), c.centre) << c.radius;
-    EXPECT_EQ(px(img, N, 32, 14), c.centre) << c.radius;  // 18 from the centre: inside
-    EXPECT_EQ(px(img, N, 2, 2), c.corner) << c.radius;
-    EXPECT_EQ(px(img, N, 32, 2), c.corner) << c.radius;  // 30 from the centre: outside
-  }
+  for (const ui_sdf::SdfAtlas* sdf : {(const ui_sdf::SdfAtlas*)nullptr, &fields()})
+    for (Case c : {Case{20, red, black}, Case{-20, black, red}}) {
+      const float mode = sdf ? ui::effect::MESH : 0.0f;
+      auto img = draw(quad(0, 0, 64, 64, {1, 0, 0, 1}, {32, 32, c.radius, c.radius}, 0.1f, mode),
+                      {0, 0, 0}, sdf);
+      const bool mesh = sdf != nullptr;
+      EXPECT_TRUE(near(px(img, N, 32, 32), c.centre)) << c.radius << " " << mesh;
+      EXPECT_TRUE(near(px(img, N, 32, 14), c.centre)) << c.radius << " " << mesh;  // inside
+      EXPECT_TRUE(near(px(img, N, 2, 2), c.corner)) << c.radius << " " << mesh;
+      EXPECT_TRUE(near(px(img, N, 32, 2), c.corner)) << c.radius << " " << mesh;  // outside
+    }
 }
 
 // A texel times colour whose alpha is below 0.01 writes nothing, even where a

@@ -219,4 +219,14 @@ std::optional<CarPreview> car_view(const front::Game& game, uint32_t window_w, u
   return p;
 }
 
+void custom_paint(front::CarPreviewLayer& layer, const front::Settings& s) {
+  if (!s.custom_car_colours) return;
+  std::array<std::array<uint8_t, 3>, 3> colours{};
+  for (size_t i = 0; i < 3; ++i) {
+    colours[i] = {s.car_colours[i].r, s.car_colours[i].g, s.car_colours[i].b};
+    layer.finishes[i] = uint8_t(s.car_finish[i]);
+  }
+  layer.colours = colours;
+}
+
 }  // namespace kelvrun::menu_modern

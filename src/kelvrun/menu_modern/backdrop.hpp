@@ -16,7 +16,8 @@
 
 namespace kelvrun::front {
 struct Game;
-}
+struct Settings;
+}  // namespace kelvrun::front
 
 namespace kelvrun::menu_modern {
 
@@ -75,6 +76,10 @@ std::optional<HoloView> holo_request(const front::Game& game, uint32_t window_w,
 std::optional<CarPreview> car_view(const front::Game& game, uint32_t window_w, uint32_t window_h,
                                    float scale, float width, float x, float y, float size,
                                    float angle, float zoom);
+
+// Gives a car preview layer the player's body colours and finishes when the
+// custom car colours are on; leaves it in the car's own paint otherwise.
+void custom_paint(front::CarPreviewLayer& layer, const front::Settings& settings);
 
 // The hologram car's body matrix: turned by atan2(-hx, -hz) about the
 // vertical and placed at the position.

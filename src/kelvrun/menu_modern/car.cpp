@@ -21,6 +21,7 @@
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
+#include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui_vector/path.hpp"
 
 namespace kelvrun::menu_modern::car {
@@ -266,18 +267,127 @@ void draw_dials_and_spec(const Game& g, Batch& batch, const MenuLayout& l) {
   Text{HudFont::Glass, 17, WHITE, 0.5f}.in_box(batch, l, best, x, r.y + 86 * s, 22);
 }
 
-void draw(const Game& g, Batch& batch, const MenuLayout& l) {
+std::optional<CarPreview> car_preview(const Game& g, uint32_t width, uint32_t height) {
+  const MenuLayout l = MenuLayout::for_window(width, height);
+  return car_view(g, width, height, l.scale, l.width, FACE_CENTRE[0], FACE_CENTRE[1], CAR_ACROSS,
+                  CAR_STILL + CAR_TURN * g.anim_time, CAR_ZOOM);
+}
+
+Colour face_paint(Point c, float r, Point p) {
+  const float dx = (p[0] - c[0]) / (1.4f * r), dy = (p[1] - (c[1] - 0.28f * r)) / (1.1f * r);
+  const float t = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+  constexpr Colour LIGHT{120.0f / 255, 190.0f / 255, 1, 0.30f};
+  constexpr Colour MID{14.0f / 255, 34.0f / 255, 64.0f / 255, 0.92f};
+  constexpr Colour RIM{4.0f / 255, 9.0f / 255, 18.0f / 255, 0.98f};
+  const auto mix = [](const Colour& a, const Colour& b, float f) {
+    return Colour{a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f, a[2] + (b[2] - a[2]) * f,
+                  a[3] + (b[3] - a[3]) * f};
+  };
+  return t < 0.62f ? mix(LIGHT, MID, t / 0.62f) : mix(MID, RIM, (t - 0.62f) / 0.38f);
+}
+
+Point Floor::at(float x, float z) const {
+  const std::array<float, 4> m{box[0] + x, view.height_offset, box[1] + z, 1};
+  const auto times = [](const std::array<float, 16>& a, const std::array<float, 4>& v) {
+    std::array<float, 4> out{};
+    for (size_t r = 0; r < 4; ++r)
+      out[r] = a[r] * v[0] + a[4 + r] * v[1] + a[8 + r] * v[2] + a[12 + r] * v[3];
+    return out;
+  };
+  const auto e = times(view.view, times(view.body, m));
+  const float f = view.viewport_size / 2 / std::max(-e[2], 0.001f) / view.view_slope;
+  return {view.viewport_centre[0] + e[0] * f, view.viewport_centre[1] - e[1] * f};
+}
+
+std::vector<Point> Floor::circle(float radius) const {
+  std::vector<Point> out;
+  out.reserve(64);
+  for (int j = 0; j < 64; ++j) {
+    const float a = float(j) / 64 * TWO_PI;
+    out.push_back(at(radius * std::cos(a), radius * std::sin(a)));
+  }
+  return out;
+}
+
+std::array<Point, 4> Floor::footprint() const {
+  const float hw = 1.02f * box[2], hl = 0.95f * box[3];
+  return {at(-hw, -hl), at(hw, -hl), at(hw, hl), at(-hw, hl)};
+}
+
+namespace {
+
+// The glass face the 3D car stands on: a disc lit from above its centre.
+void draw_face(Batch& batch, const MenuLayout& l) {
+  const Point c = l.centred(FACE_CENTRE[0], FACE_CENTRE[1]);
+  const float r = FACE_R * l.scale;
+  Mesh m;
+  m.hue_disc(c, r, 24, 96, [&](Point p) { return face_paint(c, r, p); });
+  batch.mesh(m);
+}
+
+// Rings, grid and ticks of the floor under the car and its shadow, clipped
+// to the face.
+void draw_floor(Batch& batch, const MenuLayout& l, const Floor& floor) {
+  const float s = l.scale, px = l.pixel, thin = l.hairline(), bold = std::max(1.6f * s, px);
+  const Colour grid = rgb(FLOOR_RGB);
+  Mesh m;
+  for (int k = 1; k <= 3; ++k)
+    m.stroke(floor.circle(FLOOR_R * float(k) / 3), true, thin, false,
+             with_alpha(grid, k < 3 ? 0.14f : 0.35f), px);
+  for (int i = -4; i <= 4; ++i) {
+    const float o = float(i) * FLOOR_R / 4, h = std::sqrt(std::max(0.0f, FLOOR_R * FLOOR_R - o * o));
+    const Point across[2] = {floor.at(o, -h), floor.at(o, h)};
+    const Point along[2] = {floor.at(-h, o), floor.at(h, o)};
+    m.stroke(across, false, thin, false, with_alpha(grid, 0.09f), px);
+    m.stroke(along, false, thin, false, with_alpha(grid, 0.09f), px);
+  }
+  for (int j = 0; j < 48; ++j) {
+    const float a = float(j) / 48 * TWO_PI, ca = std::cos(a), sa = std::sin(a);
+    const bool major = j % 12 == 0;
+    const float out = (major ? 1.12f : 1.06f) * FLOOR_R, in = 1.02f * FLOOR_R;
+    const Point tick[2] = {floor.at(in * ca, in * sa), floor.at(out * ca, out * sa)};
+    m.stroke(tick, false, major ? bold : thin, false,
+             major ? Colour{244.0f / 255, 251.0f / 255, 1, 0.8f} : with_alpha(G_TEXT, 0.4f), px);
+  }
+  const auto corners = floor.footprint();
+  const Point mid = floor.at(0, 0);
+  for (const float k : {1.26f, 1.17f, 1.09f, 1.02f, 0.94f}) {
+    std::array<Point, 4> quad;
+    for (size_t i = 0; i < 4; ++i)
+      quad[i] = {mid[0] + (corners[i][0] - mid[0]) * k, mid[1] + (corners[i][1] - mid[1]) * k};
+    m.fill(quad, {0, 0, 0, 0.15f}, px);
+  }
+  const float r = FACE_R * s;
+  const Point c = l.centred(FACE_CENTRE[0], FACE_CENTRE[1]);
+  batch.clip = {c[0], c[1], r, r};
+  batch.mesh(m);
+  batch.clip = {};
+}
+
+}  // namespace
+
+void draw(const Game& g, Batch& batch, const MenuLayout& l, const CarPreview* view) {
   const float s = l.scale;
   const float pulse = 0.5f - 0.5f * std::cos(TWO_PI * g.screen_time / 1.1f);
   draw_vignette(batch, s, l.width);
   draw_status_strip(batch, l, g.screen_time, "CAR SELECT // GARAGE BAY 5E", "LIVE",
                     StatusStripMode::CarSelect);
   draw_title(batch, s, l.pixel, "car", "88-137:59", std::nullopt);
-  // The face: the classic car picture while no 3D car view is shown.
   const bool ok = available(g);
-  const uint32_t number = g.settings.car < g.cars.size() ? g.cars[g.settings.car].number : 0;
-  draw_compass(batch, l, fmt::format("car:{}", number));
-  if (!ok) draw_locked_overlay(g, batch, l, l.pixel, 0.55f, locked_text(g));
+  if (view) {
+    // The 3D car stands on the face inside the turning ring.
+    draw_compass_ring(batch, l, CAR_TURN * g.anim_time);
+    draw_face(batch, l);
+    const std::array<float, 4> box =
+        g.settings.car < g.cars.size() ? g.cars[g.settings.car].model_box
+                                       : std::array<float, 4>{0, 0, 1.0f, 2.2f};
+    draw_floor(batch, l, Floor{*view, box});
+  } else {
+    // The classic car picture while no 3D car view is shown.
+    const uint32_t number = g.settings.car < g.cars.size() ? g.cars[g.settings.car].number : 0;
+    draw_compass(batch, l, fmt::format("car:{}", number));
+    if (!ok) draw_locked_overlay(g, batch, l, l.pixel, 0.55f, locked_text(g));
+  }
   draw_logo_block(batch, l, logo_rect(l), "187-C-35", "CARSCREEN");
   const auto u = g.unlocked();
   const std::string name = g.settings.car < g.cars.size() ? upper(g.cars[g.settings.car].name) : "";
@@ -306,9 +416,24 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l) {
 }
 
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
-  return glass_screen(
+  std::optional<CarPreview> view = car_preview(g, width, height);
+  auto out = glass_screen(
       g, width, height, [&](const MenuLayout& l) { return card_rects(l, card_count(g)); },
-      [&](Batch& fg, const MenuLayout& l) { draw(g, fg, l); });
+      [&](Batch& fg, const MenuLayout& l) { draw(g, fg, l, view ? &*view : nullptr); });
+  if (out.empty() || !view) return out;
+  // The car in the player's own paint, then the face's glass, labels and
+  // locked note over it.
+  front::CarPreviewLayer car{std::move(*view)};
+  custom_paint(car, g.settings);
+  out.emplace_back(std::move(car));
+  const auto canvas = kelvview::ui::Canvas::for_window(width, height);
+  const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
+  Batch overlay = Batch::with_opacity(*g.ui, canvas, 1);
+  draw_compass_disc(overlay, l, CompassStyle{with_alpha(G_LINE, 0), 44, 0.24f, 0.225f});
+  draw_compass_labels(overlay, l.scale, l.width);
+  if (!available(g)) draw_locked_overlay(g, overlay, l, l.pixel, 0.7f, locked_text(g));
+  out.emplace_back(std::move(overlay).into_layer());
+  return out;
 }
 
 }  // namespace kelvrun::menu_modern::car

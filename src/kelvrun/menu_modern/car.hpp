@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kelvrun/front/classic/draw_screen.hpp"
+#include "kelvrun/menu_modern/backdrop_view.hpp"
 #include "kelvrun/menu_modern/layout.hpp"
 
 namespace kelvrun::front {
@@ -27,6 +28,15 @@ inline constexpr float FACE_R = 170;
 inline constexpr std::array<std::pair<Point, float>, 3> DIALS = {
     {{{1150, 212}, 108}, {{1053.5f, 326.6f}, 128}, {{942.5f, 458.4f}, 150}}};
 inline constexpr Rect SPEC{1050, 418, 200, 116};
+// The 3D car: the sphere it is fitted into (design px across), its lens
+// zoom, its yaw off the nose at time 0 and its turn (rad per menu-clock s).
+inline constexpr float CAR_ACROSS = 328;
+inline constexpr float CAR_ZOOM = 4.8f;
+inline constexpr float CAR_STILL = 0.64f;
+inline constexpr float CAR_TURN = 0.35f;
+// The floor disc's radius (m) and its grid colour.
+inline constexpr float FLOOR_R = 5.6f * 0.62f;
+inline constexpr uint32_t FLOOR_RGB = 0x8fd0ff;
 
 // 4 option cards in a time attack, else 3.
 size_t card_count(const front::Game& game);
@@ -57,7 +67,32 @@ void draw_option_cards(const front::Game& game, Batch& batch, const MenuLayout& 
 Mesh dial_mesh(const MenuLayout& layout, size_t dial, float fill, std::optional<float> mark);
 void draw_dials_and_spec(const front::Game& game, Batch& batch, const MenuLayout& layout);
 
-void draw(const front::Game& game, Batch& batch, const MenuLayout& layout);
+// The hologram car of the selected car at the face; none without the menu's
+// car scene or with the car out of range.
+std::optional<CarPreview> car_preview(const front::Game& game, uint32_t width, uint32_t height);
+
+// The face disc's colour at a canvas point: a light 0.28 r above the
+// centre of the disc (centre, radius r) fading to dark blue at the rim.
+Colour face_paint(Point centre, float radius, Point p);
+
+// The floor under the 3D car: floor points (x, z in metres off the centre
+// of the car's footprint box, at the wheels' ground height) taken through
+// the car view onto the canvas, round the viewport's centre.
+struct Floor {
+  const CarPreview& view;
+  std::array<float, 4> box;  // footprint box: centre x, z, half width, half length (m)
+
+  Point at(float x, float z) const;
+  // 64 points round the box centre at angles j / 64 turns.
+  std::vector<Point> circle(float radius) const;
+  // The footprint's four corners (+-1.02 half width, +-0.95 half length).
+  std::array<Point, 4> footprint() const;
+};
+
+// With a car view the face, the floor and the turning ring replace the
+// classic car picture.
+void draw(const front::Game& game, Batch& batch, const MenuLayout& layout,
+          const CarPreview* view = nullptr);
 std::vector<front::ScreenLayer> draw_screen(const front::Game& game, uint32_t width,
                                             uint32_t height);
 

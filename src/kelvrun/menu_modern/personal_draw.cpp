@@ -826,15 +826,7 @@ std::optional<front::CarPreviewLayer> personal_preview(const front::Game& g, uin
   layer.preview = std::move(*preview);
   if (!driver) layer.paint_slot = livery_paint_slot(g);
   layer.glow = preview_glow(g.screen_time);
-  const front::Settings& s = g.settings;
-  if (s.custom_car_colours) {
-    std::array<std::array<uint8_t, 3>, 3> colours{};
-    for (size_t i = 0; i < 3; ++i) {
-      colours[i] = {s.car_colours[i].r, s.car_colours[i].g, s.car_colours[i].b};
-      layer.finishes[i] = uint8_t(s.car_finish[i]);
-    }
-    layer.colours = colours;
-  }
+  custom_paint(layer, g.settings);
   return layer;
 }
 

@@ -347,6 +347,10 @@ fn fs_ui_remaster(in: UiOut) -> @location(0) vec4<f32> {
   let uv_px = length(uv_fw) * 0.7071;
   let mode = in.aux.w;
   if (mode < -5.5) {
+    // Vector meshes keep the batch's clip ellipse like plain quads.
+    if (clipped(in.canvas, in.clip)) {
+      discard;
+    }
     let h1 = hash2(in.pos.xy, vec2<f32>(12.9898, 78.233), 43758.5453);
     let h2 = hash2(in.pos.xy, vec2<f32>(39.346, 11.135), 24634.6345);
     let amp = min((1.0 / 255.0) / max(in.color.a, 0.02), 0.3);
