@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include "kelvview/probes/cache.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -39,27 +40,7 @@ std::vector<Brick> row(int n) {
   return out;
 }
 
-// Sets an environment variable for one scope.
-class Env {
- public:
-  Env(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~Env() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using Env = kelv_test::ScopedEnv;
 
 TEST(ProbeCache, HalfConversionRoundsToNearestEven) {
   const struct {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kelvview/probes/cache.hpp"
 #include "kelvview/render/scene_gpu.hpp"
 #include "kelvview/render/shaders.hpp"
 #include "kelvview/scene/scene.hpp"
@@ -281,6 +282,65 @@ TEST(RenderRemasterShading, SkyOfOneTermLightsEveryNormalAlike) {
   float want = std::pow(0.25f, 1 / 2.2f);
   for (auto p : {std::pair<uint32_t, uint32_t>{19, 32}, {44, 32}, {32, 18}})
     for (float c : at(img, p)) EXPECT_NEAR(c, want, 0.01f) << p.first << "," << p.second;
+}
+
+// The local light's lookup in a baked volume: a lit ground under a bridge
+// deck gets less of the sky and none of the sun (straight overhead) than the
+// same ground in the open; at the volume's strength 0 the two are alike.
+TEST(RenderRemasterShading, LocalLightDarkensTheGroundUnderABridge) {
+  using probes::Bvh;
+  std::vector<Bvh::Tri> tris;
+  std::vector<probes::V3> normals;
+  auto quad = [&](float z0, float z1, float y, bool up) {
+    const probes::V3 a{-16, y, z0}, b{-16, y, z1}, c{16, y, z1}, d{16, y, z0};
+    auto tri = [&](probes::V3 p, probes::V3 q, probes::V3 r) {
+      tris.push_back({p[0], p[1], p[2], q[0], q[1], q[2], r[0], r[1], r[2]});
+      normals.push_back({0, up ? 1.0f : -1.0f, 0});
+    };
+    if (up) tri(a, b, c), tri(a, c, d);
+    else tri(a, c, b), tri(a, d, c);
+  };
+  quad(-16, 16, -0.5f, true);  // the road
+  quad(-4, 4, 5, true);        // the deck, seen from above and below
+  quad(-4, 4, 5, false);
+  probes::ProbeGrid grid;
+  for (int32_t x = -2; x < 2; ++x)
+    for (int32_t z = -2; z < 2; ++z) grid.bricks.push_back({x, 0, z});
+  std::vector<Bvh::Tri> albedo(tris.size());
+  for (auto& a : albedo) a.fill(0.5f);
+  const auto input = probes::ProbeInput::from_parts(
+      Bvh(std::move(tris), std::move(albedo), std::move(normals)), std::move(grid));
+  const std::atomic<bool> cancel{false};
+  const auto baked = probes::bake(input, input.grid, {0, 1, 0}, 2, cancel);
+  ASSERT_TRUE(baked);
+  const auto volume = probes::pack_volume(*baked);
+  ASSERT_TRUE(volume);
+  install_empty_scene();
+  LocalLight::upload(gpu(), *volume, false, LocalLight::Clock::now());
+  ASSERT_TRUE(gpu().scene()->local.bound);
+
+  std::vector<Vertex> prop;
+  ground(prop, -16, -16, 16, 16, 0.5f, {1, 1, 1, 1});
+  std::array<std::array<float, 3>, 2> under{}, open{};
+  for (int strength = 0; strength < 2; ++strength) {
+    View v;
+    v.globals = base_globals(flag::PIXEL_LIGHT);
+    v.globals.view_proj = top_down(16, H, 20);
+    Globals obj = v.globals;
+    obj.ambient = {0, 0, 0, 1};
+    obj.sky_sh[0] = {0.25f, 0.25f, 0.25f, 1};
+    obj.sun = {0.5f, 0.5f, 0.5f, 0};
+    obj.sun_dir = {0, 1, 0, 0};
+    obj.local = {float(strength), 0, 1, 0};
+    obj.local_box = {float(volume->origin[0]), float(volume->origin[1]),
+                     float(volume->origin[2]), 0};
+    const auto img = render(v, {{&obj, prop}});
+    under[strength] = at(img, below(1, 1, 16));
+    open[strength] = at(img, below(1, 12, 16));
+  }
+  EXPECT_NEAR(under[0][0], open[0][0], 0.005f);
+  EXPECT_NEAR(open[1][0], open[0][0], 0.05f);  // the open ground keeps most of its light
+  EXPECT_LT(under[1][0], open[1][0] - 0.2f);
 }
 
 // Per-pixel light off: the lit object takes its light per vertex (a point

@@ -491,6 +491,9 @@ struct Game {
   std::optional<PendingScene> pending_scene;  // uploaded whole by prepare_render
   // The garage scene (every car on GARAGE_TRACK), kept for reuse once built.
   std::shared_ptr<const kelvview::scene::Scene> garage_scene;
+  // Its light probe input, gathered with it (none when its collision world
+  // does not load).
+  std::shared_ptr<const kelvview::probes::ProbeInput> garage_probes;
   // Makes the garage the renderer's scene and stands the hologram car on
   // its preview spot (menu_scene); "garage: {}" on standard error when it
   // cannot be built.

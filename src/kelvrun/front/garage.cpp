@@ -5,7 +5,9 @@
 
 #include <cstdio>
 
+#include "kelv-sim/world.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvview/probes/grid.hpp"
 #include "kelvview/scene/scene.hpp"
 
 namespace kelvrun::front {
@@ -31,6 +33,11 @@ void Game::show_garage() {
       return;
     }
     garage_scene = std::make_shared<const kelvview::scene::Scene>(std::move(*built));
+    // The probe input of a scene behind the menus is gathered here, on the
+    // main thread, as the scene goes to the renderer.
+    if (auto world = kelv_sim::world::World::load(game_dir, GARAGE_TRACK))
+      garage_probes = std::make_shared<const kelvview::probes::ProbeInput>(
+          kelvview::probes::ProbeInput::gather(*garage_scene, *world));
   }
   const kelvview::scene::Scene& sc = *garage_scene;
   menu_scene.kind = MENU_SCENE_HOLOGRAM;
@@ -38,7 +45,7 @@ void Game::show_garage() {
   menu_scene.heading = {sc.start_dir[0], sc.start_dir[2]};
   menu_scene.wheels.clear();
   for (const auto& w : sc.wheel_hubs) menu_scene.wheels.push_back({w.hubs, w.radius});
-  pending_scene = PendingScene{garage_scene, std::nullopt, nullptr};
+  pending_scene = PendingScene{garage_scene, std::nullopt, garage_probes};
   backdrop = 1;
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvview/probes/grid.hpp"
 #include "kelvview/scene/scene.hpp"
 
 namespace kelvrun::front {
@@ -96,8 +97,11 @@ std::expected<void, std::string> bench_scene(Game& g, kelv_sim::replay::Replay r
   auto scene = kelvview::scene::Scene::load_with_cars(g.game_dir, replay.track, numbers, {});
   if (!scene) return std::unexpected(scene.error());
   kelvview::drive::scene_marks(*session, *scene);
+  auto probes = std::make_shared<const kelvview::probes::ProbeInput>(
+      kelvview::probes::ProbeInput::gather(*scene, session->race.world));
   g.pending_scene = Game::PendingScene{
-      std::make_shared<const kelvview::scene::Scene>(std::move(*scene)), std::nullopt, nullptr};
+      std::make_shared<const kelvview::scene::Scene>(std::move(*scene)), std::nullopt,
+      std::move(probes)};
   g.backdrop = 3;
   g.kind = GameKind::QuickRace;
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <compare>
 #include <cstdio>
-#include <limits>
 
 #include "kelvview/procgen/carmodel.hpp"
 #include "kelvview/scene/textures.hpp"
@@ -22,10 +22,6 @@ void print(const std::string& line) {
 // Front lamps sit at z <= 0 of the scene frame (the car faces -z), rear at z > 0.
 bool is_front(const Halo& h) {
   return (h.p0[2] + h.p1[2]) / 2 <= 0;
-}
-
-Vec3 middle(const Halo& h) {
-  return {(h.p0[0] + h.p1[0]) / 2, (h.p0[1] + h.p1[1]) / 2, (h.p0[2] + h.p1[2]) / 2};
 }
 
 float distance(const Vec3& a, const Vec3& b) {
@@ -47,17 +43,9 @@ std::vector<Halo> role_halos(const std::vector<cm::LampHalo>& lamps, cm::LampRol
   for (const cm::LampHalo& lamp : lamps) {
     if (lamp.role != role) continue;
     any = true;
-    const Halo* best = nullptr;
-    float best_d = std::numeric_limits<float>::infinity();
-    for (const Halo& h : own)
-      if (const float d = distance(middle(h), lamp.centre); !best || d < best_d)
-        best = &h, best_d = d;
-    if (!best) break;
-    Halo h = *best;
-    const float half = distance(h.p0, h.p1) / 2;
-    h.p0 = {lamp.centre[0] - half, lamp.centre[1], lamp.centre[2]};
-    h.p1 = {lamp.centre[0] + half, lamp.centre[1], lamp.centre[2]};
-    out.push_back(h);
+    const auto copy = recentre_nearest_segment(own, lamp.centre);
+    if (!copy) break;
+    out.push_back(*copy);
   }
   const char* name = front ? "front" : "rear";
   if (any && own.empty())
@@ -69,6 +57,23 @@ std::vector<Halo> role_halos(const std::vector<cm::LampHalo>& lamps, cm::LampRol
 }
 
 }  // namespace
+
+std::optional<Halo> recentre_nearest_segment(std::span<const Halo> candidates, const Vec3& at) {
+  const Halo* best = nullptr;
+  float best_d = 0;
+  for (const Halo& h : candidates) {
+    const Vec3 mid{(h.p0[0] + h.p1[0]) / 2, (h.p0[1] + h.p1[1]) / 2, (h.p0[2] + h.p1[2]) / 2};
+    // fabs gives every not-a-number the positive sign, which orders it last.
+    const float d = std::fabs(distance(mid, at));
+    if (!best || std::strong_order(d, best_d) < 0) best = &h, best_d = d;
+  }
+  if (!best) return std::nullopt;
+  Halo out = *best;
+  const float half = distance(out.p0, out.p1) / 2;
+  out.p0 = {at[0] - half, at[1], at[2]};
+  out.p1 = {at[0] + half, at[1], at[2]};
+  return out;
+}
 
 std::optional<ImportedCar> load_imported_car_models(const ImportInput& in) {
   const auto path = cm::find_model_file(in.root, in.car);

@@ -10,6 +10,7 @@
 // entry of the scene hooks).
 
 #include <optional>
+#include <span>
 
 #include "kelvview/scene/hooks.hpp"
 
@@ -18,5 +19,11 @@ namespace kelvview::scene {
 // None when the car has no model file; a car without meshes whose report
 // holds the error when the model does not read or fit.
 std::optional<ImportedCar> load_imported_car_models(const ImportInput& in);
+
+// The candidate whose segment's midpoint lies nearest to `at` (3D distance in
+// the floats' total order, a not-a-number distance last; ties to the first),
+// its segment replaced by one of the same length along x centred on `at`;
+// none from an empty list.
+std::optional<Halo> recentre_nearest_segment(std::span<const Halo> candidates, const Vec3& at);
 
 }  // namespace kelvview::scene
