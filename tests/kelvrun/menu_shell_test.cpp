@@ -109,6 +109,33 @@ TEST(MenuFrame, LogoBlockCardSpansItsRectangle) {
   EXPECT_GT(bars[0], r.x + r.w - 89 * L169.scale);
 }
 
+// The backdrop kept per layout draws what a fresh mesh of that layout draws,
+// and another layout gets its own.
+TEST(MenuFrame, GridBackdropKeptPerLayout) {
+  auto positions = [](const Batch& b) {
+    std::vector<std::array<float, 2>> out;
+    for (const auto& v : b.vertices) out.push_back(v.pos);
+    return out;
+  };
+  const MenuLayout narrow = MenuLayout::for_window(640, 480);
+  auto fresh = [&](const MenuLayout& l) {
+    auto b = batch(l.width);
+    b.mesh(grid_backdrop_mesh(l));
+    return positions(b);
+  };
+  auto drawn = [&](const MenuLayout& l) {
+    auto b = batch(l.width);
+    draw_grid_backdrop(b, l);
+    return positions(b);
+  };
+  const auto wide = drawn(L169);
+  EXPECT_FALSE(wide.empty());
+  EXPECT_EQ(wide, fresh(L169));
+  EXPECT_EQ(drawn(narrow), fresh(narrow));
+  EXPECT_NE(drawn(narrow), wide);
+  EXPECT_EQ(drawn(L169), wide);
+}
+
 TEST(MenuFrame, StatusDotPulses) {
   const std::pair<float, float> cases[] = {{0, 1}, {0.8f, 0.25f}, {1.6f, 1}, {0.4f, 0.625f}};
   for (auto [t, a] : cases) EXPECT_NEAR(status_dot_alpha(t), a, 1e-4) << t;

@@ -1,8 +1,10 @@
 #include "kelvrun/menu_modern/frame.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/text.hpp"
@@ -72,7 +74,7 @@ std::vector<Point> rounded_rect_corners(float x, float y, float w, float h,
   return out;
 }
 
-void draw_grid_backdrop(Batch& batch, const MenuLayout& l) {
+Mesh grid_backdrop_mesh(const MenuLayout& l) {
   const float s = l.scale, W = l.width, H = 480, hw = l.hairline();
   Mesh m;
   const Colour top{0.02f, 0.03f, 0.05f, 1}, bottom{0.015f, 0.04f, 0.08f, 1};
@@ -95,7 +97,28 @@ void draw_grid_backdrop(Batch& batch, const MenuLayout& l) {
       fill_circle(m, {dx * s, dy * s}, 7 * s, {0.541176f, 0.580392f, 0.65098f, 0.4f * a}, l.pixel);
     }
   }
-  batch.mesh(m);
+  return m;
+}
+
+void draw_grid_backdrop(Batch& batch, const MenuLayout& l) {
+  // The art depends on the layout alone and every modern screen draws it
+  // every frame: its mesh (some 7 x 10^4 corners once expanded) is built once
+  // per layout. The last few layouts are kept (a window resize, the tests'
+  // sizes).
+  struct Kept {
+    float width, scale, pixel;
+    Mesh mesh;
+  };
+  thread_local std::array<std::optional<Kept>, 4> kept;
+  thread_local size_t next = 0;
+  for (const auto& k : kept)
+    if (k && k->width == l.width && k->scale == l.scale && k->pixel == l.pixel) {
+      batch.mesh(k->mesh);
+      return;
+    }
+  auto& k = kept[next++ % kept.size()];
+  k = Kept{l.width, l.scale, l.pixel, grid_backdrop_mesh(l)};
+  batch.mesh(k->mesh);
 }
 
 void draw_vignette(Batch& batch, float s, float W) {

@@ -49,6 +49,8 @@ Rect logo_rect(const MenuLayout& layout);
 // The background art: gradient, two blue glows, the line grid and the dot
 // grid fading from the top-left corner.
 void draw_grid_backdrop(Batch& batch, const MenuLayout& layout);
+// The background art's mesh, as draw_grid_backdrop appends it.
+Mesh grid_backdrop_mesh(const MenuLayout& layout);
 // Vignette, warm washes and four soft dots.
 void draw_vignette(Batch& batch, float scale, float width);
 // Rulers, corner brackets, the mode's accent rules, the pulsing dot, the
