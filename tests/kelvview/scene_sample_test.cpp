@@ -39,8 +39,8 @@ TEST(SceneSample, OvalLoadsWhole) {
       "roughness; sky HDRI 512x256, its sun az 31 el 54 deg, the track's sun az 31 el 54 deg; "
       "water 2 "
       "bodies, 32804 tris, bed 33062 tris; 2 clouds; trees 3 as models (92 tris); world fill 21 "
-      "pieces, 1885 tris; grass 2 "
-      "bodies (1626 tris, meadow grass.iff, verge gras1 drawn, edge map 1802x1863 at 0.5 m)");
+      "pieces, 1789 tris; grass 2 "
+      "bodies (1533 tris, meadow grass.iff, verge gras1 drawn, edge map 1802x1802 at 0.5 m)");
   EXPECT_EQ(car_stages, (std::vector<float>{0, 1 / 3.0f, 2 / 3.0f}));
   std::vector<Stage> stages;
   for (const auto& e : progress->log()) stages.push_back(e.stage);

@@ -355,20 +355,25 @@ void add_road(WorldBuilder& b) {
   }
 }
 
+// The walls' feet stand WALL_FOOT below the ground, so that they share no
+// corner with the ground's edge: the ground then keeps its edge as an open
+// boundary, which the world fill's skirt follows.
+constexpr float WALL_FOOT = -0.05f;
+
 void add_walls(WorldBuilder& b) {
-  const float h = WALL_HEIGHT;
+  const float h = WALL_HEIGHT, f = WALL_FOOT;
   for (float a = 0; a < ARENA_X; a += CELL) {
-    add_polygon(b.cell_at(a + 1, 1), {{a, 0, 0}, {a + CELL, 0, 0}, {a + CELL, h, 0}, {a, h, 0}},
+    add_polygon(b.cell_at(a + 1, 1), {{a, f, 0}, {a + CELL, f, 0}, {a + CELL, h, 0}, {a, h, 0}},
                 WALL, tiles(4, 1), {255, 255, 255});
     add_polygon(b.cell_at(a + 1, ARENA_Z - 1),
-                {{a + CELL, 0, ARENA_Z}, {a, 0, ARENA_Z}, {a, h, ARENA_Z}, {a + CELL, h, ARENA_Z}},
+                {{a + CELL, f, ARENA_Z}, {a, f, ARENA_Z}, {a, h, ARENA_Z}, {a + CELL, h, ARENA_Z}},
                 WALL, tiles(4, 1), {255, 255, 255});
   }
   for (float a = 0; a < ARENA_Z; a += CELL) {
-    add_polygon(b.cell_at(1, a + 1), {{0, 0, a + CELL}, {0, 0, a}, {0, h, a}, {0, h, a + CELL}},
+    add_polygon(b.cell_at(1, a + 1), {{0, f, a + CELL}, {0, f, a}, {0, h, a}, {0, h, a + CELL}},
                 WALL, tiles(4, 1), {255, 255, 255});
     add_polygon(b.cell_at(ARENA_X - 1, a + 1),
-                {{ARENA_X, 0, a}, {ARENA_X, 0, a + CELL}, {ARENA_X, h, a + CELL}, {ARENA_X, h, a}},
+                {{ARENA_X, f, a}, {ARENA_X, f, a + CELL}, {ARENA_X, h, a + CELL}, {ARENA_X, h, a}},
                 WALL, tiles(4, 1), {255, 255, 255});
   }
 }
