@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <thread>
+#include <variant>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/menu_modern/results.hpp"
 #include "scoped_env.hpp"
 #include "support/sample_game_dir.hpp"
 
@@ -238,10 +240,24 @@ TEST_F(RaceRoad, WholeRaceFromLoadingToResultsAndBack) {
   }
   ASSERT_TRUE(g.lap_chart);
 
+  // The modern results: the race behind the page; with the UI hidden the
+  // race alone; without a race nothing.
+  namespace results = kelvrun::menu_modern::results;
+  auto layers = results::draw_screen(g, 160, 100);
+  ASSERT_EQ(layers.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<kelvrun::front::RaceViewLayer>(layers[0]));
+  EXPECT_TRUE(std::holds_alternative<kelvview::ui::UiLayer>(layers[1]));
+  g.results_view = true;
+  layers = results::draw_screen(g, 160, 100);
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<kelvrun::front::RaceViewLayer>(layers[0]));
+  g.results_view = false;
+
   g.back_to_menu(false);
   run_until(g, Screen::Main, 60);
   EXPECT_EQ(g.screen, Screen::Main);
   EXPECT_FALSE(g.race);
+  EXPECT_TRUE(results::draw_screen(g, 160, 100).empty());
 }
 
 TEST_F(RaceRoad, ClassifyPointsAndTimesByKind) {

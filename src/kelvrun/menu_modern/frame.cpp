@@ -100,28 +100,32 @@ Mesh grid_backdrop_mesh(const MenuLayout& l) {
   return m;
 }
 
-void draw_grid_backdrop(Batch& batch, const MenuLayout& l) {
-  // The art depends on the layout alone and every modern screen draws it
-  // every frame: its mesh (some 7 x 10^4 corners once expanded) is built once
-  // per layout. The last few layouts are kept (a window resize, the tests'
-  // sizes).
+namespace {
+
+// Meshes that depend on the layout alone and that every modern screen draws
+// every frame, built on first use: the last four layouts are kept (a window
+// resize, the tests' sizes).
+class LayoutMeshes {
+ public:
+  template <typename Build>
+  const Mesh& get(float width, float scale, float pixel, Build&& build) {
+    for (const auto& k : kept_)
+      if (k && k->width == width && k->scale == scale && k->pixel == pixel) return k->mesh;
+    auto& k = kept_[next_++ % kept_.size()];
+    k = Kept{width, scale, pixel, build()};
+    return k->mesh;
+  }
+
+ private:
   struct Kept {
     float width, scale, pixel;
     Mesh mesh;
   };
-  thread_local std::array<std::optional<Kept>, 4> kept;
-  thread_local size_t next = 0;
-  for (const auto& k : kept)
-    if (k && k->width == l.width && k->scale == l.scale && k->pixel == l.pixel) {
-      batch.mesh(k->mesh);
-      return;
-    }
-  auto& k = kept[next++ % kept.size()];
-  k = Kept{l.width, l.scale, l.pixel, grid_backdrop_mesh(l)};
-  batch.mesh(k->mesh);
-}
+  std::array<std::optional<Kept>, 4> kept_;
+  size_t next_ = 0;
+};
 
-void draw_vignette(Batch& batch, float s, float W) {
+Mesh vignette_mesh(float s, float W) {
   Mesh m;
   {
     const float x = W / 2 - 640 * s, y = 240 + (188 - 360) * s, w = 1195 * s, h = 528 * s;
@@ -148,7 +152,19 @@ void draw_vignette(Batch& batch, float s, float W) {
     const Colour col = with_alpha(rgb(d.hex), d.alpha);
     m.circle_gradient(c, d.size / 2 * s, col, with_alpha(col, 0), 48);
   }
-  batch.mesh(m);
+  return m;
+}
+
+}  // namespace
+
+void draw_grid_backdrop(Batch& batch, const MenuLayout& l) {
+  thread_local LayoutMeshes kept;
+  batch.mesh(kept.get(l.width, l.scale, l.pixel, [&] { return grid_backdrop_mesh(l); }));
+}
+
+void draw_vignette(Batch& batch, float s, float W) {
+  thread_local LayoutMeshes kept;
+  batch.mesh(kept.get(W, s, 0, [&] { return vignette_mesh(s, W); }));
 }
 
 void draw_status_strip(Batch& batch, const MenuLayout& l, float t, std::string_view path,
