@@ -220,15 +220,19 @@ std::optional<Packed> read_cache_file(std::span<const uint8_t> file, uint64_t ke
   const uint64_t cells = uint64_t(p.dims[0]) * p.dims[1] * p.dims[2];
   const uint64_t texels = uint64_t(W) * H * D;
 
-  std::vector<uint8_t> rest(payload_len(cells, texels) - HEADER_BYTES);
-  if (!inflate_into(z, rest.data(), rest.size(), true)) return std::nullopt;
+  // The sections inflate straight into the volume's lists: their bytes are
+  // little-endian numbers, the machine's own order but on big-endian hosts.
   p.index.resize(cells);
-  for (uint64_t i = 0; i < cells; ++i) p.index[i] = get_u32(&rest[4 * i]);
-  const uint8_t* a = rest.data() + 4 * cells;
   p.atlas.resize(4 * texels);
-  for (uint64_t i = 0; i < 4 * texels; ++i) p.atlas[i] = uint16_t(a[2 * i] | a[2 * i + 1] << 8);
-  const uint8_t* s = a + 8 * texels;
-  p.sun.assign(s, s + texels / 4);
+  p.sun.resize(texels / 4);
+  if (!inflate_into(z, reinterpret_cast<uint8_t*>(p.index.data()), 4 * cells, false) ||
+      !inflate_into(z, reinterpret_cast<uint8_t*>(p.atlas.data()), 8 * texels, false) ||
+      !inflate_into(z, p.sun.data(), p.sun.size(), true))
+    return std::nullopt;
+  if constexpr (std::endian::native == std::endian::big) {
+    for (uint32_t& v : p.index) v = std::byteswap(v);
+    for (uint16_t& v : p.atlas) v = std::byteswap(v);
+  }
   return p;
 }
 
@@ -328,8 +332,9 @@ std::optional<Packed> load_cached(const ProbeInput& input, const V3& sun) {
   if (ec || size > (uint64_t{1} << 30)) return std::nullopt;
   std::ifstream in(p, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  std::vector<uint8_t> file(size);
+  in.read(reinterpret_cast<char*>(file.data()), std::streamsize(size));
+  if (uint64_t(in.gcount()) != size) return std::nullopt;
   return read_cache_file(file, key);
 }
 
