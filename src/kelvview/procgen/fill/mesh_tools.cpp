@@ -176,6 +176,27 @@ EdgeGrid::EdgeGrid(std::vector<Edge> edges, float cell) : edges_(std::move(edges
       for (int64_t iz = z0; iz <= z1; ++iz)
         cells_[pack(int32_t(ix), int32_t(iz))].push_back(uint32_t(e));
   }
+  if (cells_.empty()) return;
+  int64_t lx = INT32_MAX, hx = INT32_MIN, lz = INT32_MAX, hz = INT32_MIN;
+  for (const auto& [key, ids] : cells_) {
+    const int64_t ix = int32_t(uint32_t(key >> 32)), iz = int32_t(uint32_t(key));
+    lx = std::min(lx, ix), hx = std::max(hx, ix), lz = std::min(lz, iz), hz = std::max(hz, iz);
+  }
+  const uint64_t nx = uint64_t(hx - lx + 1), nz = uint64_t(hz - lz + 1);
+  if (nx * nz > DENSE_CELLS) return;
+  dense_x0_ = int32_t(lx), dense_z0_ = int32_t(lz);
+  dense_nx_ = uint32_t(nx), dense_nz_ = uint32_t(nz);
+  dense_first_.assign(nx * nz + 1, 0);
+  const auto index = [&](uint64_t key) {
+    const int64_t ix = int32_t(uint32_t(key >> 32)), iz = int32_t(uint32_t(key));
+    return size_t(uint64_t(iz - lz) * nx + uint64_t(ix - lx));
+  };
+  for (const auto& [key, ids] : cells_) dense_first_[index(key) + 1] = uint32_t(ids.size());
+  for (size_t k = 1; k < dense_first_.size(); ++k) dense_first_[k] += dense_first_[k - 1];
+  dense_ids_.resize(dense_first_.back());
+  for (const auto& [key, ids] : cells_)
+    std::copy(ids.begin(), ids.end(), dense_ids_.begin() + dense_first_[index(key)]);
+  cells_.clear();
 }
 
 float EdgeGrid::distance(const P3& p) const {
@@ -192,6 +213,18 @@ float EdgeGrid::distance(const P3& p) const {
     if (!std::isnan(d) && d < best) best = d;
   };
   for (uint32_t e : wide_) test(e);
+  if (dense_nx_ > 0) {
+    const int64_t cx = int64_t(cell_of(p[0], cell_)) - dense_x0_,
+                  cz = int64_t(cell_of(p[2], cell_)) - dense_z0_;
+    for (int64_t iz = std::max<int64_t>(cz - 1, 0); iz <= std::min<int64_t>(cz + 1, dense_nz_ - 1);
+         ++iz)
+      for (int64_t ix = std::max<int64_t>(cx - 1, 0);
+           ix <= std::min<int64_t>(cx + 1, dense_nx_ - 1); ++ix) {
+        const size_t k = size_t(iz) * dense_nx_ + size_t(ix);
+        for (uint32_t i = dense_first_[k]; i < dense_first_[k + 1]; ++i) test(dense_ids_[i]);
+      }
+    return best;
+  }
   if (cells_.empty()) return best;
   const int32_t cx = cell_of(p[0], cell_), cz = cell_of(p[2], cell_);
   for (int64_t ix = int64_t(cx) - 1; ix <= int64_t(cx) + 1; ++ix)

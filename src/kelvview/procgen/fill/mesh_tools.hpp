@@ -58,6 +58,14 @@ class EdgeGrid {
   float cell_;
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
   std::vector<uint32_t> wide_;
+  // The same cells as one table over their bounding box when it holds at
+  // most DENSE_CELLS cells (then cells_ is emptied): cell (ix, iz) lists
+  // dense_ids_[dense_first_[k] .. dense_first_[k + 1]) with k = (iz - z0) nx +
+  // (ix - x0). A query outside the box meets no cell without a lookup.
+  static constexpr uint64_t DENSE_CELLS = uint64_t{1} << 22;
+  int32_t dense_x0_ = 0, dense_z0_ = 0;
+  uint32_t dense_nx_ = 0, dense_nz_ = 0;
+  std::vector<uint32_t> dense_first_, dense_ids_;
 };
 
 // Appends the pieces of a triangle, split at the midpoints of edges longer

@@ -129,15 +129,40 @@ std::optional<EdgeMap> edge_map(std::span<const Tri> grass, float scale,
     const double j1 =
         std::min(double(m.height) - 1, std::ceil(double((hz + h - m.origin_z) / m.texel)));
     if (!(i0 <= i1) || !(j0 <= j1)) continue;
+    const bool finite = std::isfinite(lx) && std::isfinite(hx) && std::isfinite(lz) &&
+                        std::isfinite(hz);
     // Distance per unit of barycentric weight from each corner's opposite
     // edge's line: |doubled area| / that edge's length.
     const std::array<float, 3> len = {std::fabs(area) / std::hypot(p2[0] - p1[0], p2[2] - p1[2]),
                                       std::fabs(area) / std::hypot(p0[0] - p2[0], p0[2] - p2[2]),
                                       std::fabs(area) / std::hypot(p1[0] - p0[0], p1[2] - p0[2])};
-    for (uint32_t j = uint32_t(j0); j <= uint32_t(j1); ++j)
-      for (uint32_t i = uint32_t(i0); i <= uint32_t(i1); ++i) {
+    for (uint32_t j = uint32_t(j0); j <= uint32_t(j1); ++j) {
+      const float cz = m.origin_z + (float(j) + 0.5f) * m.texel;
+      // Only texels within h in x of the triangle's part inside the strip
+      // |z - cz| <= h can lie within h of it (a texel's width more for the
+      // rounding); long thin triangles would otherwise scan a box of texels
+      // they are nowhere near. A triangle with a corner at infinity keeps the
+      // box.
+      float lo = INFINITY, hi = -INFINITY;
+      const float za = cz - h, zb = cz + h;
+      for (size_t k = 0; k < 3; ++k) {
+        const P3 &a = t[k], &b = t[(k + 1) % 3];
+        if (a[2] >= za && a[2] <= zb) lo = std::min(lo, a[0]), hi = std::max(hi, a[0]);
+        for (const float zc : {za, zb})
+          if ((a[2] - zc) * (b[2] - zc) < 0) {
+            const float x = a[0] + (zc - a[2]) / (b[2] - a[2]) * (b[0] - a[0]);
+            lo = std::min(lo, x), hi = std::max(hi, x);
+          }
+      }
+      double ia = i0, ib = i1;
+      if (finite) {
+        if (!(lo <= hi)) continue;
+        ia = std::max(i0, std::floor(double((lo - h - m.texel - m.origin_x) / m.texel)));
+        ib = std::min(i1, std::ceil(double((hi + h + m.texel - m.origin_x) / m.texel)));
+      }
+      for (double fi = ia; fi <= ib; ++fi) {
+        const uint32_t i = uint32_t(fi);
         const float cx = m.origin_x + (float(i) + 0.5f) * m.texel;
-        const float cz = m.origin_z + (float(j) + 0.5f) * m.texel;
         const float w1 = ((p2[2] - p0[2]) * (cx - p0[0]) - (p2[0] - p0[0]) * (cz - p0[2])) / area;
         const float w2 = ((cz - p0[2]) * (p1[0] - p0[0]) - (cx - p0[0]) * (p1[2] - p0[2])) / area;
         const float w0 = 1 - w1 - w2;
@@ -157,6 +182,7 @@ std::optional<EdgeMap> edge_map(std::span<const Tri> grass, float scale,
         m.bytes[k] = written[k] ? std::min(m.bytes[k], value) : value;
         written[k] = 1;
       }
+    }
   }
   return m;
 }
