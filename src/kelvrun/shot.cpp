@@ -379,6 +379,12 @@ void apply_view_options(kelvview::render::RemasterView& v, const Options& o) {
   if (o.sky_exposure) v.sky_look.exposure = *o.sky_exposure;
   if (o.sky_yaw) v.sky_look.yaw = *o.sky_yaw;
   if (o.no_sky_ambient) v.sky_look.ambient = false;
+  if (o.no_sky_sun) v.sky_look.sun = false;
+  if (o.sky_ambient_tint)
+    v.sky_look.ambient_tint = {*o.sky_ambient_tint, *o.sky_ambient_tint, *o.sky_ambient_tint};
+  if (o.light_shadows) v.light_shadows = *o.light_shadows;
+  if (o.shadow_quality) v.shadow_quality = *o.shadow_quality;
+  if (o.car_lod_distance) v.car_lod_distance = std::clamp(*o.car_lod_distance, 25u, 400u);
   if (o.car_models) v.generated_cars = *o.car_models == 1;
   if (o.grass) v.grass = *o.grass;
   if (o.fog_strength) v.fog_strength = std::clamp(*o.fog_strength, 20u, 200u);
@@ -422,12 +428,7 @@ bool is_demo_file(const std::filesystem::path& path) {
 std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
   const std::pair<const char*, bool> given[] = {
       {"--playback", o.playback && !is_racing_screen(screen)},
-      {"--no-sky-sun", o.no_sky_sun},
-      {"--light-shadows", bool(o.light_shadows)},
       {"--grass-range", bool(o.grass_range)},
-      {"--car-lod-distance", bool(o.car_lod_distance)},
-      {"--sky-ambient-tint", bool(o.sky_ambient_tint)},
-      {"--shadow-quality", bool(o.shadow_quality)},
       {"--hud-show", bool(o.hud_sector)},
       {"--keep-display", o.keep_display},
       {"--save-requester", bool(o.save_requester)},

@@ -237,10 +237,23 @@ TEST(PreviewLayer, BecomesAPreviewViewInTheFrame) {
   g.settings.car_colours = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 51}}};
   g.screen_time = 1.1f;
   const auto layers = shell::front_calls::screen_draw_layers(g, 1280, 720);
-  // Background, page, the car; the hologram backdrop has no view yet.
-  ASSERT_EQ(layers.size(), 3u);
-  ASSERT_EQ(front::layer_kind(layers[2]), front::LAYER_PREVIEW);
-  const auto& view = std::get<front::ViewLayer>(layers[2]);
+  // Background, the hologram backdrop frosted behind the page's glass
+  // cards, the page, the car.
+  ASSERT_EQ(layers.size(), 4u);
+  ASSERT_EQ(front::layer_kind(layers[1]), front::LAYER_BACKDROP);
+  const auto& backdrop = std::get<front::ViewLayer>(layers[1]).frame;
+  EXPECT_TRUE(backdrop.hologram);
+  EXPECT_FALSE(backdrop.viewport);
+  ASSERT_EQ(backdrop.cars.size(), 5u);
+  EXPECT_EQ(backdrop.cars[0].model, 5u);
+  EXPECT_EQ(backdrop.glass.cards.size(),
+            std::min<size_t>(
+                menu_modern::personal_screen_cards(ps::LIVERY, MenuLayout::for_window(1280, 720))
+                    .size(),
+                16));
+  EXPECT_GT(backdrop.glass.blur, 0);
+  ASSERT_EQ(front::layer_kind(layers[3]), front::LAYER_PREVIEW);
+  const auto& view = std::get<front::ViewLayer>(layers[3]);
   const auto& f = view.frame;
   ASSERT_TRUE(f.viewport);
   EXPECT_NEAR(f.viewport->x + f.viewport->width / 2, 572, 1e-2);
@@ -255,16 +268,19 @@ TEST(PreviewLayer, BecomesAPreviewViewInTheFrame) {
   EXPECT_EQ(f.preview.slot, std::optional<uint32_t>(1));
   EXPECT_NEAR(f.preview.colours[2][2], 0.2f, 1e-6);
   EXPECT_NEAR(f.preview.glow, 0.45f, 1e-5);
-  // Drawn after the page without clearing it, as the last 3D view.
+  // Drawn after the page without clearing it, as the last 3D view; the
+  // backdrop's view is submitted before it.
   const auto plan = front::plan_draw(layers);
   using Op = front::DrawStep::Op;
-  ASSERT_EQ(plan.size(), 3u);
-  EXPECT_EQ(plan[2], (front::DrawStep{Op::View, 2, false}));
+  ASSERT_EQ(plan.size(), 5u);
+  EXPECT_EQ(plan[1], (front::DrawStep{Op::View, 1, false}));
+  EXPECT_EQ(plan[2], (front::DrawStep{Op::Submit, 1, false}));
+  EXPECT_EQ(plan[4], (front::DrawStep{Op::View, 3, false}));
   // Stock paint: nothing repainted.
   g.settings.custom_car_colours = false;
   const auto stock = shell::front_calls::screen_draw_layers(g, 1280, 720);
-  ASSERT_EQ(stock.size(), 3u);
-  EXPECT_FALSE(std::get<front::ViewLayer>(stock[2]).frame.preview.slot);
+  ASSERT_EQ(stock.size(), 4u);
+  EXPECT_FALSE(std::get<front::ViewLayer>(stock[3]).frame.preview.slot);
 }
 
 TEST(Garage, StandsTheHologramCarOnTheStartAndIsKept) {

@@ -291,6 +291,23 @@ TEST(Shot, PictureOptionsSetTheViewRecord) {
        [](const RemasterView& v) {
          return v.sky_look.exposure == 2.0f && v.sky_look.yaw == 30.0f && !v.sky_look.ambient;
        }},
+      {"sky sun off and ambient tint",
+       [](Options& o) { o.no_sky_sun = true, o.sky_ambient_tint = 0.5f; },
+       [](const RemasterView& v) {
+         return !v.sky_look.sun && v.sky_look.ambient &&
+                v.sky_look.ambient_tint == std::array<float, 3>{0.5f, 0.5f, 0.5f};
+       }},
+      {"light shadows and their quality",
+       [](Options& o) {
+         o.light_shadows = kelvview::render::LightShadows::Off;
+         o.shadow_quality = kelvview::render::ShadowQuality::Low;
+       },
+       [](const RemasterView& v) {
+         return v.light_shadows == kelvview::render::LightShadows::Off &&
+                v.shadow_quality == kelvview::render::ShadowQuality::Low;
+       }},
+      {"car detail distance held to 25..400", [](Options& o) { o.car_lod_distance = 1000; },
+       [](const RemasterView& v) { return v.car_lod_distance == 400; }},
       {"view distance", [](Options& o) { o.view_distance = 1.5f; },
        [](const RemasterView& v) { return v.view_distance == 1.5f; }},
       {"classic HUD and menus", [](Options& o) { o.hud = 0, o.menu_style = 0; },

@@ -436,6 +436,83 @@ TEST(RenderFrame, CarsTakeTheNearestLights) {
   EXPECT_EQ(draw(s).at(32, 32), (Px{255, 0, 0, 255}));
 }
 
+// The Hell and underwater skies: the cloud ceiling hangs over the eye where
+// the sky band was, tinted halfway down the gradient, and the gradient runs
+// down the picture below it; the ceiling's corners reproject to where the
+// view puts them, also those behind the eye.
+TEST(RenderFrame, CloudCeilingReplacesTheSkyBand) {
+  scene::Scene sc = base_scene();
+  gpu().install_scene(sc);
+  Shot s;
+  s.frame.scene = &sc;
+  s.view.fog = false;
+  s.frame.ceiling = CeilingSky{{1, 0, 0}, {0, 0, 1}, {0.25f, 0.5f}};
+  const Picture p = draw(s);
+  ASSERT_TRUE(render_test::env().errors.empty());
+  const Px top = p.at(32, 3);
+  EXPECT_NEAR(top[0], 128, 2) << "the ceiling, halfway from red to blue";
+  EXPECT_NEAR(top[2], 128, 2);
+  // The gradient below the ceiling's edge (21.8 degrees up, row 19).
+  const Px low = p.at(32, 60);
+  EXPECT_NEAR(low[2], 255 * 60.5 / 64, 3) << "the gradient near the bottom";
+  EXPECT_NEAR(low[0], 255 * 3.5 / 64, 3);
+
+  Globals g;
+  const Camera cam = s.camera;
+  const Mat4 vp = mat_mul(projection_matrix(32, 64, 64, NEAR_PLANE, 100, false), view_matrix(cam));
+  ceiling_rows(g, *s.frame.ceiling, vp, cam.eye, 100, true);
+  EXPECT_EQ(g.hell[0], (Vec4{-1, 1, 1, 0}));
+  EXPECT_EQ(g.hell[1][2], 0) << "the top row takes the top colour";
+  EXPECT_EQ(g.hell[5][2], 1);
+  for (size_t k = 0; k < 4; ++k) {
+    const Vec4 a = g.hell[8 + 2 * k], b = g.hell[9 + 2 * k];
+    EXPECT_EQ(a[3], 1) << "textured";
+    // The corner at (+-100, 40, +-100): its clip w is its depth along the view.
+    const float cx = k == 1 || k == 2 ? 100 : -100, cz = k >= 2 ? 100 : -100;
+    EXPECT_NEAR(a[2], -cz, 1e-3) << k;
+    EXPECT_NEAR(a[0] * a[2], 32 * 2 / 64.0f * cx, 1e-2) << k;
+    EXPECT_NEAR(b[0], 0.25f + cx / CEILING_TILE, 1e-5);
+    EXPECT_NEAR(b[1], 0.5f + cz / CEILING_TILE, 1e-5);
+  }
+  EXPECT_EQ(g.sky_top, (Vec4{1, 0, 0, 0}));
+}
+
+// Each scene object is lit by the lights nearest its own origin: of two
+// props far apart, the left one takes the red lamp beside it and the right
+// one the green lamp beside it, though both lamps are equally near the eye.
+TEST(RenderFrame, PropsTakeTheLightsNearestThemselves) {
+  scene::Scene sc = base_scene();
+  sc.object_ambient = {0, 0, 0};
+  sc.props.push_back(quad(-3, -3, 3, 3, 0, {0.5f, 0.5f, 0.5f, 1}));
+  // A ring of white lights 40 m round the eye: nearer to it than the lamps
+  // below, too far and too short to light either prop.
+  for (int i = 0; i < 20; ++i) {
+    const float a = float(i) * 0.314f;
+    sc.world_lights.lights.push_back({{40 * std::cos(a), 0, 40 * std::sin(a)}, 2, {1, 1, 1}, 1});
+  }
+  sc.world_lights.lights.push_back({{-40, 0, -52}, 10, {1, 0, 0}, 1});
+  sc.world_lights.lights.push_back({{40, 0, -52}, 10, {0, 1, 0}, 1});
+  gpu().install_scene(sc);
+  Shot s;
+  s.frame.scene = &sc;
+  auto at = [](float x, float z) {
+    return Mat4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 0, z, 1};
+  };
+  s.frame.props.push_back({.model = 0, .matrix = at(-40, -55)});
+  s.frame.props.push_back({.model = 0, .matrix = at(40, -55)});
+  s.camera.yaw = 0;
+  s.view.fog = false;
+  const Picture p = draw(s);
+  const auto left = plate(s.camera, 90, 64, 64, {-40, 0, -55});
+  const auto right = plate(s.camera, 90, 64, 64, {40, 0, -55});
+  const Px l = p.at(left[0], left[1]), r = p.at(right[0], right[1]);
+  EXPECT_GT(l[0], 60) << "red lamp on the left prop";
+  EXPECT_LT(l[1], 8);
+  EXPECT_GT(r[1], 20) << "green lamp on the right prop";
+  EXPECT_LT(r[0], 8);
+  ASSERT_TRUE(render_test::env().errors.empty());
+}
+
 // Every view kind draws with no device error and stays in its rectangle;
 // faults (zero sizes, unknown slots, too many cars, too many vertices) draw
 // what fits and never fail.

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "kelvview/render/camera.hpp"
+#include "kelvview/render/flares.hpp"
 #include "kelvview/render/frame.hpp"
 #include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/scene_gpu.hpp"
@@ -542,6 +543,168 @@ Picture draw_over(const Shot& s, std::array<double, 3> under) {
   g.draw_frame(enc, tex.create_view(), depth, N, N, s.camera, s.view, s.frame);
   render_test::submit(enc);
   return {render_test::read_rgba8(tex)};
+}
+
+// The flare chain of the lights nearest the eye that land in the picture:
+// at most MAX_FLARES, each element on the line from the light through the
+// picture's centre.
+TEST(RemasterView, FlaresGoToTheNearestLightsInThePicture) {
+  Camera cam;
+  cam.eye = {0, 1, 0};
+  FlareView v{.eye = cam.eye,
+              .axes = camera_axes(cam),
+              .focal = 32,
+              .width = 64,
+              .height = 64,
+              .far = 500};
+  v.view_proj = mat_mul(projection_matrix(32, 64, 64, NEAR_PLANE, 500, false), view_matrix(cam));
+  std::vector<FlareSource> sources;
+  sources.push_back({{0, 1, 10}, {1, 1, 1}});    // behind the eye
+  sources.push_back({{-50, 1, -10}, {1, 1, 1}});  // outside the picture
+  for (int i = 0; i < 30; ++i) sources.push_back({{2, 3, -5 - float(i)}, {1, 0.5f, 0}});
+  const FlareElements e = flare_elements(sources, v);
+  ASSERT_EQ(e.lights.size(), MAX_FLARES);
+  ASSERT_EQ(e.vertices.size(), MAX_FLARES * FLARE_ELEMENTS * 6);
+  EXPECT_NEAR(e.lights[0].p[2], 5, 1e-4) << "the nearest light first";
+  EXPECT_NEAR(e.lights[1].p[2], 6, 1e-4);
+  EXPECT_EQ(e.lights[1].v[0], FLARE_ELEMENTS * 6);
+  EXPECT_EQ(e.lights[1].v[1], FLARE_ELEMENTS * 6);
+  // The first light at (2, 3, -5): uv (0.5 + 2/5/2, 0.5 - 2/5/2).
+  EXPECT_NEAR(e.lights[0].p[0], 0.7f, 1e-4);
+  EXPECT_NEAR(e.lights[0].p[1], 0.3f, 1e-4);
+  // Each element's centre projects onto the line through the light's pixel
+  // and the centre; its kind is in the colour's alpha, its colour white.
+  const auto light = project_point(cam, 90, 64, 64, {2, 3, -5});
+  ASSERT_TRUE(light);
+  for (size_t k = 0; k < FLARE_ELEMENTS; ++k) {
+    std::array<float, 3> c{};
+    for (size_t q = 0; q < 6; ++q)
+      for (size_t i = 0; i < 3; ++i) c[i] += e.vertices[k * 6 + q].pos[i] / 6;
+    const auto at = project_point(cam, 90, 64, 64, c);
+    ASSERT_TRUE(at);
+    const float dx = (*light)[0] - 32, dy = (*light)[1] - 32;
+    const float cross = ((*at)[0] - 32) * dy - ((*at)[1] - 32) * dx;
+    EXPECT_NEAR(cross, 0, 0.05f) << "element " << k;
+    EXPECT_LT(e.vertices[k * 6].color[3], -0.5f);
+    EXPECT_EQ(e.vertices[k * 6].color[0], 1);
+  }
+  EXPECT_NEAR(e.vertices[0].normal[2], 0, 1e-6) << "the light's colour tints it";
+}
+
+// A street lamp's flare shows where the lamp is in the open and vanishes
+// when a wall covers the lamp: the flare visibility pass dims the elements
+// of a covered light to nothing.
+TEST(RemasterView, AFlareShowsForAnOpenLampAndNotForACoveredOne) {
+  scene::Scene open = ground_scene();
+  open.sky_top = open.sky_bottom = {0, 0, 0};
+  open.light_colour = {0.2f, 0.2f, 0.2f};
+  scene::Halo lamp;
+  lamp.p0 = lamp.p1 = {3, 4, -10};
+  lamp.colour = {1, 0.9f, 0.7f};
+  lamp.size = 0.3f;
+  open.halos.push_back(lamp);
+  scene::Scene covered = open;
+  // A wall at z -5 between the eye and the lamp, facing the eye.
+  for (const auto& [x, y] : std::initializer_list<std::pair<float, float>>{
+           {0.5f, 1}, {6, 1}, {6, 7}, {0.5f, 1}, {6, 7}, {0.5f, 7}})
+    covered.world.push_back(vtx(x, y, -5, {0.3f, 0.3f, 0.3f, 1}, {0, 0, 1}));
+  auto flare_gain = [&](const scene::Scene& sc) {
+    gpu().install_scene(sc);
+    Shot s = ground_shot(sc, false);
+    s.camera.eye = {0, 3, 12};
+    s.camera.pitch = 0;
+    const Picture with = draw(s);
+    s.view.lens_flares = false;
+    const Picture without = draw(s);
+    int most = 0;
+    for (uint32_t y = 0; y < N; ++y)
+      for (uint32_t x = 0; x < N; ++x)
+        most = std::max(most, luma(with.at(x, y)) - luma(without.at(x, y)));
+    return most;
+  };
+  EXPECT_GT(flare_gain(open), 10) << "the open lamp flares";
+  EXPECT_LE(flare_gain(covered), 1) << "the covered lamp does not";
+  ASSERT_TRUE(render_test::env().errors.empty());
+}
+
+// A hologram frame adds the car's glowing edges and shell over what the
+// target held and draws nothing else, in both looks; in the remaster look
+// a glass card frosts it inside the card only.
+TEST(RemasterView, AHologramAddsTheCarsEdgesAndFrostsThemInsideTheGlass) {
+  const scene::Scene sc = ground_scene();
+  gpu().install_scene(sc);
+  const std::array<double, 3> under = {0.1, 0.1, 0.1};
+  const Px grey = {26, 26, 26, 255};
+  auto shot = [&](GraphicsMode mode) {
+    Shot s = ground_shot(sc, true);
+    s.view.graphics_mode = mode;
+    s.camera.eye = {0, 6, 0};  // the roof's 4 m square spans pixels 16..48
+    s.frame.hologram = true;
+    return s;
+  };
+  for (GraphicsMode mode : {GraphicsMode::Classic, GraphicsMode::Remaster}) {
+    const Picture p = draw_over(shot(mode), under);
+    ASSERT_TRUE(render_test::env().errors.empty());
+    EXPECT_EQ(p.at(4, 4), grey) << "no sky, world or ground is drawn";
+    EXPECT_EQ(p.at(60, 32), grey);
+    // The roof's left edge (x = -2 at pixel 16) glows blue over the grey.
+    int lit = 0;
+    for (uint32_t x = 14; x < 19; ++x) {
+      const Px e = p.at(x, N / 2);
+      lit = std::max(lit, e[2] - grey[2]);
+      EXPECT_GE(e[2], e[0]) << "blue, not red, at " << x;
+    }
+    EXPECT_GT(lit, 20) << int(mode) << ": the edge";
+  }
+  // The left half frosted: the edge spreads there; the right half is as sharp.
+  Shot f = shot(GraphicsMode::Remaster);
+  const Picture sharp = draw_over(f, under);
+  f.frame.glass.cards.push_back({16, 32, 16, 32});
+  f.frame.glass.blur = 6;
+  const Picture frosted = draw_over(f, under);
+  ASSERT_TRUE(render_test::env().errors.empty());
+  int inside = 0, outside = 0;
+  for (uint32_t y = 4; y < N - 4; ++y)
+    for (uint32_t x = 2; x < N - 2; ++x) {
+      const int d = std::abs(frosted.at(x, y)[2] - sharp.at(x, y)[2]);
+      if (x < 28) inside = std::max(inside, d);
+      if (x > 36) outside = std::max(outside, d);
+    }
+  EXPECT_GT(inside, 8) << "the edge is blurred inside the card";
+  EXPECT_LE(outside, 1) << "nothing changes outside it";
+}
+
+// The road fade and the glass fill the view's hologram rows.
+TEST(RemasterView, HologramClipRows) {
+  Globals g;
+  GlassView glass;
+  glass.cards = {{10, 20, 5, 6}, {30, 40, 7, 8}};
+  glass.radius = 3;
+  glass.blur = 2;
+  glass.opacity = 0.5f;
+  glass.shape = GlassShape{true, {100, 50, 40, 20}, 10};
+  hologram_clip(g, glass, 30);
+  EXPECT_EQ(g.spot_n[3], 30);
+  EXPECT_EQ(g.myw_n[2], 3) << "frosted";
+  EXPECT_EQ(g.myw_n[3], 0.5f);
+  EXPECT_EQ(g.sky_bottom[3], 1);
+  EXPECT_EQ(g.sky_geom, (Vec4{100, 50, 40, 20}));
+  EXPECT_EQ(g.sky_top[3], 10);
+  EXPECT_EQ(g.holo_n, (Vec4{3, 2, 0, 0}));
+  EXPECT_EQ(g.holo_rects[1], (Vec4{30, 40, 7, 8}));
+  // The dial face; then no glass at all: drawn plain, covering nothing.
+  glass.shape = GlassShape{false, {100, 50, 40, 70}, 0};
+  hologram_clip(g, glass, 0);
+  EXPECT_EQ(g.sky_bottom[3], 0);
+  EXPECT_EQ(g.sky_geom, (Vec4{100, 50, 40, 70}));
+  hologram_clip(g, GlassView{}, 0);
+  EXPECT_EQ(g.myw_n[2], 0);
+  EXPECT_EQ(g.holo_n[1], 0);
+  EXPECT_LT(g.sky_geom[2], 0);
+  // More cards than the rows hold: the first HOLO_RECTS.
+  glass.cards.assign(20, {1, 2, 3, 4});
+  hologram_clip(g, glass, 0);
+  EXPECT_EQ(g.holo_n[1], float(HOLO_RECTS));
 }
 
 TEST(RemasterView, ACarPreviewShowsTheCarAloneOverWhatLiesUnderIt) {

@@ -32,6 +32,7 @@ struct Game;
 // Layer kinds as the screens give them: 2 is a 2D batch, every other kind a
 // 3D view (4 the race view, 3 a mesh list, 0, 1 and 5 scene views).
 inline constexpr uint8_t LAYER_UI = 2;
+inline constexpr uint8_t LAYER_BACKDROP = 3;  // a modern menu's hologram backdrop
 inline constexpr uint8_t LAYER_RACE = 4;
 inline constexpr uint8_t LAYER_PREVIEW = 5;  // a menu car preview in its viewport
 

@@ -35,6 +35,7 @@ void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive:
   const drive::Pose look_back{{eye[0], eye[1], -eye[2]}, {target[0], target[1], -target[2]}};
   session.particle_quads(look_back, out.smoke, out.sparks);
   session.light_wall_quads(out.light_walls);
+  out.ceiling = drive::ceiling_sky(session, eye);
 
   const MirrorGeometry g = mirror_geometry(canvas, window_w, window_h);
   out.viewport = kelvview::render::Viewport{g.viewport.x, g.viewport.y, g.viewport.w, g.viewport.h};

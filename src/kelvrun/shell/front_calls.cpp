@@ -1,5 +1,6 @@
 #include "kelvrun/shell/front_calls.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <variant>
 
@@ -88,10 +89,45 @@ front::ViewLayer preview_view(const front::CarPreviewLayer& layer,
   return view;
 }
 
+front::ViewLayer backdrop_view(const front::MenuBackdropLayer& layer,
+                               const kelvview::scene::Scene* scene) {
+  namespace render = kelvview::render;
+  const menu_modern::HoloView& v = layer.view;
+  front::ViewLayer view{front::LAYER_BACKDROP, {}, v.camera};
+  render::Frame& f = view.frame;
+  f.scene = scene;
+  f.camera = v.camera;
+  f.hologram = true;
+  f.road_fade = v.road_fade;
+  for (const auto& [slot, matrix] : v.instances) {
+    if (slot > UINT32_MAX) continue;
+    render::Instance car;
+    car.model = uint32_t(slot);
+    car.matrix = matrix;
+    f.cars.push_back(car);
+  }
+  // Where the glass frosts it: the disc or the dial face, and the cards.
+  const menu_modern::GlassView& g = v.glass;
+  render::GlassView& glass = f.glass;
+  if (g.disc == 1)
+    glass.shape = render::GlassShape{
+        true, {g.disc_centre[0], g.disc_centre[1], g.disc_half[0], g.disc_half[1]},
+        g.disc_rounding};
+  else if (g.dial_radius > 0)
+    glass.shape = render::GlassShape{
+        false, {g.disc_centre[0], g.disc_centre[1], g.dial_radius, g.dial_chord}, 0};
+  const size_t cards = std::min<uint64_t>(g.card_count, menu_modern::GLASS_CARDS);
+  for (size_t i = 0; i < cards; ++i)
+    glass.cards.push_back({g.cards[i][0], g.cards[i][1], g.cards[i][2], g.cards[i][3]});
+  glass.radius = g.card_radius;
+  glass.blur = g.frosted ? g.blur : 0.0f;
+  glass.opacity = g.opacity;
+  return view;
+}
+
 // The screen dispatcher's layers as the frame's draw layers. Its 2D batches
-// pass through; race views and car previews are drawn over the scene the
-// renderer holds; the modern backdrop requests have no 3D view to give yet
-// and are left out.
+// pass through; race views, the menus' hologram backdrops and car previews
+// are drawn over the scene the renderer holds.
 std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, uint32_t h) {
   std::vector<front::DrawLayer> out;
   for (auto& layer : front::draw_screen(game, w, h)) {
@@ -104,6 +140,8 @@ std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, 
       out.emplace_back(std::move(view));
     } else if (auto* preview = std::get_if<front::CarPreviewLayer>(&layer)) {
       out.emplace_back(preview_view(*preview, game.shown_scene.get()));
+    } else if (auto* backdrop = std::get_if<front::MenuBackdropLayer>(&layer)) {
+      out.emplace_back(backdrop_view(*backdrop, game.shown_scene.get()));
     }
   }
   return out;

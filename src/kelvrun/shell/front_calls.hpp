@@ -46,6 +46,12 @@ std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, 
 // colours the body of the previewed car is repainted.
 front::ViewLayer preview_view(const front::CarPreviewLayer& layer,
                               const kelvview::scene::Scene* scene);
+// A modern screen's 3D backdrop as a hologram view of kind LAYER_BACKDROP:
+// its instances as the hologram's cars, seen with its camera, the road
+// fading over its distance, frosted behind the disc or dial face and the
+// glass cards.
+front::ViewLayer backdrop_view(const front::MenuBackdropLayer& layer,
+                               const kelvview::scene::Scene* scene);
 void draw(front::Game& game, kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
           const gpu::TextureView& target, const gpu::TextureView& depth, uint32_t w, uint32_t h);
 

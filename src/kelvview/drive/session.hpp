@@ -121,6 +121,7 @@ struct RaceView {
   bool detailed_skids = false;
   uint8_t name_look = render::NAME_LOOK_NONE;  // the picture's warp
   float wobble_phase = 0;                      // radians
+  std::optional<render::CeilingSky> ceiling{};  // the Hell and underwater skies
 };
 
 struct Session {
@@ -268,6 +269,11 @@ struct ViewWarp {
   float phase = 0;
 };
 ViewWarp view_warp(const Session& session);
+// The cloud-ceiling sky of the Hell and underwater name cheats seen from
+// `eye` (scene space): their sky gradients, the ceiling scrolled by the
+// cheat's scroll per metre of eye position; none for any other race.
+std::optional<render::CeilingSky> ceiling_sky(const Session& session,
+                                              const std::array<float, 3>& eye);
 // A car's body and wheel instances at a pose.
 std::vector<Instance> car_preview_meshes(const Session& session, size_t car, const CarPose& pose);
 // The menu drive's car instances (model slots from model_base) with the followed car.

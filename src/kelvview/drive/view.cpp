@@ -223,6 +223,7 @@ void Session::view_into(RaceView& out, const Pose& p, bool skid_marks, bool deta
   const ViewWarp warp = view_warp(*this);
   out.name_look = warp.look;
   out.wobble_phase = warp.phase;
+  out.ceiling = ceiling_sky(*this, out.camera.eye);
   if (race.cars.empty()) return;
 
   car_meshes(out.cars, true);
@@ -332,7 +333,25 @@ render::Frame camera_shake(const RaceView& view) {
   f.flip_points = view.flip_points;
   f.name_look = view.name_look;
   f.wobble_phase = view.wobble_phase;
+  f.ceiling = view.ceiling;
   return f;
+}
+
+std::optional<render::CeilingSky> ceiling_sky(const Session& session,
+                                              const std::array<float, 3>& eye) {
+  using namespace kelv_sim::cheats;
+  const auto cheat = session.race.name_cheat;
+  if (cheat != NameCheat::Hell && cheat != NameCheat::Underwater) return std::nullopt;
+  const bool hell = cheat == NameCheat::Hell;
+  const auto& [top, bottom] = hell ? HELL_SKY : UNDERWATER_SKY;
+  const float scroll = hell ? HELL_SCROLL : UNDERWATER_SCROLL;
+  render::CeilingSky sky;
+  for (size_t i = 0; i < 3; ++i) {
+    sky.top[i] = float(top[i]) / 255;
+    sky.bottom[i] = float(bottom[i]) / 255;
+  }
+  sky.scroll = {eye[0] * scroll, eye[2] * scroll};
+  return sky;
 }
 
 ViewWarp view_warp(const Session& session) {

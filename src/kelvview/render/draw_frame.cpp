@@ -6,9 +6,10 @@
 //
 // Uniforms: the "globals" buffer carries the view (the world is pre-lit:
 // ambient.w 0); "prop globals" the lit scene objects, whose vertices are
-// placed in scene space here, lit by the world lights nearest the eye; one
-// "car globals" buffer per car mesh drawn, with the car's matrix and the
-// world lights nearest the car. Fog: the classic depth fog from the track's
+// placed in scene space here, each lit through its own record in "prop
+// lights" (the world lights nearest the object's origin, its tint) that
+// "prop light records" names per vertex; one "car globals" buffer per car
+// mesh drawn, with the car's matrix and the world lights nearest the car. Fog: the classic depth fog from the track's
 // cue start to the far plane, far = the scene's view distance x the
 // player's view distance x the camera's far scale.
 
@@ -20,6 +21,7 @@
 #include <cstdio>
 
 #include "kelv-sim/cheats.hpp"
+#include "kelvview/render/flares.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/scene_gpu.hpp"
@@ -31,6 +33,12 @@ namespace kelvview::render {
 // range: 0..0.95
 // area: Graphics/Motion blur
 KELV_TUNABLE_F32(MOTION_BLUR_ALPHA, 0.5f);
+// How far from the eye the remaster look draws generated car bodies at the
+// car detail distance's 100 %, metres; farther cars take their detail
+// levels.
+// range: 10..400
+// area: Graphics/View
+KELV_TUNABLE_F32(CAR_LOD_REACH, 60.0f);
 
 namespace tune = kelv_tune::tune;
 
@@ -58,30 +66,70 @@ Vec4 v4(const V3& v, float w) {
   return {v[0], v[1], v[2], w};
 }
 
+// Indexes of the world's point lights nearest `origin`, nearest first, at
+// most `room` (at most MAX_MYW); returns how many were put into `best`.
+size_t nearest_light_indexes(const scene::Scene* s, const V3& origin, size_t room,
+                             std::array<uint32_t, MAX_MYW>& best) {
+  if (!s) return 0;
+  room = std::min(room, MAX_MYW);
+  const auto& lights = s->world_lights.lights;
+  std::array<float, MAX_MYW> d2{};
+  size_t n = 0;
+  for (uint32_t i = 0; i < lights.size() && room > 0; ++i) {
+    const float d = dist2(lights[i].pos, origin);
+    if (n == room && d >= d2[n - 1]) continue;
+    size_t at = n < room ? n++ : n - 1;
+    while (at > 0 && d2[at - 1] > d) {
+      d2[at] = d2[at - 1], best[at] = best[at - 1];
+      --at;
+    }
+    d2[at] = d, best[at] = i;
+  }
+  return n;
+}
+
 // The world's point lights nearest `origin`, nearest first, into myw (at
 // most MAX_MYW); returns how many.
 float nearest_lights(Globals& g, const scene::Scene* s, const V3& origin) {
-  if (!s) return 0;
-  const auto& lights = s->world_lights.lights;
-  std::array<std::pair<float, uint32_t>, MAX_MYW> best{};
-  size_t n = 0;
-  for (uint32_t i = 0; i < lights.size(); ++i) {
-    const float d = dist2(lights[i].pos, origin);
-    if (n == MAX_MYW && d >= best[n - 1].first) continue;
-    size_t at = n < MAX_MYW ? n++ : n - 1;
-    while (at > 0 && best[at - 1].first > d) {
-      best[at] = best[at - 1];
-      --at;
-    }
-    best[at] = {d, i};
-  }
+  std::array<uint32_t, MAX_MYW> best{};
+  const size_t n = nearest_light_indexes(s, origin, MAX_MYW, best);
   for (size_t k = 0; k < n; ++k) {
-    const auto& l = lights[best[k].second];
+    const auto& l = s->world_lights.lights[best[k]];
     g.myw[2 * k] = v4(l.pos, l.range);
     g.myw[2 * k + 1] = v4(l.colour, l.strength);
   }
   return float(n);
 }
+
+// The lit objects' own light records ("prop lights", PROP_REC rows each:
+// origin and count, two rows per light, tint) and the record index of each
+// of their vertices ("prop light records", by index in the frame vertices).
+struct PropRecords {
+  std::vector<Vec4> rows;
+  std::vector<uint32_t> of;
+
+  // A record for the object at `m`'s origin with the lights nearest it;
+  // false when the records are full (the object is then not drawn).
+  bool add(const scene::Scene* s, const Mat4& m, const V3& tint, Range r) {
+    const size_t k = rows.size() / PROP_REC;
+    if (k >= PROP_RECS || r.count == 0 || size_t(r.first) + r.count > PROP_VERTS) return false;
+    const V3 origin = {m[12], m[13], m[14]};
+    std::array<uint32_t, MAX_MYW> best{};
+    const size_t n = nearest_light_indexes(s, origin, PROP_REC_LIGHTS, best);
+    rows.resize(rows.size() + PROP_REC, Vec4{});
+    Vec4* rec = &rows[k * PROP_REC];
+    rec[0] = v4(origin, float(n));
+    for (size_t i = 0; i < n; ++i) {
+      const auto& l = s->world_lights.lights[best[i]];
+      rec[1 + 2 * i] = v4(l.pos, l.range);
+      rec[2 + 2 * i] = v4(l.colour, l.strength);
+    }
+    rec[PROP_REC - 1] = v4(tint, 0);
+    if (of.size() < size_t(r.first) + r.count) of.resize(size_t(r.first) + r.count, 0);
+    std::fill(of.begin() + r.first, of.begin() + r.first + r.count, uint32_t(k));
+    return true;
+  }
+};
 
 // The per-frame vertex list with its room: an append that does not fit
 // whole is dropped.
@@ -109,6 +157,15 @@ struct VertexList {
   }
 };
 
+// A car lamp's flare against a street lamp's: car lamps are smaller.
+constexpr float CAR_FLARE = 0.5f;
+
+// The tint of a halo's smooth glow (remaster): its picture's mean colour in
+// the lamp's colour, so a red lamp glows red.
+V3 lamp_tint(const scene::Halo& h) {
+  return {h.tint[0] * h.colour[0], h.tint[1] * h.colour[1], h.tint[2] * h.colour[2]};
+}
+
 // One camera-facing quad per halo, `m` placing the halo records.
 void add_halos(std::vector<Vertex>& quads, std::span<const scene::Halo> halos, const Mat4& m,
                const CameraAxes& axes) {
@@ -122,12 +179,65 @@ void add_halos(std::vector<Vertex>& quads, std::span<const scene::Halo> halos, c
       o.uv = {u, v};
       o.color = {h.colour[0], h.colour[1], h.colour[2], 1};
       o.layer = h.texture;
-      o.normal = h.tint;
+      o.normal = lamp_tint(h);
       return o;
     };
     const Vertex q[4] = {corner(-1, -1, 0, 1), corner(1, -1, 1, 1), corner(1, 1, 1, 0),
                          corner(-1, 1, 0, 0)};
     for (int i : {0, 1, 2, 0, 2, 3}) quads.push_back(q[i]);
+  }
+}
+
+// One strip per car lamp halo (the remaster look's smooth halos): a quad
+// along the lamp's segment as the camera sees it, as long as the segment
+// plus the halo's radius on each end and twice the radius across, kind 4
+// (the halo shader's lamp strip glows across it only). A segment seen end
+// on becomes an ordinary camera-facing halo.
+void add_strips(std::vector<Vertex>& quads, std::span<const scene::Halo> halos, const Mat4& m,
+                const CameraAxes& axes) {
+  for (const scene::Halo& h : halos) {
+    const V3 a = transform_point(m, h.p0), b = transform_point(m, h.p1);
+    const V3 c = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+    const float r = h.size > 0 ? h.size : HALO_RADIUS / 4;
+    // The segment across the view direction.
+    V3 along = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float f = along[0] * axes.forward[0] + along[1] * axes.forward[1] +
+                    along[2] * axes.forward[2];
+    for (int i = 0; i < 3; ++i) along[i] -= f * axes.forward[i];
+    const float len = std::sqrt(dist2(along, {0, 0, 0}));
+    V3 x = axes.right, y = axes.up;
+    float half_x = r, kind = 1;
+    if (len > 1e-3f) {
+      for (int i = 0; i < 3; ++i) x[i] = along[i] / len;
+      y = {axes.forward[1] * x[2] - axes.forward[2] * x[1],
+           axes.forward[2] * x[0] - axes.forward[0] * x[2],
+           axes.forward[0] * x[1] - axes.forward[1] * x[0]};
+      half_x = len / 2 + r;
+      kind = 4;
+    }
+    auto corner = [&](float sx, float sy, float u, float v) {
+      Vertex o;
+      for (int i = 0; i < 3; ++i) o.pos[i] = c[i] + sx * half_x * x[i] + sy * r * y[i];
+      o.uv = {u, v};
+      o.color = {h.colour[0], h.colour[1], h.colour[2], kind};
+      o.layer = h.texture;
+      o.normal = lamp_tint(h);
+      return o;
+    };
+    const Vertex q[4] = {corner(-1, -1, 0, 1), corner(1, -1, 1, 1), corner(1, 1, 1, 0),
+                         corner(-1, 1, 0, 0)};
+    for (int i : {0, 1, 2, 0, 2, 3}) quads.push_back(q[i]);
+  }
+}
+
+// The lamps of `halos` placed by `m` as lights that may flare, their
+// colours times `gain`.
+void add_flare_sources(std::vector<FlareSource>& out, std::span<const scene::Halo> halos,
+                       const Mat4& m, float gain) {
+  for (const scene::Halo& h : halos) {
+    const V3 a = transform_point(m, h.p0), b = transform_point(m, h.p1);
+    out.push_back({{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2},
+                   {h.colour[0] * gain, h.colour[1] * gain, h.colour[2] * gain}});
   }
 }
 
@@ -191,6 +301,33 @@ Vec4 sky_band(const Camera& camera, float focal, float width, float height, uint
   return {horizon_y - (1 - horizon) * band, band, centre, across};
 }
 
+void ceiling_rows(Globals& g, const CeilingSky& sky, const Mat4& m, const V3& eye, float far,
+                  bool textured) {
+  g.sky_top = v4(sky.top, g.sky_top[3]);
+  g.sky_bottom = v4(sky.bottom, g.sky_bottom[3]);
+  // The gradient over the whole picture, top row first.
+  const std::array<std::array<float, 2>, 4> screen = {{{-1, 1}, {1, 1}, {1, -1}, {-1, -1}}};
+  for (size_t k = 0; k < 4; ++k) {
+    g.hell[2 * k] = {screen[k][0], screen[k][1], 1, 0};
+    g.hell[2 * k + 1] = {0, 0, screen[k][1] > 0 ? 0.0f : 1.0f, 0};
+  }
+  // The ceiling's corners as (clip / w, w): the shader multiplies back, so
+  // corners behind the eye still clip right.
+  const std::array<std::array<float, 2>, 4> corners = {{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
+  for (size_t k = 0; k < 4; ++k) {
+    const V3 p = {eye[0] + corners[k][0] * far, eye[1] + CEILING_HEIGHT,
+                  eye[2] + corners[k][1] * far};
+    const float cx = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
+    const float cy = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+    float cw = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
+    if (std::abs(cw) < 1e-6f) cw = 1e-6f;
+    g.hell[8 + 2 * k] = {cx / cw, cy / cw, cw, textured ? 1.0f : 0.0f};
+    g.hell[8 + 2 * k + 1] = {sky.scroll[0] + corners[k][0] * far / CEILING_TILE,
+                             sky.scroll[1] + corners[k][1] * far / CEILING_TILE, 0.5f, 0};
+  }
+
+}
+
 CachedTarget& FrameState::target(const gpu::Device& device, const TargetKey& key) {
   auto it = targets.find(key);
   if (it != targets.end()) return it->second;
@@ -241,7 +378,7 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   const bool remaster = view.graphics_mode == GraphicsMode::Remaster;
   std::optional<RemasterPlan> plan;
   std::array<float, 2> jitter{};
-  if (remaster) {
+  if (remaster && !frame.hologram) {
     std::vector<uint32_t> counts;
     for (uint32_t c : sample_counts)
       if (c <= msaa_cap) counts.push_back(c);
@@ -278,7 +415,7 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   if (sc) {
     g.fog = v4(sc->cue_colour, 0);
     g.sun = v4(sc->light_colour, sc->specular_factor);
-    g.sun_dir = v4(sc->light_dir, 0);
+    g.sun_dir = v4(view_sun(sg, view), 0);
     g.sky_top = v4(sc->sky_top, 0);
     g.sky_bottom = v4(sc->sky_bottom, 0);
     g.obj_bright = v4(sc->object_brightness, 0);
@@ -293,6 +430,10 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   g.sky_geom = sky_band(camera, focal, w, h, view.sky_image ? sky_w : 0, view.sky_image ? sky_h : 0,
                         sc ? sc->horizon : 0.25f, frame.mirrored);
   g.gain = {view.brightness, view.brightness, view.brightness, 1};
+  // The cloud ceiling replaces the sky band; it is textured with the
+  // track's environment picture when there is one.
+  if (frame.ceiling)
+    ceiling_rows(g, *frame.ceiling, g.view_proj, camera.eye, far, sc && sc->env_layer);
   g.water_t = {time, 0, NEAR_PLANE, far};
   // No light probe volume in the classic look: x 0; the gains are carried.
   g.local = {0, view.bounce_gain, view.occlusion_strength, 0};
@@ -302,9 +443,9 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   }
   // A car preview in the remaster look is drawn straight into the target
   // format and without shadow maps (they hold the main view's casters).
-  if (remaster && frame.studio) plan->hdr = false;
+  if (plan && frame.studio) plan->hdr = false;
   if (remaster) {
-    fill_remaster_globals(g, sc, view, frame, camera.eye, far, plan->hdr);
+    fill_remaster_globals(g, sc, view, frame, camera.eye, far, plan && plan->hdr);
     if (frame.studio)
       g.env[3] = float(uint32_t(g.env[3] + 0.5f) & ~(flag::SHADOW | flag::SPOT));
     g.sky_inv = mat_inverse(g.view_proj);
@@ -313,8 +454,9 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
                             ? local_strength(scene_->local, std::chrono::steady_clock::now())
                             : 0.0f);
   }
+  if (frame.hologram) hologram_clip(g, frame.glass, frame.road_fade);
   // The reflections' environment probe, above the followed car (main view).
-  if (remaster && rect->full) {
+  if (remaster && rect->full && !frame.hologram) {
     V3 centre = camera.eye;
     if (!frame.followed_car.empty()) {
       const Mat4& m = frame.followed_car.front().matrix;
@@ -330,17 +472,31 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   VertexList list{staging};
   std::vector<Range> prop_ranges;
   std::vector<Vertex> halos;
+  // The lamps that may flare (remaster look, smooth flares).
+  const bool flares = remaster && view.lens_flares && view.smooth_flares && !frame.studio;
+  std::vector<FlareSource> flare_sources;
+  // Each lit object is lit by the lights nearest its own origin.
+  PropRecords records;
   auto place_prop = [&](const Instance& p) {
     if (!sc || p.model >= sc->props.size()) return;  // an unknown slot is skipped
-    prop_ranges.push_back(list.add_placed(sc->props[p.model], p.matrix));
-    if (view.halos && p.model < sc->prop_halos.size())
-      add_halos(halos, sc->prop_halos[p.model], p.matrix, axes);
+    const Range r = list.add_placed(sc->props[p.model], p.matrix);
+    if (!records.add(sc, p.matrix, p.tint, r)) return;
+    prop_ranges.push_back(r);
+    if (p.model < sc->prop_halos.size()) {
+      if (view.halos) add_halos(halos, sc->prop_halos[p.model], p.matrix, axes);
+      if (flares) add_flare_sources(flare_sources, sc->prop_halos[p.model], p.matrix, 1);
+    }
   };
   for (const Instance& p : frame.props) place_prop(p);
   if (frame.finish_emblem) place_prop(*frame.finish_emblem);
   std::vector<Range> unlit_meshes, lit_meshes;
-  for (const MeshDraw& m : frame.meshes)
-    (m.lit ? lit_meshes : unlit_meshes).push_back(list.add_placed(m.vertices, m.matrix));
+  for (const MeshDraw& m : frame.meshes) {
+    const Range r = list.add_placed(m.vertices, m.matrix);
+    if (!m.lit)
+      unlit_meshes.push_back(r);
+    else if (records.add(sc, m.matrix, {1, 1, 1}, r))
+      lit_meshes.push_back(r);
+  }
   const Range shadows = view.shadows ? list.add(frame.shadows) : Range{};
   const Range skids = list.add(frame.skids);
 
@@ -358,16 +514,48 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     cg.spot_n[2] = c.wheel_spin;
     if (remaster) preview_paint(cg, frame.preview, sc, c.model);
     queue.write_buffer(car_globals[slots], 0, bytes(cg));
-    into.push_back({slots++, c.model, c.level, c.matrix});
-    if (view.halos && sc && c.model < sc->car_halos.size())
-      add_halos(halos, sc->car_halos[c.model], c.matrix, axes);
+    // The generated body within the car detail distance of the eye.
+    const float lod = tune::load_f32(CAR_LOD_REACH) * float(view.car_lod_distance) / 100;
+    const VertexBuffer* mesh =
+        remaster ? remaster_car_buffer(sg, c.model, c.level, view, dist2(origin, camera.eye) <= lod * lod)
+                 : &sg.cars[c.model];
+    into.push_back({slots++, c.model, c.level, c.matrix, mesh});
+    if (!sc) return;
+    // A generated body carries its own lamps.
+    const auto* lamps = c.model < sc->car_halos.size() ? &sc->car_halos[c.model] : nullptr;
+    if (remaster && c.model < sc->car_generated_halos.size() &&
+        !sc->car_generated_halos[c.model].empty() && mesh != &sg.cars[c.model])
+      lamps = &sc->car_generated_halos[c.model];
+    if (!lamps) return;
+    if (view.halos && remaster && view.smooth_halos)
+      add_strips(halos, *lamps, c.matrix, axes);
+    else if (view.halos)
+      add_halos(halos, *lamps, c.matrix, axes);
+    // The followed car's own lamps do not flare into its camera.
+    if (flares && &into == &solid && !c.followed)
+      add_flare_sources(flare_sources, *lamps, c.matrix, CAR_FLARE);
   };
   for (const Instance& c : frame.cars) add_car(c, solid);
   for (const Instance& c : frame.cars_second) add_car(c, solid);
   for (const Instance& c : frame.see_through) add_car(c, ghosts);
 
   if (view.halos && sc && !frame.studio) add_halos(halos, sc->halos, IDENTITY, axes);
+  if (flares && sc) add_flare_sources(flare_sources, sc->halos, IDENTITY, 1);
   const Range halo_range = list.add(halos);
+  // The flare elements of the lamps nearest the eye; their lights' first
+  // vertices are made absolute once the list has its place.
+  FlareElements flare_list;
+  if (flares && !flare_sources.empty())
+    flare_list = flare_elements(flare_sources, {.eye = camera.eye,
+                                                .axes = axes,
+                                                .focal = focal,
+                                                .width = w,
+                                                .height = h,
+                                                .far = far,
+                                                .view_proj = mat_mul(plain_proj, view_m)});
+  const Range flare_range = list.add(flare_list.vertices);
+  if (flare_range.count == 0) flare_list.lights.clear();
+  for (FlareLight& l : flare_list.lights) l.v[0] += flare_range.first;
   const Range smoke = view.smoke ? list.add(frame.smoke) : Range{};
   const Range sparks = view.sparks ? list.add(frame.sparks) : Range{};
   const Range light_walls = remaster ? list.add(frame.light_walls) : Range{};
@@ -377,18 +565,35 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     frames.vertices =
         device.create_buffer({.label = "frame vertices",
                               .size = FRAME_VERTICES * sizeof(Vertex),
-                              .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+                              .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::Storage |
+                                       gpu::BufferUsage::CopyDst | gpu::BufferUsage::CopySrc});
   if (!staging.empty())
     queue.write_buffer(
         frames.vertices, 0,
         {reinterpret_cast<const uint8_t*>(staging.data()), staging.size() * sizeof(Vertex)});
 
-  // Scene objects: lit at their vertices by the lights nearest the eye.
+  // Scene objects: lit by their own records, each the lights nearest the
+  // object's origin.
   Globals pg = g;
   pg.ambient = v4(sc ? sc->object_ambient : V3{0.5f, 0.5f, 0.5f}, 1);
-  pg.myw_n = {nearest_lights(pg, sc, camera.eye), 0, 0, 0};
+  pg.myw_n = {0, 2, 0, 0};
   queue.write_buffer(prop_globals, 0, bytes(pg));
+  if (!records.rows.empty()) {
+    queue.write_buffer(prop_lights, 0,
+                       {reinterpret_cast<const uint8_t*>(records.rows.data()),
+                        records.rows.size() * sizeof(Vec4)});
+    queue.write_buffer(prop_of, 0,
+                       {reinterpret_cast<const uint8_t*>(records.of.data()),
+                        records.of.size() * sizeof(uint32_t)});
+  }
 
+  if (frame.hologram) {
+    ViewDraws d;
+    d.solid = std::move(solid);
+    draw_hologram(encoder, target, depth, width, height, *rect, view, frame, d);
+    draw_overlay(frame, encoder, target, width, height);
+    return;
+  }
   if (remaster) {
     ViewDraws d;
     d.props = std::move(prop_ranges);
@@ -396,6 +601,8 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     d.lit_meshes = std::move(lit_meshes);
     d.shadows = shadows, d.skids = skids, d.halos = halo_range, d.smoke = smoke, d.sparks = sparks;
     d.light_walls = light_walls, d.trails = trails;
+    d.flares = flare_range;
+    d.flare_lights = std::move(flare_list.lights);
     d.solid = std::move(solid);
     d.ghosts = std::move(ghosts);
     d.view_proj = g.view_proj;
@@ -448,8 +655,8 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
 
   pass.set_bind_group(0, groups.main);
   if (!frame.studio) {  // a car preview shows its cars alone
-    pass.set_pipeline(classic.get("sky"));
-    pass.draw(3);
+    pass.set_pipeline(classic.get(frame.ceiling ? "hell sky" : "sky"));
+    pass.draw(frame.ceiling ? 12 : 3);
   }
   pass.set_pipeline(classic.get(tris));
   if (!frame.studio) draw(sg.tris.buffer, {0, sg.tris.count / 3 * 3});

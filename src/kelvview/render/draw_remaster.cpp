@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "kelvview/render/flares.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/scene_gpu.hpp"
@@ -135,11 +136,9 @@ size_t aniso_index(uint16_t a) {
 
 }  // namespace
 
-// The vertex buffer of car mesh `model` in the remaster look: the generated
-// body when asked for and built, else the detail level, else the classic mesh.
 const VertexBuffer* remaster_car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level,
-                                        const RemasterView& view) {
-  if (view.generated_cars && model < sg.remaster_cars.size() && sg.remaster_cars[model] &&
+                                        const RemasterView& view, bool near) {
+  if (near && view.generated_cars && model < sg.remaster_cars.size() && sg.remaster_cars[model] &&
       sg.remaster_cars[model]->count > 0)
     return &*sg.remaster_cars[model];
   if (model < sg.car_levels.size()) {
@@ -216,7 +215,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   // leaves out.
   const auto draw_casters = [&](gpu::RenderPassEncoder& pass, const auto& skip) {
     for (const CarDraw& c : d.solid) {
-      const VertexBuffer* vb = remaster_car_buffer(sg, c.model, c.level, view);
+      const VertexBuffer* vb = c.mesh;
       if (!vb || vb->count < 3 || skip(c)) continue;
       pass.set_bind_group(0, sg.groups.cars[c.slot]);
       pass.set_vertex_buffer(0, vb->buffer);
@@ -298,10 +297,11 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     pass.set_bind_group(1, aniso);
     pass.set_bind_group(2, *shadow_group);
     const bool dome = frame.scene && frame.scene->sky && view.sky_hdri;
-    const gpu::RenderPipeline& sky = set.get(dome ? "sky dome" : "sky");
+    const gpu::RenderPipeline& sky =
+        set.get(frame.ceiling ? "hell sky" : dome ? "sky dome" : "sky");
     if (frames.usable(sky, "sky")) {
       pass.set_pipeline(sky);
-      pass.draw(3);
+      pass.draw(frame.ceiling ? 12 : 3);
     }
     meshes = frames.usable(set.get(tris), "main pass");
     if (meshes) pass.set_pipeline(set.get(tris));
@@ -327,7 +327,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     for (Range r : d.props) draw_buffer(pass, frames.vertices, r);
     for (Range r : d.lit_meshes) draw_buffer(pass, frames.vertices, r);
     for (const CarDraw& c : d.solid) {
-      const VertexBuffer* vb = remaster_car_buffer(sg, c.model, c.level, view);
+      const VertexBuffer* vb = c.mesh;
       if (!vb) continue;
       pass.set_bind_group(0, sg.groups.cars[c.slot]);
       draw_buffer(pass, vb->buffer, {0, vb->count});
@@ -410,6 +410,30 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   }
 
   mark("water");
+  // ---- 4b. the lens flares' visibility: their element colours dimmed in place ----
+  const bool flares =
+      d.flares.count >= 3 && !d.flare_lights.empty() && (uint32_t(g.env[3] + 0.5f) & flag::LENS_FLARES);
+  if (flares && frames.usable(init_flare_visibility(ms).pipeline, "flare visibility")) {
+    const FlareVisPipeline& fv = init_flare_visibility(ms);
+    const FlareParams fp = flare_params(d.near, d.far);
+    auto lights = device.create_buffer_init(
+        {.label = "flare lights", .usage = gpu::BufferUsage::Storage},
+        {reinterpret_cast<const uint8_t*>(d.flare_lights.data()),
+         d.flare_lights.size() * sizeof(FlareLight)});
+    auto group = device.create_bind_group(
+        {.label = "flare visibility",
+         .layout = fv.layout,
+         .entries = {{.binding = 0, .texture_view = depth_view},
+                     {.binding = 1, .buffer = uniform("flare visibility", bytes(fp))},
+                     {.binding = 2, .buffer = lights},
+                     {.binding = 3, .buffer = frames.vertices}}});
+    auto pass = encoder.begin_compute_pass({.label = "flare visibility"});
+    pass.set_pipeline(fv.pipeline);
+    pass.set_bind_group(0, group);
+    pass.dispatch_workgroups(uint32_t((d.flare_lights.size() + 63) / 64));
+    pass.end();
+  }
+  mark("flares");
   // ---- 5. the effects pass (SSAO applied first), resolved ----
   {
     auto pass = encoder.begin_render_pass(
@@ -441,6 +465,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     effect("light walls", d.light_walls);
     effect("light walls", d.trails);
     effect("halos", d.halos);
+    if (flares) effect("halos", d.flares);
     effect("smoke", d.smoke);
     // With the velocity blur the sparks are drawn after it as streaks.
     if (!plan.velocity) effect("sparks", d.sparks);

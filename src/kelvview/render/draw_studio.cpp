@@ -18,8 +18,6 @@
 
 namespace kelvview::render {
 
-const VertexBuffer* remaster_car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level,
-                                        const RemasterView& view);
 
 void Gpu::draw_studio(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                       const ViewRect& rect, const RemasterView& view, const ViewDraws& d) {
@@ -67,7 +65,7 @@ void Gpu::draw_studio(gpu::CommandEncoder& encoder, const gpu::TextureView& targ
     pass.set_bind_group(2, init_car_shadow().group);
     pass.set_pipeline(mesh);
     for (const CarDraw& c : d.solid) {
-      const VertexBuffer* vb = remaster_car_buffer(sg, c.model, c.level, view);
+      const VertexBuffer* vb = c.mesh;
       if (!vb || vb->count < 3) continue;
       pass.set_bind_group(0, sg.groups.cars[c.slot]);
       pass.set_vertex_buffer(0, vb->buffer);

@@ -79,10 +79,28 @@ struct MeshDraw {
   bool lit = false;
 };
 
-// The hologram's glass cards (remaster): centre xy, half extents zw, window px.
+// The frosted region of a hologram besides its cards, window px: a rounded
+// rectangle (centre xy, half extents zw, corner radius `corner`) or a dial
+// face (a circle of centre xy and radius z cut by a flat bottom edge at y w).
+struct GlassShape {
+  bool rounded = false;
+  Vec4 geom{};
+  float corner = 0;
+
+  bool operator==(const GlassShape&) const = default;
+};
+
+// Where a hologram frame frosts its picture behind the menus' glass
+// (remaster): the cards (centre xy, half extents zw, window px) with their
+// corner radius, and the shape; inside them the hologram is blurred with
+// the gaussian sigma `blur` (window px) and scaled by `opacity`. No cards
+// and no shape, or no blur: the hologram stays sharp everywhere.
 struct GlassView {
   std::vector<Vec4> cards;  // at most HOLO_RECTS
   float radius = 0;
+  std::optional<GlassShape> shape{};
+  float blur = 0;
+  float opacity = 1;
 };
 
 // Frosted cards over the scene (remaster).
@@ -98,6 +116,17 @@ struct PreviewPaint {
   float glow = 0;
   std::array<std::array<float, 3>, 3> colours{};
   std::array<uint8_t, 3> finishes{};
+};
+
+// The cloud-ceiling sky of the Hell and underwater looks: a gradient from
+// `top` down to `bottom` under a ceiling of the track's environment picture
+// that hangs over the eye, its texture shifted by `scroll` (texture repeats;
+// the race view moves it with the eye). Colours 0..1.
+struct CeilingSky {
+  std::array<float, 3> top{}, bottom{};
+  std::array<float, 2> scroll{};
+
+  bool operator==(const CeilingSky&) const = default;
 };
 
 /// Frosted cards a frame carries at most.
@@ -147,8 +176,11 @@ struct Frame {
   std::vector<CarLamp> car_lamps;  // remaster
   std::vector<MeshDraw> meshes;
 
-  bool hologram = false;  // draw the scene as the menus' hologram
-  float road_fade = 0;    // hologram road fade distance, m (0 none)
+  // Draw the menus' hologram instead of the scene: the hologram road's lines
+  // and each car as a glowing shell with its edges, added over what the
+  // target holds (and frosted behind the glass in the remaster look).
+  bool hologram = false;
+  float road_fade = 0;  // hologram road fade distance, m (0 none)
   GlassView glass;
   SceneFrost frost;
   PreviewPaint preview;
@@ -156,7 +188,8 @@ struct Frame {
   // the remaster look offscreen with a transparent clear and then laid over
   // what lies under the viewport, so the screen shows round the car.
   bool studio = false;
-  uint8_t name_look = NAME_LOOK_NONE;  // the picture's warp (NAME_LOOK_*)
+  std::optional<CeilingSky> ceiling{};  // in place of the sky band and the sky
+  uint8_t name_look = NAME_LOOK_NONE;   // the picture's warp (NAME_LOOK_*)
   float wobble_phase = 0;              // radians
   uint8_t view_mode = VIEW_MODE_NORMAL;
   std::optional<ui::Batch> overlay{};  // the view's 2D layer (the mirror's frame)

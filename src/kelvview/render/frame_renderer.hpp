@@ -75,6 +75,19 @@ std::optional<ViewRect> view_rect(const std::optional<Viewport>& viewport, uint3
 Vec4 sky_band(const Camera& camera, float focal, float width, float height, uint32_t image_width,
               uint32_t image_height, float horizon, bool mirrored);
 
+/// Height of the cloud ceiling above the eye, metres.
+inline constexpr float CEILING_HEIGHT = 40.0f;
+/// Metres of the cloud ceiling one repeat of its picture covers.
+inline constexpr float CEILING_TILE = 60.0f;
+
+// The Globals.hell rows of a cloud-ceiling sky seen through `view_proj` from
+// `eye`: quad 0 the whole picture (the gradient, top colour at the top),
+// quad 1 the ceiling, a square of half side `far` CEILING_HEIGHT above the
+// eye, textured when `textured` (uv from the eye in CEILING_TILE units plus
+// the scroll) and tinted halfway down the gradient. Also the sky colours.
+void ceiling_rows(Globals& g, const CeilingSky& sky, const Mat4& view_proj,
+                  const std::array<float, 3>& eye, float far, bool textured);
+
 // The remaster look's targets of one view size, render size, sample count
 // and scene format; the main full-window view keeps its own (it alone has
 // history). Made on first use of each.
@@ -112,10 +125,25 @@ struct StudioTarget {
   gpu::Texture colour_ms, depth, resolved;
 };
 
+// The frosted hologram's targets of one window size: the hologram alone
+// (the target format) and its half-size gaussian (two passes).
+struct HoloTargets {
+  uint32_t width = 0, height = 0;
+  gpu::Texture sharp, blur_a, blur_b;
+};
+
+// The hologram rows of a view's Globals: the road fade (spot_n.w), the clip
+// mode and gain (myw_n.zw: 3, frosted, when the glass frosts, else 0; the
+// glass opacity), the glass shape (sky_geom, sky_top.w, sky_bottom.w) and
+// its cards (holo_rects, holo_n). A glass without a shape covers nothing
+// but its cards.
+void hologram_clip(Globals& g, const GlassView& glass, float road_fade);
+
 struct FrameState {
   std::map<TargetKey, CachedTarget> targets;
   std::map<RemasterKey, RemasterTargets> remaster;
   StudioTarget studio;
+  HoloTargets hologram;
   uint32_t post_counter = 0;   // frames through the post pass
   uint32_t jitter_index = 0;   // the next TAA jitter
   bool ssaa_reported = false;  // the lowered SSAA stop was reported

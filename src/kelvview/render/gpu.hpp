@@ -202,6 +202,10 @@ class Gpu;
 // How strongly a bound volume shows: 1 without a fade, else the share of
 // LOCAL_FADE passed since the fade started (at most 1).
 float local_strength(const LocalLightGpu& l, std::chrono::steady_clock::time_point now);
+// The sun direction a view is lit with (and the local light bakes for): the
+// scene's light, turned onto the HDRI's sun when the remaster look shows
+// the HDRI sky with its sun on (the sky turn added to the sky's yaw).
+std::array<float, 3> view_sun(const SceneGpu& scene, const RemasterView& view);
 struct BakeChannel;  // local_light.cpp
 
 // The local light: once a frame (main thread) it decides whether the
@@ -484,6 +488,13 @@ class Gpu {
   void draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                      const ViewRect& rect, const RemasterPlan& plan, const RemasterView& view,
                      const Frame& frame, const ViewDraws& draws, const Globals& globals);
+  // A hologram frame (draw_hologram.cpp): the hologram road's lines and the
+  // cars' shells and edges added over the target in the view's rectangle;
+  // in the remaster look frosted inside the frame's glass.
+  void draw_hologram(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                     const gpu::TextureView& depth, uint32_t width, uint32_t height,
+                     const ViewRect& rect, const RemasterView& view, const Frame& frame,
+                     const ViewDraws& draws);
   // A car preview in the remaster look (draw_studio.cpp): its cars drawn
   // offscreen at studio_samples() over a transparent clear, resolved (the
   // colour premultiplied, the alpha the cars' coverage) and laid over the

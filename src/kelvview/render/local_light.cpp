@@ -53,11 +53,10 @@ uint32_t parallelism(uint32_t if_unknown) {
 
 }  // namespace
 
-// The sun the view is lit with: the scene's light, turned onto the HDRI's sun
-// when the remaster look shows the HDRI sky.
 Sun view_sun(const SceneGpu& scene, const RemasterView& view) {
   Sun s = scene.light_dir;
-  if (view.graphics_mode == GraphicsMode::Remaster && view.sky_hdri && scene.hdri_sun) {
+  if (view.graphics_mode == GraphicsMode::Remaster && view.sky_hdri && view.sky_look.sun &&
+      scene.hdri_sun) {
     const float pi = 3.14159265f;
     const float a = std::atan2(s[0], -s[2]) +
                     (view.sky_turn.value_or(0.0f) + (*scene.hdri_sun)[0]) * pi / 180.0f;

@@ -185,8 +185,10 @@ void fill_remaster_globals(Globals& g, const scene::Scene* sc, const RemasterVie
   // The sky's irradiance replaces the ambient when the HDRI lights the scene.
   g.sky_sh = {};
   if (hdri && view.sky_look.ambient) {
+    const V3 tint = view.sky_look.ambient_tint.value_or(V3{1, 1, 1});
     for (size_t i = 0; i < 9; ++i)
-      g.sky_sh[i] = {sc->sky->sh[i][0], sc->sky->sh[i][1], sc->sky->sh[i][2], 0};
+      g.sky_sh[i] = {sc->sky->sh[i][0] * tint[0], sc->sky->sh[i][1] * tint[1],
+                     sc->sky->sh[i][2] * tint[2], 0};
     g.sky_sh[0][3] = 1;
   }
 

@@ -47,6 +47,14 @@ std::vector<WorldChunk> world_chunks(std::span<const Vertex> vertices);
 std::vector<Range> chunks_within(std::span<const WorldChunk> chunks, Range range,
                                  const std::array<float, 3>& centre, float reach);
 
+struct SceneGpu;
+
+// The vertex buffer of car mesh `model` in the remaster look: the generated
+// body when asked for, built and `near` (within the car detail distance),
+// else the detail level, else the classic mesh; none for an unknown model.
+const VertexBuffer* remaster_car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level,
+                                        const RemasterView& view, bool near = true);
+
 struct SceneGpu {
   VertexBuffer tris, lines;
   std::optional<VertexBuffer> fill, water, grass;

@@ -22,8 +22,6 @@
 namespace kelvview::render {
 
 extern kelv_tune::tune::F32Cell VBLUR_SHUTTER, VBLUR_MAX, CUT_DISTANCE, CUT_COS;
-const VertexBuffer* remaster_car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level,
-                                        const RemasterView& view);
 
 namespace tune = kelv_tune::tune;
 
@@ -45,7 +43,6 @@ void Gpu::velocity_pass(gpu::CommandEncoder& encoder, RemasterTargets& t, const 
                         const ViewDraws& d, const RemasterView& view, gpu::Texture& scene_tex,
                         std::optional<gpu::TextureView>& motion_out) {
   using U = gpu::TextureUsage;
-  const SceneGpu& sg = *scene_;
   const uint32_t rw = plan.render_width, rh = plan.render_height;
   const bool ms = plan.samples > 1;
   const gpu::TextureFormat scene_format = plan.hdr ? HDR : format;
@@ -89,7 +86,7 @@ void Gpu::velocity_pass(gpu::CommandEncoder& encoder, RemasterTargets& t, const 
   next.forward = d.forward;
   for (const CarDraw& c : d.solid) {
     if (cars.size() >= VEL_MAX) break;  // the buffer's room: the rest are dropped
-    const VertexBuffer* vb = remaster_car_buffer(sg, c.model, c.level, view);
+    const VertexBuffer* vb = c.mesh;
     if (!vb || vb->count < 3) continue;
     const uint64_t key = c.model;
     Mat4 prev_model = c.matrix;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kelvview/render/effect_sets.hpp"
 #include "kelvview/render/globals.hpp"
 
 namespace kelvview::render {
@@ -17,17 +18,26 @@ struct Range {
   uint32_t first = 0, count = 0;
 };
 
+struct VertexBuffer;
+
 // A car mesh drawn with car uniform slot `slot`.
 struct CarDraw {
   size_t slot = 0;
   uint32_t model = 0;
   uint8_t level = 0;       // body detail level (remaster)
   Mat4 matrix = IDENTITY;  // model to scene
+  // The mesh the remaster look draws for it (remaster_car_buffer), the same
+  // in every pass of the view.
+  const VertexBuffer* mesh = nullptr;
 };
 
 struct ViewDraws {
   std::vector<Range> props, unlit_meshes, lit_meshes;
   Range shadows, skids, halos, smoke, sparks, light_walls, trails;
+  // The computed lens flares' elements and their lights (v.x indexes the
+  // frame vertices), dimmed by the flare visibility pass before drawing.
+  Range flares;
+  std::vector<FlareLight> flare_lights;
   std::vector<CarDraw> solid, ghosts;
   // The view's matrices (the remaster's main view may carry the TAA jitter
   // in view_proj; plain_view_proj never does).

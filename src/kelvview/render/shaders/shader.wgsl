@@ -865,7 +865,11 @@ fn fs_sky_cube(in: SkyOut) -> @location(0) vec4<f32> {
 struct HellOut {
   @builtin(position) clip: vec4<f32>,
   @location(0) uv: vec2<f32>,
-  @location(1) @interpolate(linear) m: f32,
+  // The mix value: linear in screen space on the gradient (its corners all
+  // have w 1) and one value over the ceiling, so perspective interpolation
+  // gives the same values; on llvmpipe screen-linear varyings come out
+  // not-a-number in triangles that reach past the picture and get clipped.
+  @location(1) m: f32,
   @location(2) @interpolate(flat) textured: f32,
 }
 
@@ -2087,7 +2091,8 @@ fn fs_halo_remaster(in: VsOut) -> @location(0) vec4<f32> {
   var q = 2.0 * in.uv - 1.0;
   let hdr = has_flag(8u);
   if (has_flag(64u) && kind < -0.5) {
-    return vec4<f32>(tint * flare_shape(i32(round(-kind - 1.0)), q), 1.0);
+    // The vertex colour carries the light's visibility (the flare visibility pass).
+    return vec4<f32>(tint * in.color.rgb * flare_shape(i32(round(-kind - 1.0)), q), 1.0);
   }
   if (has_flag(16u) && (abs(kind - 2.0) < 0.5 || abs(kind - 3.0) < 0.5)) {
     let r = length(q);

@@ -1,0 +1,148 @@
+#include "kelvview/render/flares.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "kelv-tune/tune.hpp"
+
+namespace kelvview::render {
+
+// How far in front of a flaring light the drawn scene may be and still
+// count as the light's own lamp housing, metres.
+// range: 0..8
+// area: Graphics/Flares
+KELV_TUNABLE_F32(FLARE_CLEARANCE, 1.0f);
+// Half the side of the square of depth taps round a flaring light, metres
+// at the light's depth.
+// range: 0.02..4
+// area: Graphics/Flares
+KELV_TUNABLE_F32(FLARE_TAP_SPREAD, 0.3f);
+// The least half side of the tap square, pixels.
+// range: 0..32
+// area: Graphics/Flares
+KELV_TUNABLE_F32(FLARE_TAP_PX_MIN, 2.0f);
+// The largest half side of the tap square, pixels.
+// range: 1..64
+// area: Graphics/Flares
+KELV_TUNABLE_F32(FLARE_TAP_PX_MAX, 12.0f);
+// Distance at which a light's flare has faded out, metres.
+// range: 10..1000
+// area: Graphics/Flares
+KELV_TUNABLE_F32(FLARE_REACH, 150.0f);
+// The flare elements' brightness.
+// range: 0..4
+// area: Graphics/Flares
+KELV_TUNABLE_F32(FLARE_GAIN, 1.0f);
+
+namespace tune = kelv_tune::tune;
+
+namespace {
+
+using V3 = std::array<float, 3>;
+
+float dot(const V3& a, const V3& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+float smoothstep(float e0, float e1, float x) {
+  const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+// One element of a light's chain: its shape kind (the halo shader's flare
+// kinds), its place along the line from the light (0) through the picture's
+// centre (0.5) to the mirrored point (1), its half size as a share of the
+// picture's height and its gain.
+struct Element {
+  float kind, along, size, gain;
+};
+constexpr std::array<Element, FLARE_ELEMENTS> CHAIN = {{
+    {3, 0.0f, 0.10f, 0.20f},    // veil round the light
+    {4, 0.0f, 0.30f, 0.12f},    // horizontal streak through it
+    {1, 0.45f, 0.04f, 0.03f},   // hexagonal ghost
+    {0, 0.8f, 0.025f, 0.035f},  // soft disc
+    {2, 1.25f, 0.07f, 0.02f},   // ring
+    {1, 1.6f, 0.05f, 0.02f},    // far ghost
+}};
+
+}  // namespace
+
+FlareElements flare_elements(std::span<const FlareSource> sources, const FlareView& v) {
+  FlareElements out;
+  const float reach = std::min(tune::load_f32(FLARE_REACH), v.far);
+  const float gain = tune::load_f32(FLARE_GAIN);
+  if (!(reach > 0) || !(v.focal > 0) || !(v.height > 0) || !(v.width > 0)) return out;
+  // The candidates: in front of the eye, within reach, inside the picture.
+  struct Seen {
+    float d2;
+    uint32_t index;
+    float sx, sy, depth, u, w;
+  };
+  std::vector<Seen> seen;
+  for (uint32_t i = 0; i < sources.size(); ++i) {
+    const V3& p = sources[i].position;
+    const V3 d = {p[0] - v.eye[0], p[1] - v.eye[1], p[2] - v.eye[2]};
+    const float depth = dot(d, v.axes.forward);
+    const float d2 = dot(d, d);
+    if (!(depth > NEAR_PLANE) || !(d2 < reach * reach)) continue;
+    const Mat4& m = v.view_proj;
+    const float cx = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
+    const float cy = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+    const float cw = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
+    if (!(cw > 0)) continue;
+    const float nx = cx / cw, ny = cy / cw;
+    if (!(std::abs(nx) <= 1 && std::abs(ny) <= 1)) continue;
+    seen.push_back({d2, i, dot(d, v.axes.right) / depth, dot(d, v.axes.up) / depth, depth,
+                    0.5f + 0.5f * nx, 0.5f - 0.5f * ny});
+  }
+  const size_t keep = std::min(seen.size(), MAX_FLARES);
+  std::partial_sort(seen.begin(), seen.begin() + ptrdiff_t(keep), seen.end(),
+                    [](const Seen& a, const Seen& b) {
+                      return a.d2 < b.d2 || (a.d2 == b.d2 && a.index < b.index);
+                    });
+  const float px_min = std::max(tune::load_f32(FLARE_TAP_PX_MIN), 0.0f);
+  const float px_max = std::max(tune::load_f32(FLARE_TAP_PX_MAX), px_min);
+  const float spread = tune::load_f32(FLARE_TAP_SPREAD);
+  const V3 &r = v.axes.right, &u = v.axes.up, &f = v.axes.forward;
+  for (size_t n = 0; n < keep; ++n) {
+    const Seen& s = seen[n];
+    const FlareSource& src = sources[s.index];
+    const float dist = std::sqrt(s.d2);
+    const float fade = (1 - smoothstep(0.4f * reach, reach, dist)) * gain;
+    FlareLight light;
+    const float tap_px = std::clamp(v.focal * spread / s.depth, px_min, px_max);
+    light.p = {s.u, s.w, s.depth, tap_px / v.width};
+    light.v = {uint32_t(out.vertices.size()), uint32_t(FLARE_ELEMENTS * 6), 0, 0};
+    out.lights.push_back(light);
+    for (const Element& e : CHAIN) {
+      // The element's direction off the view axis, then its quad at
+      // FLARE_DEPTH; sizes follow the picture's height.
+      const float k = 1 - 2 * e.along;
+      const float ex = s.sx * k, ey = s.sy * k;
+      V3 c;
+      for (size_t i = 0; i < 3; ++i)
+        c[i] = v.eye[i] + FLARE_DEPTH * (f[i] + ex * r[i] + ey * u[i]);
+      const float half = e.size * v.height / v.focal * FLARE_DEPTH;
+      auto corner = [&](float a, float b, float tu, float tv) {
+        Vertex o;
+        for (size_t i = 0; i < 3; ++i) o.pos[i] = c[i] + half * (a * r[i] + b * u[i]);
+        o.uv = {tu, tv};
+        o.color = {1, 1, 1, -(e.kind + 1)};
+        o.layer = -1;
+        for (size_t i = 0; i < 3; ++i) o.normal[i] = src.colour[i] * e.gain * fade;
+        return o;
+      };
+      const Vertex q[4] = {corner(-1, -1, 0, 1), corner(1, -1, 1, 1), corner(1, 1, 1, 0),
+                           corner(-1, 1, 0, 0)};
+      for (int i : {0, 1, 2, 0, 2, 3}) out.vertices.push_back(q[i]);
+    }
+  }
+  return out;
+}
+
+FlareParams flare_params(float near, float far) {
+  return {near, far, std::max(tune::load_f32(FLARE_CLEARANCE), 0.0f), 0};
+}
+
+}  // namespace kelvview::render

@@ -1,0 +1,62 @@
+#pragma once
+// The computed lens flares of the remaster look: for the lamps nearest the
+// eye whose light lands inside the picture, a chain of flare elements (a
+// veil and a streak on the light, ghosts, a disc and a ring along the line
+// from the light through the picture's centre) as camera-facing quads, and
+// for each light its record for the flare visibility pass, which scales the
+// light's element colours by the share of depth taps that see the light.
+//
+// Element vertices follow the halo conventions: colour (1, 1, 1, -(kind +
+// 1)), the light's colour times the element's gain as the tint (`normal`);
+// the visibility pass dims the colour in place and the halo shader
+// multiplies shape, tint and colour, so a covered light's elements vanish.
+// The quads stand FLARE_DEPTH in front of the eye, nearer than anything
+// drawn, so only the visibility hides them. Scene space; values only.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "kelvview/render/camera.hpp"
+#include "kelvview/render/effect_sets.hpp"
+#include "kelvview/render/vertex.hpp"
+
+namespace kelvview::render {
+
+// A light that may flare: where it is and its colour times its strength.
+struct FlareSource {
+  std::array<float, 3> position{};
+  std::array<float, 3> colour{};
+};
+
+// How one view sees: the camera, its focal length and picture size (output
+// pixels), the world-to-clip matrix without jitter and the far plane.
+struct FlareView {
+  std::array<float, 3> eye{};
+  CameraAxes axes{};
+  float focal = 1, width = 1, height = 1, far = 1;
+  Mat4 view_proj = IDENTITY;
+};
+
+struct FlareElements {
+  std::vector<Vertex> vertices;
+  // One per flaring light, nearest first; v.x counts from the first vertex
+  // of `vertices` (the caller adds where the list lands).
+  std::vector<FlareLight> lights;
+};
+
+/// Distance of the element quads in front of the eye, metres.
+inline constexpr float FLARE_DEPTH = 0.4f;
+/// Elements drawn for each flaring light.
+inline constexpr size_t FLARE_ELEMENTS = 6;
+
+// The elements of the MAX_FLARES sources nearest the eye that lie in front
+// of it, within the far plane and inside the picture.
+FlareElements flare_elements(std::span<const FlareSource> sources, const FlareView& view);
+
+// The flare visibility pass's Params: near, far, the clearance in front of
+// a light that still counts as its own lamp housing (FLARE_CLEARANCE).
+FlareParams flare_params(float near, float far);
+
+}  // namespace kelvview::render
