@@ -3,9 +3,12 @@
 // on llvmpipe: the car shadow darkens the ground under a box, a street
 // lamp's layer throws the box's shadow beside it, the scene frost blurs
 // inside its card only, a car preview shows the car alone over what lay
-// under it, a pond shows the ground behind it and keeps still, and a table
-// of option sets draws two frames each without a device error or a
-// non-finite scene texel.
+// under it, a pond shows the ground behind it and keeps still, a lamp's
+// flare shows in the open and not behind a wall, the hologram adds its
+// edges and frosts them inside the glass, each anti-aliasing kind softens
+// a hard edge, bloom spreads a bright lamp, SSAA past the device's limit is
+// lowered, and a table of option sets draws two frames each without a
+// device error or a non-finite scene texel.
 
 #include <gtest/gtest.h>
 
@@ -851,8 +854,115 @@ TEST(RemasterView, APassWhosePipelineWasNotBuiltIsSkippedWithOneMessage) {
   EXPECT_GT(luma(p.at(2, 2)), 40) << "drawn again once the pipelines are back";
 }
 
-TEST(RemasterView, OptionSetsDrawWithoutErrorsOrNonFiniteTexels) {
+// Each anti-aliasing kind softens the red patch's hard edge (turned
+// diagonal in the picture): pixels between the red and the grey appear
+// that the view without anti-aliasing does not have.
+TEST(RemasterView, EachAntiAliasingKindSoftensAHardEdge) {
   const scene::Scene sc = ground_scene();
+  gpu().install_scene(sc);
+  Gpu& g = gpu();
+  const uint32_t cap = g.msaa_cap;
+  g.msaa_cap = 16;
+  auto between = [&](void (*set)(Shot&), uint32_t frames) {
+    Shot s = ground_shot(sc, false);
+    s.camera.eye = {6, 12, 0};
+    s.camera.yaw = 0.4f;  // the patch's edges run slanted across the picture
+    s.view.render_aa = RenderAaKind::Off;
+    s.view.post_aa = PostAaKind::Off;
+    set(s);
+    g.frames.remaster.clear();
+    const Picture p = draw(s, frames);
+    int n = 0;
+    for (uint32_t y = 0; y < N; ++y)
+      for (uint32_t x = 0; x < N; ++x) {
+        const Px c = p.at(x, y);
+        // Redder than the grey ground, less red than the patch.
+        const int red = c[0] - c[1];
+        n += red > 20 && red < 110;
+      }
+    return n;
+  };
+  const int off = between([](Shot&) {}, 1);
+  struct Case {
+    const char* name;
+    void (*set)(Shot&);
+    uint32_t frames;
+  };
+  const Case cases[] = {
+      {"msaa 4x", [](Shot& s) { s.view.render_aa = RenderAaKind::Msaa, s.view.render_aa_strength = 37; }, 1},
+      {"ssaa 4x", [](Shot& s) { s.view.render_aa = RenderAaKind::Ssaa, s.view.render_aa_strength = 37; }, 1},
+      {"fxaa", [](Shot& s) { s.view.post_aa = PostAaKind::Fxaa; }, 1},
+      {"smaa", [](Shot& s) { s.view.post_aa = PostAaKind::Smaa; }, 1},
+      {"taa", [](Shot& s) { s.view.post_aa = PostAaKind::Taa; }, 8},
+  };
+  for (const Case& c : cases) {
+    const int n = between(c.set, c.frames);
+    EXPECT_GT(n, off + 3) << c.name << " vs " << off;
+  }
+  g.msaa_cap = cap;
+  ASSERT_TRUE(render_test::env().errors.empty());
+}
+
+// Bloom spreads a bright lamp's light beyond the lamp's own glow.
+TEST(RemasterView, BloomSpreadsABrightLamp) {
+  scene::Scene sc = ground_scene();
+  scene::Halo lamp;
+  lamp.p0 = lamp.p1 = {0, 1, 0};
+  lamp.colour = {1, 1, 1};
+  lamp.tint = {30, 30, 30};  // far over the bloom threshold
+  lamp.size = 1.0f;
+  sc.halos.push_back(lamp);
+  gpu().install_scene(sc);
+  Shot s = ground_shot(sc, false);
+  s.view.lens_flares = false;
+  s.view.bloom = 100;
+  const Picture bloomed = draw(s);
+  s.view.bloom = 0;
+  const Picture plain = draw(s);
+  // The glow's quad reaches 1 m from the lamp, 3 pixels at 11 m; six
+  // pixels off it only the bloom reaches.
+  int gain = 0;
+  for (auto [x, y] : {std::pair{N / 2 + 6, N / 2}, {N / 2 - 6, N / 2}, {N / 2, N / 2 + 6}})
+    gain = std::max(gain, luma(bloomed.at(x, y)) - luma(plain.at(x, y)));
+  EXPECT_GT(gain, 6);
+  EXPECT_LE(luma(bloomed.at(2, 2)) - luma(plain.at(2, 2)), 2) << "far from the lamp";
+  ASSERT_TRUE(render_test::env().errors.empty());
+}
+
+// SSAA that would ask for a target beyond the device's size limit draws at
+// the stop that fits and says so once on stderr.
+TEST(RemasterView, SsaaBeyondTheDeviceLimitIsLoweredAndReportedOnce) {
+  const scene::Scene sc = ground_scene();
+  gpu().install_scene(sc);
+  Gpu& g = gpu();
+  const uint32_t limit = g.max_texture_2d;
+  g.max_texture_2d = 100;  // 64 x 64 at 4x would be 128 x 128
+  g.frames.ssaa_reported = false;
+  Shot s = ground_shot(sc, true);
+  s.view.render_aa = RenderAaKind::Ssaa;
+  s.view.render_aa_strength = 37;
+  g.frames.remaster.clear();
+  testing::internal::CaptureStderr();
+  draw(s, 2);
+  const std::string err = testing::internal::GetCapturedStderr();
+  g.max_texture_2d = limit;
+  ASSERT_TRUE(render_test::env().errors.empty());
+  const std::string message = "SSAA lowered to 2x";
+  const size_t at = err.find(message);
+  EXPECT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find(message, at + 1), std::string::npos) << "once: " << err;
+  for (const auto& [key, t] : g.frames.remaster) EXPECT_LE(key.render_width, 100u);
+}
+
+TEST(RemasterView, OptionSetsDrawWithoutErrorsOrNonFiniteTexels) {
+  scene::Scene sc = ground_scene();
+  // A street lamp in view: its halo and its flare, measured on the main
+  // depth of every sample count.
+  scene::Halo lamp;
+  lamp.p0 = lamp.p1 = {2, 4, -6};
+  lamp.colour = {1, 0.9f, 0.7f};
+  lamp.size = 0.3f;
+  sc.halos.push_back(lamp);
   gpu().install_scene(sc);
   Gpu& g = gpu();
   const uint32_t cap = g.msaa_cap;
@@ -863,9 +973,18 @@ TEST(RemasterView, OptionSetsDrawWithoutErrorsOrNonFiniteTexels) {
   };
   const Case cases[] = {
       {"defaults", [](Shot&) {}},
+      {"msaa 2x", [](Shot& s) { s.view.render_aa_strength = 12; }},
       {"msaa 4x", [](Shot& s) { s.view.render_aa_strength = 37; }},
+      {"msaa 8x", [](Shot& s) { s.view.render_aa_strength = 62; }},
+      {"msaa 16x", [](Shot& s) { s.view.render_aa_strength = 87; }},
+      {"ssaa 2x",
+       [](Shot& s) { s.view.render_aa = RenderAaKind::Ssaa, s.view.render_aa_strength = 12; }},
       {"ssaa 4x",
        [](Shot& s) { s.view.render_aa = RenderAaKind::Ssaa, s.view.render_aa_strength = 37; }},
+      {"ssaa 8x",
+       [](Shot& s) { s.view.render_aa = RenderAaKind::Ssaa, s.view.render_aa_strength = 62; }},
+      {"ssaa 16x",
+       [](Shot& s) { s.view.render_aa = RenderAaKind::Ssaa, s.view.render_aa_strength = 87; }},
       {"taa", [](Shot& s) { s.view.post_aa = PostAaKind::Taa; }},
       {"smaa", [](Shot& s) { s.view.post_aa = PostAaKind::Smaa; }},
       {"fxaa", [](Shot& s) { s.view.post_aa = PostAaKind::Fxaa; }},
@@ -874,6 +993,7 @@ TEST(RemasterView, OptionSetsDrawWithoutErrorsOrNonFiniteTexels) {
       {"velocity blur and taa",
        [](Shot& s) { s.view.motion_blur = true, s.view.post_aa = PostAaKind::Taa; }},
       {"hdr off", [](Shot& s) { s.view.hdr = false, s.view.render_aa = RenderAaKind::Off; }},
+      {"hdr off, msaa and smaa", [](Shot& s) { s.view.hdr = false, s.view.post_aa = PostAaKind::Smaa; }},
       {"mirror viewport", [](Shot& s) {
          s.frame.viewport = Viewport{8, 4, 40, 20};
          s.frame.mirrored = true;
