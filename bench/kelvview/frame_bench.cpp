@@ -1,5 +1,6 @@
 // A full classic race frame of the sample game on llvmpipe through gpu::: the
-// oval with eight cars (five meshes each), the track's halos, 64 smoke puffs,
+// oval with eight cars (five meshes each, the first followed), the track's
+// halos (flaring in the remaster look), 64 smoke puffs,
 // 32 sparks, blob shadows and skid marks at 640 x 400, drawn with
 // Gpu::draw_frame and waited for. Counters: frames per second, and the
 // recording (CPU, draw_frame's own time) against the whole frame. The
@@ -98,7 +99,9 @@ Frame race_frame(const Scene& s) {
       Instance i;
       i.model = c * uint32_t(kelvview::scene::CAR_MESHES) + k;
       i.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, p[1], z, 1};
+      i.followed = c == 0;  // the environment probe stands over it
       f.cars.push_back(i);
+      if (i.followed) f.followed_car.push_back(i);
     }
     ground_quad(f.shadows, x, p[1] + 0.02f, z, 1.2f, {0, 0, 0, 0.5f});
     ground_quad(f.skids, x, p[1] + 0.01f, z - 3, 0.3f, {0.3f, 0.3f, 0.3f, 1});

@@ -166,6 +166,25 @@ V3 lamp_tint(const scene::Halo& h) {
   return {h.tint[0] * h.colour[0], h.tint[1] * h.colour[1], h.tint[2] * h.colour[2]};
 }
 
+// The quad of halo `h` round `c`: half sides hx along `x` and hy along
+// `y`, uv 0..1 with v down the picture, the halo conventions' kind in the
+// colour's alpha.
+void push_halo_quad(std::vector<Vertex>& quads, const scene::Halo& h, const V3& c, const V3& x,
+                    float hx, const V3& y, float hy, float kind) {
+  auto corner = [&](float sx, float sy, float u, float v) {
+    Vertex o;
+    for (int i = 0; i < 3; ++i) o.pos[i] = c[i] + sx * hx * x[i] + sy * hy * y[i];
+    o.uv = {u, v};
+    o.color = {h.colour[0], h.colour[1], h.colour[2], kind};
+    o.layer = h.texture;
+    o.normal = lamp_tint(h);
+    return o;
+  };
+  const Vertex q[4] = {corner(-1, -1, 0, 1), corner(1, -1, 1, 1), corner(1, 1, 1, 0),
+                       corner(-1, 1, 0, 0)};
+  for (int i : {0, 1, 2, 0, 2, 3}) quads.push_back(q[i]);
+}
+
 // One camera-facing quad per halo, `m` placing the halo records.
 void add_halos(std::vector<Vertex>& quads, std::span<const scene::Halo> halos, const Mat4& m,
                const CameraAxes& axes) {
@@ -173,18 +192,7 @@ void add_halos(std::vector<Vertex>& quads, std::span<const scene::Halo> halos, c
     const V3 a = transform_point(m, h.p0), b = transform_point(m, h.p1);
     const V3 c = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
     const float r = h.size > 0 ? h.size : std::max(std::sqrt(dist2(a, b)) / 2, HALO_RADIUS);
-    auto corner = [&](float sx, float sy, float u, float v) {
-      Vertex o;
-      for (int i = 0; i < 3; ++i) o.pos[i] = c[i] + r * (sx * axes.right[i] + sy * axes.up[i]);
-      o.uv = {u, v};
-      o.color = {h.colour[0], h.colour[1], h.colour[2], 1};
-      o.layer = h.texture;
-      o.normal = lamp_tint(h);
-      return o;
-    };
-    const Vertex q[4] = {corner(-1, -1, 0, 1), corner(1, -1, 1, 1), corner(1, 1, 1, 0),
-                         corner(-1, 1, 0, 0)};
-    for (int i : {0, 1, 2, 0, 2, 3}) quads.push_back(q[i]);
+    push_halo_quad(quads, h, c, axes.right, r, axes.up, r, 1);
   }
 }
 
@@ -195,38 +203,23 @@ void add_halos(std::vector<Vertex>& quads, std::span<const scene::Halo> halos, c
 // on becomes an ordinary camera-facing halo.
 void add_strips(std::vector<Vertex>& quads, std::span<const scene::Halo> halos, const Mat4& m,
                 const CameraAxes& axes) {
+  const V3& f = axes.forward;
   for (const scene::Halo& h : halos) {
     const V3 a = transform_point(m, h.p0), b = transform_point(m, h.p1);
     const V3 c = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
     const float r = h.size > 0 ? h.size : HALO_RADIUS / 4;
     // The segment across the view direction.
     V3 along = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const float f = along[0] * axes.forward[0] + along[1] * axes.forward[1] +
-                    along[2] * axes.forward[2];
-    for (int i = 0; i < 3; ++i) along[i] -= f * axes.forward[i];
+    const float k = along[0] * f[0] + along[1] * f[1] + along[2] * f[2];
+    for (int i = 0; i < 3; ++i) along[i] -= k * f[i];
     const float len = std::sqrt(dist2(along, {0, 0, 0}));
-    V3 x = axes.right, y = axes.up;
-    float half_x = r, kind = 1;
-    if (len > 1e-3f) {
-      for (int i = 0; i < 3; ++i) x[i] = along[i] / len;
-      y = {axes.forward[1] * x[2] - axes.forward[2] * x[1],
-           axes.forward[2] * x[0] - axes.forward[0] * x[2],
-           axes.forward[0] * x[1] - axes.forward[1] * x[0]};
-      half_x = len / 2 + r;
-      kind = 4;
+    if (!(len > 1e-3f)) {
+      push_halo_quad(quads, h, c, axes.right, r, axes.up, r, 1);
+      continue;
     }
-    auto corner = [&](float sx, float sy, float u, float v) {
-      Vertex o;
-      for (int i = 0; i < 3; ++i) o.pos[i] = c[i] + sx * half_x * x[i] + sy * r * y[i];
-      o.uv = {u, v};
-      o.color = {h.colour[0], h.colour[1], h.colour[2], kind};
-      o.layer = h.texture;
-      o.normal = lamp_tint(h);
-      return o;
-    };
-    const Vertex q[4] = {corner(-1, -1, 0, 1), corner(1, -1, 1, 1), corner(1, 1, 1, 0),
-                         corner(-1, 1, 0, 0)};
-    for (int i : {0, 1, 2, 0, 2, 3}) quads.push_back(q[i]);
+    const V3 x = {along[0] / len, along[1] / len, along[2] / len};
+    const V3 y = {f[1] * x[2] - f[2] * x[1], f[2] * x[0] - f[0] * x[2], f[0] * x[1] - f[1] * x[0]};
+    push_halo_quad(quads, h, c, x, len / 2 + r, y, r, 4);
   }
 }
 
