@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <variant>
 
 #include "kelvrun/front/classic/draw_screen.hpp"
@@ -61,6 +62,22 @@ void prepare_render(front::Game& game, kelvview::render::Gpu& gpu) {
   game.prepare_render(&gpu);
 }
 
+namespace {
+
+// A menu view's model instances as the frame's cars; slots past 32 bits are
+// no scene mesh and are left out.
+void push_cars(kelvview::render::Frame& f, std::span<const front::ModelInstance> instances) {
+  for (const auto& [slot, matrix] : instances) {
+    if (slot > UINT32_MAX) continue;
+    kelvview::render::Instance car;
+    car.model = uint32_t(slot);
+    car.matrix = matrix;
+    f.cars.push_back(car);
+  }
+}
+
+}  // namespace
+
 front::ViewLayer preview_view(const front::CarPreviewLayer& layer,
                               const kelvview::scene::Scene* scene) {
   namespace render = kelvview::render;
@@ -71,13 +88,7 @@ front::ViewLayer preview_view(const front::CarPreviewLayer& layer,
   f.camera = p.camera;
   f.viewport = render::Viewport{p.viewport[0], p.viewport[1], p.viewport[2], p.viewport[3]};
   f.studio = true;
-  for (const auto& [slot, matrix] : p.instances) {
-    if (slot > UINT32_MAX) continue;
-    render::Instance car;
-    car.model = uint32_t(slot);
-    car.matrix = matrix;
-    f.cars.push_back(car);
-  }
+  push_cars(f, p.instances);
   // The renderer repaints the body of the car its paint names.
   if (layer.colours && !p.instances.empty()) {
     f.preview.slot = uint32_t(p.instances.front().first / kelvview::scene::CAR_MESHES);
@@ -99,13 +110,7 @@ front::ViewLayer backdrop_view(const front::MenuBackdropLayer& layer,
   f.camera = v.camera;
   f.hologram = true;
   f.road_fade = v.road_fade;
-  for (const auto& [slot, matrix] : v.instances) {
-    if (slot > UINT32_MAX) continue;
-    render::Instance car;
-    car.model = uint32_t(slot);
-    car.matrix = matrix;
-    f.cars.push_back(car);
-  }
+  push_cars(f, v.instances);
   // Where the glass frosts it: the disc or the dial face, and the cards.
   const menu_modern::GlassView& g = v.glass;
   render::GlassView& glass = f.glass;
