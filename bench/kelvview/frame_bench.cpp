@@ -147,6 +147,11 @@ void BM_ClassicRaceFrame640x400(benchmark::State& state) {
   const Camera cam = race_camera(e.scene);
   const RemasterView view{};
   const Target t = target(g);
+  {  // the first frame compiles the shaders on the device: not timed
+    auto enc = g.device.create_command_encoder();
+    g.draw_frame(enc, t.view, t.depth, W, H, cam, view, frame);
+    g.device.poll(true, g.queue.submit(enc.finish()));
+  }
   double recording = 0;
   int64_t frames = 0;
   const auto start = std::chrono::steady_clock::now();
