@@ -49,8 +49,8 @@ bool Car::collide_world(const world::World& world, float h, world::CastLog* log)
   Pose pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
 
   if (log) log->clear();
-  auto cast = [&world, log](Vec3 a, Vec3 b) {
-    std::optional<world::WorldHit> hit = world.raycast(a, b);
+  auto cast = [caster = world.caster(), log](Vec3 a, Vec3 b) {
+    std::optional<world::WorldHit> hit = caster(a, b);
     if (log) log->add(a, b, hit);
     return hit;
   };

@@ -389,6 +389,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   const float damp = cp.damper * damper_ref / h3;
   const Vec3 inertia = Vec3{load(INERTIA_X), load(INERTIA_Y), load(INERTIA_Z)} * cp.size * cp.feel;
   std::array<std::optional<PlaneCache>, 4> cache{};
+  const world::World::Caster cast = world.caster();
   for (int step = 0; step < 3; ++step) {
     Vec3 force_sum;
     Vec3 torque{cp.size * w.pitch, 0, cp.size * w.roll};
@@ -415,7 +416,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
         material = cache[i]->material;
         t = kelv_data::col::plane_crossing(vec::to_array(n), cache[i]->d, vec::to_array(top_pt),
                                            vec::to_array(bottom));
-      } else if (const std::optional<world::WorldHit> hit = world.raycast(top_pt, bottom)) {
+      } else if (const std::optional<world::WorldHit> hit = cast(top_pt, bottom)) {
         n = hit->plane.n;
         material = hit->material;
         t = hit->t;

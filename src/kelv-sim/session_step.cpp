@@ -234,7 +234,7 @@ void Race::world_step(float dt, const CarInput& given, bool replay, size_t input
         }
       }
     }
-    auto cast = [this](Vec3 a, Vec3 b) { return world.raycast(a, b); };
+    auto cast = [caster = world.caster()](Vec3 a, Vec3 b) { return caster(a, b); };
     for (props::Prop& prop : props.props)
       if (prop.shape)
         body::collide_world(*prop.shape, prop.body, prop.pose, prop.prev_pose, h, cast);
@@ -300,9 +300,9 @@ void Race::run_contacts(float h) {
   // nothing has moved the car since (no crossing, no car contact); those
   // answers come from the pass's log.
   world::CastLog log;
-  auto cast = [this, &log](Vec3 a, Vec3 b) {
+  auto cast = [caster = world.caster(), &log](Vec3 a, Vec3 b) {
     if (const std::optional<world::WorldHit>* known = log.find(a, b)) return *known;
-    return world.raycast(a, b);
+    return caster(a, b);
   };
   for (size_t k = 0; k < cars.size(); ++k) {
     RaceCar& rc = cars[k];

@@ -173,17 +173,15 @@ Result<World> World::load(const std::filesystem::path& game_dir, uint32_t track)
   if (w.materials.empty()) w.materials.push_back(Material::default_material());
 
   w.gravity = tune::load_f32(GRAVITY);
+  w.index_casts();
   return w;
 }
 
 std::optional<WorldHit> World::raycast(const Vec3& a, const Vec3& b) const {
+  if (cast_index.covers(col)) return cast_index.cast(col, slots, a, b);
   const std::optional<kelv_data::col::ColHit> hit = col.cast(vec::to_array(a), vec::to_array(b));
   if (!hit) return std::nullopt;
-  const uint64_t m = hit->material;
-  return WorldHit{.material = m < slots.size() ? slots[m] : 0,
-                  .t = hit->t,
-                  .point = vec::from_array(hit->point),
-                  .plane = vec::plane_from_array(hit->plane)};
+  return world_hit(*hit, slots);
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "kelv-data/bytes.hpp"
 #include "kelv-data/col.hpp"
 #include "kelv-data/sheet.hpp"
+#include "kelv-sim/cast_index.hpp"
 #include "kelv-sim/vec.hpp"
 #include "kelv-tune/tune.hpp"
 
@@ -83,17 +84,6 @@ struct Material {
   bool operator==(const Material&) const = default;
 };
 
-// The answer of World::raycast: the material's index into World::materials,
-// then the crossing exactly as the grid's cast gives it.
-struct WorldHit {
-  uint64_t material = 0;
-  float t = 0;  // fraction of the segment at the crossing
-  Vec3 point;   // the crossing point
-  Plane plane;  // the face's plane (outward normal, d)
-
-  bool operator==(const WorldHit&) const = default;
-};
-
 // The latest casts of one contact pass, to answer a later cast of exactly the
 // same segment (bit for bit) without walking the grid again: a cast is a pure
 // function of its two points and the read-only world. Holds up to CAPACITY
@@ -126,6 +116,10 @@ struct World {
   // grid's material number n stands for materials[slots[n]].
   std::vector<uint64_t> slots;
   float gravity = 0;  // m/s², downward
+  // The index of `col` that raycast casts through. World::load builds it; a
+  // world whose grid is set or replaced afterwards builds it again with
+  // index_casts(), else its casts go through Col::cast (same answers, slower).
+  CastIndex cast_index;
 
   // Reads "Game/Track{track}.trk", its collision grid (CollisionName), the
   // material library and the track's material list (MaterialsName). Fails with
@@ -137,6 +131,20 @@ struct World {
   // mapped through `slots` (a grid material number past the end of `slots`
   // gives material 0).
   std::optional<WorldHit> raycast(const Vec3& a, const Vec3& b) const;
+
+  // Builds cast_index for the grid as it is now.
+  void index_casts() { cast_index = CastIndex::of(col); }
+
+  // raycast with its look at cast_index made once, for a run of casts over
+  // which the world does not change.
+  struct Caster {
+    const World& world;
+    bool indexed = false;
+    std::optional<WorldHit> operator()(const Vec3& a, const Vec3& b) const {
+      return indexed ? world.cast_index.cast(world.col, world.slots, a, b) : world.raycast(a, b);
+    }
+  };
+  Caster caster() const { return {*this, cast_index.covers(col)}; }
 };
 
 // The library sheet's materials, line by line; never fails on content (unknown

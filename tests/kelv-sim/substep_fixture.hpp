@@ -69,6 +69,7 @@ inline World flat_world(float w, float d) {
   world.materials = {road, wall};
   world.slots = {0, 1};
   world.gravity = GRAVITY;
+  world.index_casts();
   return world;
 }
 

@@ -1,0 +1,117 @@
+#pragma once
+// A flat index over a track's collision grid for the race's segment casts.
+//
+// Col::cast finds a fine cell's face list through the root grid and the
+// octree, reads the list's raw bytes and widens each face's plane and edge
+// planes to double on every visit. The index does that work once: a fine
+// cell's list is one table look-up away (for grids up to DENSE_CELLS cells;
+// larger ones find the leaf through Col::leaf_at), each list holds only the
+// faces a cast can meet (indexes inside the face table, edge references inside
+// the edge-plane table, each face once), and each face's planes are kept
+// widened, a reversed edge plane negated.
+//
+// A cast through the index gives exactly the answer of Col::cast for the same
+// grid, bit for bit: the same cells in the same order, the same operations on
+// the same values in the same order, the same first-listed face on equal
+// fractions. It handles the segments of a car's casts itself, those whose walk
+// stays in one fine cell or steps once into a neighbour along one axis with
+// both ends at or above the grid's origin; every other segment (longer walks,
+// ends below the origin, past 2^31 cells or not finite) is cast by Col::cast.
+//
+// Built when a world loads, read-only afterwards: any number of threads may
+// cast at once. A cast allocates nothing.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "kelv-data/col.hpp"
+#include "kelv-sim/vec.hpp"
+
+namespace kelv_sim::world {
+
+// The answer of World::raycast: the material's index into World::materials,
+// then the crossing exactly as the grid's cast gives it.
+struct WorldHit {
+  uint64_t material = 0;
+  float t = 0;       // fraction of the segment at the crossing
+  vec::Vec3 point;   // the crossing point
+  vec::Plane plane;  // the face's plane (outward normal, d)
+
+  bool operator==(const WorldHit&) const = default;
+};
+
+// A grid's hit as the world reports it: the grid material number n stands for
+// materials[slots[n]], a number past the end of `slots` for material 0.
+WorldHit world_hit(const kelv_data::col::ColHit& hit, std::span<const uint64_t> slots);
+
+class CastIndex {
+ public:
+  // Grids of at most this many fine cells get a table of every cell's list.
+  static constexpr uint64_t DENSE_CELLS = uint64_t{1} << 20;
+  // The most list entries the index reads; a grid whose lists are longer
+  // together (lists that overlap in the file, each read whole) is not indexed.
+  static constexpr uint64_t MAX_LISTED = uint64_t{1} << 22;
+
+  // An index that covers no grid.
+  CastIndex() = default;
+
+  // The index of `col`, covering exactly that grid's storage.
+  static CastIndex of(const kelv_data::col::Col& col);
+
+  // True when this is the index of `col` as it is now: built from the same
+  // tables in the same storage with the same grid size and shift. (A copy of a
+  // grid lives in other storage; its copy of the index covers nothing.)
+  bool covers(const kelv_data::col::Col& col) const {
+    return built_ && faces_ends_[0] == col.faces.data() &&
+           faces_ends_[1] == col.faces.data() + col.faces.size() &&
+           planes_ends_[0] == col.edge_planes.data() &&
+           planes_ends_[1] == col.edge_planes.data() + col.edge_planes.size() &&
+           lists_ends_[0] == col.lists.data() && lists_ends_[1] == col.lists.data() + col.lists.size() &&
+           root_ends_[0] == col.root.data() && root_ends_[1] == col.root.data() + col.root.size() &&
+           nodes_ends_[0] == col.nodes.data() &&
+           nodes_ends_[1] == col.nodes.data() + col.nodes.size() && size_[0] == col.size[0] &&
+           size_[1] == col.size[1] && size_[2] == col.size[2] && shift_ == col.shift;
+  }
+
+  // What world_hit(col.cast(a, b), slots) gives, for the grid the index covers.
+  std::optional<WorldHit> cast(const kelv_data::col::Col& col, std::span<const uint64_t> slots,
+                               const vec::Vec3& a, const vec::Vec3& b) const;
+
+ private:
+  // A face of a list, with what its tests read.
+  struct Member {
+    std::array<double, 4> plane{};  // normal x, y, z, d, widened
+    uint32_t edges = 0;             // first edge plane in edges_
+    uint16_t edge_count = 0;
+    uint16_t face = 0;        // index into the grid's faces
+    bool same_plane = false;  // the plane of the member before, bit for bit
+  };
+  // A run of members_.
+  struct List {
+    uint32_t begin = 0, end = 0;
+  };
+
+  // The list of a fine cell inside the grid.
+  const List& list_at(const kelv_data::col::Col& col, const kelv_data::col::Cell& c) const;
+
+  // The storage of the grid the index was built from: each table's start and end.
+  std::array<const kelv_data::col::ColFace*, 2> faces_ends_{};
+  std::array<const kelv_data::Vec4*, 2> planes_ends_{};
+  std::array<const uint8_t*, 2> lists_ends_{};
+  std::array<const uint16_t*, 2> root_ends_{};
+  std::array<const std::array<uint16_t, 8>*, 2> nodes_ends_{};
+  std::array<uint16_t, 3> size_{};
+  uint16_t shift_ = 0;
+  bool built_ = false;
+
+  std::vector<std::array<double, 4>> edges_;  // widened; reversed ones negated
+  std::vector<Member> members_;               // of every list
+  std::vector<List> lists_;                 // lists_[0] is empty
+  std::vector<uint32_t> word_list_;         // list of each leaf word offset
+  std::vector<uint32_t> cell_list_;         // list of each fine cell, or empty
+};
+
+}  // namespace kelv_sim::world

@@ -1,0 +1,226 @@
+// The flat cast index: every answer is the grid's own cast, bit for bit, on
+// grids of every kind (octrees, big cells, grids too large for the cell table,
+// broken lists and edge references), and the index answers only for the grid
+// storage it was built from.
+#include "kelv-sim/cast_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "kelv-sim/world.hpp"
+#include "support/col_writer.hpp"
+
+namespace col = kelv_data::col;
+using kelv_sim::vec::Vec3;
+using kelv_sim::world::CastIndex;
+using kelv_test::ColBuilder;
+using kelv_test::ColFile;
+
+namespace {
+
+col::Col parse(const ColFile& f) {
+  auto c = col::Col::parse(f.bytes());
+  EXPECT_TRUE(c) << c.error();
+  return c ? *c : col::Col{};
+}
+
+uint32_t bits(float v) {
+  return std::bit_cast<uint32_t>(v);
+}
+
+// Grid material n is world material n + 10.
+const std::vector<uint64_t> SLOTS{10, 11, 12, 13, 14, 15};
+
+// The index's answer is the grid's, bit for bit.
+void expect_same_cast(const CastIndex& index, const col::Col& grid, Vec3 a, Vec3 b,
+                      const std::string& what) {
+  const auto got = index.cast(grid, SLOTS, a, b);
+  const auto want = grid.cast({a.x, a.y, a.z}, {b.x, b.y, b.z});
+  ASSERT_EQ(got.has_value(), want.has_value()) << what;
+  if (!got) return;
+  const kelv_sim::world::WorldHit w = kelv_sim::world::world_hit(*want, SLOTS);
+  EXPECT_EQ(got->material, w.material) << what;
+  EXPECT_EQ(bits(got->t), bits(w.t)) << what;
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(bits(got->point[k]), bits(w.point[k])) << what;
+  EXPECT_EQ(got->plane, w.plane) << what;
+}
+
+// Random triangles of every slope around the middle of the grid's box.
+ColFile random_triangles(ColBuilder b, Vec3 lo, Vec3 hi, int count, std::mt19937& rng) {
+  auto u = [&](float l, float h) { return std::uniform_real_distribution<float>(l, h)(rng); };
+  for (int i = 0; i < count; ++i) {
+    const Vec3 c{u(lo.x, hi.x), u(lo.y, hi.y), u(lo.z, hi.z)};
+    std::array<kelv_data::Vec3, 3> t;
+    for (auto& p : t) p = {c.x + u(-1.5f, 1.5f), c.y + u(-0.8f, 0.8f), c.z + u(-1.5f, 1.5f)};
+    b.add_polygon(t, uint16_t(i % 5));
+  }
+  return b.build();
+}
+
+// Hand-placed faces on a unit grid: a face with a reference past the edge
+// planes, a face bounded by a reversed edge plane, faces listed twice in one
+// cell, and lists that run past the area or name faces past the table.
+ColFile hand_faces() {
+  ColBuilder b({0, 0, 0}, 1.0f, {4, 4, 4}, 0);
+  std::vector<col::Cell> layer;
+  for (int x = 0; x < 4; ++x)
+    for (int z = 0; z < 4; ++z) layer.push_back({x, 1, z});
+  col::ColFace bounded;
+  bounded.plane = {0, 1, 0, -1.5f};
+  bounded.edges[0] = b.add_edge_plane({1, 0, 0, -1});
+  bounded.edges[1] = uint16_t(0x8000 | b.add_edge_plane({1, 0, 0, -2}));
+  b.add_face(bounded, layer);
+  col::ColFace broken;
+  broken.plane = {0, 1, 0, -1.7f};
+  broken.edges[0] = 99;
+  broken.material = 5;
+  b.add_face(broken, layer);
+  col::ColFace open;
+  open.plane = {0, 1, 0, -1.3f};
+  open.material = 4;
+  b.add_face(open, layer);
+  b.add_face(open, layer);  // the same plane again, listed after it
+  ColFile f = b.build();
+  // Cell (0, 2, 0): a list naming face 2 twice and a face past the table;
+  // cell (1, 2, 0): a list whose entries run past the area; cell (2, 2, 0):
+  // a leaf whose count lies past it.
+  const std::vector<uint16_t> repeated{2, 900, 2, 3};
+  f.root[f.root_index(0, 2, 0)] = ColFile::leaf(f.add_list(repeated));
+  f.lists.push_back(5);
+  f.lists.push_back(2);
+  f.root[f.root_index(1, 2, 0)] = ColFile::leaf(uint16_t((f.lists.size() - 2) / 2));
+  f.root[f.root_index(2, 2, 0)] = ColFile::leaf(uint16_t(f.lists.size() / 2 + 40));
+  return f;
+}
+
+struct Grid {
+  std::string name;
+  ColFile file;
+  Vec3 lo, hi;  // where the segments start
+};
+
+std::vector<Grid> grids() {
+  std::mt19937 rng(7);
+  std::vector<Grid> out;
+  out.push_back({"octree", random_triangles(ColBuilder({-1, -1, -1}, 2.0f, {16, 8, 16}, 2),
+                                            {0, 0, 0}, {6, 2.5f, 6}, 60, rng),
+                 {-1.5f, -1.5f, -1.5f}, {7.5f, 3.5f, 7.5f}});
+  out.push_back({"arena of 4 m cells", kelv_test::arena_col(60, 40, 3, 4), {-2, -1, -2}, {62, 3, 42}});
+  // More fine cells than the cell table takes: leaves are found through the octree.
+  out.push_back({"past the cell table",
+                 random_triangles(ColBuilder({0, 0, 0}, 8.0f, {128, 64, 136}, 3), {1, 1, 1},
+                                  {15, 7, 16}, 150, rng),
+                 {0.5f, 0.5f, 0.5f}, {15.5f, 7.5f, 16.5f}});
+  out.push_back({"hand faces", hand_faces(), {-0.5f, 0.2f, -0.5f}, {4.5f, 3.5f, 4.5f}});
+  out.push_back({"crowded row", kelv_test::crowded_row_col(6, 40), {0, 0, 0}, {6, 1, 1}});
+  return out;
+}
+
+}  // namespace
+
+// Short segments (a wheel's travel, a hull point's move in one substep) stay
+// in a cell or step once and are cast by the index itself; longer ones, ends
+// below the origin and ends on cell boundaries are included too.
+TEST(CastIndex, GivesTheGridsOwnAnswers) {
+  std::mt19937 rng(21);
+  auto u = [&](float l, float h) { return std::uniform_real_distribution<float>(l, h)(rng); };
+  for (const Grid& g : grids()) {
+    const col::Col grid = parse(g.file);
+    const CastIndex index = CastIndex::of(grid);
+    ASSERT_TRUE(index.covers(grid)) << g.name;
+    int hits = 0;
+    for (int i = 0; i < 4000; ++i) {
+      Vec3 a{u(g.lo.x, g.hi.x), u(g.lo.y, g.hi.y), u(g.lo.z, g.hi.z)};
+      Vec3 d{u(-1, 1), u(-1, 1), u(-1, 1)};
+      if (i % 4 == 0) d = {u(-0.05f, 0.05f), -1, u(-0.05f, 0.05f)};  // wheel-like, downwards
+      const float len = i % 5 == 4 ? u(0.5f, 9.0f) : u(0.01f, 0.7f);
+      const float dl = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) + 1e-6f;
+      Vec3 b{a.x + d.x / dl * len, a.y + d.y / dl * len, a.z + d.z / dl * len};
+      if (i % 7 == 3) {
+        // An end on a boundary of the grid's cells (whole grid units).
+        const float scale = grid.scale;
+        b.y = (std::round((b.y + grid.offset[1]) * scale) / scale) - grid.offset[1];
+      }
+      expect_same_cast(index, grid, a, b, g.name + " " + std::to_string(i));
+      hits += grid.cast({a.x, a.y, a.z}, {b.x, b.y, b.z}).has_value() ? 1 : 0;
+    }
+    EXPECT_GT(hits, 100) << g.name;
+  }
+}
+
+TEST(CastIndex, EdgeCasesOfTheWalk) {
+  const col::Col grid = parse(hand_faces());
+  const CastIndex index = CastIndex::of(grid);
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    Vec3 a, b;
+  } cases[] = {
+      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.1f, 0.5f}},  // within the reversed bound
+      {{2.5f, 1.9f, 0.5f}, {2.5f, 1.1f, 0.5f}},  // past it: the open faces
+      {{0.5f, 2.9f, 0.5f}, {0.5f, 1.2f, 0.5f}},  // through the repeated list
+      {{1.5f, 2.9f, 0.5f}, {1.5f, 1.2f, 0.5f}},  // through the overrunning list
+      {{2.5f, 2.9f, 0.5f}, {2.5f, 1.2f, 0.5f}},  // through the leaf past the area
+      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.0f, 0.5f}},  // ends on the boundary below
+      {{1.5f, 0.5f, 0.5f}, {1.5f, 1.0f, 0.5f}},  // ends on the boundary stepping up
+      {{1.5f, 1.5f, 0.5f}, {1.5f, 1.5f, 0.5f}},  // no length
+      {{1.5f, 1.35f, 0.5f}, {1.5f, 1.1f, 0.5f}},  // starts within a face's skin
+      {{-0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, 0.5f}},  // from below the origin
+      {{3.5f, 1.9f, 3.5f}, {4.5f, 1.1f, 4.5f}},   // out of the grid
+      {{1.2f, 1.9f, 0.8f}, {0.8f, 1.1f, 1.2f}},   // three axes at once
+      {{1.5f, 3.9f, 0.5f}, {1.5f, -2.0f, 0.5f}},  // a long walk
+      {{1.5f, inf, 0.5f}, {1.5f, 1.1f, 0.5f}},
+      {{1.5f, std::nanf(""), 0.5f}, {1.5f, 1.1f, 0.5f}},
+      {{3e9f, 1.9f, 0.5f}, {3e9f, 1.1f, 0.5f}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    expect_same_cast(index, grid, cases[i].a, cases[i].b, std::to_string(i));
+}
+
+// Lists that overlap in the file and would be read past MAX_LISTED entries
+// together leave the grid unindexed; the world then casts through the grid.
+TEST(CastIndex, OverlongListsLeaveTheGridUnindexed) {
+  ColFile f;
+  f.size = {1, 1, 120};
+  f.faces = {col::ColFace{{0, 1, 0, -0.5f}, {}, 0, 0}};
+  f.lists.assign(70000, 60000);  // every word reads as a list of 60000 entries
+  for (uint16_t k = 0; k < 120; ++k) f.root.push_back(ColFile::leaf(k));
+  kelv_sim::world::World w;
+  w.col = parse(f);
+  w.index_casts();
+  EXPECT_FALSE(w.cast_index.covers(w.col));
+  EXPECT_FALSE(w.raycast({0.5f, 0.9f, 0.5f}, {0.5f, 0.1f, 0.5f}));
+}
+
+TEST(CastIndex, CoversOnlyTheGridItWasBuiltFrom) {
+  kelv_sim::world::World w;
+  EXPECT_FALSE(w.cast_index.covers(w.col));
+  w.col = parse(kelv_test::arena_col(20, 20, 3, 1));
+  w.slots = {0, 1};
+  EXPECT_FALSE(w.cast_index.covers(w.col));
+  w.index_casts();
+  EXPECT_TRUE(w.cast_index.covers(w.col));
+  const auto want = w.raycast({5, 1, 5}, {5, -1, 5});
+  ASSERT_TRUE(want);
+
+  // A copied world's grid is other storage: its casts go through the grid
+  // until it is indexed again, with the same answers.
+  kelv_sim::world::World copy = w;
+  EXPECT_FALSE(copy.cast_index.covers(copy.col));
+  EXPECT_EQ(copy.raycast({5, 1, 5}, {5, -1, 5}), want);
+  copy.index_casts();
+  EXPECT_TRUE(copy.cast_index.covers(copy.col));
+
+  // A moved world keeps its grid's storage and so its index.
+  kelv_sim::world::World moved = std::move(copy);
+  EXPECT_TRUE(moved.cast_index.covers(moved.col));
+  EXPECT_EQ(moved.raycast({5, 1, 5}, {5, -1, 5}), want);
+
+  // A replaced grid is not covered.
+  moved.col = parse(kelv_test::arena_col(30, 30, 3, 1));
+  EXPECT_FALSE(moved.cast_index.covers(moved.col));
+}
