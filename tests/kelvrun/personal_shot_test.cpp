@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
+#include <string>
 
 #include "support/sample_game_dir.hpp"
 #include "support/shot_picture.hpp"
@@ -84,6 +86,10 @@ struct TabPage {
   int at_least;
 };
 
+void PrintTo(const TabPage& p, std::ostream* os) {
+  *os << "tab " << p.tab;
+}
+
 class PersonalTabShot : public testing::TestWithParam<TabPage> {};
 
 TEST_P(PersonalTabShot, ShowsItsPage) {
@@ -94,8 +100,14 @@ TEST_P(PersonalTabShot, ShowsItsPage) {
   EXPECT_GT(pic.count(c.x0, c.y0, c.x1, c.y1, c.look), c.at_least);
 }
 
+std::string tab_name(const testing::TestParamInfo<TabPage>& info) {
+  static constexpr const char* NAMES[] = {"Driver", "Livery", "ChatKeys", "Career"};
+  return NAMES[info.param.tab];
+}
+
 INSTANTIATE_TEST_SUITE_P(Tabs, PersonalTabShot,
                          testing::Values(TabPage{0, 760, 300, 990, 440, red, 6000},
                                          TabPage{1, 450, 330, 700, 500, red, 5000},
                                          TabPage{2, 340, 226, 634, 232, orange, 300},
-                                         TabPage{3, 740, 300, 800, 420, orange, 250}));
+                                         TabPage{3, 740, 300, 800, 420, orange, 250}),
+                         tab_name);
