@@ -56,7 +56,9 @@ kelvview::ui::UiLayer build_frame(Game& g, uint32_t n) {
   uint32_t state = n, hash = n * 7;
   const auto mesh = slide_fx::build_mesh(5, 40, 128, 7, 20, state, hash);
   slide_fx::blit_rows(extra, kelvview::ui::atlas_key::menu_sprite("tmul", 0), 200, 120, 96, mesh);
+  const uint32_t base = uint32_t(layer.vertices.size());
   layer.vertices.insert(layer.vertices.end(), extra.vertices.begin(), extra.vertices.end());
+  for (uint32_t i : extra.indices) layer.indices.push_back(base + i);
   return layer;
 }
 
@@ -89,7 +91,7 @@ void BM_ClassicMainFrameDraw(benchmark::State& state) {
   for (auto _ : state) {
     const auto layer = build_frame(g, n++);
     auto enc = device->create_command_encoder({.label = "menu"});
-    gpu->upload_ui_verts(enc, colour, W, H, layer.canvas, layer.vertices,
+    gpu->upload_ui_verts(enc, colour, W, H, layer.canvas, layer.triangles(),
                          std::array<float, 3>{0, 0, 0}, nullptr);
     auto index = device->queue().submit(enc.finish());
     device->poll(true, index);

@@ -2,7 +2,8 @@
 // glass, eight cars, every element of the frame on (cluster, three clocks,
 // position, lap, countdown, a lap flash with record deltas); and the glass
 // frame with the map, seven plates, three arrows and the live gaps too. The
-// counters report the vertices the frame pushes.
+// counters report the vertices and indices the frame pushes (both lists) and
+// the bytes they take.
 
 #include <benchmark/benchmark.h>
 
@@ -122,14 +123,18 @@ kelvrun::hud::Frame full_glass_frame() {
 void run(benchmark::State& state, bool glass, bool full = false) {
   const auto frame = full ? full_glass_frame() : busy_frame();
   const Canvas canvas = Canvas::for_window(1280, 800);
-  size_t vertices = 0;
+  size_t vertices = 0, indices = 0;
   for (auto _ : state) {
     Batch b = Batch::for_hud(shared_ui(), canvas, glass);
     kelvrun::hud::draw_frame(frame, b);
     vertices = b.vertices.size() + b.glow.size();
+    indices = b.indices.size() + b.glow_indices.size();
     benchmark::DoNotOptimize(b.vertices.data());
   }
   state.counters["vertices"] = double(vertices);
+  state.counters["indices"] = double(indices);
+  state.counters["bytes"] =
+      double(vertices * sizeof(kelvview::ui::UiVertex) + indices * sizeof(uint32_t));
 }
 
 void BM_HudClassic(benchmark::State& state) {

@@ -71,6 +71,7 @@ void BM_LeagueLoadBody(benchmark::State& state) {
     league_load::draw(g, batch, l, 0.5f);
     benchmark::DoNotOptimize(batch.vertices.data());
     state.counters["vertices"] = double(batch.vertices.size());
+    state.counters["indices"] = double(batch.indices.size());
     state.counters["glow"] = double(batch.glow.size());
   }
 }

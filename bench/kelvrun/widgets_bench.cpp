@@ -69,14 +69,16 @@ void BM_WidgetFrame(benchmark::State& state) {
   const auto canvas = ui::Canvas::for_window(1920, 1080);
   const auto layout = MenuLayout::for_window(1920, 1080);
   const Outline track = make_outline();
-  size_t vertices = 0;
+  size_t vertices = 0, indices = 0;
   for (auto _ : state) {
     auto b = Batch::create(*ui, canvas);
     draw_frame(b, layout, track);
     vertices = b.vertices.size();
+    indices = b.indices.size();
     benchmark::DoNotOptimize(b.vertices.data());
   }
   state.counters["vertices"] = double(vertices);
+  state.counters["indices"] = double(indices);
 }
 BENCHMARK(BM_WidgetFrame)->Unit(benchmark::kMicrosecond);
 
@@ -90,12 +92,12 @@ void BM_WidgetFrameWarm(benchmark::State& state) {
   const Outline track = make_outline();
   auto b = Batch::create(*ui, canvas);
   for (auto _ : state) {
-    b.vertices.clear();
-    b.glow.clear();
+    b.clear();
     draw_frame(b, layout, track);
     benchmark::DoNotOptimize(b.vertices.data());
   }
   state.counters["vertices"] = double(b.vertices.size());
+  state.counters["indices"] = double(b.indices.size());
 }
 BENCHMARK(BM_WidgetFrameWarm)->Unit(benchmark::kMicrosecond);
 

@@ -103,12 +103,16 @@ void BM_ClassicFrame640x400(benchmark::State& state) {
   globals.obj_bright = {1, 1, 1, 0};
   // A menu layer: 300 quads of the atlas.
   std::vector<kelvview::ui::UiVertex> ui;
+  std::vector<uint32_t> ui_indices;
   for (int q = 0; q < 300; ++q) {
     float x = float(q % 20) * 32, y = float(q / 20) * 26;
     auto v = [&](float dx, float dy) {
       return kelvview::ui::UiVertex{{x + dx, y + dy}, {0.01f, 0.01f}, {1, 1, 1, 0.8f}, {}, {}};
     };
-    for (auto c : {v(0, 0), v(24, 0), v(24, 20), v(0, 0), v(24, 20), v(0, 20)}) ui.push_back(c);
+    for (auto c : {v(0, 0), v(24, 0), v(24, 20), v(0, 0), v(24, 20), v(0, 20)}) {
+      ui_indices.push_back(uint32_t(ui.size()));
+      ui.push_back(c);
+    }
   }
   auto colour = e.device
                     .create_texture({.label = "frame",
@@ -138,7 +142,8 @@ void BM_ClassicFrame640x400(benchmark::State& state) {
     pass.end();
     g.queue.submit(enc.finish());
     auto ui_enc = e.device.create_command_encoder({.label = "ui"});
-    g.upload_ui_verts(ui_enc, colour, W, H, kelvview::ui::MENU, ui, std::nullopt, nullptr);
+    g.upload_ui_verts(ui_enc, colour, W, H, kelvview::ui::MENU, {ui, ui_indices}, std::nullopt,
+                      nullptr);
     auto index = g.queue.submit(ui_enc.finish());
     e.device.poll(true, index);
   }

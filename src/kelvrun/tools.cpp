@@ -30,7 +30,7 @@ std::optional<std::string> page(const Options& o, const std::filesystem::path& p
   draw(batch);
   kelvview::render::Gpu& gpu = *headless->gpu;
   return shell::write_capture(
-      gpu, capture(gpu, o.width, o.height, canvas, batch.vertices, *assets.sdf()), png);
+      gpu, capture(gpu, o.width, o.height, canvas, batch.triangles(), *assets.sdf()), png);
 }
 
 void draw_rev_sheet(ui::Batch& b, const std::array<uint32_t, 8>& look) {
@@ -102,14 +102,14 @@ std::optional<std::string> rev_meter_sheet(const Options& o, const std::filesyst
   return page(
       o, png, [&](ui::Batch& b) { draw_rev_sheet(b, look); },
       [](kelvview::render::Gpu& gpu, uint32_t w, uint32_t h, const ui::Canvas& c,
-         const std::vector<ui::UiVertex>& v,
+         ui::UiTriangles v,
          const kelvview::ui_sdf::SdfAtlas& sdf) { return gpu.capture_rev_sheet(w, h, c, v, sdf); });
 }
 
 std::optional<std::string> font_specimen(const Options& o, const std::filesystem::path& png) {
   return page(o, png, draw_specimen,
               [](kelvview::render::Gpu& gpu, uint32_t w, uint32_t h, const ui::Canvas& c,
-                 const std::vector<ui::UiVertex>& v, const kelvview::ui_sdf::SdfAtlas& sdf) {
+                 ui::UiTriangles v, const kelvview::ui_sdf::SdfAtlas& sdf) {
                 return gpu.capture_font_sheet(w, h, c, v, sdf);
               });
 }

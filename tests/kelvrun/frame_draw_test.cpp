@@ -23,7 +23,11 @@ DrawLayer ui_layer(bool glow, Canvas canvas = {640, 400, true}) {
   UiLayer l;
   l.canvas = canvas;
   l.vertices.resize(3);
-  if (glow) l.glow.resize(3);
+  l.indices = {0, 1, 2};
+  if (glow) {
+    l.glow.resize(3);
+    l.glow_indices = {0, 1, 2};
+  }
   return l;
 }
 

@@ -11,6 +11,7 @@
 
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/render_fixture.hpp"
+#include "support/ui_batch.hpp"
 
 using namespace kelvrun::menu_modern;
 using kelvview::ui::Canvas;
@@ -82,7 +83,7 @@ struct Sheet {
     draw_checkbox(boxes, layout, on[0], on[1], 80, 12, true, 1);
     draw_checkbox(boxes, layout, off[0], off[1], 80, 12, false, 1);
     b.mesh(boxes);
-    vertices = std::move(b.vertices);
+    vertices = kelv_test::triangle_list(b);
   }
   float ppu() const { return float(WW) / canvas.w; }
 };
@@ -153,7 +154,8 @@ TEST(WidgetSheet, TinyWindowOnTheGpu) {
   }
   auto tex = render_test::target(WW, WH);
   auto enc = g.device.create_command_encoder();
-  g.upload_ui_verts(enc, tex.create_view(), WW, WH, sheet.canvas, sheet.vertices,
+  g.upload_ui_verts(enc, tex.create_view(), WW, WH, sheet.canvas,
+                    kelv_test::PlainList(sheet.vertices),
                     std::array<float, 3>{0, 0, 0}, nullptr);
   render_test::submit(enc);
   const auto img = render_test::read_rgba8(tex);

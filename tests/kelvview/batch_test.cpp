@@ -98,7 +98,7 @@ TEST(Batch, TriangleGradientLine) {
   EXPECT_EQ(b.vertices[3 + 2].color, (Colour{0, 0, 1, 1}));  // bottom right
   EXPECT_EQ(b.vertices[3 + 5].color, (Colour{0, 0, 1, 1}));  // bottom left
 
-  b.vertices.clear();
+  b.clear();
   b.line({0, 0}, {10, 0}, 4, GREEN);
   ASSERT_EQ(b.vertices.size(), 6u);
   // a + n, b + n, b - n, a + n, b - n, a - n with n = (0, 2).
@@ -107,7 +107,7 @@ TEST(Batch, TriangleGradientLine) {
   EXPECT_EQ(b.vertices[2].pos, (std::array<float, 2>{10, -2}));
   EXPECT_EQ(b.vertices[5].pos, (std::array<float, 2>{0, -2}));
 
-  b.vertices.clear();
+  b.clear();
   b.line({5, 5}, {5, 5}, 4, GREEN);  // ends coincide: six vertices on one point
   ASSERT_EQ(b.vertices.size(), 6u);
   for (const auto& v : b.vertices) EXPECT_EQ(v.pos, (std::array<float, 2>{5, 5}));
@@ -139,26 +139,71 @@ TEST(Batch, Letterbox) {
   EXPECT_TRUE(stretched.vertices.empty());
 }
 
-TEST(Batch, MeshFlattensIndicesAndSetsEffect) {
+TEST(Batch, MeshKeepsItsSharedVerticesAndSetsEffect) {
   Mesh m;
   m.gradient_rect(0, 0, 10, 10,
                   {Colour{1, 0, 0, 1}, Colour{0, 1, 0, 1}, Colour{0, 0, 1, 1}, Colour{1, 1, 1, 1}});
   m.glow_fill({{{0, 0}, {5, 0}, {5, 5}}}, 1, GREEN);
   auto plain = Batch::for_hud(shared_ui(), MENU, false);
+  plain.rect(20, 20, 5, 5, GREEN);  // the mesh lands after what is there
   plain.clip = {1, 2, 3, 4};
   plain.mesh(m);
-  ASSERT_EQ(plain.vertices.size(), 6u);
-  EXPECT_EQ(plain.glow.size(), m.glow_indices.size());
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(plain.vertices[i].pos, m.verts[m.indices[i]].pos);
-    EXPECT_EQ(plain.vertices[i].color, m.verts[m.indices[i]].colour);
-    EXPECT_EQ(plain.vertices[i].aux[3], 0);
-    EXPECT_EQ(plain.vertices[i].clip, plain.clip);
+  // One vertex per mesh vertex; the indices name them past the rectangle.
+  ASSERT_EQ(plain.vertices.size(), 6 + m.verts.size());
+  ASSERT_EQ(plain.indices.size(), 6 + m.indices.size());
+  ASSERT_EQ(plain.glow.size(), m.glow_verts.size());
+  ASSERT_EQ(plain.glow_indices, m.glow_indices);
+  for (size_t k = 0; k < m.indices.size(); ++k) {
+    const auto& v = plain.vertices[plain.indices[6 + k]];
+    EXPECT_EQ(plain.indices[6 + k], 6 + m.indices[k]);
+    EXPECT_EQ(v.pos, m.verts[m.indices[k]].pos);
+    EXPECT_EQ(v.color, m.verts[m.indices[k]].colour);
+    EXPECT_EQ(v.aux[3], 0);
+    EXPECT_EQ(v.clip, plain.clip);
   }
   auto modern = Batch::with_opacity(shared_ui(), MENU, 1);
   modern.mesh(m);
   for (const auto& v : modern.vertices) EXPECT_EQ(v.aux[3], -6);
   for (const auto& v : modern.glow) EXPECT_EQ(v.aux[3], -6);
+  // A layer without triangles adds no vertices either.
+  Mesh loose;
+  loose.verts.push_back({GREEN, {1, 1}});
+  auto none = Batch::for_hud(shared_ui(), MENU, false);
+  none.mesh(loose);
+  EXPECT_TRUE(none.vertices.empty());
+  EXPECT_TRUE(none.indices.empty());
+}
+
+// Whatever a frame draws, the lists stay whole triangles of their own
+// vertices, and the primitives that are not meshes keep one vertex an index,
+// in order, as a plain triangle list.
+TEST(Batch, IndicesStayWholeTrianglesOfTheirOwnList) {
+  Mesh m;
+  m.soft_fill({{{0, 0}, {40, 0}, {40, 30}, {0, 30}}}, 4, GREEN);
+  m.glow_stroke({{{0, 0}, {40, 0}, {40, 30}}}, false, 2, 3, GREEN);
+  auto b = Batch::create(shared_ui(), MENU);
+  b.rect(0, 0, 10, 10, GREEN);
+  b.mesh(m);
+  b.triangle({0, 0}, {1, 0}, {0, 1}, GREEN);
+  b.mesh(m);
+  b.line({0, 0}, {10, 10}, 2, GREEN);
+  b.text(kelvview::ui_font::HudFont::Label, "Ab", 10, 10, TextStyle{});
+  for (const auto& [verts, indices] :
+       {std::pair{&b.vertices, &b.indices}, std::pair{&b.glow, &b.glow_indices}}) {
+    ASSERT_FALSE(indices->empty());
+    EXPECT_EQ(indices->size() % 3, 0u);
+    for (uint32_t i : *indices) ASSERT_LT(i, verts->size());
+  }
+  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(b.indices[k], k);
+  const size_t tail = 6 * 3;  // the line and two glyph quads
+  for (size_t k = 0; k < tail; ++k) {
+    EXPECT_EQ(b.indices[b.indices.size() - tail + k], b.vertices.size() - tail + k);
+  }
+  const UiLayer layer = Batch(b).into_layer();
+  EXPECT_EQ(layer.indices, b.indices);
+  EXPECT_EQ(layer.glow_indices, b.glow_indices);
+  b.clear();
+  EXPECT_TRUE(b.vertices.empty() && b.indices.empty() && b.glow.empty() && b.glow_indices.empty());
 }
 
 TEST(Batch, RotateSince) {

@@ -10,6 +10,7 @@
 
 #include "kelvview/ui_sdf/sdf_atlas.hpp"
 #include "render_fixture.hpp"
+#include "support/ui_batch.hpp"
 
 namespace kelvview::render {
 namespace {
@@ -60,7 +61,7 @@ std::vector<uint8_t> draw(const std::vector<UiVertex>& verts, std::array<float, 
   Gpu& g = gpu();
   auto tex = render_test::target(N, N);
   auto enc = g.device.create_command_encoder();
-  g.upload_ui_verts(enc, tex.create_view(), N, N, CANVAS, verts, clear, sdf);
+  g.upload_ui_verts(enc, tex.create_view(), N, N, CANVAS, kelv_test::PlainList(verts), clear, sdf);
   render_test::submit(enc);
   return render_test::read_rgba8(tex);
 }
@@ -147,7 +148,7 @@ TEST(RenderUi, GlowAroundASource) {
     auto view = tex.create_view();
     auto enc = g.device.create_command_encoder();
     g.upload_ui_verts(enc, view, N, N, CANVAS, {}, std::array<float, 3>{0, 0, 0}, &fields());
-    g.draw_glow(enc, view, N, N, CANVAS, sources, &fields());
+    g.draw_glow(enc, view, N, N, CANVAS, kelv_test::PlainList(sources), &fields());
     render_test::submit(enc);
     return render_test::read_rgba8(tex);
   };
@@ -295,9 +296,10 @@ TEST(RenderUi, NoAtlasDrawsNothing) {
   auto view = tex.create_view();
   // Cleared first by a plain pass, then the UI calls must leave it alone.
   enc.begin_render_pass({.color_attachments = {{.view = view, .clear_value = {0, 0, 1, 1}}}}).end();
-  fresh->upload_ui_verts(enc, view, N, N, CANVAS, quad(0, 0, 64, 64, {1, 0, 0, 1}),
+  fresh->upload_ui_verts(enc, view, N, N, CANVAS, kelv_test::PlainList(quad(0, 0, 64, 64, {1, 0, 0, 1})),
                          std::array<float, 3>{1, 1, 1}, nullptr);
-  fresh->draw_glow(enc, view, N, N, CANVAS, quad(0, 0, 64, 64, {1, 0, 0, 1}), &fields());
+  fresh->draw_glow(enc, view, N, N, CANVAS, kelv_test::PlainList(quad(0, 0, 64, 64, {1, 0, 0, 1})),
+                     &fields());
   render_test::submit(enc);
   EXPECT_EQ(px(render_test::read_rgba8(tex), N, 32, 32), (Px{0, 0, 255, 255}));
   EXPECT_FALSE(fresh->glow.filled());
@@ -352,7 +354,7 @@ TEST(RenderCapture, ReadBackDropsThePadding) {
 TEST(RenderCapture, SheetsDrawOneBatch) {
   ensure_atlas();
   Gpu& g = gpu();
-  auto verts = quad(16, 16, 48, 48, {0, 0, 1, 1});
+  const kelv_test::PlainList verts(quad(16, 16, 48, 48, {0, 0, 1, 1}));
   for (bool rev : {false, true}) {
     auto c = rev ? g.capture_rev_sheet(N, N, CANVAS, verts, fields())
                  : g.capture_font_sheet(N, N, CANVAS, verts, fields());

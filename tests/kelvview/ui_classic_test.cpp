@@ -160,7 +160,7 @@ TEST(ClassicFont, HudLabelCutAtTheClipLine) {
   EXPECT_FLOAT_EQ(b.vertices[0].pos[1], 106.0f);
   EXPECT_FLOAT_EQ(b.vertices[2].pos[1], 112.0f);
   EXPECT_FLOAT_EQ(b.vertices[0].uv[1], (float(pic.y + 48) + 6) / 4096);
-  b.vertices.clear();
+  b.clear();
   EXPECT_FLOAT_EQ(b.hud_label("A", 0, 100, 1, RED, 112), full);
   EXPECT_TRUE(b.vertices.empty());
 }

@@ -99,7 +99,9 @@ TEST(GlassGlyph, WarpedGrid) {
   // A projector that doubles and shifts the plane.
   auto project = [](Point p) -> std::optional<Point> { return Point{2 * p[0] + 100, 2 * p[1] + 50}; };
   b.glass_glyph(HudFont::Arrow, U'\u00BB', project, 6, 0.4f, 0.8f, 1, {0.1f, 0.2f, 0.9f}, true);
-  ASSERT_EQ(b.vertices.size(), 216u);
+  // The 7 x 7 grid points, shared by the 36 cells of two triangles each.
+  ASSERT_EQ(b.vertices.size(), 49u);
+  ASSERT_EQ(b.indices.size(), 216u);
   const auto* tile = b.sdf->glyph_tile(uint8_t(HudFont::Arrow), U'\u00BB');
   ASSERT_NE(tile, nullptr);
   const auto& g = *kelvview::ui_font::font(HudFont::Arrow).glyphs.at(U'\u00BB').bounds;
@@ -112,8 +114,12 @@ TEST(GlassGlyph, WarpedGrid) {
   EXPECT_EQ(b.vertices[0].color, (Colour{0.4f, 0.8f, 1, 1}));
   EXPECT_EQ(b.vertices[0].clip, (std::array<float, 4>{0.1f, 0.2f, 0.9f, 0}));
   EXPECT_EQ(b.vertices[0].aux[3], -5.0f);
-  // The last vertex of the last cell is its bottom-left grid point (5, 6).
-  EXPECT_FLOAT_EQ(b.vertices[215].uv[1], float(tile->y + tile->h) / float(b.sdf->height));
+  // The last vertex of the last cell is its bottom-left grid point (5, 6); the
+  // cell's first triangle runs top-left, top-right, bottom-right.
+  EXPECT_EQ(b.indices[215], 6u * 7 + 5);
+  EXPECT_FLOAT_EQ(b.vertices[b.indices[215]].uv[1], float(tile->y + tile->h) / float(b.sdf->height));
+  EXPECT_EQ(std::vector<uint32_t>(b.indices.end() - 6, b.indices.end()),
+            (std::vector<uint32_t>{5 * 7 + 5, 5 * 7 + 6, 6 * 7 + 6, 5 * 7 + 5, 6 * 7 + 6, 6 * 7 + 5}));
 }
 
 TEST(GlassGlyph, OneRefusedPointDropsTheGlyph) {
@@ -125,6 +131,7 @@ TEST(GlassGlyph, OneRefusedPointDropsTheGlyph) {
   };
   b.glass_glyph_at(HudFont::Arrow, U'\u00BB', refuse_last, 6, 0, 1, 0, {0, 0, 1});
   EXPECT_TRUE(b.vertices.empty());
+  EXPECT_TRUE(b.indices.empty());
   b.glass_glyph_at(HudFont::Arrow, U'\u00E9', [](Point p) -> std::optional<Point> { return p; }, 6, 0, 1, 0,
                    {0, 0, 1});
   EXPECT_TRUE(b.vertices.empty()) << "no tile";

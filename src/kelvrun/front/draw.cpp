@@ -41,7 +41,7 @@ std::vector<DrawStep> plan_draw(std::span<const DrawLayer> layers) {
       if (encoder_canvas && !same_canvas(*encoder_canvas, ui->canvas))
         plan.push_back({Op::Submit, i, false});
       encoder_canvas = &ui->canvas;
-      const bool glow = !ui->glow.empty();
+      const bool glow = !ui->glow_indices.empty();
       if (glow) {
         if (first) plan.push_back({Op::ClearUi, i, true});
         plan.push_back({Op::Glow, i, false});
@@ -83,14 +83,14 @@ void run_draw(kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
       }
       case Op::Glow: {
         const auto& l = std::get<UiLayer>(layer);
-        gpu.draw_glow(encoder, target, width, height, l.canvas, l.glow, field());
+        gpu.draw_glow(encoder, target, width, height, l.canvas, l.glow_triangles(), field());
         break;
       }
       case Op::Ui: {
         const auto& l = std::get<UiLayer>(layer);
         std::optional<std::array<float, 3>> clear;
         if (step.clear) clear = BLACK;
-        gpu.upload_ui_verts(encoder, target, width, height, l.canvas, l.vertices, clear,
+        gpu.upload_ui_verts(encoder, target, width, height, l.canvas, l.triangles(), clear,
                             l.sdf ? field() : nullptr);
         break;
       }

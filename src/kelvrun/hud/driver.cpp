@@ -384,18 +384,26 @@ void glass_countdown(const Frame& f, const HudFit& fit, Batch& batch) {
 
 namespace {
 
-// Room for the glass frame's vertices, so the list is not regrown (and
-// copied) while the frame is built: one regrowth of a busy frame copies more
-// than the rest of the frame writes. Counts per element at the shapes'
-// segment counts, measured with a little to spare.
+// Room for the glass frame's vertices and indices, so neither list is
+// regrown (and copied) while the frame is built: one regrowth of a busy frame
+// copies more than the rest of the frame writes. Counts per element at the
+// shapes' segment counts, measured with a little to spare.
 void reserve_glass(const Frame& f, Batch& batch) {
-  size_t n = 20000;  // cluster and stack
-  if (f.toggles.map && f.glass_map)
-    n += 62000 + 200 * f.glass_map->track->outline.size() + 8000 * f.glass_map->dots.size();
-  if (f.name_plates != 0) n += 8000 * f.plate_points.size();
-  n += 5200 * f.arrows.size();
-  n += 40000;  // messages, mode row, splits block
-  batch.vertices.reserve(batch.vertices.size() + n);
+  size_t v = 4500, i = 19000;  // cluster and stack
+  if (f.toggles.map && f.glass_map) {
+    const size_t outline = f.glass_map->track->outline.size(), dots = f.glass_map->dots.size();
+    v += 14000 + 60 * outline + 1300 * dots;
+    i += 52000 + 250 * outline + 5000 * dots;
+  }
+  if (f.name_plates != 0) {
+    v += 1700 * f.plate_points.size();
+    i += 7600 * f.plate_points.size();
+  }
+  v += 1200 * f.arrows.size();
+  i += 5200 * f.arrows.size();
+  v += 9500;  // countdown, mode row, messages, splits block
+  i += 41000;
+  batch.reserve_more(v, i);
 }
 
 }  // namespace

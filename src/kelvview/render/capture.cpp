@@ -87,17 +87,17 @@ kelv_data::Result<Capture> Gpu::capture_shot_dissolve(uint32_t w, uint32_t h,
 }
 
 kelv_data::Result<Capture> Gpu::capture_font_sheet(uint32_t w, uint32_t h, const ui::Canvas& canvas,
-                                                   std::span<const ui::UiVertex> verts,
+                                                   ui::UiTriangles list,
                                                    const ui_sdf::SdfAtlas& sdf) {
   return capture(w, h, [&](auto& enc, auto& view, auto&) {
-    upload_ui_verts(enc, view, w, h, canvas, verts, std::array<float, 3>{0, 0, 0}, &sdf);
+    upload_ui_verts(enc, view, w, h, canvas, list, std::array<float, 3>{0, 0, 0}, &sdf);
   });
 }
 
 kelv_data::Result<Capture> Gpu::capture_rev_sheet(uint32_t w, uint32_t h, const ui::Canvas& canvas,
-                                                  std::span<const ui::UiVertex> verts,
+                                                  ui::UiTriangles list,
                                                   const ui_sdf::SdfAtlas& sdf) {
-  return capture_font_sheet(w, h, canvas, verts, sdf);
+  return capture_font_sheet(w, h, canvas, list, sdf);
 }
 
 std::vector<uint8_t> Gpu::read_capture(Capture c) {

@@ -713,9 +713,10 @@ void Gpu::draw_overlay(const Frame& frame, gpu::CommandEncoder& encoder,
                        const gpu::TextureView& target, uint32_t width, uint32_t height) {
   if (frame.overlay && has_atlas()) {
     const ui::Batch& b = *frame.overlay;
-    upload_ui_verts(encoder, target, width, height, b.canvas, b.vertices, std::nullopt,
+    upload_ui_verts(encoder, target, width, height, b.canvas, b.triangles(), std::nullopt,
                     b.sdf.get());
-    if (!b.glow.empty()) draw_glow(encoder, target, width, height, b.canvas, b.glow, b.sdf.get());
+    if (!b.glow_indices.empty())
+      draw_glow(encoder, target, width, height, b.canvas, b.glow_triangles(), b.sdf.get());
   }
 }
 

@@ -379,14 +379,14 @@ class Gpu {
   UiSharp& init_ui_pipelines(const ui_sdf::SdfAtlas& sdf);
   Guarded<Glow>& init_glow();
   const gpu::RenderPipeline& init_dissolve();
-  // Draws one batch in a pass "ui" (clear: the target's colour first, alpha 1).
+  // Draws one batch's triangle list in a pass "ui" (clear: the target's colour
+  // first, alpha 1).
   void upload_ui_verts(gpu::CommandEncoder& encoder, const gpu::TextureView& target, uint32_t width,
-                       uint32_t height, const ui::Canvas& canvas,
-                       std::span<const ui::UiVertex> verts,
+                       uint32_t height, const ui::Canvas& canvas, ui::UiTriangles list,
                        std::optional<std::array<float, 3>> clear, const ui_sdf::SdfAtlas* sdf);
   // Adds the glow of the glow sources onto the target.
   void draw_glow(gpu::CommandEncoder& encoder, const gpu::TextureView& target, uint32_t width,
-                 uint32_t height, const ui::Canvas& canvas, std::span<const ui::UiVertex> glow,
+                 uint32_t height, const ui::Canvas& canvas, ui::UiTriangles glow,
                  const ui_sdf::SdfAtlas* sdf);
   // One full-screen glow pass: clear (a colour) or keep the destination.
   void glow_pass(gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pipeline,
@@ -405,12 +405,10 @@ class Gpu {
   kelv_data::Result<Capture> capture_shot_dissolve(uint32_t width, uint32_t height,
                                                    const FrameDraw& draw);
   kelv_data::Result<Capture> capture_font_sheet(uint32_t width, uint32_t height,
-                                                const ui::Canvas& canvas,
-                                                std::span<const ui::UiVertex> verts,
+                                                const ui::Canvas& canvas, ui::UiTriangles list,
                                                 const ui_sdf::SdfAtlas& sdf);
   kelv_data::Result<Capture> capture_rev_sheet(uint32_t width, uint32_t height,
-                                               const ui::Canvas& canvas,
-                                               std::span<const ui::UiVertex> verts,
+                                               const ui::Canvas& canvas, ui::UiTriangles list,
                                                const ui_sdf::SdfAtlas& sdf);
   // The pixels: height rows of width x 4 bytes, top first, in the target
   // format's byte order. Blocks until the copy is done.

@@ -33,10 +33,25 @@ std::span<const uint8_t> bytes_of(const void* p, size_t n) {
   return {static_cast<const uint8_t*>(p), n};
 }
 
-gpu::Buffer vertex_buffer(const gpu::Device& d, const char* label,
-                          std::span<const ui::UiVertex> verts) {
-  return d.create_buffer_init({.label = label, .usage = BufferUsage::Vertex},
-                              bytes_of(verts.data(), verts.size_bytes()));
+// The vertex and index buffers of one triangle list, bound and drawn in one
+// indexed draw.
+struct ListBuffers {
+  gpu::Buffer vertices, indices;
+  uint32_t count = 0;
+};
+
+ListBuffers list_buffers(const gpu::Device& d, const char* label, ui::UiTriangles list) {
+  return {d.create_buffer_init({.label = label, .usage = BufferUsage::Vertex},
+                               bytes_of(list.vertices.data(), list.vertices.size_bytes())),
+          d.create_buffer_init({.label = label, .usage = BufferUsage::Index},
+                               bytes_of(list.indices.data(), list.indices.size_bytes())),
+          uint32_t(list.indices.size())};
+}
+
+void draw_list(gpu::RenderPassEncoder& pass, const ListBuffers& b) {
+  pass.set_vertex_buffer(0, b.vertices);
+  pass.set_index_buffer(b.indices, gpu::IndexFormat::Uint32);
+  pass.draw_indexed(b.count);
 }
 
 }  // namespace
@@ -202,8 +217,8 @@ Guarded<Glow>& Gpu::init_glow() {
 
 void Gpu::upload_ui_verts(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                           uint32_t width, uint32_t height, const ui::Canvas& canvas,
-                          std::span<const ui::UiVertex> verts,
-                          std::optional<std::array<float, 3>> clear, const ui_sdf::SdfAtlas* sdf) {
+                          ui::UiTriangles list, std::optional<std::array<float, 3>> clear,
+                          const ui_sdf::SdfAtlas* sdf) {
   gpu::RenderPipeline pipeline;
   gpu::BindGroup group;
   if (sdf) {
@@ -218,19 +233,18 @@ void Gpu::upload_ui_verts(gpu::CommandEncoder& encoder, const gpu::TextureView& 
   }
   UiGlobals u = ui_transform(canvas, width, height);
   queue.write_buffer(ui_globals, 0, bytes_of(&u, sizeof u));
-  gpu::Buffer vb;
-  if (!verts.empty()) vb = vertex_buffer(device, "ui verts", verts);
+  ListBuffers buffers;
+  if (!list.empty()) buffers = list_buffers(device, "ui verts", list);
   gpu::RenderPassColorAttachment colour{.view = target, .load_op = gpu::LoadOp::Load};
   if (clear) {
     colour.load_op = gpu::LoadOp::Clear;
     colour.clear_value = {(*clear)[0], (*clear)[1], (*clear)[2], 1.0};
   }
   auto pass = encoder.begin_render_pass({.label = "ui", .color_attachments = {colour}});
-  if (!verts.empty()) {
+  if (!list.empty()) {
     pass.set_pipeline(pipeline);
     pass.set_bind_group(0, group);
-    pass.set_vertex_buffer(0, vb);
-    pass.draw(uint32_t(verts.size()), 1, 0, 0);
+    draw_list(pass, buffers);
   }
   pass.end();
 }
@@ -260,10 +274,10 @@ void Gpu::glow_pass(gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pip
 
 void Gpu::draw_glow(gpu::CommandEncoder& encoder, const gpu::TextureView& target, uint32_t width,
                     uint32_t height, const ui::Canvas& canvas,
-                    std::span<const ui::UiVertex> glow_verts, const ui_sdf::SdfAtlas* sdf) {
+                    ui::UiTriangles sources_list, const ui_sdf::SdfAtlas* sdf) {
   if (!ui_atlas_ || !sdf) return;
   UiSharp& sharp = init_ui_pipelines(*sdf);
-  if (glow_verts.empty()) return;
+  if (sources_list.empty()) return;
   Guarded<Glow>& guard = init_glow();
   Glow& gl = guard.take();
   uint32_t hw = width - width / 2, hh = height - height / 2;
@@ -284,15 +298,14 @@ void Gpu::draw_glow(gpu::CommandEncoder& encoder, const gpu::TextureView& target
                                             {.binding = 2, .sampler = ui_sampler_},
                                             {.binding = 3, .texture_view = sharp.fields_view},
                                             {.binding = 4, .buffer = rev_look}}});
-  auto vb = vertex_buffer(device, "glow verts", glow_verts);
+  const ListBuffers buffers = list_buffers(device, "glow verts", sources_list);
   {
     auto pass = encoder.begin_render_pass(
         {.label = "glow",
          .color_attachments = {{.view = gl.targets->a, .clear_value = {0, 0, 0, 0}}}});
     pass.set_pipeline(sharp.pipeline_hdr);
     pass.set_bind_group(0, sources);
-    pass.set_vertex_buffer(0, vb);
-    pass.draw(uint32_t(glow_verts.size()));
+    draw_list(pass, buffers);
     pass.end();
   }
   float scale = std::min(full.xform[0], full.xform[3]);

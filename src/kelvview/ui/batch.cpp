@@ -11,10 +11,33 @@ namespace {
 
 constexpr float ATLAS_F = float(ATLAS);
 
-// Room for n more vertices with geometric growth: a list grows at most once
+// Room for n more elements with geometric growth: a list grows at most once
 // per primitive and stays linear over a frame.
-void reserve_more(std::vector<UiVertex>& v, size_t n) {
+template <typename T>
+void grow_for(std::vector<T>& v, size_t n) {
   if (v.capacity() - v.size() < n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
+}
+
+// Appends one mesh layer: its vertices with the batch's constants, its indices
+// moved past the vertices already in the list. A layer without indices, or one
+// whose indices could no longer address its vertices, adds nothing.
+void append_layer(std::vector<UiVertex>& out, std::vector<uint32_t>& out_indices,
+                  const std::vector<ui_vector::MeshVertex>& verts,
+                  const std::vector<uint32_t>& indices, std::array<float, 2> uv,
+                  std::array<float, 4> clip, std::array<float, 4> aux) {
+  if (indices.empty()) return;
+  const size_t base = out.size();
+  if (base + verts.size() > size_t(UINT32_MAX)) return;
+  grow_for(out, verts.size());
+  for (const ui_vector::MeshVertex& v : verts)
+    out.push_back(UiVertex{v.pos, uv, v.colour, clip, aux});
+  // Copied in one block, then moved past the vertices already there in place.
+  const size_t first = out_indices.size();
+  grow_for(out_indices, indices.size());
+  out_indices.insert(out_indices.end(), indices.begin(), indices.end());
+  const uint32_t b = uint32_t(base);
+  if (b != 0)
+    for (auto it = out_indices.begin() + ptrdiff_t(first); it != out_indices.end(); ++it) *it += b;
 }
 
 // The centre of the white patch: the single coordinate of every vertex of a
@@ -41,9 +64,27 @@ Batch Batch::for_hud(const Ui& ui, Canvas canvas, bool sdf) {
   return Batch(ui, canvas, 1, sdf);
 }
 
+void Batch::reserve_more(size_t vertex_count, size_t index_count) {
+  grow_for(vertices, vertex_count);
+  grow_for(indices, index_count);
+}
+
+void Batch::clear() {
+  vertices.clear();
+  indices.clear();
+  glow.clear();
+  glow_indices.clear();
+}
+
+void Batch::push_plain(std::initializer_list<UiVertex> v) {
+  reserve_more(v.size(), v.size());
+  uint32_t next = uint32_t(vertices.size());
+  vertices.insert(vertices.end(), v);
+  for (size_t k = 0; k < v.size(); ++k) indices.push_back(next++);
+}
+
 void Batch::quad(const std::array<UiVertex, 4>& v) {
-  reserve_more(vertices, 6);
-  vertices.insert(vertices.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
+  push_plain({v[0], v[1], v[2], v[0], v[2], v[3]});
 }
 
 void Batch::rect(float x, float y, float w, float h, Colour colour) {
@@ -62,9 +103,7 @@ void Batch::triangle(Point a, Point b, Point c, Colour colour) {
   auto white = ui->atlas_rect(atlas_key::WHITE);
   if (!white) return;
   auto uv = patch_centre(*white);
-  reserve_more(vertices, 3);
-  vertices.insert(vertices.end(),
-                  {solid(a, uv, colour), solid(b, uv, colour), solid(c, uv, colour)});
+  push_plain({solid(a, uv, colour), solid(b, uv, colour), solid(c, uv, colour)});
 }
 
 void Batch::rect_gradient(float x, float y, float w, float h, Colour top, Colour bottom) {
@@ -107,17 +146,8 @@ void Batch::mesh(const ui_vector::Mesh& m) {
   if (!white) return;
   auto uv = patch_centre(*white);
   std::array<float, 4> aux{0, 0, 0, sdf ? effect::MESH : 0.0f};
-  // The constants are copied into the closure: a pushed vertex's floats could
-  // otherwise alias the batch's clip, which would be reread for every vertex.
-  auto expand = [uv, aux, clip = clip](std::vector<UiVertex>& out,
-                                       const std::vector<ui_vector::MeshVertex>& verts,
-                                       const std::vector<uint32_t>& indices) {
-    reserve_more(out, indices.size());
-    const ui_vector::MeshVertex* v = verts.data();
-    for (uint32_t i : indices) out.push_back(UiVertex{v[i].pos, uv, v[i].colour, clip, aux});
-  };
-  expand(vertices, m.verts, m.indices);
-  expand(glow, m.glow_verts, m.glow_indices);
+  append_layer(vertices, indices, m.verts, m.indices, uv, clip, aux);
+  append_layer(glow, glow_indices, m.glow_verts, m.glow_indices, uv, clip, aux);
 }
 
 void Batch::rotate_since(size_t start, Point pivot, float angle) {
@@ -151,7 +181,8 @@ void Batch::sdf_quad(const ui_sdf::SdfTile& tile, Rect r, Colour colour, std::ar
 }
 
 UiLayer Batch::into_layer() && {
-  return UiLayer{std::move(vertices), std::move(glow), canvas, sdf != nullptr};
+  return UiLayer{std::move(vertices), std::move(indices), std::move(glow),
+                 std::move(glow_indices),  canvas,          sdf != nullptr};
 }
 
 }  // namespace kelvview::ui

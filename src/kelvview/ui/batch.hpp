@@ -1,9 +1,17 @@
 #pragma once
-// Batch: one frame's 2D draw list on one canvas. It holds two flat triangle
-// lists of UiVertex (no index buffers: every three vertices are a triangle),
-// the clip ellipse that every pushed vertex copies, and whether the
-// signed-distance-field shading is used. A screen fills a batch, turns it into
-// a UiLayer and hands that to the renderer.
+// Batch: one frame's 2D draw list on one canvas. It holds two indexed
+// triangle lists of UiVertex (the main list and the glow sources; every three
+// indices are a triangle, drawn in index order), the clip ellipse that every
+// pushed vertex copies, and whether the signed-distance-field shading is used.
+// A screen fills a batch, turns it into a UiLayer and hands that to the
+// renderer.
+//
+// Quads, triangles and lines push vertices of their own (a quad six, in the
+// order TL, TR, BR, TL, BR, BL) with one index each; a vector mesh and a warped
+// glyph grid keep their shared vertices, so a ring of a soft shadow costs one
+// vertex a point rather than six a quad. Every vertex a primitive pushes lies
+// after those of the primitives before it, so "the vertices since n" is a
+// primitive range (see rotate_since and the HUD's group placement).
 //
 // Solid primitives sample the atlas's "white" patch so that solid and
 // textured quads share one shader and texture. Drawing fails silently: with no
@@ -13,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,9 +47,14 @@ inline constexpr Colour WHITE{1, 1, 1, 1};  // the tint of untinted images
 // sources, blurred and added over the canvas.
 struct UiLayer {
   std::vector<UiVertex> vertices;
+  std::vector<uint32_t> indices;
   std::vector<UiVertex> glow;
+  std::vector<uint32_t> glow_indices;
   Canvas canvas;
   bool sdf = false;
+
+  UiTriangles triangles() const { return {vertices, indices}; }
+  UiTriangles glow_triangles() const { return {glow, glow_indices}; }
 };
 
 // A rectangle in canvas units.
@@ -50,8 +64,12 @@ struct Rect {
 
 class Batch {
  public:
+  // The main list and the glow sources (filled only from a mesh's glow layer),
+  // each with its indices; primitives append to both halves of a list.
   std::vector<UiVertex> vertices;
+  std::vector<uint32_t> indices;
   std::vector<UiVertex> glow;
+  std::vector<uint32_t> glow_indices;
   const Ui* ui;  // borrowed; the Ui outlives every batch
   // The current clip ellipse, copied into every pushed vertex. Callers set it
   // before a clipped part and back to zero after.
@@ -66,6 +84,13 @@ class Batch {
   // Opacity 1; the field atlas attached only when sdf is set.
   static Batch for_hud(const Ui& ui, Canvas canvas, bool sdf);
 
+  UiTriangles triangles() const { return {vertices, indices}; }
+  UiTriangles glow_triangles() const { return {glow, glow_indices}; }
+  // Room for this many more vertices and indices in the main list.
+  void reserve_more(size_t vertex_count, size_t index_count);
+  // Empties both lists, keeping their storage.
+  void clear();
+
   // ---- Solid primitives (aux zero, clip from the batch) ----
 
   void rect(float x, float y, float w, float h, Colour colour);
@@ -76,8 +101,9 @@ class Batch {
   void line(Point a, Point b, float width, Colour colour);
   // Fills the parts of the window that the canvas does not cover.
   void letterbox(uint32_t window_w, uint32_t window_h, Colour colour);
-  // Flattens the mesh's two index lists into the two vertex lists; with the
-  // field atlas every vertex gets aux.w = effect::MESH.
+  // Appends the mesh's two layers to the two lists, its vertices shared as the
+  // mesh shares them; with the field atlas every vertex gets aux.w =
+  // effect::MESH. A layer without indices adds nothing.
   void mesh(const ui_vector::Mesh& m);
   // Rotates the positions of vertices[start..] about pivot by angle radians.
   void rotate_since(size_t start, Point pivot, float angle);
@@ -160,6 +186,8 @@ class Batch {
   Batch(const Ui& ui, Canvas canvas, float opacity, bool with_sdf);
   // Pushes the six vertices of a quad in the order TL, TR, BR, TL, BR, BL.
   void quad(const std::array<UiVertex, 4>& tl_tr_br_bl);
+  // Pushes vertices of their own, one index each (whole triangles).
+  void push_plain(std::initializer_list<UiVertex> v);
   // A quad from (x0, y0) to (x1, y1) sampling atlas texels (tx0, ty0) to
   // (tx1, ty1), aux zero.
   void textured(float x0, float y0, float x1, float y1, float tx0, float ty0, float tx1, float ty1,

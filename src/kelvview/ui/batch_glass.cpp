@@ -48,28 +48,28 @@ void Batch::glass_glyph(ui_font::HudFont font, char32_t ch, const Projector& pro
   const Colour colour{ramp, alpha, layer, label ? 1.0f : 0.0f};
   const std::array<float, 4> clip_view{view[0], view[1], view[2], 0};
   const std::array<float, 4> aux{0, 0, 0, effect::GLASS_GLYPH};
-  // The (cells + 1)^2 grid points, row by row; one refused point drops the
-  // whole glyph.
+  // The (cells + 1)^2 grid points, row by row, shared by the cells round
+  // them; one refused point drops the whole glyph.
   const size_t n = cells + 1;
-  std::vector<UiVertex> grid;
-  grid.reserve(n * n);
+  const size_t base = vertices.size();
+  reserve_more(n * n, 6 * size_t(cells) * cells);
   for (uint32_t j = 0; j <= cells; ++j)
     for (uint32_t i = 0; i <= cells; ++i) {
       const float fi = float(i) / float(cells), fj = float(j) / float(cells);
       auto p = project({gx + gw * fi, gy + gh * fj});
-      if (!p) return;
+      if (!p) {
+        vertices.resize(base);
+        return;
+      }
       std::array<float, 2> uv{(float(tile->x) + float(tile->w) * fi) / tw,
                               (float(tile->y) + float(tile->h) * fj) / th};
-      grid.push_back(UiVertex{*p, uv, colour, clip_view, aux});
+      vertices.push_back(UiVertex{*p, uv, colour, clip_view, aux});
     }
-  vertices.reserve(vertices.size() + 6 * size_t(cells) * cells);
   for (uint32_t j = 0; j < cells; ++j)
     for (uint32_t i = 0; i < cells; ++i) {
-      const auto& tl = grid[j * n + i];
-      const auto& tr = grid[j * n + i + 1];
-      const auto& br = grid[(j + 1) * n + i + 1];
-      const auto& bl = grid[(j + 1) * n + i];
-      vertices.insert(vertices.end(), {tl, tr, br, tl, br, bl});
+      const uint32_t tl = uint32_t(base + j * n + i), tr = tl + 1;
+      const uint32_t bl = uint32_t(tl + n), br = bl + 1;
+      indices.insert(indices.end(), {tl, tr, br, tl, br, bl});
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Canvas: the design space a 2D layer is drawn in, and its mapping onto a
-// window. UiVertex: the 64-byte vertex of the 2D layer.
+// window. UiVertex: the 64-byte vertex of the 2D layer; UiTriangles: an
+// indexed triangle list of them.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace kelvview::ui {
 
@@ -40,6 +42,16 @@ struct UiVertex {
 static_assert(sizeof(UiVertex) == 64);
 static_assert(offsetof(UiVertex, uv) == 8 && offsetof(UiVertex, color) == 16 &&
               offsetof(UiVertex, clip) == 32 && offsetof(UiVertex, aux) == 48);
+
+// One triangle list of a 2D layer as the renderer draws it: every three
+// indices make a triangle of vertices, in the order drawn. Shapes built from
+// shared points (vector meshes, warped glyph grids) keep their vertices shared;
+// every other primitive has vertices of its own.
+struct UiTriangles {
+  std::span<const UiVertex> vertices;
+  std::span<const uint32_t> indices;  // each below vertices.size()
+  bool empty() const { return indices.empty(); }
+};
 
 // aux.w codes of the field shading, tested in this order: below -5.5, below
 // -4.5, below -1.5, below -0.5, above 1.5 (2 + outline width), above 0.5, else.
