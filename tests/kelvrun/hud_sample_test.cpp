@@ -9,6 +9,7 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/driver.hpp"
+#include "kelvrun/hud/eggs.hpp"
 #include "kelvview/drive/session.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
@@ -48,6 +49,38 @@ TEST(HudSample, GathersTheRaceAndDrawsBothLooks) {
     for (const auto& v : b.vertices) {
       ASSERT_TRUE(std::isfinite(v.pos[0]) && std::isfinite(v.pos[1])) << glass;
     }
+  }
+}
+
+// The tribute egg runs with the Tron name cheat alone, on its own clock: up to
+// 12 s through the countdown, then race seconds + 12.
+TEST(HudSample, TributeEggFollowsTheTronCheat) {
+  kelv_test::TempDir dir;
+  ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+  auto game = kelvrun::front::Game::load(dir.path());
+  ASSERT_TRUE(game.ui);
+  auto s = Session::load(dir.path(), 1, std::vector<uint32_t>{1, 2}, 0, std::nullopt,
+                         kelv_sim::race::Difficulty::Medium, 2, true, std::nullopt);
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_FALSE(kelvrun::hud::gather(game, *s, false, 1).tribute_t);
+  s->race.set_name_cheat(kelv_sim::cheats::NameCheat::Hell);
+  EXPECT_FALSE(kelvrun::hud::gather(game, *s, false, 1).tribute_t);
+  s->race.set_name_cheat(kelv_sim::cheats::NameCheat::Tron);
+  for (int f = 0; f < 60 * 8; ++f) s->tick(1.0f / 60);
+  const auto frame = kelvrun::hud::gather(game, *s, false, 480.0f / 400);
+  ASSERT_TRUE(frame.tribute_t);
+  EXPECT_FLOAT_EQ(*frame.tribute_t,
+                  kelvrun::hud::tribute_time(s->race.countdown, float(frame.race_ms) / 1000));
+  EXPECT_GT(*frame.tribute_t, 3);  // the band is up
+  // Its band covers the bottom tenth of the canvas in both looks.
+  const Canvas canvas = Canvas::for_window(640, 400);
+  for (bool glass : {false, true}) {
+    Batch b = Batch::for_hud(*game.ui, canvas, glass);
+    kelvrun::hud::draw_frame(frame, b);
+    const bool band = std::ranges::any_of(b.vertices, [&](const kelvview::ui::UiVertex& v) {
+      return v.pos[1] == canvas.h && v.color[3] > 0.5f && v.color[0] == 0;
+    });
+    EXPECT_TRUE(band) << glass;
   }
 }
 

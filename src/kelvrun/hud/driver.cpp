@@ -195,7 +195,8 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
   f.egg_kind = view.egg_kind;
   f.eggs = view.eggs;
   f.scroller = game.tullinge;
-  if (view.eggs.state == EGG_TRIBUTE)
+  // The tribute egg belongs to the line-drawn look of the Tron name cheat.
+  if (race.name_cheat == kelv_sim::cheats::NameCheat::Tron)
     f.tribute_t = tribute_time(race.countdown, float(f.race_ms) / 1000);
   return f;
 }

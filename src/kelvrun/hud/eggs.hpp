@@ -21,7 +21,6 @@ inline constexpr kelvview::ui::Colour BIG_COLOUR{0.7843137f, 0.11764706f, 0.1176
 
 // The tribute lines; empty entries are blank.
 extern const std::string_view TRIBUTE_LINES[15];
-inline constexpr uint8_t EGG_TRIBUTE = 6;
 
 // Egg kind 0 none, 1 the club banner, else the big letters and the
 // scroller over the Latin-1 scroller text.
