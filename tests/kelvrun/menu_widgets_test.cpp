@@ -176,6 +176,32 @@ TEST(Portrait, PictureOrLetterTile) {
   EXPECT_TRUE(alphas(picture, DARK_TILE).empty()) << "the picture replaces the tile";
 }
 
+// Portraits of one size are one frame moved to each place; another size
+// gets its own frame.
+TEST(Portrait, SameSizeFramesAreMovedCopies) {
+  auto positions = [](const Rect& r, float w) {
+    auto b = hud_batch();
+    draw_portrait(b, L, "pic:nobody.tga", "", {r.x, r.y, w, r.h});
+    std::vector<std::array<float, 2>> out;
+    for (const auto& v : b.vertices) out.push_back(v.pos);
+    return out;
+  };
+  const float w = 46 * L.scale, h = 29 * L.scale;
+  const auto a = positions({100, 100, w, h}, w), b = positions({300, 250, w, h}, w);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_NEAR(b[i][0] - a[i][0], 200, 1e-3) << i;
+    EXPECT_NEAR(b[i][1] - a[i][1], 150, 1e-3) << i;
+  }
+  // A wider one spans its own width.
+  const auto wide = positions({100, 100, w, h}, 2 * w);
+  float lo = 1e9f, hi = -1e9f;
+  for (const auto& p : wide) lo = std::min(lo, p[0]), hi = std::max(hi, p[0]);
+  float lo_a = 1e9f, hi_a = -1e9f;
+  for (const auto& p : a) lo_a = std::min(lo_a, p[0]), hi_a = std::max(hi_a, p[0]);
+  EXPECT_NEAR((hi - lo) - (hi_a - lo_a), w, 1e-3);
+}
+
 TEST(Checkbox, OnOffAndOpacity) {
   Mesh off, on, faded;
   draw_checkbox(off, L, 10, 10, 22, 6, false, 1);

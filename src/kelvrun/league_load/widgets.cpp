@@ -11,6 +11,7 @@
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/geometry.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
+#include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvview/ui_font/ui_font.hpp"
 #include "kelvview/ui_vector/path.hpp"
@@ -71,28 +72,42 @@ float pips_width(const league::LeagueStatus& s) {
 
 void draw_race_pips(Batch& batch, float k, float px, const league::LeagueStatus& s, float x,
                     float y) {
+  // The row depends on the season's counts alone; the slot list and the
+  // panel draw the same few rows every frame.
+  struct Season {
+    float k, px;
+    size_t count;
+    uint32_t run, next;
+    bool operator==(const Season&) const = default;
+  };
+  thread_local Stamps<Season> rows;
   Mesh& m = scratch_mesh();
-  const float ring_w = std::max(k, px);
-  float left = x;
-  for (size_t j = 0; j < s.race_count; ++j) {
-    const float w = pip_width(s, j);
-    const Point c{left + w / 2 * k, y};
-    const float r = w / 2 * k;
-    const auto ring = circle_points(c, (w / 2 - 0.5f) * k);
-    if (j < s.race_number) {
-      m.shadow(circle_points(c, r), 6 * k, with_alpha(S1_GLOW, 0.9f));
-      fill_circle(m, c, r, G_S1, px);
-      m.stroke(ring, true, ring_w, true, G_S1, px);
-    } else if (j == s.next_race) {
-      m.shadow(circle_points(c, r), 8 * k, G_ORANGE);
-      fill_circle(m, c, r, G_ORANGE, px);
-      m.stroke(ring, true, ring_w, true, WHITE, px);
-    } else {
-      fill_circle(m, c, r, PIP_DARK, px);
-      m.stroke(ring, true, ring_w, true, with_alpha(G_LINE, 0.45f), px);
+  const Season season{k, px, s.race_count, s.race_number, s.next_race};
+  rows.append(m, season, {x, y}, [&] {
+    Mesh row;
+    const float ring_w = std::max(k, px);
+    float left = 0;
+    for (size_t j = 0; j < s.race_count; ++j) {
+      const float w = pip_width(s, j);
+      const Point c{left + w / 2 * k, 0};
+      const float r = w / 2 * k;
+      const auto ring = circle_points(c, (w / 2 - 0.5f) * k);
+      if (j < s.race_number) {
+        row.shadow(circle_points(c, r), 6 * k, with_alpha(S1_GLOW, 0.9f));
+        fill_circle(row, c, r, G_S1, px);
+        row.stroke(ring, true, ring_w, true, G_S1, px);
+      } else if (j == s.next_race) {
+        row.shadow(circle_points(c, r), 8 * k, G_ORANGE);
+        fill_circle(row, c, r, G_ORANGE, px);
+        row.stroke(ring, true, ring_w, true, WHITE, px);
+      } else {
+        fill_circle(row, c, r, PIP_DARK, px);
+        row.stroke(ring, true, ring_w, true, with_alpha(G_LINE, 0.45f), px);
+      }
+      left += (w + 6) * k;
     }
-    left += (w + 6) * k;
-  }
+    return row;
+  });
   batch.mesh(m);
 }
 

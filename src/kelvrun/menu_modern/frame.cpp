@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "kelvrun/menu_modern/paints.hpp"
+#include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui_font/ui_font.hpp"
 #include "kelvview/ui_vector/path.hpp"
@@ -105,25 +106,11 @@ namespace {
 // Meshes that depend on the layout alone and that every modern screen draws
 // every frame, built on first use: the last four layouts are kept (a window
 // resize, the tests' sizes).
-class LayoutMeshes {
- public:
-  template <typename Build>
-  const Mesh& get(float width, float scale, float pixel, Build&& build) {
-    for (const auto& k : kept_)
-      if (k && k->width == width && k->scale == scale && k->pixel == pixel) return k->mesh;
-    auto& k = kept_[next_++ % kept_.size()];
-    k = Kept{width, scale, pixel, build()};
-    return k->mesh;
-  }
-
- private:
-  struct Kept {
-    float width, scale, pixel;
-    Mesh mesh;
-  };
-  std::array<std::optional<Kept>, 4> kept_;
-  size_t next_ = 0;
+struct LayoutKey {
+  float width, scale, pixel;
+  bool operator==(const LayoutKey&) const = default;
 };
+using LayoutMeshes = Stamps<LayoutKey, 4>;
 
 Mesh vignette_mesh(float s, float W) {
   Mesh m;
@@ -159,12 +146,12 @@ Mesh vignette_mesh(float s, float W) {
 
 void draw_grid_backdrop(Batch& batch, const MenuLayout& l) {
   thread_local LayoutMeshes kept;
-  batch.mesh(kept.get(l.width, l.scale, l.pixel, [&] { return grid_backdrop_mesh(l); }));
+  batch.mesh(kept.get({l.width, l.scale, l.pixel}, [&] { return grid_backdrop_mesh(l); }));
 }
 
 void draw_vignette(Batch& batch, float s, float W) {
   thread_local LayoutMeshes kept;
-  batch.mesh(kept.get(W, s, 0, [&] { return vignette_mesh(s, W); }));
+  batch.mesh(kept.get({W, s, 0}, [&] { return vignette_mesh(s, W); }));
 }
 
 void draw_status_strip(Batch& batch, const MenuLayout& l, float t, std::string_view path,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kelvrun/front/glow_frame.hpp"
+#include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui_vector/path.hpp"
 
@@ -103,11 +104,25 @@ void draw_table_frame(Batch& batch, const MenuLayout& l, float x, float w, float
 void draw_portrait(Batch& batch, const MenuLayout& l, std::string_view key, std::string_view name,
                    Rect r) {
   const float s = l.scale;
-  const auto path = rounded_rect(r.x, r.y, r.w, r.h, 6 * s);
   const bool picture = batch.image_size(key)[0] > 0;
+  // The frame under and over the picture depends on its size alone: a table
+  // of drivers draws the same one in every row.
+  struct Look {
+    float w, h, scale, pixel;
+    bool picture;
+    bool operator==(const Look&) const = default;
+  };
+  const Look look{r.w, r.h, s, l.pixel, picture};
+  const auto path = [&] { return rounded_rect(0, 0, r.w, r.h, 6 * s); };
+  thread_local Stamps<Look> unders, overs;
   Mesh& under = scratch_mesh();
-  under.shadow_offset(path, 0, 4 * s, 10 * s, {0, 0, 0, 0.45f});
-  if (!picture) under.fill(path, DARK_TILE, l.pixel);
+  unders.append(under, look, {r.x, r.y}, [&] {
+    Mesh m;
+    const auto p = path();
+    m.shadow_offset(p, 0, 4 * s, 10 * s, {0, 0, 0, 0.45f});
+    if (!picture) m.fill(p, DARK_TILE, l.pixel);
+    return m;
+  });
   batch.mesh(under);
   if (picture) {
     if (batch.sdf)
@@ -122,17 +137,22 @@ void draw_portrait(Batch& batch, const MenuLayout& l, std::string_view key, std:
     batch.text(HudFont::Glass, first, r.x + (r.w - w) / 2, y, st);
   }
   // The gloss along the 50-degree diagonal, then the outline.
-  const Point d{0.6427876f, 0.7660444f}, c{r.x + r.w / 2, r.y + r.h / 2};
-  const float e = d[0] * r.w + d[1] * r.h;
   Mesh& over = scratch_mesh();
-  over.fill_with(
-      path,
-      [&](Point p) {
-        const float u = e != 0 ? ((p[0] - c[0]) * d[0] + (p[1] - c[1]) * d[1]) / e : 0.0f;
-        return Colour{1, 1, 1, 0.22f * std::max(0.0f, 1 - (u + 0.5f) / 0.4f)};
-      },
-      l.pixel);
-  over.stroke(path, true, l.hairline(), true, with_alpha(G_LINE, 0.35f), l.pixel);
+  overs.append(over, look, {r.x, r.y}, [&] {
+    Mesh m;
+    const auto p = path();
+    const Point d{0.6427876f, 0.7660444f}, c{r.w / 2, r.h / 2};
+    const float e = d[0] * r.w + d[1] * r.h;
+    m.fill_with(
+        p,
+        [&](Point q) {
+          const float u = e != 0 ? ((q[0] - c[0]) * d[0] + (q[1] - c[1]) * d[1]) / e : 0.0f;
+          return Colour{1, 1, 1, 0.22f * std::max(0.0f, 1 - (u + 0.5f) / 0.4f)};
+        },
+        l.pixel);
+    m.stroke(p, true, l.hairline(), true, with_alpha(G_LINE, 0.35f), l.pixel);
+    return m;
+  });
   batch.mesh(over);
 }
 
@@ -186,9 +206,19 @@ void draw_knob(Mesh& mesh, const MenuLayout& l, Rect r, bool pill, float alpha) 
 
 void draw_slot_card(Batch& batch, const MenuLayout& l, Rect design, bool selected, float pulse) {
   const Rect r = l.centred_rect(design);
+  // A list's slot cards share their size: the glass is built once for it.
+  struct Size {
+    float w, h, scale, width, pixel;
+    bool operator==(const Size&) const = default;
+  };
+  thread_local Stamps<Size> cards;
   Mesh& mesh = scratch_mesh();
-  hud_glass::draw_card(mesh, l.glass(), r, 12 * l.scale, 0.13f, 0.04f, 0.36f, {10, 26, 0.45f},
-                       0.35f, false, 0);
+  cards.append(mesh, {r.w, r.h, l.scale, l.width, l.pixel}, {r.x, r.y}, [&] {
+    Mesh m;
+    hud_glass::draw_card(m, l.glass(), {0, 0, r.w, r.h}, 12 * l.scale, 0.13f, 0.04f, 0.36f,
+                         {10, 26, 0.45f}, 0.35f, false, 0);
+    return m;
+  });
   if (selected) front::draw_glow_frame(mesh, l, r, pulse, 1);
   batch.mesh(mesh);
 }

@@ -1,0 +1,51 @@
+#pragma once
+// Meshes of shapes that the modern screens draw many times a frame at
+// different places (a standings row's portrait frame, a slot card, a row of
+// race pips): built once at the origin for their size and look, and appended
+// moved to where each one stands, so a frame copies their vertices instead of
+// tessellating the same outline again. The drawn geometry is the same as a
+// fresh build's but for float rounding of the move.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "kelvrun/menu_modern/layout.hpp"
+
+namespace kelvrun::menu_modern {
+
+// Appends `from` to `to` with every vertex (main and glow layers) moved by
+// `by` canvas units.
+void append_moved(Mesh& to, const Mesh& from, Point by);
+
+// The meshes of one kind of shape by key (a record of the values the shape
+// depends on, compared with ==), the last N keys kept. Used by one thread
+// (the drawing thread): callers hold one per thread.
+template <typename Key, size_t N = 8>
+class Stamps {
+ public:
+  // The mesh build() makes for the key, built on first use.
+  template <typename Build>
+  const Mesh& get(const Key& key, Build&& build) {
+    for (const auto& k : kept_)
+      if (k && k->key == key) return k->mesh;
+    auto& k = kept_[next_++ % N];
+    k = Kept{key, build()};
+    return k->mesh;
+  }
+  // Appends the key's mesh to `to`, moved by `by`.
+  template <typename Build>
+  void append(Mesh& to, const Key& key, Point by, Build&& build) {
+    append_moved(to, get(key, build), by);
+  }
+
+ private:
+  struct Kept {
+    Key key;
+    Mesh mesh;
+  };
+  std::array<std::optional<Kept>, N> kept_;
+  size_t next_ = 0;
+};
+
+}  // namespace kelvrun::menu_modern
