@@ -1,6 +1,7 @@
-// Game::draw on llvmpipe: a frame with the classic exit question over the
-// screen at 640x400 and 1280x800 (drawn and read back), and the CPU side
-// alone (the frame's layers and their plan).
+// Game::draw on llvmpipe: the sample game's classic main menu (background,
+// rings, flyers, dial) with the exit question over it, at 640x400 and
+// 1280x800 (drawn and read back), and the CPU side alone (the screen's and
+// the question's layers and their plan).
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +11,12 @@
 
 #include "kelvrun/front/draw.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"
+#include "sample_game.hpp"
 #include "support/headless_renderer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -20,6 +24,7 @@ using kelvrun::front::Game;
 using kelvview::render::Gpu;
 
 struct Env {
+  kelv_test::TempDir dir;
   gpu::Adapter adapter;
   gpu::Device device;
   std::unique_ptr<Gpu> gpu;
@@ -29,19 +34,25 @@ struct Env {
 Env& env() {
   static Env* e = [] {
     auto* e = new Env;
+    if (!kelv_sample::write_sample_game(e->dir.path()))
+      std::fprintf(stderr, "sample game\n"), std::abort();
     auto r = kelv_test::open_headless_renderer();
     e->adapter = r.adapter;
     e->device = r.device;
     e->gpu = std::move(r.gpu);
-    e->game.ui = std::make_shared<kelvview::ui::Ui>();
+    e->game = Game::load(e->dir.path());
     e->gpu->upload_ui_atlas(e->game.ui->atlas.pixels());
+    kelvrun::front::screen_layers() = kelvrun::shell::front_calls::screen_draw_layers;
+    e->game.set_screen(kelvrun::Screen::Main);
+    // Settled: the slide-in over, the flyers on their way.
+    for (int i = 0; i < 120; ++i) e->game.update(1.0f / 60.0f, {});
     e->game.quit_confirm = true;
     return e;
   }();
   return *e;
 }
 
-void BM_GameDrawDialog(benchmark::State& state) {
+void BM_GameDrawMainWithQuestion(benchmark::State& state) {
   auto& e = env();
   const auto w = uint32_t(state.range(0)), h = uint32_t(state.range(1));
   for (auto _ : state) {
@@ -56,7 +67,10 @@ void BM_GameDrawDialog(benchmark::State& state) {
     benchmark::DoNotOptimize(e.gpu->read_capture(std::move(*capture)));
   }
 }
-BENCHMARK(BM_GameDrawDialog)->Args({640, 400})->Args({1280, 800})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameDrawMainWithQuestion)
+    ->Args({640, 400})
+    ->Args({1280, 800})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GameDrawCpuSide(benchmark::State& state) {
   auto& e = env();

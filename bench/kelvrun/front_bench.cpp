@@ -1,10 +1,12 @@
 // Front-end work of a frame and of a screen change: the rankings table over
 // every track (with kelv.exe small and large: only 560 bytes of it are read)
-// and the Detail page's row views with the help lines under them.
+// and the Detail page's row views with the help lines under them, and one
+// menu key on that page through on_key.
 
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <optional>
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/option_rows.hpp"
@@ -41,16 +43,25 @@ void BM_LoadRankings(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadRankings)->Arg(716736)->Arg(70000000)->Unit(benchmark::kMicrosecond);
 
+// The sample game in the remaster look; none (the benchmark skipped) when it
+// cannot be written.
+std::optional<Game> remaster_sample(benchmark::State& state, const kelv_test::TempDir& dir) {
+  if (!kelv_sample::write_sample_game(dir.path())) {
+    state.SkipWithError("sample game not written");
+    return std::nullopt;
+  }
+  Game g = Game::load(dir.path());
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  return g;
+}
+
 // The Detail page: 40 rows' views (modern and classic) and the help lines of
 // the row under the cursor, as one frame builds them.
 void BM_DetailPageRows(benchmark::State& state) {
   kelv_test::TempDir dir;
-  if (!kelv_sample::write_sample_game(dir.path())) {
-    state.SkipWithError("sample game not written");
-    return;
-  }
-  Game g = Game::load(dir.path());
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  auto loaded = remaster_sample(state, dir);
+  if (!loaded) return;
+  Game& g = *loaded;
   std::vector<GfxRow> rows;
   for (size_t r = 10; r < 50; ++r) rows.push_back(GfxRow(r));
   auto batch = kelvview::ui::Batch::for_hud(*g.ui, kelvview::ui::Canvas{640, 400, false}, false);
@@ -68,5 +79,30 @@ void BM_DetailPageRows(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DetailPageRows)->Unit(benchmark::kMicrosecond);
+
+// One menu key on the modern Graphics screen's Detail page through on_key:
+// the menu snapshot before and after, the settings text before and after
+// (the game keeps no data, so nothing is written), the cursor moving down
+// the page and round.
+void BM_OnKeyDetailPage(benchmark::State& state) {
+  kelv_test::TempDir dir;
+  auto loaded = remaster_sample(state, dir);
+  if (!loaded) return;
+  Game& g = *loaded;
+  g.settings.view.modern_menu = true;
+  g.set_screen(kelvrun::Screen::Graphics);
+  if (!g.display_snapshot) {
+    state.SkipWithError("no graphics working copy");
+    return;
+  }
+  g.display_snapshot->page = 1;  // Detail
+  for (auto _ : state) {
+    g.on_key(kelvrun::controls::KeyCode::ArrowDown);
+    g.menu_sounds.clear();
+    benchmark::DoNotOptimize(g.cursor);
+  }
+  state.SetLabel("ArrowDown");
+}
+BENCHMARK(BM_OnKeyDetailPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

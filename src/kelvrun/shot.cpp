@@ -108,6 +108,7 @@ void apply_options(Game& g, const Options& o, Screen screen) {
     g.settings.player_name = *o.player_name;
   if (o.team) g.settings.team_name = *o.team;
   if (o.load_progress) g.load_progress_override = *o.load_progress;
+  if (o.menu_picture) g.settings.menu_stretch = *o.menu_picture == 1;
   apply_hud_options(g.settings, o);
   if (o.glyphs) {
     g.controls.prompt = *o.glyphs;
@@ -419,21 +420,19 @@ uint64_t step_count(float seconds) {
   return kelv_data::num::sat_cast<uint64_t>(seconds / SHOT_STEP);
 }
 
+uint64_t rounded_step_count(float seconds) {
+  return kelv_data::num::sat_cast<uint64_t>(std::round(seconds / SHOT_STEP));
+}
+
 bool is_demo_file(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
   for (char& c : ext) c = char(std::tolower(uint8_t(c)));
   return ext == ".qde";
 }
 
-std::optional<std::string> unconnected_option(const Options& o, Screen screen) {
+std::optional<std::string> unconnected_option(const Options& o, [[maybe_unused]] Screen screen) {
   const std::pair<const char*, bool> given[] = {
-      {"--playback", o.playback && !is_racing_screen(screen)},
       {"--grass-range", bool(o.grass_range)},
-      {"--hud-show", bool(o.hud_sector)},
-      {"--keep-display", o.keep_display},
-      {"--save-requester", bool(o.save_requester)},
-      {"--menu-picture", bool(o.menu_picture)},
-      {"--leave-time", bool(o.leave_time)},
   };
   for (const auto& [name, on] : given)
     if (on) return std::string(name);
@@ -548,6 +547,14 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
       g.update(dt, held);
       t += dt;
     }
+    // 5.7 The HUD's sample messages of a sector choice.
+    if (o.hud_sector && g.race && g.settings.hud_sector_delay != 0) {
+      const bool slow = *o.hud_sector == 1;
+      g.race->sector_message =
+          front::SectorMessage{HUD_SAMPLE_S, slow ? 2u : 1u, slow ? 1234 : -214};
+      g.race->lap_message = front::LapMessage{HUD_SAMPLE_S, 83120, false, -540};
+      g.publish_hud_state();
+    }
     // 5.9
     fmt::print("screen after {:.0f} s: {}\n", t, SCREEN_VALUE_NAMES[size_t(g.screen)]);
     std::fflush(stdout);
@@ -575,9 +582,24 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   if (!o.leave_time)
     for (controls::KeyCode k : o.keys) g.on_key(k);
   if (o.type) g.type_text(*o.type);
+  if (o.keep_display) {
+    g.display_revert.state = front::DisplayRevert::State::Open;
+    g.display_revert.before = front::DisplaySettings::of(g.settings);
+    g.display_revert.seconds_left = front::DisplayRevert::KEEP_SECONDS;
+  }
   if (o.confirm_exit) g.on_key(controls::KeyCode::Escape);
-  for (uint64_t i = 0, n = step_count(o.menu_time); i < n; ++i)
-    if (g.screen != Screen::Loading && g.screen != Screen::Race) g.update(SHOT_STEP, none);
+  if (o.save_requester)
+    g.keep_recorded_demo(
+        *o.save_requester == "ask" ? std::nullopt : std::optional<std::string>(*o.save_requester));
+  const auto menu_turns = [&](uint64_t n) {
+    for (uint64_t i = 0; i < n; ++i)
+      if (g.screen != Screen::Loading && g.screen != Screen::Race) g.update(SHOT_STEP, none);
+  };
+  menu_turns(step_count(o.menu_time));
+  if (o.leave_time) {
+    for (controls::KeyCode k : o.keys) g.on_key(k);
+    menu_turns(rounded_step_count(*o.leave_time));
+  }
   // The hold of the pause menu's RESTART and EXIT cards, as a fraction.
   if (o.pause_hold) g.hold_progress = *o.pause_hold;
   gpu.shot_time = o.sim_seconds;

@@ -27,6 +27,8 @@ namespace kelvrun::main {
 
 // One menu or loading step of the run, s (the 32-bit value of one sixtieth).
 inline constexpr float SHOT_STEP = 1.0f / 60.0f;
+// Seconds the HUD sample messages of --hud-show stay.
+inline constexpr float HUD_SAMPLE_S = 4.0f;
 
 // The figures of a --bench run over its frame times (ms): mean, the median
 // at index N / 2 and the p95 at index N x 95 / 100 of the sorted times.
@@ -58,5 +60,7 @@ void apply_view_options(kelvview::render::RemasterView& v, const Options& o);
 // n = seconds / SHOT_STEP in 32-bit floats, cut towards zero and held to
 // 0 .. 2^64 - 1 (a NaN or negative value gives 0).
 uint64_t step_count(float seconds);
+// The same to the nearest whole number (--leave-time).
+uint64_t rounded_step_count(float seconds);
 
 }  // namespace kelvrun::main

@@ -17,6 +17,7 @@
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/classic/slide_fx.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvview/raster.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "sample_game.hpp"
 #include "support/lob_writer.hpp"
@@ -363,6 +364,17 @@ TEST_F(ClassicScreens, LeagueLimitIsFourMinusTheDivision) {
   g.kind = GameKind::LeagueRace;
   g.leagues.clear();
   EXPECT_FALSE(over_league_limit(g, 0)) << "no league in play: no limit";
+  // The sample's league has the player in Division 3: class 1 cars only.
+  g.use_leagues_dir(dir.path() / "Player" / "League");
+  ASSERT_FALSE(g.leagues.empty());
+  ASSERT_EQ(g.leagues[g.league_cursor].player_division(), 3u);
+  ASSERT_GE(g.cars.size(), 2u);
+  g.cars[0].division = 199;  // class 1
+  g.cars[1].division = 200;  // class 2
+  EXPECT_FALSE(over_league_limit(g, 0));
+  EXPECT_TRUE(over_league_limit(g, 1));
+  g.kind = GameKind::QuickRace;
+  EXPECT_FALSE(over_league_limit(g, 1)) << "only in a league race";
 }
 
 TEST_F(ClassicScreens, TrackAndCarWindowsClipToTheirEllipses) {
@@ -455,6 +467,85 @@ TEST_F(ClassicScreens, LockedTrackPictureAtHalfBrightness) {
       EXPECT_EQ(v.color, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1.0f}));
     }
   EXPECT_TRUE(seen);
+}
+
+// The screens as pictures (the CPU rasteriser with nearest atlas texels, one
+// pixel per canvas unit).
+class ClassicPictures : public ClassicScreens {
+ protected:
+  raster::UiPicture picture(Screen s, float pic) {
+    const auto layer = draw(s, 2.0f, pic);
+    raster::UiPicture out(640, 400);
+    out.draw(layer.vertices, g.ui->atlas.pixels(), kelvview::ui::ATLAS);
+    return out;
+  }
+  std::array<float, 3> texel(std::string_view key, uint32_t dx, uint32_t dy) {
+    const auto r = g.ui->atlas_rect(key);
+    EXPECT_TRUE(r) << key;
+    if (!r) return {};
+    const uint8_t* t =
+        &g.ui->atlas.pixels()[((size_t(r->y) + dy) * kelvview::ui::ATLAS + r->x + dx) * 4];
+    return {t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f};
+  }
+};
+
+void expect_rgb(std::array<float, 3> got, std::array<float, 3> want, const std::string& what) {
+  for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 0.01f) << what << " channel " << k;
+}
+
+TEST_F(ClassicPictures, SpritesShowTheirColoursAtTheirSlots) {
+  struct Case {
+    Screen screen;
+    uint32_t set, slot;
+    const char* sprite;
+  };
+  const Case cases[] = {
+      {Screen::Main, 0, 5, "main"},     {Screen::Main, 0, 3, "msel"},
+      {Screen::Single, 10, 4, "singl"}, {Screen::Options, 7, 2, "opt"},
+      {Screen::Track, 2, 4, "trsel"},   {Screen::Car, 3, 5, "cars"},
+  };
+  for (const Case& c : cases) {
+    const auto pic = picture(c.screen, 1.0f);
+    const int x = g.sprite_pos.x(c.set, c.slot), y = g.sprite_pos.y(c.set, c.slot);
+    expect_rgb(pic.at(x + 1, y + 1), texel(kelvview::ui::atlas_key::menu_sprite(c.sprite, 0), 1, 1),
+               c.sprite);
+  }
+}
+
+TEST_F(ClassicPictures, TrackAndCarPicturesStayInsideTheirWindows) {
+  // The track's turning outline stays out of the way.
+  for (auto& t : g.tracks) t.line_object.reset();
+  struct Case {
+    Screen screen;
+    float cx, cy, rx, ry;
+  };
+  const Case cases[] = {{Screen::Track, 448, 167, 156, 131}, {Screen::Car, 427, 161, 161, 133}};
+  for (const Case& c : cases) {
+    const auto dark = picture(c.screen, 0.0f), lit = picture(c.screen, 1.0f);
+    const std::string what(kelvrun::SCREEN_NAMES[size_t(c.screen)]);
+    // The centre shows the picture; just outside the ellipse, still inside
+    // the picture's rectangle, the background stays the same.
+    const auto centre = lit.at(int(c.cx), int(c.cy));
+    EXPECT_GT(centre[0] + centre[1] + centre[2], dark.at(int(c.cx), int(c.cy))[0] + 0.05f) << what;
+    for (const auto& [x, y] : {std::pair{c.cx + c.rx * 0.75f, c.cy - c.ry * 0.75f},
+                               std::pair{c.cx - c.rx * 0.75f, c.cy + c.ry * 0.75f}})
+      expect_rgb(lit.at(int(x), int(y)), dark.at(int(x), int(y)), what + " outside");
+  }
+  // A locked track's picture at half its brightness (its blinking notice off).
+  g.clock = 0.6;
+  g.unlock_marks = std::vector<uint8_t>(g.tracks.size(), 0);
+  const size_t locked = g.unlocked().open_tracks;
+  ASSERT_LT(locked, g.tracks.size());
+  g.tracks[locked].number = g.tracks[0].number;
+  const auto open = picture(Screen::Track, 1.0f);
+  draw(Screen::Track, 2.0f, 1.0f);
+  g.settings.track = locked;
+  const auto layers = draw_screen(g, 1280, 720);
+  raster::UiPicture half(640, 400);
+  half.draw(std::get<kelvview::ui::UiLayer>(layers[0]).vertices, g.ui->atlas.pixels(),
+            kelvview::ui::ATLAS);
+  for (size_t k = 0; k < 3; ++k)
+    EXPECT_NEAR(half.at(400, 140)[k], open.at(400, 140)[k] * 0.5f, 0.01f) << k;
 }
 
 TEST(CarPreview, BodyMatrixFacesTheHeadingAndStandsOnItsWheels) {

@@ -1,16 +1,25 @@
-// Game::draw: the plan of a frame's layers read headless, the questions and
-// the display countdown that stand over the screen, and the classic question
-// box drawn through Game::draw into a tiny target on the renderer.
+// Game::draw: the plan of a frame's layers read headless, the questions, name
+// entries and the display countdown that stand over the screen in their
+// order, the requester's scale, and pictures through Game::draw on the
+// renderer: the classic question box and the sample game's main menu.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
+#include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/confirm.hpp"
 #include "kelvrun/front/draw.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/menu_modern/text_requester.hpp"
+#include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render_fixture.hpp"
+#include "kelvview/ui/atlas_keys.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvview::ui::Canvas;
@@ -158,5 +167,139 @@ TEST(FramePlan, ClassicBoxThroughGameDraw) {
     EXPECT_GE(lit[0], 250) << int(selected);
     EXPECT_GE(lit[2], 250) << int(selected);
     EXPECT_NEAR(dark[2], 51, 2) << int(selected);
+  }
+}
+
+namespace {
+
+// The sample game's classic main menu drawn through Game::draw at 640 x 400
+// (the screen dispatcher's layers), settled after two seconds of frames.
+std::vector<uint8_t> draw_main(Game& g) {
+  auto& gp = render_test::gpu();
+  constexpr uint32_t W = 640, H = 400;
+  auto tex = render_test::target(W, H);
+  auto depth = gp.depth_target(W, H);
+  auto enc = gp.device.create_command_encoder();
+  g.draw(gp, enc, tex.create_view(), depth, W, H);
+  render_test::submit(enc);
+  return render_test::read_rgba8(tex);
+}
+
+int level(const render_test::Px& p) {
+  return p[0] + p[1] + p[2];
+}
+
+}  // namespace
+
+TEST(FramePicture, ClassicMainMenuShowsBackdropNeedleAndBrightFlyers) {
+  auto& gp = render_test::gpu();
+  Game g = Game::load(kelv_test::sample_game_without_bodies_dir());
+  gp.upload_ui_atlas(g.ui->atlas.pixels());
+  screen_layers() = kelvrun::shell::front_calls::screen_draw_layers;
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+  g.settings.menu_stretch = true;
+  g.set_screen(kelvrun::Screen::Main);
+  for (int i = 0; i < 120; ++i) g.update(1.0f / 60.0f, {});
+  ASSERT_FALSE(g.menu_fx.shapes.empty()) << "the flyers' line objects";
+  const auto with = draw_main(g);
+  // The backdrop: back.tga's own texel where nothing stands over it.
+  const auto bg = g.ui->atlas_rect(kelvview::ui::atlas_key::BG_MENU);
+  ASSERT_TRUE(bg);
+  const uint8_t* texel =
+      &g.ui->atlas.pixels()[(size_t(bg->y + 2) * kelvview::ui::ATLAS + bg->x + 2) * 4];
+  const auto corner = render_test::px(with, 640, 2, 2);
+  for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(corner[k], texel[k], 2) << k;
+  // The needle: menu orange half way from the dial's centre to its tip.
+  const int32_t k0 = int32_t(kelvrun::front::slide_phase(g));
+  const float cx = float(g.sprite_pos.x_at(k0, 0, 30)), cy = float(g.sprite_pos.y_at(k0, 0, 30));
+  const float a = g.classic_needle * 2.0f * std::numbers::pi_v<float> / 4096.0f;
+  const float C = 2.6f * std::cos(a), S = 2.6f * std::sin(a);
+  const auto needle =
+      render_test::px(with, 640, uint32_t(cx - 20 * C), uint32_t(cy + 20 * S * 0.8333f));
+  EXPECT_GE(needle[0], 240);
+  EXPECT_NEAR(needle[1], 100, 8);
+  EXPECT_LE(needle[2], 10);
+  // The flyers' lines: the pixels they change are brighter than the picture
+  // under them (a piece of line takes its colour from the picture at its
+  // start, so a few of its pixels may stand over a brighter spot).
+  for (auto& f : g.menu_fx.flyers) f.shape = g.menu_fx.shapes.size();  // drawn as none
+  const auto without = draw_main(g);
+  int changed = 0, brighter = 0;
+  for (uint32_t y = 0; y < 400; ++y)
+    for (uint32_t x = 0; x < 640; ++x) {
+      const auto p = render_test::px(with, 640, x, y), q = render_test::px(without, 640, x, y);
+      if (p == q) continue;
+      ++changed;
+      brighter += level(p) > level(q) ? 1 : 0;
+    }
+  EXPECT_GT(changed, 50);
+  EXPECT_GE(brighter, changed * 98 / 100);
+  screen_layers() = nullptr;
+}
+
+TEST(FramePlan, OverlaysStandInTheirOrder) {
+  Game g = Game::load(kelv_test::sample_game_without_bodies_dir());
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+  const auto alone = [&](auto set) {
+    Game e;
+    e.ui = g.ui;
+    e.settings = g.settings;
+    set(e);
+    auto layers = overlay_layers(e, 640, 400);
+    EXPECT_EQ(layers.size(), 1u);
+    return layers.empty() ? UiLayer{} : std::get<UiLayer>(layers[0]);
+  };
+  const auto same = [](const DrawLayer& a, const UiLayer& b) {
+    const auto& l = std::get<UiLayer>(a);
+    return l.vertices.size() == b.vertices.size() &&
+           std::equal(
+               l.vertices.begin(), l.vertices.end(), b.vertices.begin(),
+               [](const auto& x, const auto& y) { return x.pos == y.pos && x.color == y.color; });
+  };
+  // The league's question lies below its name entry, which shows the typed
+  // name with a cursor that blinks once a second.
+  g.league_dialog = LeagueDialog{0, 1};
+  g.text_entry = TextEntry{2, ""};
+  g.league_name = "Kelv";
+  g.anim_time = 0.2f;
+  const auto both = overlay_layers(g, 640, 400);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_TRUE(same(both[0], alone([](Game& e) { e.league_dialog = LeagueDialog{0, 1}; })));
+  const auto entry = [&](float t) {
+    return alone([&](Game& e) {
+      e.text_entry = TextEntry{2, ""};
+      e.league_name = "Kelv";
+      e.anim_time = t;
+    });
+  };
+  EXPECT_TRUE(same(both[1], entry(0.2f)));
+  EXPECT_FALSE(same(both[1], entry(0.7f))) << "the cursor blinks";
+  EXPECT_TRUE(same(both[1], entry(1.2f)));
+  // The recorded race: first the question, then its name entry.
+  const auto asked = alone([](Game& e) { e.recorded_demo = RecordedDemo{}; });
+  const auto question = confirm_texts(g, 640, 400, ConfirmKind::SaveRecording, 0, 0);
+  EXPECT_EQ(asked.vertices.size(), question.vertices.size());
+  const auto named = alone([](Game& e) { e.recorded_demo = RecordedDemo{{}, "Lap", 0}; });
+  EXPECT_NE(named.vertices.size(), question.vertices.size());
+}
+
+TEST(FramePlan, RequesterScaleFollowsTheWindowShape) {
+  namespace mm = kelvrun::menu_modern;
+  struct Case {
+    uint32_t w, h;
+    float scale;
+  };
+  // 16:9 reaches the full mockup scale; 4:3 has a 640-unit canvas.
+  for (const Case c :
+       {Case{1280, 720, 2.0f / 3}, Case{1920, 1080, 2.0f / 3}, Case{1024, 768, 0.5f}}) {
+    const mm::MenuLayout l = mm::MenuLayout::for_window(c.w, c.h);
+    EXPECT_NEAR(l.scale, c.scale, 1e-4f) << c.w << "x" << c.h;
+    // The first key: 42.2 x 30 design units, 238 left of and 48 above the
+    // centre (canvas width / 2, 240).
+    const auto r = mm::requester::key_rect(l, 0);
+    EXPECT_NEAR(r.w, 42.2f * c.scale, 1e-3f);
+    EXPECT_NEAR(r.h, 30 * c.scale, 1e-3f);
+    EXPECT_NEAR(r.x, l.width / 2 - 238 * c.scale, 1e-2f);
+    EXPECT_NEAR(r.y, 240 - 48 * c.scale, 1e-2f);
   }
 }

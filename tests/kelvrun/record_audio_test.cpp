@@ -44,7 +44,8 @@ TEST(RecordAudio, WritesTheRaceSoundAsAWavFile) {
     const char* seconds;
     uintmax_t bytes;
   };
-  const Case cases[] = {{"0", 44}, {"1", 44 + 59 * 735 * 4}};
+  // trunc(S / 0.016666668) blocks of 735 stereo 16-bit frames after the header.
+  const Case cases[] = {{"0", 44}, {"1", 173504}, {"20", 3525104}};
   for (const Case& c : cases) {
     std::string first;
     for (int run = 0; run < 2; ++run) {
@@ -65,6 +66,16 @@ TEST(RecordAudio, WritesTheRaceSoundAsAWavFile) {
           if (std::abs(int(v)) > 64) ++loud;
         }
         EXPECT_GT(loud, (bytes.size() - 44) / 2 / 4) << c.seconds << " s is (nearly) silent";
+      }
+      // After GO (12 s) the race sounds on: its last seconds are not silent.
+      if (c.bytes > 44 + 13 * 44100 * 4) {
+        size_t loud = 0;
+        const size_t from = 44 + 13 * 44100 * 4;
+        for (size_t i = from; i + 1 < bytes.size(); i += 2) {
+          const int16_t v = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+          if (std::abs(int(v)) > 64) ++loud;
+        }
+        EXPECT_GT(loud, (bytes.size() - from) / 2 / 4) << "silent after GO";
       }
       if (run == 0)
         first = bytes;

@@ -313,6 +313,25 @@ TEST_F(ShellWindow, CloseEndsTheLoopAndWritesTheStatistics) {
   EXPECT_TRUE(fs::exists(data("stats.cfg")));
 }
 
+TEST_F(ShellWindow, PushedKeysMoveTheMenuCursor) {
+  ASSERT_EQ(shell_->game.screen, kelvrun::Screen::Main);
+  ASSERT_EQ(shell_->game.cursor, 0u);
+  SDL_Event down = key_down(KeyCode::ArrowDown);
+  SDL_Event up = down;
+  up.type = up.key.type = SDL_KEYUP;
+  up.key.state = SDL_RELEASED;
+  for (int i = 0; i < 2; ++i) {
+    SDL_PushEvent(&down);
+    SDL_PushEvent(&up);
+  }
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  shell_->run();
+  EXPECT_EQ(shell_->game.cursor, 2u);
+  EXPECT_FALSE(shell_->held.contains(KeyCode::ArrowDown)) << "released";
+}
+
 TEST_F(ShellWindow, RepeatsOutsideARequesterAreDroppedExceptArrows) {
   shell_->dispatch(key_down(KeyCode::Enter, true));
   EXPECT_FALSE(shell_->held.contains(KeyCode::Enter));

@@ -179,7 +179,12 @@ TEST(Shot, OptionsNotConnectedYetAreNamed) {
          o.compare = {{"a.ghl", "b.krr"}}, o.lap_b = 2;
        },
        Screen::Analysis, std::nullopt},
-      {[](Options& o) { o.keep_display = true; }, Screen::Main, "--keep-display"},
+      {[](Options& o) {
+         o.keep_display = true, o.save_requester = "ask", o.menu_picture = 0, o.leave_time = 1;
+         o.playback = "paused";
+       },
+       Screen::Main, std::nullopt},
+      {[](Options& o) { o.hud_sector = 1; }, Screen::Race, std::nullopt},
       {[](Options& o) { o.hud_opts.scale = 50; }, Screen::Race, std::nullopt},
       {[](Options& o) { o.mode_dissolve = 0.5f, o.bench = 3; }, Screen::Main, std::nullopt},
       {[](Options& o) { o.league = true, o.league_div = 0, o.season_end = 3; }, Screen::Results,

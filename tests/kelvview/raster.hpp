@@ -1,7 +1,9 @@
 #pragma once
 // A tiny CPU rasteriser for checking 2D geometry without a GPU: triangles with
 // per-vertex RGBA are sampled at pixel centres and composited "over" in order,
-// like the renderer's alpha blending.
+// like the renderer's alpha blending. UiPicture does the same for a 2D
+// layer's vertices in colour, sampling the UI atlas at the nearest texel and
+// honouring the clip ellipses, one pixel per canvas unit.
 
 #include <algorithm>
 #include <array>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui_vector/mesh.hpp"
 
 namespace raster {
@@ -79,6 +82,65 @@ struct Image {
       const auto &a = v[idx[t]], &b = v[idx[t + 1]], &c = v[idx[t + 2]];
       triangle(a.pos, b.pos, c.pos, a.colour, b.colour, c.colour);
     }
+  }
+};
+
+// A 2D layer drawn on the CPU: plain atlas images (texel x colour) and flat
+// meshes; other effects are drawn as their vertex colour. RGB 0..1 over black.
+struct UiPicture {
+  int w, h;
+  std::vector<std::array<float, 3>> rgb;
+
+  UiPicture(int w_, int h_) : w(w_), h(h_), rgb(size_t(w_) * h_, {0, 0, 0}) {}
+
+  std::array<float, 3> at(int x, int y) const { return rgb[size_t(y) * w + x]; }
+
+  // The atlas is `size` x `size` RGBA8 texels, rows top to bottom.
+  void draw(const std::vector<kelvview::ui::UiVertex>& v, const std::vector<uint8_t>& atlas,
+            uint32_t size) {
+    for (size_t t = 0; t + 2 < v.size(); t += 3) triangle(v[t], v[t + 1], v[t + 2], atlas, size);
+  }
+
+ private:
+  static bool kept(const std::array<float, 4>& clip, float x, float y) {
+    if (clip[2] == 0) return true;
+    const float dx = (x - clip[0]) / clip[2], dy = (y - clip[1]) / clip[3];
+    const bool inside = dx * dx + dy * dy <= 1;
+    return clip[2] > 0 ? inside : !inside;
+  }
+
+  void triangle(const kelvview::ui::UiVertex& a, const kelvview::ui::UiVertex& b,
+                const kelvview::ui::UiVertex& c, const std::vector<uint8_t>& atlas, uint32_t size) {
+    const float area2 = (b.pos[0] - a.pos[0]) * (c.pos[1] - a.pos[1]) -
+                        (b.pos[1] - a.pos[1]) * (c.pos[0] - a.pos[0]);
+    if (area2 == 0) return;
+    const int i0 = std::max(0, int(std::floor(std::min({a.pos[0], b.pos[0], c.pos[0]}))));
+    const int i1 = std::min(w - 1, int(std::ceil(std::max({a.pos[0], b.pos[0], c.pos[0]}))));
+    const int j0 = std::max(0, int(std::floor(std::min({a.pos[1], b.pos[1], c.pos[1]}))));
+    const int j1 = std::min(h - 1, int(std::ceil(std::max({a.pos[1], b.pos[1], c.pos[1]}))));
+    const bool textured = a.aux[3] == kelvview::ui::effect::PLAIN;
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i) {
+        const float px = float(i) + 0.5f, py = float(j) + 0.5f;
+        const float wa =
+            ((b.pos[0] - px) * (c.pos[1] - py) - (b.pos[1] - py) * (c.pos[0] - px)) / area2;
+        const float wb =
+            ((c.pos[0] - px) * (a.pos[1] - py) - (c.pos[1] - py) * (a.pos[0] - px)) / area2;
+        const float wc = 1 - wa - wb;
+        if (wa < 0 || wb < 0 || wc < 0 || !kept(a.clip, px, py)) continue;
+        std::array<float, 4> col;
+        for (size_t k = 0; k < 4; ++k) col[k] = wa * a.color[k] + wb * b.color[k] + wc * c.color[k];
+        if (textured) {
+          const float u = wa * a.uv[0] + wb * b.uv[0] + wc * c.uv[0];
+          const float v = wa * a.uv[1] + wb * b.uv[1] + wc * c.uv[1];
+          const uint32_t tx = std::min(size - 1, uint32_t(std::max(0.0f, u * float(size))));
+          const uint32_t ty = std::min(size - 1, uint32_t(std::max(0.0f, v * float(size))));
+          const uint8_t* texel = &atlas[(size_t(ty) * size + tx) * 4];
+          for (size_t k = 0; k < 4; ++k) col[k] *= float(texel[k]) / 255.0f;
+        }
+        auto& dst = rgb[size_t(j) * w + i];
+        for (size_t k = 0; k < 3; ++k) dst[k] = col[k] * col[3] + dst[k] * (1 - col[3]);
+      }
   }
 };
 

@@ -138,6 +138,8 @@ constexpr SpriteSpec SPRITES[] = {
     {"fghos", 150, 20, 2},
     {"mupp", 150, 14, 2},
     {"scrd", 160, 32, 1},
+    // The question box's corner badge.
+    {"req", 24, 24, 1},
 };
 
 // A 3 x 5 pixel font for the labels: rows top to bottom, bit 2 the left

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "kelv-gpu/gpu.hpp"
 #include "kelvrun/front/confirm.hpp"
 #include "kelvrun/front/game.hpp"
@@ -112,45 +114,87 @@ uint32_t countdown_seconds(float seconds_left) {
   return uint32_t(std::ceil(seconds_left));
 }
 
-std::optional<kelvview::ui::UiLayer> entry_box_layer(const Game& game, uint32_t width,
-                                                     uint32_t height) {
-  if (!game.ui || !game.modern_menus() || game.keyboard_focus) return std::nullopt;
+namespace {
+
+// A name being typed over the screen: the league's or the recorded race's.
+struct NameEntry {
+  std::string_view caption;
+  std::string_view text;
+  std::array<std::string_view, 2> classic_hints;  // the classic box's two labels
+  std::array<std::string_view, 2> modern_hints;   // beside the confirm and back glyphs
+};
+
+std::optional<NameEntry> league_name_entry(const Game& game) {
+  if (!game.text_entry || game.text_entry->mode != 2) return std::nullopt;
+  return NameEntry{
+      "Name your league:", game.league_name, {"Enter: ok", "Esc: cancel"}, {"OK", "RANDOM"}};
+}
+
+std::optional<NameEntry> recorded_name_entry(const Game& game) {
+  if (!game.recorded_demo || !game.recorded_demo->name) return std::nullopt;
+  return NameEntry{"Name the recorded race:",
+                   *game.recorded_demo->name,
+                   {"Enter: save", "Esc: cancel"},
+                   {"SAVE", "DON'T SAVE"}};
+}
+
+// The entry's layer: the classic box with the text and a cursor that blinks
+// once a second, or the modern entry box; nothing in the modern look while
+// the on-screen keyboard has the input (the requester layer shows it).
+std::optional<kelvview::ui::UiLayer> name_entry_layer(const Game& game, const NameEntry& e,
+                                                      uint32_t width, uint32_t height) {
+  if (!game.ui) return std::nullopt;
+  if (!game.modern_menus()) {
+    const bool cursor = int64_t(std::floor(2.0f * game.anim_time)) % 2 == 0;
+    // Neither label is highlighted: they are key hints, not buttons.
+    return confirm_buttons(
+        game, {std::string(e.caption), fmt::format("{}{}", e.text, cursor ? "_" : " ")},
+        {std::string(e.classic_hints[0]), std::string(e.classic_hints[1])}, 2);
+  }
+  if (game.keyboard_focus) return std::nullopt;
   using menu_modern::HintItem;
   using menu_modern::HintKey;
-  std::string_view caption, text;
-  std::array<HintItem, 2> hints;
-  if (game.recorded_demo && game.recorded_demo->name) {
-    caption = "Name the recorded race:";
-    text = *game.recorded_demo->name;
-    hints = {{{{HintKey::Confirm}, "SAVE"}, {{HintKey::Back}, "DON'T SAVE"}}};
-  } else if (game.text_entry && game.text_entry->mode == 2) {
-    caption = "Name your league:";
-    text = game.league_name;
-    hints = {{{{HintKey::Confirm}, "OK"}, {{HintKey::Back}, "RANDOM"}}};
-  } else {
-    return std::nullopt;
-  }
+  const std::array<HintItem, 2> hints{{{{HintKey::Confirm}, std::string(e.modern_hints[0])},
+                                       {{HintKey::Back}, std::string(e.modern_hints[1])}}};
   const auto canvas = kelvview::ui::Canvas::for_window(width, height);
   auto b = kelvview::ui::Batch::with_opacity(*game.ui, canvas, 1);
-  menu_modern::requester::draw_entry_box(game, b, caption, text, hints,
+  menu_modern::requester::draw_entry_box(game, b, e.caption, e.text, hints,
                                          menu_modern::MenuLayout::for_window(width, height).pixel);
   return std::move(b).into_layer();
 }
+
+}  // namespace
 
 std::vector<DrawLayer> overlay_layers(Game& game, uint32_t width, uint32_t height) {
   std::vector<DrawLayer> out;
   // The text requester with its on-screen keyboard.
   if (game.keyboard_focus && requester::Requester::current(game))
     out.emplace_back(menu_modern::requester::draw_overlay(game, width, height));
-  // The keyboard entry box.
-  if (auto box = entry_box_layer(game, width, height)) out.emplace_back(std::move(*box));
   // The questions, in their order.
   if (game.quit_confirm)
     out.emplace_back(confirm_texts(game, width, height, ConfirmKind::Exit, 0, game.quit_choice));
-  // "Delete demo file?" over the recordings screen.
   if (game.delete_demo_dialog.open)
     out.emplace_back(confirm_texts(game, width, height, ConfirmKind::DeleteDemo, 0,
                                    game.delete_demo_dialog.choice));
+  if (game.league_dialog.open())
+    out.emplace_back(confirm_texts(
+        game, width, height,
+        game.league_dialog.kind == 0 ? ConfirmKind::CreateLeague : ConfirmKind::DeleteLeague, 0,
+        game.league_dialog.choice));
+  // The league's name being typed.
+  if (const auto entry = league_name_entry(game))
+    if (auto layer = name_entry_layer(game, *entry, width, height))
+      out.emplace_back(std::move(*layer));
+  // The race just recorded: whether to keep it, then its name.
+  if (game.recorded_demo) {
+    if (const auto entry = recorded_name_entry(game)) {
+      if (auto layer = name_entry_layer(game, *entry, width, height))
+        out.emplace_back(std::move(*layer));
+    } else {
+      out.emplace_back(confirm_texts(game, width, height, ConfirmKind::SaveRecording, 0,
+                                     game.recorded_demo->choice));
+    }
+  }
   // The display countdown.
   if (game.display_revert.open())
     out.emplace_back(confirm_texts(game, width, height, ConfirmKind::KeepDisplay,

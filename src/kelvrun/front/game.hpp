@@ -474,6 +474,9 @@ struct Game {
   void update_loading();
   // Ends a race load: "load: cancelled after {} ms", back to where it began.
   void cancel_load();
+  // At exit, before the job registry joins its threads: a running race load
+  // is told to stop at its next stage (it sends "cancelled" to nobody).
+  void stop_jobs();
   // (stage 0..6, overall fraction), or (255, 0) with no load running.
   std::pair<uint8_t, float> load_progress() const;
   // Main thread, after update and before drawing: the race's upload slices
@@ -495,9 +498,34 @@ struct Game {
   // does not load).
   std::shared_ptr<const kelvview::probes::ProbeInput> garage_probes;
   // Makes the garage the renderer's scene and stands the hologram car on
-  // its preview spot (menu_scene); "garage: {}" on standard error when it
-  // cannot be built.
+  // its preview spot (menu_scene), taking the prefetched scene when the
+  // prefetch job runs (waiting for it); "garage: {}" on standard error when
+  // it cannot be built.
   void show_garage();
+  // The garage prefetch job's result: a scene becomes garage_scene, a message
+  // goes to standard error as "garage: {}"; either way the job is dropped.
+  // With `wait` a running job is waited for.
+  std::optional<jobs::Receiver<GarageResult>> garage_job;
+  void poll_garage(bool wait);
+  // The prefetch step of the update: on the screens before the car screen,
+  // in the Remaster mode with prefetch on, the garage is built on a worker.
+  void prefetch_garage();
+  // The menu drive (the modern menus' backdrop): kept while it runs for the
+  // selected car, else built (scene, race view warmed up 12 s, hologram
+  // road) and handed to the renderer; a failure prints "menu drive: {}" and
+  // shows the garage. A failure for a car is not retried until another car
+  // is selected.
+  std::optional<MenuDriveRun> menu_drive;
+  std::optional<size_t> menu_drive_failed;
+  void ensure_menu_drive();
+  std::expected<void, std::string> build_menu_drive();
+  // One frame of the menu drive behind the modern menus' backdrop screens.
+  void menu_drive_step(float dt);
+  // F9: Classic and Remaster swap (also in the graphics page's working copy);
+  // the graphics and in-race picture pages go back to their first row; the
+  // menu drive starts when the modern menus now show a backdrop screen; the
+  // settings are saved.
+  void toggle_graphics_mode();
   // The CPU record of the scene the renderer holds (its frames read it).
   std::shared_ptr<const kelvview::scene::Scene> shown_scene;
   // Synchronous starts of the headless run: set-up, load and enter at once.
@@ -512,6 +540,12 @@ struct Game {
   void load_failed(const std::string& message);
   std::expected<void, std::string> start_prepared(std::expected<PreparedRace, std::string> p);
   void update_map_zoom(float dt);
+  // The camera keys of a race frame; a changed camera of a driven race is
+  // kept as the CameraStart setting (written at the next frame).
+  void camera_keys_step(const controls::TaskInput& in, bool transport);
+  // The pointer is on the replay viewer's card or drags one of its parts.
+  bool pointer_on_card() const;
+  bool settings_dirty = false;  // the settings are written at the next race frame
   void eggs_step(float dt);
   void finish_step(float dt);
   // The watched recording (front/race_playback.cpp): the viewer runs the race

@@ -8,10 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -131,6 +134,21 @@ struct RecordedDemo {
   uint8_t choice = 0;               // the dialog's choice, 0 Yes
 };
 
+// The menu drive behind the modern menus: its race view, the car index it was
+// made for and the hologram road lines of its track.
+struct MenuDriveRun {
+  kelvview::drive::Session session;
+  size_t car = 0;
+  std::vector<kelvview::render::Vertex> road;
+};
+
+// The TrackName of the menu drive's track (ASCII case ignored). A game
+// without it shows the garage behind the menus.
+inline constexpr std::string_view MENU_DRIVE_TRACK = "Skyline";
+
+// What the garage prefetch job sends: the scene or the build's message.
+using GarageResult = std::expected<std::shared_ptr<const kelvview::scene::Scene>, std::string>;
+
 // Eight empty recording slots.
 std::array<kelv_data::qde::QdeSlot, kelv_data::qde::SLOT_COUNT> blank_qde_slots();
 
@@ -151,8 +169,11 @@ std::vector<ClassRow> classify(const kelv_sim::session::Race& race, GameKind kin
 // "Bumper", "TV"); TV only on a track with TV camera stations.
 CameraMode start_camera(std::string_view setting, bool has_tv);
 
-// After the followed car changed: its checkpoint event and lap count as seen
-// and the HUD messages and finish timer cleared.
+// The followed car's checkpoint event and lap count as seen; the lap, split
+// and sector messages cleared.
+void note_viewed_car(RaceInPlay& play);
+// After the followed car changed: note_viewed_car, and the split deltas and
+// the finish timer cleared.
 void switch_viewed_car(RaceInPlay& play);
 
 // The computer drivers' names of a grid for a replay: an empty text for each
@@ -175,6 +196,24 @@ std::vector<league::PlaceValue> league_places(std::span<const std::pair<size_t, 
 // The season outcome and its movie of a season-end number 1..7; none for
 // any other number.
 std::optional<std::pair<league::LeagueOutcome, uint32_t>> season_end(uint32_t number);
+
+// The camera keys of one race frame.
+struct CameraKeys {
+  bool camera_view = false, cycle = false, change = false, in_car = false, out_car = false;
+};
+// ChangeCamera: Chase, FarChase, InCar, Bumper and back to Chase; in the
+// replay viewer Bumper goes on to TV where the track has TV stations. Goal
+// and TV go to Chase.
+CameraMode change_camera(CameraMode m, bool has_tv, bool transport);
+// The camera after the frame's camera keys, each acting on what the one
+// before left: CameraView, Goal with CyclePlayers, ChangeCamera, InCarView,
+// OutCarView.
+CameraMode camera_after_keys(CameraMode m, const CameraKeys& keys, bool has_tv, bool transport,
+                             bool remaster);
+// The CameraStart value of a camera (TV is 4); none for Goal.
+std::optional<size_t> stored_camera(CameraMode m);
+// CyclePlayers: the next car followed and noted (note_viewed_car).
+void follow_next_car(RaceInPlay& play);
 
 // The replay viewer's label of a camera: "CHASE", "FAR", "IN-CAR", "BUMPER",
 // "GOAL", "TV".

@@ -23,23 +23,6 @@ namespace {
 
 constexpr std::string_view CAMERA_LABELS[] = {"CHASE", "FAR", "IN-CAR", "BUMPER", "GOAL", "TV"};
 
-// The transport card's camera cycle: Chase, FarChase, InCar, Bumper, TV
-// (Chase without TV stations), and back; Goal and TV go to Chase.
-CameraMode next_camera(CameraMode m, bool has_tv) {
-  switch (m) {
-    case CameraMode::Chase:
-      return CameraMode::FarChase;
-    case CameraMode::FarChase:
-      return CameraMode::InCar;
-    case CameraMode::InCar:
-      return CameraMode::Bumper;
-    case CameraMode::Bumper:
-      return has_tv ? CameraMode::Tv : CameraMode::Chase;
-    default:
-      return CameraMode::Chase;
-  }
-}
-
 }  // namespace
 
 std::string_view camera_label(CameraMode mode) {
@@ -51,6 +34,10 @@ bool Game::transport_mode() const {
   return race && race->play_kind == 1 && race->demo && playback &&
          settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
          settings.view.modern_hud;
+}
+
+bool Game::pointer_on_card() const {
+  return playback && (playback->hover != playback::NO_TARGET || playback->drag);
 }
 
 void Game::end_of_play() {
@@ -81,7 +68,8 @@ void Game::playback_frame(float dt, const HeldKeys& keys) {
   pb.ease_card(dt);
   if (pb.camera_request) {
     pb.camera_request = false;
-    play.session.cam_mode = next_camera(play.session.cam_mode, !play.session.race.tv_keys.empty());
+    play.session.cam_mode =
+        change_camera(play.session.cam_mode, !play.session.race.tv_keys.empty(), true);
   }
   if (sought) {
     switch_viewed_car(play);

@@ -192,7 +192,7 @@ void Game::publish_hud_state() {
                      narrow(play.deltas.race_record)};
 }
 
-void switch_viewed_car(RaceInPlay& play) {
+void note_viewed_car(RaceInPlay& play) {
   const auto& cars = play.session.race.cars;
   if (play.session.followed < cars.size()) {
     const auto& p = cars[play.session.followed].progress;
@@ -202,6 +202,10 @@ void switch_viewed_car(RaceInPlay& play) {
   play.lap_message.reset();
   play.split_message.reset();
   play.sector_message.reset();
+}
+
+void switch_viewed_car(RaceInPlay& play) {
+  note_viewed_car(play);
   play.deltas = {};
   play.finish_timer.reset();
 }

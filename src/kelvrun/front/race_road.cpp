@@ -110,12 +110,25 @@ void Game::cancel_load() {
   request_screen(return_screen, return_cursor);
 }
 
+void Game::stop_jobs() {
+  if (loader) loader->progress->cancel();
+}
+
 std::pair<uint8_t, float> Game::load_progress() const {
   if (!loader) return {255, 0.0f};
   return {loader->progress->stage(), loader->progress->fraction()};
 }
 
 void Game::prepare_render(kelvview::render::Gpu* gpu) {
+  // The menu scenes: the menu drive behind the modern menus' backdrop
+  // screens; the garage for the car previews of the car screen (Remaster)
+  // and the modern personal page.
+  const bool remaster = settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+  if (MENU_BACKDROP_DRAWN && gpu && modern_menus() && is_backdrop_screen(screen, true))
+    ensure_menu_drive();
+  if (gpu &&
+      ((remaster && screen == Screen::Car) || (modern_menus() && screen == Screen::Personal)))
+    show_garage();
   // The race upload, UPLOAD_BUDGET_MS at a time.
   if (loader && loader->loaded && !loader->uploaded) {
     RaceLoad& ld = *loader;
@@ -146,12 +159,8 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
       backdrop = 3;
     }
   }
-  // In the Remaster mode the car and personal screens show their car
-  // previews in the garage (the classic mode shows pictures).
-  if (gpu && settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
-      (screen == Screen::Car || screen == Screen::Personal))
-    show_garage();
   if (backdrop != 1 && menu_scene.kind == MENU_SCENE_HOLOGRAM) menu_scene.kind = MENU_SCENE_NONE;
+  if (backdrop != 2 && menu_scene.kind == MENU_SCENE_DRIVE) menu_scene.kind = MENU_SCENE_NONE;
   // A scene waiting for the renderer goes up whole.
   if (pending_scene) {
     PendingScene p = std::move(*pending_scene);
@@ -160,7 +169,9 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
       auto plan = p.plan ? std::move(*p.plan) : kelvview::render::scene_upload_plan(*p.scene);
       gpu->upload_scene_now(*p.scene, std::move(plan));
       gpu->set_probe_input(std::move(p.probe_input));
+      if (backdrop == 2 && menu_drive) gpu->upload_hologram_road(menu_drive->road);
     }
+    if (backdrop == 1) garage_scene = p.scene;
     shown_scene = std::move(p.scene);
   }
   // The light probe volume of the installed scene.

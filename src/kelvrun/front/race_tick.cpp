@@ -6,6 +6,7 @@
 
 #include "kelv-sim/car.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/pads.hpp"
 
 namespace kelvrun::front {
 
@@ -25,6 +26,74 @@ std::optional<size_t> player_car(const RaceInPlay& play) {
 
 }  // namespace
 
+CameraMode change_camera(CameraMode m, bool has_tv, bool transport) {
+  switch (m) {
+    case CameraMode::Chase:
+      return CameraMode::FarChase;
+    case CameraMode::FarChase:
+      return CameraMode::InCar;
+    case CameraMode::InCar:
+      return CameraMode::Bumper;
+    case CameraMode::Bumper:
+      return transport && has_tv ? CameraMode::Tv : CameraMode::Chase;
+    default:
+      return CameraMode::Chase;
+  }
+}
+
+CameraMode camera_after_keys(CameraMode m, const CameraKeys& k, bool has_tv, bool transport,
+                             bool remaster) {
+  if (k.camera_view && has_tv) m = CameraMode::Tv;
+  if (k.cycle && m == CameraMode::Goal && has_tv) m = CameraMode::Tv;
+  if (k.change) m = change_camera(m, has_tv, transport);
+  if (k.in_car) m = CameraMode::InCar;
+  if (k.out_car)
+    m = m != CameraMode::Chase ? CameraMode::Chase
+        : remaster             ? CameraMode::FarChase
+                               : CameraMode::Chase;
+  return m;
+}
+
+std::optional<size_t> stored_camera(CameraMode m) {
+  switch (m) {
+    case CameraMode::Chase:
+    case CameraMode::FarChase:
+    case CameraMode::InCar:
+    case CameraMode::Bumper:
+      return size_t(m);
+    case CameraMode::Tv:
+      return 4;
+    default:
+      return std::nullopt;
+  }
+}
+
+void follow_next_car(RaceInPlay& play) {
+  play.session.next_car();
+  note_viewed_car(play);
+}
+
+void Game::camera_keys_step(const controls::TaskInput& in, bool transport) {
+  RaceInPlay& play = *race;
+  kelvview::drive::Session& session = play.session;
+  const kelv_sim::session::Race& r = session.race;
+  const CameraKeys k{in.pressed[controls::CAMERA_VIEW], in.pressed[controls::CYCLE_PLAYERS],
+                     in.pressed[controls::CHANGE_CAMERA], in.pressed[controls::IN_CAR_VIEW],
+                     in.pressed[controls::OUT_CAR_VIEW]};
+  // The first half of the countdown's fly-by takes no camera keys.
+  if (r.countdown > 6.0f && session.in_start_fly_by()) return;
+  if (k.camera_view || k.change || k.in_car || k.out_car) session.fly_by = false;
+  const bool remaster = settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+  const CameraMode before = session.cam_mode;
+  session.cam_mode = camera_after_keys(before, k, !r.tv_keys.empty(), transport, remaster);
+  if (session.cam_mode == before || transport || play.rerun || play.play_kind == 1) return;
+  if (const auto start = stored_camera(session.cam_mode);
+      start && *start != settings.camera_start) {
+    settings.camera_start = *start;
+    settings_dirty = true;
+  }
+}
+
 void Game::race_tick(float dt, const HeldKeys& keys) {
   if (!race) return;
   RaceInPlay& play = *race;
@@ -38,23 +107,68 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
     return;
   }
 
-  const controls::TaskInput in = controls.car_input(keys);
+  controls::TaskInput in = controls.car_input(keys);
+  if (transport) {
+    // The d-pad's up and down belong to the viewer's card.
+    if (controls.holds_pad_button(controls::PadButton::DPadUp) ||
+        controls.holds_pad_button(controls::PadButton::DPadDown))
+      for (size_t t : {controls::IN_CAR_VIEW, controls::OUT_CAR_VIEW, controls::CAMERA_VIEW})
+        in.pressed[t] = false;
+    // A click on the card is not a task press.
+    if (pointer_on_card()) {
+      const auto& binds = controls.active_layout().keys;
+      for (size_t t = 0; t < binds.size(); ++t)
+        if (binds[t] && binds[t]->kind == controls::Binding::Kind::MouseButton)
+          in.pressed[t] = false;
+    }
+  }
   if (in.pressed[controls::INFO]) {
     settings.info_detail = (settings.info_detail + 1) % 4;
     save_settings();
   }
-  if (in.pressed[controls::GAME_MENU]) {
+  // Escape bound to GameMenu is the key handler's.
+  const auto& menu_bind = controls.active_layout().keys[controls::GAME_MENU];
+  const bool menu_on_escape = menu_bind && menu_bind->kind == controls::Binding::Kind::Key &&
+                              menu_bind->value == uint8_t(controls::KeyCode::Escape);
+  if (in.pressed[controls::GAME_MENU] && !menu_on_escape) {
     if (pending_screen)
       pending_screen->target = Screen::Pause;
     else
       set_screen(Screen::Pause);
     return;
   }
-  if (in.pressed[controls::HORN]) menu_sounds.push_back({1, 0});
+  if (settings_dirty) {
+    settings_dirty = false;
+    save_settings();
+  }
+  const bool remaster = settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+  kelvview::drive::Session& session = play.session;
+  const std::array<float, 2> stick = free_look ? *free_look : controls::right_stick(controls);
+  session.rear_view = in.value[controls::REAR_VIEW] > 0.5f;
+  session.free_look = settings.camera_free_look ? stick : std::array<float, 2>{0, 0};
+  session.pull_in = remaster && settings.camera_pull_in;
+  session.follow = remaster && settings.camera_follow != 1;
+  session.follow_pair = !remaster                     ? kelvview::drive::FOLLOW_CLASSIC
+                        : settings.camera_follow == 0 ? kelvview::drive::FOLLOW_LOOSE
+                        : settings.camera_follow == 2 ? kelvview::drive::FOLLOW_TIGHT
+                                                      : kelvview::drive::FOLLOW_NORMAL;
+  if (in.pressed[controls::HORN] && !transport) menu_sounds.push_back({1, 0});
+  camera_keys_step(in, transport);
+  if (in.pressed[controls::REAR_MIRROR]) settings.camera_mirror = !settings.camera_mirror;
+  if (in.pressed[controls::RESPAWN] && !play.rerun && play.play_kind == 0 &&
+      session.restart_timeline())
+    play.pending_respawn = session.followed;
+  if (in.pressed[controls::CYCLE_PLAYERS]) follow_next_car(play);
+  session.smoke = settings.view.smoke;
+  session.sparks = settings.view.sparks;
+  session.graphics_mode = remaster;
   const bool small = cheats.on(cheats::Cheat::Pemzotra);
   r.set_car_scale(small ? kelv_tune::tune::load_f32(kelv_sim::session::PEMZOTRA_SCALE) : 1.0f,
                   small ? kelv_tune::tune::load_f32(kelv_sim::session::PEMZOTRA_FEEL) : 1.0f);
-  if (frozen) return;
+  if (frozen) {
+    session.camera_tick(dt);
+    return;
+  }
 
   // The player's controls to the car's input.
   kelv_sim::car::CarInput input;
@@ -100,8 +214,6 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
 
   const std::optional<size_t> player = player_car(play);
   const bool was_done = player && *player < r.cars.size() && done(r.cars[*player]);
-  play.session.graphics_mode =
-      settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
   if (transport) {
     playback_frame(dt, keys);
   } else {

@@ -1,6 +1,7 @@
-// Game::update: one frame of the front end, in its fixed order. The race
-// load, the race tick, the menu backdrop drive, the menu animations, the
-// garage prefetch and the lap job join at the steps marked below.
+// Game::update: one frame of the front end, in its fixed order: fades, chord,
+// clocks, idle timer, the menu drive, the classic glitch clock, the menu
+// animations, the garage prefetch, gauges, the display revert, the screen's
+// work (movie, race load, race tick, lap job) and the pad rumble.
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ void Game::update(float dt, const HeldKeys& keys) {
 
   update_idle(dt);
 
-  // (The menu backdrop drive advances here once the menu drive exists.)
+  menu_drive_step(dt);
 
   if (!is_race_screen(screen)) {
     glitch_ms += 1000.0 * double(dt);
@@ -39,7 +40,7 @@ void Game::update(float dt, const HeldKeys& keys) {
     move_flyers(menu_fx, 1000.0 * double(dt));
   }
   update_menu_anims(dt, keys);
-  // (The garage prefetch runs here.)
+  prefetch_garage();
   update_gauges(dt);
 
   if (display_revert.open()) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvview/ui/canvas.hpp"
 
@@ -53,9 +54,7 @@ void aim(kelvview::render::Camera& cam, const V3& d) {
 }  // namespace
 
 Mat body_matrix(V3 p, std::array<float, 2> h) {
-  const float theta = std::atan2(-h[0], -h[1]);
-  const float c = std::cos(theta), s = std::sin(theta);
-  return {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, p[0], p[1], p[2], 1};
+  return front::car_body_matrix(p[0], p[1], p[2], 0, h[0], h[1]);
 }
 
 std::vector<front::ModelInstance> car_instances(const front::Game& game, size_t car,

@@ -40,10 +40,11 @@ bool analysis_overlay_open(const front::Game& game) {
 }
 
 void toggle_graphics_mode(front::Game& game) {
-  using kelvview::render::GraphicsMode;
-  auto& mode = game.settings.view.graphics_mode;
-  mode = mode == GraphicsMode::Classic ? GraphicsMode::Remaster : GraphicsMode::Classic;
-  game.save_settings();
+  game.toggle_graphics_mode();
+}
+
+void stop_jobs(front::Game& game) {
+  game.stop_jobs();
 }
 
 void record_stats(front::Game& game, bool finished) {

@@ -30,6 +30,9 @@ void file_dialog_missing(front::Game& game);
 bool analysis_overlay_open(const front::Game& game);
 // Flips the classic and the remaster look and saves the settings.
 void toggle_graphics_mode(front::Game& game);
+// Before the job registry joins its threads at exit: a running race load is
+// told to stop at its next stage.
+void stop_jobs(front::Game& game);
 void record_stats(front::Game& game, bool finished);
 // A text requester takes the typed text (the general one, or a finished
 // race's recording name).

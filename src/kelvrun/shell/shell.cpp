@@ -125,6 +125,7 @@ Shell::Shell(front::Game g, audio::MenuAudio m) : game(std::move(g)), menu_audio
 }
 
 Shell::~Shell() {
+  front_calls::stop_jobs(game);
   jobs_->shutdown();
   game.job_registry = nullptr;
   dissolve_.reset();

@@ -4,6 +4,7 @@
 // car line of a time attack and three stat gauges with their masks. All in
 // sprite position set CAR_SET.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -12,6 +13,7 @@
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvview/scene/scene.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 
 namespace kelvrun::front {
@@ -55,7 +57,47 @@ bool over_league_limit(const Game& game, size_t car) {
   return size_t(game.cars[car].division / 100) > 4 - std::min<size_t>(d, 4);
 }
 
+std::optional<kelvview::render::Frame> classic_car_preview(const Game& game, uint32_t width,
+                                                           uint32_t height) {
+  const size_t c = game.settings.car;
+  const MenuScene& scene = game.menu_scene;
+  if (game.settings.view.graphics_mode != kelvview::render::GraphicsMode::Remaster ||
+      scene.kind != MENU_SCENE_HOLOGRAM || c >= game.cars.size())
+    return std::nullopt;
+  const auto [x, y, z] = scene.spot;
+  // The camera circles the car 4.6 m out and 1.4 m up, aimed 0.5 m above it.
+  const float a = 0.35f * float(game.clock);
+  const std::array<float, 3> eye{x + 4.6f * std::sin(a), y + 1.4f, z + 4.6f * std::cos(a)};
+  std::array<float, 3> d{x - eye[0], y + 0.5f - eye[1], z - eye[2]};
+  const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  for (float& v : d) v /= len;
+  kelvview::render::Frame f;
+  f.camera.eye = eye;
+  f.camera.yaw = std::atan2(d[0], -d[2]);
+  f.camera.pitch = std::asin(std::clamp(d[1], -1.0f, 1.0f));
+  f.view_mode = kelvview::render::VIEW_MODE_NORMAL;
+  const bool wheels = c < scene.wheels.size();
+  const float o = wheels ? scene.wheels[c].offsets[0][1] - scene.wheels[c].radius : 0.0f;
+  kelvview::render::Instance body;
+  body.model = uint32_t(c * kelvview::scene::CAR_MESHES);
+  body.matrix = car_body_matrix(x, y, z, o, scene.heading[0], scene.heading[1]);
+  f.cars.push_back(body);
+  if (wheels) push_wheel_instances(f.cars, scene.wheels[c].offsets, uint32_t(c), 0, body.matrix);
+  // The window's box on the menu canvas, in window pixels.
+  const auto [ox, oy] = game.slide_offset(CAR_SET, 30);
+  const auto box =
+      menu_box_in_window({427.0f + ox - CAR_RX, 161.0f + oy - CAR_RY, 2 * CAR_RX, 2 * CAR_RY},
+                         float(width), float(height), game.settings.menu_stretch);
+  f.viewport = kelvview::render::Viewport{box[0], box[1], box[2], box[3]};
+  return f;
+}
+
 void draw_classic_car(Game& game, Batch& batch) {
+  draw_classic_car_over(game, batch, std::nullopt);
+}
+
+void draw_classic_car_over(Game& game, Batch& batch,
+                           std::optional<std::array<uint32_t, 2>> preview_window) {
   const int32_t k = int32_t(slide_phase(game));
   const auto& sp = game.sprite_pos;
   const auto x = [&](uint32_t slot) { return float(sp.x_at(k, CAR_SET, slot)); };
@@ -71,16 +113,21 @@ void draw_classic_car(Game& game, Batch& batch) {
 
   // The photo in its window; a veil over a car the player's division may not
   // race; the background everywhere outside the window.
+  // With the 3D preview behind the batch, the bars outside the menu picture
+  // are painted black and the window is left open.
   const float p = std::clamp(game.pic_alpha, 0.0f, 1.0f) * (locked ? 0.3f : 1.0f);
-  if (car) {
+  if (preview_window) {
+    batch.letterbox((*preview_window)[0], (*preview_window)[1], {0, 0, 0, 1});
+  } else if (car && game.pic_shown < game.cars.size()) {
     batch.clip = {wx, wy, CAR_RX, CAR_RY};
-    batch.image_tinted(kelvview::ui::atlas_key::car(car->number), x(30) - 162, y(30) - 135, 324,
-                       270, {p, p, p, 1});
+    batch.image_tinted(kelvview::ui::atlas_key::car(game.cars[game.pic_shown].number), x(30) - 162,
+                       y(30) - 135, 324, 270, {p, p, p, 1});
     batch.clip = {};
   }
-  if (limited) {
+  const float veil = limited ? 0.65f : preview_window && locked ? 0.7f : 0.0f;
+  if (veil > 0) {
     batch.clip = {wx, wy, CAR_RX, CAR_RY};
-    batch.rect(wx - CAR_RX, wy - CAR_RY, 2 * CAR_RX, 2 * CAR_RY, {0, 0, 0, 0.65f});
+    batch.rect(wx - CAR_RX, wy - CAR_RY, 2 * CAR_RX, 2 * CAR_RY, {0, 0, 0, veil});
     batch.clip = {};
   }
   batch.clip = {wx, wy, -CAR_RX, -CAR_RY};  // negative radii keep the outside
@@ -123,12 +170,12 @@ void draw_classic_car(Game& game, Batch& batch) {
                             menu_colour(MENU_ORANGE));
   }
 
-  // The gauges read the car's own values (the eased display values join with
-  // the car screen's animation).
+  // The gauges show the displayed values, which ease towards the car's.
+  const auto [top, accel, handling] = game.dial_stats;
   const std::array<float, 3> values = {
-      car ? std::max(car->top_speed - 250.0f, 0.0f) / 70.0f : 0.0f,
-      car ? 1.0f - std::max(car->acceleration - 2.2f, 0.0f) : 0.0f,
-      car ? std::max(car->handling - 3.5f, 0.0f) / 5.0f : 0.0f,
+      std::max(top - 250.0f, 0.0f) / 70.0f,
+      1.0f - std::max(accel - 2.2f, 0.0f),
+      std::max(handling - 3.5f, 0.0f) / 5.0f,
   };
   for (size_t i = 0; i < GAUGES.size(); ++i) {
     const Gauge& g = GAUGES[i];

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "kelvrun/front/classic/menu_fx.hpp"
-#include "kelvrun/front/race_play.hpp"
 #include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/front/race_play.hpp"
 #include "kelvrun/front/tables.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/league.hpp"
 #include "kelvrun/stats.hpp"
+#include "kelvview/render/frame.hpp"
 #include "kelvview/ui/batch.hpp"
 
 namespace kelvrun::front {
@@ -96,6 +97,14 @@ std::string latin1_fold(std::string_view text);
 // (cx, cy): the two base points, the tip and the tail.
 std::array<kelvview::ui::Point, 4> volume_needle(float percent, float cx, float cy);
 void draw_classic_car(Game& game, kelvview::ui::Batch& batch);
+// The same over the 3D preview of a window of that size (black bars, no photo).
+void draw_classic_car_over(Game& game, kelvview::ui::Batch& batch,
+                           std::optional<std::array<uint32_t, 2>> preview_window);
+// The car screen's 3D preview in the remaster look: the selected car on the
+// hologram spot, circled once every 2 pi / 0.35 s, drawn into the window's
+// box; none in the classic look or without the hologram car.
+std::optional<kelvview::render::Frame> classic_car_preview(const Game& game, uint32_t width,
+                                                           uint32_t height);
 
 // The rankings screen's four selector columns: sprite, its frame when
 // focused (one more when not), the choices, the selected one, the window's

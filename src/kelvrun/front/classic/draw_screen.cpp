@@ -94,6 +94,23 @@ std::vector<ScreenLayer> classic_layers(Game& game, ClassicDraw draw) {
   return out;
 }
 
+// The classic car screen: its 3D preview first when the remaster look shows
+// the hologram car, then the menu batch.
+std::vector<ScreenLayer> classic_car_layers(Game& game, uint32_t width, uint32_t height) {
+  std::vector<ScreenLayer> out;
+  if (!game.ui) return out;
+  auto preview = classic_car_preview(game, width, height);
+  Batch batch = Batch::for_hud(*game.ui, classic_canvas(game), false);
+  if (preview) {
+    out.emplace_back(RaceViewLayer{std::move(*preview)});
+    draw_classic_car_over(game, batch, std::array{width, height});
+  } else {
+    draw_classic_car(game, batch);
+  }
+  out.emplace_back(std::move(batch).into_layer());
+  return out;
+}
+
 }  // namespace
 
 kelvview::ui::Canvas classic_canvas(const Game& game) {
@@ -208,6 +225,7 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
         return {};
     }
   }
+  if (s == Screen::Car) return classic_car_layers(game, width, height);
   return classic_layers(game, classic_screen(s));
 }
 

@@ -1,0 +1,211 @@
+// The race tick's camera and view keys, and the renderer's menu scenes: the
+// graphics-mode key, the menu drive behind the modern menus, the garage and
+// its prefetch, and stopping a running load at exit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "kelvrun/front/game.hpp"
+#include "support/sample_game_dir.hpp"
+
+using namespace kelvrun::front;
+using kelvrun::Screen;
+using kelvrun::controls::KeyCode;
+using Cam = CameraMode;
+
+namespace {
+
+constexpr float FRAME = 1.0f / 60.0f;
+
+class RaceCamera : public kelv_test::SampleGameSuiteWithoutBodies {
+ protected:
+  static Game racing() {
+    Game g = Game::load(game_dir());
+    g.settings.laps = 1;
+    EXPECT_TRUE(g.start_race());
+    g.set_screen(Screen::Race);
+    return g;
+  }
+  // One frame with the key held after a frame without it (a press).
+  static void press(Game& g, KeyCode key) {
+    g.update(FRAME, {});
+    g.update(FRAME, {key});
+  }
+};
+
+}  // namespace
+
+TEST(CameraKeys, EachKeyActsOnWhatTheOneBeforeLeft) {
+  struct Case {
+    Cam from;
+    CameraKeys keys;
+    bool tv, transport, remaster;
+    Cam to;
+  };
+  const Case cases[] = {
+      {Cam::Chase, {.change = true}, true, false, false, Cam::FarChase},
+      {Cam::Bumper, {.change = true}, true, false, false, Cam::Chase},
+      {Cam::Bumper, {.change = true}, true, true, false, Cam::Tv},
+      {Cam::Bumper, {.change = true}, false, true, false, Cam::Chase},
+      {Cam::Goal, {.change = true}, true, false, false, Cam::Chase},
+      {Cam::Tv, {.change = true}, true, true, false, Cam::Chase},
+      {Cam::Chase, {.camera_view = true}, true, false, false, Cam::Tv},
+      {Cam::Chase, {.camera_view = true}, false, false, false, Cam::Chase},
+      {Cam::Goal, {.cycle = true}, true, false, false, Cam::Tv},
+      {Cam::Chase, {.cycle = true}, true, false, false, Cam::Chase},
+      {Cam::Tv, {.in_car = true}, true, false, false, Cam::InCar},
+      {Cam::InCar, {.out_car = true}, true, false, true, Cam::Chase},
+      {Cam::Chase, {.out_car = true}, true, false, true, Cam::FarChase},
+      {Cam::Chase, {.out_car = true}, true, false, false, Cam::Chase},
+      // TV first, then ChangeCamera from TV, then OutCarView from Chase.
+      {Cam::InCar,
+       {.camera_view = true, .change = true, .out_car = true},
+       true,
+       false,
+       true,
+       Cam::FarChase},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(camera_after_keys(c.from, c.keys, c.tv, c.transport, c.remaster), c.to)
+        << int(c.from) << " -> " << int(c.to);
+  EXPECT_EQ(stored_camera(Cam::Tv), 4u);
+  EXPECT_EQ(stored_camera(Cam::Bumper), 3u);
+  EXPECT_FALSE(stored_camera(Cam::Goal));
+}
+
+TEST_F(RaceCamera, FlyByTakesNoCameraKeysButCyclePlayersMovesOn) {
+  Game g = racing();
+  auto& s = g.race->session;
+  ASSERT_TRUE(s.in_start_fly_by());
+  ASSERT_GT(s.race.countdown, 6.0f);
+  const Cam before = s.cam_mode;
+  const size_t followed = s.followed;
+  press(g, KeyCode::F1);  // InCarView
+  EXPECT_EQ(s.cam_mode, before);
+  EXPECT_TRUE(s.fly_by);
+  press(g, KeyCode::F4);  // CyclePlayers
+  EXPECT_NE(s.followed, followed);
+}
+
+TEST_F(RaceCamera, ADrivenRaceKeepsItsCameraAsTheStartCamera) {
+  Game g = racing();
+  auto& s = g.race->session;
+  // Past the first half of the countdown: the key ends the fly-by.
+  while (s.race.countdown > 5.0f) g.update(FRAME, {});
+  g.settings.camera_start = 0;
+  press(g, KeyCode::F1);
+  EXPECT_FALSE(s.fly_by);
+  EXPECT_EQ(s.cam_mode, Cam::InCar);
+  EXPECT_EQ(g.settings.camera_start, 2u);
+  EXPECT_TRUE(g.settings_dirty);
+  g.update(FRAME, {});
+  EXPECT_FALSE(g.settings_dirty) << "written at the next frame";
+  // The mirror key, the rear view and the frozen race's camera.
+  const bool mirror = g.settings.camera_mirror;
+  press(g, KeyCode::F5);
+  EXPECT_NE(g.settings.camera_mirror, mirror);
+  g.update(FRAME, {KeyCode::ControlLeft});
+  EXPECT_TRUE(s.rear_view);
+  g.frozen = true;
+  const uint64_t steps = s.race.steps;
+  g.update(FRAME, {});
+  EXPECT_EQ(s.race.steps, steps) << "a frozen race stands still";
+}
+
+TEST_F(RaceCamera, GraphicsModeKeyResetsThePicturePagesAndItsWorkingCopy) {
+  Game g = Game::load(game_dir());
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+  g.settings.view.modern_menu = false;
+  g.set_screen(Screen::Graphics);
+  ASSERT_TRUE(g.display_snapshot);
+  g.cursor = 5;
+  g.toggle_graphics_mode();
+  EXPECT_EQ(g.settings.view.graphics_mode, kelvview::render::GraphicsMode::Remaster);
+  EXPECT_EQ(g.display_snapshot->graphics.graphics_mode, kelvview::render::GraphicsMode::Remaster)
+      << "Cancel keeps the switched mode";
+  EXPECT_EQ(g.cursor, 0u);
+  EXPECT_EQ(g.backdrop, 0u) << "classic menus: no menu drive";
+}
+
+TEST_F(RaceCamera, MenuDriveNeedsItsTrackElseTheGarageShows) {
+  Game g = Game::load(game_dir());
+  g.settings.view.modern_menu = true;
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  testing::internal::CaptureStderr();
+  g.ensure_menu_drive();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1), "menu drive: no Skyline\n");
+  EXPECT_EQ(g.backdrop, 1u);
+  EXPECT_EQ(g.menu_scene.kind, MENU_SCENE_HOLOGRAM);
+  // Not tried again for the same car.
+  testing::internal::CaptureStderr();
+  g.ensure_menu_drive();
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("menu drive"), std::string::npos);
+}
+
+TEST_F(RaceCamera, MenuDriveRunsBehindTheModernMenusAndIsKeptForItsCar) {
+  Game g = Game::load(game_dir());
+  ASSERT_FALSE(g.tracks.empty());
+  g.tracks[0].name = "SKYLINE";  // the name is matched ignoring case
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.settings.view.modern_menu = true;
+  g.ensure_menu_drive();
+  ASSERT_TRUE(g.menu_drive);
+  EXPECT_EQ(g.backdrop, 2u);
+  EXPECT_EQ(g.menu_scene.kind, MENU_SCENE_DRIVE);
+  ASSERT_TRUE(g.pending_scene);
+  EXPECT_FALSE(g.menu_drive->road.empty()) << "the hologram road";
+  const auto& race = g.menu_drive->session.race;
+  EXPECT_EQ(race.cars.size(), 1u);
+  EXPECT_NEAR(race.clock_ms, 12000, 20) << "12 s warmed up from GO";
+  // The drive moves with the frames; its heading stays a unit vector.
+  const auto at = g.menu_scene.drive->position;
+  for (int i = 0; i < 30; ++i) g.update(FRAME, {});
+  EXPECT_NE(g.menu_scene.drive->position, at);
+  const auto h = g.menu_scene.drive->heading;
+  EXPECT_NEAR(std::hypot(h[0], h[1]), 1.0f, 1e-4f);
+  // Kept for the same car, built anew for another.
+  const double clock = race.clock_ms;
+  g.ensure_menu_drive();
+  EXPECT_EQ(g.menu_drive->session.race.clock_ms, clock);
+  ASSERT_GE(g.cars.size(), 2u);
+  g.settings.car = 1;
+  g.ensure_menu_drive();
+  EXPECT_EQ(g.menu_drive->car, 1u);
+  EXPECT_LT(g.menu_drive->session.race.clock_ms, clock);
+}
+
+TEST_F(RaceCamera, GaragePrefetchRunsOnAWorkerAndIsTakenByTheGarage) {
+  Game g = Game::load(game_dir());
+  g.prefetch_on = true;
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.set_screen(Screen::Main);
+  g.update(FRAME, {});
+  EXPECT_FALSE(g.garage_job) << "not before the single race menu";
+  g.set_screen(Screen::Single);
+  g.update(FRAME, {});
+  ASSERT_TRUE(g.garage_job);
+  g.poll_garage(true);
+  EXPECT_FALSE(g.garage_job);
+  ASSERT_TRUE(g.garage_scene);
+  const auto* prefetched = g.garage_scene.get();
+  g.show_garage();
+  EXPECT_EQ(g.garage_scene.get(), prefetched) << "no second build";
+  EXPECT_EQ(g.backdrop, 1u);
+  g.update(FRAME, {});
+  EXPECT_FALSE(g.garage_job) << "the renderer holds the garage";
+}
+
+TEST_F(RaceCamera, ALoadRunningAtExitIsToldToStop) {
+  Game g = Game::load(game_dir());
+  g.set_screen(Screen::Loading);
+  g.screen_time = 0.1f;
+  g.update(FRAME, {});
+  ASSERT_TRUE(g.loader);
+  const auto progress = g.loader->progress;
+  g.stop_jobs();
+  EXPECT_TRUE(progress->cancelled());
+  g.jobs_in_use().shutdown();
+}
