@@ -476,7 +476,7 @@ class ClassicPictures : public ClassicScreens {
   raster::UiPicture picture(Screen s, float pic) {
     const auto layer = draw(s, 2.0f, pic);
     raster::UiPicture out(640, 400);
-    out.draw(layer.vertices, g.ui->atlas.pixels(), kelvview::ui::ATLAS);
+    out.draw(layer.triangles(), g.ui->atlas.pixels(), kelvview::ui::ATLAS);
     return out;
   }
   std::array<float, 3> texel(std::string_view key, uint32_t dx, uint32_t dy) {
@@ -542,7 +542,7 @@ TEST_F(ClassicPictures, TrackAndCarPicturesStayInsideTheirWindows) {
   g.settings.track = locked;
   const auto layers = draw_screen(g, 1280, 720);
   raster::UiPicture half(640, 400);
-  half.draw(std::get<kelvview::ui::UiLayer>(layers[0]).vertices, g.ui->atlas.pixels(),
+  half.draw(std::get<kelvview::ui::UiLayer>(layers[0]).triangles(), g.ui->atlas.pixels(),
             kelvview::ui::ATLAS);
   for (size_t k = 0; k < 3; ++k)
     EXPECT_NEAR(half.at(400, 140)[k], open.at(400, 140)[k] * 0.5f, 0.01f) << k;

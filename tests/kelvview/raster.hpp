@@ -95,10 +95,13 @@ struct UiPicture {
 
   std::array<float, 3> at(int x, int y) const { return rgb[size_t(y) * w + x]; }
 
-  // The atlas is `size` x `size` RGBA8 texels, rows top to bottom.
-  void draw(const std::vector<kelvview::ui::UiVertex>& v, const std::vector<uint8_t>& atlas,
-            uint32_t size) {
-    for (size_t t = 0; t + 2 < v.size(); t += 3) triangle(v[t], v[t + 1], v[t + 2], atlas, size);
+  // The layer's triangles in index order; the atlas is `size` x `size` RGBA8
+  // texels, rows top to bottom.
+  void draw(kelvview::ui::UiTriangles tris, const std::vector<uint8_t>& atlas, uint32_t size) {
+    const auto& v = tris.vertices;
+    const auto& ix = tris.indices;
+    for (size_t t = 0; t + 2 < ix.size(); t += 3)
+      triangle(v[ix[t]], v[ix[t + 1]], v[ix[t + 2]], atlas, size);
   }
 
  private:
