@@ -1,4 +1,4 @@
-// The classic pause list and league table as the shot run draws them on the
+// The classic screens and in-race pages as the shot run draws them on the
 // sample game at 640 x 400: the menu orange and blue where the rows stand.
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@ namespace {
 
 using kelv_test::Picture;
 
-Picture shot(const std::string& screen, std::vector<std::string> extra) {
+Picture shot(const std::string& screen, std::vector<std::string> extra,
+             const fs::path& game = kelv_test::sample_game_dir()) {
   kelv_test::TempDir out;
   const fs::path png = out.path() / "shot.png";
-  const fs::path game = kelv_test::sample_game_dir();
   std::vector<std::string> args = {game.string(), "--shot", screen, png.string(), "--size",
                                    "640x400"};
   args.insert(args.end(), extra.begin(), extra.end());
@@ -86,3 +86,91 @@ TEST(ClassicPagesShot, RecordingsFactsAndPersonalRows) {
   const uint32_t car_colours = 60 + 13 * 17;
   EXPECT_GT(per.count(170, car_colours, 200, car_colours + 10, orange), 5);
 }
+
+namespace {
+
+// Where one screen's rows stand and which colour they must show there.
+struct Probe {
+  uint32_t x0, y0, x1, y1;
+  bool (*colour)(std::array<int, 3>);
+  int at_least;
+  const char* what;
+};
+struct ScreenCase {
+  const char* screen;
+  std::vector<std::string> args;
+  std::vector<Probe> probes;
+};
+
+std::vector<std::string> with_leagues(std::vector<std::string> extra) {
+  const fs::path leagues = kelv_test::sample_game_without_bodies_dir() / "Player" / "League";
+  std::vector<std::string> out = {"--leagues", leagues.string(), "--menu-time", "0.5"};
+  out.insert(out.end(), extra.begin(), extra.end());
+  return out;
+}
+
+// Positions are the sample game's sprite slots and the pages' own layout.
+std::vector<ScreenCase> screen_cases() {
+  const std::vector<std::string> menu = {"--menu-time", "0.5"};
+  const std::vector<std::string> race = {"--sim-seconds", "0.5"};
+  return {
+      {"graphics", menu,
+       {{40, 98, 146, 108, blue, 100, "the first caption"},
+        {226, 95, 482, 368, orange, 200, "the values"}}},
+      {"sound", menu,
+       {{6, 68, 104, 78, blue, 100, "the output caption"},
+        {132, 68, 240, 78, orange, 100, "the output device"}}},
+      {"controls", menu,
+       {{60, 74, 106, 84, orange, 50, "a layout name"},
+        {344, 156, 414, 166, orange, 50, "the first key"}}},
+      {"statistics", menu,
+       {{54, 106, 98, 116, blue, 50, "the first label"},
+        {190, 123, 224, 133, orange, 30, "a value"}}},
+      {"rankings", menu, {{144, 98, 446, 111, orange, 200, "the selectors"}}},
+      {"credits", menu,
+       {{272, 72, 364, 82, blue, 100, "the first heading"},
+        {285, 96, 353, 106, orange, 100, "the first name"}}},
+      {"multi", {"--menu-time", "0.5", "--keys", "enter"},
+       {{120, 236, 378, 246, orange, 300, "the message under the buttons"}}},
+      {"league", with_leagues({}),
+       {{308, 308, 536, 318, blue, 100, "the information box's labels"},
+        {386, 308, 582, 318, orange, 100, "its values"}}},
+      {"leagueload", with_leagues({}),
+       {{330, 94, 382, 104, blue, 50, "the first label"},
+        {460, 112, 538, 122, orange, 100, "the first value"}}},
+      {"leagueresults", with_leagues({"--season-end", "2"}),
+       {{231, 194, 405, 204, orange, 200, "the outcome banner"},
+        {60, 167, 106, 177, orange, 50, "the player's name"}}},
+      {"loading", menu,
+       {{310, 10, 400, 20, white, 50, "Name:"}, {460, 10, 560, 20, white, 50, "the track"}}},
+      {"results", {"--sim-seconds", "13"},
+       {{125, 30, 200, 40, white, 50, "the winner's labels"},
+        {60, 85, 200, 95, white, 50, "the winner's name"}}},
+      {"pausegfx", race,
+       {{130, 65, 193, 73, orange, 50, "GFX Options"},
+        {126, 82, 170, 96, orange, 150, "the open tab's bar"}}},
+      {"pausehud", race, {{271, 98, 368, 106, orange, 100, "the cursor's item"}}},
+      {"pausesfx", race, {{269, 158, 370, 168, orange, 100, "SFX Volume"}}},
+      {"pausecam", race, {{274, 136, 365, 146, orange, 100, "Continue race"}}},
+  };
+}
+
+class ClassicScreenShot : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ClassicScreenShot, RowsShowWhereTheyStand) {
+  const ScreenCase& c = GetParam();
+  // The classic look draws no generated body: its races load without them.
+  const Picture p = shot(c.screen, c.args, kelv_test::sample_game_without_bodies_dir());
+  ASSERT_EQ(p.w, 640u) << c.screen;
+  for (const Probe& probe : c.probes) {
+    EXPECT_GE(p.count(probe.x0, probe.y0, probe.x1, probe.y1, probe.colour), probe.at_least)
+        << c.screen << ": " << probe.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ClassicScreenShot, testing::ValuesIn(screen_cases()),
+                         [](const testing::TestParamInfo<ScreenCase>& info) {
+                           return std::string(info.param.screen);
+                         });
+
+}  // namespace

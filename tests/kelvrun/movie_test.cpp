@@ -3,9 +3,12 @@
 // the RGBA conversion, and the Game's movie screens around it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <set>
 
+#include "kelv-audio/audio.hpp"
 #include "kelv-audio/music.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
 #include "kelvrun/front/game.hpp"
@@ -415,6 +418,40 @@ TEST(MovieScreens, WithAnOutputTheMovieWaitsForTheMenuAudio) {
                                                  std::nullopt);
   sounds.update(g, 0.1f);
   EXPECT_TRUE(g.movie->sound.silent());
+}
+
+// On an output the intro plays with its sound: the menu audio hands the
+// waiting movie a feed of its own, the output pulls the movie's samples, and
+// the picture follows what the mixer has played.
+TEST(MovieScreens, TheIntroPlaysWithItsSoundOnAnOutput) {
+  kelv_test::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  auto audio = kelv_audio::audio::Audio::open(std::nullopt);
+  if (!audio.has_stream()) GTEST_SKIP() << "no output on the dummy driver";
+  MovieDir d({flat({.width = 32, .height = 16, .frames = 20, .channels = 2, .bits = 16}),
+              flat(silent(2)), flat(silent(2))});
+  Game g = movie_game(d.dir.path());
+  g.has_audio = true;
+  auto sounds = kelvrun::audio::load_menu_sounds(d.dir.path(), std::move(audio), std::nullopt);
+  g.set_screen(Screen::Intro);
+  ASSERT_TRUE(g.movie);
+  EXPECT_EQ(g.movie->entry, 0u);
+  EXPECT_TRUE(g.movie->sound.waiting());
+  sounds.update(g, 0.0f);
+  ASSERT_TRUE(g.movie->sound.stream());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (g.movie && g.movie->entry == 0 && g.movie->shown < 3 &&
+         std::chrono::steady_clock::now() < deadline) {
+    g.update(0.02f, {});
+    sounds.update(g, 0.02f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(g.movie);
+  EXPECT_EQ(g.movie->entry, 0u);
+  EXPECT_GE(g.movie->shown, 3u) << "the picture moves on with the sound";
+  ASSERT_TRUE(g.movie->sound.feed);
+  EXPECT_GT(g.movie->sound.feed->played(), 0u);
+  EXPECT_GT(g.movie->queued, g.movie->sound.feed->played()) << "sound is sent ahead";
+  EXPECT_GE(g.movie->clock, 0.3) << "three frames of 100 ms";
 }
 
 TEST(MovieScreens, TheFrameIsUploadedOncePerShownFrameAndDrawnCentred) {

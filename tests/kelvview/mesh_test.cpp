@@ -1,4 +1,5 @@
 #include "kelvview/ui_vector/mesh.hpp"
+#include "kelvview/ui_vector/mesh_memo.hpp"
 
 #include <gtest/gtest.h>
 
@@ -245,4 +246,34 @@ TEST(MeshStroke, AppendsShiftIndices) {
 TEST(MeshPaths, SideSignIsAUnitSign) {
   float s = side_sign();
   EXPECT_TRUE(s == 1.0f || s == -1.0f);
+}
+
+// A memo builds once per key while the key comes round again, keeps its last
+// N keys (the oldest goes first) and never matches a key with a NaN in it.
+TEST(MeshMemo, BuildsOncePerKeptKey) {
+  MeshMemo<float, 2> memo;
+  int builds = 0;
+  auto get = [&](float key) -> const Mesh& {
+    return memo.get(key, [&] {
+      ++builds;
+      Mesh m;
+      m.verts.push_back({RED, {key, key}});
+      return m;
+    });
+  };
+  EXPECT_EQ(get(1).verts[0].pos[0], 1);
+  EXPECT_EQ(get(1).verts[0].pos[0], 1);
+  EXPECT_EQ(builds, 1);
+  get(2);
+  get(1);
+  EXPECT_EQ(builds, 2);
+  get(3);  // in place of 1, the oldest
+  get(2);
+  EXPECT_EQ(builds, 3);
+  EXPECT_EQ(get(1).verts[0].pos[0], 1);
+  EXPECT_EQ(builds, 4);
+  const float nan = std::nanf("");
+  get(nan);
+  get(nan);
+  EXPECT_EQ(builds, 6);
 }

@@ -9,6 +9,7 @@
 #include "kelvrun/menu_modern/disc.hpp"
 #include "kelvrun/menu_modern/geometry.hpp"
 #include "kelvview/ui/utf8.hpp"
+#include "kelvview/ui_vector/mesh_memo.hpp"
 #include "kelvview/ui_vector/path.hpp"
 
 namespace kelvrun::hud_glass {
@@ -168,18 +169,24 @@ float dot_fade(float q) {
   return 1 - t * t * (3 - 2 * t);
 }
 
-void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
-              const kelv_sim::race::TrackAnalysis& track, const MapView& view,
-              std::span<const MapDot> dots) {
-  const auto& line = track.outline;
-  if (line.size() < 2) return;
-  const float s = sc.s, px = sc.px;
-  const Point c = map_centre(sc);
-  const float r = MAP_FACE * s;
-  const float up = view.close ? -PI / 2 + view.heading : -PI / 2;
-  const menu_modern::MenuLayout layout{s, sc.w, px};
+namespace {
 
-  // The instrument.
+// The N chip's centre, 90 design units from the centre towards the top of the
+// map.
+Point north_chip(Point c, float s, float up) {
+  return {c[0] + 90 * s * std::cos(up), c[1] + 90 * s * std::sin(up)};
+}
+
+// What the instrument's and the gap ring's meshes depend on.
+struct InstrumentKey {
+  Point c;
+  float r, s, px, up, w;
+  bool operator==(const InstrumentKey&) const = default;
+};
+
+// The ticks, the N chip, the bezel and the hatched glass face.
+Mesh instrument_mesh(Point c, float s, float px, float up, const menu_modern::MenuLayout& layout) {
+  const float r = MAP_FACE * s;
   Mesh inst;
   for (int i = 3; i <= 77; ++i) {
     const float a = up + 2 * PI * float(i) / 80;
@@ -189,7 +196,7 @@ void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
         Point{c[0] + dir[0] * (MAP_RING + 2.5f) * s, c[1] + dir[1] * (MAP_RING + 2.5f) * s}};
     inst.stroke(tick, false, std::max(s, px), false, bytes(191, 227, 243, 0.5f), px);
   }
-  const Point n{c[0] + 90 * s * std::cos(up), c[1] + 90 * s * std::sin(up)};
+  const Point n = north_chip(c, s, up);
   const auto chip = circle(n, 10 * s);
   inst.shadow(chip, 6 * s, bytes(74, 168, 255, 0.8f));
   inst.fill(chip, DARK, px);
@@ -206,20 +213,33 @@ void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
   face.rim_px = 30;
   face.rim_alpha = 0.6f;
   menu_modern::draw_hatched_disc(inst, layout, c, r, face);
-  batch.mesh(inst);
+  return inst;
+}
 
-  // The track.
-  const MapProjection project(info, line, view, c, r);
+// What the track's mesh depends on: the projected centreline, its distances
+// and sector ends, and the face.
+struct RoadKey {
   std::vector<Point> pts;
-  pts.reserve(line.size());
-  for (const auto& p : line) pts.push_back(project({p.x, p.y, p.z}));
-  const auto runs = menu_modern::split_sectors(track.outline_distances, track.splits, pts);
+  std::vector<float> distances;
+  std::array<float, 2> splits;
+  Point c;
+  float r, s, px;
+  bool operator==(const RoadKey&) const = default;
+};
+
+// The three sectors in three strokes a piece, clipped to the face, and the
+// start line unless it stands near the edge.
+Mesh road_mesh(const RoadKey& k) {
+  const float s = k.s, px = k.px, r = k.r;
+  const Point c = k.c;
+  const auto& pts = k.pts;
+  const auto runs = menu_modern::split_sectors(k.distances, k.splits, pts);
   static constexpr Colour SECTORS[3] = {bytes(143, 208, 255, 1), bytes(255, 154, 60, 1),
                                         bytes(230, 246, 255, 1)};
   Mesh road;
-  for (size_t k = 0; k < 3; ++k) {
-    const Colour col = SECTORS[k];
-    for (const auto& piece : clip_to_circle(runs[k], c, r)) {
+  for (size_t i = 0; i < 3; ++i) {
+    const Colour col = SECTORS[i];
+    for (const auto& piece : clip_to_circle(runs[i], c, r)) {
       road.stroke(piece, false, 11 * s, true, {col[0], col[1], col[2], 0.07f}, px);
       road.stroke(piece, false, 7 * s, true, {col[0], col[1], col[2], 0.14f}, px);
       road.stroke(piece, false, std::max(3 * s, px), true, col, px);
@@ -234,7 +254,38 @@ void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
                           Point{p0[0] + 4.5f * s * nn[0], p0[1] + 4.5f * s * nn[1]}};
     road.stroke(bar, false, std::max(1.5f * s, px), false, {1, 1, 1, 1}, px);
   }
-  batch.mesh(road);
+  return road;
+}
+
+}  // namespace
+
+void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
+              const kelv_sim::race::TrackAnalysis& track, const MapView& view,
+              std::span<const MapDot> dots) {
+  const auto& line = track.outline;
+  if (line.size() < 2) return;
+  const float s = sc.s, px = sc.px;
+  const Point c = map_centre(sc);
+  const float r = MAP_FACE * s;
+  const float up = view.close ? -PI / 2 + view.heading : -PI / 2;
+  const menu_modern::MenuLayout layout{s, sc.w, px};
+
+  // The instrument, the track and the gap ring depend on the canvas, the
+  // heading and the projected centreline alone: in the Circuit view (and a
+  // still Close view) they are the same every frame, so they are built once
+  // for their inputs and appended from a memo. Built anew, they are some 60 %
+  // of the map's work.
+  const InstrumentKey inst_key{c, r, s, px, up, sc.w};
+  thread_local ui_vector::MeshMemo<InstrumentKey> instruments;
+  batch.mesh(instruments.get(inst_key, [&] { return instrument_mesh(c, s, px, up, layout); }));
+
+  // The track.
+  const MapProjection project(info, line, view, c, r);
+  RoadKey road_key{{}, track.outline_distances, track.splits, c, r, s, px};
+  road_key.pts.reserve(line.size());
+  for (const auto& p : line) road_key.pts.push_back(project({p.x, p.y, p.z}));
+  thread_local ui_vector::MeshMemo<RoadKey> roads;
+  batch.mesh(roads.get(road_key, [&] { return road_mesh(road_key); }));
 
   // The cars.
   std::optional<Sprite> sprite;
@@ -296,10 +347,16 @@ void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
                st);
   }
 
-  Mesh ring;
-  menu_modern::draw_dark_ring(ring, layout, c, r, 76 * s);
-  batch.mesh(ring);
+  InstrumentKey ring_key = inst_key;
+  ring_key.up = 0;  // the ring does not turn
+  thread_local ui_vector::MeshMemo<InstrumentKey> rings;
+  batch.mesh(rings.get(ring_key, [&] {
+    Mesh ring;
+    menu_modern::draw_dark_ring(ring, layout, c, r, 76 * s);
+    return ring;
+  }));
 
+  const Point n = north_chip(c, s, up);
   const TextStyle ns = style(HudFont::Glass, 13, s, bytes(244, 251, 255, 1));
   const float nw = batch.text_width(HudFont::Glass, "N", ns);
   batch.text(HudFont::Glass, "N", n[0] - nw / 2, n[1] + 4.2f * s - ns.size, ns);
