@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/hud/eggs.hpp"
@@ -161,6 +162,46 @@ TEST(HudMap, DotsBeyondTheFaceAreNotDrawnAndMarkersFallBack) {
   EXPECT_GT(e[0], c[0] - reach);
   EXPECT_LT(e[2], c[0] + reach);
   (void)r;
+}
+
+// The start line is left out where it would stand at the face's edge, and
+// the N stands straight above the centre in the Circuit view and turns with
+// the heading in a turning Close view.
+TEST(HudMap, StartLineAndNorth) {
+  const auto t = square(100);
+  const Point c = hud_glass::map_centre(SCALE);
+  const float s = SCALE.s;
+  // The start line is the map's only opaque white stroke.
+  auto start_line = [&](const hud_glass::MapView& v) {
+    Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
+    hud_glass::draw_map(b, SCALE, INFO, t, v, {});
+    return std::ranges::count_if(b.vertices, [](const kelvview::ui::UiVertex& x) {
+      return x.color == kelvview::ui::Colour{1, 1, 1, 1};
+    });
+  };
+  // The first centreline point (-100, -100) two thirds out, then at 0.98 of
+  // the radius (the close span of 300 m puts 150 m at the rim).
+  EXPECT_GT(start_line({true, {0, 0, -100}, 300, 0}), 0);
+  EXPECT_EQ(start_line({true, {47, 0, -100}, 300, 0}), 0);
+  // The N: the map's only text in its near-white.
+  auto north = [&](const hud_glass::MapView& v) {
+    Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
+    hud_glass::draw_map(b, SCALE, INFO, t, v, {});
+    const kelvview::ui::Colour ink{244.0f / 255, 251.0f / 255, 1, 1};
+    float sx = 0, sy = 0, n = 0;
+    for (const auto& x : b.vertices) {
+      if (x.color != ink || x.aux[3] < 1.5f) continue;
+      sx += x.pos[0], sy += x.pos[1], ++n;
+    }
+    EXPECT_GT(n, 0);
+    return Point{sx / n - c[0], sy / n - c[1]};
+  };
+  const Point up = north({});
+  EXPECT_NEAR(up[0], 0, 1);
+  EXPECT_NEAR(up[1], -90 * s, 8 * s);
+  const Point turned = north({true, {0, 0, 0}, 300, std::numbers::pi_v<float> / 2});
+  EXPECT_NEAR(turned[0], 90 * s, 8 * s);  // a quarter turn puts it to the right
+  EXPECT_NEAR(turned[1], 0, 8 * s);
 }
 
 TEST(HudMap, CloseSpanFollowsSpeed) {
