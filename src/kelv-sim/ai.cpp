@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <optional>
@@ -130,6 +131,7 @@ AiDriver prepare_line(const kelv_data::ai_line::AiLineFile& line, const race::Ai
   d.brake_decel = -28000 / weight;
   d.throttle_ramp = 1;
   d.alignment = 1;
+  d.prepare_corner_speeds();
   return d;
 }
 
@@ -142,15 +144,38 @@ bool AiDriver::eager() const {
   return corner_mood > 1 - eagerness;
 }
 
+float AiDriver::corner_speed_with(size_t p, float g, float boost) const {
+  const SectionParams& s = params_at(p);
+  return std::sqrt(g * std::fabs(radii[p]) * boost * corner_grip * sq(s.speed_factor));
+}
+
 float AiDriver::corner_speed(size_t p) const {
   const size_t n = point_count();
   if (n == 0) return no_limit;
   if (p >= n) p %= n;
   if (radii[p] == 0) return no_limit;
   float boost = eager() ? tune::load_f32(CORNER_BOOST) : 1.0f;
-  const SectionParams& s = params_at(p);
-  return std::sqrt(tune::load_f32(G_AI) * std::fabs(radii[p]) * boost * corner_grip *
-                   sq(s.speed_factor));
+  return corner_speed_with(p, tune::load_f32(G_AI), boost);
+}
+
+void AiDriver::prepare_corner_speeds() {
+  const size_t n = point_count();
+  const float g = tune::load_f32(G_AI), boost = tune::load_f32(CORNER_BOOST);
+  corner_speeds.assign(2 * n, 0.0f);
+  for (size_t p = 0; p < n; ++p) {
+    if (radii[p] == 0) continue;
+    corner_speeds[p] = corner_speed_with(p, g, 1.0f);
+    corner_speeds[n + p] = corner_speed_with(p, g, boost);
+  }
+  corner_speeds_for = {g, boost, corner_grip};
+}
+
+bool AiDriver::corner_speeds_ready() const {
+  auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+  return corner_speeds.size() == 2 * point_count() &&
+         same(corner_speeds_for[0], tune::load_f32(G_AI)) &&
+         same(corner_speeds_for[1], tune::load_f32(CORNER_BOOST)) &&
+         same(corner_speeds_for[2], corner_grip);
 }
 
 Following AiDriver::follow_line(const car::Car& car) {
@@ -216,6 +241,9 @@ float AiDriver::pedal(float G) const {
 void AiDriver::choose_target() {
   const float E = speed;
   const size_t n = point_count();
+  if (!corner_speeds_ready()) prepare_corner_speeds();
+  // corner_speed of a point of a corner (radius not 0), from the table.
+  const float* const speeds = corner_speeds.data() + (eager() ? n : 0);
   auto brake_points = [&](float v) {
     return sat_cast<int32_t>(0.5f * (sq(v) - sq(E)) / brake_decel);
   };
@@ -227,7 +255,7 @@ void AiDriver::choose_target() {
   size_t p = k > 0 ? point % n : 0;  // point + i, wrapped
   for (int64_t i = 0; i < k; ++i, p = p + 1 == n ? 0 : p + 1) {
     if (radii[p] == 0) continue;
-    const int64_t dP = brake_points(corner_speed(p));
+    const int64_t dP = brake_points(speeds[p]);
     if (!dT) dT = brake_points(corner_speed(target));
     if (radii[target] == 0 || int64_t(p) - dP <= int64_t(target) - *dT) {
       target = p;

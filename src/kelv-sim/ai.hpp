@@ -101,7 +101,8 @@ struct AiState {
 };
 
 struct AiDriver : AiState {
-  // The prepared line, one entry per point, in file order.
+  // The prepared line, one entry per point, in file order. Read-only once
+  // prepared: the corner speeds of its points are worked out from it then.
   std::vector<float> xs, zs;
   std::vector<float> lefts, rights;  // road widths left and right of the line
   std::vector<std::array<float, 2>> dirs;
@@ -123,6 +124,10 @@ struct AiDriver : AiState {
 
   // Target speed at a line point (taken modulo the point count), m/s.
   float corner_speed(size_t point) const;
+  // Works out every point's corner speed for the present tunables and grip,
+  // as the corner choice reads them (prepare_line does this; the driver does
+  // it again when they change).
+  void prepare_corner_speeds();
 
   // This driver's box for the other cars' traffic tests.
   TrafficBox traffic_box() const;
@@ -139,6 +144,18 @@ struct AiDriver : AiState {
   };
   Traffic traffic(float D, std::span<const TrafficBox> others) const;
   float steering(const Following& f, float dt, float c);
+
+  // The corner speed of point p (< point_count(), radius not 0) for the AI
+  // gravity g and corner factor boost.
+  float corner_speed_with(size_t p, float g, float boost) const;
+  // True when corner_speeds holds the speeds for the present tunables and grip.
+  bool corner_speeds_ready() const;
+
+  // Every point's corner speed without the eager boost, then with it (0 for
+  // straights), and the G_AI, CORNER_BOOST and corner_grip they were worked
+  // out with.
+  std::vector<float> corner_speeds;
+  std::array<float, 3> corner_speeds_for{};
 };
 
 // A driver for one car with its own copy of the line.

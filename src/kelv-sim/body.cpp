@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kelv-sim/ftrig.hpp"
+
 namespace kelv_sim::body {
 
 namespace tune = kelv_tune::tune;
@@ -81,8 +83,7 @@ namespace {
 // The turn of a frame by angle theta about its own unit axis a, as rows in
 // the frame's axes (Rodrigues' rotation, transposed for axes held as rows).
 vec::Rows axis_turn(Vec3 a, float theta) {
-  const float s = std::sin(theta);
-  const float c = std::cos(theta);
+  const auto [s, c] = ftrig::sin_cos(theta);
   const float k = 1.0f - c;
   return {Vec3{c + k * a.x * a.x, k * a.x * a.y + s * a.z, k * a.x * a.z - s * a.y},
           Vec3{k * a.x * a.y - s * a.z, c + k * a.y * a.y, k * a.y * a.z + s * a.x},
@@ -92,9 +93,9 @@ vec::Rows axis_turn(Vec3 a, float theta) {
 // The turn by the small angles (alpha, beta, gamma) about the local x, y, z
 // axes: the transpose of Rx(alpha) Ry(beta) Rz(gamma).
 vec::Rows euler_turn(Vec3 angles) {
-  const float sa = std::sin(angles.x), ca = std::cos(angles.x);
-  const float sb = std::sin(angles.y), cb = std::cos(angles.y);
-  const float sg = std::sin(angles.z), cg = std::cos(angles.z);
+  const auto [sa, ca] = ftrig::sin_cos(angles.x);
+  const auto [sb, cb] = ftrig::sin_cos(angles.y);
+  const auto [sg, cg] = ftrig::sin_cos(angles.z);
   return {Vec3{cg * cb, cg * sb * sa + sg * ca, sg * sa - cg * sb * ca},
           Vec3{-sg * cb, cg * ca - sg * sb * sa, cg * sa + sg * sb * ca},
           Vec3{sb, -cb * sa, cb * ca}};

@@ -13,6 +13,7 @@
 #include "kelv-data/col.hpp"
 #include "kelv-sim/car.hpp"
 #include "kelv-sim/fclamp.hpp"
+#include "kelv-sim/ftrig.hpp"
 
 namespace kelv_sim::car {
 
@@ -129,9 +130,9 @@ const world::Material& material_of(const world::World& world, uint64_t index) {
 // The turn of a frame by the angles about its own x, y and z axes, as new
 // axes in the frame's coordinates: the columns of Rx(a.x) Ry(a.y) Rz(a.z).
 vec::Rows xyz_turn(Vec3 a) {
-  const float sa = std::sin(a.x), ca = std::cos(a.x);
-  const float sb = std::sin(a.y), cb = std::cos(a.y);
-  const float sg = std::sin(a.z), cg = std::cos(a.z);
+  const auto [sa, ca] = ftrig::sin_cos(a.x);
+  const auto [sb, cb] = ftrig::sin_cos(a.y);
+  const auto [sg, cg] = ftrig::sin_cos(a.z);
   return {Vec3{cg * cb, cg * sb * sa + sg * ca, sg * sa - cg * sb * ca},
           Vec3{-sg * cb, cg * ca - sg * sb * sa, cg * sa + sg * sb * ca},
           Vec3{sb, -cb * sa, cb * ca}};
@@ -343,18 +344,26 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   // Step 7: surface terms of the grounded wheels.
   const float vz = vel.z;
   const float bump_max = load(BUMP_MAX);
+  const bool bump_finite = std::isfinite(bump_max);
   const bool spin_drive = wheelspin && gear > 0 && !free_rev;
   uint64_t grounded = 0;
   for (size_t i = 0; i < 4; ++i) {
     if (!wheel_ground[i]) continue;
     ++grounded;
     const world::Material& m = material_of(world, *wheel_ground[i]);
+    // On a smooth surface with a finite bound both bumps are +0 or -0, and the
+    // sums they join (starting at +0) keep their bits: only the phase moves.
+    const bool smooth = m.bumpy == 0 && bump_finite;
     const float bp =
-        clampf(std::sin(bump_phase * 0.75f + vz) * 80.0f * vz, -bump_max, bump_max) * m.bumpy;
+        smooth ? 0.0f
+               : clampf(std::sin(bump_phase * 0.75f + vz) * 80.0f * vz, -bump_max, bump_max) *
+                     m.bumpy;
     bump_phase += 7.6f * h;
     const float br =
-        clampf(std::cos(bump_phase * 0.63f + vz + 0.7f) * 140.0f * vz, -bump_max, bump_max) *
-        m.bumpy;
+        smooth ? 0.0f
+               : clampf(std::cos(bump_phase * 0.63f + vz + 0.7f) * 140.0f * vz, -bump_max,
+                        bump_max) *
+                     m.bumpy;
     bump_phase += 8.0f * h;
     w.turn[i] *= sliding ? clampf(10.0f / slide, 0, 1) * m.spinturnreduce : m.nospinturnreduce;
     if (spin_drive) {
@@ -394,15 +403,18 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     Vec3 force_sum;
     Vec3 torque{cp.size * w.pitch, 0, cp.size * w.roll};
     const Vec3 travel = rot.axis[1] * -cp.spring_length;
+    // The pose widened once for the four hubs (the casts between them leave it).
+    const std::array<double, 3> pos_d{pos.x, pos.y, pos.z};
+    std::array<std::array<double, 3>, 3> axis_d;
+    for (size_t k = 0; k < 3; ++k) axis_d[k] = {rot.axis[k].x, rot.axis[k].y, rot.axis[k].z};
     for (size_t i = 0; i < 4; ++i) {
       // The hub in double precision, the turned wheel point included: far
       // from the origin a float sum would lose the millimetres the spring
       // works with. Products summed in axis order 0, 1, 2, then added to pos.
       const Vec3 wl = cp.wheels[i];
-      auto hub = [&](int c) {
-        return double(pos[c]) +
-               (double(rot.axis[0][c]) * double(wl.x) + double(rot.axis[1][c]) * double(wl.y) +
-                double(rot.axis[2][c]) * double(wl.z));
+      const double wx = wl.x, wy = wl.y, wz = wl.z;
+      auto hub = [&](size_t c) {
+        return pos_d[c] + (axis_d[0][c] * wx + axis_d[1][c] * wy + axis_d[2][c] * wz);
       };
       const double hx = hub(0), hy = hub(1), hz = hub(2);
       const Vec3 top_pt{float(hx - travel.x), float(hy - travel.y), float(hz - travel.z)};
@@ -414,8 +426,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
       if (step == 2 && wheel_down[i] && cache[i]) {
         n = cache[i]->n;
         material = cache[i]->material;
-        t = kelv_data::col::plane_crossing(vec::to_array(n), cache[i]->d, vec::to_array(top_pt),
-                                           vec::to_array(bottom));
+        t = world::plane_crossing(n, cache[i]->d, top_pt, bottom);
       } else if (const std::optional<world::WorldHit> hit = cast(top_pt, bottom)) {
         n = hit->plane.n;
         material = hit->material;
@@ -440,7 +451,8 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
           wheel_ext[i] = e;
           const float ny = n.y;
           const float ny3 = ny * ny * ny;
-          wheel_weight[i] = ny3 == 0 ? 10000.0f : 1.0f / ny3;
+          // 1 / 1 is 1: level ground needs no division.
+          wheel_weight[i] = ny3 == 1 ? 1.0f : (ny3 == 0 ? 10000.0f : 1.0f / ny3);
           const Vec3 n_l = rot.to_local(n);
           const float spring = cp.spring_length * cp.spring_strength * q * (q + 0.1f);
           const float normal = spring * (ny * ny) + (e_prev - e) * damp;

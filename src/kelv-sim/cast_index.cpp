@@ -198,16 +198,7 @@ std::optional<WorldHit> CastIndex::cast(const Col& grid, std::span<const uint64_
         const double da = n0 * a0 + n1 * a1 + n2 * a2 + d;
         // n.b + d, to which the skin offset is added last as in Col::cast.
         const double db0 = n0 * b0 + n1 * b1 + n2 * b2 + d;
-        if (da >= reach) continue;
-        float sa = static_cast<float>(da);
-        const bool inside = -SKIN < sa && sa <= 0.0f;
-        if (inside) sa = sa + SKIN;
-        if (sa <= 0.0f) continue;
-        h = inside ? SKIN : 0.0f;
-        float sb = static_cast<float>(db0 + double(h));
-        if (0.0f < sb && sb < SKIN) sb = sb - SKIN;
-        if (sb > 0.0f) continue;
-        t = static_cast<float>(double(sa) / (double(sa) - double(sb)));
+        if (da >= reach || !skin_crossing(da, db0, t, h)) continue;
         crossed = true;
       } else if (!crossed) {
         continue;

@@ -47,6 +47,37 @@ struct WorldHit {
 // materials[slots[n]], a number past the end of `slots` for material 0.
 WorldHit world_hit(const kelv_data::col::ColHit& hit, std::span<const uint64_t> slots);
 
+// The skin rules of Col's casts for a plane (n, d) and a segment a -> b,
+// given da = n.a + d and db = n.b + d summed in double as the grid does: false
+// when the segment does not cross the plane from front to back; else the
+// fraction t at the crossing and the skin offset h (SKIN when the start lay
+// within the skin, else 0).
+inline bool skin_crossing(double da, double db, float& t, float& h) {
+  using kelv_data::col::SKIN;
+  float sa = static_cast<float>(da);
+  const bool inside = -SKIN < sa && sa <= 0.0f;
+  if (inside) sa = sa + SKIN;
+  if (sa <= 0.0f) return false;
+  h = inside ? SKIN : 0.0f;
+  float sb = static_cast<float>(db + double(h));
+  if (0.0f < sb && sb < SKIN) sb = sb - SKIN;
+  if (sb > 0.0f) return false;
+  t = static_cast<float>(double(sa) / (double(sa) - double(sb)));
+  return true;
+}
+
+// kelv_data::col::plane_crossing, inline: the fraction at which a -> b
+// crosses the plane (n, d) under the skin rules.
+inline std::optional<float> plane_crossing(const vec::Vec3& n, float d, const vec::Vec3& a,
+                                           const vec::Vec3& b) {
+  const double n0 = n.x, n1 = n.y, n2 = n.z;
+  const double da = n0 * double(a.x) + n1 * double(a.y) + n2 * double(a.z) + double(d);
+  const double db = n0 * double(b.x) + n1 * double(b.y) + n2 * double(b.z) + double(d);
+  float t = 0, h = 0;
+  if (!skin_crossing(da, db, t, h)) return std::nullopt;
+  return t;
+}
+
 class CastIndex {
  public:
   // Grids of at most this many fine cells get a table of every cell's list.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "kelv-sim/ai.hpp"
 #include "track_fixtures.hpp"
@@ -97,6 +99,48 @@ TEST(AiDriverTest, PedalApproachingACorner) {
   // The scan found the corner's braking distance: 0.5 (10^2 - 30^2) / -28.
   EXPECT_EQ(d.target, 100u);
   EXPECT_EQ(d.lead, int32_t(0.5f * (100 - 900) / (-28.0f)));
+}
+
+// The corner choice reads corner speeds worked out when the line was
+// prepared. A driver prepared before the AI gravity, the corner boost or the
+// grip change chooses exactly as one prepared after (and unlike one that keeps
+// the old values), along a line of corners of many radii.
+TEST(AiDriverTest, CornerChoiceFollowsChangedValues) {
+  AiLineFile line = straight_line(300);
+  line.sections.clear();
+  for (size_t i = 0; i < line.points.size(); ++i) {
+    const bool corner = i % 50 > 12;
+    line.points[i].radius = corner ? 10.0f + float(i % 37) * 2.5f : 0.0f;
+    line.points[i].section = corner ? int32_t(1 + i % 7) : 0;
+  }
+  for (int s = 0; s < 8; ++s) line.sections.push_back(AiSection{float(40 * s)});
+  auto run = [&](AiDriver d, float grip) {
+    d.corner_grip = grip;
+    std::vector<std::array<int64_t, 3>> seen;
+    for (size_t p = 0; p + 20 < d.point_count(); ++p) {
+      d.point = p;
+      const CarInput in = d.drive(at(d, p, 45), 1.0f / 60, {});
+      seen.push_back({int64_t(d.target), d.lead, int64_t(in.brake * 100)});
+    }
+    return seen;
+  };
+  namespace tune = kelv_tune::tune;
+  const float g = tune::load_f32(G_AI), boost = tune::load_f32(CORNER_BOOST);
+  const auto before = run(driver(line, 0, 0.5f, 0.9f), 3);
+  const struct {
+    float g, boost, grip;
+  } cases[] = {{6.0f, boost, 3}, {g, 2.4f, 3}, {g, boost, 1.2f}};
+  for (const auto& c : cases) {
+    const AiDriver early = driver(line, 0, 0.5f, 0.9f);
+    tune::store_f32(G_AI, c.g);
+    tune::store_f32(CORNER_BOOST, c.boost);
+    const auto want = run(driver(line, 0, 0.5f, 0.9f), c.grip);
+    const auto got = run(early, c.grip);
+    tune::store_f32(G_AI, g);
+    tune::store_f32(CORNER_BOOST, boost);
+    EXPECT_NE(want, before) << c.g << " " << c.boost << " " << c.grip;
+    EXPECT_EQ(got, want) << c.g << " " << c.boost << " " << c.grip;
+  }
 }
 
 TEST(AiDriverTest, BlockedByASlowerCarAhead) {
