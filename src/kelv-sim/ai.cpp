@@ -311,13 +311,18 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
   const float right_w = rights[size_t(j)], left_w = lefts[size_t(j)];
   bool seen_ahead = false;
   // One car in order; true when the pass is decided and no later car counts.
+  // How many points ahead a car is caught up with (negative: it is faster),
+  // and whether it lies ahead within that reach.
+  auto reach_of = [&](const TrafficBox& q) -> int64_t { return sat_cast<int32_t>((E - q.speed) * 5); };
+  auto within_reach = [&](int64_t qpnt, int64_t reach) {
+    return (qpnt - j > 0 && qpnt - j < reach) || (qpnt < j && reach < n && qpnt + n - j < reach);
+  };
   auto consider = [&](size_t qi) {
     const TrafficBox& q = others[qi];
-    int64_t reach = sat_cast<int32_t>((E - q.speed) * 5);
+    int64_t reach = reach_of(q);
     if (reach < 0) return false;
     int64_t qpnt = int64_t(q.point);
-    bool within =
-        (qpnt - j > 0 && qpnt - j < reach) || (qpnt < j && reach < n && qpnt + n - j < reach);
+    bool within = within_reach(qpnt, reach);
     float eff = q.effective_width();
     if (!within) {
       if (qpnt == j && !seen_ahead) {
@@ -358,11 +363,18 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
   };
   if (others.size() <= MAX_SORTED_TRAFFIC) {
     // The same order as the selection below, sorted once on the stack (the
-    // keys are distinct, so any correct sort gives it).
+    // keys are distinct, so any correct sort gives it). Cars that consider()
+    // would pass over without a change (faster ones, and ones neither within
+    // reach ahead nor at this car's point) are left out of the sort.
     std::array<Key, MAX_SORTED_TRAFFIC> keys;
-    for (size_t i = 0; i < others.size(); ++i) keys[i] = key(i);
-    std::sort(keys.begin(), keys.begin() + ptrdiff_t(others.size()));
-    for (size_t r = 0; r < others.size(); ++r)
+    size_t count = 0;
+    for (size_t i = 0; i < others.size(); ++i) {
+      const int64_t reach = reach_of(others[i]);
+      const int64_t qpnt = int64_t(others[i].point);
+      if (reach >= 0 && (qpnt == j || within_reach(qpnt, reach))) keys[count++] = key(i);
+    }
+    std::sort(keys.begin(), keys.begin() + ptrdiff_t(count));
+    for (size_t r = 0; r < count; ++r)
       if (consider(std::get<3>(keys[r]))) break;
     return out;
   }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace kelv_sim::world {
 
@@ -76,6 +77,25 @@ CastIndex CastIndex::of(const Col& grid) {
     }
     m.edge_count = uint16_t(x.edges_.size() - m.edges);
   }
+  // A face is within its edges when every test passes, whatever their order,
+  // so edges that a neighbour has reversed (to about 1/4096) are tested
+  // first: a point beyond one lies in the neighbour, and one test tells.
+  auto key = [](const std::array<double, 4>& w, double sign) {
+    std::array<int64_t, 4> k{};
+    for (size_t i = 0; i < 4; ++i) {
+      const double v = std::round(sign * w[i] * 4096.0);
+      k[i] = std::fabs(v) < 1e15 ? int64_t(v) : 0;  // NaN and huge values: 0
+    }
+    return k;
+  };
+  std::set<std::array<int64_t, 4>> planes;
+  for (const std::array<double, 4>& w : x.edges_) planes.insert(key(w, 1.0));
+  for (const Member& m : faces) {
+    const auto first = x.edges_.begin() + m.edges;
+    std::stable_partition(first, first + m.edge_count, [&](const std::array<double, 4>& w) {
+      return planes.contains(key(w, -1.0));
+    });
+  }
 
   // Lists of every leaf the index reaches, read as Col::cast reads them: a
   // list whose count or members run past the area is empty; faces past the
@@ -136,9 +156,7 @@ CastIndex CastIndex::of(const Col& grid) {
   return x;
 }
 
-const CastIndex::List& CastIndex::list_at(const Col& grid, const Cell& c) const {
-  if (!cell_list_.empty())
-    return lists_[cell_list_[(size_t(c[0]) * size_[1] + size_t(c[1])) * size_[2] + size_t(c[2])]];
+const CastIndex::List& CastIndex::leaf_list(const Col& grid, const Cell& c) const {
   const std::optional<uint16_t> w = grid.leaf_at(c);
   return lists_[w ? word_list_[*w] : 0];
 }
@@ -229,6 +247,10 @@ std::optional<WorldHit> CastIndex::cast(const Col& grid, std::span<const uint64_
   auto inside = [this](const Cell& c) {
     return c[0] < int32_t{size_[0]} && c[1] < int32_t{size_[1]} && c[2] < int32_t{size_[2]};
   };
+  auto list_at = [&](const Cell& c) -> const List& {
+    if (cell_list_.empty()) return leaf_list(grid, c);
+    return lists_[cell_list_[(size_t(c[0]) * size_[1] + size_t(c[1])) * size_[2] + size_t(c[2])]];
+  };
   auto hit = [&]() -> std::optional<WorldHit> {
     const col::ColFace& face = grid.faces[best_f];
     const uint64_t m = face.material;
@@ -242,7 +264,7 @@ std::optional<WorldHit> CastIndex::cast(const Col& grid, std::span<const uint64_
   const Cell* cell = &s;
   const bool to_end = moved == 1 && !(e[axis] > s[axis] && !(float(e[axis]) < ge[axis]));
   for (;;) {
-    if (inside(*cell) && meet(list_at(grid, *cell))) return hit();
+    if (inside(*cell) && meet(list_at(*cell))) return hit();
     if (cell == &e || !to_end) return std::nullopt;
     cell = &e;
   }

@@ -125,8 +125,8 @@ class CastIndex {
     uint32_t begin = 0, end = 0;
   };
 
-  // The list of a fine cell inside the grid.
-  const List& list_at(const kelv_data::col::Col& col, const kelv_data::col::Cell& c) const;
+  // The list of a fine cell inside the grid, through the grid's octree.
+  const List& leaf_list(const kelv_data::col::Col& col, const kelv_data::col::Cell& c) const;
 
   // The storage of the grid the index was built from: each table's start and end.
   std::array<const kelv_data::col::ColFace*, 2> faces_ends_{};
