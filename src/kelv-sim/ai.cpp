@@ -170,6 +170,11 @@ void AiDriver::prepare_corner_speeds() {
   corner_speeds_for = {g, boost, corner_grip};
 }
 
+float AiDriver::table_speed(size_t p) const {
+  if (radii[p] == 0) return no_limit;
+  return corner_speeds[(eager() ? point_count() : 0) + p];
+}
+
 bool AiDriver::corner_speeds_ready() const {
   auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
   return corner_speeds.size() == 2 * point_count() &&
@@ -224,7 +229,7 @@ float AiDriver::pedal(float G) const {
   const size_t j = point;
   if (backing) return -0.5f;
   float t;
-  const float I = corner_speed(target);
+  const float I = table_speed(target);
   if (radii[target] == 0 || int64_t(j) < int64_t(target) - int64_t(lead)) {
     t = (E < G || radii[j] == 0) ? 1.0f : 0.0f;
   } else if (E > tune::load_f32(BRAKE_ABOVE) * I) {
@@ -241,7 +246,6 @@ float AiDriver::pedal(float G) const {
 void AiDriver::choose_target() {
   const float E = speed;
   const size_t n = point_count();
-  if (!corner_speeds_ready()) prepare_corner_speeds();
   // corner_speed of a point of a corner (radius not 0), from the table.
   const float* const speeds = corner_speeds.data() + (eager() ? n : 0);
   auto brake_points = [&](float v) {
@@ -256,13 +260,13 @@ void AiDriver::choose_target() {
   for (int64_t i = 0; i < k; ++i, p = p + 1 == n ? 0 : p + 1) {
     if (radii[p] == 0) continue;
     const int64_t dP = brake_points(speeds[p]);
-    if (!dT) dT = brake_points(corner_speed(target));
+    if (!dT) dT = brake_points(table_speed(target));
     if (radii[target] == 0 || int64_t(p) - dP <= int64_t(target) - *dT) {
       target = p;
       dT = dP;
     }
   }
-  float Ct = corner_speed(target);
+  float Ct = table_speed(target);
   if (radii[target] != 0 && E > Ct) lead = brake_points(Ct);
 }
 
@@ -443,7 +447,8 @@ car::CarInput AiDriver::drive(const CarView& car, float dt, std::span<const Traf
       *moods[i] -= steps[i];
   }
 
-  const float t = pedal(corner_speed(j));
+  if (!corner_speeds_ready()) prepare_corner_speeds();
+  const float t = pedal(table_speed(j));
   car::CarInput in;
   if (t > 0) {
     if (throttle_ramp < 1) throttle_ramp += tune::load_f32(THROTTLE_RAMP) * dt;

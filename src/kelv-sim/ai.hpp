@@ -150,6 +150,9 @@ struct AiDriver : AiState {
   float corner_speed_with(size_t p, float g, float boost) const;
   // True when corner_speeds holds the speeds for the present tunables and grip.
   bool corner_speeds_ready() const;
+  // corner_speed(p) for p < point_count() from corner_speeds, which drive()
+  // makes ready before anything it calls reads them.
+  float table_speed(size_t p) const;
 
   // Every point's corner speed without the eager boost, then with it (0 for
   // straights), and the G_AI, CORNER_BOOST and corner_grip they were worked
