@@ -183,7 +183,7 @@ TEST_F(E2eRace, PosesMatchTheRecordedRaces) {
     hits += weave->cars[0].car.hit.has_value();
     hash = hash_poses(*weave, hash);
   }
-  EXPECT_EQ(hash, 0xc7735426749be068ull);
+  EXPECT_EQ(hash, 0x1971983c9d879e81ull);
   EXPECT_GT(hits, 0) << "the weave no longer reaches the walls";
 }
 

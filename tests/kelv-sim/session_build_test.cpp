@@ -195,7 +195,7 @@ TEST(SessionBuild, ComputerCarsAreBlendedTheHumanIsNot) {
   EXPECT_FLOAT_EQ(ai.acc_force, 2100.0f + 2 * 250.0f);
   EXPECT_FLOAT_EQ(human.acc_force, 2100.0f + 1 * 250.0f);
   EXPECT_EQ(ai.turn_force, 14000.0f);
-  EXPECT_EQ(human.turn_force, 3000.0f);
+  EXPECT_EQ(human.turn_force, 12000.0f);
   EXPECT_FLOAT_EQ(ai.brake_force, 0.5f);
   EXPECT_EQ(human.brake_force, 9000.0f);
   EXPECT_EQ(race.cars[0].base_gears, ai.gears);

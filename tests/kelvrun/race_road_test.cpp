@@ -3,7 +3,9 @@
 // game from the loading screen to the results and back to the menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <variant>
 
@@ -375,6 +377,63 @@ TEST_F(RaceRoad, NoRecordingWithoutRecordRace) {
   ASSERT_TRUE(g.start_race());
   EXPECT_FALSE(g.race->qde_recorder);
   EXPECT_FALSE(g.race->message);
+}
+
+}  // namespace
+
+namespace {
+
+// The computer driving the player's car steers it with the player's own car
+// parameters: through the whole first lap it keeps the car on the road.
+TEST_F(RaceRoad, AutopilotKeepsThePlayersCarOnTheRoad) {
+  Game g = sample();
+  g.autopilot = true;
+  ASSERT_TRUE(g.start_race());
+  g.set_screen(Screen::Race);
+  ASSERT_TRUE(g.race);
+  const auto& cars = g.race->session.race.cars;
+  const size_t me = size_t(std::ranges::find_if(cars, [](const auto& c) { return c.human; }) -
+                           cars.begin());
+  ASSERT_LT(me, cars.size());
+  float widest = 0;
+  for (int f = 0; f < 60 * 60 && g.race; ++f) {
+    g.update(FRAME, {});
+    if (!g.race) break;
+    const auto& rc = g.race->session.race.cars[me];
+    if (rc.progress.finished) break;
+    const size_t p = rc.ai.point;
+    ASSERT_LT(p, rc.ai.lefts.size());
+    const float road = std::max(rc.ai.lefts[p], rc.ai.rights[p]);
+    widest = std::max(widest, std::fabs(rc.ai.offset));
+    ASSERT_LE(std::fabs(rc.ai.offset), road) << "frame " << f << " at line point " << p;
+  }
+  ASSERT_TRUE(g.race);
+  EXPECT_TRUE(g.race->session.race.cars[me].progress.finished) << widest;
+}
+
+// A watched demo moves its cars as recorded: the HUD's speed of every car
+// stays within what its gears reach, and nothing marks the grid before GO.
+TEST_F(RaceRoad, AWatchedDemoShowsRecordedSpeedsAndACleanGrid) {
+  Game g = sample();
+  auto demo = kelv_data::qde::Qde::load(game_dir() / "Demos" / "OvalRace.QDE");
+  ASSERT_TRUE(demo) << demo.error();
+  ASSERT_TRUE(g.start_recording_race(std::move(*demo)));
+  g.set_screen(Screen::Race);
+  float fastest = 0;
+  for (int f = 0; f < 60 * 40 && g.race; ++f) {
+    g.update(FRAME, {});
+    const auto& s = g.race->session;
+    if (s.race.countdown > 0) {
+      ASSERT_TRUE(s.skids.segments().empty()) << "frame " << f;
+    }
+    for (const auto& rc : s.race.cars) {
+      const float top = rc.car.params.gears.back() * 1.05f;
+      const float kmh = std::fabs(rc.substep_out.speed_kmh);
+      fastest = std::max(fastest, kmh);
+      ASSERT_LE(kmh, top) << "frame " << f;
+    }
+  }
+  EXPECT_GT(fastest, 100.0f);
 }
 
 }  // namespace

@@ -350,6 +350,11 @@ kelv_test::ColFile oval_col() {
 struct CarSpec {
   std::string_view name;
   float weight, acc_force, max_rpm;
+  // N at full steer on each front wheel. A race gives every computer car
+  // 14000 and the player's car the sheet's own value, which the computer also
+  // steers with under --autopilot: far below that (3000 was here once) the
+  // car cannot hold the oval's 50 m turns at the speeds the line plans for.
+  float turn_force;
   int speed_level, acc_level, grip_level;
   std::string_view gears;
 };
@@ -382,7 +387,7 @@ std::string car_sheet(const CarSpec& c) {
       "PhyMaxRPM {}\n"
       "PhyAccForce {}\n"
       "PhyBrakeForce 9000\n"
-      "PhyTurnForce 3000\n"
+      "PhyTurnForce {}\n"
       "PhyCenterMass 0 0.7 0\n"
       "PhyWheelFL -0.8 0.52 1.4\n"
       "PhyWheelFR 0.8 0.52 1.4\n"
@@ -391,7 +396,7 @@ std::string car_sheet(const CarSpec& c) {
       "PhySpringLength 0.3\n"
       "PhySpringStrength 100000\n",
       c.name, c.speed_level, c.acc_level, c.grip_level, c.gears, fmt_f32(c.weight),
-      fmt_f32(c.max_rpm), fmt_f32(c.acc_force));
+      fmt_f32(c.max_rpm), fmt_f32(c.acc_force), fmt_f32(c.turn_force));
 }
 
 struct ProfileSpec {
@@ -430,9 +435,9 @@ Result<void> write_sample_game(const std::filesystem::path& dir) {
   // much stronger engine keeps the pitch load transfer at its limit whenever
   // the throttle is open and squats the car past its back springs.
   static constexpr CarSpec CARS[] = {
-      {"Red Arrow", 1000, 2100, 7000, 6, 6, 6, "40 60 90 120 150 180"},
-      {"Blue Comet", 950, 2000, 7200, 5, 7, 5, "40 58 88 118 148 176"},
-      {"Green Hornet", 1050, 2200, 6800, 7, 5, 6, "40 62 92 124 154 184"},
+      {"Red Arrow", 1000, 2100, 7000, 12000, 6, 6, 6, "40 60 90 120 150 180"},
+      {"Blue Comet", 950, 2000, 7200, 12000, 5, 7, 5, "40 58 88 118 148 176"},
+      {"Green Hornet", 1050, 2200, 6800, 12000, 7, 5, 6, "40 62 92 124 154 184"},
   };
   static constexpr ProfileSpec PROFILES[] = {
       {"ada.adp", "Ada Quill", "Quill", "ada.tga", 60, 40, "200 40 40"},
