@@ -388,6 +388,7 @@ void apply_view_options(kelvview::render::RemasterView& v, const Options& o) {
   if (o.car_lod_distance) v.car_lod_distance = std::clamp(*o.car_lod_distance, 25u, 400u);
   if (o.car_models) v.generated_cars = *o.car_models == 1;
   if (o.grass) v.grass = *o.grass;
+  if (o.grass_range) v.grass_range = std::clamp(*o.grass_range, 50u, 250u);
   if (o.fog_strength) v.fog_strength = std::clamp(*o.fog_strength, 20u, 200u);
   if (o.trees) v.tree_models = *o.trees;
   if (o.water) v.water = *o.water;
@@ -430,15 +431,6 @@ bool is_demo_file(const std::filesystem::path& path) {
   return ext == ".qde";
 }
 
-std::optional<std::string> unconnected_option(const Options& o, [[maybe_unused]] Screen screen) {
-  const std::pair<const char*, bool> given[] = {
-      {"--grass-range", bool(o.grass_range)},
-  };
-  for (const auto& [name, on] : given)
-    if (on) return std::string(name);
-  return std::nullopt;
-}
-
 // --fog-tune: the shown scene's track settings with the value's lines over
 // them (the fog module's command-line rule); each message on standard
 // error after "--fog-tune: ". The track is the race's, else --track's.
@@ -462,8 +454,6 @@ void apply_fog_tune(Game& g, const Options& o) {
 
 std::optional<std::string> run_shot(const Options& o, Screen screen,
                                     const std::filesystem::path& png) {
-  if (auto missing = unconnected_option(o, screen))
-    return fmt::format("{} is not available in this build yet", *missing);
   // 1-2. Load and apply the options.
   Game g = Game::load(o.game_dir);
   if (o.cheat)

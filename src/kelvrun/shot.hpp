@@ -50,9 +50,6 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
 
 // A classic demo file: the extension "qde" in any case.
 bool is_demo_file(const std::filesystem::path& path);
-// The first option (or screen) the run cannot honour yet, by its
-// command-line name; nothing when the run can go ahead.
-std::optional<std::string> unconnected_option(const Options& o, Screen screen);
 
 // The remaster look's picture options of the run, set on the view record.
 void apply_view_options(kelvview::render::RemasterView& v, const Options& o);

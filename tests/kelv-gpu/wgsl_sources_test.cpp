@@ -20,13 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // ui.wgsl never stands alone: the program compiles it behind a generated
-// prefix (the rev meter's spine), holofrost.wgsl and water.wgsl behind the
-// scene source,
+// prefix (the rev meter's spine), holofrost.wgsl, water.wgsl and grass.wgsl
+// behind the scene source,
 // so tests/kelvview/render_shaders_test.cpp checks them, with the other
 // renderer modules, as the program assembles them.
 bool behind_prefix(const fs::path& file) {
   auto name = file.filename();
-  return (name == "ui.wgsl" || name == "holofrost.wgsl" || name == "water.wgsl") &&
+  return (name == "ui.wgsl" || name == "holofrost.wgsl" || name == "water.wgsl" ||
+          name == "grass.wgsl") &&
          file.parent_path().filename() == "shaders";
 }
 

@@ -140,8 +140,6 @@ TEST(Shot, FailuresWriteNoPicture) {
   const Case cases[] = {
       {{"--shot", "analysis", png.string(), "--compare", "/nonexistent/a.ghl,b.ghl"},
        "/nonexistent/a.ghl: No such file or directory\n"},
-      {{"--shot", "main", png.string(), "--grass-range", "120"},
-       "--grass-range is not available in this build yet\n"},
       {{"--shot", "main", png.string(), "--cheat", "tulvan,nosuch"}, "unknown cheat nosuch\n"},
       // Beyond every adapter's texture limit, yet small enough for memory.
       {{"--shot", "main", png.string(), "--size", "100000x1"}, ""},
@@ -158,57 +156,6 @@ TEST(Shot, FailuresWriteNoPicture) {
     else
       EXPECT_EQ(r.err, c.err) << what;
     EXPECT_FALSE(fs::exists(png)) << what;
-  }
-}
-
-TEST(Shot, OptionsNotConnectedYetAreNamed) {
-  struct Case {
-    void (*set)(Options&);
-    Screen screen;
-    std::optional<std::string> missing;
-  };
-  const Case cases[] = {
-      {[](Options&) {}, Screen::Main, std::nullopt},
-      {[](Options& o) { o.car = 3, o.track = 2, o.laps = 5, o.demo = true; }, Screen::Car,
-       std::nullopt},
-      {[](Options&) {}, Screen::Race, std::nullopt},
-      {[](Options&) {}, Screen::Results, std::nullopt},
-      {[](Options&) {}, Screen::Pause, std::nullopt},
-      {[](Options& o) { o.pause_hold = 0.5f; }, Screen::PauseCam, std::nullopt},
-      {[](Options& o) {
-         o.compare = {{"a.ghl", "b.krr"}}, o.lap_b = 2;
-       },
-       Screen::Analysis, std::nullopt},
-      {[](Options& o) {
-         o.keep_display = true, o.save_requester = "ask", o.menu_picture = 0, o.leave_time = 1;
-         o.playback = "paused";
-       },
-       Screen::Main, std::nullopt},
-      {[](Options& o) { o.hud_sector = 1; }, Screen::Race, std::nullopt},
-      {[](Options& o) { o.hud_opts.scale = 50; }, Screen::Race, std::nullopt},
-      {[](Options& o) { o.mode_dissolve = 0.5f, o.bench = 3; }, Screen::Main, std::nullopt},
-      {[](Options& o) { o.league = true, o.league_div = 0, o.season_end = 3; }, Screen::Results,
-       std::nullopt},
-      {[](Options& o) { o.cheat = "tulvan"; }, Screen::Main, std::nullopt},
-      {[](Options& o) {
-         o.car_models = 0, o.water = false, o.grass = kelvview::render::GrassLevel::Off,
-         o.team = "X";
-       },
-       Screen::Race, std::nullopt},
-      {[](Options& o) { o.fog_tune = "start=20"; }, Screen::Race, std::nullopt},
-      {[](Options& o) {
-         o.attract = o.cancel_load = o.cancel_upload = true;
-         o.ghost = "a.krr", o.save_ghost = "b.ghl", o.replay = "c.krr", o.save_replay = "d.krr";
-         o.ghost_demo = "e.qde", o.save_demo = "f.qde", o.idle = 1.0f, o.league_name = "X";
-         o.sound_devices = std::vector<std::string>{"A"}, o.sound_device = "A";
-       },
-       Screen::Race, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    Options o;
-    c.set(o);
-    EXPECT_EQ(kelvrun::main::unconnected_option(o, c.screen), c.missing)
-        << kelvrun::SCREEN_NAMES[size_t(c.screen)];
   }
 }
 
@@ -313,6 +260,12 @@ TEST(Shot, PictureOptionsSetTheViewRecord) {
        }},
       {"car detail distance held to 25..400", [](Options& o) { o.car_lod_distance = 1000; },
        [](const RemasterView& v) { return v.car_lod_distance == 400; }},
+      {"grass level and range", [](Options& o) {
+         o.grass = kelvview::render::GrassLevel::Ultra, o.grass_range = 180;
+       },
+       [](const RemasterView& v) {
+         return v.grass == kelvview::render::GrassLevel::Ultra && v.grass_range == 180;
+       }},
       {"view distance", [](Options& o) { o.view_distance = 1.5f; },
        [](const RemasterView& v) { return v.view_distance == 1.5f; }},
       {"classic HUD and menus", [](Options& o) { o.hud = 0, o.menu_style = 0; },

@@ -191,4 +191,25 @@ TEST(GrassEdgeMap, CoverageAndTheSmallerDistance) {
   EXPECT_EQ(b->scale, 2);
 }
 
+TEST(GrassEdgeMap, TexelsUnderARoadOnTheGrassAreClearedButNotUnderABridge) {
+  const fill::EdgeGrid none({}, 2);
+  const std::vector<Tri> ground = {{{{0, 0, 0}, {0, 0, 8}, {8, 0, 0}}}, {{{8, 0, 0}, {0, 0, 8}, {8, 0, 8}}}};
+  auto m = edge_map(ground, 2, none);
+  ASSERT_TRUE(m);
+  // A road ribbon 2 cm over the ground across x 2..4; a deck 5 m up across x 5..7.
+  const std::vector<Tri> covers = {{{{2, 0.02f, 0}, {2, 0.02f, 8}, {4, 0.02f, 0}}},
+                                   {{{4, 0.02f, 0}, {2, 0.02f, 8}, {4, 0.02f, 8}}},
+                                   {{{5, 5, 0}, {5, 5, 8}, {7, 5, 0}}},
+                                   {{{7, 5, 0}, {5, 5, 8}, {7, 5, 8}}}};
+  clear_covered(*m, ground, covers, 0.35f);
+  const auto at = [&](float x, float z) {
+    const uint32_t i = uint32_t((x - m->origin_x) / m->texel),
+                   j = uint32_t((z - m->origin_z) / m->texel);
+    return m->bytes[j * m->width + i];
+  };
+  EXPECT_EQ(at(3, 4), 0);    // under the road
+  EXPECT_EQ(at(1, 4), 255);  // beside it
+  EXPECT_EQ(at(6, 4), 255);  // under the deck
+}
+
 }  // namespace

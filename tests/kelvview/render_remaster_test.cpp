@@ -25,18 +25,23 @@ TEST(RenderRemaster, SetsOfBothTargetsAndSampleCountsBuild) {
   for (gpu::TextureFormat f : {g.format, HDR}) {
     for (uint32_t samples : {1u, 4u}) {
       const PipelineSet& set = g.init_pipelines_for(f, samples);
-      // Without the grass module: 23 by kind and "motion blur".
-      ASSERT_EQ(set.pipelines.size(), 24u);
+      // 24 by kind and "motion blur".
+      ASSERT_EQ(set.pipelines.size(), 25u);
       auto labels = labels_of(set);
       for (const char* l : {"sky dome", "sky cube dome", "skid marks", "light walls"})
         EXPECT_EQ(labels.count(l), 1u) << l;
-      for (const char* l : {"ghost car", "far silhouettes", "grass"})
+      for (const char* l : {"ghost car", "far silhouettes"})
         EXPECT_EQ(labels.count(l), 0u) << l;
       const auto& water = set.find("water")->desc;
       EXPECT_EQ(water.vertex.entry_point, "vs_water");
       EXPECT_EQ(water.vertex.module, g.init_water().modules[samples > 1 ? 1 : 0]);
       EXPECT_FALSE(water.multisample.alpha_to_coverage_enabled);
-      for (const char* l : {"tris", "tris mirrored"}) {
+      const auto& grass = set.find("grass")->desc;
+      EXPECT_EQ(grass.vertex.entry_point, "vs_grass");
+      EXPECT_EQ(grass.fragment->entry_point, "fs_grass");
+      EXPECT_EQ(grass.vertex.module, g.grass_shader());
+      EXPECT_TRUE(grass.depth_stencil->depth_write_enabled);
+      for (const char* l : {"tris", "tris mirrored", "grass"}) {
         const auto& d = set.find(l)->desc;
         bool a2c = samples >= 2;
         EXPECT_EQ(d.multisample.alpha_to_coverage_enabled, a2c) << l;
@@ -44,8 +49,10 @@ TEST(RenderRemaster, SetsOfBothTargetsAndSampleCountsBuild) {
                   a2c ? gpu::ColorWrite::Red | gpu::ColorWrite::Green | gpu::ColorWrite::Blue
                       : gpu::ColorWrite::All)
             << l;
-        EXPECT_EQ(d.vertex.entry_point, "vs_remaster");
-        EXPECT_EQ(d.fragment->entry_point, "fs_remaster");
+      }
+      for (const char* l : {"tris", "tris mirrored"}) {
+        EXPECT_EQ(set.find(l)->desc.vertex.entry_point, "vs_remaster");
+        EXPECT_EQ(set.find(l)->desc.fragment->entry_point, "fs_remaster");
       }
       EXPECT_EQ(set.find("halos")->desc.fragment->entry_point, "fs_halo_remaster");
       // The same cell on the next request.

@@ -174,6 +174,67 @@ TEST(RemasterView, WaterRowsAndThePassModeFollowTheView) {
   }
 }
 
+TEST(RemasterView, GrassRowsCarsAndTheMapFollowTheView) {
+  scene::Scene s;
+  for (int b = 0; b < 5; ++b) {
+    scene::ShaderRow80 rows{};
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = float(100 * b + int(i) + 1);
+    s.grass_rows.push_back(rows);
+  }
+  s.grass_edges = scene::GrassEdges{.texels = std::vector<uint8_t>(40 * 20, 255),
+                                    .width = 40,
+                                    .height = 20,
+                                    .texel = 0.5f,
+                                    .origin = {-10, 4},
+                                    .scale = 2};
+  Frame f;
+  for (int i = 0; i < 9; ++i)
+    f.grass_cars.push_back({.position = {float(i), 1, 2},
+                            .half_length = 2.5f,
+                            .half_width = 1,
+                            .forward = {0.6f, 0.8f},
+                            .velocity = {3, -4}});
+  struct Case {
+    GraphicsMode mode;
+    GrassLevel level;
+    uint32_t range;
+    bool on;
+    float ultra;
+  };
+  const Case cases[] = {{GraphicsMode::Remaster, GrassLevel::Full, 100, true, 0},
+                        {GraphicsMode::Remaster, GrassLevel::Ultra, 200, true, 1},
+                        {GraphicsMode::Remaster, GrassLevel::Short, 30, true, 0},  // held to 50
+                        {GraphicsMode::Remaster, GrassLevel::Off, 100, false, 0},
+                        {GraphicsMode::Classic, GrassLevel::Full, 100, false, 0}};
+  for (const Case& c : cases) {
+    RemasterView v;
+    v.graphics_mode = c.mode;
+    v.grass = c.level;
+    v.grass_range = c.range;
+    Globals g;
+    g.grass_n = {9, 9, 9, 9};
+    fill_grass_globals(g, &s, v, f);
+    if (!c.on) {
+      EXPECT_EQ(g.grass_n, (Vec4{})) << int(c.level);
+      EXPECT_EQ(g.grass[0], (Vec4{})) << int(c.level);
+      continue;
+    }
+    const float k = float(std::max(c.range, 50u)) / 100;
+    for (size_t b = 0; b < MAX_GRASS; ++b) {
+      const float at = float(100 * b + 1);
+      EXPECT_EQ(g.grass[b * GRASS_ROWS][0], at) << b;
+      EXPECT_EQ(g.grass[b * GRASS_ROWS + 1][0], (at + 4) * k) << "shell reach " << b;
+      EXPECT_EQ(g.grass[b * GRASS_ROWS + 4][2], (at + 18) * k) << "blade reach " << b;
+      EXPECT_EQ(g.grass[b * GRASS_ROWS + 4][3], at + 19) << b;
+    }
+    EXPECT_EQ(g.grass_n, (Vec4{8, 2, c.ultra, 0}));
+    EXPECT_EQ(g.grass_cars[3 * 7], (Vec4{7, 1, 2, 2.5f}));
+    EXPECT_EQ(g.grass_cars[3 * 7 + 1], (Vec4{0.6f, 0.8f, 1, 0}));
+    EXPECT_EQ(g.grass_cars[3 * 7 + 2], (Vec4{3, -4, 0, 0}));
+    EXPECT_EQ(g.grass_map, (Vec4{-10, 4, 1.0f / 20, 1.0f / 10}));
+  }
+}
+
 TEST(RemasterView, TheProbeDrawsTheWorldChunksWithinItsReach) {
   // Three full chunks at x 0, 1000 and 10, a short one at 2000, and one
   // vertex of a partial triangle.
@@ -820,6 +881,61 @@ TEST(RemasterView, WaterShowsWhatLiesBehindItAndStillWaterStaysFlat) {
       const bool wet_late = late.at(x, y) != bare.at(x, y);
       ASSERT_EQ(wet_early, wet_late) << x << "," << y;
     }
+}
+
+// The ground scene with a 20 m grass square over its middle: one body of
+// 8 shells, 0.3 m high, two cells a metre, still (no sway), far from its
+// outline on the edge map (so the scene has a trail).
+scene::Scene grass_scene() {
+  scene::Scene s = ground_scene();
+  s.car_meshes.clear();
+  s.grass = up_square(-10, -10, 10, 10, 0, {0.3f, 0.6f, 0.2f, 10});
+  for (Vertex& v : s.grass) v.env = GRASS_ENV;
+  s.grass_rows.push_back(
+      {0.3f, 2, 1.3f, 8, 80, 0, 0.45f, 1, 1, 1, 1, 0.6f, 1.1f, 1.12f, 0.85f, 0, 18, 0.03f, 35, 0.5f});
+  s.grass_edges = scene::GrassEdges{.texels = std::vector<uint8_t>(40 * 40, 255),
+                                    .width = 40,
+                                    .height = 40,
+                                    .texel = 0.5f,
+                                    .origin = {-10, -10},
+                                    .scale = 2};
+  return s;
+}
+
+TEST(RemasterView, ACarPressesTheGrassAndItsTrailSpringsBack) {
+  const scene::Scene sc = grass_scene();
+  gpu().install_scene(sc);
+  Gpu& g = gpu();
+  ASSERT_TRUE(g.scene()->grass_trail.trail);
+  g.shot_time = 0.0f;
+  Shot s = ground_shot(sc, false);
+  s.camera.eye = {0, 3, 0};  // 3 m over the grass: about 10 px a metre
+  auto at = [&](std::optional<double> time, bool car) {
+    s.frame.sim_time = time;
+    s.frame.grass_cars.clear();
+    if (car)
+      s.frame.grass_cars.push_back(
+          {.position = {0, 0, 0}, .half_length = 1.5f, .half_width = 0.8f, .forward = {0, 1}});
+    return draw(s);
+  };
+  const Picture bare = at(std::nullopt, false);
+  const Picture pressed = at(10.0, true);
+  const Picture trail = at(10.1, false);   // the car gone, its footprint kept
+  const Picture sprung = at(16.0, false);  // later than TRAIL_RELAX (5 s)
+  g.shot_time.reset();
+  ASSERT_TRUE(render_test::env().errors.empty());
+  // Pixels that differ from the bare grass near the footprint's middle and
+  // at the picture's left and right edges (beyond 1.5 x the half width).
+  auto changed = [&](const Picture& p, uint32_t x0, uint32_t x1) {
+    int n = 0;
+    for (uint32_t y = 16; y < 48; ++y)
+      for (uint32_t x = x0; x < x1; ++x) n += std::abs(luma(p.at(x, y)) - luma(bare.at(x, y))) > 8;
+    return n;
+  };
+  EXPECT_GT(changed(pressed, 26, 38), 60) << "the car flattens the grass under it";
+  EXPECT_GT(changed(trail, 26, 38), 60) << "the trail keeps it flat";
+  EXPECT_EQ(changed(pressed, 0, 6) + changed(pressed, 58, 64), 0) << "beside the car";
+  EXPECT_EQ(changed(sprung, 0, 64), 0) << "sprung back";
 }
 
 TEST(RemasterView, APassWhosePipelineWasNotBuiltIsSkippedWithOneMessage) {

@@ -122,6 +122,7 @@ TEST(RenderShaders, AssembledModulesCompileOnTheDriver) {
                            shaders::depth_variant("water.wgsl", embedded("water.wgsl"), false)},
       {"water shader", shaders::scene_source() + "\n" +
                            shaders::depth_variant("water.wgsl", embedded("water.wgsl"), true)},
+      {"grass shader", shaders::scene_source() + "\n" + std::string(embedded("grass.wgsl"))},
   };
   for (const Case& c : cases)
     for (const auto& e : kelv_test::check_wgsl_on_gl(*gl, c.text, c.label)) ADD_FAILURE() << e;
@@ -142,7 +143,7 @@ TEST(RenderShaders, ConstantsAreDeclaredAtColumnZeroWithTheirDocs) {
        {Case{"shader.wgsl", 128}, Case{"paint.wgsl", 1}, Case{"ui.wgsl", 18}, Case{"glow.wgsl", 0},
         Case{"blur.wgsl", 0}, Case{"ssao.wgsl", 3}, Case{"bloom.wgsl", 0}, Case{"post.wgsl", 6},
         Case{"aa.wgsl", 4}, Case{"smaa.wgsl", 0}, Case{"taa.wgsl", 4}, Case{"vblur.wgsl", 3},
-        Case{"dof.wgsl", 1}}) {
+        Case{"dof.wgsl", 1}, Case{"grass.wgsl", 33}}) {
     std::string_view t = embedded(c.file);
     size_t n = 0, at = 0;
     std::string_view prev;

@@ -116,8 +116,9 @@ struct RaceView {
   std::vector<Instance> props;  // the finish emblem
   std::vector<render::CarRecord> car_records;
   std::vector<Vertex> shadows, skids, smoke, sparks, light_walls, trails;
-  std::vector<std::array<float, 4>> grass_cars;
+  std::vector<render::GrassCar> grass_cars;  // nearest the eye first
   std::vector<std::array<float, 3>> flip_points;
+  double sim_time = 0;  // s since the race was placed on the grid
   bool detailed_skids = false;
   uint8_t name_look = render::NAME_LOOK_NONE;  // the picture's warp
   float wobble_phase = 0;                      // radians

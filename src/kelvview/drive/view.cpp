@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "kelv-sim/cheats.hpp"
+#include "kelv-sim/startcam.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/scene/scene.hpp"
 
@@ -19,6 +20,25 @@ using kelv_sim::vec::length;
 using kelv_sim::vec::Vec3;
 
 namespace {
+
+// Car i as it presses the grass: its drawn pose, the hull's half extents
+// and its velocity, in scene space.
+render::GrassCar grass_car(const Race& race, size_t i) {
+  const auto pose = race.car_view(i);
+  const auto& car = race.cars[i].car;
+  render::GrassCar g;
+  g.position = fx::scene(pose.pos);
+  for (const Vec3& c : car.params.corners) {
+    g.half_length = std::max(g.half_length, std::abs(c.z));
+    g.half_width = std::max(g.half_width, std::abs(c.x));
+  }
+  const Vec3 f = pose.rot.to_world({0, 0, 1});
+  const float fl = std::hypot(f.x, f.z);
+  if (fl > 1e-6f) g.forward = {f.x / fl, -f.z / fl};
+  const Vec3 v = car.rot.to_world(car.vel);
+  g.velocity = {v.x, -v.z};
+  return g;
+}
 
 constexpr Vec3 UP{0, 1, 0};
 // The front wheels' turn at full steering, radians.
@@ -219,6 +239,10 @@ void Session::view_into(RaceView& out, const Pose& p, bool skid_marks, bool deta
   out.car_records.clear();
   out.grass_cars.clear();
   out.flip_points.clear();
+  // The countdown, then the race clock: one clock that only a restored
+  // snapshot turns back.
+  out.sim_time = double(kelv_sim::startcam::COUNTDOWN - std::max(race.countdown, 0.0f)) +
+                 race.clock_ms / 1000;
   out.detailed_skids = detailed;
   const ViewWarp warp = view_warp(*this);
   out.name_look = warp.look;
@@ -252,8 +276,7 @@ void Session::view_into(RaceView& out, const Pose& p, bool skid_marks, bool deta
       if (after && (di < best_d || !best)) best = i, best_d = di;
     }
     if (!best) break;
-    const auto s = fx::scene(race.cars[*best].car.pos);
-    out.grass_cars.push_back({s[0], s[1], s[2], 2.0f * race.cars[*best].car.params.size});
+    out.grass_cars.push_back(grass_car(race, *best));
     prev_d = best_d;
     prev_i = *best;
   }
@@ -330,6 +353,7 @@ render::Frame camera_shake(const RaceView& view) {
   f.light_walls = view.light_walls;
   f.trails = view.trails;
   f.grass_cars = view.grass_cars;
+  f.sim_time = view.sim_time;
   f.flip_points = view.flip_points;
   f.name_look = view.name_look;
   f.wobble_phase = view.wobble_phase;

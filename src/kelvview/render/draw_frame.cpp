@@ -345,6 +345,7 @@ void FrameState::report_skipped(std::string_view pass) {
 
 void FrameState::forget_scene() {
   targets.clear();
+  trail_time.reset();
   probe_full = false;
   probe_next = 0;
 }
@@ -439,6 +440,17 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   if (plan && frame.studio) plan->hdr = false;
   if (remaster) {
     fill_remaster_globals(g, sc, view, frame, camera.eye, far, plan && plan->hdr);
+    // The grass: pixels per metre at 1 m in render pixels; no edge map rows
+    // without the trail (a map the device could not take); the Ultra blades
+    // only in the main view and with their pipelines built.
+    if (plan) {
+      g.grass_n[3] = focal * plan->ssaa;
+      if (g.grass_n[2] > 0.5f &&
+          (!rect->full || frame.studio ||
+           !grass_blades_usable(plan->samples, plan->hdr ? HDR : format)))
+        g.grass_n[2] = 0;
+    }
+    if (!scene_->grass_trail.trail) g.grass_n[1] = 0;
     if (frame.studio)
       g.env[3] = float(uint32_t(g.env[3] + 0.5f) & ~(flag::SHADOW | flag::SPOT));
     g.sky_inv = mat_inverse(g.view_proj);

@@ -3,9 +3,10 @@
 //  1. the car shadow map (the cars seen from the sun, fitted ahead of the eye)
 //     and the lamp shadow layers (the cars seen from the nearest street lamps
 //     and headlights);
+//     then the grass trail and the Ultra blades' placement (draw_grass.cpp);
 //  2. the main pass at the view's sample count (SSAA: at the render size) into
 //     rgba16float (HDR off: the target format): sky, world, fill, props, the
-//     caller's meshes, cars;
+//     caller's meshes, cars, grass shells and blades;
 //  3. SSAO from the main depth (half size, blurred both ways);
 //  4. water, when the scene has water bodies: the resolved scene is copied
 //     and the surfaces drawn over it with the depth read-only;
@@ -269,6 +270,9 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     shadow_group = &a.group;
   }
   mark("lamp shadows");
+  // ---- 1c. the grass trail and the Ultra blades' placement ----
+  const GrassPlan grass = prepare_grass(encoder, view, frame, g, rect.full);
+  mark("grass placement");
   // ---- 2. the main pass ----
   const PipelineSet& set = init_pipelines_for(scene_format, plan.samples);
   // One view of each target for the whole view's passes.
@@ -332,8 +336,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
       pass.set_bind_group(0, sg.groups.cars[c.slot]);
       draw_buffer(pass, vb->buffer, {0, vb->count});
     }
-    // Grass shells and Ultra blades: the remaster set has no grass pipeline
-    // yet; the grass polygons are left undrawn.
+    draw_grass(pass, grass, set, plan.samples, scene_format);
     pass.end();
     meshes = true;
   }

@@ -71,6 +71,17 @@ struct CarLamp {
   bool operator==(const CarLamp&) const = default;
 };
 
+// A car that presses the grass (remaster), in scene space: the hull's
+// footprint and where it is going.
+struct GrassCar {
+  std::array<float, 3> position{};
+  float half_length = 0, half_width = 0;  // the hull's, m
+  std::array<float, 2> forward{0, 1};     // xz, unit
+  std::array<float, 2> velocity{};        // xz, m/s
+
+  bool operator==(const GrassCar&) const = default;
+};
+
 // A mesh given by the caller (the backdrop's layer kind 3). Unlit meshes keep
 // their vertex colours as the world does; lit ones take the object light.
 struct MeshDraw {
@@ -171,8 +182,12 @@ struct Frame {
   std::vector<Vertex> sparks;
   std::vector<Vertex> light_walls;  // remaster
   std::vector<Vertex> trails;       // remaster
-  // Cars pressing the grass (remaster): scene x, y, z and radius; at most MAX_GRASS_CARS.
-  std::vector<std::array<float, 4>> grass_cars;
+  // Cars pressing the grass (remaster), nearest the eye first; the first
+  // MAX_GRASS_CARS are used.
+  std::vector<GrassCar> grass_cars;
+  // The race's simulation time (s): the clock of the grass trail, which
+  // relaxes by the time passed since the previous frame that carried one.
+  std::optional<double> sim_time{};
   std::vector<CarLamp> car_lamps;  // remaster
   std::vector<MeshDraw> meshes;
 

@@ -152,6 +152,9 @@ struct FrameState {
   gpu::Buffer vertices;        // "frame vertices", FRAME_VERTICES
   std::vector<Vertex> staging;
   std::set<std::string, std::less<>> skipped;  // passes reported as skipped
+  // The simulation time of the grass trail's last pass (none: the scene's
+  // trail has not been drawn yet and starts cleared).
+  std::optional<double> trail_time{};
 
   // Whether pipeline `p` of pass `pass` was built. A pass whose pipeline was
   // not is skipped; the first time each pass is skipped is reported on stderr.

@@ -31,6 +31,7 @@
 #include "kelvview/render/effect_sets.hpp"
 #include "kelvview/render/frame_renderer.hpp"
 #include "kelvview/render/globals.hpp"
+#include "kelvview/render/grass.hpp"
 #include "kelvview/render/motion_sets.hpp"
 #include "kelvview/render/pipelines.hpp"
 #include "kelvview/render/post_sets.hpp"
@@ -316,6 +317,10 @@ class Gpu {
   std::array<Cell<FlareVisPipeline>, 2> flare_visibility{};  // single-, multisampled depth
   Cell<WaterGpu> water;
   Cell<TrailGpu> grass_trail;
+  Cell<gpu::ShaderModule> grass_module_cell;
+  Cell<BladeGpu> grass_blades;
+  std::array<std::array<Cell<gpu::RenderPipeline>, 5>, 2>
+      grass_blade_draw{};  // [target, HDR][log2 samples]
 
   // ---- the remaster look's sets and shadow maps (filled on first use) ----
   // The remaster set of a scene target (the target format or HDR) and sample
@@ -362,6 +367,12 @@ class Gpu {
   WaterGpu& init_water();
   // The grass trail's relax and stamp pipelines (trail.hpp).
   TrailGpu& init_grass_trail();
+  // The "grass shader" module, the Ultra blades' placement and records, and
+  // the "grass blades" draw pipeline of a sample count into a scene target
+  // (the target format or HDR) (grass.hpp).
+  const gpu::ShaderModule& grass_shader();
+  BladeGpu& init_grass_blades();
+  const gpu::RenderPipeline& init_grass_blade_draw(uint32_t samples, gpu::TextureFormat target);
 
   // ---- pipelines and bind groups ----
   // The six families of "globals" bind groups over the given scene views.
@@ -482,6 +493,18 @@ class Gpu {
   void draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globals,
                       const RemasterView& view, const Frame& frame,
                       const std::array<float, 3>& centre, float far);
+  // The grass of a remaster view (draw_grass.cpp): the trail's relax and
+  // stamps from the frame's pressing cars (main view), the Ultra blades'
+  // placement when `g` asks for blades, and what the main pass then draws
+  // (draw_grass, after the cars, with that pass's groups 1 and 2 bound).
+  void trail_pass(gpu::CommandEncoder& encoder, const Frame& frame, const Globals& g);
+  GrassPlan prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& view,
+                          const Frame& frame, const Globals& g, bool main_view);
+  void draw_grass(gpu::RenderPassEncoder& pass, const GrassPlan& plan, const PipelineSet& set,
+                  uint32_t samples, gpu::TextureFormat target);
+  // Whether the blades' placement and draw pipelines were built (a pass that
+  // could not be is named once on stderr).
+  bool grass_blades_usable(uint32_t samples, gpu::TextureFormat target);
   // The remaster look's passes of one view (draw_remaster.cpp).
   void draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                      const ViewRect& rect, const RemasterPlan& plan, const RemasterView& view,

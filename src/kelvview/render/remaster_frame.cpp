@@ -244,16 +244,42 @@ void fill_remaster_globals(Globals& g, const scene::Scene* sc, const RemasterVie
     g.cloud_n[0] = float(pick.size());
   }
 
-  // Cars pressing the grass: position and radius as hull half length and width.
+  fill_grass_globals(g, sc, view, frame);
+  assign_spot_layers(g, view);
+}
+
+void fill_grass_globals(Globals& g, const scene::Scene* sc, const RemasterView& view,
+                        const Frame& frame) {
+  g.grass = {};
   g.grass_cars = {};
+  g.grass_n = {};
+  g.grass_map = {};
+  const bool on = sc && view.graphics_mode == GraphicsMode::Remaster &&
+                  view.grass != GrassLevel::Off && !sc->grass_rows.empty();
+  if (!on) return;
+  // The bodies' rows, their reaches (row 1 x, row 4 z) scaled by the range.
+  const float range = float(std::clamp(view.grass_range, 50u, 250u)) / 100;
+  const size_t bodies = std::min(sc->grass_rows.size(), MAX_GRASS);
+  for (size_t b = 0; b < bodies; ++b) {
+    for (size_t r = 0; r < GRASS_ROWS; ++r)
+      for (size_t i = 0; i < 4; ++i) g.grass[b * GRASS_ROWS + r][i] = sc->grass_rows[b][4 * r + i];
+    g.grass[b * GRASS_ROWS + 1][0] *= range;
+    g.grass[b * GRASS_ROWS + 4][2] *= range;
+  }
   const size_t cars = std::min(frame.grass_cars.size(), MAX_GRASS_CARS);
   for (size_t i = 0; i < cars; ++i) {
-    const auto& c = frame.grass_cars[i];
-    g.grass_cars[3 * i] = {c[0], c[1], c[2], c[3]};
-    g.grass_cars[3 * i + 1] = {0, 1, c[3], 0};
+    const GrassCar& c = frame.grass_cars[i];
+    g.grass_cars[3 * i] = {c.position[0], c.position[1], c.position[2], c.half_length};
+    g.grass_cars[3 * i + 1] = {c.forward[0], c.forward[1], c.half_width, 0};
+    g.grass_cars[3 * i + 2] = {c.velocity[0], c.velocity[1], 0, 0};
   }
   g.grass_n[0] = float(cars);
-  assign_spot_layers(g, view);
+  if (const auto& e = sc->grass_edges; e && e->width > 0 && e->height > 0 && e->texel > 0) {
+    g.grass_n[1] = e->scale;
+    g.grass_map = {e->origin[0], e->origin[1], 1 / (float(e->width) * e->texel),
+                   1 / (float(e->height) * e->texel)};
+  }
+  g.grass_n[2] = view.grass == GrassLevel::Ultra ? 1.0f : 0.0f;
 }
 
 void assign_spot_layers(Globals& g, const RemasterView& view) {

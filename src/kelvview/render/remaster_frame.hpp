@@ -87,12 +87,22 @@ std::array<Vec4, 4> cloud_rows(const scene::Cloud& cloud, float k);
 
 // The remaster rows of a view's Globals: flag word, fog (fog2..fog5), sky
 // terms, street lamps and car spots nearest `eye` first, clouds within
-// `reach` nearest first, the grass cars, the lamp shadow layers, the water
+// `reach` nearest first, the grass rows and cars, the lamp shadow layers, the water
 // bodies' rows and the water pass mode (water_t.y). Fields outside these are
 // kept.
 void fill_remaster_globals(Globals& g, const scene::Scene* scene, const RemasterView& view,
                            const Frame& frame, const std::array<float, 3>& eye, float reach,
                            bool hdr);
+
+// The grass rows of a view's Globals (fill_remaster_globals calls it): the
+// scene's first MAX_GRASS bodies with their shell and blade reaches scaled
+// by the grass range, the first MAX_GRASS_CARS pressing cars, grass_n x
+// (cars), y (the edge map's metres at 1; 0 without a map) and z (1 at
+// Ultra), and the edge map's transform. All zero in the classic look, with
+// the grass off or without grass bodies. grass_n.w (pixels per metre at
+// 1 m depth) is the frame renderer's.
+void fill_grass_globals(Globals& g, const scene::Scene* scene, const RemasterView& view,
+                        const Frame& frame);
 
 // Lamp shadow layers of a view's Globals (fill_remaster_globals first):
 // with the car shadows real and the light shadows not Off, the nearest

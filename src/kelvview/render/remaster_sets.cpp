@@ -1,5 +1,6 @@
 // The remaster look's first-use cells: the remaster pipeline sets by scene
-// target and sample count, the studio set, and the SSAO, bloom and post sets.
+// target and sample count, the studio set, the grass module and blade
+// pipelines, and the SSAO, bloom and post sets.
 
 #include <bit>
 #include <cstdio>
@@ -29,8 +30,12 @@ const PipelineSet& Gpu::init_pipelines_for(gpu::TextureFormat target, uint32_t s
   return remaster_sets[f][samples_cell(samples)].get([&] {
     size_t kind = samples > 1 ? 1 : 0;
     WaterModule water{init_water().modules[kind], layouts.water_layout[kind]};
-    return create_pipelines(
-        device, layouts, {.format = target, .samples = samples, .remaster = true, .water = water});
+    return create_pipelines(device, layouts,
+                            {.format = target,
+                             .samples = samples,
+                             .remaster = true,
+                             .water = water,
+                             .grass = grass_shader()});
   });
 }
 
@@ -47,6 +52,22 @@ uint32_t Gpu::studio_samples() const {
   for (uint32_t c : sample_counts)
     if (c <= STUDIO_MSAA) samples = std::max(samples, c);
   return samples;
+}
+
+const gpu::ShaderModule& Gpu::grass_shader() {
+  return grass_module_cell.get([&] { return grass_module(device); });
+}
+
+BladeGpu& Gpu::init_grass_blades() {
+  const gpu::ShaderModule& module = grass_shader();
+  return grass_blades.get([&] { return blade_resources(device, layouts, module); });
+}
+
+const gpu::RenderPipeline& Gpu::init_grass_blade_draw(uint32_t samples, gpu::TextureFormat target) {
+  size_t f = target == HDR ? 1 : 0;
+  const gpu::ShaderModule& module = grass_shader();
+  return grass_blade_draw[f][samples_cell(samples)].get(
+      [&] { return blade_pipeline(device, layouts, module, samples, target); });
 }
 
 Ssao& Gpu::init_ssao() {

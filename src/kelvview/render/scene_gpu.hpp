@@ -73,6 +73,9 @@ struct SceneGpu {
   LocalLightGpu local;
   GlobalsGroups groups;
   GrassTrailGpu grass_trail;
+  // The Ultra blades' placement group over `grass` ("grass blades"), made by
+  // the first frame that places blades.
+  std::optional<gpu::BindGroup> grass_blades{};
   std::optional<VertexBuffer> hologram_road{};
   // The scene's light direction and, when its HDRI sky's sun lights it, that
   // sun's yaw (degrees) and elevation (radians): the local light's sun.

@@ -43,6 +43,34 @@ float segment_distance2(float cx, float cz, const P3& a, const P3& b) {
   return dx * dx + dz * dz;
 }
 
+// Calls f(texel index, centre x, centre z, w0, w1, w2) for every texel of
+// the map within the triangle's xz box grown by `grow`, with the centre's
+// barycentric weights; triangles of no area in plan (|doubled area| under
+// 1e-6) pass.
+template <typename F>
+void each_texel(const EdgeMap& m, const Tri& t, float grow, F&& f) {
+  const P3 &p0 = t[0], &p1 = t[1], &p2 = t[2];
+  const float area = (p2[2] - p0[2]) * (p1[0] - p0[0]) - (p2[0] - p0[0]) * (p1[2] - p0[2]);
+  if (!(std::fabs(area) >= 1e-6f)) return;
+  const float lx = std::min({p0[0], p1[0], p2[0]}), hx = std::max({p0[0], p1[0], p2[0]});
+  const float lz = std::min({p0[2], p1[2], p2[2]}), hz = std::max({p0[2], p1[2], p2[2]});
+  const double i0 = std::max(0.0, std::floor(double((lx - grow - m.origin_x) / m.texel)));
+  const double i1 =
+      std::min(double(m.width) - 1, std::ceil(double((hx + grow - m.origin_x) / m.texel)));
+  const double j0 = std::max(0.0, std::floor(double((lz - grow - m.origin_z) / m.texel)));
+  const double j1 =
+      std::min(double(m.height) - 1, std::ceil(double((hz + grow - m.origin_z) / m.texel)));
+  if (!(i0 <= i1) || !(j0 <= j1)) return;
+  for (uint32_t j = uint32_t(j0); j <= uint32_t(j1); ++j)
+    for (uint32_t i = uint32_t(i0); i <= uint32_t(i1); ++i) {
+      const float cx = m.origin_x + (float(i) + 0.5f) * m.texel;
+      const float cz = m.origin_z + (float(j) + 0.5f) * m.texel;
+      const float w1 = ((p2[2] - p0[2]) * (cx - p0[0]) - (p2[0] - p0[0]) * (cz - p0[2])) / area;
+      const float w2 = ((cz - p0[2]) * (p1[0] - p0[0]) - (cx - p0[0]) * (p1[2] - p0[2])) / area;
+      f(size_t(j) * m.width + i, cx, cz, 1 - w1 - w2, w1, w2);
+    }
+}
+
 }  // namespace
 
 std::string texture_key(std::string_view name) {
@@ -187,6 +215,24 @@ std::optional<EdgeMap> edge_map(std::span<const Tri> grass, float scale,
   return m;
 }
 
+void clear_covered(EdgeMap& m, std::span<const Tri> grass, std::span<const Tri> covers,
+                   float above) {
+  if (m.bytes.empty() || covers.empty()) return;
+  // f(texel index, height) for each texel whose centre lies inside t (xz).
+  const auto inside = [&](const Tri& t, const auto& f) {
+    each_texel(m, t, 0, [&](size_t k, float, float, float w0, float w1, float w2) {
+      if (w0 >= 0 && w1 >= 0 && w2 >= 0) f(k, w0 * t[0][1] + w1 * t[1][1] + w2 * t[2][1]);
+    });
+  };
+  std::vector<float> top(m.bytes.size(), -INFINITY);
+  for (const Tri& t : grass)
+    inside(t, [&](size_t k, float y) { top[k] = std::max(top[k], y); });
+  for (const Tri& t : covers)
+    inside(t, [&](size_t k, float y) {
+      if (y >= top[k] - COVER_BELOW && y <= top[k] + above) m.bytes[k] = 0;
+    });
+}
+
 GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
                   std::span<const Vertex> fill_vertices) {
   GrassMeshes out;
@@ -202,6 +248,7 @@ GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
   };
   std::vector<GrassTri> grass;
   std::vector<bool> claimed(world_tris, false);
+  std::vector<bool> fill_taken(fill_vertices.size() / 3, false);
   for (size_t b = 0; b < bodies.size(); ++b) {
     const GrassSpec& body = bodies[b];
     const auto rows = Params::packed(body);
@@ -228,8 +275,10 @@ GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
     for (size_t t = 0; t + 3 <= fill_vertices.size(); t += 3) {
       const Vertex* v = &fill_vertices[t];
       if (v[0].normal[1] > UP_MIN &&
-          std::find(layers.begin(), layers.end(), v[0].layer) != layers.end())
+          std::find(layers.begin(), layers.end(), v[0].layer) != layers.end()) {
         grass.push_back({{v[0], v[1], v[2]}, uint32_t(b)});
+        fill_taken[t / 3] = true;
+      }
     }
     out.bodies.emplace_back(std::string(fill::GRASS_NAMES[size_t(body.style)]),
                             grass.size() - before);
@@ -269,6 +318,23 @@ GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
     positions.push_back({g.v[0].pos, g.v[1].pos, g.v[2].pos});
   }
   out.edge = edge_map(positions, reach, grid);
+  if (out.edge) {
+    // What lies on the grass (a road ribbon over a grass ground, a water
+    // surface) keeps the turf from growing through it.
+    std::vector<Tri> covers;
+    for (size_t t = 0; t < world_tris; ++t)
+      if (!claimed[t])
+        covers.push_back({world.world[3 * t].pos, world.world[3 * t + 1].pos,
+                          world.world[3 * t + 2].pos});
+    for (size_t t = 0; t < fill_taken.size(); ++t)
+      if (!fill_taken[t])
+        covers.push_back({fill_vertices[3 * t].pos, fill_vertices[3 * t + 1].pos,
+                          fill_vertices[3 * t + 2].pos});
+    float tallest = 0;
+    for (const GrassSpec& b : bodies)
+      if (b.height > tallest) tallest = b.height;
+    clear_covered(*out.edge, positions, covers, tallest);
+  }
   return out;
 }
 

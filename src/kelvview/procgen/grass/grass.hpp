@@ -2,7 +2,8 @@
 // Grass of the remaster look: the triangles of the grass textures, turned
 // into shell base vertices (a smoothed normal, the distance to the nearest
 // non-grass edge in alpha, the body in env), the five shader rows of each
-// body, and an edge map: that distance per texel of a grid over the grass.
+// body, and an edge map: that distance per texel of a grid over the grass,
+// 0 where other world geometry lies on the grass.
 //
 // Messages (standard error, one line each; the build never fails):
 //   "grass: only the first {} of {} bodies are used",
@@ -72,6 +73,17 @@ struct GrassMeshes {
 // The edge map over the grass triangles (nothing without finite bounds).
 std::optional<EdgeMap> edge_map(std::span<const Tri> grass, float scale,
                                 const fill::EdgeGrid& edges);
+
+/// A covering triangle this far (m) below the grass still covers it.
+inline constexpr float COVER_BELOW = 0.05f;
+
+// Clears (0) the texels whose centre lies inside a covering triangle (xz)
+// at a height from COVER_BELOW under the grass there (the highest grass
+// triangle over that centre) to `above` over it: the turf does not grow
+// through a road ribbon or a water surface laid on the grass; a bridge
+// higher up leaves it. Texels no grass triangle covers are left.
+void clear_covered(EdgeMap& map, std::span<const Tri> grass, std::span<const Tri> covers,
+                   float above);
 
 GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
                   std::span<const Vertex> fill_vertices);

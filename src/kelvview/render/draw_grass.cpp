@@ -1,0 +1,122 @@
+// The grass of a remaster view (draw_remaster.cpp calls these):
+//  1. the trail (main view): the relax step of the simulation time passed
+//     since the previous frame that carried a time, then each pressing
+//     car's footprint stamped over that step (its tail); a trail not drawn
+//     yet for this scene, or a clock that went back (a restored snapshot),
+//     is cleared first;
+//  2. the Ultra blades' placement, when the view's globals ask for blades
+//     (grass_n.z): the count reset with the encoder, then the compute pass;
+//  3. in the main pass after the cars: the shells (the grass polygons
+//     drawn once per shell instance), then the blades from the indirect
+//     arguments.
+// The trail and the placement run before the main pass: both read the
+// trail texture and the placement writes what the main pass draws.
+
+#include <algorithm>
+#include <vector>
+
+#include "kelvview/render/gpu.hpp"
+#include "kelvview/render/scene_gpu.hpp"
+
+namespace kelvview::render {
+
+namespace {
+
+template <typename T>
+std::span<const uint8_t> bytes(const T& v) {
+  return {reinterpret_cast<const uint8_t*>(&v), sizeof v};
+}
+
+}  // namespace
+
+void Gpu::trail_pass(gpu::CommandEncoder& encoder, const Frame& frame, const Globals& g) {
+  SceneGpu& sg = *scene_;
+  if (!sg.grass_trail.trail || !frame.sim_time) return;
+  TrailGpu& t = init_grass_trail();
+  if (!frames.usable(t.relax, "grass trail") || !frames.usable(t.stamp, "grass trail")) return;
+  const double now = *frame.sim_time;
+  double dt = 0;
+  bool clear = !frames.trail_time;
+  if (frames.trail_time) {
+    dt = now - *frames.trail_time;
+    if (!(dt >= 0)) clear = true, dt = 0;
+  }
+  frames.trail_time = now;
+  queue.write_buffer(t.uniform, 0, bytes(trail_uniform(g.grass_map, dt, now)));
+  const float tail = dt <= TRAIL_TAIL_MAX ? float(dt) : 0.0f;
+  std::vector<TrailStamp> stamps;
+  for (size_t i = 0; i < frame.grass_cars.size() && i < MAX_GRASS_CARS; ++i) {
+    const GrassCar& c = frame.grass_cars[i];
+    stamps.push_back({.pos = {c.position[0], c.position[2]},
+                      .fwd = c.forward,
+                      .half = {c.half_length, c.half_width},
+                      .vel = c.velocity,
+                      .tt = {float(now), tail}});
+  }
+  auto pass = encoder.begin_render_pass(
+      {.label = "grass trail",
+       .color_attachments = {{.view = sg.grass_trail.trail_view,
+                              .load_op = clear ? gpu::LoadOp::Clear : gpu::LoadOp::Load}}});
+  pass.set_bind_group(0, t.group);
+  pass.set_pipeline(t.relax);
+  pass.draw(3);
+  if (!stamps.empty()) {
+    auto buf = device.create_buffer_init(
+        {.label = "grass trail stamps", .usage = gpu::BufferUsage::Vertex},
+        {reinterpret_cast<const uint8_t*>(stamps.data()), stamps.size() * sizeof(TrailStamp)});
+    pass.set_pipeline(t.stamp);
+    pass.set_vertex_buffer(0, buf);
+    pass.draw(6, uint32_t(stamps.size()));
+  }
+  pass.end();
+}
+
+bool Gpu::grass_blades_usable(uint32_t samples, gpu::TextureFormat target) {
+  return frames.usable(init_grass_blades().placement, "grass blades") &&
+         frames.usable(init_grass_blade_draw(samples, target), "grass blades");
+}
+
+GrassPlan Gpu::prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& view,
+                             const Frame& frame, const Globals& g, bool main_view) {
+  GrassPlan p;
+  SceneGpu& sg = *scene_;
+  // No grass rows in the view's globals (grass off, no scene record): none.
+  if (!sg.grass || sg.grass->count < 3 || sg.grass_rows.empty() || !(g.grass[0][1] > 0)) return p;
+  std::vector<std::array<float, 4>> rows;
+  for (const auto& body : sg.grass_rows)
+    for (size_t r = 0; r < GRASS_ROWS; ++r)
+      rows.push_back({body[4 * r], body[4 * r + 1], body[4 * r + 2], body[4 * r + 3]});
+  p.shells = grass_shell_count(rows, view).value_or(0);
+  if (p.shells == 0) return p;
+  if (main_view) trail_pass(encoder, frame, g);
+  if (g.grass_n[2] > 0.5f) {
+    BladeGpu& b = init_grass_blades();
+    if (!sg.grass_blades) sg.grass_blades = blade_group(device, layouts, sg.grass->buffer, b);
+    place_blades(encoder, b, sg.groups.main, *sg.grass_blades, sg.grass_trail.group,
+                 sg.grass->count / 3);
+    p.blades = true;
+  }
+  return p;
+}
+
+void Gpu::draw_grass(gpu::RenderPassEncoder& pass, const GrassPlan& p, const PipelineSet& set,
+                     uint32_t samples, gpu::TextureFormat target) {
+  const SceneGpu& sg = *scene_;
+  if (p.shells == 0 || !sg.grass) return;
+  pass.set_bind_group(0, sg.groups.main);
+  const gpu::RenderPipeline& shells = set.get("grass");
+  if (frames.usable(shells, "grass")) {
+    pass.set_pipeline(shells);
+    pass.set_bind_group(3, sg.grass_trail.group);
+    pass.set_vertex_buffer(0, sg.grass->buffer);
+    pass.draw(sg.grass->count / 3 * 3, p.shells);
+  }
+  if (p.blades) {
+    const BladeGpu& b = init_grass_blades();
+    pass.set_pipeline(init_grass_blade_draw(samples, target));
+    pass.set_bind_group(3, b.read);
+    pass.draw_indirect(b.args, 0);
+  }
+}
+
+}  // namespace kelvview::render

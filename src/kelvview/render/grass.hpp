@@ -1,0 +1,101 @@
+#pragma once
+// The remaster grass's GPU side: the "grass shader" module (the scene source
+// with grass.wgsl: the shells, the blade placement and the blade draw), the
+// Ultra blades' resources (BladeGpu) with the blade record format, the blade
+// draw pipelines, and the placement's per-scene bind group and dispatch.
+// The shell pipeline is the remaster sets' "grass"; the grass textures
+// (edge map, trail) come with the scene upload (GrassTrailGpu).
+//
+// Main thread only. The records buffer (64 MiB) is made once, on the first
+// Ultra frame, and kept for the renderer's life.
+
+#include <array>
+#include <cstdint>
+
+#include "kelv-gpu/gpu.hpp"
+
+namespace kelvview::render {
+
+struct Layouts;
+
+/// Most Ultra blades: the records the records buffer holds.
+inline constexpr uint32_t ULTRA_MAX_BLADES = 1u << 21;
+/// Placement workgroups per triangle along z (cell slices).
+inline constexpr uint32_t BLADE_SLICES = 16;
+/// Threads of one placement workgroup.
+inline constexpr uint32_t BLADE_GROUP = 64;
+/// Placement workgroups along x; further triangles go along y.
+inline constexpr uint32_t BLADE_DISPATCH_W = 65535;
+/// Segments of a blade strip: 2 x (segments + 1) vertices per blade.
+inline constexpr uint32_t BLADE_SEGMENTS = 3;
+
+// One placed blade as the placement writes it and the draw reads it (see
+// grass.wgsl for the packing of the last four words).
+struct Blade {
+  float x = 0, y = 0, z = 0;  // the root, after the press (scene space)
+  float h = 0;                // height, m
+  uint32_t color = 0;         // baked colour, body (bits 24-25), width scale (26-31)
+  uint32_t texel = 0;         // texture colour at the root, facing (bits 24-31)
+  uint32_t normal = 0;        // the normal's x and z, 16-bit snorm each
+  uint32_t lean = 0;          // the tip's lean over BLADE_LEAN_MAX, 16-bit snorm each
+};
+static_assert(sizeof(Blade) == 32);
+
+// The indirect draw's arguments (the GPU interface's draw layout); the
+// placement counts the instances.
+struct BladeArgs {
+  uint32_t vertex_count = 2 * (BLADE_SEGMENTS + 1);
+  uint32_t instance_count = 0;
+  uint32_t first_vertex = 0;
+  uint32_t first_instance = 0;
+};
+static_assert(sizeof(BladeArgs) == 16);
+
+// What the main pass of a remaster view draws of the grass.
+struct GrassPlan {
+  uint32_t shells = 0;  // instances of the shell draw; 0 none
+  bool blades = false;  // the Ultra blades, placed for this view
+};
+
+/// The longest simulation step (s) a trail stamp covers: a longer one is a
+/// jump of the clock, and the stamp then covers only the present footprint.
+inline constexpr double TRAIL_TAIL_MAX = 0.25;
+
+struct BladeGpu {
+  gpu::ComputePipeline placement;  // "grass blade placement"
+  gpu::Buffer records;             // "grass blade records": ULTRA_MAX_BLADES records, STORAGE
+  gpu::Buffer args;                // "grass blade args": INDIRECT | STORAGE | COPY_DST
+  gpu::BindGroup read;             // "grass blades read": the records for the draw
+};
+
+// The "grass shader" module: the scene source, a line feed, grass.wgsl.
+gpu::ShaderModule grass_module(const gpu::Device& device);
+
+BladeGpu blade_resources(const gpu::Device& device, const Layouts& layouts,
+                         const gpu::ShaderModule& module);
+
+// The "grass blades" draw pipeline of a sample count into `format` (the
+// remaster's HDR target or the output format).
+gpu::RenderPipeline blade_pipeline(const gpu::Device& device, const Layouts& layouts,
+                                   const gpu::ShaderModule& module, uint32_t samples,
+                                   gpu::TextureFormat format);
+
+// The placement's "grass blades" group over a scene's grass vertex buffer
+// (made with STORAGE).
+gpu::BindGroup blade_group(const gpu::Device& device, const Layouts& layouts,
+                           const gpu::Buffer& grass, const BladeGpu& blades);
+
+// The placement's workgroups for `triangles` grass triangles:
+// (min(T, BLADE_DISPATCH_W), ceil(T / BLADE_DISPATCH_W), BLADE_SLICES).
+std::array<uint32_t, 3> blade_dispatch(uint64_t triangles);
+
+// Records one placement into `encoder`: the instance count cleared (with the
+// encoder, so that it lands at this point of the command stream), then the
+// compute pass over `triangles` triangles with group 0 the view's globals,
+// group 1 the scene's "grass blades" and group 3 its "grass edge" group.
+// The indirect draw from `blades.args` may follow in a later pass.
+void place_blades(gpu::CommandEncoder& encoder, const BladeGpu& blades,
+                  const gpu::BindGroup& globals, const gpu::BindGroup& placement,
+                  const gpu::BindGroup& edge, uint64_t triangles);
+
+}  // namespace kelvview::render

@@ -1,0 +1,232 @@
+// The remaster grass: the blade placement's dispatch and count, the shells'
+// instances past a body's shell count, and the blade draw fed by the
+// placement, on hand-filled globals over a top-down view.
+
+#include <gtest/gtest.h>
+
+#include "kelvview/render/grass.hpp"
+#include "kelvview/render/scene_gpu.hpp"
+#include "kelvview/scene/scene.hpp"
+#include "render_images.hpp"
+#include "support/blade_args.hpp"
+
+namespace kelvview::render {
+namespace {
+
+using render_test::gpu;
+
+constexpr uint32_t N = 48;
+
+// A top-down orthographic view of the square x, z in 0..1 (x right, z
+// down the picture) from 10 m above; one grass body with `shells` shells,
+// `blade_density` blade cells per metre and blade bend `bend` (seen from
+// above, an unbent blade is a line).
+Globals grass_view(float shells, float blade_density, float bend = 0) {
+  Globals g;
+  g.view_proj = {2, 0, 0, 0, 0, 0, -0.01f, 0, 0, -2, 0, 0, -1, 1, 0.5f, 1};
+  g.view = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, -10, 1};
+  g.cam_pos = {0.5f, 10, 0.5f, 1};
+  g.params = {0, 100, 1, 0};
+  g.sun_dir = {0, 1, 0, 0};
+  g.gain = {1, 1, 1, 1};
+  g.grass[0] = {0.3f, 10, 1.3f, shells};       // height, cells per m, thickness, shells
+  g.grass[1] = {80, 0, 0.5f, 1};               // reach, sway, root shade, edge fade
+  g.grass[2] = {1, 1, 1, 0.5f};                // tint, tip mix
+  g.grass[3] = {1, 1, 1, 0};                   // tip
+  g.grass[4] = {blade_density, 0.05f, 35, bend};  // blade cells per m, width, reach, bend
+  return g;
+}
+
+// A grass vertex of body 0 at (x, 0, z), 10 m from the outline.
+Vertex grass_vertex(float x, float z) {
+  Vertex v;
+  v.pos = {x, 0, z};
+  v.uv = {x, z};
+  v.color = {0.3f, 0.6f, 0.2f, 10};
+  v.layer = -1;
+  v.normal = {0, 1, 0};
+  v.env = 32;
+  return v;
+}
+
+// The renderer with a scene installed (one white texture, no edge map).
+Gpu& with_scene() {
+  Gpu& g = gpu();
+  if (!g.scene()) {
+    scene::Scene s;
+    s.textures.push_back(std::vector<uint8_t>(256 * 256 * 4, 255));
+    g.install_scene(s);
+  }
+  return g;
+}
+
+gpu::Buffer grass_buffer(std::span<const Vertex> v) {
+  using U = gpu::BufferUsage;
+  return gpu().device.create_buffer_init(
+      {.label = "test grass", .size = v.size_bytes(), .usage = U::Vertex | U::Storage},
+      render_test::bytes_of(v.data(), v.size_bytes()));
+}
+
+uint32_t blade_count(const BladeGpu& b) {
+  const BladeArgs args = kelv_test::read_blade_args(gpu().device, b.args);
+  EXPECT_EQ(args.vertex_count, 8u);
+  return args.instance_count;
+}
+
+// Places the blades of `tris` under `view` and answers the count.
+uint32_t place(const Globals& view, std::span<const Vertex> tris) {
+  Gpu& g = with_scene();
+  g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
+  BladeGpu& b = g.init_grass_blades();
+  auto buf = grass_buffer(tris);
+  auto enc = g.device.create_command_encoder();
+  place_blades(enc, b, g.scene()->groups.main, blade_group(g.device, g.layouts, buf, b),
+               g.scene()->grass_trail.group, tris.size() / 3);
+  render_test::submit(enc);
+  return blade_count(b);
+}
+
+// The placement's hash (grass.wgsl): the jittered point of cell (0, 0).
+std::array<float, 2> cell_point() {
+  auto pcg = [](uint32_t v) {
+    const uint32_t s = v * 747796405u + 2891336453u;
+    const uint32_t w = ((s >> ((s >> 28u) + 4u)) ^ s) * 277803737u;
+    return (w >> 22u) ^ w;
+  };
+  const uint32_t s = pcg(0 + pcg(0 + 0));
+  const float h1 = float(pcg(s) >> 8) / 16777216.0f, h2 = float(pcg(s + 1) >> 8) / 16777216.0f;
+  return {0.5f + (h1 - 0.5f) * 0.9f, 0.5f + (h2 - 0.5f) * 0.9f};
+}
+
+TEST(RenderGrass, DispatchCoversTheTrianglesInRowsOfTheWidth) {
+  struct Case {
+    uint64_t triangles;
+    std::array<uint32_t, 3> groups;
+  };
+  for (Case c : {Case{0, {0, 0, 16}}, Case{1, {1, 1, 16}}, Case{65535, {65535, 1, 16}},
+                 Case{65536, {65535, 2, 16}}, Case{200000, {65535, 4, 16}}})
+    EXPECT_EQ(blade_dispatch(c.triangles), c.groups) << c.triangles;
+}
+
+TEST(RenderGrass, APointOnASharedEdgeGivesOneBladeAndADegenerateTriangleNone) {
+  // One blade cell per square metre: only cell (0, 0)'s point lies in the
+  // unit square. Its point is on the edge x = px that two triangles share.
+  const auto [px, pz] = cell_point();
+  const std::vector<Vertex> one = {grass_vertex(0, 0), grass_vertex(1, 1), grass_vertex(0, 1)};
+  const std::vector<Vertex> shared = {grass_vertex(px, 0),    grass_vertex(px, 1),
+                                      grass_vertex(0.02f, pz), grass_vertex(px, 1),
+                                      grass_vertex(px, 0),    grass_vertex(0.98f, pz)};
+  // Wound the other way round, each triangle keeps its side of the edge.
+  const std::vector<Vertex> shared_flipped = {shared[1], shared[0], shared[2],
+                                              shared[4], shared[3], shared[5]};
+  const std::vector<Vertex> degenerate = {grass_vertex(0, 0), grass_vertex(0.5f, 0.5f),
+                                          grass_vertex(1, 1)};
+  struct Case {
+    const char* what;
+    const std::vector<Vertex>* tris;
+    uint32_t blades;
+  };
+  const Globals view = grass_view(4, 1);
+  ASSERT_GT(px, 0.05f);
+  ASSERT_LT(px, pz);  // inside `one`
+  for (Case c : {Case{"a triangle round the point", &one, 1},
+                 Case{"the shared edge", &shared, 1}, Case{"the shared edge, flipped", &shared_flipped, 1},
+                 Case{"a degenerate triangle", &degenerate, 0}})
+    EXPECT_EQ(place(view, *c.tris), c.blades) << c.what;
+  // Out of reach: the camera 100 m away (blade reach 35 m).
+  Globals far = view;
+  far.cam_pos = {100, 10, 0.5f, 1};
+  EXPECT_EQ(place(far, one), 0u);
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+// The patch's picture from above: shells of `instances` instances, or the
+// blades placed over it.
+render_test::Image draw_patch(const Globals& view, std::optional<uint32_t> instances) {
+  Gpu& g = with_scene();
+  g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
+  const std::vector<Vertex> quad = {grass_vertex(0, 0), grass_vertex(1, 0), grass_vertex(1, 1),
+                                    grass_vertex(0, 0), grass_vertex(1, 1), grass_vertex(0, 1)};
+  auto buf = grass_buffer(quad);
+  const SceneGpu& sg = *g.scene();
+  auto out = render_test::target(N, N);
+  auto enc = g.device.create_command_encoder();
+  if (!instances) {
+    BladeGpu& b = g.init_grass_blades();
+    place_blades(enc, b, sg.groups.main, blade_group(g.device, g.layouts, buf, b),
+                 sg.grass_trail.group, 2);
+  }
+  auto pass =
+      enc.begin_render_pass({.color_attachments = {{.view = out.create_view()}},
+                             .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{
+                                 .view = g.depth_target(N, N)}});
+  pass.set_bind_group(0, sg.groups.main);
+  pass.set_bind_group(1, g.anisotropic[0]);
+  pass.set_bind_group(2, g.init_car_shadow().group);
+  if (instances) {
+    pass.set_pipeline(g.init_pipelines_for(g.format, 1).get("grass"));
+    pass.set_bind_group(3, sg.grass_trail.group);
+    pass.set_vertex_buffer(0, buf);
+    pass.draw(6, *instances);
+  } else {
+    pass.set_pipeline(g.init_grass_blade_draw(1, g.format));
+    pass.set_bind_group(3, g.init_grass_blades().read);
+    pass.draw_indirect(g.init_grass_blades().args, 0);
+  }
+  pass.end();
+  render_test::submit(enc);
+  return render_test::read_rgba8(out);
+}
+
+int lit_pixels(const render_test::Image& img) {
+  int n = 0;
+  for (size_t i = 0; i < img.size(); i += 4) n += img[i] + img[i + 1] + img[i + 2] > 0;
+  return n;
+}
+
+TEST(RenderGrass, ShellsPastTheBodysCountDrawNothing) {
+  const Globals view = grass_view(3, 1);
+  const auto three = draw_patch(view, 3);
+  EXPECT_GT(lit_pixels(three), int(N * N / 20));  // some blade cones show
+  EXPECT_LT(lit_pixels(three), int(N * N));        // but not the whole patch
+  EXPECT_EQ(draw_patch(view, 12), three);
+  EXPECT_NE(draw_patch(view, 1), three);
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+TEST(RenderGrass, PlacedBladesDrawFromTheIndirectArguments) {
+  // 20 blade cells per metre over the unit square: about 400 blades.
+  const Globals view = grass_view(3, 20, 1);
+  const auto img = draw_patch(view, std::nullopt);
+  const uint32_t n = blade_count(gpu().init_grass_blades());
+  EXPECT_GT(n, 300u);
+  EXPECT_LT(n, 500u);
+  EXPECT_GT(lit_pixels(img), int(N * N / 20));
+  // Green blades: the vertex colour (0.3, 0.6, 0.2), shaded.
+  int green = 0;
+  for (size_t i = 0; i < img.size(); i += 4) green += img[i + 1] > img[i] + 20 && img[i + 1] > img[i + 2] + 20;
+  EXPECT_GT(green, lit_pixels(img) * 9 / 10);
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+TEST(RenderGrass, ModulePipelinesAndResourcesBuild) {
+  Gpu& g = gpu();
+  BladeGpu& b = g.init_grass_blades();
+  EXPECT_TRUE(b.placement.built());
+  EXPECT_EQ(b.records.size(), 67108864u);
+  EXPECT_EQ(b.args.usage(),
+            gpu::BufferUsage::Indirect | gpu::BufferUsage::Storage | gpu::BufferUsage::CopyDst);
+  EXPECT_EQ(&g.init_grass_blades(), &b);
+  for (gpu::TextureFormat f : {g.format, HDR})
+    for (uint32_t samples : {1u, 4u}) {
+      EXPECT_TRUE(g.init_grass_blade_draw(samples, f).built()) << samples;
+      const auto* shells = g.init_pipelines_for(f, samples).find("grass");
+      ASSERT_NE(shells, nullptr);
+      EXPECT_TRUE(shells->pipeline.built());
+      EXPECT_EQ(shells->desc.vertex.module, g.grass_shader());
+    }
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+}  // namespace
+}  // namespace kelvview::render
