@@ -120,11 +120,19 @@ kelvrun::hud::Frame full_glass_frame() {
   return f;
 }
 
-void run(benchmark::State& state, bool glass, bool full = false) {
-  const auto frame = full ? full_glass_frame() : busy_frame();
+// close: the map in its turning Close view, the player moving along the
+// track's outline a step a frame, so the map's track is built anew each
+// frame as in a race (the Circuit view keeps it while its input holds).
+void run(benchmark::State& state, bool glass, bool full = false, bool close = false) {
+  auto frame = full ? full_glass_frame() : busy_frame();
   const Canvas canvas = Canvas::for_window(1280, 800);
-  size_t vertices = 0, indices = 0;
+  const auto* shape = shared_game().tracks.at(0).shape ? &*shared_game().tracks.at(0).shape : nullptr;
+  size_t vertices = 0, indices = 0, step = 0;
   for (auto _ : state) {
+    if (close && frame.glass_map && shape && !shape->outline.empty()) {
+      const auto& p = shape->outline[step++ % shape->outline.size()];
+      frame.glass_map->view = {true, {p.x, p.y, p.z}, 300, 0.01f * float(step % 628)};
+    }
     Batch b = Batch::for_hud(shared_ui(), canvas, glass);
     kelvrun::hud::draw_frame(frame, b);
     vertices = b.vertices.size() + b.glow.size();
@@ -146,8 +154,12 @@ void BM_HudGlass(benchmark::State& state) {
 void BM_HudGlassFull(benchmark::State& state) {
   run(state, true, true);
 }
+void BM_HudGlassFullCloseMap(benchmark::State& state) {
+  run(state, true, true, true);
+}
 BENCHMARK(BM_HudClassic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HudGlassFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudGlassFullCloseMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HudGlass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

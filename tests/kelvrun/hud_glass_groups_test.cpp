@@ -79,6 +79,24 @@ TEST(GlassStack, StaysInTheRightColumn) {
   EXPECT_GE(r.y0, 0);
 }
 
+// The clock rows' times end at the stack's right edge, 36 design px in from
+// the canvas's: their cells are measured at the scaled em, like the caption
+// beside them (cells of the unscaled em pushed the last digit off a 16:10
+// canvas).
+TEST(GlassStack, ClockTimesEndAtTheRightEdge) {
+  StackInfo s;
+  s.lap_shown = false;
+  s.position = PositionShown::Hidden;
+  s.clocks = {ClockEntry::time(8000), ClockEntry::hidden(), ClockEntry::hidden()};
+  Batch b = glass_batch();
+  hud_glass::draw_stack(b, SCALE, s);
+  const float right = W - 36 * SCALE.s;
+  const auto r = bounds(b);
+  EXPECT_LE(r.x1, right + 4);
+  EXPECT_GE(r.x1, right - 12);
+  EXPECT_NEAR(r.x0, right - 236 * SCALE.s, 4) << "the caption starts the row";
+}
+
 TEST(GlassStack, HiddenPositionLetsLapMoveUp) {
   StackInfo with = full_stack();
   StackInfo without = with;

@@ -202,6 +202,25 @@ TEST(HudMap, StartLineAndNorth) {
   const Point turned = north({true, {0, 0, 0}, 300, std::numbers::pi_v<float> / 2});
   EXPECT_NEAR(turned[0], 90 * s, 8 * s);  // a quarter turn puts it to the right
   EXPECT_NEAR(turned[1], 0, 8 * s);
+  // The ticks leave their gap at the N and turn with it: their middle lies
+  // opposite the N.
+  auto ticks = [&](const hud_glass::MapView& v) {
+    Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
+    hud_glass::draw_map(b, SCALE, INFO, t, v, {});
+    const kelvview::ui::Colour tick{191.0f / 255, 227.0f / 255, 243.0f / 255, 0.5f};
+    float sx = 0, sy = 0, n = 0;
+    for (const auto& x : b.vertices)
+      if (x.color == tick) sx += x.pos[0], sy += x.pos[1], ++n;
+    EXPECT_GT(n, 0);
+    return Point{sx / n - c[0], sy / n - c[1]};
+  };
+  const Point upright = ticks({});
+  EXPECT_NEAR(upright[0], 0, 0.5f * s);
+  EXPECT_GT(upright[1], 2 * s);
+  const Point quarter = ticks({true, {0, 0, 0}, 300, std::numbers::pi_v<float> / 2});
+  EXPECT_LT(quarter[0], -2 * s);
+  EXPECT_NEAR(quarter[1], 0, 0.5f * s);
+  EXPECT_NEAR(quarter[0], -upright[1], 0.1f * s) << "the same ticks, turned";
 }
 
 TEST(HudMap, CloseSpanFollowsSpeed) {

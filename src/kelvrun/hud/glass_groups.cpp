@@ -126,9 +126,11 @@ void clock_row(Batch& batch, const GlassScale& scale, float y, std::string_view 
   float cells = 0;
   for (char c : text) cells += block_cell(char32_t(c));
   const TextStyle clock = style(HudFont::Clock, 17, s, {1, 1, 1, 1});
-  const float x = r - cells * 17 * s, ty = cap_top(HudFont::Clock, 17, y, hud::CLOCK_ROW, s);
-  draw_block(batch, text, x, ty + s, recolour(clock, alpha(BLACK, 0.3f)), 17);
-  draw_block(batch, text, x, ty, clock, 17);
+  // The cells are measured at the em in canvas units, as the caption is.
+  const float em = 17 * s;
+  const float x = r - cells * em, ty = cap_top(HudFont::Clock, 17, y, hud::CLOCK_ROW, s);
+  draw_block(batch, text, x, ty + s, recolour(clock, alpha(BLACK, 0.3f)), em);
+  draw_block(batch, text, x, ty, clock, em);
 }
 
 struct Block {

@@ -180,13 +180,13 @@ Point north_chip(Point c, float s, float up) {
 // What the instrument's and the gap ring's meshes depend on.
 struct InstrumentKey {
   Point c;
-  float r, s, px, up, w;
+  float r, s, px, w;
   bool operator==(const InstrumentKey&) const = default;
 };
 
-// The ticks, the N chip, the bezel and the hatched glass face.
-Mesh instrument_mesh(Point c, float s, float px, float up, const menu_modern::MenuLayout& layout) {
-  const float r = MAP_FACE * s;
+// The parts of the instrument that turn with the map: the ticks and the N
+// chip, with the chip at the angle up.
+Mesh turning_mesh(Point c, float s, float px, float up) {
   Mesh inst;
   for (int i = 3; i <= 77; ++i) {
     const float a = up + 2 * PI * float(i) / 80;
@@ -201,6 +201,13 @@ Mesh instrument_mesh(Point c, float s, float px, float up, const menu_modern::Me
   inst.shadow(chip, 6 * s, bytes(74, 168, 255, 0.8f));
   inst.fill(chip, DARK, px);
   inst.stroke(chip, true, std::max(1.5f * s, px), true, bytes(143, 208, 255, 1), px);
+  return inst;
+}
+
+// The parts that stand still: the bezel and the hatched glass face.
+Mesh face_mesh(Point c, float s, const menu_modern::MenuLayout& layout) {
+  const float r = MAP_FACE * s;
+  Mesh inst;
   menu_modern::draw_bezel(inst, layout, c, MAP_R * s);
   inst.disc_gradient(c, r, {c[0], c[1] - 0.4f * r}, bytes(120, 190, 255, 0.24f),
                      bytes(8, 20, 40, 0.9f), 96);
@@ -214,6 +221,20 @@ Mesh instrument_mesh(Point c, float s, float px, float up, const menu_modern::Me
   face.rim_alpha = 0.6f;
   menu_modern::draw_hatched_disc(inst, layout, c, r, face);
   return inst;
+}
+
+// Appends m turned by angle radians about pivot (both vertex lists).
+void append_turned(Batch& batch, const Mesh& m, Point pivot, float angle) {
+  const size_t first = batch.vertices.size(), first_glow = batch.glow.size();
+  batch.mesh(m);
+  if (angle == 0) return;
+  batch.rotate_since(first, pivot, angle);
+  const float co = std::cos(angle), si = std::sin(angle);
+  for (size_t i = first_glow; i < batch.glow.size(); ++i) {
+    auto& q = batch.glow[i].pos;
+    const float dx = q[0] - pivot[0], dy = q[1] - pivot[1];
+    q = {pivot[0] + co * dx - si * dy, pivot[1] + si * dx + co * dy};
+  }
 }
 
 // What the track's mesh depends on: the projected centreline, its distances
@@ -274,10 +295,13 @@ void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
   // heading and the projected centreline alone: in the Circuit view (and a
   // still Close view) they are the same every frame, so they are built once
   // for their inputs and appended from a memo. Built anew, they are some 60 %
-  // of the map's work.
-  const InstrumentKey inst_key{c, r, s, px, up, sc.w};
-  thread_local ui_vector::MeshMemo<InstrumentKey> instruments;
-  batch.mesh(instruments.get(inst_key, [&] { return instrument_mesh(c, s, px, up, layout); }));
+  // of the map's work. The ticks and the N chip are kept upright and turned
+  // as they are appended, so a turning Close view keeps them too.
+  const InstrumentKey inst_key{c, r, s, px, sc.w};
+  thread_local ui_vector::MeshMemo<InstrumentKey> turning, faces;
+  append_turned(batch, turning.get(inst_key, [&] { return turning_mesh(c, s, px, -PI / 2); }), c,
+                up + PI / 2);
+  batch.mesh(faces.get(inst_key, [&] { return face_mesh(c, s, layout); }));
 
   // The track.
   const MapProjection project(info, line, view, c, r);
@@ -347,10 +371,8 @@ void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
                st);
   }
 
-  InstrumentKey ring_key = inst_key;
-  ring_key.up = 0;  // the ring does not turn
   thread_local ui_vector::MeshMemo<InstrumentKey> rings;
-  batch.mesh(rings.get(ring_key, [&] {
+  batch.mesh(rings.get(inst_key, [&] {
     Mesh ring;
     menu_modern::draw_dark_ring(ring, layout, c, r, 76 * s);
     return ring;
