@@ -12,6 +12,7 @@
 #include "kelvrun/hud/eggs.hpp"
 #include "kelvview/drive/session.hpp"
 #include "sample_game.hpp"
+#include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -49,6 +50,20 @@ TEST(HudSample, GathersTheRaceAndDrawsBothLooks) {
     for (const auto& v : b.vertices) {
       ASSERT_TRUE(std::isfinite(v.pos[0]) && std::isfinite(v.pos[1])) << glass;
     }
+  }
+}
+
+// A race entered with RecordRace on records a demo: the mode row says REC
+// (the Game keeps the recorder beside the race view), and nothing when the
+// race is not recorded.
+TEST(HudSample, ARecordedRaceShowsTheRecordingMode) {
+  for (bool record : {false, true}) {
+    auto game = kelvrun::front::Game::load(kelv_test::sample_game_without_bodies_dir());
+    game.settings.record_race = record;
+    ASSERT_TRUE(game.start_race());
+    ASSERT_TRUE(game.race);
+    EXPECT_EQ(bool(game.race->qde_recorder), record);
+    EXPECT_EQ(kelvrun::hud::gather(game, game.race->session, false, 1).recording, record);
   }
 }
 

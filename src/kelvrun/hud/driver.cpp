@@ -92,7 +92,11 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
   f.counting = race.countdown > 0;
   f.digit = race.countdown_digit();
 
-  f.recording = view.recorder.has_value();
+  // The race view's own recorder, or the demo or replay recorder the Game
+  // keeps for the race this view shows (a race entered with RecordRace on).
+  const bool game_records = game.race && &game.race->session == &view &&
+                            (game.race->qde_recorder || game.race->replay_recorder);
+  f.recording = view.recorder.has_value() || game_records;
   f.demo = view.playback;
   f.ghost = view.ghosts.has_value() && !view.no_ghost_badge && !view.playback;
   f.note = view.note;
