@@ -67,6 +67,34 @@ TEST(HudSample, ARecordedRaceShowsTheRecordingMode) {
   }
 }
 
+// The PB badge: the player's best lap holds the track's lap record (the
+// Game's records take the player's laps as they are driven, so a new record
+// equals it); no badge for a slower best or without a best lap.
+TEST(HudSample, PersonalBestFollowsTheTracksLapRecord) {
+  auto game = kelvrun::front::Game::load(kelv_test::sample_game_without_bodies_dir());
+  ASSERT_TRUE(game.start_race());
+  auto& view = game.race->session;
+  auto& me = view.race.cars[view.followed].progress;
+  struct Case {
+    std::optional<uint32_t> best, record;
+    bool pb;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, false}, {std::nullopt, 40000, false}, {41000, std::nullopt, true},
+      {41000, 40000, false},               {40000, 40000, true},         {39000, 40000, true},
+  };
+  for (const Case& c : cases) {
+    me.best_lap = c.best;
+    game.race->records.lap.reset();
+    if (c.record) {
+      game.race->records.lap.emplace();
+      game.race->records.lap->lap_ms = *c.record;
+    }
+    EXPECT_EQ(kelvrun::hud::gather(game, view, false, 1).pb, c.pb)
+        << c.best.value_or(0) << " against " << c.record.value_or(0);
+  }
+}
+
 // The tribute egg runs with the Tron name cheat alone, on its own clock: up to
 // 12 s through the countdown, then race seconds + 12.
 TEST(HudSample, TributeEggFollowsTheTronCheat) {

@@ -86,16 +86,21 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
     if (c.human && c.progress.knocked_out) f.eliminated = true;
   }
   f.out = p.knocked_out.has_value();
-  // No lap-record table yet: any best lap is a personal best.
-  f.pb = f.best.has_value();
+  // PB: the best lap holds the track's lap record. The Game's records of the
+  // race this view shows take the player's laps as they are driven, so a lap
+  // that beat the record now equals it; a view of another race has no record
+  // to beat.
+  const bool own_race = game.race && &game.race->session == &view;
+  const auto& record = own_race ? game.race->records.lap : std::nullopt;
+  f.pb = f.best.has_value() && (!record || *f.best <= record->lap_ms);
   f.wrong_way = p.wrong_way;
   f.counting = race.countdown > 0;
   f.digit = race.countdown_digit();
 
   // The race view's own recorder, or the demo or replay recorder the Game
   // keeps for the race this view shows (a race entered with RecordRace on).
-  const bool game_records = game.race && &game.race->session == &view &&
-                            (game.race->qde_recorder || game.race->replay_recorder);
+  const bool game_records =
+      own_race && (game.race->qde_recorder || game.race->replay_recorder);
   f.recording = view.recorder.has_value() || game_records;
   f.demo = view.playback;
   f.ghost = view.ghosts.has_value() && !view.no_ghost_badge && !view.playback;
