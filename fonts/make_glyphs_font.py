@@ -51,11 +51,39 @@ CODEPOINTS = ranges(
 assert len(CODEPOINTS) == 155
 
 # Named keys of the keyboard block, in codepoint order from U+2427.
-KEY_NAMES = ["Esc", "Tab", "Shift", "Ctrl", "Alt", "Enter", "Space", "Bksp",
-             "Del", "Ins", "Home", "End", "PgUp", "PgDn", "Caps", "Win",
-             "Menu", "Fn", "PrtSc", "Pause"]
-PAD_NAMES = ["A", "B", "X", "Y", "LB", "RB", "LT", "RT", "L1", "R1", "L2",
-             "R2", "L3", "R3", "\u2715", "\u25CB", "\u25A1"]
+KEY_NAMES = ["Ctrl", "Alt", "Shift", "Win", "Tab", "Caps", "Bksp", "Enter",
+             "Esc", "PrtSc", "ScrLk", "Pause", "NumLk", "Ins", "Home", "PgUp",
+             "Del", "End", "PgDn", "Space"]
+# The left and right modifier keys from U+244B.
+SIDE_KEYS = ["L Alt", "R Alt", "L Ctrl", "R Ctrl", "L Shift", "R Shift"]
+# The numeric keypad from U+2474: 1 to 9, 0, then the point and the operators.
+NUMPAD_KEYS = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "0", ".", "Enter",
+               "-", "+", "/", "*", "="]
+# Pad buttons by codepoint: face buttons, shoulders, stick clicks, small
+# buttons; (picture, label).
+PAD_BUTTONS = {
+    0x21D0: ("face", "X"), 0x21D1: ("face", "Y"), 0x21D2: ("face", "B"), 0x21D3: ("face", "A"),
+    0x21E0: ("face", "\u25A1"), 0x21E1: ("face", "\u25B3"), 0x21E2: ("face", "\u25CB"),
+    0x21E3: ("face", "\u2715"),
+    0x2198: ("bumper", "LB"), 0x2199: ("bumper", "RB"), 0x2196: ("trigger", "LT"),
+    0x2197: ("trigger", "RT"),
+    0x21B0: ("bumper", "L1"), 0x21B1: ("bumper", "R1"), 0x21B2: ("trigger", "L2"),
+    0x21B3: ("trigger", "R2"),
+    0x21BA: ("face", "LS"), 0x21BB: ("face", "RS"), 0x21EF: ("face", "L3"), 0x21F0: ("face", "R3"),
+    0x21FA: ("small", "View"), 0x21FB: ("small", "Menu"), 0x21E6: ("small", "Share"),
+    0x21E8: ("small", "Options"), 0x21F9: ("face", "\u2022"),
+}
+# D-pads: the Xbox family's from U+227A and the PlayStation family's from
+# U+219E, each left, up, right, down.
+DPAD_DIRECTIONS = ["left", "up", "right", "down"]
+# The keyboard's arrow keys from U+23F4: left, right, up, down.
+ARROW_KEYS = [math.pi, 0.0, math.pi / 2, -math.pi / 2]
+# Sticks pushed one way; U+21F1 is an axis without a direction.
+STICK_ANGLES = {0x21BC: math.pi, 0x21C0: 0.0, 0x21BE: math.pi / 2, 0x21C2: -math.pi / 2, 0x21F1: None}
+# The mouse: its buttons, then its movement (U+27FE: any other direction).
+MOUSE_PARTS = {0x27F5: ("left", None), 0x27F6: ("right", None), 0x27F7: ("middle", None),
+               0x27F8: ("move", math.pi), 0x27F9: ("move", math.pi / 2), 0x27FD: ("move", 0.0),
+               0x27FE: ("move", -math.pi / 2)}
 
 
 class Drawer:
@@ -131,6 +159,27 @@ def keycap(d, label):
     d.text(label, (x0 + x1) / 2, (y0 + y1) / 2 + 40, 620, 420)
 
 
+def arrow_key(d, angle):
+    x0, y0, x1, y1 = BOX
+    d.ring_rect(x0, y0, x1, y1, 150, 70)
+    d.rounded_rect(x0 + 100, y0 + 40, x1 - 100, y0 + 110, 30)  # the key's front lip
+    d.arrow((x0 + x1) / 2, (y0 + y1) / 2 + 40, 420, angle)
+
+
+def bumper(d, label):
+    # A shoulder button: a wide rounded bar seen from the front.
+    x0, _, x1, _ = BOX
+    d.ring_rect(x0, 60, x1, 600, 200, 70)
+    d.text(label, 500, 330, 560, 300)
+
+
+def small_button(d, label):
+    # A small pill-shaped pad button (view, menu, share, options).
+    x0, _, x1, _ = BOX
+    d.ring_rect(x0, 130, x1, 530, 200, 60)
+    d.text(label, 500, 330, 640, 220)
+
+
 def pad_button(d, label):
     cx, cy = 500, 330
     d.ring(cx, cy, 440, 70)
@@ -163,7 +212,7 @@ def trigger(d, label):
     d.text(label, 500, 280, 460, 330)
 
 
-def mouse(d, part):
+def mouse(d, part, angle=None):
     # Body: a rounded rectangle ring; the lit part is filled.
     d.ring_rect(220, -110, 780, 770, 260, 60)
     d.rounded_rect(490, 430, 510, 710, 5)  # the split between the buttons
@@ -171,14 +220,10 @@ def mouse(d, part):
         d.rounded_rect(300, 430, 470, 690, 60)
     elif part == "right":
         d.rounded_rect(530, 430, 700, 690, 60)
-    elif part in ("middle", "wheel_up", "wheel_down"):
+    elif part == "middle":
         d.rounded_rect(460, 470, 540, 650, 35)
-        if part == "wheel_up":
-            d.arrow(500, 230, 220, math.pi / 2)
-        elif part == "wheel_down":
-            d.arrow(500, 230, 220, -math.pi / 2)
-    else:
-        d.arrow(500, 230, 220, 0)
+    else:  # movement, an arrow on the body
+        d.arrow(500, 180, 260, angle)
 
 
 def device(d, kind):
@@ -211,39 +256,36 @@ def dpad(d, direction):
         d.rounded_rect(hx - 60, hy - 60, hx + 60, hy + 60, 20, hole=True)
 
 
-ARROW_ANGLES = {0x2196: 3 * math.pi / 4, 0x2197: math.pi / 4, 0x2198: -math.pi / 4, 0x2199: -3 * math.pi / 4,
-                0x27F5: math.pi, 0x27F6: 0.0, 0x27F7: None, 0x27F8: math.pi, 0x27F9: 0.0,
-                0x27FD: math.pi, 0x27FE: 0.0}
-
-
 def draw(d, cp):
     if 0x23F4 <= cp <= 0x23F7:
-        dpad(d, ["left", "up", "right", "down"][cp - 0x23F4])
+        arrow_key(d, ARROW_KEYS[cp - 0x23F4])
     elif 0x2427 <= cp <= 0x243A:
         keycap(d, KEY_NAMES[cp - 0x2427])
     elif 0x244B <= cp <= 0x2450:
-        mouse(d, ["left", "right", "middle", "wheel_up", "wheel_down", "move"][cp - 0x244B])
+        keycap(d, SIDE_KEYS[cp - 0x244B])
     elif 0x2460 <= cp <= 0x246B:
         keycap(d, "F%d" % (cp - 0x2460 + 1))
     elif 0x2474 <= cp <= 0x2484:
-        name = PAD_NAMES[cp - 0x2474]
-        (trigger if name in ("LT", "RT", "L2", "R2") else pad_button)(d, name)
-    elif cp == 0x248F:
+        keycap(d, NUMPAD_KEYS[cp - 0x2474])
+    elif cp in (0x248F, 0x2441, 0x2442):
         device(d, "keyboard")
+    elif cp == 0x243F:
+        device(d, "gamepad")
     elif 0xFF01 <= cp <= 0xFF5E:
         keycap(d, chr(cp - 0xFF01 + 0x21))
-    elif cp in ARROW_ANGLES:
-        stick(d, ARROW_ANGLES[cp])
-    elif 0x219E <= cp <= 0x21A1:
-        trigger(d, chr(cp))
+    elif cp in MOUSE_PARTS:
+        mouse(d, *MOUSE_PARTS[cp])
+    elif cp in STICK_ANGLES:
+        stick(d, STICK_ANGLES[cp])
     elif 0x227A <= cp <= 0x227D:
-        device(d, "gamepad")
-        d.text(chr(cp), 500, 330, 200, 160)
-    elif cp in (0x243F, 0x2441, 0x2442):
-        device(d, "gamepad" if cp == 0x243F else "keyboard")
+        dpad(d, DPAD_DIRECTIONS[cp - 0x227A])
+    elif 0x219E <= cp <= 0x21A1:
+        dpad(d, DPAD_DIRECTIONS[cp - 0x219E])
+    elif cp in PAD_BUTTONS:
+        kind, label = PAD_BUTTONS[cp]
+        {"face": pad_button, "bumper": bumper, "trigger": trigger, "small": small_button}[kind](d, label)
     else:
-        # Remaining arrows: a pad button showing the arrow itself.
-        pad_button(d, chr(cp))
+        raise SystemExit("no picture for U+%04X" % cp)
 
 
 def main():

@@ -362,3 +362,43 @@ TEST(UiFontRaster, EmbeddedGlyphsRasterise) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cells that differ between a and b mirrored left to right (sizes equal).
+int mirrored_difference(const GlyphMask& a, const GlyphMask& b) {
+  int n = 0;
+  for (uint32_t y = 0; y < a.height; ++y)
+    for (uint32_t x = 0; x < a.width; ++x)
+      n += a.cells[y * a.width + x] != b.cells[y * b.width + (b.width - 1 - x)];
+  return n;
+}
+
+}  // namespace
+
+// The prompt font's direction pictures stand where the hints look for them:
+// the keyboard's arrow keys are left, right, up, down from U+23F4, both
+// pads' d-pads left, up, right, down (U+227A Xbox, U+219E PlayStation). A
+// left picture mirrored is its right one, and not its up or down one.
+TEST(UiFontRaster, PromptDirectionsInTheirOrder) {
+  struct Case {
+    char32_t left, right, up, down;
+  };
+  for (const Case c : {Case{0x23F4, 0x23F5, 0x23F6, 0x23F7}, Case{0x227A, 0x227C, 0x227B, 0x227D},
+                       Case{0x219E, 0x21A0, 0x219F, 0x21A1}}) {
+    auto l = rasterize_glyphs(HudFont::Glyphs, c.left, 2);
+    auto r = rasterize_glyphs(HudFont::Glyphs, c.right, 2);
+    auto u = rasterize_glyphs(HudFont::Glyphs, c.up, 2);
+    auto d = rasterize_glyphs(HudFont::Glyphs, c.down, 2);
+    ASSERT_TRUE(l && r && u && d) << uint32_t(c.left);
+    ASSERT_EQ(l->width, r->width);
+    const int cells = int(l->cells.size());
+    const int to_right = mirrored_difference(*l, *r);
+    EXPECT_LT(to_right, cells / 50) << uint32_t(c.left);
+    for (const GlyphMask* other : {&*u, &*d}) {
+      if (other->width == l->width && other->height == l->height) {
+        EXPECT_GT(mirrored_difference(*l, *other), 4 * to_right + cells / 100) << uint32_t(c.left);
+      }
+    }
+  }
+}
