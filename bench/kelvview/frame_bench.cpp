@@ -103,6 +103,22 @@ Frame race_frame(const Scene& s) {
       f.cars.push_back(i);
       if (i.followed) f.followed_car.push_back(i);
     }
+    // Two headlights and two tail lights a car, as the race view gives them.
+    for (const float across : {-0.6f, 0.6f}) {
+      const float lx = x - d[2] * across, lz = z + d[0] * across;
+      f.car_lamps.push_back({.position = {lx + d[0] * 2, p[1] + 0.7f, lz + d[2] * 2},
+                             .range = 32,
+                             .colour = {1.2f, 1.2f, 1.1f},
+                             .kind = 0,
+                             .axis = {d[0], d[1], d[2]},
+                             .up = {0, 1, 0}});
+      f.car_lamps.push_back({.position = {lx - d[0] * 2, p[1] + 0.7f, lz - d[2] * 2},
+                             .range = 4,
+                             .colour = {0.35f, 0.04f, 0.03f},
+                             .kind = 1,
+                             .axis = {-d[0], -d[1], -d[2]},
+                             .up = {0, 1, 0}});
+    }
     ground_quad(f.shadows, x, p[1] + 0.02f, z, 1.2f, {0, 0, 0, 0.5f});
     ground_quad(f.skids, x, p[1] + 0.01f, z - 3, 0.3f, {0.3f, 0.3f, 0.3f, 1});
   }

@@ -529,6 +529,144 @@ TEST(DriveSession, NameLooksReachTheFrame) {
   EXPECT_EQ(view_warp(s).look, NAME_LOOK_NONE);
 }
 
+// A car's halos become its lamps as lights: red ones are tail lights, the
+// others headlights; lamps in the front half face forward.
+TEST(DriveSession, LampMarksTellHeadFromTailAndFrontFromBack) {
+  struct Case {
+    std::array<float, 3> colour;
+    float z;
+    bool tail, forward;
+  };
+  const Case cases[] = {
+      {{1.0f, 0.98f, 0.88f}, -2.1f, false, true},  // white headlight
+      {{1.0f, 0.16f, 0.12f}, 2.1f, true, false},   // red tail light
+      {{1.0f, 0.8f, 0.1f}, -2.0f, false, true},    // amber: not red enough for a tail
+      {{1.0f, 1.0f, 1.0f}, 2.0f, false, false},    // white at the back: a reversing lamp
+      {{0.1f, 0.02f, 0.01f}, 2.0f, false, false},  // too dark to count as red
+  };
+  std::vector<kelvview::scene::Halo> halos;
+  for (const Case& c : cases) {
+    kelvview::scene::Halo h;
+    h.p0 = {0.5f, 0.7f, c.z};
+    h.p1 = {0.7f, 0.7f, c.z};
+    h.colour = c.colour;
+    halos.push_back(h);
+  }
+  const auto marks = lamp_marks(halos);
+  ASSERT_EQ(marks.size(), std::size(cases));
+  for (size_t i = 0; i < marks.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(marks[i].tail, cases[i].tail);
+    EXPECT_EQ(marks[i].forward, cases[i].forward);
+    EXPECT_FLOAT_EQ(marks[i].position[0], 0.6f);
+    EXPECT_FLOAT_EQ(marks[i].position[2], cases[i].z);
+    EXPECT_EQ(marks[i].colour, cases[i].colour);
+  }
+}
+
+// Each car's headlight sits at its front and beams along it; its tail light
+// glows backwards and brightens with the brake. The frame carries them.
+TEST(DriveSession, CarLampsLightAheadAndBehindEachCar) {
+  Session s = session();
+  kelvview::scene::Scene scene;
+  for (size_t c = 0; c < s.race.cars.size() * kelvview::scene::CAR_MESHES; ++c) {
+    scene.car_meshes.push_back(kelvview::scene::Mesh(3));
+    std::vector<kelvview::scene::Halo> halos;
+    if (c % kelvview::scene::CAR_MESHES == 0) {
+      kelvview::scene::Halo head, tail;
+      head.p0 = head.p1 = {0.6f, 0.7f, -2.0f};
+      head.colour = {1, 1, 0.9f};
+      tail.p0 = tail.p1 = {0.6f, 0.7f, 2.0f};
+      tail.colour = {1, 0.1f, 0.1f};
+      halos = {head, tail};
+    }
+    scene.car_halos.push_back(halos);
+  }
+  scene_marks(s, scene);
+  run(s, 1);
+  std::vector<kelvview::render::CarLamp> lamps;
+  s.car_lamps(lamps);
+  ASSERT_EQ(lamps.size(), 2 * s.race.cars.size());
+  for (size_t i = 0; i < s.race.cars.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto cp = s.race.car_view(i);
+    const Vec3 fwd = cp.rot.axis[2];
+    const Vec3 scene_fwd{fwd.x, fwd.y, -fwd.z};
+    const auto& head = lamps[2 * i];
+    const auto& tail = lamps[2 * i + 1];
+    auto sim = [](const std::array<float, 3>& p) { return Vec3{p[0], p[1], -p[2]}; };
+    EXPECT_NEAR(dot(sim(head.position) - cp.pos, fwd), 2.0f, 0.05f);
+    EXPECT_NEAR(dot(sim(tail.position) - cp.pos, fwd), -2.0f, 0.05f);
+    const Vec3 head_axis{head.axis[0], head.axis[1], head.axis[2]};
+    const Vec3 tail_axis{tail.axis[0], tail.axis[1], tail.axis[2]};
+    EXPECT_NEAR(dot(head_axis, scene_fwd), 1.0f, 1e-4f);
+    EXPECT_NEAR(dot(tail_axis, scene_fwd), -1.0f, 1e-4f);
+    EXPECT_EQ(head.kind, 0);
+    EXPECT_EQ(tail.kind, 1);
+    EXPECT_FLOAT_EQ(head.range, tune::load_f32(HEAD_LAMP_RANGE));
+    EXPECT_FLOAT_EQ(tail.range, tune::load_f32(TAIL_LAMP_RANGE));
+    EXPECT_GT(head.colour[0], tail.colour[0]);
+    const Vec3 up{head.up[0], head.up[1], head.up[2]};
+    EXPECT_NEAR(length(up), 1.0f, 1e-4f);
+    EXPECT_NEAR(dot(up, scene_fwd), 0.0f, 1e-4f);
+  }
+  // Braking brightens the tail lights only.
+  const float before = lamps[1].colour[0], head_before = lamps[0].colour[0];
+  s.race.cars[0].last_brake = 1;
+  lamps.clear();
+  s.car_lamps(lamps);
+  EXPECT_NEAR(lamps[1].colour[0], before * (1 + tune::load_f32(BRAKE_LAMP_GAIN)), 1e-5f);
+  EXPECT_EQ(lamps[0].colour[0], head_before);
+  const auto f = camera_shake(s.view(s.race_view_pose(), true, true));
+  EXPECT_EQ(f.car_lamps, lamps);
+}
+
+// The Hell look flashes on some of its 30 Hz ticks: the frame's gain lifts
+// the Hell brightness to the flash brightness and the ceiling takes the
+// flash sky; other ticks and other races keep gain 1. Under water the fog
+// takes the underwater colour.
+TEST(DriveSession, HellLightningAndTheUnderwaterFog) {
+  using namespace kelv_sim::cheats;
+  Session s = session();
+  s.race.countdown = 0;
+  auto frame = [&] { return camera_shake(s.view(s.race_view_pose(), true, true)); };
+  EXPECT_FALSE(lightning(s));
+  EXPECT_EQ(frame().gain, (std::array<float, 3>{1, 1, 1}));
+  EXPECT_FALSE(frame().fog_colour);
+
+  s.race.name_cheat = NameCheat::Hell;
+  size_t flashes = 0, ticks = 30 * 600;
+  std::optional<double> flash_ms;
+  for (size_t t = 0; t < ticks; ++t) {
+    s.race.clock_ms = (double(t) + 0.5) * 1000 / 30;
+    if (lightning(s)) {
+      ++flashes;
+      if (!flash_ms) flash_ms = s.race.clock_ms;
+    }
+  }
+  // About 399 rolls in 32768 flash.
+  EXPECT_GT(flashes, ticks * 399 / 32768 / 2);
+  EXPECT_LT(flashes, ticks * 399 / 32768 * 2);
+  ASSERT_TRUE(flash_ms);
+  s.race.clock_ms = *flash_ms;
+  const auto lit = frame();
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_FLOAT_EQ(lit.gain[i] * HELL_BRIGHTNESS[i], HELL_FLASH_BRIGHTNESS);
+  ASSERT_TRUE(lit.ceiling);
+  EXPECT_FLOAT_EQ(lit.ceiling->bottom[0], 1.0f);  // the flash sky's white bottom
+  EXPECT_FLOAT_EQ(lit.ceiling->top[2], 1.0f);
+  // Within the same tick the flash holds; the frame's fog stays the track's.
+  s.race.clock_ms = *flash_ms + 1;
+  EXPECT_TRUE(lightning(s));
+  EXPECT_FALSE(lit.fog_colour);
+
+  s.race.name_cheat = NameCheat::Underwater;
+  const auto wet = frame();
+  EXPECT_EQ(wet.gain, (std::array<float, 3>{1, 1, 1}));
+  ASSERT_TRUE(wet.fog_colour);
+  EXPECT_FLOAT_EQ((*wet.fog_colour)[1], 100.0f / 255);
+}
+
 }  // namespace
 
 // The sample oval's infield is grass: a car rolling over it presses

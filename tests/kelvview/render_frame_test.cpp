@@ -237,6 +237,39 @@ TEST(RenderFrame, ClassicFogAndFarSilhouettes) {
   EXPECT_EQ(clear.at(mid_px[0], mid_px[1]), (Px{0, 0, 255, 255}));
 }
 
+// The frame's gain scales the picture per channel (the Hell lightning) and
+// its fog colour replaces the track's (the underwater look), in the fog and
+// where nothing is drawn.
+TEST(RenderFrame, FrameGainAndFogColour) {
+  scene::Scene sc = base_scene();
+  append(sc.world, quad(-3, 0.5f, -0.5f, 3, -5, {0.25f, 0.25f, 0.5f, 1}));  // near
+  append(sc.world, quad(10, 5, 40, 40, -45, {0, 0, 1, 1}));                // 45 m
+  append(sc.world, quad(-70, -70, 70, -5, -78, RED));                      // 78 m
+  gpu().install_scene(sc);
+  Shot s;
+  s.frame.scene = &sc;
+  const auto near_px = plate(s.camera, 90, 64, 64, {-1.5f, 1.5f, -5});
+  const auto mid_px = plate(s.camera, 90, 64, 64, {20, 15, -45});
+  const auto far_px = plate(s.camera, 90, 64, 64, {0, -20, -78});
+  const Picture plain = draw(s);
+  Shot lit = s;
+  lit.frame.gain = {3, 2, 1};
+  const Px bright = draw(lit).at(near_px[0], near_px[1]);
+  const Px base = plain.at(near_px[0], near_px[1]);
+  EXPECT_NEAR(bright[0], std::min(3 * base[0], 255), 2);
+  EXPECT_NEAR(bright[1], std::min(2 * base[1], 255), 2);
+  EXPECT_NEAR(bright[2], base[2], 2);
+
+  Shot wet = s;
+  wet.frame.fog_colour = std::array<float, 3>{0, 100.0f / 255, 64.0f / 255};
+  const Picture sea = draw(wet);
+  const Px mid = sea.at(mid_px[0], mid_px[1]);
+  const Px white_mid = plain.at(mid_px[0], mid_px[1]);
+  EXPECT_LT(mid[0], white_mid[0] - 60) << "the fog is no longer white";
+  EXPECT_EQ(sea.at(far_px[0], far_px[1]), (Px{0, 100, 64, 255})) << "a far silhouette";
+  EXPECT_EQ(sea.at(near_px[0], near_px[1]), base) << "near: no fog";
+}
+
 // A viewport view touches only its rectangle; a mirrored view shows a
 // point right of the centre at the mirrored place.
 TEST(RenderFrame, ViewportConfinementAndMirror) {

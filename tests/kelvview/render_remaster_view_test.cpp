@@ -530,6 +530,37 @@ TEST(RemasterView, AStreetLampThrowsTheBoxsShadowBesideIt) {
   ASSERT_TRUE(render_test::env().errors.empty());
 }
 
+TEST(RemasterView, AHeadlightLightsTheGroundAheadOfItsLamp) {
+  // A dim sun; a headlight 0.7 m up at the origin beams towards -z.
+  scene::Scene sc = ground_scene();
+  sc.light_colour = {0.1f, 0.1f, 0.1f};
+  sc.object_ambient = {0.1f, 0.1f, 0.1f};
+  gpu().install_scene(sc);
+  Shot s = ground_shot(sc, false);
+  s.view.shadows = false;
+  const Picture dark = draw(s);
+  s.frame.car_lamps.push_back(
+      {.position = {0, 0.7f, 0}, .range = 20, .colour = {1, 1, 1}, .kind = 0,
+       .axis = {0, 0, -1}, .up = {0, 1, 0}});
+  const Picture lit = draw(s);
+  // Ground 4 m ahead of the lamp (the picture's top half: -z is up) and 4 m
+  // behind it; 32 px per 12 m.
+  const uint32_t ahead = uint32_t(N / 2 - 32.0f / 12.0f * 4), behind = uint32_t(N / 2 + 32.0f / 12.0f * 4);
+  EXPECT_GT(luma(lit.at(N / 2, ahead)), luma(dark.at(N / 2, ahead)) + 20) << "the beam";
+  EXPECT_NEAR(luma(lit.at(N / 2, behind)), luma(dark.at(N / 2, behind)), 3) << "behind the lamp";
+  // A tail light glows only near its lamp.
+  Shot t = s;
+  t.frame.car_lamps[0].kind = 1;
+  t.frame.car_lamps[0].range = 2;
+  const Picture tail = draw(t);
+  EXPECT_NEAR(luma(tail.at(N / 2, ahead)), luma(dark.at(N / 2, ahead)), 3);
+  // Dynamic lights off: no beam.
+  Shot off = s;
+  off.view.dynamic_lights = false;
+  EXPECT_NEAR(luma(draw(off).at(N / 2, ahead)), luma(dark.at(N / 2, ahead)), 3);
+  ASSERT_TRUE(render_test::env().errors.empty());
+}
+
 // Linear RGBA of face `face` of the env probe, PROBE_SIZE square.
 std::vector<float> probe_face(uint32_t face) {
   Gpu& g = gpu();

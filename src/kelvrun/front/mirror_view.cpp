@@ -1,6 +1,7 @@
 // The rear-view mirror's view request: the race seen backwards from the
 // driver's seat, with the same moving content the main race view gathers
-// (the ghost cars too), drawn in the mirror box with its frame.
+// (the ghost cars, blob shadows, skid marks, light trails and the cars'
+// lamps as lights too), drawn in the mirror box with its frame.
 
 #include "kelv-tune/tune.hpp"
 #include "kelvrun/front/game.hpp"
@@ -35,7 +36,18 @@ void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive:
   const drive::Pose look_back{{eye[0], eye[1], -eye[2]}, {target[0], target[1], -target[2]}};
   session.particle_quads(look_back, out.smoke, out.sparks);
   session.light_wall_quads(out.light_walls);
-  out.ceiling = drive::ceiling_sky(session, eye);
+  session.trails.quads(out.trails);
+  session.blob_shadows({}, out.shadows);
+  if (settings.skid_marks) session.skids.quads(out.skids);
+  out.detailed_skids = settings.view.detailed_skids;
+  session.car_lamps(out.car_lamps);
+  // The cheats' sky, lightning and fog, as the main view has them.
+  drive::RaceView light;
+  light.ceiling = drive::ceiling_sky(session, eye);
+  drive::cheat_light(session, light);
+  out.ceiling = light.ceiling;
+  out.gain = light.gain;
+  out.fog_colour = light.fog_colour;
 
   const MirrorGeometry g = mirror_geometry(canvas, window_w, window_h);
   out.viewport = kelvview::render::Viewport{g.viewport.x, g.viewport.y, g.viewport.w, g.viewport.h};

@@ -32,7 +32,8 @@
 
 namespace kelvview::scene {
 struct Scene;
-}
+struct Halo;
+}  // namespace kelvview::scene
 
 namespace kelvview::drive {
 
@@ -43,7 +44,8 @@ using render::Instance;
 using render::Vertex;
 
 extern kelv_tune::tune::F32Cell SMOKE_RATE, SKID_FULL_SLIDE, SKID_MIN_STRENGTH, SPARK_MIN_IMPULSE,
-    SHADOW_ALPHA, EMBLEM_AHEAD;
+    SHADOW_ALPHA, EMBLEM_AHEAD, HEAD_LAMP_RANGE, HEAD_LAMP_GAIN, TAIL_LAMP_RANGE, TAIL_LAMP_GAIN,
+    BRAKE_LAMP_GAIN;
 extern kelv_tune::tune::UsizeCell SPARKS_PER_HIT;
 
 // A computer driver of the grid.
@@ -98,6 +100,21 @@ struct Transport {
 // What the session takes of the scene: the effect layers, the tyre layer,
 // the wheel hubs and widths, the car lamps, the finish emblems, and which
 // car slots have meshes.
+// A car lamp as a light, in the car's model space (scene axes, the car's
+// front towards -z): where it sits, its colour, whether it is a tail light
+// (a red lamp) and whether it faces forward (it sits in the front half).
+struct LampMark {
+  std::array<float, 3> position{};
+  std::array<float, 3> colour{};
+  bool tail = false;
+  bool forward = true;
+
+  bool operator==(const LampMark&) const = default;
+};
+
+// The lamp marks of a car's halos: one per halo, at its segment's middle.
+std::vector<LampMark> lamp_marks(std::span<const kelvview::scene::Halo> halos);
+
 struct SceneMarks {
   std::vector<uint32_t> smoke, grass, sparks;  // texture layers of the frames
   std::optional<float> tyre_layer;
@@ -105,6 +122,7 @@ struct SceneMarks {
   std::vector<float> wheel_radius;
   std::vector<std::array<float, 4>> wheel_half_widths;
   std::vector<size_t> lamps;                       // car halos per car
+  std::vector<std::vector<LampMark>> lamp_lights;  // per car
   std::array<std::optional<uint32_t>, 3> emblems;  // prop slot per place 1..3
   std::vector<bool> has_meshes;
 };
@@ -123,6 +141,9 @@ struct RaceView {
   uint8_t name_look = render::NAME_LOOK_NONE;  // the picture's warp
   float wobble_phase = 0;                      // radians
   std::optional<render::CeilingSky> ceiling{};  // the Hell and underwater skies
+  std::vector<render::CarLamp> car_lamps;
+  std::array<float, 3> gain{1, 1, 1};                 // the Hell look's lightning
+  std::optional<std::array<float, 3>> fog_colour{};  // the underwater look's fog
 };
 
 struct Session {
@@ -230,6 +251,9 @@ struct Session {
   void car_list(std::vector<size_t>& out) const;
   // The per-car records of the cars with meshes.
   void car_records(std::vector<render::CarRecord>& out) const;
+  // The lamps of the cars with meshes as lights (scene space): headlights
+  // beam along the car, tail lights glow behind it, brighter braking.
+  void car_lamps(std::vector<render::CarLamp>& out) const;
   // The eye's right and up axes of a pose (simulation coordinates).
   static std::pair<kelv_sim::vec::Vec3, kelv_sim::vec::Vec3> eye_axes(const Pose& pose);
   // The particle quads seen from a pose.
@@ -275,6 +299,14 @@ ViewWarp view_warp(const Session& session);
 // cheat's scroll per metre of eye position; none for any other race.
 std::optional<render::CeilingSky> ceiling_sky(const Session& session,
                                               const std::array<float, 3>& eye);
+// The Hell look's lightning: a frame flashes when the roll of its 30 Hz
+// tick of the race clock (0..32767, a hash of the tick) lies strictly
+// between FLASH_LO and FLASH_HI.
+bool lightning(const Session& session);
+// The Hell and underwater name cheats' light: the lightning's brightness
+// gain over the Hell brightness, the flash sky on the ceiling, and the
+// underwater fog colour. Other races keep gain 1 and the track's fog.
+void cheat_light(const Session& session, RaceView& view);
 // A car's body and wheel instances at a pose.
 std::vector<Instance> car_preview_meshes(const Session& session, size_t car, const CarPose& pose);
 // The menu drive's car instances (model slots from model_base) with the followed car.

@@ -14,6 +14,33 @@
 
 namespace kelvview::drive {
 
+// How far a car's headlight reaches.
+// range: 2..120
+// unit: m
+// area: Camera & drive/Effects
+KELV_TUNABLE_F32(HEAD_LAMP_RANGE, 32.0f);
+
+// A headlight's light against its lamp colour.
+// range: 0..8
+// area: Camera & drive/Effects
+KELV_TUNABLE_F32(HEAD_LAMP_GAIN, 1.2f);
+
+// How far a car's tail light reaches.
+// range: 0.5..20
+// unit: m
+// area: Camera & drive/Effects
+KELV_TUNABLE_F32(TAIL_LAMP_RANGE, 4.0f);
+
+// A tail light's light against its lamp colour.
+// range: 0..8
+// area: Camera & drive/Effects
+KELV_TUNABLE_F32(TAIL_LAMP_GAIN, 0.35f);
+
+// How much brighter a tail light shines at full brake.
+// range: 0..10
+// area: Camera & drive/Effects
+KELV_TUNABLE_F32(BRAKE_LAMP_GAIN, 2.0f);
+
 namespace tune = kelv_tune::tune;
 using kelv_sim::vec::cross;
 using kelv_sim::vec::length;
@@ -173,6 +200,52 @@ void Session::car_list(std::vector<size_t>& out) const {
     if (has_meshes(*this, i)) out.push_back(i);
 }
 
+std::vector<LampMark> lamp_marks(std::span<const kelvview::scene::Halo> halos) {
+  std::vector<LampMark> out;
+  out.reserve(halos.size());
+  for (const kelvview::scene::Halo& h : halos) {
+    LampMark m;
+    for (size_t i = 0; i < 3; ++i) {
+      m.position[i] = (h.p0[i] + h.p1[i]) / 2;
+      m.colour[i] = h.colour[i];
+    }
+    const auto& c = h.colour;
+    m.tail = c[0] > 0.2f && c[1] < 0.6f * c[0] && c[2] < 0.6f * c[0];
+    m.forward = m.position[2] <= 0;
+    out.push_back(m);
+  }
+  return out;
+}
+
+void Session::car_lamps(std::vector<render::CarLamp>& out) const {
+  const float head_range = tune::load_f32(HEAD_LAMP_RANGE);
+  const float head_gain = tune::load_f32(HEAD_LAMP_GAIN);
+  const float tail_range = tune::load_f32(TAIL_LAMP_RANGE);
+  const float tail_gain = tune::load_f32(TAIL_LAMP_GAIN);
+  const float brake_gain = tune::load_f32(BRAKE_LAMP_GAIN);
+  for (size_t i = 0; i < race.cars.size() && i < marks.lamp_lights.size(); ++i) {
+    if (!has_meshes(*this, i) || marks.lamp_lights[i].empty()) continue;
+    const auto& rc = race.cars[i];
+    const CarPose pose = race.car_view(i);
+    const Affine body = scene_affine(pose.pos + pose.rot.axis[1] * rc.car.model_offset(), pose.rot);
+    const Vec3 ahead = body.col[2] * -1.0f, up = body.col[1];
+    const float brake = std::clamp(rc.last_brake, 0.0f, 1.0f);
+    for (const LampMark& m : marks.lamp_lights[i]) {
+      render::CarLamp l;
+      const Vec3 p = body.t + body.apply_dir({m.position[0], m.position[1], m.position[2]});
+      const Vec3 axis = m.forward ? ahead : ahead * -1.0f;
+      const float gain = m.tail ? tail_gain * (1 + brake_gain * brake) : head_gain;
+      l.position = {p.x, p.y, p.z};
+      l.range = m.tail ? tail_range : head_range;
+      for (size_t k = 0; k < 3; ++k) l.colour[k] = m.colour[k] * gain;
+      l.kind = m.tail ? 1 : 0;
+      l.axis = {axis.x, axis.y, axis.z};
+      l.up = {up.x, up.y, up.z};
+      out.push_back(l);
+    }
+  }
+}
+
 void Session::car_records(std::vector<render::CarRecord>& out) const {
   for (size_t i = 0; i < race.cars.size(); ++i) {
     if (!has_meshes(*this, i)) continue;
@@ -239,6 +312,7 @@ void Session::view_into(RaceView& out, const Pose& p, bool skid_marks, bool deta
   out.car_records.clear();
   out.grass_cars.clear();
   out.flip_points.clear();
+  out.car_lamps.clear();
   // The countdown, then the race clock: one clock that only a restored
   // snapshot turns back.
   out.sim_time = double(kelv_sim::startcam::COUNTDOWN - std::max(race.countdown, 0.0f)) +
@@ -248,10 +322,12 @@ void Session::view_into(RaceView& out, const Pose& p, bool skid_marks, bool deta
   out.name_look = warp.look;
   out.wobble_phase = warp.phase;
   out.ceiling = ceiling_sky(*this, out.camera.eye);
+  cheat_light(*this, out);
   if (race.cars.empty()) return;
 
   car_meshes(out.cars, true);
   car_records(out.car_records);
+  car_lamps(out.car_lamps);
   flip_points(out.flip_points);
   blob_shadows({}, out.shadows);
   if (skid_marks) skids.quads(out.skids);
@@ -320,6 +396,9 @@ void scene_marks(Session& session, const scene::Scene& scene) {
                                       ? scene.wheel_widths[c]
                                       : std::array<float, 4>{0.15f, 0.15f, 0.15f, 0.15f});
     m.lamps.push_back(body < scene.car_halos.size() ? scene.car_halos[body].size() : 0);
+    m.lamp_lights.push_back(body < scene.car_halos.size()
+                                ? lamp_marks(scene.car_halos[body])
+                                : std::vector<LampMark>{});
   }
   // The podium emblems are the last three props, named after the places.
   const auto& names = scene.prop_names;
@@ -358,6 +437,9 @@ render::Frame camera_shake(const RaceView& view) {
   f.name_look = view.name_look;
   f.wobble_phase = view.wobble_phase;
   f.ceiling = view.ceiling;
+  f.car_lamps = view.car_lamps;
+  f.gain = view.gain;
+  f.fog_colour = view.fog_colour;
   return f;
 }
 
@@ -378,6 +460,46 @@ std::optional<render::CeilingSky> ceiling_sky(const Session& session,
   return sky;
 }
 
+namespace {
+
+// Seconds since the countdown began: negative before GO, the race clock after.
+double view_clock(const Race& race) {
+  return race.clock_ms / 1000.0 - std::max(double(race.countdown), 0.0);
+}
+
+}  // namespace
+
+bool lightning(const Session& session) {
+  using namespace kelv_sim::cheats;
+  if (session.race.name_cheat != NameCheat::Hell) return false;
+  const auto tick = uint64_t(int64_t(std::floor(view_clock(session.race) * HELL_FLASH_HZ)));
+  // A 64-bit mix of the tick, its low 15 bits the roll.
+  uint64_t x = tick + 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  x ^= x >> 31;
+  const auto roll = uint32_t(x & 0x7fff);
+  return roll > FLASH_LO && roll < FLASH_HI;
+}
+
+void cheat_light(const Session& session, RaceView& view) {
+  using namespace kelv_sim::cheats;
+  view.gain = {1, 1, 1};
+  view.fog_colour.reset();
+  const auto cheat = session.race.name_cheat;
+  if (cheat == NameCheat::Underwater) {
+    view.fog_colour = {UNDERWATER_FOG[0] / 255, UNDERWATER_FOG[1] / 255, UNDERWATER_FOG[2] / 255};
+  } else if (cheat == NameCheat::Hell && lightning(session)) {
+    // The scene holds the Hell brightness; the flash lifts it to its own.
+    for (size_t i = 0; i < 3; ++i) view.gain[i] = HELL_FLASH_BRIGHTNESS / HELL_BRIGHTNESS[i];
+    if (view.ceiling)
+      for (size_t i = 0; i < 3; ++i) {
+        view.ceiling->top[i] = float(HELL_SKY_FLASH.first[i]) / 255;
+        view.ceiling->bottom[i] = float(HELL_SKY_FLASH.second[i]) / 255;
+      }
+  }
+}
+
 ViewWarp view_warp(const Session& session) {
   const auto& race = session.race;
   ViewWarp w;
@@ -387,8 +509,7 @@ ViewWarp view_warp(const Session& session) {
     w.look = render::NAME_LOOK_CLUB;
   else
     return w;
-  // Seconds since the countdown began: negative before GO, the race clock after.
-  const double t = race.clock_ms / 1000.0 - std::max(double(race.countdown), 0.0);
+  const double t = view_clock(race);
   constexpr double TWO_PI = 2 * std::numbers::pi;
   const double ticks = std::floor(t * 30);
   double phase = std::fmod(ticks * double(kelv_sim::cheats::WOBBLE_STEP), TWO_PI);

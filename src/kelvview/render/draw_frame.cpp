@@ -407,7 +407,7 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   const float fog_start = (sc ? sc->cue_start : 0.2f) * far;
   g.params = {fog_start, far, view.brightness, view.fog ? 1.0f : 0.0f};
   if (sc) {
-    g.fog = v4(sc->cue_colour, 0);
+    g.fog = v4(frame.fog_colour.value_or(sc->cue_colour), 0);
     g.sun = v4(sc->light_colour, sc->specular_factor);
     g.sun_dir = v4(view_sun(sg, view), 0);
     g.sky_top = v4(sc->sky_top, 0);
@@ -423,7 +423,8 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   const uint32_t sky_h = sc && sc->background ? sc->background->height : 0;
   g.sky_geom = sky_band(camera, focal, w, h, view.sky_image ? sky_w : 0, view.sky_image ? sky_h : 0,
                         sc ? sc->horizon : 0.25f, frame.mirrored);
-  g.gain = {view.brightness, view.brightness, view.brightness, 1};
+  g.gain = {view.brightness * frame.gain[0], view.brightness * frame.gain[1],
+            view.brightness * frame.gain[2], 1};
   // The cloud ceiling replaces the sky band; it is textured with the
   // track's environment picture when there is one.
   if (frame.ceiling)
@@ -641,7 +642,7 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     history = &frames.target(device, {width, height, Look::Classic, target_tex.format(), 1});
 
   // ---- the pass ----
-  const Vec4 clear = v4(sc ? sc->cue_colour : V3{0, 0, 0}, 1);
+  const Vec4 clear = v4(frame.fog_colour.value_or(sc ? sc->cue_colour : V3{0, 0, 0}), 1);
   auto pass = encoder.begin_render_pass(
       {.label = "classic view",
        .color_attachments = {{.view = target,

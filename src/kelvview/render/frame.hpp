@@ -188,7 +188,9 @@ struct Frame {
   // The race's simulation time (s): the clock of the grass trail, which
   // relaxes by the time passed since the previous frame that carried one.
   std::optional<double> sim_time{};
-  std::vector<CarLamp> car_lamps;  // remaster
+  // The cars' lamps as lights (remaster): headlights throw their beams and
+  // tail lights their glow onto what lies near.
+  std::vector<CarLamp> car_lamps;
   std::vector<MeshDraw> meshes;
 
   // Draw the menus' hologram instead of the scene: the hologram road's lines
@@ -204,6 +206,11 @@ struct Frame {
   // what lies under the viewport, so the screen shows round the car.
   bool studio = false;
   std::optional<CeilingSky> ceiling{};  // in place of the sky band and the sky
+  // The picture's brightness per channel over the player's (the lightning
+  // of the Hell look), and a fog colour in place of the track's (the
+  // underwater look), 0..1.
+  std::array<float, 3> gain{1, 1, 1};
+  std::optional<std::array<float, 3>> fog_colour{};
   uint8_t name_look = NAME_LOOK_NONE;   // the picture's warp (NAME_LOOK_*)
   float wobble_phase = 0;              // radians
   uint8_t view_mode = VIEW_MODE_NORMAL;

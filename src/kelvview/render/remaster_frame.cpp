@@ -164,6 +164,10 @@ void fill_remaster_globals(Globals& g, const scene::Scene* sc, const RemasterVie
       colour = {lin(fog.colour.rgb[0]), lin(fog.colour.rgb[1]), lin(fog.colour.rgb[2])};
       break;
   }
+  if (frame.fog_colour) {
+    const auto& c = *frame.fog_colour;
+    colour = {lin(c[0]), lin(c[1]), lin(c[2])};
+  }
   for (size_t i = 0; i < 3; ++i) g.fog4[i] = colour[i] * fog.brightness * fog.tint[i];
   g.fog4[3] = fog.sky_haze;
   const float ramp = view.view_distance;
