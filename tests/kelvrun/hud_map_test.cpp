@@ -320,21 +320,28 @@ TEST(HudModeRow, PulseAndWidths) {
 }
 
 TEST(HudEggs, TributeTiming) {
-  // Band alpha and lines by the egg's clock: from 3 s, dark 4..52 s, gone at 53.
+  // Band alpha and lines by the egg's clock: from 3 s, dark 4..52 s, gone at 53;
+  // lines only strictly between 4 and 52 s, the first five of them blank (so
+  // nothing shows before the first line moves on at 8 s).
   struct Case {
     float t;
     bool band, lines;
+    float dark;  // the band's alpha at the canvas's bottom edge
   };
-  const Case cases[] = {{2.9f, false, false},
-                        {3.5f, true, false},
-                        {10, true, true},
-                        {52.5f, true, false},
-                        {53, false, false}};
+  const Case cases[] = {{2.9f, false, false, 0},    {3, false, false, 0},
+                        {3.5f, true, false, 0.5f},  {4, true, false, 1},
+                        {4.05f, true, false, 1},    {8.05f, true, true, 1},
+                        {51.95f, true, true, 1},    {52, true, false, 1},
+                        {52.5f, true, false, 0.5f}, {53, false, false, 0}};
   for (const auto& c : cases) {
     Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
     hud::draw_tribute_egg(b, c.t, SCALE);
     EXPECT_EQ(b.vertices.size() >= 12, c.band) << c.t;
     EXPECT_EQ(b.vertices.size() > 12, c.lines) << c.t;
+    float dark = 0;
+    for (const auto& v : b.vertices)
+      if (v.pos[1] == WINDOW.h && v.color[0] == 0) dark = std::max(dark, v.color[3]);
+    EXPECT_NEAR(dark, c.dark, 1e-4f) << c.t;
   }
   EXPECT_FLOAT_EQ(hud::tribute_time(6, 0), 6);
   EXPECT_FLOAT_EQ(hud::tribute_time(0, 1.5f), 13.5f);

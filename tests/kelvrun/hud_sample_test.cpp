@@ -344,4 +344,80 @@ TEST(HudSample, ArrowsOnlyInTheChaseCamerasAfterTheFlyBy) {
   }
 }
 
+// The map eggs in the classic font: the club banner's two lines centred at
+// any canvas width, the second 14 units below the first, each over its
+// shadow 2 units down and right; the scroller draws bytes above 32 (from 128
+// up as their Latin-1 characters) and leaves spaces and control bytes out
+// without moving the characters after them.
+TEST(HudSample, MapEggsClubBannerAndScroller) {
+  kelv_test::TempDir dir;
+  ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
+  auto game = kelvrun::front::Game::load(dir.path());
+  ASSERT_TRUE(game.ui);
+  const auto is = [](const kelvview::ui::UiVertex& v, kelvview::ui::Colour c) {
+    return v.color == c;
+  };
+  constexpr kelvview::ui::Colour WHITE{1, 1, 1, 1}, BLACK{0, 0, 0, 1};
+  for (uint32_t width : {640u, 1280u}) {
+    const Canvas canvas = Canvas::for_window(width, 400);
+    Batch b = Batch::for_hud(*game.ui, canvas, false);
+    kelvrun::hud::draw_map_eggs(b, 1, {}, {});
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, sx0 = 1e9f, sy0 = 1e9f;
+    std::vector<float> tops;
+    for (const auto& v : b.vertices) {
+      if (is(v, WHITE)) {
+        x0 = std::min(x0, v.pos[0]);
+        x1 = std::max(x1, v.pos[0]);
+        y0 = std::min(y0, v.pos[1]);
+        tops.push_back(v.pos[1]);
+      } else if (is(v, BLACK)) {
+        sx0 = std::min(sx0, v.pos[0]);
+        sy0 = std::min(sy0, v.pos[1]);
+      }
+    }
+    ASSERT_LT(x0, x1) << width;
+    // The width counts one font pixel after the last letter.
+    EXPECT_NEAR((x0 + x1) / 2, canvas.w / 2, 1) << width;
+    EXPECT_FLOAT_EQ(y0, canvas.h / 2) << width;
+    EXPECT_TRUE(std::ranges::count(tops, canvas.h / 2 + 14) > 0) << width;
+    EXPECT_FLOAT_EQ(sy0, y0 + 2) << width;
+  }
+
+  kelv_sim::eggs::Eggs eggs;
+  eggs.scroll_on = true;
+  const Canvas canvas = Canvas::for_window(640, 400);
+  // The left edges of the scroller's white glyphs.
+  const auto lefts = [&](std::string_view text) {
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()),
+                                         text.size());
+    Batch b = Batch::for_hud(*game.ui, canvas, false);
+    kelvrun::hud::draw_map_eggs(b, 2, eggs, bytes);
+    std::vector<float> xs;
+    for (size_t i = 0; i + 5 < b.vertices.size(); i += 6)  // a quad is six vertices
+      if (is(b.vertices[i], WHITE)) xs.push_back(b.vertices[i].pos[0]);
+    return xs;
+  };
+  const auto layout = kelv_sim::eggs::scroller_layout(eggs, 2, canvas.w);
+  ASSERT_GT(layout.size(), 4u);
+  Batch probe = Batch::for_hud(*game.ui, canvas, false);
+  const float wa = probe.classic_hud_text_width("A", 1), wb = probe.classic_hud_text_width("B", 1);
+  const auto both = lefts("AB");
+  ASSERT_EQ(both.size(), layout.size());
+  for (size_t k = 0; k < layout.size(); ++k)
+    EXPECT_FLOAT_EQ(both[k], layout[k].x - (layout[k].index == 0 ? wa : wb) / 2) << k;
+  // A space or a control byte in place of the A: only the Bs, where they were.
+  std::vector<float> bs;
+  for (const auto& c : layout)
+    if (c.index == 1) bs.push_back(c.x - wb / 2);
+  EXPECT_EQ(lefts(" B"), bs);
+  EXPECT_EQ(lefts("\x01"
+                  "B"),
+            bs);
+  // A byte from 128 up is a Latin-1 letter of its own.
+  EXPECT_EQ(lefts("\xe9"
+                  "B")
+                .size(),
+            layout.size());
+}
+
 }  // namespace
