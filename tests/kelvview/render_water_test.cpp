@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "kelvview/render/scene_gpu.hpp"
 #include "kelvview/render/scene_upload.hpp"
 #include "kelvview/render/water.hpp"
@@ -60,9 +62,34 @@ Globals water_view(float style, float wave) {
   return g;
 }
 
+// Where the water reads the depth it tests against: a copy of the depth
+// buffer bound beside the pass's own, or the pass's depth attachment itself,
+// attached read-only (GL would otherwise sample a texture it writes).
+enum class DepthRead { Copy, ReadOnlyAttachment };
+
+gpu::Texture depth_of(uint32_t samples, float value) {
+  using U = gpu::TextureUsage;
+  if (samples == 1) return render_test::cleared_depth(N, N, value);
+  auto t = gpu().device.create_texture({.label = "test depth",
+                                        .size = {N, N, 1},
+                                        .format = gpu::TextureFormat::Depth32Float,
+                                        .sample_count = samples,
+                                        .usage = U::RenderAttachment | U::TextureBinding});
+  auto enc = gpu().device.create_command_encoder();
+  auto pass =
+      enc.begin_render_pass({.depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{
+                                 .view = t.create_view(), .depth_clear_value = value}});
+  pass.end();
+  render_test::submit(enc);
+  return t;
+}
+
 // The picture of a water square (x and z in -0.5..0.5) over a scene copy of
-// plain grey and a depth copy of `depth`, seen from above.
-std::vector<uint8_t> draw_water(const Globals& view, float depth) {
+// plain grey and a depth buffer of `depth`, seen from above, drawn with
+// `samples` samples and resolved.
+std::vector<uint8_t> draw_water(const Globals& view, float depth,
+                                DepthRead read = DepthRead::Copy, uint32_t samples = 1) {
+  using U = gpu::TextureUsage;
   Gpu& g = gpu();
   if (!g.scene()) {
     scene::Scene s;
@@ -85,22 +112,36 @@ std::vector<uint8_t> draw_water(const Globals& view, float depth) {
   auto copy = render_test::upload(N, N, render_test::picture(N, N, [](uint32_t, uint32_t) {
                                     return render_test::Px{128, 128, 128, 255};
                                   }));
-  auto depth_copy = render_test::cleared_depth(N, N, depth);
+  // The depth the shader reads; with a copy the pass tests against a
+  // buffer cleared to the far value.
+  auto scene_depth = depth_of(samples, depth);
+  auto pass_depth = read == DepthRead::Copy ? depth_of(samples, 1) : scene_depth;
   auto group = g.device.create_bind_group(
-      {.layout = g.layouts.water[0],
+      {.layout = g.layouts.water[samples > 1 ? 1 : 0],
        .entries = {{.binding = 0, .texture_view = copy.create_view()},
-                   {.binding = 1, .texture_view = depth_copy.create_view()},
+                   {.binding = 1, .texture_view = scene_depth.create_view()},
                    {.binding = 2, .texture_view = w.normal},
                    {.binding = 3, .texture_view = w.foam},
                    {.binding = 4, .sampler = w.sampler},
                    {.binding = 5, .texture_view = w.no_fog_view}}});
   auto out = render_test::target(N, N);
+  std::optional<gpu::Texture> ms;
+  if (samples > 1)
+    ms = g.device.create_texture({.label = "test water samples",
+                                  .size = {N, N, 1},
+                                  .format = g.format,
+                                  .sample_count = samples,
+                                  .usage = U::RenderAttachment});
+  gpu::RenderPassColorAttachment colour{.view = out.create_view()};
+  if (ms) colour = {.view = ms->create_view(), .resolve_target = out.create_view()};
   auto enc = g.device.create_command_encoder();
-  auto pass =
-      enc.begin_render_pass({.color_attachments = {{.view = out.create_view()}},
-                             .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{
-                                 .view = g.depth_target(N, N)}});
-  pass.set_pipeline(g.init_pipelines_for(g.format, 1).get("water"));
+  auto pass = enc.begin_render_pass(
+      {.color_attachments = {colour},
+       .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{
+           .view = pass_depth.create_view(),
+           .depth_load_op = gpu::LoadOp::Load,
+           .depth_read_only = read == DepthRead::ReadOnlyAttachment}});
+  pass.set_pipeline(g.init_pipelines_for(g.format, samples).get("water"));
   pass.set_bind_group(0, g.scene()->groups.main);
   pass.set_bind_group(1, g.anisotropic[0]);
   pass.set_bind_group(2, g.init_car_shadow().group);
@@ -140,6 +181,20 @@ TEST(RenderWater, NothingBehindTheSurfaceGivesTheDeepColour) {
       render_test::px(draw_water(water_view(0, 0), (f - n * f / z) / (f - n)), N, N / 2, N / 2);
   EXPECT_NE(shallow, deep);
   EXPECT_GT(shallow[0], deep[0] + 20);
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+TEST(RenderWater, TheReadOnlyDepthAttachmentReadsAsTheDepthCopy) {
+  // Bottomless and half a metre deep, single-sampled and at four samples:
+  // reading the pass's own read-only depth gives the picture of the copy.
+  const float n = 1, f = 100, z = 10.5f;
+  for (float depth : {1.0f, (f - n * f / z) / (f - n)})
+    for (uint32_t samples : {1u, 4u}) {
+      auto copied = draw_water(water_view(0, 0), depth, DepthRead::Copy, samples);
+      auto attached = draw_water(water_view(0, 0), depth, DepthRead::ReadOnlyAttachment, samples);
+      EXPECT_EQ(covered(copied), int(N * N / 4)) << depth << " " << samples;
+      EXPECT_EQ(attached, copied) << depth << " " << samples;
+    }
   EXPECT_TRUE(render_test::env().errors.empty());
 }
 
