@@ -350,6 +350,12 @@ void apply_league_options(front::Game& g, const Options& o) {
   if (o.league) g.on_key(controls::KeyCode::Enter);
 }
 
+bool view_keeps_history(const kelvview::render::RemasterView& v) {
+  using kelvview::render::GraphicsMode;
+  return v.motion_blur ||
+         (v.graphics_mode == GraphicsMode::Remaster && v.post_aa == kelvview::render::PostAaKind::Taa);
+}
+
 void apply_view_options(kelvview::render::RemasterView& v, const Options& o) {
   using kelvview::render::RenderAaKind;
   if (o.no_hdr) v.hdr = false;
@@ -532,10 +538,26 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     shell::front_calls::prepare_render(g, gpu);
     const float end = screen == Screen::Results ? 3600.0f : o.sim_seconds;
     const float dt = 1.0f / o.frame_hz;
+    // The last steps before the shot are drawn as a player sees them when
+    // the picture reads earlier frames, so its blur and TAA have a history.
+    const float drawn_from = view_keeps_history(g.settings.view)
+                                 ? end - float(SHOT_HISTORY_FRAMES) * dt
+                                 : end;
     float t = 0.0f;
     while (t < end && g.screen == Screen::Race) {
       g.update(dt, held);
       t += dt;
+      if (t < drawn_from || t >= end || g.screen != Screen::Race) continue;
+      gpu.shot_time = t;
+      shell::front_calls::prepare_render(g, gpu);
+      auto frame =
+          gpu.capture_shot(o.width, o.height,
+                           [&](gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                               const gpu::TextureView& depth, uint32_t w, uint32_t h) {
+                             shell::front_calls::draw(g, gpu, encoder, target, depth, w, h);
+                           });
+      if (!frame) return frame.error();
+      (void)gpu.read_capture(std::move(*frame));
     }
     // 5.7 The HUD's sample messages of a sector choice.
     if (o.hud_sector && g.race && g.settings.hud_sector_delay != 0) {

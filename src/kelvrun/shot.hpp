@@ -27,6 +27,9 @@ namespace kelvrun::main {
 
 // One menu or loading step of the run, s (the 32-bit value of one sixtieth).
 inline constexpr float SHOT_STEP = 1.0f / 60.0f;
+// Race steps before the shot that are drawn too when the picture reads the
+// frames before it (motion blur, TAA): the shot then has their history.
+inline constexpr uint32_t SHOT_HISTORY_FRAMES = 3;
 // Seconds the HUD sample messages of --hud-show stay.
 inline constexpr float HUD_SAMPLE_S = 4.0f;
 
@@ -53,6 +56,10 @@ bool is_demo_file(const std::filesystem::path& path);
 
 // The remaster look's picture options of the run, set on the view record.
 void apply_view_options(kelvview::render::RemasterView& v, const Options& o);
+
+// Whether the view's picture reads the frames drawn before it: the motion
+// blur of either look, or the remaster look's TAA.
+bool view_keeps_history(const kelvview::render::RemasterView& v);
 
 // n = seconds / SHOT_STEP in 32-bit floats, cut towards zero and held to
 // 0 .. 2^64 - 1 (a NaN or negative value gives 0).
