@@ -47,13 +47,21 @@ Screen12& screen() {
 
 void BM_LeagueLoadFrame(benchmark::State& state) {
   const Game& g = screen().game;
-  size_t vertices = 0;
+  size_t layer_count = 0, vertices = 0, indices = 0;
   for (auto _ : state) {
     auto layers = league_load::draw_screen(g, 1280, 720);
     benchmark::DoNotOptimize(layers.data());
-    vertices = layers.size();
+    layer_count = layers.size();
+    vertices = indices = 0;
+    for (const auto& layer : layers)
+      if (const auto* ui = std::get_if<kelvview::ui::UiLayer>(&layer)) {
+        vertices += ui->vertices.size() + ui->glow.size();
+        indices += ui->indices.size() + ui->glow_indices.size();
+      }
   }
-  state.counters["layers"] = double(vertices);
+  state.counters["layers"] = double(layer_count);
+  state.counters["vertices"] = double(vertices);
+  state.counters["indices"] = double(indices);
 }
 BENCHMARK(BM_LeagueLoadFrame)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/row_controls.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
+#include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui_vector/path.hpp"
@@ -33,6 +34,15 @@ struct KeyFillPaint {
     return {1, 1, 1, 0.12f - 0.09f * t};
   }
 };
+
+// A key cap: fill and outline, lit with its glow (strength p) or plain.
+void key_cap(Mesh& m, const MenuLayout& l, Rect r, bool lit, float p) {
+  const float s = l.scale;
+  const auto edge = kelvview::ui_vector::rounded_rect(r.x, r.y, r.w, r.h, 7 * s);
+  if (lit) m.shadow(edge, 14 * s, with_alpha(G_ORANGE, 0.2f * p + 0.3f));
+  m.fill_with(edge, KeyFillPaint{r.y, r.h}, l.pixel);
+  m.stroke(edge, true, l.hairline(), false, lit ? G_ORANGE : with_alpha(G_LINE, 0.3f), l.pixel);
+}
 
 }  // namespace
 
@@ -65,7 +75,7 @@ kelvview::ui::UiLayer draw_overlay(const front::Game& g, uint32_t width, uint32_
     return empty;
   }
   const MenuLayout l = MenuLayout::for_window(width, height);
-  const float s = l.scale, px = l.pixel, hair = l.hairline();
+  const float s = l.scale, px = l.pixel;
   Batch b = Batch::with_opacity(*g.ui, canvas, 1);
   dim_screen(b);
   {
@@ -82,15 +92,26 @@ kelvview::ui::UiLayer draw_overlay(const front::Game& g, uint32_t width, uint32_
                                    false, 1);
   const float p = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * g.screen_time / 1.1f);
   const size_t cursor = std::min(g.keyboard_focus.value_or(0), osk::OSK_KEYS - 1);
+  // The plain caps of one size are built once and appended where each key
+  // stands; the lit one pulses and is built every frame.
+  struct CapSize {
+    float w, h, scale, pixel;
+    bool operator==(const CapSize&) const = default;
+  };
+  thread_local Stamps<CapSize> caps;
   for (size_t k = 0; k < osk::OSK_KEYS; ++k) {
     const Rect r = key_rect(l, k);
     const bool lit = k == cursor;
     {
-      Mesh m;
-      const auto edge = kelvview::ui_vector::rounded_rect(r.x, r.y, r.w, r.h, 7 * s);
-      if (lit) m.shadow(edge, 14 * s, with_alpha(G_ORANGE, 0.2f * p + 0.3f));
-      m.fill_with(edge, KeyFillPaint{r.y, r.h}, px);
-      m.stroke(edge, true, hair, false, lit ? G_ORANGE : with_alpha(G_LINE, 0.3f), px);
+      Mesh& m = screen_text::scratch_mesh();
+      if (lit)
+        key_cap(m, l, r, true, p);
+      else
+        caps.append(m, {r.w, r.h, s, px}, {r.x, r.y}, [&] {
+          Mesh cap;
+          key_cap(cap, l, {0, 0, r.w, r.h}, false, 0);
+          return cap;
+        });
       b.mesh(m);
     }
     const Colour c = lit ? G_ORANGE : G_TEXT;
