@@ -123,6 +123,8 @@ TEST(RenderShaders, AssembledModulesCompileOnTheDriver) {
       {"water shader", shaders::scene_source() + "\n" +
                            shaders::depth_variant("water.wgsl", embedded("water.wgsl"), true)},
       {"grass shader", shaders::scene_source() + "\n" + std::string(embedded("grass.wgsl"))},
+      {"fog volume shader", shaders::depth_variant("volfog.wgsl", embedded("volfog.wgsl"), false)},
+      {"fog volume shader", shaders::depth_variant("volfog.wgsl", embedded("volfog.wgsl"), true)},
   };
   for (const Case& c : cases)
     for (const auto& e : kelv_test::check_wgsl_on_gl(*gl, c.text, c.label)) ADD_FAILURE() << e;
@@ -143,7 +145,7 @@ TEST(RenderShaders, ConstantsAreDeclaredAtColumnZeroWithTheirDocs) {
        {Case{"shader.wgsl", 128}, Case{"paint.wgsl", 1}, Case{"ui.wgsl", 18}, Case{"glow.wgsl", 0},
         Case{"blur.wgsl", 0}, Case{"ssao.wgsl", 3}, Case{"bloom.wgsl", 0}, Case{"post.wgsl", 6},
         Case{"aa.wgsl", 4}, Case{"smaa.wgsl", 0}, Case{"taa.wgsl", 4}, Case{"vblur.wgsl", 3},
-        Case{"dof.wgsl", 1}, Case{"grass.wgsl", 33}}) {
+        Case{"dof.wgsl", 1}, Case{"grass.wgsl", 33}, Case{"volfog.wgsl", 1}}) {
     std::string_view t = embedded(c.file);
     size_t n = 0, at = 0;
     std::string_view prev;

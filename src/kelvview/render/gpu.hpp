@@ -40,6 +40,7 @@
 #include "kelvview/render/trail.hpp"
 #include "kelvview/render/vertex.hpp"
 #include "kelvview/render/view_draws.hpp"
+#include "kelvview/render/volfog.hpp"
 #include "kelvview/render/water.hpp"
 #include "kelvview/ui/canvas.hpp"
 
@@ -321,6 +322,7 @@ class Gpu {
   Cell<BladeGpu> grass_blades;
   std::array<std::array<Cell<gpu::RenderPipeline>, 5>, 2>
       grass_blade_draw{};  // [target, HDR][log2 samples]
+  Cell<volfog::VolFog> fog_volume;  // its apply pipelines are cells of their own
 
   // ---- the remaster look's sets and shadow maps (filled on first use) ----
   // The remaster set of a scene target (the target format or HDR) and sample
@@ -335,6 +337,11 @@ class Gpu {
   // Atlas 0..2 (see atlas()); above 2 stops the program (exit code 101).
   LampShadowAtlas& init_lamp_shadows(uint32_t index);
   FogShadowMap& init_fog_shadow();
+  // The volumetric fog (volfog.hpp), after the fog shadow map it samples;
+  // its "fog volume apply" pipeline of a sample count into a scene target
+  // (the target format or HDR).
+  volfog::VolFog& init_volfog();
+  const gpu::RenderPipeline& init_fog_apply(uint32_t samples, gpu::TextureFormat target);
   // The 1 x 1 stand-in of the lamp atlas in the car shadow map's group.
   LampShadowDummy lamp_shadow_dummy();
   Ssao& init_ssao();
