@@ -3,6 +3,7 @@
 // the RGBA conversion, and the Game's movie screens around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -180,6 +181,40 @@ TEST(MovieUpdate, FirstUpdateDecodesTheLeadAndAShortMovieWhole) {
     EXPECT_EQ(m.shown, 0u);
     EXPECT_EQ(front_colour(m), widened(0, 0));
   }
+}
+
+// The sample's frames carry their number in white (palette entry 1) in the
+// top half; the rest, the middle included, is the frame's flat colour. A
+// frame too small for the number is flat throughout.
+TEST(MovieUpdate, SampleFramesShowTheirNumberInTheTopHalf) {
+  for (const uint32_t frames : {1u, 12u}) {
+    MovieDir d({flat({.width = 320, .height = 120, .frames = frames})});
+    Movie m = d.open();
+    m.update(0.0f);  // decodes every frame
+    ASSERT_EQ(m.ring.size(), frames);
+    const auto& f = m.ring.at(frames - 1);
+    EXPECT_EQ((std::array<uint8_t, 3>{f.palette[3], f.palette[4], f.palette[5]}),
+              (std::array<uint8_t, 3>{255, 255, 255}));
+    size_t lit = 0, x0 = 320, x1 = 0;
+    for (size_t i = 0; i < f.pixels.size(); ++i) {
+      if (f.pixels[i] == 0) continue;
+      ASSERT_EQ(f.pixels[i], 1) << i;
+      ASSERT_LT(i / 320, 60u) << "top half";
+      ++lit;
+      x0 = std::min(x0, i % 320);
+      x1 = std::max(x1, i % 320);
+    }
+    EXPECT_GT(lit, 0u) << frames;
+    EXPECT_EQ(x0 + x1 + 1, 320u) << "centred";
+    // Two digits are wider than one.
+    EXPECT_EQ(x1 - x0 + 1, frames > 10 ? 56u : 24u) << frames;
+  }
+  MovieDir d({flat(silent(1))});  // 32 x 16
+  Movie m = d.open();
+  m.update(0.0f);
+  ASSERT_FALSE(m.ring.empty());
+  EXPECT_TRUE(std::all_of(m.ring.front().pixels.begin(), m.ring.front().pixels.end(),
+                          [](uint8_t p) { return p == 0; }));
 }
 
 TEST(MovieUpdate, FrameTimeClockShowsAndEnds) {

@@ -1,7 +1,9 @@
 #pragma once
 // The sample game's movie archive, movies/movies.pak: Smacker streams written
 // with the test fixture writer. Every frame is one flat colour (palette entry
-// 0, which each frame sets anew); the sound tracks are triangle tones.
+// 0, which each frame sets anew) with its number in white (entry 1) centred in
+// its top half, left out of frames too small for it; the sound tracks are
+// triangle tones.
 //
 //   entry 0  320 x 120 shown with doubled rows (flag bit 20), 20 frames of
 //            100 ms, 16-bit stereo sound at 8000 Hz
