@@ -74,7 +74,7 @@ std::vector<uint8_t> executable() {
   add("Art:");
   add("Cyd Ostrel");
   add("Produced by:");
-  add("Sample Works");
+  add("Nel Ardwin");
   add("Sound:");  // past the end of the list
   s.append(16, '\0');
   add("Code:");
