@@ -638,6 +638,33 @@ TEST(SoundScreen, Latin1Fold) {
   for (const auto& [in, out] : cases) EXPECT_EQ(latin1_fold(in), out) << in;
 }
 
+// The song table's rows stand round the Game's scroll position and its flip
+// counters show the Game's turning digits: the ones digit of row 0's song
+// number at 3.5 shows the digit strip from 70 rows down.
+TEST_F(ClassicScreens, SongTableFollowsTheScrollAndItsCounters) {
+  draw(Screen::Sound);
+  const float x11 = float(g.sprite_pos.x(6, 11)), y11 = float(g.sprite_pos.y(6, 11));
+  const auto numa = g.ui->atlas_rect(kelvview::ui::atlas_key::menu_sprite("numa", 0));
+  ASSERT_TRUE(numa);
+  // Whether row 0's first counter shows the strip from source row sy.
+  const auto row0_counter = [&](float sy) {
+    const auto layers = draw_screen(g, 1280, 720);
+    if (layers.empty()) return false;
+    for (const auto& v : std::get<kelvview::ui::UiLayer>(layers[0]).vertices)
+      if (v.pos[0] == x11 + 236 + 30 && v.pos[1] == y11 + 93 - 32 &&
+          v.uv[0] == float(numa->x) / 4096.0f && v.uv[1] == (float(numa->y) + sy) / 4096.0f)
+        return true;
+    return false;
+  };
+  g.song_scroll = 0;
+  g.song_digits[0][0] = 3.5f;
+  EXPECT_FALSE(row0_counter(70)) << "row 0 is above the first track";
+  g.song_scroll = 1;
+  EXPECT_TRUE(row0_counter(70));
+  g.song_digits[0][0] = 0;
+  EXPECT_TRUE(row0_counter(0));
+}
+
 TEST_F(ClassicScreens, NotAppliedShowsOnlyWithAPendingDisplayChange) {
   auto vertices = [&] {
     const auto layers = draw_screen(g, 1280, 720);

@@ -248,10 +248,11 @@ void draw_classic_sound(Game& game, Batch& batch) {
   }
 
   // The song table: three rows round the scroll position, the track's name
-  // and six flip counters.
+  // and six flip counters (the song number's and the song length's digits,
+  // ones first, turned by the Game).
   const float x11 = x(11), y11 = y(11);
   constexpr std::array<std::array<float, 2>, 3> OFFSETS = {{{-28, -32}, {2, -2}, {32, 28}}};
-  const size_t scroll = 0;
+  const size_t scroll = game.song_scroll;
   const std::array<float, 3> bases = {x11 + 236, x11 + 357, x11 + 413};
   const std::string numa = kelvview::ui::atlas_key::menu_sprite("numa", 0);
   const std::string numb = kelvview::ui::atlas_key::menu_sprite("numb", 0);
@@ -268,7 +269,7 @@ void draw_classic_sound(Game& game, Batch& batch) {
     const float cy = y11 + 93 + OFFSETS[r][1];
     for (size_t c = 0; c < 6; ++c) {
       const float bx = bases[c / 2] + (c % 2 == 0 ? 24.0f : 0.0f);
-      const auto src = flip_rows(0.0f);  // the counters stand at 0
+      const auto src = flip_rows(game.song_digits[r][c]);
       batch.image_part(numa, 0, float(src[1]), numa_w, 21, bx + 6, cy);
       batch.image_part(numb, 0, float(src[0]), numb_w, 21, bx, cy);
     }
