@@ -10,6 +10,7 @@
 #include "kelvview/scene/hooks.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "sample_game.hpp"
+#include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -32,15 +33,15 @@ TEST(SceneSample, OvalLoadsWhole) {
   ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(
       s->report,
-      "track 1 'Oval Park': 35 cells, 766 world tris, 6 scene objects, 44 textures (0 missing), "
+      "track 1 'Oval Park': 35 cells, 856 world tris, 6 scene objects, 44 textures (0 missing), "
       "554 AI nodes; car01 'Red Arrow' (generated body 70466 tris, wheels 24032, fixes 1 of 2, 1 "
       "stale), car02 'Blue Comet' (generated body 43696 tris, wheels 5888), car03 'Green Hornet' "
       "(generated body 43724 tris, wheels 5888); texture pack 512px: 2 colour, 1 normal, 1 "
       "roughness; sky HDRI 512x256, its sun az 31 el 54 deg, the track's sun az 31 el 54 deg; "
       "water 2 "
-      "bodies, 32804 tris, bed 33062 tris; 2 clouds; trees 3 as models (92 tris); world fill 21 "
+      "bodies, 32780 tris, bed 33038 tris; 2 clouds; trees 3 as models (92 tris); world fill 21 "
       "pieces, 1789 tris; grass 2 "
-      "bodies (1533 tris, meadow grass.iff, verge gras1 drawn, edge map 1802x1802 at 0.5 m)");
+      "bodies (1623 tris, meadow grass.iff, verge gras1 drawn, edge map 1802x1802 at 0.5 m)");
   EXPECT_EQ(car_stages, (std::vector<float>{0, 1 / 3.0f, 2 / 3.0f}));
   std::vector<Stage> stages;
   for (const auto& e : progress->log()) stages.push_back(e.stage);
@@ -82,7 +83,7 @@ TEST(SceneSample, OvalLoadsWhole) {
   EXPECT_EQ(s->effect_textures.sparks.size(), 6u);
   EXPECT_EQ(s->props.size(), 9u);
   EXPECT_EQ(s->props[0].size(), 30u);  // a cone: four sides and a top, which the fill copies
-  EXPECT_FALSE(s->props[6].empty());  // the winner's emblem
+  EXPECT_FALSE(s->props[6].empty());   // the winner's emblem
   EXPECT_EQ(s->prop_names[7], "second");
   // Cars: painted bodies with four lamps, four textured wheels.
   for (size_t c = 0; c < 3; ++c) {
@@ -93,6 +94,48 @@ TEST(SceneSample, OvalLoadsWhole) {
     EXPECT_FLOAT_EQ(s->wheel_widths[c][0], 0.12f);
   }
   EXPECT_EQ(s->car_colours[1], (std::array<uint8_t, 9>{40, 70, 200, 30, 30, 30, 220, 220, 220}));
+}
+
+// The infield pond's ground is open under the water, so the bed the
+// remaster sinks below it is what shows through; only the island keeps its
+// ground (3 cm under the water that fills over it).
+TEST(SceneSample, PondBedIsNotCoveredByTheGround) {
+  const auto s = load_scene(kelv_test::sample_game_without_bodies_dir(), 1, {}, {}, false, {},
+                            nullptr, default_hooks());
+  ASSERT_TRUE(s) << s.error();
+  ASSERT_EQ(s->water_tri.size(), s->world.size() / 3);
+  const auto covers = [&](size_t t, float x, float z) {
+    const Vertex* v = &s->world[3 * t];
+    const auto side = [&](const Vertex& a, const Vertex& b) {
+      return (b.pos[0] - a.pos[0]) * (z - a.pos[2]) - (b.pos[2] - a.pos[2]) * (x - a.pos[0]);
+    };
+    const float d0 = side(v[0], v[1]), d1 = side(v[1], v[2]), d2 = side(v[2], v[0]);
+    return (d0 > 0 && d1 > 0 && d2 > 0) || (d0 < 0 && d1 < 0 && d2 < 0);
+  };
+  size_t taken = 0;
+  float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};  // the pond's extent in x and z
+  for (size_t t = 0; t < s->water_tri.size(); ++t) {
+    if (!s->water_tri[t]) continue;
+    ++taken;
+    const Vertex* v = &s->world[3 * t];
+    for (size_t k = 0; k < 3; ++k)
+      for (size_t a = 0; a < 2; ++a) {
+        lo[a] = std::min(lo[a], v[k].pos[2 * a]);
+        hi[a] = std::max(hi[a], v[k].pos[2 * a]);
+      }
+    const float x = (v[0].pos[0] + v[1].pos[0] + v[2].pos[0]) / 3,
+                z = (v[0].pos[2] + v[1].pos[2] + v[2].pos[2]) / 3;
+    for (size_t u = 0; u < s->water_tri.size(); ++u)
+      if (!s->water_tri[u]) {
+        EXPECT_FALSE(covers(u, x, z)) << "world tri " << u << " over water tri " << t;
+      }
+  }
+  EXPECT_GT(taken, 0u);
+  float deepest = 0;
+  for (const Vertex& v : s->water_bed)
+    if (v.pos[0] >= lo[0] && v.pos[0] <= hi[0] && v.pos[2] >= lo[1] && v.pos[2] <= hi[1])
+      deepest = std::min(deepest, v.pos[1]);
+  EXPECT_LT(deepest, -0.5f);  // BedDepth 1 below the pond's 3 cm level
 }
 
 TEST(SceneSample, OvalHologramRoad) {

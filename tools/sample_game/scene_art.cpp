@@ -330,12 +330,44 @@ class WorldBuilder {
   std::vector<kelv_data::myo::Myo> objects_;
 };
 
+// The infield pond's basin, open in the ground so that its bed can sink
+// below the ground's level where the remaster draws the pond as water.
+// The island inside it keeps its ground.
+constexpr float POND_X0 = 70, POND_X1 = 92, POND_Z0 = 160, POND_Z1 = 180;
+constexpr float ISLAND_X0 = 77, ISLAND_X1 = 82, ISLAND_Z0 = 167, ISLAND_Z1 = 172;
+
+// The ground: a grass quad a cell, with the pond's basin left open. The
+// cells are cut along the basin's and the island's edges right across the
+// arena, so that no ground edge ends in the middle of another (the world
+// fill follows the ground's open edges); each piece keeps its place in its
+// cell's 4 x 4 tiles.
 void add_ground(WorldBuilder& b) {
-  for (uint32_t cz = 0; cz < CELLS_Z; ++cz)
-    for (uint32_t cx = 0; cx < CELLS_X; ++cx) {
-      const float x0 = float(cx) * CELL, z0 = float(cz) * CELL, x1 = x0 + CELL, z1 = z0 + CELL;
+  std::vector<float> xs, zs;
+  for (uint32_t c = 0; c <= CELLS_X; ++c) xs.push_back(float(c) * CELL);
+  for (uint32_t c = 0; c <= CELLS_Z; ++c) zs.push_back(float(c) * CELL);
+  xs.insert(xs.end(), {POND_X0, POND_X1, ISLAND_X0, ISLAND_X1});
+  zs.insert(zs.end(), {POND_Z0, POND_Z1, ISLAND_Z0, ISLAND_Z1});
+  for (auto* v : {&xs, &zs}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  const auto texel = [](float at, float cell_start) {
+    return uint8_t(std::lround(63.0f * (at - cell_start) / (CELL / 4)));
+  };
+  for (size_t j = 0; j + 1 < zs.size(); ++j)
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+      const float x0 = xs[i], x1 = xs[i + 1], z0 = zs[j], z1 = zs[j + 1];
+      const auto inside = [&](float ax, float bx, float az, float bz) {
+        return x0 >= ax && x1 <= bx && z0 >= az && z1 <= bz;
+      };
+      if (inside(POND_X0, POND_X1, POND_Z0, POND_Z1) &&
+          !inside(ISLAND_X0, ISLAND_X1, ISLAND_Z0, ISLAND_Z1))
+        continue;
+      const float cx = std::floor(x0 / CELL) * CELL, cz = std::floor(z0 / CELL) * CELL;
+      // The texture's u runs along z and its v along x.
+      const uint8_t u0 = texel(z0, cz), u1 = texel(z1, cz), v0 = texel(x0, cx), v1 = texel(x1, cx);
       add_polygon(b.cell_at(x0 + 1, z0 + 1), {{x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1}, {x1, 0, z0}},
-                  GRASS, tiles(4, 4), {255, 255, 255});
+                  GRASS, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, {255, 255, 255});
     }
 }
 
@@ -424,14 +456,18 @@ void add_sign_fence_bridge(WorldBuilder& b) {
 void add_fill_world(WorldBuilder& b) {
   const float y = 0.03f;
   auto& pond = b.cell_at(80, 170);
-  const Vec3 o0 = {70, y, 160}, o1 = {90, y, 160}, o2 = {90, y, 180}, o3 = {70, y, 180};
-  const Vec3 i0 = {77, y, 167}, i1 = {82, y, 167}, i2 = {82, y, 172}, i3 = {77, y, 172};
+  const float rim = POND_X1 - 2;  // the last 2 m towards +x are the rim
+  const Vec3 o0 = {POND_X0, y, POND_Z0}, o1 = {rim, y, POND_Z0}, o2 = {rim, y, POND_Z1},
+             o3 = {POND_X0, y, POND_Z1};
+  const Vec3 i0 = {ISLAND_X0, y, ISLAND_Z0}, i1 = {ISLAND_X1, y, ISLAND_Z0},
+             i2 = {ISLAND_X1, y, ISLAND_Z1}, i3 = {ISLAND_X0, y, ISLAND_Z1};
   const Rgb white = {255, 255, 255};
   for (const auto& q : {std::array{o0, o3, i3, i0}, std::array{o3, o2, i2, i3},
                         std::array{o2, o1, i1, i2}, std::array{o1, o0, i0, i1}})
     add_polygon(pond, {q.begin(), q.end()}, LAKE, tiles(2, 2), white);
-  add_polygon(pond, {{90, y, 160}, {90, y, 180}, {92, y, 180}, {92, y, 160}}, NO_TEXTURE, {},
-              {110, 100, 80});
+  add_polygon(pond,
+              {{rim, y, POND_Z0}, {rim, y, POND_Z1}, {POND_X1, y, POND_Z1}, {POND_X1, y, POND_Z0}},
+              NO_TEXTURE, {}, {110, 100, 80});
   add_polygon(b.cell_at(120, 110),
               {{110, 0.01f, 95}, {110, 0.01f, 125}, {135, 0.01f, 125}, {135, 0.01f, 95}}, GRAS1,
               tiles(4, 4), white);
