@@ -10,6 +10,7 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/requester.hpp"
 #include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/pads_fake.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -472,4 +473,138 @@ TEST(Requester, OnScreenKeyboard) {
   g.on_key(K::Enter);
   EXPECT_FALSE(g.text_entry);
   EXPECT_FALSE(g.keyboard_focus);
+}
+
+namespace {
+
+// A finished three-car race of 20 laps on the modern results screen.
+Game results_game() {
+  Game g = menu_game();
+  make_modern(g);
+  g.kind = GameKind::QuickRace;
+  kelv_sim::sheet::LapChart chart;
+  chart.laps = 20;
+  for (size_t car = 0; car < 3; ++car) {
+    g.results.push_back({60000 + uint32_t(car), car, 0, 3000});
+    kelv_sim::sheet::LapRow row;
+    row.lap_times.assign(20, 3000);
+    chart.rows.push_back(row);
+  }
+  g.lap_chart = chart;
+  g.set_screen(Screen::Results);
+  g.screen_time = 1.0f;
+  return g;
+}
+
+}  // namespace
+
+TEST(MenuInput, ModernResultsTabsScrollAndHide) {
+  namespace s = sound;
+  struct Case {
+    const char* what;
+    std::vector<K> keys;
+    uint32_t tab, laps_scroll;
+    size_t cursor;
+    bool hidden;
+    std::vector<uint32_t> sounds;
+  };
+  // Tabs: CLASSIFICATION, LAPS, RACE CHART.
+  const Case cases[] = {
+      {"previous tab at the first", {K::KeyQ}, 0, 0, 0, false, {}},
+      {"next tab", {K::KeyE}, 1, 0, 0, false, {s::SELECT}},
+      {"no tab past the last", {K::PageDown, K::PageDown, K::PageDown}, 2, 0, 0, false,
+       {s::SELECT, s::SELECT}},
+      {"down moves the classification cursor to the last row",
+       {K::ArrowDown, K::ArrowDown, K::ArrowDown}, 0, 0, 2, false,
+       {s::CURSOR_DOWN, s::CURSOR_DOWN}},
+      {"down scrolls the laps", {K::KeyE, K::ArrowDown, K::ArrowDown}, 1, 2, 0, false,
+       {s::SELECT}},
+      {"right shows the next driver's laps from the top",
+       {K::KeyE, K::ArrowDown, K::ArrowRight}, 1, 0, 1, false, {s::SELECT, s::SELECT}},
+      {"right does nothing on the classification", {K::ArrowRight}, 0, 0, 0, false, {}},
+      {"X hides the page", {K::KeyX}, 0, 0, 0, true, {}},
+      {"a key while hidden only shows it again", {K::F6, K::KeyE}, 0, 0, 0, false, {}},
+      {"a tab change scrolls back to the top", {K::KeyE, K::ArrowDown, K::KeyE, K::KeyQ}, 1, 0,
+       0, false, {s::SELECT, s::SELECT, s::SELECT}},
+  };
+  for (const Case& c : cases) {
+    Game g = results_game();
+    take_sounds(g);
+    for (K k : c.keys) g.on_key(k);
+    EXPECT_EQ(g.screen, Screen::Results) << c.what;
+    EXPECT_FALSE(g.pending_screen) << c.what;
+    EXPECT_EQ(g.results_state[0], c.tab) << c.what;
+    EXPECT_EQ(g.results_state[1], c.laps_scroll) << c.what;
+    EXPECT_EQ(g.cursor, c.cursor) << c.what;
+    EXPECT_EQ(g.results_view, c.hidden) << c.what;
+    EXPECT_EQ(take_sounds(g), c.sounds) << c.what;
+  }
+  // Leaving a race that is not a league race goes to the main menu.
+  Game g = results_game();
+  g.on_key(K::Enter);
+  EXPECT_EQ(target(g), Screen::Main);
+}
+
+TEST(MenuInput, ModernResultsOfALeagueRaceShowTheLeagueTabFirst) {
+  Game g = results_game();
+  g.kind = GameKind::LeagueRace;
+  g.leagues.push_back({});
+  g.league_cursor = 0;
+  g.league_outcome = kelvrun::league::LeagueOutcome{};
+  g.on_key(K::KeyE);  // LAPS
+  take_sounds(g);
+  g.on_key(K::Enter);
+  EXPECT_EQ(kelvrun::menu_modern::results::current_tab(g), kelvrun::menu_modern::results::LEAGUE);
+  EXPECT_FALSE(g.pending_screen);
+  EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SELECT});
+  g.on_key(K::Escape);  // on the league tab: the round closes
+  EXPECT_FALSE(g.league_outcome);
+  EXPECT_EQ(target(g), Screen::League);
+}
+
+TEST(MenuInput, ModernRankingsKeys) {
+  namespace s = sound;
+  struct Case {
+    const char* what;
+    uint8_t kind;
+    std::vector<K> keys;
+    uint8_t want_kind, want_difficulty;
+    size_t want_track, want_laps;
+    std::vector<uint32_t> sounds;
+  };
+  // Difficulty 0 (Easy) is second in Beginner, Easy, Medium, Hard.
+  const Case cases[] = {
+      {"no difficulty row on best lap", 0, {K::KeyC, K::KeyZ}, 0, 0, 0, 0, {}},
+      {"C steps the difficulty up", 2, {K::KeyC}, 2, 1, 0, 0, {s::SELECT}},
+      {"Z steps it down to Beginner and stops", 2, {K::KeyZ, K::F7}, 2, 3, 0, 0, {s::SELECT}},
+      {"next view kind", 0, {K::KeyE}, 1, 0, 0, 0, {s::SELECT}},
+      {"no kind past league", 3, {K::PageDown}, 3, 0, 0, 0, {}},
+      {"down steps the circuit", 1, {K::ArrowDown}, 1, 0, 1, 0, {}},
+      {"right steps the laps of a race view", 1, {K::ArrowRight, K::ArrowRight}, 1, 0, 0, 2, {}},
+      {"right leaves the laps of best lap alone", 0, {K::ArrowRight}, 0, 0, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Game g = menu_game();
+    make_modern(g);
+    g.set_screen(Screen::Rankings);
+    g.screen_time = 1.0f;
+    g.rank_view.kind = c.kind;
+    g.rank_view.difficulty = 0;
+    g.rank_view.track = 0;
+    g.rank_view.laps = 0;
+    take_sounds(g);
+    for (K k : c.keys) g.on_key(k);
+    EXPECT_EQ(g.rank_view.kind, c.want_kind) << c.what;
+    EXPECT_EQ(g.rank_view.difficulty, c.want_difficulty) << c.what;
+    EXPECT_EQ(g.rank_view.track, c.want_track) << c.what;
+    EXPECT_EQ(g.rank_view.laps, c.want_laps) << c.what;
+    EXPECT_EQ(take_sounds(g), c.sounds) << c.what;
+    EXPECT_EQ(target(g), Screen::Rankings) << c.what;
+  }
+  Game g = menu_game();
+  make_modern(g);
+  g.set_screen(Screen::Rankings);
+  g.screen_time = 1.0f;
+  g.on_key(K::Escape);
+  EXPECT_EQ(target(g), Screen::Main);
 }

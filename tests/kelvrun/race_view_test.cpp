@@ -4,6 +4,8 @@
 
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
 #include "kelvrun/front/game.hpp"
@@ -150,6 +152,35 @@ TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
     ASSERT_GE(frame.size(), c.views);
     ASSERT_EQ(layer_kind(frame[0]), LAYER_RACE);
     EXPECT_EQ(std::get<ViewLayer>(frame[0]).frame.scene, g.shown_scene.get());
+  }
+
+  // The pause screens: in the classic look the HUD and the page over the race
+  // and its mirror; in the modern look the pause menu alone, with neither the
+  // HUD nor the mirror under it.
+  struct PauseCase {
+    Screen screen;
+    bool modern;
+    size_t views, ui_layers;
+  };
+  g.settings.camera_mirror = true;
+  for (const PauseCase c : {PauseCase{Screen::Pause, false, 2, 2},
+                            PauseCase{Screen::PauseGfx, false, 2, 3},
+                            PauseCase{Screen::PauseHud, false, 2, 2},
+                            PauseCase{Screen::Pause, true, 1, 1},
+                            PauseCase{Screen::PauseGfx, true, 1, 1},
+                            PauseCase{Screen::PauseSfx, true, 1, 1}}) {
+    SCOPED_TRACE(fmt::format("screen {} modern {}", int(c.screen), c.modern));
+    g.settings.view.graphics_mode = c.modern ? kelvview::render::GraphicsMode::Remaster
+                                             : kelvview::render::GraphicsMode::Classic;
+    g.settings.view.modern_menu = true;
+    g.screen = c.screen;
+    const auto layers = race_layers(g, 640, 400);
+    size_t views = 0, ui = 0;
+    for (const auto& l : layers) (std::holds_alternative<RaceViewLayer>(l) ? views : ui) += 1;
+    EXPECT_EQ(views, c.views);
+    EXPECT_EQ(ui, c.ui_layers);
+    ASSERT_FALSE(layers.empty());
+    EXPECT_TRUE(std::holds_alternative<RaceViewLayer>(layers[0]));
   }
 }
 

@@ -139,3 +139,48 @@ TEST(RecordingsScreen, TheScanMarksThePlayersOwnRecordings) {
     EXPECT_EQ(g.demo_rows[i].own, replays::deletable(g, i)) << g.demos[i].path;
   }
 }
+
+TEST(RecordingsScreen, TheScanSortsByNameAndThePlayersCopyWins) {
+  kelv_test::TempDir app, game_dir;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  const auto own_dir = kelvrun::hiscore::demos_dir(true);
+  ASSERT_TRUE(own_dir);
+  auto started = entry({}).qde;
+  started.records.push_back({.cars = {kelv_data::qde::QdeCar{}}});
+  // The installed game's folder is found whatever its case.
+  const fs::path shipped = game_dir.path() / "DEMOS";
+  for (const char* name : {"beta.QDE", "Alpha.qde", "Gamma.QDE", "notes.QDEX"})
+    ASSERT_TRUE(started.save(shipped / name));
+  for (const char* name : {"ALPHA.QDE", "delta.QDE"}) ASSERT_TRUE(started.save(*own_dir / name));
+  std::ofstream(*own_dir / "broken.QDE") << "not a demo";
+
+  Game g;
+  g.keep_data = true;
+  g.game_dir = game_dir.path();
+  g.recording_focus = "delta";
+  testing::internal::CaptureStderr();
+  g.scan_recordings();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("replay " + (*own_dir / "broken.QDE").string() + ": "), std::string::npos)
+      << err;
+  struct Want {
+    fs::path path;
+    bool shipped;
+  };
+  const Want want[] = {{*own_dir / "ALPHA.QDE", false},
+                       {shipped / "beta.QDE", true},
+                       {*own_dir / "delta.QDE", false},
+                       {shipped / "Gamma.QDE", true}};
+  ASSERT_EQ(g.demos.size(), std::size(want));
+  ASSERT_EQ(g.demo_rows.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(g.demos[i].path, want[i].path) << i;
+    EXPECT_EQ(g.demo_rows[i].shipped, want[i].shipped) << i;
+    EXPECT_TRUE(g.demo_rows[i].date) << i;
+  }
+  EXPECT_EQ(g.cursor, 2u);  // on the recording chosen last
+  // A shipped demo is never deleted, whatever the keys say.
+  g.delete_demo(1);
+  EXPECT_TRUE(fs::exists(shipped / "beta.QDE"));
+  EXPECT_EQ(g.demos.size(), std::size(want));
+}

@@ -221,7 +221,7 @@ struct Game {
   float pic_alpha = 0.0f;
   bool frozen = false;         // the race stands still
   bool controls_mode = false;  // the controls screen's mode flag
-  bool results_view = false;   // results and league results: their view flag
+  bool results_view = false;   // results and league results: the page hidden to watch the race
   std::array<uint32_t, 2> results_state{};
   uint32_t sound_tab = 0;       // the modern sound screen's tab (0 VOLUME)
   bool personal_edit = false;   // the personal page's edit state
@@ -642,7 +642,6 @@ struct Game {
   size_t personal_tab = 0;
   std::array<size_t, PERSONAL_TABS> personal_cursors{};
   std::optional<ColourPicker> colour_picker;
-  bool results_overlay = false;
   // Recordings.
   std::vector<DemoEntry> demos;
   std::vector<DemoRow> demo_rows;

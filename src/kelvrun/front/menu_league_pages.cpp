@@ -9,6 +9,8 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/menu_modern/rankings.hpp"
+#include "kelvrun/menu_modern/results.hpp"
 
 namespace kelvrun::front {
 
@@ -69,27 +71,44 @@ void Game::leave_results() {
 }
 
 void Game::modern_results_key(KeyCode key) {
-  if (results_overlay) {
-    results_overlay = false;
+  namespace results = menu_modern::results;
+  // While the page is hidden to watch the race, a key only shows it again.
+  if (results_view) {
+    results_view = false;
     return;
   }
   if (key == KeyCode::KeyX || key == KeyCode::F6) {
-    results_overlay = true;
+    results_view = true;
     return;
   }
-  // Tabs, scrolling and the cursor of the tabs come with the results screen.
+  if (is_next_tab(key) || is_prev_tab(key)) {
+    const size_t n = results::tabs(*this).size();
+    const size_t at = std::min<size_t>(results_state[0], n - 1);
+    const size_t to = is_next_tab(key) ? std::min(at + 1, n - 1) : (at > 0 ? at - 1 : 0);
+    if (to != at) {
+      results_state = {uint32_t(to), 0};
+      screen_time = 0;
+      menu_sound = sound::SELECT;
+    }
+    return;
+  }
+  if (key == KeyCode::ArrowDown || key == KeyCode::ArrowUp) {
+    results::scroll(*this, key == KeyCode::ArrowDown);
+    return;
+  }
+  if (key == KeyCode::ArrowLeft || key == KeyCode::ArrowRight) {
+    results::move_cursor(*this, key == KeyCode::ArrowRight);
+    return;
+  }
   if (!(is_select_key(key) || is_back_key(key))) return;
   const bool league_pending =
       kind == GameKind::LeagueRace && league_outcome && league_cursor < leagues.size();
   if (league_pending) {
-    // The league tab is shown first; the next key closes the round.
-    if (!results_view) {
-      results_view = true;
-      results_state = {0, 0};
-      menu_sound = sound::SELECT;
-    } else {
+    // The league tab is shown first; a key on it closes the round.
+    if (results::current_tab(*this) != results::LEAGUE)
+      results::open_league_tab(*this);
+    else
       close_league_round();
-    }
     return;
   }
   leave_results();
@@ -171,22 +190,10 @@ void Game::close_league_round() {
 void Game::rankings_key(KeyCode key) {
   RankView& v = rank_view;
   if (modern_menus()) {
-    auto step_difficulty = [&](bool up) {
-      const auto rows = kind_choices(v.kind);
-      if (std::find(rows.begin(), rows.end(), 3) == rows.end()) return;
-      // Places in Beginner, Easy, Medium, Hard.
-      constexpr uint8_t ORDER[4] = {3, 0, 1, 2};
-      size_t at = 0;
-      for (size_t i = 0; i < 4; ++i)
-        if (ORDER[i] == v.difficulty) at = i;
-      const size_t to = up ? std::min<size_t>(at + 1, 3) : (at > 0 ? at - 1 : 0);
-      if (to == at) return;
-      v.difficulty = ORDER[to];
-      menu_sound = sound::SELECT;
-      load_rankings();
-    };
-    if (key == KeyCode::KeyC || key == KeyCode::F8) return step_difficulty(true);
-    if (key == KeyCode::KeyZ || key == KeyCode::F7) return step_difficulty(false);
+    if (key == KeyCode::KeyC || key == KeyCode::F8)
+      return menu_modern::rankings::step_difficulty(*this, true);
+    if (key == KeyCode::KeyZ || key == KeyCode::F7)
+      return menu_modern::rankings::step_difficulty(*this, false);
     if (is_next_tab(key) || is_prev_tab(key)) {
       const uint8_t to = is_next_tab(key) ? std::min<uint8_t>(v.kind + 1, 3)
                                           : uint8_t(v.kind > 0 ? v.kind - 1 : 0);
@@ -197,9 +204,9 @@ void Game::rankings_key(KeyCode key) {
       }
       return;
     }
-    // The modern rankings' own rows come with the rankings screen; leaving
-    // works already.
-    if (is_select_key(key) || is_back_key(key)) change_screen_to(Screen::Main, 2);
+    menu_modern::rankings::on_input(*this, key == KeyCode::ArrowUp, key == KeyCode::ArrowDown,
+                                    key == KeyCode::ArrowLeft, key == KeyCode::ArrowRight,
+                                    is_select_key(key) || is_back_key(key));
     return;
   }
   const auto rows = kind_choices(v.kind);

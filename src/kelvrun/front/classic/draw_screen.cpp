@@ -128,15 +128,18 @@ std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height
   ghost_poses(session, game.cheats.on(cheats::Cheat::Tulvan), view.frame.cars,
               view.frame.cars_second, view.frame.see_through);
   // The modern pause screen's glass cards frost the race picture behind them.
-  if (game.screen != Screen::Race && game.modern_menus()) {
+  const bool modern_pause = game.screen != Screen::Race && game.modern_menus();
+  if (modern_pause) {
     const menu_modern::PauseGlass glass = menu_modern::pause_layout(game, width, height);
     view.frame.frost.cards.assign(glass.cards.begin(), glass.cards.begin() + glass.count);
     view.frame.frost.radius = glass.radius;
   }
   out.emplace_back(std::move(view));
   const kelvview::ui::Canvas hud_canvas = kelvview::ui::Canvas::for_window(width, height);
-  // The rear-view mirror, unless the player looks back or the start fly-by runs.
-  if (game.settings.camera_mirror && !session.rear_view && !session.in_start_fly_by()) {
+  // The rear-view mirror, unless the player looks back, the start fly-by runs
+  // or the modern pause menu covers the race.
+  if (game.settings.camera_mirror && !session.rear_view && !session.in_start_fly_by() &&
+      !modern_pause) {
     RaceViewLayer mirror;
     game.rear_view_mirror(mirror.frame, session, hud_canvas, width, height);
     out.emplace_back(std::move(mirror));
