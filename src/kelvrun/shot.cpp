@@ -352,8 +352,9 @@ void apply_league_options(front::Game& g, const Options& o) {
 
 bool view_keeps_history(const kelvview::render::RemasterView& v) {
   using kelvview::render::GraphicsMode;
-  return v.motion_blur ||
-         (v.graphics_mode == GraphicsMode::Remaster && v.post_aa == kelvview::render::PostAaKind::Taa);
+  const bool remaster = v.graphics_mode == GraphicsMode::Remaster;
+  return v.motion_blur || (remaster && v.post_aa == kelvview::render::PostAaKind::Taa) ||
+         (remaster && v.fog && v.fog_style == kelvview::render::FogStyle::Volumetric);
 }
 
 void apply_view_options(kelvview::render::RemasterView& v, const Options& o) {
@@ -440,10 +441,11 @@ bool is_demo_file(const std::filesystem::path& path) {
 // --fog-tune: the shown scene's track settings with the value's lines over
 // them (the fog module's command-line rule); each message on standard
 // error after "--fog-tune: ". The track is the race's, else --track's.
+// Whether it was applied (given, and a scene is shown).
 namespace {
 
-void apply_fog_tune(Game& g, const Options& o) {
-  if (!o.fog_tune || !g.shown_scene) return;
+bool apply_fog_tune(Game& g, const Options& o) {
+  if (!o.fog_tune || !g.shown_scene) return false;
   uint32_t track = uint32_t(std::min<uint64_t>(o.track, UINT32_MAX));
   if (g.race_track && *g.race_track < g.tracks.size()) track = g.tracks[*g.race_track].number;
   auto [tuned, messages] = kelvview::scene::fog::command_line(g.game_dir, track, *o.fog_tune);
@@ -454,6 +456,7 @@ void apply_fog_tune(Game& g, const Options& o) {
   auto scene = std::make_shared<kelvview::scene::Scene>(*g.shown_scene);
   scene->fog = tuned;
   g.shown_scene = std::move(scene);
+  return true;
 }
 
 }  // namespace
@@ -473,6 +476,7 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   gpu.local_light_headless = true;
   const front::HeldKeys none;
   front::HeldKeys held;
+  bool fog_tuned = false;  // --fog-tune applied to the shown scene
   if ((is_racing_screen(screen) || o.attract) && g.tracks.empty())
     return std::string("the installed game has no track");
   // 4. The recordings: a ghost lap to race against, the recording switches
@@ -550,6 +554,9 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
       if (t < drawn_from || t >= end || g.screen != Screen::Race) continue;
       gpu.shot_time = t;
       shell::front_calls::prepare_render(g, gpu);
+      // The frames before the shot already show the tuned fog (the fog
+      // volume's history is made of them).
+      if (!fog_tuned) fog_tuned = apply_fog_tune(g, o);
       auto frame =
           gpu.capture_shot(o.width, o.height,
                            [&](gpu::CommandEncoder& encoder, const gpu::TextureView& target,
@@ -616,7 +623,7 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   if (o.pause_hold) g.hold_progress = *o.pause_hold;
   gpu.shot_time = o.sim_seconds;
   shell::front_calls::prepare_render(g, gpu);
-  apply_fog_tune(g, o);
+  if (!fog_tuned) apply_fog_tune(g, o);
   if (o.mode_dissolve) shot_dissolve(g, gpu, o.width, o.height, *o.mode_dissolve);
   auto capture =
       gpu.capture_shot_dissolve(o.width, o.height,

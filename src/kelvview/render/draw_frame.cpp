@@ -439,6 +439,9 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   // A car preview in the remaster look is drawn straight into the target
   // format and without shadow maps (they hold the main view's casters).
   if (plan && frame.studio) plan->hdr = false;
+  // The fog volume: the main view without a car preview, its passes built.
+  if (plan && plan->volfog)
+    plan->volfog = !frame.studio && volfog_usable(plan->samples, plan->hdr ? HDR : format);
   if (remaster) {
     fill_remaster_globals(g, sc, view, frame, camera.eye, far, plan && plan->hdr);
     // The grass: pixels per metre at 1 m in render pixels; no edge map rows
@@ -469,6 +472,12 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
       centre = {m[12], m[13] + PROBE_LIFT, m[14]};
     }
     draw_env_probe(encoder, g, view, frame, centre, far);
+  }
+  // A volumetric view leaves its fog to the volume (the probe faces above
+  // keep theirs); fog3.w is the volume's far distance.
+  if (plan && plan->volfog) {
+    g.env[3] = float(uint32_t(g.env[3] + 0.5f) | flag::VOLFOG);
+    g.fog3[3] = far;
   }
   queue.write_buffer(globals, 0, bytes(g));
 

@@ -7,7 +7,8 @@
 //  2. the main pass at the view's sample count (SSAA: at the render size) into
 //     rgba16float (HDR off: the target format): sky, world, fill, props, the
 //     caller's meshes, cars, grass shells and blades;
-//  3. SSAO from the main depth (half size, blurred both ways);
+//  3. SSAO from the main depth (half size, blurred both ways); the
+//     volumetric fog over the opaque scene (main view, draw_volfog.cpp);
 //  4. water, when the scene has water bodies: the resolved scene is copied
 //     and the surfaces drawn over it with the depth read-only;
 //  5. the effects pass: the SSAO multiplied in, blob shadows (classic
@@ -376,6 +377,11 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   }
 
   mark("ssao");
+  // ---- 3b. the volumetric fog over the opaque scene (draw_volfog.cpp) ----
+  const gpu::TextureView* fog_volume_view =
+      plan.volfog ? &draw_volfog(encoder, plan, frame, d, g, colour_view, depth_view, scene_format)
+                  : nullptr;
+  mark("volumetric fog");
   // ---- 4. water ----
   if (water && frames.usable(set.get("water"), "water")) {
     // The scene so far, resolved and copied: what the water refracts.
@@ -397,7 +403,8 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
                      {.binding = 2, .texture_view = w.normal},
                      {.binding = 3, .texture_view = w.foam},
                      {.binding = 4, .sampler = w.sampler},
-                     {.binding = 5, .texture_view = w.no_fog_view}}});
+                     {.binding = 5,
+                      .texture_view = fog_volume_view ? *fog_volume_view : w.no_fog_view}}});
     auto pass = encoder.begin_render_pass(
         {.label = "water",
          .color_attachments = {{.view = colour_view, .load_op = gpu::LoadOp::Load}},

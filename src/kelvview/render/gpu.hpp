@@ -512,6 +512,18 @@ class Gpu {
   // Whether the blades' placement and draw pipelines were built (a pass that
   // could not be is named once on stderr).
   bool grass_blades_usable(uint32_t samples, gpu::TextureFormat target);
+  // Whether the fog volume's compute pipelines and its apply pipeline of
+  // that count and target were built (a pass that could not be is named
+  // once on stderr).
+  bool volfog_usable(uint32_t samples, gpu::TextureFormat target);
+  // The volumetric fog of a remaster view (draw_volfog.cpp), after the
+  // opaque scene: the fog shadow map, U from the view, the inject and
+  // integrate passes, then the apply pass over `colour` reading `depth`.
+  // Gives the "fog volume" view the water reads.
+  const gpu::TextureView& draw_volfog(gpu::CommandEncoder& encoder, const RemasterPlan& plan,
+                                      const Frame& frame, const ViewDraws& draws,
+                                      const Globals& globals, const gpu::TextureView& colour,
+                                      const gpu::TextureView& depth, gpu::TextureFormat target);
   // The remaster look's passes of one view (draw_remaster.cpp).
   void draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                      const ViewRect& rect, const RemasterPlan& plan, const RemasterView& view,

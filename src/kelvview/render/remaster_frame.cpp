@@ -97,6 +97,7 @@ RemasterPlan plan_remaster(const RemasterView& view, uint32_t width, uint32_t he
   p.velocity = main_view && view.motion_blur && view.velocity_blur;
   p.dof = has_focus;
   p.frost = has_frost;
+  p.volfog = main_view && view.fog && view.fog_style == FogStyle::Volumetric;
   return p;
 }
 

@@ -63,6 +63,7 @@ struct RemasterPlan {
   bool velocity = false;  // the velocity blur (main view only)
   bool dof = false;
   bool frost = false;
+  bool volfog = false;  // the volumetric fog (main view only)
 
   bool operator==(const RemasterPlan&) const = default;
 };
@@ -72,8 +73,8 @@ uint32_t supported_samples(uint32_t wanted, std::span<const uint32_t> supported)
 // The SSAA scale per axis of a stop 0..3: the square root of 2, 4, 8 or 16.
 float ssaa_scale(uint32_t stop);
 
-// The plan of a view of `rect` size. History passes (TAA, velocity blur)
-// run only in the main full-window view; DOF only with a focus. SSAA lowers
+// The plan of a view of `rect` size. History passes (TAA, velocity blur,
+// the volumetric fog) run only in the main full-window view; DOF only with a focus. SSAA lowers
 // its stop until the render size fits `max_2d`.
 RemasterPlan plan_remaster(const RemasterView& view, uint32_t width, uint32_t height,
                            std::span<const uint32_t> sample_counts, uint32_t max_2d, bool main_view,

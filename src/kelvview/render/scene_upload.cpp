@@ -499,6 +499,8 @@ void Gpu::forget_scene_state() {
   velocity.take().reset();
   velocity.give_back();
   frames.forget_scene();
+  // The fog volume's history restarts with the new scene.
+  if (volfog::VolFog* v = fog_volume.peek()) v->history.previous = false;
 }
 
 void Gpu::set_probe_input(std::shared_ptr<const probes::ProbeInput> input) {

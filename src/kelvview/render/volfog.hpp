@@ -42,6 +42,9 @@ inline constexpr uint32_t JITTER_FRAMES = 16;
 inline constexpr gpu::TextureFormat FORMAT = gpu::TextureFormat::Rgba16Float;
 /// Workgroup edge of both compute entry points (8 x 8 x 1).
 inline constexpr uint32_t WORKGROUP = 8;
+/// The fog shadow map's square: half side and how far ahead of the eye it is
+/// centred (metres), and the depth bias of its taps (metres along the sun).
+inline constexpr float SHAFT_REACH = 100.0f, SHAFT_AHEAD = 50.0f, SHAFT_BIAS = 0.5f;
 inline constexpr size_t LAMPS = 16;   // street lamps, 2 rows each
 inline constexpr size_t SPOTS = 32;   // headlights, 4 rows each
 inline constexpr size_t CLOUDS = 16;  // clouds, 4 rows each
@@ -112,7 +115,8 @@ struct ViewInputs {
 
 // This frame's U from the view's scene globals (camera, sun, fog rows,
 // street lamps, headlights, clouds), the view's inputs and update()'s step.
-// Sun shafts are off (shaft.x 0) until a fog shadow map is drawn.
+// Sun shafts are off (shaft.x 0): the caller that draws the fog shadow map
+// sets shaft_vp and shaft.
 U frame_u(const render::Globals& g, const ViewInputs& view, const Step& step);
 
 // The radical inverse of n in base b (0 < result < 1 for n >= 1).
