@@ -608,3 +608,128 @@ TEST(MenuInput, ModernRankingsKeys) {
   g.on_key(K::Escape);
   EXPECT_EQ(target(g), Screen::Main);
 }
+
+TEST(LeagueGlue, EmptyFolderGetsDefaultAndStemsComeFromTheName) {
+  kelv_test::TempDir dir;
+  kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
+  Game g = menu_game();
+  g.keep_data = true;
+  const auto league_dir = g.leagues_dir();
+  ASSERT_TRUE(league_dir);
+  fs::create_directories(*league_dir);
+  g.load_leagues();
+  ASSERT_EQ(g.leagues.size(), 1u);
+  EXPECT_EQ(g.leagues[0].name, "Default");
+  EXPECT_TRUE(fs::exists(*league_dir / "Default.LGF"));
+  const auto today = std::chrono::year_month_day{
+      std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+  EXPECT_EQ(g.leagues[0].create_date, uint32_t(int(today.year())) * 10000 +
+                                          unsigned(today.month()) * 100 + unsigned(today.day()));
+
+  // A typed name is shown as typed; the file stem keeps only letters,
+  // digits and spaces and never repeats another league's.
+  struct Case {
+    const char* typed;
+    const char* stem;
+  };
+  for (const Case c : {Case{"../Cup/x", "Cupx"}, Case{"Cup x", "Cup x"}, Case{"cupx", "cupx1"},
+                       Case{"default", "default1"}}) {
+    g.new_league(c.typed);
+    EXPECT_EQ(g.leagues.back().name, c.typed);
+    EXPECT_EQ(g.leagues.back().file, c.stem) << c.typed;
+    EXPECT_EQ(g.league_cursor, g.leagues.size() - 1);
+    EXPECT_TRUE(fs::exists(*league_dir / (std::string(c.stem) + ".LGF"))) << c.typed;
+  }
+  // Deleting every league leaves a fresh "Default" one in play.
+  while (g.leagues.size() > 1) g.delete_league(0);
+  g.delete_league(0);
+  ASSERT_EQ(g.leagues.size(), 1u);
+  EXPECT_EQ(g.leagues[0].name, "Default");
+  EXPECT_EQ(g.league_cursor, 0u);
+  EXPECT_FALSE(fs::exists(*league_dir / "Cupx.LGF"));
+  EXPECT_TRUE(fs::exists(*league_dir / "Default.LGF"));
+}
+
+namespace {
+
+// The cursor index of a row on the modern page, as the key handler lists it.
+std::optional<size_t> row_index(const Game& g, size_t page, GfxRow row) {
+  size_t i = 0;
+  for (const OptionSection& sec : display_rows(g.screen, page, g.settings))
+    for (GfxRow r : sec.rows) {
+      if (r == row) return i;
+      ++i;
+    }
+  return std::nullopt;
+}
+
+size_t row_count(const Game& g, size_t page) {
+  size_t n = 0;
+  for (const OptionSection& sec : display_rows(g.screen, page, g.settings)) n += sec.rows.size();
+  return n;
+}
+
+}  // namespace
+
+TEST(MenuInput, ModernGraphicsPageKeys) {
+  Game g = menu_game();
+  make_modern(g);
+  g.settings.view.brightness = 1.5f;
+  g.settings.resolution = {800, 600};
+  g.settings.wide = false;
+  g.settings.view.bloom = 7;
+  g.set_screen(Screen::Graphics);
+  g.screen_time = 1.0f;
+  g.on_key(K::ArrowDown);  // the page opens its display snapshot
+  ASSERT_TRUE(g.display_snapshot);
+  ASSERT_EQ(g.display_snapshot->page, 0u);
+
+  // Down on the last row wraps to the first, Up from the first to the last.
+  const size_t n0 = row_count(g, 0);
+  g.cursor = n0 - 1;
+  g.on_key(K::ArrowDown);
+  EXPECT_EQ(g.cursor, 0u);
+  g.on_key(K::ArrowUp);
+  EXPECT_EQ(g.cursor, n0 - 1);
+
+  // R on the Display page: its rows back to their defaults under edit,
+  // the menu style and the Detail page's rows kept.
+  g.on_key(K::KeyR);
+  EXPECT_FLOAT_EQ(g.settings.view.brightness, 1.0f);
+  EXPECT_EQ(g.display_snapshot->display.resolution, (Resolution{1280, 720}));
+  EXPECT_TRUE(g.display_snapshot->display.wide);
+  EXPECT_TRUE(g.settings.view.modern_menu);
+  EXPECT_EQ(g.settings.view.bloom, 7u);
+
+  // Page Down turns to Detail and stays there; the cursor is held to its rows.
+  g.cursor = 1000;
+  g.on_key(K::PageDown);
+  g.on_key(K::KeyE);
+  EXPECT_EQ(g.display_snapshot->page, 1u);
+  EXPECT_LT(g.cursor, row_count(g, 1));
+  // R on the Detail page keeps the graphics mode.
+  g.on_key(K::F6);
+  EXPECT_EQ(g.settings.view.graphics_mode, GraphicsMode::Remaster);
+  EXPECT_TRUE(g.settings.view.modern_menu);
+  EXPECT_NE(g.settings.view.bloom, 7u);
+
+  // Enter on the frame limit at 240 gives Unlimited.
+  g.on_key(K::PageUp);
+  const auto limit = row_index(g, 0, GfxRow::FrameLimit);
+  ASSERT_TRUE(limit);
+  g.cursor = *limit;
+  g.settings.frame_limit = 240;
+  g.on_key(K::Enter);
+  EXPECT_EQ(g.settings.frame_limit, 0u);
+  // Escape with the reset resolution still to apply asks first; Keep leaves
+  // for the options dial with the new mode.
+  g.on_key(K::Escape);
+  ASSERT_TRUE(g.display_revert.open());
+  EXPECT_EQ(target(g), Screen::Graphics);
+  EXPECT_EQ(g.settings.resolution, (Resolution{1280, 720}));
+  g.on_key(K::ArrowLeft);  // from Revert to Keep
+  g.on_key(K::Enter);
+  EXPECT_FALSE(g.display_revert.open());
+  EXPECT_EQ(target(g), Screen::Options);
+  EXPECT_EQ(g.settings.resolution, (Resolution{1280, 720}));
+}
