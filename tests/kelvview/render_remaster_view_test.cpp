@@ -686,6 +686,48 @@ TEST(RemasterView, FlaresGoToTheNearestLightsInThePicture) {
   EXPECT_NEAR(e.vertices[0].normal[2], 0, 1e-6) << "the light's colour tints it";
 }
 
+// A car's lamps flare from where its matrix puts them, at the car flare's
+// gain, from its generated body when that is drawn; the followed car's and
+// a see-through car's lamps do not flare.
+TEST(RemasterView, CarLampsFlareButNotTheFollowedCarsNorAGhosts) {
+  auto halo = [](scene::Vec3 p0, scene::Vec3 p1, scene::Vec3 colour) {
+    scene::Halo h;
+    h.p0 = p0, h.p1 = p1, h.colour = colour;
+    return h;
+  };
+  scene::Scene sc;
+  sc.car_halos.resize(6);
+  sc.car_halos[0] = {halo({1, 0, 2}, {3, 0, 2}, {1, 0.5f, 0.2f})};
+  sc.car_halos[5] = {halo({0, 0, 0}, {0, 0, 0}, {1, 1, 1}), halo({0, 1, 0}, {0, 1, 0}, {1, 1, 1})};
+  sc.car_generated_halos.resize(1);
+  sc.car_generated_halos[0] = {halo({0, 1, -2}, {0, 1, -2}, {1, 1, 1})};
+  struct Pick {
+    uint32_t model;
+    bool generated;
+    size_t lamps;
+    float first_y;
+  };
+  for (const Pick& c : {Pick{0, false, 1, 0}, Pick{0, true, 1, 1}, Pick{5, true, 2, 0},
+                        Pick{5, false, 2, 0}, Pick{99, true, 0, 0}}) {
+    const auto lamps = car_lamps(sc, c.model, c.generated);
+    ASSERT_EQ(lamps.size(), c.lamps) << c.model << c.generated;
+    if (!lamps.empty()) {
+      EXPECT_EQ(lamps[0].p0[1], c.first_y) << c.model << c.generated;
+    }
+  }
+  // A quarter turn about the vertical, then 10 m along x.
+  const Mat4 m = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 0, 0, 1};
+  std::vector<FlareSource> out;
+  add_car_flare_sources(out, car_lamps(sc, 0, false), m, false, false);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].position, (std::array<float, 3>{12, 0, -2})) << "the segment's middle, placed";
+  EXPECT_EQ(out[0].colour, (std::array<float, 3>{CAR_FLARE, 0.5f * CAR_FLARE, 0.2f * CAR_FLARE}));
+  out.clear();
+  add_car_flare_sources(out, car_lamps(sc, 0, false), m, true, false);
+  add_car_flare_sources(out, car_lamps(sc, 0, false), m, false, true);
+  EXPECT_TRUE(out.empty()) << "the followed car and a ghost do not flare";
+}
+
 // A street lamp's flare shows where the lamp is in the open and vanishes
 // when a wall covers the lamp: the flare visibility pass dims the elements
 // of a covered light to nothing.

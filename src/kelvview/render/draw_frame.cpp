@@ -157,9 +157,6 @@ struct VertexList {
   }
 };
 
-// A car lamp's flare against a street lamp's: car lamps are smaller.
-constexpr float CAR_FLARE = 0.5f;
-
 // The tint of a halo's smooth glow (remaster): its picture's mean colour in
 // the lamp's colour, so a red lamp glows red.
 V3 lamp_tint(const scene::Halo& h) {
@@ -220,17 +217,6 @@ void add_strips(std::vector<Vertex>& quads, std::span<const scene::Halo> halos, 
     const V3 x = {along[0] / len, along[1] / len, along[2] / len};
     const V3 y = {f[1] * x[2] - f[2] * x[1], f[2] * x[0] - f[0] * x[2], f[0] * x[1] - f[1] * x[0]};
     push_halo_quad(quads, h, c, x, len / 2 + r, y, r, 4);
-  }
-}
-
-// The lamps of `halos` placed by `m` as lights that may flare, their
-// colours times `gain`.
-void add_flare_sources(std::vector<FlareSource>& out, std::span<const scene::Halo> halos,
-                       const Mat4& m, float gain) {
-  for (const scene::Halo& h : halos) {
-    const V3 a = transform_point(m, h.p0), b = transform_point(m, h.p1);
-    out.push_back({{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2},
-                   {h.colour[0] * gain, h.colour[1] * gain, h.colour[2] * gain}});
   }
 }
 
@@ -537,18 +523,13 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     into.push_back({slots++, c.model, c.level, c.matrix, mesh});
     if (!sc) return;
     // A generated body carries its own lamps.
-    const auto* lamps = c.model < sc->car_halos.size() ? &sc->car_halos[c.model] : nullptr;
-    if (remaster && c.model < sc->car_generated_halos.size() &&
-        !sc->car_generated_halos[c.model].empty() && mesh != &sg.cars[c.model])
-      lamps = &sc->car_generated_halos[c.model];
-    if (!lamps) return;
+    const auto lamps = car_lamps(*sc, c.model, remaster && mesh != &sg.cars[c.model]);
     if (view.halos && remaster && view.smooth_halos)
-      add_strips(halos, *lamps, c.matrix, axes);
+      add_strips(halos, lamps, c.matrix, axes);
     else if (view.halos)
-      add_halos(halos, *lamps, c.matrix, axes);
-    // The followed car's own lamps do not flare into its camera.
-    if (flares && &into == &solid && !c.followed)
-      add_flare_sources(flare_sources, *lamps, c.matrix, CAR_FLARE);
+      add_halos(halos, lamps, c.matrix, axes);
+    if (flares)
+      add_car_flare_sources(flare_sources, lamps, c.matrix, c.followed, &into == &ghosts);
   };
   for (const Instance& c : frame.cars) add_car(c, solid);
   for (const Instance& c : frame.cars_second) add_car(c, solid);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kelv-tune/tune.hpp"
+#include "kelvview/scene/scene.hpp"
 
 namespace kelvview::render {
 
@@ -67,6 +68,31 @@ constexpr std::array<Element, FLARE_ELEMENTS> CHAIN = {{
 }};
 
 }  // namespace
+
+void add_flare_sources(std::vector<FlareSource>& out, std::span<const scene::Halo> halos,
+                       const Mat4& m, float gain) {
+  for (const scene::Halo& h : halos) {
+    V3 c;
+    for (size_t i = 0; i < 3; ++i)
+      c[i] = m[i] * (h.p0[0] + h.p1[0]) / 2 + m[4 + i] * (h.p0[1] + h.p1[1]) / 2 +
+             m[8 + i] * (h.p0[2] + h.p1[2]) / 2 + m[12 + i];
+    out.push_back({c, {h.colour[0] * gain, h.colour[1] * gain, h.colour[2] * gain}});
+  }
+}
+
+std::span<const scene::Halo> car_lamps(const scene::Scene& sc, uint32_t model, bool generated) {
+  if (generated && model < sc.car_generated_halos.size() &&
+      !sc.car_generated_halos[model].empty())
+    return sc.car_generated_halos[model];
+  if (model < sc.car_halos.size()) return sc.car_halos[model];
+  return {};
+}
+
+void add_car_flare_sources(std::vector<FlareSource>& out, std::span<const scene::Halo> lamps,
+                           const Mat4& m, bool followed, bool see_through) {
+  if (followed || see_through) return;
+  add_flare_sources(out, lamps, m, CAR_FLARE);
+}
 
 FlareElements flare_elements(std::span<const FlareSource> sources, const FlareView& v) {
   FlareElements out;

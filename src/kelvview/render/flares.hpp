@@ -22,6 +22,11 @@
 #include "kelvview/render/effect_sets.hpp"
 #include "kelvview/render/vertex.hpp"
 
+namespace kelvview::scene {
+struct Halo;
+struct Scene;
+}  // namespace kelvview::scene
+
 namespace kelvview::render {
 
 // A light that may flare: where it is and its colour times its strength.
@@ -50,6 +55,25 @@ struct FlareElements {
 inline constexpr float FLARE_DEPTH = 0.4f;
 /// Elements drawn for each flaring light.
 inline constexpr size_t FLARE_ELEMENTS = 6;
+
+/// A car lamp's flare against a street lamp's: car lamps are smaller.
+inline constexpr float CAR_FLARE = 0.5f;
+
+// The lamps `halos`, placed by `m`, as lights that may flare: each at the
+// middle of its segment, its colour times `gain`.
+void add_flare_sources(std::vector<FlareSource>& out, std::span<const scene::Halo> halos,
+                       const Mat4& m, float gain);
+
+// The lamps of car mesh `model`: its generated body's when that body is
+// what is drawn (`generated`) and has lamps, else the classic model's; none
+// for a model the scene does not have.
+std::span<const scene::Halo> car_lamps(const scene::Scene& sc, uint32_t model, bool generated);
+
+// A car's lamps, placed by its matrix `m`, as lights that may flare at
+// CAR_FLARE; none for the car the camera follows (its own lamps stand
+// round the eye) or for a see-through car.
+void add_car_flare_sources(std::vector<FlareSource>& out, std::span<const scene::Halo> lamps,
+                           const Mat4& m, bool followed, bool see_through);
 
 // The elements of the MAX_FLARES sources nearest the eye that lie in front
 // of it, within the far plane and inside the picture.
