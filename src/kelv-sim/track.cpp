@@ -253,48 +253,56 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
   const size_t n = samples.size();
   size_t first = 0, count = n, seed = 0;
   if (hint) {
-    seed = *hint % n;
-    first = (seed + n - size_t(WINDOW_BEHIND) % n) % n;
+    // The window's wrapped positions without a division where none is needed.
+    seed = *hint < n ? *hint : *hint % n;
+    constexpr size_t BEHIND = size_t(WINDOW_BEHIND);
+    const size_t behind = BEHIND < n ? BEHIND : BEHIND % n;
+    first = seed >= behind ? seed - behind : seed + n - behind;
     count = std::min(size_t(WINDOW_BEHIND + WINDOW_AHEAD + 1), n);
   }
   // Window positions are offsets from `first`; the seed (the hint, most often
   // the answer already) is looked at first to make the bound tight.
   size_t best = seed;
-  size_t best_at = (seed + n - first) % n;
+  size_t best_at = seed >= first ? seed - first : seed + n - first;
   float best_d2 = length_sq(pos - samples[seed]);
 
   // The squared distance from pos to a box, rounded as length_sq rounds.
   auto gap2 = [&pos](const SampleBounds& b) {
-    const float gx = std::max({pos.x - b.hi.x, b.lo.x - pos.x, 0.0f});
-    const float gy = std::max({pos.y - b.hi.y, b.lo.y - pos.y, 0.0f});
-    const float gz = std::max({pos.z - b.hi.z, b.lo.z - pos.z, 0.0f});
+    const float gx = std::max(std::max(pos.x - b.hi.x, b.lo.x - pos.x), 0.0f);
+    const float gy = std::max(std::max(pos.y - b.hi.y, b.lo.y - pos.y), 0.0f);
+    const float gz = std::max(std::max(pos.z - b.hi.z, b.lo.z - pos.z), 0.0f);
     return gx * gx + gy * gy + gz * gz;
   };
-  size_t at = 0, i = first;
-  while (at < count) {
-    const size_t block_end = std::min({(i / SAMPLE_BLOCK + 1) * SAMPLE_BLOCK, n, i + (count - at)});
-    if (gap2(tr.block_bounds[i / SAMPLE_BLOCK]) > best_d2) {
-      at += block_end - i;
-      i = block_end;
-    }
-    while (i < block_end) {
-      const size_t end = std::min((i / SAMPLE_RUN + 1) * SAMPLE_RUN, block_end);
-      if (gap2(tr.sample_bounds[i / SAMPLE_RUN]) <= best_d2) {
-        for (size_t j = i; j < end; ++j) {
-          const float d2 = length_sq(pos - samples[j]);
-          const size_t j_at = at + (j - i);
-          if (d2 < best_d2 || (d2 == best_d2 && j_at < best_at)) {
-            best = j;
-            best_at = j_at;
-            best_d2 = d2;
+  // The samples [lo, hi), the first of them at window position at0.
+  auto scan = [&](size_t lo, size_t hi, size_t at0) {
+    size_t i = lo;
+    while (i < hi) {
+      const size_t block_end = std::min((i / SAMPLE_BLOCK + 1) * SAMPLE_BLOCK, hi);
+      if (gap2(tr.block_bounds[i / SAMPLE_BLOCK]) > best_d2) {
+        i = block_end;
+        continue;
+      }
+      while (i < block_end) {
+        const size_t end = std::min((i / SAMPLE_RUN + 1) * SAMPLE_RUN, block_end);
+        if (gap2(tr.sample_bounds[i / SAMPLE_RUN]) <= best_d2) {
+          for (size_t j = i; j < end; ++j) {
+            const float d2 = length_sq(pos - samples[j]);
+            const size_t j_at = at0 + (j - lo);
+            if (d2 < best_d2 || (d2 == best_d2 && j_at < best_at)) {
+              best = j;
+              best_at = j_at;
+              best_d2 = d2;
+            }
           }
         }
+        i = end;
       }
-      at += end - i;
-      i = end;
     }
-    if (i == n) i = 0;
-  }
+  };
+  // The window up to the end of the loop, then what wraps round to sample 0.
+  const size_t tail = std::min(count, n - first);
+  scan(first, first + tail, 0);
+  if (count > tail) scan(0, count - tail, tail);
   return best;
 }
 
