@@ -239,3 +239,40 @@ TEST(LeagueLoad, CurrentChipOnlyOnTheLeagueInPlay) {
   ll::draw(g, empty, L, 0);
   EXPECT_TRUE(empty.vertices.empty()) << "no leagues: no cards, no panel";
 }
+
+TEST(LeagueLoad, TrackCardFollowsItsPlaceAndItsTrack) {
+  front::TrackInfo t;
+  t.map_info = {0, 100, 0, 0};
+  kelv_sim::race::TrackAnalysis shape;
+  shape.outline = {{-40, 0, -20}, {40, 0, -20}, {40, 0, 20}, {-40, 0, 20}};
+  shape.outline_distances = {0, 80, 120, 200};
+  shape.splits = {60, 150};
+  t.shape = shape;
+  const auto card = [&](float x, float y) {
+    auto b = hud_batch();
+    ll::draw_track_card(b, L, t, x, y, 34, 1.8f);
+    return b.vertices;
+  };
+  // The same card drawn elsewhere is the first one moved.
+  const auto a = card(1171, 269), moved = card(600, 400);
+  ASSERT_FALSE(a.empty());
+  ASSERT_EQ(a.size(), moved.size());
+  const float dx = (600 - 1171) * L.scale, dy = (400 - 269) * L.scale;
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_NEAR(moved[i].pos[0], a[i].pos[0] + dx, 1e-3f) << i;
+    EXPECT_NEAR(moved[i].pos[1], a[i].pos[1] + dy, 1e-3f) << i;
+  }
+  // A track whose outline changed in the middle draws its own card, and the
+  // first track's card comes back with it.
+  t.shape->outline[2] = {80, 0, 60};
+  const auto other = card(1171, 269);
+  EXPECT_FALSE(std::equal(a.begin(), a.end(), other.begin(), other.end(),
+                          [](const auto& p, const auto& q) { return p.pos == q.pos; }));
+  t.shape->outline[2] = {40, 0, 20};
+  const auto again = card(1171, 269);
+  ASSERT_EQ(again.size(), a.size());
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(again[i].pos, a[i].pos) << i;
+  // No outline, no card.
+  t.shape->outline.clear();
+  EXPECT_TRUE(card(1171, 269).empty());
+}

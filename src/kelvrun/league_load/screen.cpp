@@ -15,6 +15,7 @@
 #include "kelvrun/menu_modern/glass_screen.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
+#include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui_font/ui_font.hpp"
@@ -33,9 +34,9 @@ namespace {
 
 constexpr Colour WHITE{1, 1, 1, 1};
 // The vertices of one frame's foreground with eight slots and a full
-// division (some 2.3 x 10^5), taken in one allocation: growing the list by
+// division (some 6 x 10^4), taken in one allocation: growing the list by
 // doubling copies it and touches fresh pages at every step.
-constexpr size_t RESERVE_FRAME = 240000;
+constexpr size_t RESERVE_FRAME = 64000;
 constexpr Colour BADGE{4.0f / 255, 10.0f / 255, 22.0f / 255, 0.45f};
 
 // The text with its last characters removed until it fits `room` canvas
@@ -61,21 +62,31 @@ void draw_slot(Batch& batch, const MenuLayout& l, const league::League& lg,
   auto at = [&](float x, float yy) { return l.centred(x, yy); };
   draw_slot_card(batch, l, {SLOT.x, y, SLOT.w, SLOT.h}, lit, pulse);
   {
-    const Point p = at(73, y + 5);
-    const float side = 36 * k;
-    const auto path = rounded_rect(p[0], p[1], side, side, 8 * k);
+    // Every badge of a list looks the same but for the highlight: built once
+    // for the size and appended where each card stands.
+    struct Look {
+      float k, pixel;
+      bool lit;
+      bool operator==(const Look&) const = default;
+    };
+    thread_local Stamps<Look> badges;
     Mesh& m = scratch_mesh();
-    m.fill(path, BADGE, l.pixel);
-    const float top = p[1];
-    m.fill_with(
-        path,
-        [&](Point q) {
-          const float t = std::clamp((q[1] - top) / side, 0.0f, 1.0f);
-          return Colour{1, 1, 1, 0.10f - 0.08f * t};
-        },
-        l.pixel);
-    m.stroke(path, true, l.hairline(), true,
-             lit ? with_alpha(G_ORANGE, 0.6f) : with_alpha(G_LINE, 0.3f), l.pixel);
+    badges.append(m, {k, l.pixel, lit}, at(73, y + 5), [&] {
+      Mesh badge;
+      const float side = 36 * k;
+      const auto path = rounded_rect(0, 0, side, side, 8 * k);
+      badge.fill(path, BADGE, l.pixel);
+      badge.fill_with(
+          path,
+          [&](Point q) {
+            const float t = std::clamp(q[1] / side, 0.0f, 1.0f);
+            return Colour{1, 1, 1, 0.10f - 0.08f * t};
+          },
+          l.pixel);
+      badge.stroke(path, true, l.hairline(), true,
+                   lit ? with_alpha(G_ORANGE, 0.6f) : with_alpha(G_LINE, 0.3f), l.pixel);
+      return badge;
+    });
     batch.mesh(m);
   }
   if (st.division == 0) {

@@ -8,6 +8,7 @@
 #include "kelvrun/league_load/league_load.hpp"
 #include "kelvrun/league_zones.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
+#include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/ui.hpp"
@@ -51,12 +52,34 @@ const std::string& division_car(const league::LeagueDriver& driver, size_t divis
   return own.empty() ? driver.car_division[1] : own;
 }
 
-void draw_zone_bar(Batch& batch, float k, float px, Point top_left, float height, Colour colour) {
+namespace {
+
+// A small rounded bar with a soft shadow under it, built once per size and
+// colour at the origin (a table draws a few of them in every row).
+struct Bar {
+  float w, h, radius, blur, px;
+  Colour fill, shadow;
+  bool operator==(const Bar&) const = default;
+};
+
+void draw_bar(Batch& batch, const Bar& bar, Point top_left) {
+  thread_local Stamps<Bar, 32> bars;
   Mesh& m = scratch_mesh();
-  const auto path = rounded_rect(top_left[0], top_left[1], 3 * k, height * k, 1.5f * k);
-  m.shadow(path, 6 * k, with_alpha(colour, 0.7f));
-  m.fill(path, colour, px);
+  bars.append(m, bar, top_left, [&] {
+    Mesh made;
+    const auto path = rounded_rect(0, 0, bar.w, bar.h, bar.radius);
+    made.shadow(path, bar.blur, bar.shadow);
+    made.fill(path, bar.fill, bar.px);
+    return made;
+  });
   batch.mesh(m);
+}
+
+}  // namespace
+
+void draw_zone_bar(Batch& batch, float k, float px, Point top_left, float height, Colour colour) {
+  draw_bar(batch, {3 * k, height * k, 1.5f * k, 6 * k, px, colour, with_alpha(colour, 0.7f)},
+           top_left);
 }
 
 void draw_zone_legend(Batch& batch, const MenuLayout& l, float x, float y,
@@ -114,11 +137,7 @@ void draw_standings(Batch& batch, const MenuLayout& l, const Standings& t) {
       const float h = std::min(t.pitch - 10, 22.0f);
       const Point p = at(cx + 44, mid - h / 2);
       const Colour colour = colour_of(d.colour);
-      Mesh& m = scratch_mesh();
-      const auto path = rounded_rect(p[0], p[1], 4 * k, h * k, 2 * k);
-      m.shadow(path, 6 * k, colour);
-      m.fill(path, colour, l.pixel);
-      batch.mesh(m);
+      draw_bar(batch, {4 * k, h * k, 2 * k, 6 * k, l.pixel, colour, colour}, p);
     }
     const std::string nick = upper(d.nick);
     {

@@ -4,7 +4,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "kelvrun/league_load/league_load.hpp"
@@ -26,6 +29,25 @@ namespace {
 
 constexpr Colour WHITE{1, 1, 1, 1};
 constexpr Colour PIP_DARK{4.0f / 255, 10.0f / 255, 22.0f / 255, 0.6f};
+
+// FNV-1a over what a track card draws of a track: its outline, the lap
+// distances and sector splits, and the map camera.
+uint64_t card_hash(const front::TrackInfo& t) {
+  uint64_t h = 14695981039346656037ull;
+  const auto add = [&](float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    for (int i = 0; i < 4; ++i) {
+      h ^= (bits >> (8 * i)) & 0xff;
+      h *= 1099511628211ull;
+    }
+  };
+  for (const float f : t.map_info) add(f);
+  for (const auto& p : t.shape->outline) add(p.x), add(p.y), add(p.z);
+  for (const float d : t.shape->outline_distances) add(d);
+  for (const float f : t.shape->splits) add(f);
+  return h;
+}
 
 }  // namespace
 
@@ -166,19 +188,34 @@ void draw_divider(const MenuLayout& l, Point origin, Batch& batch, float dy) {
 void draw_track_card(Batch& batch, const MenuLayout& l, const front::TrackInfo& track, float x,
                      float y, float size, float line_width) {
   const float k = l.scale, px = l.pixel;
-  const auto pts = fitted_outline(track, l.centred(x, y), size * k);
-  if (pts.empty()) return;
+  if (!track.shape || track.shape->outline.empty()) return;
+  // The card is fitted about its centre, so it is built once for the track
+  // and size about the origin and moved to where it stands. The key holds a
+  // hash of everything the drawing reads of the track.
+  struct Card {
+    uint64_t track;
+    float size, line_width, k, px;
+    bool operator==(const Card&) const = default;
+  };
+  const Card key{card_hash(track), size, line_width, k, px};
+  thread_local Stamps<Card> cards;
   Mesh& m = scratch_mesh();
-  const float lw = std::max(line_width * k, px);
-  m.stroke(pts, true, std::max(2 * line_width * k, px), true, with_alpha(G_DARK, 0.7f), px);
-  const auto parts = split_sectors(track.shape->outline_distances, track.shape->splits, pts);
-  const Colour sectors[3] = {G_S1, G_S2, G_S3};
-  for (size_t i = 0; i < 3; ++i)
-    if (parts[i].size() >= 2)
-      m.stroke(parts[i], false, lw, true, with_alpha(sectors[i], 0.85f), px);
-  fill_circle(m, pts[0], 2 * k, G_DARK, px);
-  m.stroke(circle_points(pts[0], 2 * k), true, std::max(0.8f * k, px), true, WHITE, px);
-  batch.mesh(m);
+  cards.append(m, key, l.centred(x, y), [&] {
+    Mesh card;
+    const auto pts = fitted_outline(track, {0, 0}, size * k);
+    if (pts.empty()) return card;
+    const float lw = std::max(line_width * k, px);
+    card.stroke(pts, true, std::max(2 * line_width * k, px), true, with_alpha(G_DARK, 0.7f), px);
+    const auto parts = split_sectors(track.shape->outline_distances, track.shape->splits, pts);
+    const Colour sectors[3] = {G_S1, G_S2, G_S3};
+    for (size_t i = 0; i < 3; ++i)
+      if (parts[i].size() >= 2)
+        card.stroke(parts[i], false, lw, true, with_alpha(sectors[i], 0.85f), px);
+    fill_circle(card, pts[0], 2 * k, G_DARK, px);
+    card.stroke(circle_points(pts[0], 2 * k), true, std::max(0.8f * k, px), true, WHITE, px);
+    return card;
+  });
+  if (!m.indices.empty()) batch.mesh(m);
 }
 
 }  // namespace kelvrun::league_load

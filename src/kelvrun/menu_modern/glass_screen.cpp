@@ -10,8 +10,8 @@
 namespace kelvrun::menu_modern {
 
 namespace {
-// The grid backdrop's vertices (some 7.3 x 10^4), taken in one allocation.
-constexpr size_t RESERVE_BACKDROP = 80000;
+// The grid backdrop's vertices (some 2.5 x 10^4), taken in one allocation.
+constexpr size_t RESERVE_BACKDROP = 28000;
 }  // namespace
 
 std::vector<front::ScreenLayer> glass_screen(const front::Game& game, uint32_t width,

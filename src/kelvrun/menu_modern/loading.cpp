@@ -22,7 +22,7 @@ namespace kelvrun::menu_modern::loading {
 
 namespace {
 
-constexpr size_t RESERVE_LOADING = 140000;
+constexpr size_t RESERVE_LOADING = 72000;
 
 using kelvview::ui_vector::rounded_rect;
 using screen_text::Align;
@@ -342,7 +342,7 @@ void draw(const front::Game& g, Batch& batch, float px) {
   // An empty track table is a broken invariant.
   const front::TrackInfo& t = g.tracks.at(std::min(model.track, g.tracks.size() - 1));
   const LoadState st = load_state(g);
-  // One frame's vertices in one allocation (the page draws some 10^5).
+  // One frame's vertices in one allocation (the page draws some 6 x 10^4).
   batch.vertices.reserve(batch.vertices.size() + RESERVE_LOADING);
 
   draw_grid_backdrop(batch, l);

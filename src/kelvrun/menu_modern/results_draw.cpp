@@ -33,7 +33,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
 
 namespace {
 
-constexpr size_t RESERVE_RESULTS = 180000;
+constexpr size_t RESERVE_RESULTS = 64000;
 
 using front::Game;
 using front::GameKind;
@@ -392,7 +392,7 @@ void draw(const Game& g, Batch& batch, float px) {
   // The session's track lies inside the track table.
   const front::TrackInfo& track = g.tracks.at(size_t(session.track));
   const uint32_t race_laps = session.race.laps;
-  // One frame's vertices in one allocation (a page draws some 10^5).
+  // One frame's vertices in one allocation (a page draws some 5 x 10^4).
   batch.vertices.reserve(batch.vertices.size() + RESERVE_RESULTS);
   const float pulse = 0.5f - 0.5f * std::cos(TWO_PI * g.screen_time / 1.1f);
   const auto rows = build_rows(g.results, session.race.cars, g, g.kind == GameKind::TimeAttack);
