@@ -1,0 +1,150 @@
+// The sound pages' keys: stepping through the song list, the sound output
+// row with a missing device, the classic sound screen's items and its held
+// dials, and the song table's entries.
+#include <gtest/gtest.h>
+
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/menu_input.hpp"
+
+using namespace kelvrun::front;
+using kelvrun::Screen;
+using kelvview::render::GraphicsMode;
+using K = kelvrun::controls::KeyCode;
+
+namespace {
+
+Game sound_game(bool modern) {
+  Game g;
+  g.settings.view.graphics_mode = modern ? GraphicsMode::Remaster : GraphicsMode::Classic;
+  g.settings.view.modern_menu = true;
+  for (uint32_t i = 0; i < 3; ++i)
+    g.tracks.push_back({i + 1, "Track " + std::to_string(i + 1), 100, 3, 0});
+  for (size_t i = 0; i < 3; ++i) g.tracks[i].cd_track = uint32_t(2 + i);
+  g.song_numbers = {2, 3, 4, 7};
+  g.apply_bindings();
+  g.set_screen(Screen::Sound);  // reads the outputs found
+  g.outputs = {{"a", "Speakers"}, {"b", "Headset"}};
+  g.screen_time = 1.0f;
+  return g;
+}
+
+std::vector<uint32_t> take_sounds(Game& g) {
+  std::vector<uint32_t> out;
+  for (const MenuSound& m : g.menu_sounds)
+    if (m.kind == 0) out.push_back(m.value);
+  g.menu_sounds.clear();
+  return out;
+}
+
+}  // namespace
+
+TEST(SoundKeys, StepInList) {
+  const uint32_t list[] = {2, 5, 9};
+  struct Case {
+    uint32_t value;
+    int dir;
+    uint32_t want;
+  };
+  const Case cases[] = {{5, 1, 9},  {5, -1, 2}, {9, 1, 9},  {2, -1, 2},
+                        {6, -1, 5}, {6, 1, 9},  {1, -1, 2}, {1, 1, 2},
+                        {10, 1, 9}, {10, -1, 5}};
+  for (const Case c : cases)
+    EXPECT_EQ(step_in_list(c.value, list, c.dir), c.want) << c.value << " " << c.dir;
+  EXPECT_EQ(step_in_list(6, {}, 1), 6u);
+}
+
+TEST(SoundKeys, SoundOutputSteps) {
+  struct Case {
+    const char* what;
+    bool modern;
+    std::optional<std::string> device;
+    bool previous;
+    std::optional<std::string> want;
+    std::optional<uint32_t> want_sound;
+  };
+  const Case cases[] = {
+      {"default to the first", false, std::nullopt, false, "a", sound::SONG_UP},
+      {"nothing before the default", false, std::nullopt, true, std::nullopt,
+       sound::SONG_DOWN_LIMIT},
+      {"nothing past the last", false, "b", false, "b", sound::SONG_UP_LIMIT},
+      {"back to the default", false, "a", true, std::nullopt, sound::SONG_DOWN},
+      {"a missing device: next is the default", false, "gone", false, std::nullopt,
+       sound::SONG_UP},
+      {"a missing device: previous changes nothing", false, "gone", true, "gone",
+       sound::SONG_DOWN_LIMIT},
+      {"modern: a change is not heard", true, "a", false, "b", std::nullopt},
+      {"modern: the end", true, "b", false, "b", sound::CURSOR_END},
+  };
+  for (const Case& c : cases) {
+    Game g = sound_game(c.modern);
+    if (c.device) g.settings.sound_device = SoundDevice{*c.device, "Label"};
+    g.menu_sound.reset();
+    g.step_sound_output(c.previous);
+    EXPECT_EQ(g.settings.sound_device ? std::optional(g.settings.sound_device->id) : std::nullopt,
+              c.want)
+        << c.what;
+    EXPECT_EQ(g.menu_sound, c.want_sound) << c.what;
+  }
+}
+
+TEST(SoundKeys, ClassicSoundScreenItems) {
+  namespace s = sound;
+  struct Case {
+    const char* what;
+    size_t cursor;
+    K key;
+    size_t want_cursor;
+    std::vector<uint32_t> sounds;
+  };
+  const Case cases[] = {
+      {"up on the first dial goes to the output", 0, K::ArrowUp, 4, {s::CURSOR_UP}},
+      {"up on the output is the end", 4, K::ArrowUp, 4, {s::CURSOR_END}},
+      {"down on the output goes to the first dial", 4, K::ArrowDown, 0, {s::CURSOR_DOWN}},
+      {"loop switch already on", 2, K::ArrowRight, 2, {s::SWITCH_SAME}},
+  };
+  for (const Case& c : cases) {
+    Game g = sound_game(false);
+    g.settings.cd_loop = true;
+    g.cursor = c.cursor;
+    take_sounds(g);
+    g.on_key(c.key);
+    EXPECT_EQ(g.cursor, c.want_cursor) << c.what;
+    EXPECT_EQ(take_sounds(g), c.sounds) << c.what;
+  }
+  // A dial moves once on the press; an arrow held since the last frame is
+  // left to the per-frame turn.
+  Game g = sound_game(false);
+  g.cursor = 1;
+  g.settings.music_volume = 98;
+  take_sounds(g);
+  g.on_key(K::ArrowRight);
+  EXPECT_EQ(g.settings.music_volume, 100u);
+  EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{s::VOLUME_UP});
+  g.on_key(K::ArrowRight);
+  EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{s::VOLUME_LIMIT});
+  g.dial_left = true;
+  g.on_key(K::ArrowLeft);
+  EXPECT_EQ(g.settings.music_volume, 100u);
+}
+
+TEST(SoundKeys, SongTableKeepsNoEntryForATracksOwnSong) {
+  Game g = sound_game(false);
+  g.cursor = 3;  // the song table
+  g.song_scroll = 1;  // track 2, its own CD track 3
+  take_sounds(g);
+  g.on_key(K::ArrowRight);
+  EXPECT_EQ(g.settings.track_cd_tracks.at(2), 4u);
+  EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SONG_UP});
+  g.on_key(K::ArrowLeft);
+  EXPECT_FALSE(g.settings.track_cd_tracks.contains(2));
+  g.on_key(K::ArrowLeft);
+  g.on_key(K::ArrowLeft);  // at the first song
+  EXPECT_EQ(g.settings.track_cd_tracks.at(2), 2u);
+  EXPECT_EQ(take_sounds(g), (std::vector<uint32_t>{sound::SONG_DOWN, sound::SONG_DOWN,
+                                                   sound::SONG_DOWN_LIMIT}));
+  // Down past the last track is the end of the table.
+  g.song_scroll = 2;
+  g.on_key(K::ArrowDown);
+  EXPECT_EQ(g.song_scroll, 2u);
+  EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::CURSOR_END});
+}
