@@ -733,3 +733,93 @@ TEST(MenuInput, ModernGraphicsPageKeys) {
   EXPECT_EQ(target(g), Screen::Options);
   EXPECT_EQ(g.settings.resolution, (Resolution{1280, 720}));
 }
+
+TEST(MenuInput, TrackCarAndRaceScreenEdges) {
+  namespace s = sound;
+  // A knockout's laps are fixed; a locked track answers LOCKED_TRACK.
+  {
+    Game g = menu_game();
+    g.kind = GameKind::Knockout;
+    g.settings.laps = 5;
+    g.locked_tracks = {0, 1};
+    g.set_screen(Screen::Track);
+    g.screen_time = 1.0f;
+    g.cursor = 1;
+    g.on_key(K::ArrowRight);
+    g.on_key(K::ArrowLeft);
+    EXPECT_EQ(g.settings.laps, 5u);
+    g.settings.track = 1;
+    take_sounds(g);
+    g.on_key(K::Enter);
+    EXPECT_EQ(target(g), Screen::Track);
+    EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{s::LOCKED_TRACK});
+  }
+  // In a league race: a bonus car is locked, and a car of a division above
+  // the player's tier cannot be started.
+  struct Case {
+    const char* what;
+    size_t car;
+    size_t human_place;
+    Screen want;
+    std::vector<uint32_t> sounds;
+  };
+  const Case cases[] = {
+      {"a Division 1 car from Division 3", 0, 20, Screen::Loading, {s::SELECT}},
+      {"a Division 2 car from Division 3", 1, 20, Screen::Car, {s::SELECT_ERROR}},
+      {"a Division 2 car from Division 2", 1, 12, Screen::Loading, {s::SELECT}},
+      {"a bonus car is locked", 2, 0, Screen::Car, {s::LOCKED_CAR}},
+  };
+  for (const Case& c : cases) {
+    Game g = menu_game();
+    g.cars[1].division = 200;
+    g.cars[2].division = 110;  // a bonus car
+    g.kind = GameKind::LeagueRace;
+    kelvrun::league::League lg;
+    lg.places.resize(26);
+    lg.places[c.human_place].human = true;
+    g.leagues.push_back(lg);
+    g.league_cursor = 0;
+    g.set_screen(Screen::Car);
+    g.screen_time = 1.0f;
+    g.settings.car = c.car;
+    g.cursor = 0;
+    take_sounds(g);
+    g.on_key(K::Enter);
+    EXPECT_EQ(target(g), c.want) << c.what;
+    EXPECT_EQ(take_sounds(g), c.sounds) << c.what;
+  }
+  // F8 freezes the race unless the layout in use binds it to a task.
+  Game g = menu_game();
+  g.set_screen(Screen::Race);
+  auto& keys = g.controls.layouts[g.controls.active].keys;
+  keys.fill(std::nullopt);
+  g.on_key(K::F8);
+  EXPECT_TRUE(g.frozen);
+  keys[6] = ctl::Binding::key(K::F8);
+  g.on_key(K::F8);
+  EXPECT_TRUE(g.frozen);
+  keys[6].reset();
+  g.on_key(K::Pause);
+  EXPECT_FALSE(g.frozen);
+}
+
+TEST(MenuInput, ModernPauseTakesETheStartOfACheatWordAsALetter) {
+  struct Case {
+    const char* typed;
+    Screen want;
+  };
+  for (const Case c : {Case{"", Screen::PauseGfx}, Case{"p", Screen::Pause},
+                       Case{"tulv", Screen::PauseGfx}}) {
+    Game g = menu_game();
+    make_modern(g);
+    g.set_screen(Screen::Pause);
+    g.screen_time = 1.0f;
+    g.cheats.typed = c.typed;
+    g.on_key(K::KeyE);
+    EXPECT_EQ(g.screen, c.want) << c.typed;
+    // PageDown is always the next tab.
+    g.screen = Screen::Pause;
+    g.on_key(K::PageDown);
+    EXPECT_EQ(g.screen, Screen::PauseGfx) << c.typed;
+  }
+}
