@@ -2,7 +2,7 @@
 // Gpu::draw_frame into small targets (64 x 64 to 160 x 100) on llvmpipe and
 // checked by their properties: where things project, fog and far
 // silhouettes, viewports and the mirror, halos and particles, motion blur
-// history, the view kinds and the faults a frame can carry.
+// history, the view kinds (in both looks) and the faults a frame can carry.
 
 #include <gtest/gtest.h>
 
@@ -549,7 +549,13 @@ TEST(RenderFrame, PropsTakeTheLightsNearestThemselves) {
 // Every view kind draws with no device error and stays in its rectangle;
 // faults (zero sizes, unknown slots, too many cars, too many vertices) draw
 // what fits and never fail.
-TEST(RenderFrame, ViewKindsAndFaults) {
+// The view kinds a frame is drawn for (race, mirror, a kind 3 mesh
+// backdrop, a preview in a viewport, a menu car preview, the menus'
+// hologram backdrop) draw without a device error, something at their
+// rectangle's centre and nothing outside it, and the faults draw what fits or nothing. In the remaster look the
+// race view runs every pass (TAA, velocity blur, SSAO, bloom, depth of
+// field, frost) and the other views skip those that keep history.
+void view_kinds_and_faults(GraphicsMode look) {
   scene::Scene sc = base_scene();
   append(sc.world, quad(-20, -2, 20, -1, -10, GREEN));
   for (size_t k = 0; k < scene::CAR_MESHES; ++k)
@@ -581,6 +587,11 @@ TEST(RenderFrame, ViewKindsAndFaults) {
   race.frame.smoke = quad(-1, -1, 1, 1, -7, {1, 1, 1, 1}, 1);
   race.frame.sparks = quad(-1, 1, 1, 1.2f, -7, {1, 1, 1, 1});
   race.view.motion_blur = true;
+  race.view.graphics_mode = look;
+  race.view.post_aa = PostAaKind::Taa;
+  race.frame.focus = 6.0f;
+  race.frame.frost.cards.push_back({40, 50, 20, 20});
+  race.frame.frost.blur = 4;
 
   Shot mirror = race;
   mirror.frame.viewport = Viewport{50, 4, 60, 20};
@@ -588,21 +599,37 @@ TEST(RenderFrame, ViewKindsAndFaults) {
 
   Shot backdrop;
   backdrop.w = 160, backdrop.h = 100;
+  backdrop.view.graphics_mode = look;
   backdrop.frame.meshes.push_back({quad(-1, -1, 1, 1, -4, GREEN), IDENTITY, false});
   backdrop.frame.meshes.push_back({quad(1, -1, 2, 1, -4, RED), IDENTITY, true});
 
   Shot preview;
   preview.w = 160, preview.h = 100;
+  preview.view.graphics_mode = look;
   preview.frame.scene = &sc;
   preview.frame.viewport = Viewport{100, 50, 48, 40};
   preview.frame.cars.push_back(car_at(0, 0));
+  Shot studio = preview;
+  studio.frame.studio = true;
+  studio.frame.preview.slot = 0;
+  studio.frame.preview.colours[0] = {0, 0, 1};
+
+  Shot hologram;
+  hologram.w = 160, hologram.h = 100;
+  hologram.view.graphics_mode = look;
+  hologram.frame.scene = &sc;
+  hologram.frame.hologram = true;
+  hologram.frame.cars.push_back(car_at(0, 0));
+  hologram.frame.glass.cards.push_back({80, 50, 30, 20});
+  hologram.frame.glass.blur = 3;
 
   struct Kind {
     const char* name;
     const Shot* shot;
   };
   for (const Kind& k : {Kind{"race", &race}, Kind{"mirror", &mirror}, Kind{"backdrop", &backdrop},
-                        Kind{"preview", &preview}}) {
+                        Kind{"preview", &preview}, Kind{"car preview", &studio},
+                        Kind{"hologram", &hologram}}) {
     const size_t errors = render_test::env().errors.size();
     const Picture p = draw({k.shot});
     EXPECT_EQ(render_test::env().errors.size(), errors) << k.name;
@@ -649,6 +676,14 @@ TEST(RenderFrame, ViewKindsAndFaults) {
                  Px{255, 0, 255, 255};
     EXPECT_EQ(touched, f.drawn) << f.name;
   }
+}
+
+TEST(RenderFrame, ViewKindsAndFaults) {
+  view_kinds_and_faults(GraphicsMode::Classic);
+}
+
+TEST(RenderFrame, RemasterViewKindsAndFaults) {
+  view_kinds_and_faults(GraphicsMode::Remaster);
 }
 
 TEST(RenderFrame, ViewRect) {
