@@ -103,7 +103,7 @@ TEST(GhostPoses, GhostAndSeeThroughPlayerJoinTheViewLists) {
     std::vector<Instance> cars, second, through;
     s.car_meshes(cars, true);
     const std::vector<Instance> all = cars;
-    kelvrun::front::ghost_poses(s, see_through_player, cars, second, through);
+    kelvrun::front::ghost_poses(s, nullptr, see_through_player, cars, second, through);
 
     // The ghost's body and wheels first: the player's meshes, at the ghost.
     ASSERT_GE(through.size(), CAR_MESHES);
@@ -141,7 +141,7 @@ TEST(GhostPoses, TheMirrorShowsTheGhostCar) {
     game.rear_view_mirror(mirror, s, kelvview::ui::Canvas::for_window(640, 400), 640, 400);
     std::vector<Instance> cars, second, through;
     s.car_meshes(cars, true);
-    kelvrun::front::ghost_poses(s, cheat, cars, second, through);
+    kelvrun::front::ghost_poses(s, nullptr, cheat, cars, second, through);
     EXPECT_EQ(mirror.see_through, through);
     EXPECT_EQ(mirror.cars, cars);
     EXPECT_EQ(mirror.cars_second, second);

@@ -37,7 +37,8 @@ Game small_game() {
   return g;
 }
 
-kelv_data::qde::Qde demo(std::string track, uint32_t player_slot, std::vector<uint32_t> used) {
+kelv_data::qde::Qde sample_recording(std::string track, uint32_t player_slot,
+                                     std::vector<uint32_t> used) {
   kelv_data::qde::Qde q;
   q.track = std::move(track);
   q.laps = 4;
@@ -144,14 +145,14 @@ TEST(LoadingModel, RecordingsChooseTrackLapsAndPlayerSlot) {
   g.kind = GameKind::Ghostmode;
   // A ghost race against a demo whose player slot is unused: the first used
   // slot's driver; the demo's laps and catch-up.
-  g.ghost_recording = demo("track 1", 5, {2, 4});
+  g.ghost_recording = sample_recording("track 1", 5, {2, 4});
   LoadingModel m = LoadingModel::build(g);
   EXPECT_EQ(m.rows[1], (std::pair<std::string, std::string>{"GHOST", "Driver 2"}));
   EXPECT_EQ(m.rows[3].second, "ON");
   EXPECT_EQ(m.laps, 4u);
   EXPECT_EQ(m.track, 0u) << "the demo's track, name matched ignoring case";
   // A watched recording wins over the race kind; an unknown track falls back.
-  g.pending_recording = demo("Nowhere", 4, {2, 4});
+  g.pending_recording = sample_recording("Nowhere", 4, {2, 4});
   m = LoadingModel::build(g);
   EXPECT_EQ(m.kind, "RECORDING");
   EXPECT_EQ(m.rows[0].second, "RECORDED RACE");
@@ -160,7 +161,8 @@ TEST(LoadingModel, RecordingsChooseTrackLapsAndPlayerSlot) {
   EXPECT_EQ(m.track, 1u);
   EXPECT_EQ(m.field, 1u);
   // No used slot: slot 0's (empty) names.
-  EXPECT_EQ(ld::demo_player(demo("x", 3, {})), (std::pair<std::string, std::string>{}));
+  EXPECT_EQ(ld::demo_player(sample_recording("x", 3, {})),
+            (std::pair<std::string, std::string>{}));
 }
 
 TEST(LoadingModel, PersonalBestFilesOfExactSize) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kelv-sim/demo.hpp"
+
 #include "kelvview/scene/scene.hpp"
 
 namespace kelvrun::front {
@@ -29,9 +31,14 @@ std::optional<kelv_sim::ghost::GhostPose> ghost_lap_pose(const kelvview::drive::
   return s.ghost->pose_at(std::max(t, s.ghost->start_time()));
 }
 
-void ghost_poses(const kelvview::drive::Session& s, bool see_through_player,
-                 std::vector<Instance>& cars, std::vector<Instance>& cars_second,
-                 std::vector<Instance>& see_through) {
+void ghost_poses(const kelvview::drive::Session& s, const demo::DemoPlayback* demo,
+                 bool see_through_player, std::vector<Instance>& cars,
+                 std::vector<Instance>& cars_second, std::vector<Instance>& see_through) {
+  // The recording's cars, at the demo time of the frame.
+  if (demo) {
+    const auto recorded = demo::car_instances(*demo, s, kelv_sim::demo::clock_ms(s.race));
+    see_through.insert(see_through.begin(), recorded.begin(), recorded.end());
+  }
   const auto human = human_car(s);
   if (!human) return;
   // The ghost lap's car: the human car's meshes where the ghost is, never
@@ -53,6 +60,11 @@ void ghost_poses(const kelvview::drive::Session& s, bool see_through_player,
     if (i.model % kelvview::scene::CAR_MESHES == 0) cars_second.push_back(i);
   }
   std::erase_if(cars, mine);
+}
+
+void demo_shadows(const kelvview::drive::Session& s, const demo::DemoPlayback* demo,
+                  std::vector<kelvview::render::Vertex>& shadows) {
+  if (demo) demo::sample_shadows(*demo, s, kelv_sim::demo::clock_ms(s.race), shadows);
 }
 
 }  // namespace kelvrun::front

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kelv-sim/ghost.hpp"
+#include "kelvrun/demo/playback.hpp"
 #include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
@@ -21,12 +22,20 @@ std::optional<kelv_sim::ghost::GhostPose> ghost_lap_pose(const kelvview::drive::
 
 // Adds the ghost cars to a view's car lists (instances of the session's car
 // meshes, model base 0): the ghost lap's car (the human car's meshes at the
-// ghost's pose) starts `see_through`. With `see_through_player` (the
-// see-through cheat) the human car's body and wheels leave `cars` for
-// `see_through`, and its body also goes to `cars_second`.
-void ghost_poses(const kelvview::drive::Session& session, bool see_through_player,
+// ghost's pose) starts `see_through`, the cars of a recording raced against
+// (`demo`, may be null) follow it where the recording has them at the
+// frame's demo time. With `see_through_player` (the see-through cheat) the
+// human car's body and wheels leave `cars` for `see_through`, and its body
+// also goes to `cars_second`.
+void ghost_poses(const kelvview::drive::Session& session, const demo::DemoPlayback* demo,
+                 bool see_through_player,
                  std::vector<kelvview::render::Instance>& cars,
                  std::vector<kelvview::render::Instance>& cars_second,
                  std::vector<kelvview::render::Instance>& see_through);
+
+// The blob shadows of a recording's cars raced against at the frame's demo
+// time, added to a view's shadow list (nothing without `demo`).
+void demo_shadows(const kelvview::drive::Session& session, const demo::DemoPlayback* demo,
+                  std::vector<kelvview::render::Vertex>& shadows);
 
 }  // namespace kelvrun::front

@@ -28,7 +28,9 @@ void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive:
 
   session.car_meshes(out.cars, true);
   session.followed_car_meshes(out.followed_car);
-  ghost_poses(session, cheats.on(cheats::Cheat::Tulvan), out.cars, out.cars_second,
+  const auto* demo = race && &race->session == &session && race->ghost_demo ? &*race->ghost_demo
+                                                                            : nullptr;
+  ghost_poses(session, demo, cheats.on(cheats::Cheat::Tulvan), out.cars, out.cars_second,
               out.see_through);
   session.flip_points(out.flip_points);
   session.car_records(out.car_records);
@@ -38,6 +40,7 @@ void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive:
   session.light_wall_quads(out.light_walls);
   session.trails.quads(out.trails);
   session.blob_shadows({}, out.shadows);
+  demo_shadows(session, demo, out.shadows);
   if (settings.skid_marks) session.skids.quads(out.skids);
   out.detailed_skids = settings.view.detailed_skids;
   session.car_lamps(out.car_lamps);

@@ -2,6 +2,8 @@
 
 #include "kelvrun/front/race_load.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace kelvrun::front {
@@ -68,14 +70,40 @@ LoadResult load_race(RaceSetup setup, const std::shared_ptr<LoadProgress>& progr
     }
   paints.insert(paints.end(), setup.paints.begin(), setup.paints.end());
 
+  // A recording raced against: its cars join the scene after the grid's,
+  // each in its recorded colours.
+  std::vector<uint32_t> scene_cars = setup.cars;
+  std::optional<demo::DemoPlayback> ghost_demo;
+  if (setup.recording && setup.recording->role == RecordingPlay::Role::Ghost) {
+    RecordingPlay& rec = *setup.recording;
+    auto parsed = demo::parse(setup.game_dir, std::move(rec.qde), session->race.cars.size(),
+                              demo::Role::Ghost, rec.player_slot, rec.car_table, rec.player_car);
+    if (!parsed) return std::unexpected(parsed.error());
+    scene_cars.insert(scene_cars.end(), parsed->numbers.begin(), parsed->numbers.end());
+    for (const demo::DemoCar& car : parsed->cars) {
+      const auto& colours = parsed->qde.slots[car.slot % parsed->qde.slots.size()].colours;
+      if (std::ranges::none_of(colours, [](uint32_t c) { return c != 0; })) continue;
+      CarPaint p;
+      p.car = car.race_car;
+      for (size_t k = 0; k < 3; ++k)
+        p.colours[k] = {uint8_t(colours[k] >> 16), uint8_t(colours[k] >> 8), uint8_t(colours[k])};
+      paints.push_back(p);
+    }
+    ghost_demo = std::move(*parsed);
+  }
+
   if (auto r = stage(Stage::TrackData, 1.0f); !r) return std::unexpected(r.error());
   kelvview::scene::SceneOptions options;
   if (setup.tint)
     options.brightness = kelvview::scene::Vec3{setup.tint->r, setup.tint->g, setup.tint->b};
   options.tron = setup.tron;
   auto scene = kelvview::scene::Scene::load_with_progress(
-      setup.game_dir, setup.track_number, setup.cars, scene_looks(paints), options, progress);
+      setup.game_dir, setup.track_number, scene_cars, scene_looks(paints), options, progress);
   if (!scene) return std::unexpected(scene.error());
+  if (ghost_demo)
+    for (demo::DemoCar& car : ghost_demo->cars)
+      if (car.race_car < scene->wheel_hubs.size() && scene->wheel_hubs[car.race_car].radius > 0)
+        car.wheel_radius = scene->wheel_hubs[car.race_car].radius;
   kelvview::drive::scene_marks(*session, *scene);
   if (auto r = stage(Stage::Remaster, 0.9f); !r) return std::unexpected(r.error());
   auto probe_input = std::make_shared<const kelvview::probes::ProbeInput>(
@@ -93,6 +121,7 @@ LoadResult load_race(RaceSetup setup, const std::shared_ptr<LoadProgress>& progr
                  std::nullopt, std::move(probe_input), std::move(*sounds)};
   if (setup.recording && setup.recording->role == RecordingPlay::Role::Demo)
     out.demo = std::move(setup.recording->qde);
+  out.ghost_demo = std::move(ghost_demo);
   return out;
 }
 

@@ -304,7 +304,11 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
     }
     play.records =
         hiscore::load_track_records(hiscore::hiscores_dir(keep_data), e.track_name, r.laps);
-    if (play.qde_recorder) play.message = HudMessage{"Race recording started!"};
+    play.ghost_demo = std::move(loaded.ghost_demo);
+    if (play.ghost_demo)
+      play.message = HudMessage{"Ghost play started!"};
+    else if (play.qde_recorder)
+      play.message = HudMessage{"Race recording started!"};
   }
   play.session.track = play.track;
   r.autopilot = autopilot;

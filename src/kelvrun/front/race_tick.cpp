@@ -219,6 +219,12 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
   } else {
     play.session.advance(dt, input, input_car, replayed);
     if (play.play_kind == 1 && play.demo) demo_play_step();
+    // A recording raced against runs out: the race goes on to its finish.
+    if (play.ghost_demo && !play.end_shown &&
+        demo::ended(*play.ghost_demo, kelv_sim::demo::clock_ms(r))) {
+      play.end_shown = true;
+      play.message = HudMessage{"End of ghost play!"};
+    }
   }
   if (play.play_kind == 0 && !play.rerun && r.countdown <= 0.0f && player &&
       *player < r.cars.size() && r.cars[*player].human && !done(r.cars[*player]))

@@ -502,8 +502,10 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   front::RaceViewLayer view;
   view.frame = kelvview::drive::camera_shake(session.view(
       session.race_view_pose(), g.settings.skid_marks, g.settings.view.detailed_skids));
-  front::ghost_poses(session, g.cheats.on(cheats::Cheat::Tulvan), view.frame.cars,
+  const auto* demo = g.race->ghost_demo ? &*g.race->ghost_demo : nullptr;
+  front::ghost_poses(session, demo, g.cheats.on(cheats::Cheat::Tulvan), view.frame.cars,
                      view.frame.cars_second, view.frame.see_through);
+  front::demo_shadows(session, demo, view.frame.shadows);
   const auto canvas = kelvview::ui::Canvas::for_window(width, height);
   const float u = std::min(float(width) / canvas.w, float(height) / canvas.h);
   if (!g.results_view) {

@@ -309,6 +309,12 @@ bool lightning(const Session& session);
 void cheat_light(const Session& session, RaceView& view);
 // A car's body and wheel instances at a pose.
 std::vector<Instance> car_preview_meshes(const Session& session, size_t car, const CarPose& pose);
+// The body and wheel instances of scene car `slot` that the race does not
+// drive (a recorded car drawn beside the race): at a pose, its model origin
+// `offset` (m) above the physics origin along the car's up axis, its wheels
+// turned by `spin` (rad). Nothing when the scene holds no meshes for it.
+std::vector<Instance> scene_car_meshes(const Session& session, size_t slot, const CarPose& pose,
+                                       float offset, float spin);
 // The menu drive's car instances (model slots from model_base) with the followed car.
 void car_meshes_for(std::vector<Instance>& out, const Session& session, uint32_t model_base,
                     bool mark_followed);

@@ -379,7 +379,9 @@ void scene_marks(Session& session, const scene::Scene& scene) {
   m.grass = fx.grass;
   m.sparks = fx.sparks;
   m.tyre_layer = scene.tyre_layer;
-  const size_t n = session.race.cars.size();
+  // Every car of the scene: the race's cars, then any the scene holds
+  // beside them (recorded cars drawn but not raced).
+  const size_t n = std::max(session.race.cars.size(), scene.car_meshes.size() / scene::CAR_MESHES);
   for (size_t c = 0; c < n; ++c) {
     const size_t body = c * scene::CAR_MESHES;
     m.has_meshes.push_back(body + scene::CAR_MESHES <= scene.car_meshes.size() &&
@@ -522,6 +524,23 @@ std::vector<Instance> car_preview_meshes(const Session& session, size_t car, con
   std::vector<Instance> out;
   if (car < session.race.cars.size() && has_meshes(session, car))
     push_car(out, session, car, pose, 0, car == session.followed);
+  return out;
+}
+
+std::vector<Instance> scene_car_meshes(const Session& session, size_t slot, const CarPose& pose,
+                                       float offset, float spin) {
+  std::vector<Instance> out;
+  if (!has_meshes(session, slot) || slot >= session.marks.hubs.size()) return out;
+  const Affine body = scene_affine(pose.pos + pose.rot.axis[1] * offset, pose.rot);
+  const uint8_t level = session.body_level();
+  const auto base = uint32_t(slot * scene::CAR_MESHES);
+  out.push_back({base, body.matrix(), {1, 1, 1}, level, false});
+  for (size_t w = 0; w < 4; ++w) {
+    const auto& h = session.marks.hubs[slot][w];
+    const float steer = w < 2 ? -pose.steer * WHEEL_STEER : 0.0f;
+    const Affine a = wheel_affine(body, {h[0], h[1], h[2]}, steer, spin);
+    out.push_back({base + 1 + uint32_t(w), a.matrix(), {1, 1, 1}, level, false});
+  }
   return out;
 }
 

@@ -125,8 +125,10 @@ std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height
   RaceViewLayer view;
   view.frame = kelvview::drive::camera_shake(session.view(
       session.race_view_pose(), game.settings.skid_marks, game.settings.view.detailed_skids));
-  ghost_poses(session, game.cheats.on(cheats::Cheat::Tulvan), view.frame.cars,
+  const auto* demo = game.race->ghost_demo ? &*game.race->ghost_demo : nullptr;
+  ghost_poses(session, demo, game.cheats.on(cheats::Cheat::Tulvan), view.frame.cars,
               view.frame.cars_second, view.frame.see_through);
+  demo_shadows(session, demo, view.frame.shadows);
   // The modern pause screen's glass cards frost the race picture behind them.
   const bool modern_pause = game.screen != Screen::Race && game.modern_menus();
   if (modern_pause) {
