@@ -9,6 +9,7 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/requester.hpp"
+#include "kelvrun/hiscore.hpp"
 #include "kelvrun/front/settings_words.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/pads_fake.hpp"
@@ -822,4 +823,80 @@ TEST(MenuInput, ModernPauseTakesETheStartOfACheatWordAsALetter) {
     g.on_key(K::PageDown);
     EXPECT_EQ(g.screen, Screen::PauseGfx) << c.typed;
   }
+}
+
+TEST(MenuInput, RankingsLeagueTableAndRecordingsEdges) {
+  // Classic rankings: from single race to best lap on the difficulty row
+  // leaves the cursor on the last row that remains.
+  {
+    Game g = menu_game();
+    g.set_screen(Screen::Rankings);
+    g.screen_time = 1.0f;
+    g.rank_view.kind = 2;
+    g.cursor = 0;
+    g.on_key(K::ArrowLeft);  // the kind row: single race -> best race
+    g.on_key(K::ArrowLeft);  // -> best lap
+    EXPECT_EQ(g.rank_view.kind, 0u);
+    g.rank_view.kind = 2;
+    g.cursor = 0;
+    g.on_key(K::ArrowUp);  // wraps to the difficulty row
+    EXPECT_EQ(g.cursor, 3u);
+    g.rank_view.kind = 0;  // best lap has rows 0 and 1 only
+    g.on_key(K::ArrowRight);
+    EXPECT_EQ(g.cursor, 1u);
+  }
+  // Modern league table: Right at division 0 is the end.
+  {
+    Game g = menu_game();
+    make_modern(g);
+    g.set_screen(Screen::LeagueTable);
+    g.screen_time = 1.0f;
+    g.shown_division = 0;
+    take_sounds(g);
+    g.on_key(K::ArrowRight);
+    EXPECT_EQ(g.shown_division, 0u);
+    EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::CURSOR_END});
+    g.on_key(K::ArrowLeft);
+    EXPECT_EQ(g.shown_division, 1u);
+    EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SELECT});
+  }
+  // Classic recordings: Delete on the mode items does nothing; on the
+  // player's demo it asks first, and No keeps the file.
+  kelv_test::TempDir app;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  const auto own = kelvrun::hiscore::demos_dir(true);
+  ASSERT_TRUE(own);
+  fs::create_directories(*own);
+  const fs::path mine = *own / "mine.QDE";
+  std::ofstream(mine) << "x";
+  Game g = menu_game();
+  g.keep_data = true;
+  testing::internal::CaptureStderr();
+  g.set_screen(Screen::Replays);  // the scan reports the placeholder file
+  testing::internal::GetCapturedStderr();
+  g.screen_time = 1.0f;
+  std::array<kelv_data::qde::QdeSlot, kelv_data::qde::SLOT_COUNT> slots{};
+  slots[0].used = true;
+  g.demos = {{mine, kelv_data::qde::Qde::create("Track 1", 3, 0, 0, slots)}};
+  g.demo_rows.resize(1);
+  take_sounds(g);
+  g.on_key(K::Delete);
+  EXPECT_FALSE(g.delete_demo_dialog.open);
+  EXPECT_TRUE(take_sounds(g).empty());
+  g.on_key(K::ArrowRight);  // into the list
+  EXPECT_EQ(g.recordings_column, 2u);
+  EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::LIST_IN});
+  g.on_key(K::Delete);
+  EXPECT_TRUE(g.delete_demo_dialog.open);
+  EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::REQUESTER});
+  g.on_key(K::Enter);  // No is chosen first
+  EXPECT_FALSE(g.delete_demo_dialog.open);
+  EXPECT_TRUE(fs::exists(mine));
+  EXPECT_EQ(g.demos.size(), 1u);
+  g.on_key(K::Delete);
+  g.on_key(K::ArrowLeft);  // Yes
+  g.on_key(K::Enter);
+  EXPECT_FALSE(fs::exists(mine));
+  EXPECT_TRUE(g.demos.empty());
+  EXPECT_EQ(g.recordings_column, 0u);  // back on the first mode item
 }
