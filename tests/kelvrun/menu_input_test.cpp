@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/requester.hpp"
 #include "kelvrun/hiscore.hpp"
@@ -899,4 +901,96 @@ TEST(MenuInput, RankingsLeagueTableAndRecordingsEdges) {
   EXPECT_FALSE(fs::exists(mine));
   EXPECT_TRUE(g.demos.empty());
   EXPECT_EQ(g.recordings_column, 0u);  // back on the first mode item
+}
+
+TEST(LeagueGlue, ClosingALeagueRound) {
+  using Outcome = kelvrun::league::SeasonOutcome;
+  struct Case {
+    const char* what;
+    Outcome outcome;
+    bool modern, movies;
+    size_t human_place;
+    std::optional<uint32_t> movie;  // the league movie played
+    Screen want;                    // where the player ends up
+    bool file_kept, standings_after_movie;
+  };
+  // The test game has no movie archive: a queued movie is reported and
+  // skipped, so the screen after the movies follows at once.
+  const Case cases[] = {
+      {"a season going on, classic", Outcome::GoesOn, false, true, 20, std::nullopt,
+       Screen::LeagueTable, true, true},
+      {"a season going on, modern", Outcome::GoesOn, true, true, 20, std::nullopt, Screen::League,
+       true, false},
+      {"a classic champion without movies", Outcome::WonLeague, false, false, 0, std::nullopt,
+       Screen::Main, false, false},
+      {"a classic champion with movies", Outcome::WonLeague, false, true, 0, 8, Screen::Main,
+       false, false},
+      {"relegated with movies", Outcome::Relegated, true, true, 8, 7, Screen::League, true, false},
+      {"promoted from division 3", Outcome::Promoted, true, true, 18, 3, Screen::League, true,
+       false},
+  };
+  for (const Case& c : cases) {
+    kelv_test::TempDir dir;
+    kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
+    Game g = menu_game();
+    if (c.modern) make_modern(g);
+    g.keep_data = true;
+    g.has_movies = c.movies;
+    g.kind = GameKind::LeagueRace;
+    g.new_league("Cup");
+    ASSERT_EQ(g.leagues.size(), 1u);
+    for (auto& p : g.leagues[0].places) p.human = false;
+    g.leagues[0].places[c.human_place].human = true;
+    g.save_league();
+    const fs::path file = *g.leagues_dir() / "Cup.LGF";
+    ASSERT_TRUE(fs::exists(file));
+    g.league_outcome = kelvrun::league::LeagueOutcome{c.outcome, 3};
+    g.set_screen(Screen::Results);
+    testing::internal::CaptureStderr();
+    g.close_league_round();
+    for (int i = 0; i < 100 && g.pending_screen; ++i) g.update(0.1f, {});
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.movie)
+      EXPECT_NE(err.find(fmt::format("movie {}: ", *c.movie)), std::string::npos) << c.what;
+    else
+      EXPECT_EQ(err.find("movie "), std::string::npos) << c.what;
+    EXPECT_FALSE(g.race) << c.what;
+    EXPECT_FALSE(g.league_outcome) << c.what;
+    EXPECT_EQ(g.screen, c.want) << c.what;
+    EXPECT_EQ(fs::exists(file), c.file_kept) << c.what;
+    EXPECT_EQ(g.standings_after_movie, c.standings_after_movie) << c.what;
+    EXPECT_FALSE(g.leagues.empty()) << c.what;  // a champion's league gives way to a fresh one
+  }
+}
+
+TEST(LeagueGlue, ASeasonEndEntersTheLeagueTablesOfThePlayersDivision) {
+  namespace hs = kelvrun::hiscore;
+  struct Case {
+    size_t place;
+    std::vector<hs::Kind> tables;
+  };
+  for (const Case& c : {Case{20, {hs::Kind::LeagueTotal, hs::Kind::LeagueDiv3,
+                                  hs::Kind::LeagueDiv23}},
+                        Case{12, {hs::Kind::LeagueTotal, hs::Kind::LeagueDiv23}},
+                        Case{4, {hs::Kind::LeagueTotal}}}) {
+    kelv_test::TempDir dir;
+    kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
+    Game g = menu_game();
+    g.keep_data = true;
+    g.kind = GameKind::LeagueRace;
+    g.new_league("Cup");
+    for (auto& p : g.leagues[0].places) p.human = false;
+    g.leagues[0].places[c.place].human = true;
+    g.leagues[0].places[c.place].points = 77;
+    g.league_outcome = kelvrun::league::LeagueOutcome{kelvrun::league::SeasonOutcome::SeasonOver, 3};
+    g.close_league_round();
+    const auto folder = hs::hiscores_dir(true);
+    ASSERT_TRUE(folder);
+    for (hs::Kind k :
+         {hs::Kind::LeagueTotal, hs::Kind::LeagueDiv3, hs::Kind::LeagueDiv23}) {
+      const bool want = std::find(c.tables.begin(), c.tables.end(), k) != c.tables.end();
+      const fs::path p = *folder / hs::file_name(k, "", 0, uint8_t(g.settings.difficulty));
+      EXPECT_EQ(fs::exists(p), want) << c.place << " " << p;
+    }
+  }
 }
