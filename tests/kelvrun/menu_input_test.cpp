@@ -994,3 +994,34 @@ TEST(LeagueGlue, ASeasonEndEntersTheLeagueTablesOfThePlayersDivision) {
     }
   }
 }
+
+TEST(MenuInput, ClicksAreKeysWhereNothingElseTakesThem) {
+  struct Case {
+    const char* what;
+    Screen screen;
+    bool modern;
+    bool capture, entry;
+    size_t want_cursor;
+  };
+  const Case cases[] = {
+      {"a click on a classic pause list moves it", Screen::Pause, false, false, false, 1},
+      {"the modern pause menu ignores clicks", Screen::Pause, true, false, false, 0},
+      {"the modern pause pages too", Screen::PauseSfx, true, false, false, 0},
+      {"a dial takes a click", Screen::Main, true, false, false, 1},
+      {"not during a binding capture", Screen::Controls, false, true, false, 0},
+      {"not while a text is typed", Screen::Personal, false, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    Game g = menu_game();
+    if (c.modern) make_modern(g);
+    g.set_screen(c.screen);
+    g.screen_time = 1.0f;
+    g.cursor = 0;
+    if (c.capture) g.start_capture(0, BindCapture::Mode::KeysMouse);
+    if (c.entry) g.text_entry = TextEntry{0, ""};
+    g.idle_time = 5.0f;
+    g.on_click(K::ArrowDown);
+    EXPECT_EQ(g.cursor, c.want_cursor) << c.what;
+    EXPECT_EQ(g.idle_time, 0.0f) << c.what;
+  }
+}
