@@ -11,10 +11,11 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/requester.hpp"
-#include "kelvrun/hiscore.hpp"
 #include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/pads_fake.hpp"
+#include "menu_keys.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -24,6 +25,9 @@ using kelvview::render::GraphicsMode;
 namespace ctl = kelvrun::controls;
 namespace fs = std::filesystem;
 using K = ctl::KeyCode;
+
+using kelv_test::take_sounds;
+using kelv_test::target;
 
 namespace {
 
@@ -41,20 +45,6 @@ Game menu_game() {
 void make_modern(Game& g) {
   g.settings.view.graphics_mode = GraphicsMode::Remaster;
   g.settings.view.modern_menu = true;
-}
-
-// The menu sound events queued since the last call.
-std::vector<uint32_t> take_sounds(Game& g) {
-  std::vector<uint32_t> out;
-  for (const MenuSound& m : g.menu_sounds)
-    if (m.kind == 0) out.push_back(m.value);
-  g.menu_sounds.clear();
-  return out;
-}
-
-// The screen shown, or the one a pending change goes to.
-Screen target(const Game& g) {
-  return g.pending_screen ? g.pending_screen->target : g.screen;
 }
 
 std::string read(const fs::path& p) {

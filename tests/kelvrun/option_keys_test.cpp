@@ -6,11 +6,15 @@
 #include "kelvrun/front/classic/display_snapshot.hpp"
 #include "kelvrun/front/classic/gfx_pages.hpp"
 #include "kelvrun/front/game.hpp"
+#include "menu_keys.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
 using kelvview::render::GraphicsMode;
 using K = kelvrun::controls::KeyCode;
+
+using kelv_test::take_sounds;
+using kelv_test::target;
 
 namespace {
 
@@ -19,18 +23,6 @@ Game classic_game() {
   g.settings.view.graphics_mode = GraphicsMode::Classic;
   g.apply_bindings();
   return g;
-}
-
-Screen target(const Game& g) {
-  return g.pending_screen ? g.pending_screen->target : g.screen;
-}
-
-std::vector<uint32_t> take_sounds(Game& g) {
-  std::vector<uint32_t> out;
-  for (const MenuSound& m : g.menu_sounds)
-    if (m.kind == 0) out.push_back(m.value);
-  g.menu_sounds.clear();
-  return out;
 }
 
 }  // namespace

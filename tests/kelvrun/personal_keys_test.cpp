@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/front/game.hpp"
+#include "menu_keys.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
 using kelvview::render::GraphicsMode;
 using K = kelvrun::controls::KeyCode;
 using kelvview::procgen::PaintFinish;
+
+using kelv_test::take_sounds;
+using kelv_test::target;
 
 namespace {
 
@@ -21,18 +25,6 @@ Game personal_game(bool modern) {
   g.set_screen(Screen::Personal);
   g.screen_time = 1.0f;
   return g;
-}
-
-std::vector<uint32_t> take_sounds(Game& g) {
-  std::vector<uint32_t> out;
-  for (const MenuSound& m : g.menu_sounds)
-    if (m.kind == 0) out.push_back(m.value);
-  g.menu_sounds.clear();
-  return out;
-}
-
-Screen target(const Game& g) {
-  return g.pending_screen ? g.pending_screen->target : g.screen;
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/menu_input.hpp"
+#include "menu_keys.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
 using kelvview::render::GraphicsMode;
 using K = kelvrun::controls::KeyCode;
+
+using kelv_test::take_sounds;
+using kelv_test::target;
 
 namespace {
 
@@ -26,14 +30,6 @@ Game sound_game(bool modern) {
   g.outputs = {{"a", "Speakers"}, {"b", "Headset"}};
   g.screen_time = 1.0f;
   return g;
-}
-
-std::vector<uint32_t> take_sounds(Game& g) {
-  std::vector<uint32_t> out;
-  for (const MenuSound& m : g.menu_sounds)
-    if (m.kind == 0) out.push_back(m.value);
-  g.menu_sounds.clear();
-  return out;
 }
 
 }  // namespace
