@@ -192,7 +192,9 @@ BENCHMARK(BM_ClassicRaceFrame640x400)->Unit(benchmark::kMillisecond)->UseRealTim
 // The same race frame in the remaster look with the default settings (HDR,
 // SSAO 50 %, bloom 50 %, the car shadow map; one sample on llvmpipe), drawn
 // once untimed to build the pipelines, then with every pass submitted and
-// waited for alone: counters give each pass's milliseconds and share.
+// waited for alone: counters give each pass's milliseconds and share. With
+// volumetric:1 the fog is the volumetric style (its passes under
+// "volumetric fog").
 void BM_RemasterRaceFrame640x400(benchmark::State& state) {
   Env& e = env();
   Gpu& g = *e.gpu;
@@ -200,6 +202,7 @@ void BM_RemasterRaceFrame640x400(benchmark::State& state) {
   const Camera cam = race_camera(e.scene);
   RemasterView view{};
   view.graphics_mode = GraphicsMode::Remaster;
+  if (state.range(0) != 0) view.fog_style = kelvview::render::FogStyle::Volumetric;
   const Target t = target(g);
   auto draw = [&] {
     auto enc = g.device.create_command_encoder();
@@ -228,7 +231,13 @@ void BM_RemasterRaceFrame640x400(benchmark::State& state) {
     state.counters[name + "_share"] = ms / std::max(total, 1e-9);
   }
 }
-BENCHMARK(BM_RemasterRaceFrame640x400)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RemasterRaceFrame640x400)
+    ->ArgName("volumetric")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // The sample scene with `extra` small ground triangles spread over a 3 km
 // square round the start.

@@ -151,7 +151,7 @@ TEST(Catalogue, ValidatesShaderOverrides) {
   EXPECT_FALSE(ok("post.wgsl", "SHADOW_WORLD"));
   EXPECT_FALSE(ok("shader.wgsl", "shadow_world"));
   EXPECT_TRUE(ok("shader.wgsl", "SHADOW_SHARE_GAIN"));  // shared-doc flag set
-  for (const char* f : {"post.wgsl", "volfog.wgsl", "shader.wgsl"})
+  for (const char* f : {"post.wgsl", "shader.wgsl"})
     EXPECT_TRUE(ok(f, "GAMMA")) << f;
   EXPECT_TRUE(ok("flarevis.wgsl", "TAPS"));
   EXPECT_TRUE(ok("vblur.wgsl", "TAPS"));
@@ -170,7 +170,7 @@ TEST(Catalogue, ExpectedShaderRowsCoverEveryFileNotInTheTree) {
       EXPECT_NE(r.file, "shader.wgsl");
     }
   // All but the rows of the renderer's sources already in the program's tree
-  // (shader.wgsl 128, ui.wgsl 18, paint.wgsl 1); this sample has none of them
-  // but its own shader.wgsl.
-  EXPECT_EQ(n, 215u - 128u - 18u - 1u);
+  // (shader.wgsl 128, ui.wgsl 18, paint.wgsl 1, volfog.wgsl 1); this sample
+  // has none of them but its own shader.wgsl.
+  EXPECT_EQ(n, 215u - 128u - 18u - 1u - 1u);
 }

@@ -1,7 +1,9 @@
 // The volumetric fog of a remaster view (draw_remaster.cpp calls it after
 // the SSAO and before the water, in the main full-window view only):
 //  1. the fog shadow map: the world seen from the sun over a square around
-//     and ahead of the eye, for the light shafts;
+//     and ahead of the eye, for the light shafts; its centre snaps to a grid
+//     and it is drawn again only when that centre or the sun moves (or a new
+//     scene came);
 //  2. U from the view's globals and matrices, with the history step of
 //     VolFog::update (the unjittered view-projection, eye, forward and the
 //     volume's far distance, which is the view's far plane);
@@ -13,6 +15,7 @@
 // reads the same volume at its surface.
 
 #include <algorithm>
+#include <cmath>
 
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
@@ -46,15 +49,21 @@ const gpu::TextureView& Gpu::draw_volfog(gpu::CommandEncoder& encoder, const Rem
   volfog::VolFog& vf = init_volfog();
   const scene::FogTune& tune = frame.scene ? frame.scene->fog : scene::FogTune::BASE;
 
-  // ---- 1. the fog shadow map ----
+  // ---- 1. the fog shadow map (again when its snapped centre or the sun moved) ----
   FogShadowMap& shafts = init_fog_shadow();
   const bool shafts_on = sg.tris.count >= 3 && frames.usable(shafts.caster, "fog shadow");
-  ShadowU su;
-  if (shafts_on) {
-    const std::array<float, 3> centre = {d.eye[0] + d.forward[0] * volfog::SHAFT_AHEAD, d.eye[1],
-                                         d.eye[2] + d.forward[2] * volfog::SHAFT_AHEAD};
-    su = shadow_fit(centre, volfog::SHAFT_REACH, {g.sun_dir[0], g.sun_dir[1], g.sun_dir[2]});
+  auto snap = [](float v) { return std::round(v / volfog::SHAFT_SNAP) * volfog::SHAFT_SNAP; };
+  const std::array<float, 3> centre = {snap(d.eye[0] + d.forward[0] * volfog::SHAFT_AHEAD),
+                                       snap(d.eye[1]),
+                                       snap(d.eye[2] + d.forward[2] * volfog::SHAFT_AHEAD)};
+  const std::array<float, 6> key = {centre[0],    centre[1],    centre[2],
+                                    g.sun_dir[0], g.sun_dir[1], g.sun_dir[2]};
+  if (shafts_on && vf.shaft_key != key) {
+    ShadowU su = shadow_fit(centre, volfog::SHAFT_REACH, {key[3], key[4], key[5]});
     su.p[1] = 1.0f / float(SHAFT_SIZE);
+    vf.shaft_key = key;
+    vf.shaft_vp = su.vp;
+    vf.shaft_range = su.p[0];
     queue.write_buffer(shafts.uniform, 0, bytes(su));
     auto pass = encoder.begin_render_pass(
         {.label = "fog shadow",
@@ -81,8 +90,8 @@ const gpu::TextureView& Gpu::draw_volfog(gpu::CommandEncoder& encoder, const Rem
                                  .lamp_gain = tune.lamps},
                                 step);
   if (shafts_on) {
-    u.shaft_vp = su.vp;
-    u.shaft = {1, volfog::SHAFT_BIAS / su.p[0], tune.shafts, 0};
+    u.shaft_vp = vf.shaft_vp;
+    u.shaft = {1, volfog::SHAFT_BIAS / vf.shaft_range, tune.shafts, 0};
   }
   queue.write_buffer(vf.globals, 0, bytes(u));
 

@@ -499,8 +499,12 @@ void Gpu::forget_scene_state() {
   velocity.take().reset();
   velocity.give_back();
   frames.forget_scene();
-  // The fog volume's history restarts with the new scene.
-  if (volfog::VolFog* v = fog_volume.peek()) v->history.previous = false;
+  // The fog volume's history restarts with the new scene, whose world the
+  // fog shadow map does not hold yet.
+  if (volfog::VolFog* v = fog_volume.peek()) {
+    v->history.previous = false;
+    v->shaft_key.reset();
+  }
 }
 
 void Gpu::set_probe_input(std::shared_ptr<const probes::ProbeInput> input) {

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "kelv-gpu/gpu.hpp"
 #include "kelv-tune/tune.hpp"
@@ -43,8 +44,11 @@ inline constexpr gpu::TextureFormat FORMAT = gpu::TextureFormat::Rgba16Float;
 /// Workgroup edge of both compute entry points (8 x 8 x 1).
 inline constexpr uint32_t WORKGROUP = 8;
 /// The fog shadow map's square: half side and how far ahead of the eye it is
-/// centred (metres), and the depth bias of its taps (metres along the sun).
-inline constexpr float SHAFT_REACH = 100.0f, SHAFT_AHEAD = 50.0f, SHAFT_BIAS = 0.5f;
+/// centred (metres), the grid its centre snaps to (metres; the map is drawn
+/// again only when the snapped centre or the sun changes), and the depth bias
+/// of its taps (metres along the sun).
+inline constexpr float SHAFT_REACH = 100.0f, SHAFT_AHEAD = 50.0f, SHAFT_SNAP = 16.0f,
+                       SHAFT_BIAS = 0.5f;
 inline constexpr size_t LAMPS = 16;   // street lamps, 2 rows each
 inline constexpr size_t SPOTS = 32;   // headlights, 4 rows each
 inline constexpr size_t CLOUDS = 16;  // clouds, 4 rows each
@@ -164,6 +168,11 @@ class VolFog {
   std::array<gpu::BindGroup, 2> integrate_group;  // c reads history c, writes 1 - c
   std::array<std::array<render::Cell<gpu::RenderPipeline>, 5>, 2> apply_cells{};  // [target, HDR]
   History history;
+  // What the fog shadow map holds: its snapped centre and sun direction
+  // (none: not drawn for this scene yet), its world-to-clip and depth range.
+  std::optional<std::array<float, 6>> shaft_key{};
+  Mat4 shaft_vp = render::IDENTITY;
+  float shaft_range = 1;
 };
 
 }  // namespace kelvview::volfog
