@@ -184,4 +184,22 @@ TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
   }
 }
 
+TEST_F(RaceView, ReturnDuringTheFlyByCutsTheTimeline) {
+  Game g = sample();
+  g.demo_mode = false;
+  ASSERT_TRUE(g.start_race());
+  g.prepare_render();
+  g.set_screen(Screen::Race);
+  for (int i = 0; i < 30; ++i) g.update(FRAME, {});
+  ASSERT_TRUE(g.race);
+  ASSERT_GT(g.race->session.race.countdown, 6.0f);
+  ASSERT_TRUE(g.race->session.fly_by);
+  for (auto& k : g.controls.layouts[g.controls.active].keys)
+    if (k == kelvrun::controls::Binding::key(kelvrun::controls::KeyCode::Enter)) k.reset();
+  g.on_key(kelvrun::controls::KeyCode::Enter);
+  EXPECT_TRUE(g.timeline_cut);  // the recorder marks the cut
+  EXPECT_FALSE(g.race->session.fly_by);
+  EXPECT_TRUE(g.menu_sounds.empty());  // no menu sound on the race
+}
+
 }  // namespace
