@@ -79,6 +79,7 @@ void apply_hud_options(front::Settings& s, const Options& o) {
 // The options this run connects, in the order of the options table.
 void apply_options(Game& g, const Options& o, Screen screen) {
   g.prefetch_on = o.prefetch;
+  g.backdrop_wait = true;  // the picture shows the backdrop's scene, built or failed
   g.demo_mode = o.demo || (screen == Screen::Results && !o.autopilot);
   g.settings.camera_mirror = o.mirror;
   g.settings.car = index_of_number(g.cars, o.car);

@@ -1,7 +1,10 @@
 // The race on the renderer: the loaded scene's upload in slices on a real
-// (software) renderer, and the race screen's layers built from the race view.
+// (software) renderer, the race screen's layers built from the race view, and
+// the modern menus' 3D backdrop built on a worker behind its first frames.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <variant>
 
 #include <fmt/format.h>
@@ -200,6 +203,70 @@ TEST_F(RaceView, ReturnDuringTheFlyByCutsTheTimeline) {
   EXPECT_TRUE(g.timeline_cut);  // the recorder marks the cut
   EXPECT_FALSE(g.race->session.fly_by);
   EXPECT_TRUE(g.menu_sounds.empty());  // no menu sound on the race
+}
+
+class MenuBackdrop : public kelv_test::SampleGameSuiteWithoutBodies {};
+
+// How many of the frame's layers draw the modern menus' 3D backdrop.
+size_t backdrop_layers(Game& g) {
+  size_t n = 0;
+  for (const auto& l : kelvrun::shell::front_calls::screen_draw_layers(g, 320, 200))
+    n += layer_kind(l) == LAYER_BACKDROP;
+  return n;
+}
+
+TEST_F(MenuBackdrop, FirstFramesDrawWhileTheSceneIsBuiltThenItShows) {
+  struct Case {
+    const char* name;
+    bool drive_track;  // the game has the menu drive's track, else the garage shows
+    Screen screen;
+    uint8_t backdrop, kind;
+  };
+  const Case cases[] = {{"garage", false, Screen::Main, 1, MENU_SCENE_HOLOGRAM},
+                        {"menu drive", true, Screen::Graphics, 2, MENU_SCENE_DRIVE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game g = Game::load(game_dir());
+    ASSERT_FALSE(g.tracks.empty());
+    if (c.drive_track) g.tracks[0].name = "Skyline";
+    g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+    g.settings.view.modern_menu = true;
+    auto headless = kelvrun::shell::open_headless(*g.ui);
+    ASSERT_TRUE(headless) << headless.error();
+    kelvview::render::Gpu& gpu = *headless->gpu;
+    g.set_screen(c.screen);
+    // A frame of the interactive run: what the backdrop screen asks for,
+    // then the renderer's preparation.
+    const auto frame = [&] {
+      g.update(FRAME, {});
+      g.ensure_menu_drive(false);
+      kelvrun::shell::front_calls::prepare_render(g, gpu);
+    };
+    testing::internal::CaptureStderr();  // "menu drive: no Skyline"
+    frame();
+    (void)testing::internal::GetCapturedStderr();
+    // The first frame returns with the build still running on a worker and
+    // draws the screen without a 3D backdrop.
+    EXPECT_TRUE(g.drive_job || g.garage_job);
+    EXPECT_EQ(g.menu_scene.kind, MENU_SCENE_NONE);
+    EXPECT_EQ(gpu.scene(), nullptr);
+    EXPECT_EQ(backdrop_layers(g), 0u);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (g.backdrop != c.backdrop && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      frame();
+    }
+    // Built: the scene is on the renderer and the backdrop is drawn.
+    ASSERT_EQ(g.backdrop, c.backdrop);
+    EXPECT_FALSE(g.drive_job || g.garage_job);
+    EXPECT_EQ(g.menu_scene.kind, c.kind);
+    EXPECT_NE(gpu.scene(), nullptr);
+    EXPECT_EQ(backdrop_layers(g), 1u);
+    // The next frames keep it without building again.
+    frame();
+    EXPECT_FALSE(g.drive_job || g.garage_job);
+    EXPECT_EQ(g.backdrop, c.backdrop);
+  }
 }
 
 }  // namespace

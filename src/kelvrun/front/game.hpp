@@ -277,6 +277,7 @@ struct Game {
 
   // ---- what the headless run sets ----
   bool prefetch_on = false;                           // the garage scene may be prefetched
+  bool backdrop_wait = false;                         // backdrop screens wait for their scene
   std::optional<std::array<float, 2>> free_look;      // fixed right-stick value
   std::optional<kelv_sim::ghost::Ghost> given_ghost;  // a ghost lap to race against
   bool record_replays = false;
@@ -506,25 +507,34 @@ struct Game {
   // goes to standard error as "garage: {}"; either way the job is dropped.
   // With `wait` a running job is waited for.
   std::optional<jobs::Receiver<GarageResult>> garage_job;
+  bool garage_failed = false;  // a build failed: the backdrop and prefetch do not retry it
   void poll_garage(bool wait);
   // The prefetch step of the update: on the screens before the car screen,
   // in the Remaster mode with prefetch on, the garage is built on a worker.
   void prefetch_garage();
   // The menu drive (the modern menus' backdrop): kept while it runs for the
-  // selected car, else built (scene, race view warmed up 12 s, hologram
-  // road) and handed to the renderer; a failure prints "menu drive: {}" and
-  // shows the garage. A failure for a car is not retried until another car
-  // is selected.
+  // selected car, else built on a worker (scene, race view warmed up 12 s,
+  // hologram road) and handed to the renderer once built; a failure prints
+  // "menu drive: {}" and shows the garage (also built on a worker). A
+  // failure for a car is not retried until another car is selected. Until
+  // a build is done the screens show no new 3D backdrop; with `wait` the
+  // builds are waited for.
   std::optional<MenuDriveRun> menu_drive;
   std::optional<size_t> menu_drive_failed;
-  void ensure_menu_drive();
-  std::expected<void, std::string> build_menu_drive();
+  std::optional<jobs::Receiver<MenuDriveResult>> drive_job;
+  void ensure_menu_drive(bool wait = true);
+  void start_menu_drive();
+  void poll_menu_drive(bool wait);
+  // The garage as the backdrop: shown when built, else its build started.
+  void garage_backdrop(bool wait);
+  // Starts the garage's build on a worker (garage_job).
+  void start_garage_job();
   // One frame of the menu drive behind the modern menus' backdrop screens.
   void menu_drive_step(float dt);
   // F9: Classic and Remaster swap (also in the graphics page's working copy);
-  // the graphics and in-race picture pages go back to their first row; the
-  // menu drive starts when the modern menus now show a backdrop screen; the
-  // settings are saved.
+  // the graphics and in-race picture pages go back to their first row (the
+  // menu drive's build starts when the modern menus now show a
+  // backdrop screen); the settings are saved.
   void toggle_graphics_mode();
   // The CPU record of the scene the renderer holds (its frames read it).
   std::shared_ptr<const kelvview::scene::Scene> shown_scene;

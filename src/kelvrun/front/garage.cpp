@@ -60,14 +60,46 @@ void publish_drive(MenuScene& scene, const kelvview::drive::Session& s) {
   for (const auto& m : meshes) d.instances.emplace_back(uint64_t(m.model), m.matrix);
 }
 
-void build_garage(jobs::Sender<GarageResult> tx, std::filesystem::path game_dir,
-                  std::vector<uint32_t> cars) {
+// The garage scene with its probe input (gathered here, off the main thread).
+GarageResult build_garage(const std::filesystem::path& game_dir,
+                          const std::vector<uint32_t>& cars) {
   auto built = kelvview::scene::Scene::load_with_cars(game_dir, GARAGE_TRACK, cars, {});
-  if (!built) {
-    tx.send(std::unexpected(built.error()));
-    return;
+  if (!built) return std::unexpected(built.error());
+  GarageBuilt g{std::make_shared<const kelvview::scene::Scene>(std::move(*built)), nullptr};
+  if (auto world = kelv_sim::world::World::load(game_dir, GARAGE_TRACK))
+    g.probes = std::make_shared<const kelvview::probes::ProbeInput>(
+        kelvview::probes::ProbeInput::gather(*g.scene, *world));
+  return g;
+}
+
+// The menu drive's scene on `track` for the car (index, number) and, with
+// `new_run`, the drive itself: the race view warmed up and the hologram road.
+MenuDriveResult build_menu_drive(const std::filesystem::path& game_dir, uint32_t track, size_t car,
+                                 uint32_t number, bool new_run) {
+  const std::vector<uint32_t> numbers{number};
+  auto scene = kelvview::scene::Scene::load_track_only(game_dir, track, numbers);
+  if (!scene) return std::unexpected(scene.error());
+  MenuDriveBuilt built{car, nullptr, std::nullopt};
+  if (new_run) {
+    // The race builder takes the laps a player may choose; the drive's own
+    // count, which it never reaches, replaces them.
+    auto session = kelvview::drive::Session::load(
+        game_dir, track, numbers, std::nullopt, std::nullopt, kelv_sim::race::Difficulty::Hard,
+        kelv_sim::session::MAX_SHEET_LAPS, false, std::nullopt);
+    if (!session) return std::unexpected(session.error());
+    session->race.laps = MENU_DRIVE_LAPS;
+    // A backdrop has no start: the race runs from GO, so the warm-up puts
+    // the car into its lap.
+    session->race.countdown = 0;
+    session->fly_by = false;
+    kelvview::drive::scene_marks(*session, *scene);
+    for (auto& rc : session->race.cars) rc.ai.no_limit = MENU_DRIVE_SPEED;
+    for (uint32_t i = 0; i < MENU_DRIVE_WARMUP_STEPS; ++i) session->tick(1.0f / 60.0f);
+    auto road = kelvview::scene::build_holo_road(scene->world, session->race.world);
+    built.run.emplace(MenuDriveRun{std::move(*session), car, std::move(road)});
   }
-  tx.send(std::make_shared<const kelvview::scene::Scene>(std::move(*built)));
+  built.scene = std::make_shared<const kelvview::scene::Scene>(std::move(*scene));
+  return built;
 }
 
 }  // namespace
@@ -86,9 +118,10 @@ void Game::poll_garage(bool wait) {
       case jobs::Poll::Value:
         garage_job.reset();
         if (*got) {
-          garage_scene = std::move(**got);
-          garage_probes.reset();
+          garage_scene = std::move((*got)->scene);
+          garage_probes = std::move((*got)->probes);
         } else {
+          garage_failed = true;
           fmt::print(stderr, "garage: {}\n", got->error());
         }
         return;
@@ -103,33 +136,31 @@ void Game::prefetch_garage() {
   const bool before_car = screen == Screen::Single || screen == Screen::Track ||
                           screen == Screen::Options || screen == Screen::League ||
                           screen == Screen::Replays;
-  if (!before_car || garage_scene || garage_job || backdrop == 1) return;
+  if (!before_car || garage_scene || garage_job || garage_failed || backdrop == 1) return;
+  start_garage_job();
+}
+
+void Game::start_garage_job() {
   auto [tx, rx] = jobs::channel<GarageResult>();
   garage_job.emplace(std::move(rx));
   jobs_in_use().start([tx = std::make_shared<jobs::Sender<GarageResult>>(std::move(tx)),
-                       dir = game_dir, numbers = car_numbers()]() mutable {
-    build_garage(std::move(*tx), std::move(dir), std::move(numbers));
-  });
+                       dir = game_dir,
+                       numbers = car_numbers()] { tx->send(build_garage(dir, numbers)); });
 }
 
 void Game::show_garage() {
   if (backdrop == 1) return;
   poll_garage(true);
   if (!garage_scene) {
-    auto built = kelvview::scene::Scene::load_with_cars(game_dir, GARAGE_TRACK, car_numbers(), {});
+    auto built = build_garage(game_dir, car_numbers());
     if (!built) {
+      garage_failed = true;
       std::fprintf(stderr, "garage: %s\n", built.error().c_str());
       return;
     }
-    garage_scene = std::make_shared<const kelvview::scene::Scene>(std::move(*built));
-    garage_probes.reset();
+    garage_scene = std::move(built->scene);
+    garage_probes = std::move(built->probes);
   }
-  // The probe input of a scene behind the menus is gathered here, on the
-  // main thread, as the scene goes to the renderer.
-  if (!garage_probes)
-    if (auto world = kelv_sim::world::World::load(game_dir, GARAGE_TRACK))
-      garage_probes = std::make_shared<const kelvview::probes::ProbeInput>(
-          kelvview::probes::ProbeInput::gather(*garage_scene, *world));
   const kelvview::scene::Scene& sc = *garage_scene;
   menu_scene.kind = MENU_SCENE_HOLOGRAM;
   menu_scene.spot = {sc.start_pos[0], sc.start_pos[1] - GARAGE_DROP, sc.start_pos[2]};
@@ -140,63 +171,97 @@ void Game::show_garage() {
   backdrop = 1;
 }
 
-std::expected<void, std::string> Game::build_menu_drive() {
+void Game::garage_backdrop(bool wait) {
+  if (backdrop == 1 || garage_failed) return;
+  if (!wait) {
+    poll_garage(false);
+    if (!garage_scene) {
+      if (!garage_job) start_garage_job();
+      return;
+    }
+  }
+  show_garage();
+}
+
+void Game::start_menu_drive() {
+  const size_t car = settings.car;
   const auto track = std::ranges::find_if(tracks, [](const TrackInfo& t) {
     return kelv_data::num::eq_ignore_ascii_case(t.name, MENU_DRIVE_TRACK);
   });
-  if (track == tracks.end()) return std::unexpected(fmt::format("no {}", MENU_DRIVE_TRACK));
-  if (settings.car >= cars.size()) return std::unexpected(std::string("no car"));
-  const size_t car = settings.car;
-  const std::vector<uint32_t> numbers{cars[car].number};
-  auto scene = kelvview::scene::Scene::load_track_only(game_dir, track->number, numbers);
-  if (!scene) return std::unexpected(scene.error());
-  if (!menu_drive || menu_drive->car != car) {
-    // The race builder takes the laps a player may choose; the drive's own
-    // count, which it never reaches, replaces them.
-    auto session = kelvview::drive::Session::load(
-        game_dir, track->number, numbers, std::nullopt, std::nullopt,
-        kelv_sim::race::Difficulty::Hard, kelv_sim::session::MAX_SHEET_LAPS, false, std::nullopt);
-    if (!session) return std::unexpected(session.error());
-    session->race.laps = MENU_DRIVE_LAPS;
-    // A backdrop has no start: the race runs from GO, so the warm-up puts
-    // the car into its lap.
-    session->race.countdown = 0;
-    session->fly_by = false;
-    kelvview::drive::scene_marks(*session, *scene);
-    for (auto& rc : session->race.cars) rc.ai.no_limit = MENU_DRIVE_SPEED;
-    for (uint32_t i = 0; i < MENU_DRIVE_WARMUP_STEPS; ++i) session->tick(1.0f / 60.0f);
-    auto road = kelvview::scene::build_holo_road(scene->world, session->race.world);
-    menu_drive.emplace(MenuDriveRun{std::move(*session), car, std::move(road)});
-    menu_scene.drive.reset();
-    publish_drive(menu_scene, menu_drive->session);
-    menu_scene.drive->heading =
-        scene_forward(menu_drive->session).value_or(std::array<float, 2>{0, 1});
+  auto [tx, rx] = jobs::channel<MenuDriveResult>();
+  drive_job.emplace(std::move(rx));
+  if (track == tracks.end()) {
+    tx.send(std::unexpected(fmt::format("no {}", MENU_DRIVE_TRACK)));
+    return;
   }
-  menu_scene.kind = MENU_SCENE_DRIVE;
-  pending_scene = PendingScene{std::make_shared<const kelvview::scene::Scene>(std::move(*scene)),
-                               std::nullopt, nullptr};
-  backdrop = 2;
-  return {};
+  if (car >= cars.size()) {
+    tx.send(std::unexpected(std::string("no car")));
+    return;
+  }
+  const bool new_run = !menu_drive || menu_drive->car != car;
+  jobs_in_use().start(
+      [tx = std::make_shared<jobs::Sender<MenuDriveResult>>(std::move(tx)), dir = game_dir,
+       number = track->number, car, car_number = cars[car].number,
+       new_run] { tx->send(build_menu_drive(dir, number, car, car_number, new_run)); });
 }
 
-void Game::ensure_menu_drive() {
-  if (backdrop == 2 && menu_drive && menu_drive->car == settings.car) return;
-  // A drive that could not be built for this car is not tried again every
-  // frame: the garage stays until another car is selected.
-  if (menu_drive_failed && *menu_drive_failed == settings.car) {
-    show_garage();
-    return;
+void Game::poll_menu_drive(bool wait) {
+  while (drive_job) {
+    std::optional<MenuDriveResult> got;
+    switch (drive_job->poll(got)) {
+      case jobs::Poll::Empty:
+        if (!wait) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      case jobs::Poll::Gone:
+        // The job ended without a drive (the registry shut down): this car
+        // shows the garage.
+        drive_job.reset();
+        menu_drive_failed = settings.car;
+        return;
+      case jobs::Poll::Value:
+        drive_job.reset();
+        if (!*got) {
+          fmt::print(stderr, "menu drive: {}\n", got->error());
+          std::fflush(stderr);
+          menu_drive.reset();
+          menu_scene.drive.reset();
+          menu_drive_failed = settings.car;
+          return;
+        }
+        MenuDriveBuilt& b = **got;
+        if (b.car != settings.car) return;  // built for a car no longer selected
+        if (b.run) {
+          menu_drive = std::move(b.run);
+          menu_scene.drive.reset();
+          publish_drive(menu_scene, menu_drive->session);
+          menu_scene.drive->heading =
+              scene_forward(menu_drive->session).value_or(std::array<float, 2>{0, 1});
+        }
+        if (!menu_drive || menu_drive->car != b.car) return;
+        menu_drive_failed.reset();
+        menu_scene.kind = MENU_SCENE_DRIVE;
+        pending_scene = PendingScene{std::move(b.scene), std::nullopt, nullptr};
+        backdrop = 2;
+        return;
+    }
   }
-  if (auto built = build_menu_drive(); !built) {
-    fmt::print(stderr, "menu drive: {}\n", built.error());
-    std::fflush(stderr);
-    menu_drive.reset();
-    menu_scene.drive.reset();
-    menu_drive_failed = settings.car;
-    show_garage();
-    return;
+}
+
+void Game::ensure_menu_drive(bool wait) {
+  // A build for another car is taken (and dropped) before this car's starts.
+  for (int tries = 0; tries < 2; ++tries) {
+    poll_menu_drive(wait);
+    if (backdrop == 2 && menu_drive && menu_drive->car == settings.car) return;
+    // A drive that could not be built for this car is not tried again every
+    // frame: the garage stays until another car is selected.
+    if (menu_drive_failed && *menu_drive_failed == settings.car) {
+      garage_backdrop(wait);
+      return;
+    }
+    if (drive_job) return;  // still building
+    start_menu_drive();
   }
-  menu_drive_failed.reset();
 }
 
 void Game::menu_drive_step(float dt) {
@@ -224,9 +289,6 @@ void Game::toggle_graphics_mode() {
   if (display_snapshot) flip(display_snapshot->graphics.graphics_mode);
   if (screen == Screen::Graphics || screen == Screen::PauseGfx || screen == Screen::PauseHud)
     cursor = 0;
-  if (MENU_BACKDROP_DRAWN && settings.view.graphics_mode == GraphicsMode::Remaster &&
-      settings.view.modern_menu && is_backdrop_screen(screen, true))
-    ensure_menu_drive();
   save_settings();
 }
 

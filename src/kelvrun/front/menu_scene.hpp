@@ -12,14 +12,6 @@
 
 namespace kelvrun::front {
 
-// Whether the modern menus' backdrop screens build their own menu scene (the
-// menu drive, else the garage) each frame and on the graphics-mode key.
-// Off for now: the garage it falls back to on a game without the drive's
-// track is a whole-car-table scene load on the first modern frame. The
-// backdrops still show the garage's hologram once the car screen has
-// brought the garage.
-inline constexpr bool MENU_BACKDROP_DRAWN = false;
-
 // The menu scene kinds.
 inline constexpr uint8_t MENU_SCENE_NONE = 0;
 inline constexpr uint8_t MENU_SCENE_HOLOGRAM = 1;

@@ -30,6 +30,10 @@
 #include "kelvview/drive/session.hpp"
 #include "kelvview/race_audio/race_audio.hpp"
 
+namespace kelvview::probes {
+struct ProbeInput;
+}
+
 namespace kelvrun::front {
 
 enum class GameKind : uint8_t;
@@ -148,8 +152,22 @@ struct MenuDriveRun {
 // without it shows the garage behind the menus.
 inline constexpr std::string_view MENU_DRIVE_TRACK = "Skyline";
 
-// What the garage prefetch job sends: the scene or the build's message.
-using GarageResult = std::expected<std::shared_ptr<const kelvview::scene::Scene>, std::string>;
+// What the garage job sends: the scene with its light probe input (none when
+// the garage's collision world does not load), or the build's message.
+struct GarageBuilt {
+  std::shared_ptr<const kelvview::scene::Scene> scene;
+  std::shared_ptr<const kelvview::probes::ProbeInput> probes;
+};
+using GarageResult = std::expected<GarageBuilt, std::string>;
+
+// What the menu drive's build job sends: the drive's scene for the car it was
+// built for and, when a new drive was asked for, the drive warmed up.
+struct MenuDriveBuilt {
+  size_t car = 0;
+  std::shared_ptr<const kelvview::scene::Scene> scene;
+  std::optional<MenuDriveRun> run;
+};
+using MenuDriveResult = std::expected<MenuDriveBuilt, std::string>;
 
 // Eight empty recording slots.
 std::array<kelv_data::qde::QdeSlot, kelv_data::qde::SLOT_COUNT> blank_qde_slots();
