@@ -111,15 +111,6 @@ double clock_ms(const session::Race& race) {
   return base;
 }
 
-namespace {
-
-// The two records around demo time t and the weight of the later: the first
-// record before it, the last after it; of equal times the later.
-struct Around {
-  size_t prev = 0, next = 0;
-  float w = 0.0f;
-};
-
 Around around(const std::vector<qde::QdeRecord>& recs, double t) {
   const size_t i = size_t(
       std::upper_bound(recs.begin(), recs.end(), t,
@@ -137,6 +128,8 @@ Around around(const std::vector<qde::QdeRecord>& recs, double t) {
   }
   return a;
 }
+
+namespace {
 
 bool holds(const std::vector<qde::QdeRecord>& recs, const Around& a, size_t k) {
   return k < recs[a.prev].cars.size() && k < recs[a.next].cars.size();

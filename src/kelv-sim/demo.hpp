@@ -66,6 +66,16 @@ class QdeRecorder {
 // less the time the simulation has run ahead of the frame.
 double clock_ms(const session::Race& race);
 
+// The two records around demo time t and the weight of the later: the first
+// record before it, the last after it; of equal times the later. Before the
+// first record's time both are the first, from the last record's time on both
+// are the last. The records must not be empty.
+struct Around {
+  size_t prev = 0, next = 0;
+  float w = 0.0f;
+};
+Around around(const std::vector<kelv_data::qde::QdeRecord>& recs, double t);
+
 // The car at position k of the records' car lists at demo time t (ms): the
 // blend of the two records around t (the first record before it, the last
 // after it; of equal times the later). None without records or when either

@@ -16,31 +16,8 @@ namespace {
 
 using kelv_data::qde::QdeRecord;
 
-// The records around t: the earlier, the later and the weight between them.
-struct Around {
-  size_t prev = 0, next = 0;
-  float w = 0.0f;
-};
-
-Around around(const std::vector<QdeRecord>& recs, double t) {
-  // The number of records at or before t: of equal times the later one counts.
-  const size_t i = size_t(std::upper_bound(recs.begin(), recs.end(), t,
-                                           [](double v, const QdeRecord& r) {
-                                             return v < double(r.time_ms);
-                                           }) -
-                          recs.begin());
-  Around a;
-  if (i >= recs.size()) {
-    a.prev = a.next = recs.size() - 1;
-  } else if (i > 0) {
-    a.prev = i - 1;
-    a.next = i;
-    const double span = double(recs[i].time_ms) - double(recs[i - 1].time_ms);
-    a.w = float(std::clamp((t - double(recs[i - 1].time_ms)) / (span == 0.0 ? 1.0 : span), 0.0,
-                           1.0));
-  }
-  return a;
-}
+using kelv_sim::demo::Around;
+using kelv_sim::demo::around;
 
 float model_offset(const DemoCar& car) {
   return kelv_tune::tune::load_f32(kelv_sim::car::MODEL_OFFSET) * car.params.size;
@@ -48,11 +25,10 @@ float model_offset(const DemoCar& car) {
 
 }  // namespace
 
-kelv_data::Result<DemoPlayback> parse(const std::filesystem::path& game_dir,
-                                      kelv_data::qde::Qde qde, size_t grid_cars, Role role,
-                                      uint32_t player_slot,
-                                      const std::vector<std::pair<std::string, uint32_t>>& car_table,
-                                      uint32_t default_car) {
+kelv_data::Result<DemoPlayback> parse(
+    const std::filesystem::path& game_dir, kelv_data::qde::Qde qde, size_t grid_cars, Role role,
+    uint32_t player_slot, const std::vector<std::pair<std::string, uint32_t>>& car_table,
+    uint32_t default_car) {
   DemoPlayback out;
   const auto values = kelv_sim::demo::heading_distances(qde);
   const auto used = qde.car_slots();
