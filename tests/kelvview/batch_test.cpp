@@ -174,6 +174,35 @@ TEST(Batch, MeshKeepsItsSharedVerticesAndSetsEffect) {
   EXPECT_TRUE(none.indices.empty());
 }
 
+TEST(Batch, MovedMeshIsTheMeshMovedInBothLayers) {
+  Mesh m;
+  m.gradient_rect(0, 0, 10, 10,
+                  {Colour{1, 0, 0, 1}, Colour{0, 1, 0, 1}, Colour{0, 0, 1, 1}, Colour{1, 1, 1, 1}});
+  m.glow_fill({{{0, 0}, {5, 0}, {5, 5}}}, 1, GREEN);
+  auto plain = Batch::with_opacity(shared_ui(), MENU, 1);
+  auto moved = Batch::with_opacity(shared_ui(), MENU, 1);
+  for (auto* b : {&plain, &moved}) b->rect(20, 20, 5, 5, GREEN);
+  plain.mesh(m);
+  moved.mesh_moved(m, {30, -4});
+  EXPECT_EQ(moved.indices, plain.indices);
+  EXPECT_EQ(moved.glow_indices, plain.glow_indices);
+  for (const auto& [a, b] : {std::pair{&plain.vertices, &moved.vertices},
+                             std::pair{&plain.glow, &moved.glow}}) {
+    ASSERT_EQ(a->size(), b->size());
+    const size_t first = a == &plain.vertices ? 6 : 0;  // the rectangle stays put
+    for (size_t k = 0; k < a->size(); ++k) {
+      const auto& p = (*a)[k];
+      const auto& q = (*b)[k];
+      const std::array<float, 2> want =
+          k < first ? p.pos : std::array<float, 2>{p.pos[0] + 30, p.pos[1] - 4};
+      EXPECT_EQ(q.pos, want) << k;
+      EXPECT_EQ(q.color, p.color);
+      EXPECT_EQ(q.uv, p.uv);
+      EXPECT_EQ(q.aux, p.aux);
+    }
+  }
+}
+
 // Whatever a frame draws, the lists stay whole triangles of their own
 // vertices, and the primitives that are not meshes keep one vertex an index,
 // in order, as a plain triangle list.

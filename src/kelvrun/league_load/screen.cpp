@@ -70,8 +70,7 @@ void draw_slot(Batch& batch, const MenuLayout& l, const league::League& lg,
       bool operator==(const Look&) const = default;
     };
     thread_local Stamps<Look> badges;
-    Mesh& m = scratch_mesh();
-    badges.append(m, {k, l.pixel, lit}, at(73, y + 5), [&] {
+    badges.draw(batch, {k, l.pixel, lit}, at(73, y + 5), [&] {
       Mesh badge;
       const float side = 36 * k;
       const auto path = rounded_rect(0, 0, side, side, 8 * k);
@@ -87,7 +86,6 @@ void draw_slot(Batch& batch, const MenuLayout& l, const league::League& lg,
                    lit ? with_alpha(G_ORANGE, 0.6f) : with_alpha(G_LINE, 0.3f), l.pixel);
       return badge;
     });
-    batch.mesh(m);
   }
   if (st.division == 0) {
     const Point p = at(82, y + 14);

@@ -64,15 +64,13 @@ struct Bar {
 
 void draw_bar(Batch& batch, const Bar& bar, Point top_left) {
   thread_local Stamps<Bar, 32> bars;
-  Mesh& m = scratch_mesh();
-  bars.append(m, bar, top_left, [&] {
+  bars.draw(batch, bar, top_left, [&] {
     Mesh made;
     const auto path = rounded_rect(0, 0, bar.w, bar.h, bar.radius);
     made.shadow(path, bar.blur, bar.shadow);
     made.fill(path, bar.fill, bar.px);
     return made;
   });
-  batch.mesh(m);
 }
 
 }  // namespace

@@ -103,9 +103,8 @@ void draw_race_pips(Batch& batch, float k, float px, const league::LeagueStatus&
     bool operator==(const Season&) const = default;
   };
   thread_local Stamps<Season> rows;
-  Mesh& m = scratch_mesh();
   const Season season{k, px, s.race_count, s.race_number, s.next_race};
-  rows.append(m, season, {x, y}, [&] {
+  rows.draw(batch, season, {x, y}, [&] {
     Mesh row;
     const float ring_w = std::max(k, px);
     float left = 0;
@@ -130,7 +129,6 @@ void draw_race_pips(Batch& batch, float k, float px, const league::LeagueStatus&
     }
     return row;
   });
-  batch.mesh(m);
 }
 
 void draw_division_ladder(Batch& batch, const MenuLayout& l, float x, float y, float width,
@@ -199,8 +197,7 @@ void draw_track_card(Batch& batch, const MenuLayout& l, const front::TrackInfo& 
   };
   const Card key{card_hash(track), size, line_width, k, px};
   thread_local Stamps<Card> cards;
-  Mesh& m = scratch_mesh();
-  cards.append(m, key, l.centred(x, y), [&] {
+  cards.draw(batch, key, l.centred(x, y), [&] {
     Mesh card;
     const auto pts = fitted_outline(track, {0, 0}, size * k);
     if (pts.empty()) return card;
@@ -215,7 +212,6 @@ void draw_track_card(Batch& batch, const MenuLayout& l, const front::TrackInfo& 
     card.stroke(circle_points(pts[0], 2 * k), true, std::max(0.8f * k, px), true, WHITE, px);
     return card;
   });
-  if (!m.indices.empty()) batch.mesh(m);
 }
 
 }  // namespace kelvrun::league_load

@@ -38,6 +38,11 @@ class Stamps {
   void append(Mesh& to, const Key& key, Point by, Build&& build) {
     append_moved(to, get(key, build), by);
   }
+  // Draws the key's mesh into the batch, moved by `by`.
+  template <typename Build>
+  void draw(Batch& batch, const Key& key, Point by, Build&& build) {
+    batch.mesh_moved(get(key, build), by);
+  }
 
  private:
   struct Kept {

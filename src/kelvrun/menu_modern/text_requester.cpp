@@ -102,17 +102,16 @@ kelvview::ui::UiLayer draw_overlay(const front::Game& g, uint32_t width, uint32_
   for (size_t k = 0; k < osk::OSK_KEYS; ++k) {
     const Rect r = key_rect(l, k);
     const bool lit = k == cursor;
-    {
+    if (lit) {
       Mesh& m = screen_text::scratch_mesh();
-      if (lit)
-        key_cap(m, l, r, true, p);
-      else
-        caps.append(m, {r.w, r.h, s, px}, {r.x, r.y}, [&] {
-          Mesh cap;
-          key_cap(cap, l, {0, 0, r.w, r.h}, false, 0);
-          return cap;
-        });
+      key_cap(m, l, r, true, p);
       b.mesh(m);
+    } else {
+      caps.draw(b, {r.w, r.h, s, px}, {r.x, r.y}, [&] {
+        Mesh cap;
+        key_cap(cap, l, {0, 0, r.w, r.h}, false, 0);
+        return cap;
+      });
     }
     const Colour c = lit ? G_ORANGE : G_TEXT;
     if (k < osk::OSK_SPACE) {

@@ -115,15 +115,13 @@ void draw_portrait(Batch& batch, const MenuLayout& l, std::string_view key, std:
   const Look look{r.w, r.h, s, l.pixel, picture};
   const auto path = [&] { return rounded_rect(0, 0, r.w, r.h, 6 * s); };
   thread_local Stamps<Look> unders, overs;
-  Mesh& under = scratch_mesh();
-  unders.append(under, look, {r.x, r.y}, [&] {
+  unders.draw(batch, look, {r.x, r.y}, [&] {
     Mesh m;
     const auto p = path();
     m.shadow_offset(p, 0, 4 * s, 10 * s, {0, 0, 0, 0.45f});
     if (!picture) m.fill(p, DARK_TILE, l.pixel);
     return m;
   });
-  batch.mesh(under);
   if (picture) {
     if (batch.sdf)
       batch.image_filtered(key, r.x, r.y, r.w, r.h, kelvview::ui::WHITE);
@@ -137,8 +135,7 @@ void draw_portrait(Batch& batch, const MenuLayout& l, std::string_view key, std:
     batch.text(HudFont::Glass, first, r.x + (r.w - w) / 2, y, st);
   }
   // The gloss along the 50-degree diagonal, then the outline.
-  Mesh& over = scratch_mesh();
-  overs.append(over, look, {r.x, r.y}, [&] {
+  overs.draw(batch, look, {r.x, r.y}, [&] {
     Mesh m;
     const auto p = path();
     const Point d{0.6427876f, 0.7660444f}, c{r.w / 2, r.h / 2};
@@ -153,7 +150,6 @@ void draw_portrait(Batch& batch, const MenuLayout& l, std::string_view key, std:
     m.stroke(p, true, l.hairline(), true, with_alpha(G_LINE, 0.35f), l.pixel);
     return m;
   });
-  batch.mesh(over);
 }
 
 void draw_checkbox(Mesh& mesh, const MenuLayout& l, float x, float y, float size_px,
@@ -212,15 +208,17 @@ void draw_slot_card(Batch& batch, const MenuLayout& l, Rect design, bool selecte
     bool operator==(const Size&) const = default;
   };
   thread_local Stamps<Size> cards;
-  Mesh& mesh = scratch_mesh();
-  cards.append(mesh, {r.w, r.h, l.scale, l.width, l.pixel}, {r.x, r.y}, [&] {
+  cards.draw(batch, {r.w, r.h, l.scale, l.width, l.pixel}, {r.x, r.y}, [&] {
     Mesh m;
     hud_glass::draw_card(m, l.glass(), {0, 0, r.w, r.h}, 12 * l.scale, 0.13f, 0.04f, 0.36f,
                          {10, 26, 0.45f}, 0.35f, false, 0);
     return m;
   });
-  if (selected) front::draw_glow_frame(mesh, l, r, pulse, 1);
-  batch.mesh(mesh);
+  if (selected) {
+    Mesh& mesh = scratch_mesh();
+    front::draw_glow_frame(mesh, l, r, pulse, 1);
+    batch.mesh(mesh);
+  }
 }
 
 }  // namespace kelvrun::menu_modern

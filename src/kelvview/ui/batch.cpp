@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "kelvview/ui/atlas_keys.hpp"
 
@@ -19,18 +20,25 @@ void grow_for(std::vector<T>& v, size_t n) {
 }
 
 // Appends one mesh layer: its vertices with the batch's constants, its indices
-// moved past the vertices already in the list. A layer without indices, or one
-// whose indices could no longer address its vertices, adds nothing.
+// moved past the vertices already in the list; every position moved by `by`
+// when it is given. A layer without indices, or one whose indices could no
+// longer address its vertices, adds nothing.
 void append_layer(std::vector<UiVertex>& out, std::vector<uint32_t>& out_indices,
                   const std::vector<ui_vector::MeshVertex>& verts,
                   const std::vector<uint32_t>& indices, std::array<float, 2> uv,
-                  std::array<float, 4> clip, std::array<float, 4> aux) {
+                  std::array<float, 4> clip, std::array<float, 4> aux,
+                  std::optional<Point> by = std::nullopt) {
   if (indices.empty()) return;
   const size_t base = out.size();
   if (base + verts.size() > size_t(UINT32_MAX)) return;
   grow_for(out, verts.size());
-  for (const ui_vector::MeshVertex& v : verts)
-    out.push_back(UiVertex{v.pos, uv, v.colour, clip, aux});
+  if (by)
+    for (const ui_vector::MeshVertex& v : verts)
+      out.push_back(
+          UiVertex{{v.pos[0] + (*by)[0], v.pos[1] + (*by)[1]}, uv, v.colour, clip, aux});
+  else
+    for (const ui_vector::MeshVertex& v : verts)
+      out.push_back(UiVertex{v.pos, uv, v.colour, clip, aux});
   // Copied in one block, then moved past the vertices already there in place.
   const size_t first = out_indices.size();
   grow_for(out_indices, indices.size());
@@ -148,6 +156,15 @@ void Batch::mesh(const ui_vector::Mesh& m) {
   std::array<float, 4> aux{0, 0, 0, sdf ? effect::MESH : 0.0f};
   append_layer(vertices, indices, m.verts, m.indices, uv, clip, aux);
   append_layer(glow, glow_indices, m.glow_verts, m.glow_indices, uv, clip, aux);
+}
+
+void Batch::mesh_moved(const ui_vector::Mesh& m, Point by) {
+  auto white = ui->atlas_rect(atlas_key::WHITE);
+  if (!white) return;
+  auto uv = patch_centre(*white);
+  std::array<float, 4> aux{0, 0, 0, sdf ? effect::MESH : 0.0f};
+  append_layer(vertices, indices, m.verts, m.indices, uv, clip, aux, by);
+  append_layer(glow, glow_indices, m.glow_verts, m.glow_indices, uv, clip, aux, by);
 }
 
 void Batch::rotate_since(size_t start, Point pivot, float angle) {

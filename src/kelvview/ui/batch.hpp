@@ -105,6 +105,9 @@ class Batch {
   // mesh shares them; with the field atlas every vertex gets aux.w =
   // effect::MESH. A layer without indices adds nothing.
   void mesh(const ui_vector::Mesh& m);
+  // The same with every vertex moved by `by` canvas units: a shape built once
+  // about the origin, drawn where it stands without a moved copy of it.
+  void mesh_moved(const ui_vector::Mesh& m, Point by);
   // Rotates the positions of vertices[start..] about pivot by angle radians.
   void rotate_since(size_t start, Point pivot, float angle);
 
