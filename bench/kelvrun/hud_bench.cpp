@@ -128,6 +128,12 @@ void run(benchmark::State& state, bool glass, bool full = false, bool close = fa
   const Canvas canvas = Canvas::for_window(1280, 800);
   const auto* shape = shared_game().tracks.at(0).shape ? &*shared_game().tracks.at(0).shape : nullptr;
   size_t vertices = 0, indices = 0, step = 0;
+  {
+    // One untimed frame first: the map's kept meshes are built there, as in
+    // the first frame of a race.
+    Batch b = Batch::for_hud(shared_ui(), canvas, glass);
+    kelvrun::hud::draw_frame(frame, b);
+  }
   for (auto _ : state) {
     if (close && frame.glass_map && shape && !shape->outline.empty()) {
       const auto& p = shape->outline[step++ % shape->outline.size()];

@@ -128,6 +128,52 @@ TEST(TessFill, ConvexAndOtherOutlinesShareOneOrientation) {
   }
 }
 
+// The edges of a closed outline cut into pieces of at most step, as the glass
+// cards cut theirs to vary the colour along them: the cut points stand off
+// the straight edges by rounding.
+std::vector<Point> cut_edges(const std::vector<Point>& path, float step) {
+  std::vector<Point> out;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const Point a = path[i], b = path[(i + 1) % path.size()];
+    const int n = std::max(int(std::ceil(std::hypot(b[0] - a[0], b[1] - a[1]) / step)), 1);
+    for (int k = 0; k < n; ++k) {
+      const float t = float(k) / float(n);
+      out.push_back({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t});
+    }
+  }
+  return out;
+}
+
+TEST(TessFill, ConvexOutlinesWithCutEdgesAreFannedAndNearlyStraightDentsAreNot) {
+  // A card far from the origin with its rounded edges cut into short pieces:
+  // convex but for rounding, it is fanned from its first point (every
+  // triangle has that corner) and covers its area.
+  const auto card = cut_edges(rounded_rect(700.3f, 503.7f, 131.9f, 18.1f, 9), 1.2f);
+  FillGeometry g;
+  ASSERT_TRUE(fill(build_path(card, true), g));
+  const double card_area = std::fabs(signed_area2(card)) / 2;
+  EXPECT_NEAR(fill_area(g), card_area, 1e-3 * card_area);
+  for (size_t t = 0; t + 2 < g.indices.size(); t += 3) {
+    const bool corner = g.verts[g.indices[t]] == card[0] || g.verts[g.indices[t + 1]] == card[0] ||
+                        g.verts[g.indices[t + 2]] == card[0];
+    ASSERT_TRUE(corner) << "triangle " << t / 3;
+  }
+  // A right triangle whose long side is a finely sampled inward arc: every
+  // turn along the arc is within a thousandth of a radian of straight on,
+  // but together they make a quarter turn the wrong way. Fanned from the
+  // arc's end the fill would cover the dent; it must cover only the shape.
+  std::vector<Point> dent;
+  const int steps = 2000;
+  for (int i = 0; i <= steps; ++i) {
+    const float a = std::numbers::pi_v<float> * (1.5f - 0.5f * float(i) / float(steps));
+    dent.push_back({100 + 100 * std::cos(a), 100 + 100 * std::sin(a)});
+  }
+  dent.push_back({0, 0});
+  FillGeometry d;
+  ASSERT_TRUE(fill(build_path(dent, true), d));
+  EXPECT_NEAR(fill_area(d), 10000 * (1 - std::numbers::pi / 4), 0.5);
+}
+
 TEST(TessFill, PentagramCentreIsAHoleUnderEvenOdd) {
   std::vector<Point> pent;
   for (int i = 0; i < 5; ++i) {

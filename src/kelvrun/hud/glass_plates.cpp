@@ -104,7 +104,9 @@ void draw_plates(Batch& batch, const GlassScale& sc, PlateStyle st_kind,
     const float st = sc.s * it->look.t, a = it->look.alpha, hw = std::max(st, px);
     const Colour car{float(p.colour[0]) / 255, float(p.colour[1]) / 255, float(p.colour[2]) / 255,
                      1};
-    Mesh mesh;
+    // One mesh for every plate, kept from frame to frame with its room.
+    thread_local Mesh mesh;
+    mesh.clear();
     if (st_kind == PlateStyle::Glass) {
       const auto path = ui_vector::rounded_rect(r.x, r.y, r.w, r.h, 12 * st);
       mesh.shadow_offset(path, 0, 8 * st, 18 * st, {0, 0, 0, 0.4f * a});

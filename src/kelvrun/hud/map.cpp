@@ -237,6 +237,48 @@ void append_turned(Batch& batch, const Mesh& m, Point pivot, float angle) {
   }
 }
 
+// A car's dot: the player's rimmed in white over its glow, the others rimmed
+// dark, ghosts without a rim.
+enum class DotKind : uint8_t { Me, Other, Ghost };
+struct DotKey {
+  DotKind kind;
+  float radius, s, px;
+  Colour fill, glow;
+  float alpha;
+  bool operator==(const DotKey&) const = default;
+};
+
+// The dot of key about the origin.
+Mesh dot_mesh(const DotKey& k) {
+  Mesh m;
+  const auto disc = circle({0, 0}, k.radius, k.kind == DotKind::Me ? 96 : DOT_SEGMENTS);
+  if (k.kind == DotKind::Me) {
+    m.shadow(disc, 7 * k.s, k.glow);
+    m.fill(disc, k.fill, k.px);
+    m.stroke(disc, true, std::max(1.3f * k.s, k.px), true, {1, 1, 1, k.alpha}, k.px);
+  } else {
+    m.fill(disc, k.fill, k.px);
+    if (k.kind == DotKind::Other)
+      m.stroke(disc, true, std::max(0.8f * k.s, k.px), true, {DARK[0], DARK[1], DARK[2], k.alpha},
+               k.px);
+  }
+  return m;
+}
+
+// Appends m moved by offset (both vertex lists).
+void append_moved(Batch& batch, const Mesh& m, Point offset) {
+  const size_t first = batch.vertices.size(), first_glow = batch.glow.size();
+  batch.mesh(m);
+  for (size_t i = first; i < batch.vertices.size(); ++i) {
+    auto& q = batch.vertices[i].pos;
+    q = {q[0] + offset[0], q[1] + offset[1]};
+  }
+  for (size_t i = first_glow; i < batch.glow.size(); ++i) {
+    auto& q = batch.glow[i].pos;
+    q = {q[0] + offset[0], q[1] + offset[1]};
+  }
+}
+
 // What the track's mesh depends on: the projected centreline, its distances
 // and sector ends, and the face.
 struct RoadKey {
@@ -322,7 +364,11 @@ void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
     uint32_t place;
   };
   std::vector<Number> numbers;
-  Mesh cars;
+  // A dot's mesh depends on its kind, size and colours alone: it is built
+  // about the origin once for those and appended moved to the dot, so the
+  // cars of a race (at full opacity inside 0.75 R) reuse theirs frame after
+  // frame. Marker sprites are built in place.
+  thread_local ui_vector::MeshMemo<DotKey, 16> dot_meshes;
   for (const auto& dot : dots) {
     const Point p = project(dot.position);
     const float q = length({p[0] - c[0], p[1] - c[1]}) / r;
@@ -333,7 +379,8 @@ void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
     const float radius = (dot.me && !dot.ghost ? DOT_ME : DOT) * s;
     float offset = radius;
     if (dot.marker && sprite) {
-      if (dot.me) cars.shadow(circle(p, DOT_ME * s), 7 * s, car_colour(dot.colour, 0.7f * a));
+      Mesh marker;
+      if (dot.me) marker.shadow(circle(p, DOT_ME * s), 7 * s, car_colour(dot.colour, 0.7f * a));
       const float unit = NINJA_H * s / float(sprite->h);
       const float x0 = p[0] - unit * float(sprite->w) / 2, y0 = p[1] - NINJA_H * s / 2;
       for (const Run& run : sprite->runs) {
@@ -341,24 +388,17 @@ void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
         const float w = unit * float(run.end - run.first);
         const Point quad[4] = {Point{x, y}, Point{x + w, y}, Point{x + w, y + unit},
                                Point{x, y + unit}};
-        cars.fill(quad, run.light ? own : Colour{DARK[0], DARK[1], DARK[2], a}, 0);
+        marker.fill(quad, run.light ? own : Colour{DARK[0], DARK[1], DARK[2], a}, 0);
       }
+      batch.mesh(marker);
       offset = 7 * s;
     } else {
-      const auto disc = circle(p, radius, dot.me && !dot.ghost ? 96 : DOT_SEGMENTS);
-      if (dot.me && !dot.ghost) {
-        cars.shadow(disc, 7 * s, car_colour(dot.colour, 0.7f * a));
-        cars.fill(disc, fill, px);
-        cars.stroke(disc, true, std::max(1.3f * s, px), true, {1, 1, 1, a}, px);
-      } else {
-        cars.fill(disc, fill, px);
-        if (!dot.ghost)
-          cars.stroke(disc, true, std::max(0.8f * s, px), true, {DARK[0], DARK[1], DARK[2], a}, px);
-      }
+      const DotKind kind = dot.ghost ? DotKind::Ghost : dot.me ? DotKind::Me : DotKind::Other;
+      const DotKey key{kind, radius, s, px, fill, car_colour(dot.colour, 0.7f * a), a};
+      append_moved(batch, dot_meshes.get(key, [&] { return dot_mesh(key); }), p);
     }
     if (dot.place) numbers.push_back({own, p, offset, *dot.place});
   }
-  batch.mesh(cars);
 
   for (const auto& nr : numbers) {
     TextStyle st;

@@ -82,7 +82,8 @@ void draw_splits(Batch& batch, const GlassScale& scale, const SplitsBlock& block
                cap_top(HudFont::Clock, 11, t, SPLIT_ROW, s),
                style(HudFont::Clock, 11, s, rgb(SPLIT_DIM)), s);
     }
-    Mesh m;
+    thread_local Mesh m;  // one for every row, kept with its room
+    m.clear();
     const auto chip = ui_vector::rounded_rect(60 * s, (t + 6) * s, 3 * s, 14 * s, 1.5f * s);
     m.soft_fill(chip, 6 * s, rgb(row.colour, 0.6f));
     m.fill(chip, rgb(row.colour), px);

@@ -37,6 +37,15 @@ struct Mesh {
   std::vector<MeshVertex> glow_verts;  // sources for the renderer's glow pass
   std::vector<uint32_t> glow_indices;
 
+  // Empties every list but keeps its room: a mesh rebuilt every frame in the
+  // same place (a thread_local scratch mesh) stops allocating.
+  void clear() {
+    verts.clear();
+    indices.clear();
+    glow_verts.clear();
+    glow_indices.clear();
+  }
+
   // ---- Fills and strokes -------------------------------------------------
 
   // The closed polygon (even-odd), each vertex coloured by colour_of at its

@@ -133,14 +133,23 @@ bool fill_convex(const std::vector<Point>& pts, int sign, FillGeometry& out) {
     }
     int total() const { return count + (first != 0 && first != last); }
   } fx, fy;
+  // Points cut along a straight edge stand off its line by rounding, turning
+  // either way by a few 1e-5 radians: a turn within SLIGHT of straight on is
+  // taken as straight on, as long as such turns against the outline's way add
+  // up to no more than SLIGHT in all (a finely sampled concave curve does not).
+  constexpr float SLIGHT = 1e-3f;
   int turn = 0;
+  float slight_left = 0, slight_right = 0;
   for (size_t i = 0; i < n; ++i) {
     const Point a = q[i], b = q[(i + 1) % n], c = q[(i + 2) % n];
     const Point d0{b[0] - a[0], b[1] - a[1]}, d1{c[0] - b[0], c[1] - b[1]};
     const float k = d0[0] * d1[1] - d0[1] * d1[0];
     if (!std::isfinite(k)) return false;
-    if (k == 0) {
-      if (!(d0[0] * d1[0] + d0[1] * d1[1] > 0)) return false;  // a reversal
+    const float ahead = d0[0] * d1[0] + d0[1] * d1[1];
+    const float l2 = (d0[0] * d0[0] + d0[1] * d0[1]) * (d1[0] * d1[0] + d1[1] * d1[1]);
+    if (k == 0 || (ahead > 0 && k * k <= SLIGHT * SLIGHT * l2)) {
+      if (!(ahead > 0)) return false;  // a reversal
+      if (k != 0) (k > 0 ? slight_left : slight_right) += std::fabs(k) / std::sqrt(l2);
     } else {
       const int s = k > 0 ? 1 : -1;
       if (turn != 0 && s != turn) return false;
@@ -150,6 +159,7 @@ bool fill_convex(const std::vector<Point>& pts, int sign, FillGeometry& out) {
     fy.add(d0[1]);
   }
   if (turn == 0 || fx.total() > 2 || fy.total() > 2) return false;
+  if ((turn > 0 ? slight_right : slight_left) > SLIGHT) return false;
   out.verts.assign(q.begin(), q.end());
   for (uint32_t i = 1; i + 1 < n; ++i) {
     const Point a = q[0], b = q[i], c = q[i + 1];
