@@ -76,8 +76,10 @@ TEST(ModernMenuShot, MainNeedlePointsAtTheSelectedItemAndRepeats) {
 }
 
 // Every dial hub starts on its lower-left item with the needle there, its
-// dark face inside the light metal bezel; single and league show their
-// settings card under the hint row, main and options none.
+// dark face inside the light metal bezel and the garage car's hologram (the
+// sample game has no menu drive track) frosted behind the face's glass;
+// single and league show their settings card under the hint row, main and
+// options none.
 TEST(ModernMenuShot, DialHubsInTheModernLook) {
   struct Case {
     const char* screen;
@@ -90,8 +92,11 @@ TEST(ModernMenuShot, DialHubsInTheModernLook) {
         << c.screen;
     EXPECT_EQ(p.count(W * 56 / 100, H * 60 / 100, W * 66 / 100, H * 72 / 100, orange), 0)
         << c.screen;
-    const double face = mean_level(p, 255, 110, 300, 150), bezel = mean_level(p, 290, 84, 330, 90);
+    // The face above the hologram car's roof, and across the car's body.
+    const double face = mean_level(p, 300, 110, 360, 125), bezel = mean_level(p, 290, 84, 330, 90);
     EXPECT_LT(face, bezel * 0.6) << c.screen;
+    const double hologram = mean_level(p, 300, 140, 400, 200);
+    EXPECT_GT(hologram, face * 2) << c.screen << ": the backdrop behind the glass";
     // The settings card's glass (design 327..987 x 615..697) against the
     // backdrop just above it.
     const double card = mean_level(p, 200, 312, 450, 345), above = mean_level(p, 200, 280, 450, 285);

@@ -129,6 +129,46 @@ TEST_F(RaceCamera, GraphicsModeKeyResetsThePicturePagesAndItsWorkingCopy) {
   EXPECT_EQ(g.backdrop, 0u) << "classic menus: no menu drive";
 }
 
+// Into the remaster look on a modern backdrop screen the key starts the menu
+// drive's build; the classic menu style, a screen without a backdrop and the
+// way back to the classic look start nothing.
+TEST_F(RaceCamera, GraphicsModeKeyStartsTheMenuDriveOnlyIntoTheModernBackdrop) {
+  using kelvview::render::GraphicsMode;
+  struct Case {
+    const char* name;
+    GraphicsMode from;
+    bool modern_menu;
+    Screen screen;
+    bool builds;
+  };
+  const Case cases[] = {
+      {"into the remaster on the main hub", GraphicsMode::Classic, true, Screen::Main, true},
+      {"into the remaster on the track screen", GraphicsMode::Classic, true, Screen::Track, true},
+      {"back to the classic look", GraphicsMode::Remaster, true, Screen::Main, false},
+      {"classic menu style", GraphicsMode::Classic, false, Screen::Main, false},
+      {"the car screen has no backdrop", GraphicsMode::Classic, true, Screen::Car, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game g = Game::load(game_dir());
+    ASSERT_FALSE(g.tracks.empty());
+    g.tracks[0].name = "Skyline";
+    g.settings.view.graphics_mode = c.from;
+    g.settings.view.modern_menu = c.modern_menu;
+    g.set_screen(c.screen);
+    ASSERT_FALSE(g.drive_job);
+    g.toggle_graphics_mode();
+    EXPECT_NE(g.settings.view.graphics_mode, c.from);
+    EXPECT_EQ(bool(g.drive_job), c.builds);
+    if (!c.builds) continue;
+    // The build finishes on its worker; the renderer gets the drive's scene.
+    g.poll_menu_drive(true);
+    ASSERT_TRUE(g.menu_drive);
+    EXPECT_EQ(g.backdrop, 2u);
+    EXPECT_TRUE(g.pending_scene);
+  }
+}
+
 TEST_F(RaceCamera, MenuDriveNeedsItsTrackElseTheGarageShows) {
   Game g = Game::load(game_dir());
   g.settings.view.modern_menu = true;

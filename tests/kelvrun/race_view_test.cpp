@@ -235,11 +235,10 @@ TEST_F(MenuBackdrop, FirstFramesDrawWhileTheSceneIsBuiltThenItShows) {
     ASSERT_TRUE(headless) << headless.error();
     kelvview::render::Gpu& gpu = *headless->gpu;
     g.set_screen(c.screen);
-    // A frame of the interactive run: what the backdrop screen asks for,
-    // then the renderer's preparation.
+    // A frame of the interactive run: the update, then the renderer's
+    // preparation, which asks for the backdrop screen's scene.
     const auto frame = [&] {
       g.update(FRAME, {});
-      g.ensure_menu_drive(false);
       kelvrun::shell::front_calls::prepare_render(g, gpu);
     };
     testing::internal::CaptureStderr();  // "menu drive: no Skyline"

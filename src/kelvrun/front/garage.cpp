@@ -289,6 +289,9 @@ void Game::toggle_graphics_mode() {
   if (display_snapshot) flip(display_snapshot->graphics.graphics_mode);
   if (screen == Screen::Graphics || screen == Screen::PauseGfx || screen == Screen::PauseHud)
     cursor = 0;
+  // Into the remaster look on a modern backdrop screen: the menu drive's
+  // build starts now rather than at the next frame's preparation.
+  if (modern_menus() && is_backdrop_screen(screen, true)) ensure_menu_drive(backdrop_wait);
   save_settings();
 }
 

@@ -14,14 +14,6 @@ namespace kelvrun::front {
 
 namespace {
 
-// Whether the modern menus' backdrop screens ask for their own menu scene
-// (the menu drive, else the garage) each frame; it is built on a worker while
-// the screens draw without it (a headless shot waits for it). Off for now:
-// the frosted hologram behind the dial hubs' glass face lightens the face the
-// hubs' picture checks expect dark. The backdrops still show the garage's
-// hologram once the car screen has brought the garage.
-constexpr bool MENU_BACKDROP_DRAWN = false;
-
 constexpr std::array<std::string_view, 9> NAME_CHEATS = {
     "BouncyWheels", "MoonGravity", "BouncyCars", "Hell",         "Underwater",
     "Tobrazel",     "Tron",        "Lontavrik",  "AmigaScroller"};
@@ -132,8 +124,9 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
   // screens; the garage for the car previews of the car screen (Remaster)
   // and the modern personal page.
   const bool remaster = settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
-  if (MENU_BACKDROP_DRAWN && gpu && modern_menus() && is_backdrop_screen(screen, true))
-    ensure_menu_drive(backdrop_wait);
+  // Built on a worker while the screens draw without it (a headless shot
+  // waits for it).
+  if (gpu && modern_menus() && is_backdrop_screen(screen, true)) ensure_menu_drive(backdrop_wait);
   if (gpu &&
       ((remaster && screen == Screen::Car) || (modern_menus() && screen == Screen::Personal)))
     show_garage();
