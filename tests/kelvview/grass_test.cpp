@@ -126,7 +126,7 @@ TEST(Grass, BodyLimitsMissingTexturesAndFillTriangles) {
   w.tri({{{0, 0, 0}, {0, 0, 4}, {4, 0, 4}}}, 0);
   w.tri({{{9, 0, 0}, {9, 0, 4}, {9, 0, 4}}}, 7);  // texture beyond the names
   std::vector<Vertex> fill(6);
-  for (Vertex& v : fill) v.normal = {0, 1, 0}, v.layer = 0;
+  for (Vertex& v : fill) v.normal = {0, 1, 0}, v.layer = 0, v.pos = {20, 0, 20};
   fill[3].layer = 2;  // a fill triangle of another layer
   std::vector<GrassSpec> bodies;
   for (int i = 0; i < 5; ++i) bodies.push_back(spec("Texture gras1"));
@@ -141,6 +141,12 @@ TEST(Grass, BodyLimitsMissingTexturesAndFillTriangles) {
   EXPECT_EQ(m.bodies[1].second, 0u);
   EXPECT_EQ(m.params[20], 0.5f);
   EXPECT_EQ(m.vertices.size(), 3u * 6);  // three bodies take both
+  // The world's grass comes first and the fill pieces' after it, so the
+  // renderer can leave the latter out with the pieces.
+  EXPECT_EQ(m.fill_vertices, 3u * 3);
+  for (size_t i = 0; i < m.vertices.size(); ++i)
+    EXPECT_EQ(m.vertices[i].pos == w.verts[i % 3].pos, i < m.vertices.size() - m.fill_vertices)
+        << i;
 }
 
 TEST(GrassEdgeMap, SizeFollowsTheGrassExtent) {

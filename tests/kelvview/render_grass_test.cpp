@@ -209,6 +209,46 @@ TEST(RenderGrass, PlacedBladesDrawFromTheIndirectArguments) {
   EXPECT_TRUE(render_test::env().errors.empty());
 }
 
+// The grass grown on world fill pieces goes with the pieces: with the fill
+// off the shells and the Ultra blades cover the world's grass alone.
+TEST(RenderGrass, TheFillPiecesGrassIsLeftOutWithTheFill) {
+  Gpu& g = gpu();
+  const Globals view = grass_view(3, 20);
+  scene::Scene s;
+  s.textures.push_back(std::vector<uint8_t>(256 * 256 * 4, 255));
+  // The view's square: the world's left half, then a fill piece's right half.
+  for (const float x : {0.0f, 0.5f})
+    for (const auto& [vx, vz] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}})
+      s.grass.push_back(grass_vertex(x + 0.5f * float(vx), float(vz)));
+  s.grass_fill_vertices = 6;
+  scene::ShaderRow80 row{};
+  for (size_t r = 0; r < 5; ++r)
+    for (size_t i = 0; i < 4; ++i) row[4 * r + i] = view.grass[r][i];
+  s.grass_rows.push_back(row);
+  g.install_scene(s);
+  g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
+  Globals ultra = view;
+  ultra.grass_n = {1, 2, 1, 0};  // one body, Ultra blades
+  for (const bool fill : {true, false}) {
+    SCOPED_TRACE(fill ? "fill on" : "fill off");
+    RemasterView v;
+    v.graphics_mode = GraphicsMode::Remaster;
+    v.grass = GrassLevel::Ultra;
+    v.world_fill = fill;
+    auto enc = g.device.create_command_encoder();
+    const GrassPlan p = g.prepare_grass(enc, v, Frame{}, ultra, false);
+    render_test::submit(enc);
+    EXPECT_EQ(p.shells, 3u);
+    EXPECT_EQ(p.vertices, fill ? 12u : 6u);
+    ASSERT_TRUE(p.blades);
+    // About 400 blades over the square, half of them over the world.
+    const uint32_t n = blade_count(g.init_grass_blades());
+    EXPECT_GT(n, fill ? 300u : 150u);
+    EXPECT_LT(n, fill ? 500u : 250u);
+  }
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
 TEST(RenderGrass, ModulePipelinesAndResourcesBuild) {
   Gpu& g = gpu();
   BladeGpu& b = g.init_grass_blades();

@@ -87,13 +87,16 @@ GrassPlan Gpu::prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& v
     for (size_t r = 0; r < GRASS_ROWS; ++r)
       rows.push_back({body[4 * r], body[4 * r + 1], body[4 * r + 2], body[4 * r + 3]});
   p.shells = grass_shell_count(rows, view).value_or(0);
-  if (p.shells == 0) return p;
+  // The grass of world fill pieces goes with the pieces.
+  const uint32_t fill = view.world_fill ? 0 : std::min(sg.grass_fill_vertices, sg.grass->count);
+  p.vertices = (sg.grass->count - fill) / 3 * 3;
+  if (p.shells == 0 || p.vertices == 0) return GrassPlan{};
   if (main_view) trail_pass(encoder, frame, g);
   if (g.grass_n[2] > 0.5f) {
     BladeGpu& b = init_grass_blades();
     if (!sg.grass_blades) sg.grass_blades = blade_group(device, layouts, sg.grass->buffer, b);
     place_blades(encoder, b, sg.groups.main, *sg.grass_blades, sg.grass_trail.group,
-                 sg.grass->count / 3);
+                 p.vertices / 3);
     p.blades = true;
   }
   return p;
@@ -102,14 +105,14 @@ GrassPlan Gpu::prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& v
 void Gpu::draw_grass(gpu::RenderPassEncoder& pass, const GrassPlan& p, const PipelineSet& set,
                      uint32_t samples, gpu::TextureFormat target) {
   const SceneGpu& sg = *scene_;
-  if (p.shells == 0 || !sg.grass) return;
+  if (p.shells == 0 || p.vertices == 0 || !sg.grass) return;
   pass.set_bind_group(0, sg.groups.main);
   const gpu::RenderPipeline& shells = set.get("grass");
   if (frames.usable(shells, "grass")) {
     pass.set_pipeline(shells);
     pass.set_bind_group(3, sg.grass_trail.group);
     pass.set_vertex_buffer(0, sg.grass->buffer);
-    pass.draw(sg.grass->count / 3 * 3, p.shells);
+    pass.draw(p.vertices / 3 * 3, p.shells);
   }
   if (p.blades) {
     const BladeGpu& b = init_grass_blades();

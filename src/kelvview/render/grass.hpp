@@ -53,8 +53,9 @@ static_assert(sizeof(BladeArgs) == 16);
 
 // What the main pass of a remaster view draws of the grass.
 struct GrassPlan {
-  uint32_t shells = 0;  // instances of the shell draw; 0 none
-  bool blades = false;  // the Ultra blades, placed for this view
+  uint32_t shells = 0;    // instances of the shell draw; 0 none
+  uint32_t vertices = 0;  // the grass vertices drawn (without the fill's when it is off)
+  bool blades = false;    // the Ultra blades, placed for this view
 };
 
 /// The longest simulation step (s) a trail stamp covers: a longer one is a

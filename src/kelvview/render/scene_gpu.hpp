@@ -85,6 +85,7 @@ struct SceneGpu {
   // Copies of the scene's per-draw tables.
   std::vector<std::array<float, 28>> water_rows;
   std::vector<std::array<float, 20>> grass_rows;
+  uint32_t grass_fill_vertices = 0;  // the trailing `grass` vertices, on world fill pieces
 };
 
 }  // namespace kelvview::render

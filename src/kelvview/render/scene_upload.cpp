@@ -482,6 +482,7 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
         out->light_dir = s.light_dir;
         if (s.sky && s.sky->sun) out->hdri_sun = std::array{s.sky->yaw, s.sky->sun_elevation};
         out->grass_rows = s.grass_rows;
+        out->grass_fill_vertices = uint32_t(s.grass_fill_vertices);
         scene_ = std::move(out);
         globals_groups = scene_->groups;
         u.complete = true;

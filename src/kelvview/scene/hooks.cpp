@@ -100,6 +100,7 @@ const SceneHooks& default_hooks() {
       procgen::grass::GrassMeshes m = procgen::grass::build(specs, world, fill);
       GrassBuild g;
       g.vertices = std::move(m.vertices);
+      g.fill_vertices = m.fill_vertices;
       for (size_t r = 0; r + procgen::grass::ROWS * 4 <= m.params.size();
            r += procgen::grass::ROWS * 4) {
         ShaderRow80 row{};

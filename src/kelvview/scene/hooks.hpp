@@ -59,6 +59,7 @@ struct GrassBuild {
   Mesh vertices;
   std::vector<ShaderRow80> rows;
   std::optional<GrassEdges> edges;
+  size_t fill_vertices = 0;  // the trailing vertices, on world fill pieces
 };
 
 // What the imported-model step gives a car that has a model file.

@@ -312,6 +312,7 @@ struct Scene {
   std::vector<bool> tree_cards;  // per world triangle
   std::vector<Cloud> clouds;
   Mesh grass;
+  size_t grass_fill_vertices = 0;  // the trailing grass vertices, on world fill pieces
   std::vector<ShaderRow80> grass_rows;
   std::optional<GrassEdges> grass_edges;
 

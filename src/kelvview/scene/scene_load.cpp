@@ -515,6 +515,7 @@ Result<void> remaster_steps(Scene& scene, const std::filesystem::path& root, uin
     scene.report += fmt::format("; grass {} bodies ({} tris, {} drawn{})", g.rows.size(),
                                 tris(g.vertices), fmt::join(drawn, ", "), edges);
     scene.grass = std::move(g.vertices);
+    scene.grass_fill_vertices = g.fill_vertices;
     scene.grass_rows = std::move(g.rows);
     scene.grass_edges = std::move(g.edges);
   }

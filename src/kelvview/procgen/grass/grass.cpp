@@ -246,7 +246,7 @@ GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
     if (t >= world.world_tri_texture.size()) return std::nullopt;
     return world.world_tri_texture[t];
   };
-  std::vector<GrassTri> grass;
+  std::vector<GrassTri> grass, on_fill;
   std::vector<bool> claimed(world_tris, false);
   std::vector<bool> fill_taken(fill_vertices.size() / 3, false);
   for (size_t b = 0; b < bodies.size(); ++b) {
@@ -259,7 +259,7 @@ GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
       if (found.empty()) fmt::print(stderr, "grass: no world texture '{}'\n", name);
       ids.insert(ids.end(), found.begin(), found.end());
     }
-    const size_t before = grass.size();
+    const size_t before = grass.size() + on_fill.size();
     std::vector<float> layers;
     for (size_t t = 0; t < world_tris; ++t) {
       const auto tex = texture_of(t);
@@ -276,13 +276,15 @@ GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
       const Vertex* v = &fill_vertices[t];
       if (v[0].normal[1] > UP_MIN &&
           std::find(layers.begin(), layers.end(), v[0].layer) != layers.end()) {
-        grass.push_back({{v[0], v[1], v[2]}, uint32_t(b)});
+        on_fill.push_back({{v[0], v[1], v[2]}, uint32_t(b)});
         fill_taken[t / 3] = true;
       }
     }
     out.bodies.emplace_back(std::string(fill::GRASS_NAMES[size_t(body.style)]),
-                            grass.size() - before);
+                            grass.size() + on_fill.size() - before);
   }
+  out.fill_vertices = on_fill.size() * 3;
+  grass.insert(grass.end(), on_fill.begin(), on_fill.end());
   float reach = 0.01f;
   for (const GrassSpec& b : bodies)
     if (!std::isnan(b.edge_fade)) reach = std::max(reach, b.edge_fade);

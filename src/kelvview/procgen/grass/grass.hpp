@@ -65,6 +65,9 @@ struct EdgeMap {
 
 struct GrassMeshes {
   std::vector<Vertex> vertices;                          // three per grass triangle
+  // The triangles on the world come first, then those on world fill pieces
+  // (drawn only while the fill is): the count of the latter's vertices.
+  size_t fill_vertices = 0;
   std::vector<float> params;                             // ROWS x 4 per body
   std::vector<std::pair<std::string, uint64_t>> bodies;  // style word, triangles
   std::optional<EdgeMap> edge;
