@@ -1,6 +1,8 @@
 // The modern main screen (grid backdrop, frame, dial hub with its labels and
 // needle, hint bar) at 640 x 400: its layers built on the CPU, and the whole
-// frame drawn on the GPU (llvmpipe in CI) and read back.
+// frame drawn on the GPU (llvmpipe in CI) and read back, without and with the
+// 3D backdrop behind it (the sample game's garage hologram car, frosted
+// behind the dial face).
 
 #include <benchmark/benchmark.h>
 
@@ -12,12 +14,23 @@ namespace {
 using kelvrun::Screen;
 using kelvrun::front::Game;
 
+void modern_main(Game& g) {
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.settings.view.modern_menu = true;
+  g.screen = Screen::Main;
+  g.screen_time = 1.0f;
+}
+
+// The first frames draw while the backdrop's scene is built on a worker.
 kelv_bench::GameBenchEnv& env() {
+  static auto* e = kelv_bench::open_game_bench_env(modern_main);
+  return *e;
+}
+
+kelv_bench::GameBenchEnv& env_with_backdrop() {
   static auto* e = kelv_bench::open_game_bench_env([](Game& g) {
-    g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-    g.settings.view.modern_menu = true;
-    g.screen = Screen::Main;
-    g.screen_time = 1.0f;
+    modern_main(g);
+    g.backdrop_wait = true;
   });
   return *e;
 }
@@ -35,5 +48,10 @@ void BM_ModernMainDraw(benchmark::State& state) {
   kelv_bench::draw_game_frames(state, env(), 640, 400);
 }
 BENCHMARK(BM_ModernMainDraw)->Unit(benchmark::kMillisecond);
+
+void BM_ModernMainDrawWithBackdrop(benchmark::State& state) {
+  kelv_bench::draw_game_frames(state, env_with_backdrop(), 640, 400);
+}
+BENCHMARK(BM_ModernMainDrawWithBackdrop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
