@@ -407,6 +407,9 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     const std::array<double, 3> pos_d{pos.x, pos.y, pos.z};
     std::array<std::array<double, 3>, 3> axis_d;
     for (size_t k = 0; k < 3; ++k) axis_d[k] = {rot.axis[k].x, rot.axis[k].y, rot.axis[k].z};
+    // The hubs first, then the casts of the wheels that need one, four at
+    // once where all do, then each wheel in turn.
+    std::array<Vec3, 4> tops, bottoms;
     for (size_t i = 0; i < 4; ++i) {
       // The hub in double precision, the turned wheel point included: far
       // from the origin a float sum would lose the millimetres the spring
@@ -417,17 +420,30 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
         return pos_d[c] + (axis_d[0][c] * wx + axis_d[1][c] * wy + axis_d[2][c] * wz);
       };
       const double hx = hub(0), hy = hub(1), hz = hub(2);
-      const Vec3 top_pt{float(hx - travel.x), float(hy - travel.y), float(hz - travel.z)};
-      const Vec3 bottom{float(hx + travel.x), float(hy + travel.y), float(hz + travel.z)};
+      tops[i] = {float(hx - travel.x), float(hy - travel.y), float(hz - travel.z)};
+      bottoms[i] = {float(hx + travel.x), float(hy + travel.y), float(hz + travel.z)};
+    }
+    std::array<bool, 4> on_cache{};
+    for (size_t i = 0; i < 4; ++i) on_cache[i] = step == 2 && wheel_down[i] && cache[i];
+    std::array<std::optional<world::WorldHit>, 4> hits;
+    if (!on_cache[0] && !on_cache[1] && !on_cache[2] && !on_cache[3]) {
+      cast.four(tops, bottoms, hits);
+    } else {
+      for (size_t i = 0; i < 4; ++i)
+        if (!on_cache[i]) hits[i] = cast(tops[i], bottoms[i]);
+    }
+    for (size_t i = 0; i < 4; ++i) {
+      const Vec3& top_pt = tops[i];
+      const Vec3& bottom = bottoms[i];
 
       std::optional<float> t;
       Vec3 n;
       uint64_t material = 0;
-      if (step == 2 && wheel_down[i] && cache[i]) {
+      if (on_cache[i]) {
         n = cache[i]->n;
         material = cache[i]->material;
         t = world::plane_crossing(n, cache[i]->d, top_pt, bottom);
-      } else if (const std::optional<world::WorldHit> hit = cast(top_pt, bottom)) {
+      } else if (const std::optional<world::WorldHit>& hit = hits[i]) {
         n = hit->plane.n;
         material = hit->material;
         t = hit->t;

@@ -161,113 +161,134 @@ const CastIndex::List& CastIndex::leaf_list(const Col& grid, const Cell& c) cons
   return lists_[w ? word_list_[*w] : 0];
 }
 
-std::optional<WorldHit> CastIndex::cast(const Col& grid, std::span<const uint64_t> slots,
-                                        const vec::Vec3& a, const vec::Vec3& b) const {
-  using col::EDGE_TOLERANCE;
+CastIndex::Ray CastIndex::prepare(const Col& grid, const vec::Vec3& a, const vec::Vec3& b) const {
   using col::SKIN;
+  Ray r{.a = a, .b = b};
   const double a0 = a.x, a1 = a.y, a2 = a.z;
   const double b0 = b.x, b1 = b.y, b2 = b.z;
   const double dx = b0 - a0, dy = b1 - a1, dz = b2 - a2;
   const double l2 = dx * dx + dy * dy + dz * dz;
-  if (l2 == 0.0) return std::nullopt;
+  if (l2 == 0.0) return r;
   const float ox = grid.offset[0], oy = grid.offset[1], oz = grid.offset[2], k = grid.scale;
   const float gs[3] = {(a.x + ox) * k, (a.y + oy) * k, (a.z + oz) * k};
   const float ge[3] = {(b.x + ox) * k, (b.y + oy) * k, (b.z + oz) * k};
-  auto whole_cast = [&]() -> std::optional<WorldHit> {
-    const std::optional<ColHit> hit = grid.cast({a.x, a.y, a.z}, {b.x, b.y, b.z});
-    if (!hit) return std::nullopt;
-    return world_hit(*hit, slots);
-  };
   // The cells of the ends; below the origin (-0 included), far out or not a
   // number: the whole cast. The bits of a float from +0 up are in its order,
   // and every negative float and NaN lies above those of CELL_LIMIT.
   const uint32_t far = std::max({std::bit_cast<uint32_t>(gs[0]), std::bit_cast<uint32_t>(gs[1]),
                                  std::bit_cast<uint32_t>(gs[2]), std::bit_cast<uint32_t>(ge[0]),
                                  std::bit_cast<uint32_t>(ge[1]), std::bit_cast<uint32_t>(ge[2])});
-  if (far >= std::bit_cast<uint32_t>(CELL_LIMIT)) return whole_cast();
+  r.kind = Ray::WHOLE;
+  if (far >= std::bit_cast<uint32_t>(CELL_LIMIT)) return r;
   const Cell s{int32_t(gs[0]), int32_t(gs[1]), int32_t(gs[2])};
   const Cell e{int32_t(ge[0]), int32_t(ge[1]), int32_t(ge[2])};
   // One cell, or one step along one axis; any other walk: the whole cast.
   const int moved = int(s[0] != e[0]) + int(s[1] != e[1]) + int(s[2] != e[2]);
   const int axis = s[0] != e[0] ? 0 : (s[1] != e[1] ? 1 : 2);
-  if (moved > 1 || (moved == 1 && e[axis] - s[axis] != 1 && e[axis] - s[axis] != -1))
-    return whole_cast();
+  if (moved > 1 || (moved == 1 && e[axis] - s[axis] != 1 && e[axis] - s[axis] != -1)) return r;
 
-  const double reach = static_cast<float>(std::sqrt(l2)) + SKIN;
-  const float abx = b.x - a.x, aby = b.y - a.y, abz = b.z - a.z;
-  float best_t = 0;
-  float px = 0, py = 0, pz = 0;
-  uint16_t best_f = 0;
-  // The nearest face of the list that the segment meets, with the plane test,
-  // skin rules and edge tests of Col::cast term by term on the same values.
-  auto meet = [&](const List& list) {
-    bool have = false;
-    best_t = NO_HIT_LIMIT;
-    // The crossing of the latest plane tested: a member on the same plane
-    // would compute the same values from the same bits.
-    bool crossed = false;
-    float t = 0, h = 0;
-    const Member* const end = members_.data() + list.end;
-    for (const Member* m = members_.data() + list.begin; m != end; ++m) {
-      const double n0 = m->plane[0], n1 = m->plane[1], n2 = m->plane[2];
-      if (!m->same_plane) {
-        crossed = false;
-        const double d = m->plane[3];
-        const double da = n0 * a0 + n1 * a1 + n2 * a2 + d;
-        // n.b + d, to which the skin offset is added last as in Col::cast.
-        const double db0 = n0 * b0 + n1 * b1 + n2 * b2 + d;
-        if (da >= reach || !skin_crossing(da, db0, t, h)) continue;
-        crossed = true;
-      } else if (!crossed) {
-        continue;
-      }
-      if (!(t < best_t)) continue;
-      // The stored f32 normal, recovered exactly from its widened value.
-      const float qx = (a.x + t * abx) + h * static_cast<float>(n0);
-      const float qy = (a.y + t * aby) + h * static_cast<float>(n1);
-      const float qz = (a.z + t * abz) + h * static_cast<float>(n2);
-      const double p0 = qx, p1 = qy, p2 = qz;
-      bool within = true;
-      const std::array<double, 4>* ep = edges_.data() + m->edges;
-      for (const std::array<double, 4>* edges_end = ep + m->edge_count; ep != edges_end; ++ep) {
-        const std::array<double, 4>& w = *ep;
-        if (static_cast<float>(w[0] * p0 + w[1] * p1 + w[2] * p2 + w[3]) < -EDGE_TOLERANCE) {
-          within = false;
-          break;
-        }
-      }
-      if (!within) continue;
-      have = true;
-      best_t = t;
-      px = qx, py = qy, pz = qz;
-      best_f = m->face;
-    }
-    return have;
-  };
+  r.kind = Ray::WALK;
+  r.reach = static_cast<float>(std::sqrt(l2)) + SKIN;
   auto inside = [this](const Cell& c) {
     return c[0] < int32_t{size_[0]} && c[1] < int32_t{size_[1]} && c[2] < int32_t{size_[2]};
   };
-  auto list_at = [&](const Cell& c) -> const List& {
-    if (cell_list_.empty()) return leaf_list(grid, c);
-    return lists_[cell_list_[(size_t(c[0]) * size_[1] + size_t(c[1])) * size_[2] + size_t(c[2])]];
-  };
-  auto hit = [&]() -> std::optional<WorldHit> {
-    const col::ColFace& face = grid.faces[best_f];
-    const uint64_t m = face.material;
-    return WorldHit{.material = m < slots.size() ? slots[m] : 0,
-                    .t = best_t,
-                    .point = {px, py, pz},
-                    .plane = vec::plane_from_array(face.plane)};
+  auto list_at = [&](const Cell& c) -> const List* {
+    if (!inside(c)) return nullptr;
+    if (cell_list_.empty()) return &leaf_list(grid, c);
+    return &lists_[cell_list_[(size_t(c[0]) * size_[1] + size_t(c[1])) * size_[2] + size_t(c[2])]];
   };
   // The start cell, then the end cell unless the segment stops on the
   // boundary between them stepping up (the walk ends there).
-  const Cell* cell = &s;
-  const bool to_end = moved == 1 && !(e[axis] > s[axis] && !(float(e[axis]) < ge[axis]));
-  for (;;) {
-    if (inside(*cell) && meet(list_at(*cell))) return hit();
-    if (cell == &e || !to_end) return std::nullopt;
-    cell = &e;
+  r.first = list_at(s);
+  if (moved == 1 && !(e[axis] > s[axis] && !(float(e[axis]) < ge[axis]))) r.second = list_at(e);
+  return r;
+}
+
+bool CastIndex::meet(const List& list, const Ray& r, Found& f) const {
+  using col::EDGE_TOLERANCE;
+  const vec::Vec3& a = r.a;
+  const vec::Vec3& b = r.b;
+  const double a0 = a.x, a1 = a.y, a2 = a.z;
+  const double b0 = b.x, b1 = b.y, b2 = b.z;
+  const float abx = b.x - a.x, aby = b.y - a.y, abz = b.z - a.z;
+  // The nearest face of the list that the segment meets, with the plane test,
+  // skin rules and edge tests of Col::cast term by term on the same values.
+  bool have = false;
+  f.t = NO_HIT_LIMIT;
+  // The crossing of the latest plane tested: a member on the same plane
+  // would compute the same values from the same bits.
+  bool crossed = false;
+  float t = 0, h = 0;
+  const Member* const end = members_.data() + list.end;
+  for (const Member* m = members_.data() + list.begin; m != end; ++m) {
+    const double n0 = m->plane[0], n1 = m->plane[1], n2 = m->plane[2];
+    if (!m->same_plane) {
+      crossed = false;
+      const double d = m->plane[3];
+      const double da = n0 * a0 + n1 * a1 + n2 * a2 + d;
+      // n.b + d, to which the skin offset is added last as in Col::cast.
+      const double db0 = n0 * b0 + n1 * b1 + n2 * b2 + d;
+      if (da >= r.reach || !skin_crossing(da, db0, t, h)) continue;
+      crossed = true;
+    } else if (!crossed) {
+      continue;
+    }
+    if (!(t < f.t)) continue;
+    // The stored f32 normal, recovered exactly from its widened value.
+    const float qx = (a.x + t * abx) + h * static_cast<float>(n0);
+    const float qy = (a.y + t * aby) + h * static_cast<float>(n1);
+    const float qz = (a.z + t * abz) + h * static_cast<float>(n2);
+    const double p0 = qx, p1 = qy, p2 = qz;
+    bool within = true;
+    const std::array<double, 4>* ep = edges_.data() + m->edges;
+    for (const std::array<double, 4>* edges_end = ep + m->edge_count; ep != edges_end; ++ep) {
+      const std::array<double, 4>& w = *ep;
+      if (static_cast<float>(w[0] * p0 + w[1] * p1 + w[2] * p2 + w[3]) < -EDGE_TOLERANCE) {
+        within = false;
+        break;
+      }
+    }
+    if (!within) continue;
+    have = true;
+    f.t = t;
+    f.point = {qx, qy, qz};
+    f.face = m->face;
   }
+  return have;
+}
+
+std::optional<WorldHit> CastIndex::finish(const Col& grid, std::span<const uint64_t> slots,
+                                          const Ray& r) const {
+  if (r.kind == Ray::NONE) return std::nullopt;
+  if (r.kind == Ray::WHOLE) {
+    const std::optional<ColHit> hit = grid.cast({r.a.x, r.a.y, r.a.z}, {r.b.x, r.b.y, r.b.z});
+    if (!hit) return std::nullopt;
+    return world_hit(*hit, slots);
+  }
+  Found f;
+  if (!(r.first && meet(*r.first, r, f)) && !(r.second && meet(*r.second, r, f)))
+    return std::nullopt;
+  const col::ColFace& face = grid.faces[f.face];
+  const uint64_t m = face.material;
+  return WorldHit{.material = m < slots.size() ? slots[m] : 0,
+                  .t = f.t,
+                  .point = f.point,
+                  .plane = vec::plane_from_array(face.plane)};
+}
+
+std::optional<WorldHit> CastIndex::cast(const Col& grid, std::span<const uint64_t> slots,
+                                        const vec::Vec3& a, const vec::Vec3& b) const {
+  return finish(grid, slots, prepare(grid, a, b));
+}
+
+void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
+                          const std::array<vec::Vec3, 4>& a, const std::array<vec::Vec3, 4>& b,
+                          std::array<std::optional<WorldHit>, 4>& out) const {
+  // Each cast's way to its lists first, then each one's faces: the four
+  // chains of dependent steps overlap instead of running one after another.
+  std::array<Ray, 4> rays;
+  for (size_t i = 0; i < 4; ++i) rays[i] = prepare(grid, a[i], b[i]);
+  for (size_t i = 0; i < 4; ++i) out[i] = finish(grid, slots, rays[i]);
 }
 
 WorldHit world_hit(const ColHit& hit, std::span<const uint64_t> slots) {

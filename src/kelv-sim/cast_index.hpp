@@ -110,6 +110,10 @@ class CastIndex {
   // What world_hit(col.cast(a, b), slots) gives, for the grid the index covers.
   std::optional<WorldHit> cast(const kelv_data::col::Col& col, std::span<const uint64_t> slots,
                                const vec::Vec3& a, const vec::Vec3& b) const;
+  // out[i] = cast(col, slots, a[i], b[i]) for four segments at once.
+  void cast_four(const kelv_data::col::Col& col, std::span<const uint64_t> slots,
+                 const std::array<vec::Vec3, 4>& a, const std::array<vec::Vec3, 4>& b,
+                 std::array<std::optional<WorldHit>, 4>& out) const;
 
  private:
   // A face of a list, with what its tests read.
@@ -124,6 +128,28 @@ class CastIndex {
   struct List {
     uint32_t begin = 0, end = 0;
   };
+
+  // A segment on its way through the index: its ends, then either nothing
+  // to cast (NONE: no length), Col::cast's own walk (WHOLE), or the lists of
+  // the cells it visits (WALK; null where a cell lies outside the grid).
+  struct Ray {
+    vec::Vec3 a, b;
+    enum Kind : uint8_t { NONE, WHOLE, WALK } kind = NONE;
+    double reach = 0;  // the segment's length and the skin: farther planes are not met
+    const List* first = nullptr;
+    const List* second = nullptr;
+  };
+  // The nearest face met so far.
+  struct Found {
+    float t = 0;
+    vec::Vec3 point;
+    uint16_t face = 0;
+  };
+  Ray prepare(const kelv_data::col::Col& col, const vec::Vec3& a, const vec::Vec3& b) const;
+  // Whether the segment meets a face of the list; f its nearest one.
+  bool meet(const List& list, const Ray& r, Found& f) const;
+  std::optional<WorldHit> finish(const kelv_data::col::Col& col, std::span<const uint64_t> slots,
+                                 const Ray& r) const;
 
   // The list of a fine cell inside the grid, through the grid's octree.
   const List& leaf_list(const kelv_data::col::Col& col, const kelv_data::col::Cell& c) const;

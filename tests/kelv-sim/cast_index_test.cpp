@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -179,6 +181,48 @@ TEST(CastIndex, EdgeCasesOfTheWalk) {
   };
   for (size_t i = 0; i < std::size(cases); ++i)
     expect_same_cast(index, grid, cases[i].a, cases[i].b, std::to_string(i));
+}
+
+// Four casts at once answer as four casts one by one, on every kind of grid
+// and for every kind of segment, edge cases of the walk included.
+TEST(CastIndex, FourAtOnceAnswerAsEachAlone) {
+  std::mt19937 rng(4);
+  auto u = [&](float l, float h) { return std::uniform_real_distribution<float>(l, h)(rng); };
+  auto same = [](const std::optional<kelv_sim::world::WorldHit>& x,
+                 const std::optional<kelv_sim::world::WorldHit>& y) {
+    if (x.has_value() != y.has_value()) return false;
+    if (!x) return true;
+    bool eq = x->material == y->material && bits(x->t) == bits(y->t);
+    for (int k = 0; k < 3; ++k) eq = eq && bits(x->point[k]) == bits(y->point[k]);
+    for (int k = 0; k < 3; ++k) eq = eq && bits(x->plane.n[k]) == bits(y->plane.n[k]);
+    return eq && bits(x->plane.d) == bits(y->plane.d);
+  };
+  const float nan = std::nanf("");
+  for (const Grid& g : grids()) {
+    const col::Col grid = parse(g.file);
+    const CastIndex index = CastIndex::of(grid);
+    int hits = 0;
+    for (int i = 0; i < 600; ++i) {
+      std::array<Vec3, 4> a, b;
+      for (size_t k = 0; k < 4; ++k) {
+        a[k] = {u(g.lo.x, g.hi.x), u(g.lo.y, g.hi.y), u(g.lo.z, g.hi.z)};
+        const float len = (i + k) % 5 == 4 ? u(0.5f, 9.0f) : u(0.01f, 0.8f);
+        b[k] = {a[k].x + u(-0.1f, 0.1f), a[k].y - len, a[k].z + u(-0.1f, 0.1f)};
+      }
+      if (i % 9 == 1) b[1] = a[1];                           // no length
+      if (i % 9 == 2) a[2].y = nan;                          // not a number
+      if (i % 9 == 3) a[3] = {-0.5f, a[3].y, -0.5f};         // below the origin
+      if (i % 9 == 4) b[0] = {a[0].x + 20, a[0].y, a[0].z};  // a long walk
+      std::array<std::optional<kelv_sim::world::WorldHit>, 4> four;
+      index.cast_four(grid, SLOTS, a, b, four);
+      for (size_t k = 0; k < 4; ++k) {
+        const auto one = index.cast(grid, SLOTS, a[k], b[k]);
+        EXPECT_TRUE(same(four[k], one)) << g.name << " " << i << " " << k;
+        hits += one ? 1 : 0;
+      }
+    }
+    EXPECT_GT(hits, 50) << g.name;
+  }
 }
 
 // Lists that overlap in the file and would be read past MAX_LISTED entries
