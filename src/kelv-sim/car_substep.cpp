@@ -10,6 +10,8 @@
 #include <numbers>
 #include <tuple>
 
+#include <xmmintrin.h>
+
 #include "kelv-data/col.hpp"
 #include "kelv-sim/car.hpp"
 #include "kelv-sim/fclamp.hpp"
@@ -154,11 +156,34 @@ struct Loads {
   float roll = 0;
 };
 
+// The three components of v in the low lanes, 0 in the top one.
+__m128 lanes(const Vec3& v) {
+  return _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+}
+Vec3 from_lanes(__m128 v) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, v);
+  return {f[0], f[1], f[2]};
+}
+// a l.x + b l.y + c l.z, lane by lane in that order: Mat3::to_world on
+// the axes a, b, c.
+__m128 combine(__m128 a, __m128 b, __m128 c, const Vec3& l) {
+  const __m128 ab = _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(l.x)), _mm_mul_ps(b, _mm_set1_ps(l.y)));
+  return _mm_add_ps(ab, _mm_mul_ps(c, _mm_set1_ps(l.z)));
+}
+
 }  // namespace
 
 void Car::advance_pose(Vec3 angles, Vec3 d) {
-  rot = rot.turned(xyz_turn(angles));
-  pos += rot.to_world(d);
+  // rot.turned(t) then pos += rot.to_world(d), with the three components of
+  // each sum in the lanes of one register: the same products and sums.
+  const vec::Rows t = xyz_turn(angles);
+  const __m128 a0 = lanes(rot.axis[0]), a1 = lanes(rot.axis[1]), a2 = lanes(rot.axis[2]);
+  const __m128 r0 = combine(a0, a1, a2, t[0]);
+  const __m128 r1 = combine(a0, a1, a2, t[1]);
+  const __m128 r2 = combine(a0, a1, a2, t[2]);
+  rot.axis = {from_lanes(r0), from_lanes(r1), from_lanes(r2)};
+  pos = from_lanes(_mm_add_ps(lanes(pos), combine(r0, r1, r2, d)));
 }
 
 SpinEstimate Car::spin_estimate(float throttle, float steer) {
