@@ -21,6 +21,7 @@
 #include <cstdio>
 
 #include "kelv-sim/cheats.hpp"
+#include "kelvview/render/bytes.hpp"
 #include "kelvview/render/flares.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
@@ -234,10 +235,6 @@ void preview_paint(Globals& cg, const PreviewPaint& p, const scene::Scene* sc, u
     cg.paint[i] = v4(stock, float(std::min<uint8_t>(p.finishes[i], 2) + 1));
     cg.paint[3 + i] = v4(p.colours[i], 1 + p.glow);
   }
-}
-
-std::span<const uint8_t> bytes(const Globals& g) {
-  return {reinterpret_cast<const uint8_t*>(&g), sizeof g};
 }
 
 }  // namespace

@@ -15,19 +15,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "kelvview/render/bytes.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/scene_gpu.hpp"
 
 namespace kelvview::render {
-
-namespace {
-
-template <typename T>
-std::span<const uint8_t> bytes(const T& v) {
-  return {reinterpret_cast<const uint8_t*>(&v), sizeof v};
-}
-
-}  // namespace
 
 void Gpu::trail_pass(gpu::CommandEncoder& encoder, const Frame& frame, const Globals& g) {
   SceneGpu& sg = *scene_;

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "kelvview/render/bytes.hpp"
 #include "kelvview/render/flares.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
@@ -114,11 +115,6 @@ namespace {
 
 using U = gpu::TextureUsage;
 using V3 = std::array<float, 3>;
-
-template <typename T>
-std::span<const uint8_t> bytes(const T& v) {
-  return {reinterpret_cast<const uint8_t*>(&v), sizeof v};
-}
 
 gpu::Texture make(const gpu::Device& d, const char* label, uint32_t w, uint32_t h,
                   gpu::TextureFormat f, uint32_t samples, U usage) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvview/render/bytes.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/scene_gpu.hpp"
@@ -24,15 +25,6 @@
 #include "kelvview/scene/scene.hpp"
 
 namespace kelvview::render {
-
-namespace {
-
-template <typename T>
-std::span<const uint8_t> bytes(const T& v) {
-  return {reinterpret_cast<const uint8_t*>(&v), sizeof v};
-}
-
-}  // namespace
 
 bool Gpu::volfog_usable(uint32_t samples, gpu::TextureFormat target) {
   volfog::VolFog& vf = init_volfog();

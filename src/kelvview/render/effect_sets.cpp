@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kelvview/render/bytes.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/set_parts.hpp"
 #include "kelvview/render/shaders.hpp"
@@ -168,8 +169,7 @@ void Gpu::draw_underwater(gpu::CommandEncoder& encoder, const gpu::TextureView& 
   WarpU u;
   u.a = {warp.phase, warp.zoom, warp.amplitude, warp.waves};
   u.b = {float(width), float(height), 0, 0};
-  queue.write_buffer(p.uniform, 0,
-                     {reinterpret_cast<const uint8_t*>(&u), sizeof u});
+  queue.write_buffer(p.uniform, 0, bytes(u));
   auto group = device.create_bind_group({.label = "underwater",
                                          .layout = p.layout,
                                          .entries = {{.binding = 0, .texture_view = p.copy.create_view()},

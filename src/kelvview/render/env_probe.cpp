@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "kelvview/render/bytes.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/scene_gpu.hpp"
@@ -111,7 +112,7 @@ void Gpu::draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globa
     g.sky_inv = mat_inverse(g.view_proj);
     g.cam_pos = {centre[0], centre[1], centre[2], 1};
     g.env[3] = float(flags);
-    queue.write_buffer(globals, 0, {reinterpret_cast<const uint8_t*>(&g), sizeof g});
+    queue.write_buffer(globals, 0, bytes(g));
     const Vec4& fog = g.fog4;
     auto pass = encoder.begin_render_pass(
         {.label = "env probe face",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kelvview/render/bytes.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/pipelines.hpp"
 #include "kelvview/render/shaders.hpp"
@@ -10,11 +11,6 @@
 namespace kelvview::render {
 
 namespace {
-
-template <typename T>
-std::span<const uint8_t> bytes(const T& v) {
-  return {reinterpret_cast<const uint8_t*>(&v), sizeof v};
-}
 
 // The override constants of every grass entry point but the shells'.
 std::vector<gpu::ConstantEntry> blade_constants() {

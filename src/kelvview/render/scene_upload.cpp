@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvview/render/bytes.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/scene/scene.hpp"
 
@@ -25,10 +26,6 @@ constexpr uint32_t MAX_LAYERS = 512;
 [[noreturn]] void stop(const std::string& message) {
   std::fputs((message + "\n").c_str(), stderr);
   std::abort();
-}
-
-std::span<const uint8_t> bytes_of(const void* p, size_t n) {
-  return {static_cast<const uint8_t*>(p), n};
 }
 
 uint32_t mip_count(uint32_t side) {

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvview/render/bytes.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/shaders.hpp"
 #include "kelvview/revmeter.hpp"
@@ -27,10 +28,6 @@ gpu::BlendComponent comp(BlendFactor s, BlendFactor d) {
 [[noreturn]] void stop(const std::string& message) {
   std::fputs((message + "\n").c_str(), stderr);
   std::abort();
-}
-
-std::span<const uint8_t> bytes_of(const void* p, size_t n) {
-  return {static_cast<const uint8_t*>(p), n};
 }
 
 // The vertex and index buffers of one triangle list, bound and drawn in one

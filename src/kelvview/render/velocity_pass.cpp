@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kelvview/render/bytes.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/scene_gpu.hpp"
@@ -26,11 +27,6 @@ extern kelv_tune::tune::F32Cell VBLUR_SHUTTER, VBLUR_MAX, CUT_DISTANCE, CUT_COS;
 namespace tune = kelv_tune::tune;
 
 namespace {
-
-template <typename T>
-std::span<const uint8_t> bytes(const T& v) {
-  return {reinterpret_cast<const uint8_t*>(&v), sizeof v};
-}
 
 float jump2(const Mat4& a, const Mat4& b) {
   const float x = a[12] - b[12], y = a[13] - b[13], z = a[14] - b[14];
