@@ -15,6 +15,7 @@
 // outlives the objects it reads. Nothing here runs in static destruction.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -90,6 +91,15 @@ class Receiver {
       return Poll::Value;
     }
     return s_->sender_gone ? Poll::Gone : Poll::Empty;
+  }
+
+  // As poll; with `wait` it waits (in 2 ms sleeps) while the channel is empty.
+  Poll poll(std::optional<T>& out, bool wait) {
+    for (;;) {
+      const Poll p = poll(out);
+      if (p != Poll::Empty || !wait) return p;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
 
  private:

@@ -39,6 +39,26 @@ ScreenshotJob shot(const fs::path& folder, const fs::path& file) {
 
 }  // namespace
 
+// The waiting poll returns at once without wait, and with it waits for a
+// worker's value or for the worker to end without one.
+TEST(Jobs, WaitingPollWaitsForTheValueOrTheSendersEnd) {
+  JobRegistry jobs;
+  for (const bool sends : {true, false}) {
+    SCOPED_TRACE(sends ? "sends" : "ends without a value");
+    auto [tx, rx] = channel<int>();
+    std::optional<int> v;
+    EXPECT_EQ(rx.poll(v, false), Poll::Empty);
+    auto held = std::make_shared<Sender<int>>(std::move(tx));
+    jobs.start([held = std::move(held), sends]() mutable {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (sends) held->send(5);
+      held.reset();
+    });
+    EXPECT_EQ(rx.poll(v, true), sends ? Poll::Value : Poll::Gone);
+    EXPECT_EQ(v, sends ? std::optional<int>(5) : std::nullopt);
+  }
+}
+
 TEST(Jobs, ChannelNothingYetThenValueThenSenderGone) {
   auto [tx, rx] = channel<int>();
   std::optional<int> v;

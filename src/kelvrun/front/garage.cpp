@@ -7,10 +7,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 #include "kelv-data/num.hpp"
 #include "kelv-sim/world.hpp"
@@ -105,27 +103,24 @@ MenuDriveResult build_menu_drive(const std::filesystem::path& game_dir, uint32_t
 }  // namespace
 
 void Game::poll_garage(bool wait) {
-  while (garage_job) {
-    std::optional<GarageResult> got;
-    switch (garage_job->poll(got)) {
-      case jobs::Poll::Empty:
-        if (!wait) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        continue;
-      case jobs::Poll::Gone:
-        garage_job.reset();
-        return;
-      case jobs::Poll::Value:
-        garage_job.reset();
-        if (*got) {
-          garage_scene = std::move((*got)->scene);
-          garage_probes = std::move((*got)->probes);
-        } else {
-          garage_failed = true;
-          fmt::print(stderr, "garage: {}\n", got->error());
-        }
-        return;
-    }
+  if (!garage_job) return;
+  std::optional<GarageResult> got;
+  switch (garage_job->poll(got, wait)) {
+    case jobs::Poll::Empty:
+      return;
+    case jobs::Poll::Gone:
+      garage_job.reset();
+      return;
+    case jobs::Poll::Value:
+      garage_job.reset();
+      if (*got) {
+        garage_scene = std::move((*got)->scene);
+        garage_probes = std::move((*got)->probes);
+      } else {
+        garage_failed = true;
+        fmt::print(stderr, "garage: {}\n", got->error());
+      }
+      return;
   }
 }
 
@@ -206,45 +201,42 @@ void Game::start_menu_drive() {
 }
 
 void Game::poll_menu_drive(bool wait) {
-  while (drive_job) {
-    std::optional<MenuDriveResult> got;
-    switch (drive_job->poll(got)) {
-      case jobs::Poll::Empty:
-        if (!wait) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        continue;
-      case jobs::Poll::Gone:
-        // The job ended without a drive (the registry shut down): this car
-        // shows the garage.
-        drive_job.reset();
+  if (!drive_job) return;
+  std::optional<MenuDriveResult> got;
+  switch (drive_job->poll(got, wait)) {
+    case jobs::Poll::Empty:
+      return;
+    case jobs::Poll::Gone:
+      // The job ended without a drive (the registry shut down): this car
+      // shows the garage.
+      drive_job.reset();
+      menu_drive_failed = settings.car;
+      return;
+    case jobs::Poll::Value:
+      drive_job.reset();
+      if (!*got) {
+        fmt::print(stderr, "menu drive: {}\n", got->error());
+        std::fflush(stderr);
+        menu_drive.reset();
+        menu_scene.drive.reset();
         menu_drive_failed = settings.car;
         return;
-      case jobs::Poll::Value:
-        drive_job.reset();
-        if (!*got) {
-          fmt::print(stderr, "menu drive: {}\n", got->error());
-          std::fflush(stderr);
-          menu_drive.reset();
-          menu_scene.drive.reset();
-          menu_drive_failed = settings.car;
-          return;
-        }
-        MenuDriveBuilt& b = **got;
-        if (b.car != settings.car) return;  // built for a car no longer selected
-        if (b.run) {
-          menu_drive = std::move(b.run);
-          menu_scene.drive.reset();
-          publish_drive(menu_scene, menu_drive->session);
-          menu_scene.drive->heading =
-              scene_forward(menu_drive->session).value_or(std::array<float, 2>{0, 1});
-        }
-        if (!menu_drive || menu_drive->car != b.car) return;
-        menu_drive_failed.reset();
-        menu_scene.kind = MENU_SCENE_DRIVE;
-        pending_scene = PendingScene{std::move(b.scene), std::nullopt, nullptr};
-        backdrop = 2;
-        return;
-    }
+      }
+      MenuDriveBuilt& b = **got;
+      if (b.car != settings.car) return;  // built for a car no longer selected
+      if (b.run) {
+        menu_drive = std::move(b.run);
+        menu_scene.drive.reset();
+        publish_drive(menu_scene, menu_drive->session);
+        menu_scene.drive->heading =
+            scene_forward(menu_drive->session).value_or(std::array<float, 2>{0, 1});
+      }
+      if (!menu_drive || menu_drive->car != b.car) return;
+      menu_drive_failed.reset();
+      menu_scene.kind = MENU_SCENE_DRIVE;
+      pending_scene = PendingScene{std::move(b.scene), std::nullopt, nullptr};
+      backdrop = 2;
+      return;
   }
 }
 
