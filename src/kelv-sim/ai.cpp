@@ -6,7 +6,6 @@
 #include <cmath>
 #include <compare>
 #include <optional>
-#include <tuple>
 
 #include "kelv-data/num.hpp"
 
@@ -167,6 +166,18 @@ void AiDriver::prepare_corner_speeds() {
     corner_speeds[p] = corner_speed_with(p, g, 1.0f);
     corner_speeds[n + p] = corner_speed_with(p, g, boost);
   }
+  speed_runs.assign(2 * n, 1);
+  for (size_t half = 0; half < 2 * n; half += n) {
+    auto same = [&](size_t a, size_t b) {
+      const bool straight = radii[a] == 0;
+      if (straight != (radii[b] == 0)) return false;
+      return straight || std::bit_cast<uint32_t>(corner_speeds[half + a]) ==
+                             std::bit_cast<uint32_t>(corner_speeds[half + b]);
+    };
+    for (size_t p = n - 1; p-- > 0;)
+      if (same(p, p + 1) && speed_runs[half + p + 1] < UINT32_MAX)
+        speed_runs[half + p] = speed_runs[half + p + 1] + 1;
+  }
   corner_speeds_for = {g, boost, corner_grip};
 }
 
@@ -256,15 +267,27 @@ void AiDriver::choose_target() {
   // The target's braking points are worked out once per target, not once per
   // point looked at: they depend on nothing else that changes here.
   std::optional<int64_t> dT;
+  // The points point .. point + k - 1 (wrapped) are looked at a run of
+  // speed_runs at a time. Straights change nothing. In a run of corners of
+  // one corner speed every point has the same braking points dP, and only the
+  // run's first point can become the target: after it either it is the
+  // target (and p - dP grows past target - dT) or it failed p - dP <=
+  // target - dT with a corner target, which the later, larger p fail too.
+  const uint32_t* const runs = speed_runs.data() + (eager() ? n : 0);
   size_t p = k > 0 ? point % n : 0;  // point + i, wrapped
-  for (int64_t i = 0; i < k; ++i, p = p + 1 == n ? 0 : p + 1) {
-    if (radii[p] == 0) continue;
-    const int64_t dP = brake_points(speeds[p]);
-    if (!dT) dT = brake_points(table_speed(target));
-    if (radii[target] == 0 || int64_t(p) - dP <= int64_t(target) - *dT) {
-      target = p;
-      dT = dP;
+  for (int64_t i = 0; i < k;) {
+    if (radii[p] != 0) {
+      const int64_t dP = brake_points(speeds[p]);
+      if (!dT) dT = brake_points(table_speed(target));
+      if (radii[target] == 0 || int64_t(p) - dP <= int64_t(target) - *dT) {
+        target = p;
+        dT = dP;
+      }
     }
+    const int64_t step = std::min<int64_t>(runs[p], k - i);
+    i += step;
+    p += size_t(step);
+    if (p == n) p = 0;
   }
   float Ct = table_speed(target);
   if (radii[target] != 0 && E > Ct) lead = brake_points(Ct);
@@ -296,7 +319,15 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
   // car index (list order breaks remaining ties). Sorted on the stack, or for
   // a longer list picked one at a time by selection, so that a substep
   // allocates nothing.
-  using Key = std::tuple<int, size_t, uint64_t, size_t>;
+  // Compared member by member, in this order. No member initialisers, so the
+  // sort's array on the stack is not filled before use.
+  struct Key {
+    int behind;
+    size_t point;
+    uint64_t car_index;
+    size_t i;
+    auto operator<=>(const Key&) const = default;
+  };
   auto key = [&](size_t i) {
     const TrafficBox& q = others[i];
     bool ahead = int64_t(q.point) > j || (int64_t(q.point) == j && q.car_index < car_index);
@@ -379,7 +410,7 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
     }
     std::sort(keys.begin(), keys.begin() + ptrdiff_t(count));
     for (size_t r = 0; r < count; ++r)
-      if (consider(std::get<3>(keys[r]))) break;
+      if (consider(keys[r].i)) break;
     return out;
   }
   std::optional<Key> done;

@@ -158,6 +158,10 @@ struct AiDriver : AiState {
   // straights), and the G_AI, CORNER_BOOST and corner_grip they were worked
   // out with.
   std::vector<float> corner_speeds;
+  // For each entry of corner_speeds: how many points from it on (at least 1,
+  // not wrapping past the last point) are all straights, or all corners of
+  // the same corner speed bits. The corner choice passes over a run at once.
+  std::vector<uint32_t> speed_runs;
   std::array<float, 3> corner_speeds_for{};
 };
 

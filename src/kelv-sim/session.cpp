@@ -267,6 +267,7 @@ void Race::size_scratch() {
   scratch.others.reserve(n);
   scratch.visit.clear();
   scratch.visit.reserve(n);
+  scratch.line_at.assign(n, {});
   scratch.order.clear();
   scratch.order.reserve(n);
   scratch.distances.assign(n, 0.0f);

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "kelv-data/ai_line.hpp"
@@ -250,6 +251,7 @@ struct Race {
     std::vector<std::optional<ai::TrafficBox>> boxes;
     std::vector<ai::TrafficBox> others;
     std::vector<size_t> visit;
+    std::vector<std::pair<size_t, float>> line_at;  // per car, ai::line_position
     std::vector<size_t> order;
     std::vector<float> distances;
   };

@@ -267,13 +267,17 @@ void Race::run_ai(float h, bool replay, size_t input_car) {
                            ? std::nullopt
                            : std::optional<ai::TrafficBox>(cars[k].ai.traffic_box());
 
-  // The car furthest along the line drives first (laps do not count).
+  // The car furthest along the line drives first (laps do not count). The
+  // drivers do not change while sorted, so their places are read once.
   scratch.visit.clear();
   for (size_t k = 0; k < n; ++k)
-    if (!cars[k].progress.finished && !cars[k].progress.knocked_out) scratch.visit.push_back(k);
+    if (!cars[k].progress.finished && !cars[k].progress.knocked_out) {
+      scratch.visit.push_back(k);
+      scratch.line_at[k] = ai::line_position(cars[k].ai);
+    }
   std::sort(scratch.visit.begin(), scratch.visit.end(), [this](size_t a, size_t b) {
-    const auto pa = ai::line_position(cars[a].ai);
-    const auto pb = ai::line_position(cars[b].ai);
+    const auto& pa = scratch.line_at[a];
+    const auto& pb = scratch.line_at[b];
     if (pa.first != pb.first) return pa.first > pb.first;
     const std::strong_ordering o = std::strong_order(pa.second, pb.second);
     if (o != 0) return o > 0;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
+#include "kelv-data/num.hpp"
 #include "kelv-sim/ai.hpp"
 #include "track_fixtures.hpp"
 
@@ -141,6 +143,71 @@ TEST(AiDriverTest, CornerChoiceFollowsChangedValues) {
     EXPECT_NE(want, before) << c.g << " " << c.boost << " " << c.grip;
     EXPECT_EQ(got, want) << c.g << " " << c.boost << " " << c.grip;
   }
+}
+
+// The corner choice passes over runs of points with the same corner speed.
+// It chooses the target and lead that looking at every point ahead one by one
+// gives, on lines of long runs (some across the loop's end), of a different
+// radius at every point, and of short runs, eager and not, at many speeds and
+// from many targets.
+TEST(AiDriverTest, CornerChoiceAsEveryPointLookedAt) {
+  auto line_of = [](auto radius_at) {
+    AiLineFile line = straight_line(240);
+    for (size_t i = 0; i < line.points.size(); ++i) {
+      line.points[i].radius = radius_at(i);
+      line.points[i].section = line.points[i].radius == 0 ? 0 : 1;
+    }
+    return line;
+  };
+  const AiLineFile lines[] = {
+      line_of([](size_t i) {
+        return i < 30 || i >= 200 ? 40.0f : i >= 90 && i < 150 ? -25.0f : 0;
+      }),
+      line_of([](size_t i) { return i % 50 > 12 ? 10.0f + float(i % 37) * 2.5f : 0.0f; }),
+      line_of([](size_t i) { return i % 23 < 3 ? 0.0f : 15.0f + float(i / 7 % 5) * 20.0f; }),
+  };
+  // The choice as it reads every point: a corner point p becomes the target
+  // when the target is a straight or p - its braking points <= target - the
+  // target's.
+  auto plain = [](const AiDriver& d, size_t point, size_t target, int32_t lead) {
+    const size_t n = d.point_count();
+    const float E = d.speed;
+    auto brake_points = [&](float v) {
+      return kelv_data::num::sat_cast<int32_t>(0.5f * (v * v - E * E) / d.brake_decel);
+    };
+    const int64_t stop =
+        std::abs(int64_t(kelv_data::num::sat_cast<int32_t>(0.5f * (E * E) / d.brake_decel)));
+    const int64_t k = std::min<int64_t>(int64_t(n / 2), stop);
+    for (int64_t i = 0; i < k; ++i) {
+      const size_t p = (point + size_t(i)) % n;
+      if (d.radii[p] == 0) continue;
+      if (d.radii[target] == 0 || int64_t(p) - brake_points(d.corner_speed(p)) <=
+                                      int64_t(target) - brake_points(d.corner_speed(target)))
+        target = p;
+    }
+    const float Ct = d.corner_speed(target);
+    if (d.radii[target] != 0 && E > Ct) lead = brake_points(Ct);
+    return std::pair{target, lead};
+  };
+  size_t checked = 0, moved = 0;
+  for (const AiLineFile& line : lines)
+    for (float eagerness : {0.1f, 0.9f})
+      for (size_t p = 0; p < 240; p += 7)
+        for (float speed : {0.0f, 8.0f, 25.0f, 45.0f, 70.0f, 300.0f})
+          for (size_t t0 : {p, (p + 5) % 240, (p + 60) % 240, (p + 200) % 240, size_t(60)}) {
+            AiDriver d = driver(line, 0, 0.5f, eagerness);
+            d.point = p;
+            d.target = t0;
+            d.lead = 7;
+            d.drive(at(d, p, speed), 1.0f / 60, {});
+            ASSERT_EQ(d.point, p);
+            const auto want = plain(d, p, t0, 7);
+            EXPECT_EQ(d.target, want.first) << p << " " << speed << " " << t0;
+            EXPECT_EQ(d.lead, want.second) << p << " " << speed << " " << t0;
+            ++checked;
+            if (want.first != t0) ++moved;
+          }
+  EXPECT_GT(moved, checked / 4);  // the cases choose new targets often
 }
 
 TEST(AiDriverTest, BlockedByASlowerCarAhead) {
@@ -298,7 +365,6 @@ TEST(AiDriverTest, EmptyLineIsSafe) {
   EXPECT_TRUE(std::isfinite(e.drive(at(e, 25, 10), 1.0f / 60, {}).steer));
   EXPECT_FLOAT_EQ(e.corner_speed(25), std::sqrt(9.82f * 30 * 3));
 }
-
 
 // A point-mass car whose steering commands a lateral acceleration (a full
 // lock gives 80 m/s^2; the feed-forward law plans with about 64 at the
