@@ -171,6 +171,23 @@ __m128 combine(__m128 a, __m128 b, __m128 c, const Vec3& l) {
   const __m128 ab = _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(l.x)), _mm_mul_ps(b, _mm_set1_ps(l.y)));
   return _mm_add_ps(ab, _mm_mul_ps(c, _mm_set1_ps(l.z)));
 }
+// The lanes in the order (1, 2, 0) and (2, 0, 1), the fourth kept.
+__m128 yzx(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
+}
+__m128 zxy(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2));
+}
+// vec::cross(a, b) with a given as yzx(a) and zxy(a): the same products and differences.
+__m128 cross_lanes(__m128 a_yzx, __m128 a_zxy, __m128 b) {
+  return _mm_sub_ps(_mm_mul_ps(a_yzx, zxy(b)), _mm_mul_ps(a_zxy, yzx(b)));
+}
+// vec::dot: (x + y) + z of the lane products, in lane 0.
+float dot_lanes(__m128 a, __m128 b) {
+  const __m128 p = _mm_mul_ps(a, b);
+  const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+  return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(p, p)));
+}
 
 }  // namespace
 
@@ -424,9 +441,25 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   const Vec3 inertia = Vec3{load(INERTIA_X), load(INERTIA_Y), load(INERTIA_Z)} * cp.size * cp.feel;
   std::array<std::optional<PlaneCache>, 4> cache{};
   const world::World::Caster cast = world.caster();
+  // Each wheel's lever arm from the centre of mass, turned for vec::cross in lanes.
+  struct Arm {
+    __m128 yzx, zxy;
+  };
+  Arm arm[4];
+  for (size_t i = 0; i < 4; ++i) {
+    const __m128 r = lanes(cp.wheels[i] - cp.center_mass);
+    arm[i] = {yzx(r), zxy(r)};
+  }
+  const __m128 inertia_l = _mm_setr_ps(inertia.x, inertia.y, inertia.z, 1.0f);
   for (int step = 0; step < 3; ++step) {
-    Vec3 force_sum;
-    Vec3 torque{cp.size * w.pitch, 0, cp.size * w.roll};
+    // The wheel forces and their sums in the lanes of one register each, with
+    // the same products and sums in the same order as written per component.
+    __m128 force_sum = _mm_setzero_ps();
+    __m128 torque = lanes(Vec3{cp.size * w.pitch, 0, cp.size * w.roll});
+    // The frame's axes as columns: to_local(v) is c0 v.x + c1 v.y + c2 v.z.
+    const __m128 c0 = _mm_setr_ps(rot.axis[0].x, rot.axis[1].x, rot.axis[2].x, 0.0f);
+    const __m128 c1 = _mm_setr_ps(rot.axis[0].y, rot.axis[1].y, rot.axis[2].y, 0.0f);
+    const __m128 c2 = _mm_setr_ps(rot.axis[0].z, rot.axis[1].z, rot.axis[2].z, 0.0f);
     const Vec3 travel = rot.axis[1] * -cp.spring_length;
     // The pose widened once for the four hubs (the casts between them leave it).
     const std::array<double, 3> pos_d{pos.x, pos.y, pos.z};
@@ -475,7 +508,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
         cache[i] = PlaneCache{.n = n, .d = hit->plane.d, .material = material};
       }
 
-      Vec3 wheel_force = w.load[i];
+      __m128 wheel_force = lanes(w.load[i]);
       if (!t) {
         wheel_down[i] = false;
         wheel_ground[i].reset();
@@ -494,24 +527,31 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
           const float ny3 = ny * ny * ny;
           // 1 / 1 is 1: level ground needs no division.
           wheel_weight[i] = ny3 == 1 ? 1.0f : (ny3 == 0 ? 10000.0f : 1.0f / ny3);
-          const Vec3 n_l = rot.to_local(n);
+          const __m128 n_l = combine(c0, c1, c2, n);  // rot.to_local(n)
+          const float n_ly = _mm_cvtss_f32(_mm_shuffle_ps(n_l, n_l, _MM_SHUFFLE(1, 1, 1, 1)));
           const float spring = cp.spring_length * cp.spring_strength * q * (q + 0.1f);
           const float normal = spring * (ny * ny) + (e_prev - e) * damp;
-          const Vec3 v{w.turn[i] * w.drive[i].x, w.drive[i].y, w.drive[i].z};
-          const Vec3 v_t = v - n_l * vec::dot(n_l, v);
-          const float share = ny3 * (n_l.y * n_l.y);
-          wheel_force = w.load[i] + v_t * share + Vec3{0, normal, 0};
+          const __m128 v = lanes(Vec3{w.turn[i] * w.drive[i].x, w.drive[i].y, w.drive[i].z});
+          // v - n_l dot(n_l, v)
+          const __m128 v_t = _mm_sub_ps(v, _mm_mul_ps(n_l, _mm_set1_ps(dot_lanes(n_l, v))));
+          const float share = ny3 * (n_ly * n_ly);
+          // (load + v_t share) + (0, normal, 0)
+          wheel_force = _mm_add_ps(_mm_add_ps(lanes(w.load[i]), _mm_mul_ps(v_t, _mm_set1_ps(share))),
+                                   _mm_setr_ps(0.0f, normal, 0.0f, 0.0f));
           wheel_down[i] = true;
           wheel_ground[i] = material;
           wheel_contacts[i] =
               WheelContact{.point = top_pt + (bottom - top_pt) * *t, .normal_y = ny};
         }
       }
-      force_sum += wheel_force;
-      torque += vec::cross(cp.wheels[i] - cp.center_mass, wheel_force);
+      force_sum = _mm_add_ps(force_sum, wheel_force);
+      torque = _mm_add_ps(torque, cross_lanes(arm[i].yzx, arm[i].zxy, wheel_force));
     }
-    vel += force_sum * h3 / cp.weight;
-    ang_vel += vec::div(torque, inertia) * h3;
+    // vel += force_sum h3 / weight; ang_vel += div(torque, inertia) h3.
+    const __m128 dv = _mm_div_ps(_mm_mul_ps(force_sum, _mm_set1_ps(h3)), _mm_set1_ps(cp.weight));
+    vel = from_lanes(_mm_add_ps(lanes(vel), dv));
+    const __m128 dw = _mm_mul_ps(_mm_div_ps(torque, inertia_l), _mm_set1_ps(h3));
+    ang_vel = from_lanes(_mm_add_ps(lanes(ang_vel), dw));
     if (std::fabs(vel.x) < STILL_VX && std::fabs(vel.z) < STILL_VZ) vel.x = 0;
     advance_pose(ang_vel * h3, vel * h3);
   }
