@@ -178,6 +178,10 @@ TEST(CastIndex, EdgeCasesOfTheWalk) {
       {{1.5f, inf, 0.5f}, {1.5f, 1.1f, 0.5f}},
       {{1.5f, std::nanf(""), 0.5f}, {1.5f, 1.1f, 0.5f}},
       {{3e9f, 1.9f, 0.5f}, {3e9f, 1.1f, 0.5f}},
+      {{0.0f, 1.9f, 0.0f}, {0.0f, 1.1f, 0.0f}},     // on the origin's corner
+      {{0.5f, 1.9f, 0.5f}, {-1e-7f, 1.1f, 0.5f}},   // ends just below the origin
+      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.1f, -inf}},
+      {{0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, 2147483520.0f}},  // the last cell number a float has
   };
   for (size_t i = 0; i < std::size(cases); ++i)
     expect_same_cast(index, grid, cases[i].a, cases[i].b, std::to_string(i));
