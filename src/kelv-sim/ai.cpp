@@ -207,10 +207,11 @@ Following AiDriver::follow_line(const CarView& car) {
   f.heading = {car.forward.x / hl, car.forward.z / hl};
   const size_t n = point_count();
   if (n == 0) return f;
-  point %= n;
+  // Wrapping by comparison: a division costs more than the rest of a step.
+  if (point >= n) point %= n;
   auto dist2 = [&](size_t p) { return sq(xs[p] - position[0]) + sq(zs[p] - position[1]); };
   for (int i = 0; i < 256; ++i) {
-    size_t next = (point + 1) % n, prev = (point + n - 1) % n;
+    size_t next = point + 1 == n ? 0 : point + 1, prev = point == 0 ? n - 1 : point - 1;
     size_t to;
     if (dist2(next) < dist2(point))
       to = next;
@@ -274,7 +275,7 @@ void AiDriver::choose_target() {
   // target (and p - dP grows past target - dT) or it failed p - dP <=
   // target - dT with a corner target, which the later, larger p fail too.
   const uint32_t* const runs = speed_runs.data() + (eager() ? n : 0);
-  size_t p = k > 0 ? point % n : 0;  // point + i, wrapped
+  size_t p = k > 0 ? (point < n ? point : point % n) : 0;  // point + i, wrapped
   for (int64_t i = 0; i < k;) {
     if (radii[p] != 0) {
       const int64_t dP = brake_points(speeds[p]);
@@ -463,7 +464,7 @@ car::CarInput AiDriver::drive(const car::Car& car, float dt, std::span<const Tra
 car::CarInput AiDriver::drive(const CarView& car, float dt, std::span<const TrafficBox> others) {
   const Following f = follow_line(car);
   if (point_count() == 0) return {.throttle = 0, .brake = 1};
-  target %= point_count();
+  if (target >= point_count()) target %= point_count();
   const float E = speed, D = f.offset;
   const size_t j = point;
 

@@ -131,9 +131,11 @@ void Progress::visit_keys(const Track& track, size_t key, const KeyStep& step) {
     last_key = key;
     return;
   }
-  size_t steps = (key + n - last_key) % n;
+  // key, last_key < n: the sums below are under 2 n, so one subtraction wraps them.
+  size_t steps = key + n - last_key;
+  if (steps >= n) steps -= n;
   if (steps >= 1 && steps <= MAX_KEY_SKIP) {
-    for (size_t i = 1; i <= steps; ++i) visit((last_key + i) % n);
+    for (size_t i = 1; i <= steps; ++i) visit(last_key + i < n ? last_key + i : last_key + i - n);
     last_key = key;
   } else if (steps == n - 1) {
     visited[last_key] = false;

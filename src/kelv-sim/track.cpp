@@ -1,6 +1,7 @@
 #include "kelv-sim/track.hpp"
 
 #include <fmt/format.h>
+#include <xmmintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <compare>
@@ -52,12 +53,12 @@ std::vector<SampleBounds> bounds_of(const std::vector<Vec3>& samples, size_t run
     const Vec3 s = samples[i];
     if (!finite(s)) return {};
     if (i % run == 0) {
-      out.push_back({s, s});
+      out.push_back({{s.x, s.y, s.z, 0}, {s.x, s.y, s.z, 0}});
       continue;
     }
     SampleBounds& b = out.back();
-    b.lo = {std::min(b.lo.x, s.x), std::min(b.lo.y, s.y), std::min(b.lo.z, s.z)};
-    b.hi = {std::max(b.hi.x, s.x), std::max(b.hi.y, s.y), std::max(b.hi.z, s.z)};
+    b.lo = {std::min(b.lo[0], s.x), std::min(b.lo[1], s.y), std::min(b.lo[2], s.z), 0};
+    b.hi = {std::max(b.hi[0], s.x), std::max(b.hi[1], s.y), std::max(b.hi[2], s.z), 0};
   }
   return out;
 }
@@ -256,7 +257,9 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
     // The window's wrapped positions without a division where none is needed.
     seed = *hint < n ? *hint : *hint % n;
     constexpr size_t BEHIND = size_t(WINDOW_BEHIND);
-    const size_t behind = BEHIND < n ? BEHIND : BEHIND % n;
+    size_t behind = BEHIND;
+    if (behind >= n) [[unlikely]]
+      behind %= n;
     first = seed >= behind ? seed - behind : seed + n - behind;
     count = std::min(size_t(WINDOW_BEHIND + WINDOW_AHEAD + 1), n);
   }
@@ -266,12 +269,20 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
   size_t best_at = seed >= first ? seed - first : seed + n - first;
   float best_d2 = length_sq(pos - samples[seed]);
 
-  // The squared distance from pos to a box, rounded as length_sq rounds.
-  auto gap2 = [&pos](const SampleBounds& b) {
-    const float gx = std::max(std::max(pos.x - b.hi.x, b.lo.x - pos.x), 0.0f);
-    const float gy = std::max(std::max(pos.y - b.hi.y, b.lo.y - pos.y), 0.0f);
-    const float gz = std::max(std::max(pos.z - b.hi.z, b.lo.z - pos.z), 0.0f);
-    return gx * gx + gy * gy + gz * gz;
+  // The squared distance from pos to a box, rounded as length_sq rounds:
+  // per axis g = max(max(pos - hi, lo - pos), 0), then gx^2 + gy^2 + gz^2.
+  // The three axes go through the lanes of one register: each lane rounds as
+  // the scalar operation does, and _mm_max_ps(b, a) is exactly std::max(a, b)
+  // (a < b ? b : a, for NaN and -0 too).
+  const __m128 p4 = _mm_setr_ps(pos.x, pos.y, pos.z, 0.0f);
+  auto gap2 = [&p4](const SampleBounds& b) {
+    const __m128 above = _mm_sub_ps(p4, _mm_load_ps(b.hi.data()));
+    const __m128 below = _mm_sub_ps(_mm_load_ps(b.lo.data()), p4);
+    const __m128 g = _mm_max_ps(_mm_setzero_ps(), _mm_max_ps(below, above));
+    const __m128 g2 = _mm_mul_ps(g, g);
+    alignas(16) float l[4];
+    _mm_store_ps(l, g2);
+    return l[0] + l[1] + l[2];
   };
   // The samples [lo, hi), the first of them at window position at0.
   auto scan = [&](size_t lo, size_t hi, size_t at0) {

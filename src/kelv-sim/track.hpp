@@ -73,9 +73,10 @@ struct TrackAnalysis {
 struct Progress;
 struct Gap;
 
-// The axis-aligned bounds of a run of SAMPLE_RUN samples.
+// The axis-aligned bounds of a run of SAMPLE_RUN samples: x, y, z, and a 0
+// that makes each corner four lanes of one vector register.
 struct SampleBounds {
-  Vec3 lo, hi;
+  alignas(16) std::array<float, 4> lo{}, hi{};
 };
 inline constexpr size_t SAMPLE_RUN = 8;
 // Samples per block: the runs of a block share its bounds as well.

@@ -196,7 +196,9 @@ TEST(TrackTest, NearestSampleBoundsChangeNoAnswer) {
     every.sample_bounds.clear();
     const size_t n = t.samples.size();
 
-    std::vector<Vec3> points = {{0, 0, 0}, {1e30f, 0, -1e30f}, {0, 1e38f, 0}};
+    std::vector<Vec3> points = {{0, 0, 0},       {-0.0f, -0.0f, -0.0f},   {1e30f, 0, -1e30f},
+                                {0, 1e38f, 0},   {-3e38f, 3e38f, 1e-40f}, {NAN, 0, 0},
+                                {0, INFINITY, 0}};
     for (size_t i = 0; i < n; i += 5) points.push_back(t.samples[i]);
     uint32_t seed = 12345;
     auto rnd = [&](float lo, float hi) {
