@@ -188,11 +188,14 @@ std::optional<SweepHit> sweep(const SweepShape& shape, Vec3& velocity, Vec3& spi
     }
   }
   if (!best) return std::nullopt;
+  return respond(shape, velocity, spin, pose, dt, best->index, best->hit, best->displacement);
+}
 
-  const WorldHit& hit = best->hit;
+SweepHit respond(const SweepShape& shape, Vec3& velocity, Vec3& spin, Pose& pose, float dt,
+                 uint64_t index, const WorldHit& hit, Vec3 displacement) {
   const Vec3 n = hit.plane.n;
   const Vec3 n_l = pose.rotation.to_local(n);
-  const Vec3 r = shape.points[best->index] - shape.centre;
+  const Vec3 r = shape.points[index] - shape.centre;
   Vec3 inertia = shape.inertia;
   if (shape.is_car)
     inertia += Vec3{tune::load_f32(CAR_INERTIA_ADD_X), tune::load_f32(CAR_INERTIA_ADD_Y),
@@ -201,7 +204,7 @@ std::optional<SweepHit> sweep(const SweepShape& shape, Vec3& velocity, Vec3& spi
   const Vec3 k = vec::div(vec::cross(r, n_l), inertia);
 
   // Push the shape back along the normal to (a little past) the crossing.
-  const float push = tune::load_f32(PUSH_OUT) * (hit.t - 1.0f) * vec::dot(best->displacement, n);
+  const float push = tune::load_f32(PUSH_OUT) * (hit.t - 1.0f) * vec::dot(displacement, n);
   pose.position += n * push;
 
   const float vn = vec::dot(velocity + vec::cross(spin, r), n_l);
@@ -227,7 +230,7 @@ std::optional<SweepHit> sweep(const SweepShape& shape, Vec3& velocity, Vec3& spi
     velocity = vec::mul(e, velocity);
   }
 
-  return SweepHit{.corner = best->index,
+  return SweepHit{.corner = index,
                   .material = hit.material,
                   .t = hit.t,
                   .point = hit.point,
@@ -272,6 +275,24 @@ void collide_world(const PropShape& shape, Body& body, Pose& pose, const Pose& p
   body.contacts = fresh;
 }
 
+namespace {
+
+// One crossing of the resting pass: takes the normal velocity off and adds
+// the point's push (in the car's axes).
+void rest_on(const WorldHit& hit, const Mat3& rotation, Vec3& velocity, Vec3& push) {
+  const Vec3 n = hit.plane.n;
+  const Vec3 n_l = rotation.to_local(n);
+  const float ny2 = n.y * n.y;
+  velocity -= n_l * vec::dot(velocity, n_l);
+  if (velocity.y > 0.0f) velocity.y *= ny2;
+  const float f = (1.0f - hit.t) * tune::load_f32(POST_PUSH);
+  push.x += f * n_l.x;
+  push.y += f * n_l.y * ny2 * tune::load_f32(POST_Y);
+  push.z += f * n_l.z;
+}
+
+}  // namespace
+
 std::optional<uint64_t> resting_pass(std::span<const Vec3> points, Vec3& velocity, Pose& pose,
                                      const Pose& prev, float dt, CastFn cast) {
   std::optional<uint64_t> first;
@@ -280,15 +301,21 @@ std::optional<uint64_t> resting_pass(std::span<const Vec3> points, Vec3& velocit
     const std::optional<WorldHit> hit = cast(prev.apply(p), pose.apply(p));
     if (!hit) continue;
     if (!first) first = hit->material;
-    const Vec3 n = hit->plane.n;
-    const Vec3 n_l = pose.rotation.to_local(n);
-    const float ny2 = n.y * n.y;
-    velocity -= n_l * vec::dot(velocity, n_l);
-    if (velocity.y > 0.0f) velocity.y *= ny2;
-    const float f = (1.0f - hit->t) * tune::load_f32(POST_PUSH);
-    push.x += f * n_l.x;
-    push.y += f * n_l.y * ny2 * tune::load_f32(POST_Y);
-    push.z += f * n_l.z;
+    rest_on(*hit, pose.rotation, velocity, push);
+  }
+  pose.position += pose.rotation.to_world(push * dt);
+  return first;
+}
+
+std::optional<uint64_t> resting_pass(std::span<const std::optional<WorldHit>> hits, Vec3& velocity,
+                                     Pose& pose, float dt) {
+  // The casts of resting_pass change nothing, so their answers may come first.
+  std::optional<uint64_t> first;
+  Vec3 push;
+  for (const std::optional<WorldHit>& hit : hits) {
+    if (!hit) continue;
+    if (!first) first = hit->material;
+    rest_on(*hit, pose.rotation, velocity, push);
   }
   pose.position += pose.rotation.to_world(push * dt);
   return first;

@@ -125,6 +125,13 @@ using HitFn = FnRef<void(uint64_t, const WorldHit&, Vec3)>;
 std::optional<SweepHit> sweep(const SweepShape& shape, Vec3& velocity, Vec3& spin, Pose& pose,
                               const Pose& prev, float dt, CastFn cast, HitFn on_hit);
 
+// The response of a sweep to its earliest crossing: point `index` of the
+// shape met `hit` after moving by `displacement` (world). Pushes the shape
+// out and, for a car or a point closing on the surface, applies the impulse.
+// sweep is its casts, then this for the earliest hit.
+SweepHit respond(const SweepShape& shape, Vec3& velocity, Vec3& spin, Pose& pose, float dt,
+                 uint64_t index, const WorldHit& hit, Vec3 displacement);
+
 // The hit action of a prop body: fills slot `corner` (0..7) with the hit
 // plane's normal.
 void record_contact(ContactSlots& slots, uint64_t corner, const WorldHit& hit);
@@ -140,5 +147,9 @@ void collide_world(const PropShape& shape, Body& body, Pose& pose, const Pose& p
 // material of the first point that hit, or nothing when none did.
 std::optional<uint64_t> resting_pass(std::span<const Vec3> points, Vec3& velocity, Pose& pose,
                                      const Pose& prev, float dt, CastFn cast);
+// The resting pass given the answers of its casts already: hits[i] is what the
+// segment of point i gave (nothing where it did not cross).
+std::optional<uint64_t> resting_pass(std::span<const std::optional<WorldHit>> hits, Vec3& velocity,
+                                     Pose& pose, float dt);
 
 }  // namespace kelv_sim::body

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +124,40 @@ struct PointContact {
   float depth = 0;  // >= 0, along the normal
 
   bool operator==(const PointContact&) const = default;
+};
+
+// The casts of a car's contact passes over one substep: the segment of each
+// probe point from where start_pose puts it to where the car's pose puts it,
+// and the answers. The starts are worked out once per substep, and a pass at
+// the same pose as the pass before (bit for bit) takes that pass's answers
+// instead of casting again: a cast is a pure function of its two points and
+// the read-only world. No allocation.
+class ProbeCasts {
+ public:
+  // A car with more probe points than this takes the plain passes.
+  static constexpr size_t CAPACITY = 16;
+
+  explicit ProbeCasts(const world::World::Caster& caster) : caster_(caster) {}
+
+  // Begins the passes of a substep for `points` (car frame) swept from
+  // `prev`; the points must stay as they are until the next start. False
+  // when there are more than CAPACITY points.
+  bool start(std::span<const Vec3> points, const Pose& prev);
+  // The answers for the segments to where the pose (position, rotation) puts
+  // the points, in point order.
+  std::span<const std::optional<world::WorldHit>> at(const Vec3& position, const Mat3& rotation);
+  // The move of point i's segment in the latest `at`: its end less its start.
+  Vec3 displacement(size_t i) const { return to_[i] - from_[i]; }
+
+ private:
+  world::World::Caster caster_;
+  std::span<const Vec3> points_;
+  std::array<Vec3, CAPACITY> from_{}, to_{};
+  std::array<std::optional<world::WorldHit>, CAPACITY> hits_{};
+  // The pose the answers are for, when there are answers.
+  Vec3 position_;
+  Mat3 rotation_;
+  bool cast_ = false;
 };
 
 // Where a wheel's suspension ray met the ground.
@@ -274,8 +309,11 @@ struct Car {
   // One contact pass: sweeps the probe points from start_pose to the current
   // pose through the world, answers the first crossing with an impulse and
   // records the hit events. True when a crossing was found. h is the
-  // substep's length, s. With a log, the pass's casts are written to it.
-  bool collide_world(const world::World& world, float h, world::CastLog* log = nullptr);
+  // substep's length, s.
+  bool collide_world(const world::World& world, float h);
+  // The same pass with its casts through `casts`, started for this car's
+  // probe points and start_pose.
+  bool collide_world(ProbeCasts& casts, float h);
   // Once per substep after the passes: collects the contacts, squares up the
   // rotation and updates touch_prev and upside_down.
   void finish_contacts();

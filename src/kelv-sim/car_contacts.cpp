@@ -3,6 +3,7 @@
 // the folding of one frame's world-step events.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "kelv-sim/car.hpp"
@@ -36,48 +37,113 @@ void Car::refresh_probe_points() {
   point_contacts.assign(probe_points.size(), std::nullopt);
 }
 
-bool Car::collide_world(const world::World& world, float h, world::CastLog* log) {
-  const float scale = params.size * params.feel;
-  const body::SweepShape shape{.points = probe_points,
-                               .centre = params.center_mass,
-                               .mass = params.weight,
-                               .inertia = Vec3{tune::load_f32(INERTIA_X), tune::load_f32(INERTIA_Y),
-                                               tune::load_f32(INERTIA_Z)} *
-                                          params.size * params.feel,
-                               .size = scale,
-                               .is_car = true};
-  Pose pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
+namespace {
 
-  if (log) log->clear();
-  auto cast = [caster = world.caster(), log](Vec3 a, Vec3 b) {
-    std::optional<world::WorldHit> hit = caster(a, b);
-    if (log) log->add(a, b, hit);
-    return hit;
-  };
-  // Each crossing point records how far it went through the surface along
-  // the normal; a point moving away from the surface records depth 0.
+// What the sweep needs of a car.
+body::SweepShape sweep_shape(const Car& c) {
+  const float scale = c.params.size * c.params.feel;
+  return body::SweepShape{.points = c.probe_points,
+                          .centre = c.params.center_mass,
+                          .mass = c.params.weight,
+                          .inertia = Vec3{tune::load_f32(INERTIA_X), tune::load_f32(INERTIA_Y),
+                                          tune::load_f32(INERTIA_Z)} *
+                                     c.params.size * c.params.feel,
+                          .size = scale,
+                          .is_car = true};
+}
+
+// Each crossing point records how far it went through the surface along the
+// normal; a point moving away from the surface records depth 0.
+void record_point(Car& c, uint64_t i, const world::WorldHit& hit, Vec3 d) {
+  if (i >= c.point_contacts.size()) return;
+  const Vec3 n = hit.plane.n;
+  const float depth = -vec::dot(n, d) * (1.0f - hit.t);
+  c.point_contacts[i] = PointContact{.normal = n, .depth = std::max(depth, 0.0f)};
+}
+
+// The events of a pass's crossing.
+void record_crossing(Car& c, const body::SweepHit& s) {
+  c.touch = s.material;
+  c.offer_hit(CarHit{.material = s.material,
+                     .corner = s.corner,
+                     .impulse = std::fabs(s.impulse),
+                     .scrape = s.scrape});
+  c.touched_world = true;
+  // A steep face, not a ceiling.
+  const float ny = s.plane.n.y;
+  if (ny >= -0.5f && ny < tune::load_f32(WHEEL_MIN_NY)) c.on_wall = true;
+  if (s.normal_speed < 0) c.impact_speed = std::max(c.impact_speed, -s.normal_speed);
+}
+
+bool same_bits(const Vec3& p, const Vec3& q) {
+  return std::bit_cast<std::array<uint32_t, 3>>(p) == std::bit_cast<std::array<uint32_t, 3>>(q);
+}
+
+}  // namespace
+
+bool ProbeCasts::start(std::span<const Vec3> points, const Pose& prev) {
+  cast_ = false;
+  if (points.size() > CAPACITY) return false;
+  points_ = points;
+  for (size_t i = 0; i < points.size(); ++i) from_[i] = prev.apply(points[i]);
+  return true;
+}
+
+std::span<const std::optional<world::WorldHit>> ProbeCasts::at(const Vec3& position,
+                                                               const Mat3& rotation) {
+  const size_t n = points_.size();
+  if (!(cast_ && same_bits(position, position_) && same_bits(rotation.axis[0], rotation_.axis[0]) &&
+        same_bits(rotation.axis[1], rotation_.axis[1]) &&
+        same_bits(rotation.axis[2], rotation_.axis[2]))) {
+    const Pose pose{.position = position, .rotation = rotation, .scale = {1, 1, 1}};
+    for (size_t i = 0; i < n; ++i) {
+      to_[i] = pose.apply(points_[i]);
+      hits_[i] = caster_(from_[i], to_[i]);
+    }
+    position_ = position;
+    rotation_ = rotation;
+    cast_ = true;
+  }
+  return {hits_.data(), n};
+}
+
+bool Car::collide_world(const world::World& world, float h) {
+  const body::SweepShape shape = sweep_shape(*this);
+  Pose pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
+  auto cast = [caster = world.caster()](Vec3 a, Vec3 b) { return caster(a, b); };
   auto record = [this](uint64_t i, const world::WorldHit& hit, Vec3 d) {
-    if (i >= point_contacts.size()) return;
-    const Vec3 n = hit.plane.n;
-    const float depth = -vec::dot(n, d) * (1.0f - hit.t);
-    point_contacts[i] = PointContact{.normal = n, .depth = std::max(depth, 0.0f)};
+    record_point(*this, i, hit, d);
   };
   const std::optional<body::SweepHit> s =
       body::sweep(shape, vel, ang_vel, pose, start_pose, h, cast, record);
   pos = pose.position;
   rot = pose.rotation;
   if (!s) return false;
+  record_crossing(*this, *s);
+  return true;
+}
 
-  touch = s->material;
-  offer_hit(CarHit{.material = s->material,
-                   .corner = s->corner,
-                   .impulse = std::fabs(s->impulse),
-                   .scrape = s->scrape});
-  touched_world = true;
-  // A steep face, not a ceiling.
-  const float ny = s->plane.n.y;
-  if (ny >= -0.5f && ny < tune::load_f32(WHEEL_MIN_NY)) on_wall = true;
-  if (s->normal_speed < 0) impact_speed = std::max(impact_speed, -s->normal_speed);
+bool Car::collide_world(ProbeCasts& casts, float h) {
+  // body::sweep with the casts' answers: every crossing is recorded in point
+  // order and the earliest one (the first on a tie) gets the response.
+  const std::span<const std::optional<world::WorldHit>> hits = casts.at(pos, rot);
+  size_t best = hits.size();
+  float best_t = 1.1f;
+  for (size_t i = 0; i < hits.size(); ++i) {
+    if (!hits[i]) continue;
+    record_point(*this, i, *hits[i], casts.displacement(i));
+    if (hits[i]->t < best_t) {
+      best_t = hits[i]->t;
+      best = i;
+    }
+  }
+  if (best == hits.size()) return false;
+  Pose pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
+  const body::SweepHit s = body::respond(sweep_shape(*this), vel, ang_vel, pose, h, best,
+                                         *hits[best], casts.displacement(best));
+  pos = pose.position;
+  rot = pose.rotation;
+  record_crossing(*this, s);
   return true;
 }
 

@@ -300,19 +300,19 @@ void Race::run_ai(float h, bool replay, size_t input_car) {
 }
 
 void Race::run_contacts(float h) {
-  // The resting pass casts the same segments as the last contact pass when
-  // nothing has moved the car since (no crossing, no car contact); those
-  // answers come from the pass's log.
-  world::CastLog log;
-  auto cast = [caster = world.caster(), &log](Vec3 a, Vec3 b) {
-    if (const std::optional<world::WorldHit>* known = log.find(a, b)) return *known;
-    return caster(a, b);
-  };
+  // Each car's passes cast through one ProbeCasts: the segments' starts are
+  // worked out once, and the resting pass takes the answers of the last
+  // contact pass when nothing has moved the car since (no crossing, no car
+  // contact).
+  const world::World::Caster caster = world.caster();
+  car::ProbeCasts casts(caster);
+  auto cast = [&caster](Vec3 a, Vec3 b) { return caster(a, b); };
   for (size_t k = 0; k < cars.size(); ++k) {
     RaceCar& rc = cars[k];
     if (rc.placed()) continue;
+    const bool fast = casts.start(rc.car.probe_points, rc.car.start_pose);
     for (int pass = 0; pass < 3; ++pass) {
-      const bool crossed = rc.car.collide_world(world, h, &log);
+      const bool crossed = fast ? rc.car.collide_world(casts, h) : rc.car.collide_world(world, h);
       for (size_t j = 0; j < cars.size(); ++j) {
         if (j == k) continue;
         RaceCar& other = cars[j];
@@ -324,7 +324,9 @@ void Race::run_contacts(float h) {
     }
     body::Pose pose{.position = rc.car.pos, .rotation = rc.car.rot, .scale = {1, 1, 1}};
     const std::optional<uint64_t> rest =
-        body::resting_pass(rc.car.probe_points, rc.car.vel, pose, rc.car.start_pose, h, cast);
+        fast
+            ? body::resting_pass(casts.at(rc.car.pos, rc.car.rot), rc.car.vel, pose, h)
+            : body::resting_pass(rc.car.probe_points, rc.car.vel, pose, rc.car.start_pose, h, cast);
     rc.car.pos = pose.position;
     rc.car.rot = pose.rotation;
     if (rest && !rc.car.touch) rc.car.touch = rest;

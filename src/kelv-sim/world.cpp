@@ -1,7 +1,5 @@
 #include "kelv-sim/world.hpp"
 
-#include <bit>
-
 #include <fmt/format.h>
 
 #include <limits>
@@ -182,26 +180,6 @@ std::optional<WorldHit> World::raycast(const Vec3& a, const Vec3& b) const {
   const std::optional<kelv_data::col::ColHit> hit = col.cast(vec::to_array(a), vec::to_array(b));
   if (!hit) return std::nullopt;
   return world_hit(*hit, slots);
-}
-
-namespace {
-
-bool same_bits(const Vec3& p, const Vec3& q) {
-  return std::bit_cast<uint32_t>(p.x) == std::bit_cast<uint32_t>(q.x) &&
-         std::bit_cast<uint32_t>(p.y) == std::bit_cast<uint32_t>(q.y) &&
-         std::bit_cast<uint32_t>(p.z) == std::bit_cast<uint32_t>(q.z);
-}
-
-}  // namespace
-
-void CastLog::add(const Vec3& a, const Vec3& b, const std::optional<WorldHit>& hit) {
-  if (count_ < CAPACITY) entries_[count_++] = Entry{a, b, hit};
-}
-
-const std::optional<WorldHit>* CastLog::find(const Vec3& a, const Vec3& b) const {
-  for (size_t i = 0; i < count_; ++i)
-    if (same_bits(entries_[i].a, a) && same_bits(entries_[i].b, b)) return &entries_[i].hit;
-  return nullptr;
 }
 
 }  // namespace kelv_sim::world

@@ -84,28 +84,6 @@ struct Material {
   bool operator==(const Material&) const = default;
 };
 
-// The latest casts of one contact pass, to answer a later cast of exactly the
-// same segment (bit for bit) without walking the grid again: a cast is a pure
-// function of its two points and the read-only world. Holds up to CAPACITY
-// casts; later ones are not kept. No allocation.
-class CastLog {
- public:
-  static constexpr size_t CAPACITY = 16;
-
-  void clear() { count_ = 0; }
-  void add(const Vec3& a, const Vec3& b, const std::optional<WorldHit>& hit);
-  // The logged answer for the segment a -> b, or null when it was not cast.
-  const std::optional<WorldHit>* find(const Vec3& a, const Vec3& b) const;
-
- private:
-  struct Entry {
-    Vec3 a, b;
-    std::optional<WorldHit> hit;
-  };
-  std::array<Entry, CAPACITY> entries_;
-  size_t count_ = 0;
-};
-
 struct World {
   kelv_data::col::Col col;
   // The library's materials in file order; then each material the track's

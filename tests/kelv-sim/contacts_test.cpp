@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -138,6 +139,124 @@ TEST(ContactsCollideWorld, NoCrossingChangesNothing) {
   EXPECT_FALSE(car.collide_world(w, TICK));
   EXPECT_FALSE(car.touch || car.hit || car.touched_world);
   for (const auto& pc : car.point_contacts) EXPECT_FALSE(pc);
+}
+
+// Every bit of what the contact passes write, floats by their bits (so NaNs
+// and signed zeros compare too).
+std::vector<uint32_t> contact_bits(const Car& c) {
+  std::vector<uint32_t> out;
+  auto f = [&](float v) { out.push_back(std::bit_cast<uint32_t>(v)); };
+  auto v3 = [&](Vec3 v) { f(v.x), f(v.y), f(v.z); };
+  auto hit = [&](const std::optional<CarHit>& h) {
+    out.push_back(h.has_value());
+    if (h)
+      out.push_back(uint32_t(h->material)), out.push_back(uint32_t(h->corner)), f(h->impulse),
+          f(h->scrape);
+  };
+  v3(c.pos);
+  for (const Vec3& a : c.rot.axis) v3(a);
+  v3(c.vel);
+  v3(c.ang_vel);
+  for (const auto& pc : c.point_contacts) {
+    out.push_back(pc.has_value());
+    if (pc) v3(pc->normal), f(pc->depth);
+  }
+  for (const auto& pc : c.contacts) v3(pc.normal), f(pc.depth);
+  hit(c.hit);
+  hit(c.hit2);
+  out.push_back(c.touch ? uint32_t(*c.touch) : 0xffffffffu);
+  f(c.impact_speed);
+  out.push_back(c.touched_world + 2 * c.on_wall + 4 * c.upside_down);
+  return out;
+}
+
+// The contact passes of one substep as the race runs them: through
+// ProbeCasts, with the car moved by `shift` between its passes and the resting
+// pass (as a car contact would move it).
+void fast_contacts(Car& car, const World& world, float h, Vec3 shift) {
+  const kelv_sim::world::World::Caster caster = world.caster();
+  kelv_sim::car::ProbeCasts casts(caster);
+  ASSERT_TRUE(casts.start(car.probe_points, car.start_pose));
+  for (int pass = 0; pass < 3; ++pass)
+    if (!car.collide_world(casts, h)) break;
+  car.pos += shift;
+  kelv_sim::body::Pose pose{.position = car.pos, .rotation = car.rot};
+  const auto rest = kelv_sim::body::resting_pass(casts.at(car.pos, car.rot), car.vel, pose, h);
+  car.pos = pose.position;
+  car.rot = pose.rotation;
+  if (rest && !car.touch) car.touch = *rest;
+  car.finish_contacts();
+}
+
+// The same with the plain passes, which cast every segment each time.
+void plain_contacts(Car& car, const World& world, float h, Vec3 shift) {
+  for (int pass = 0; pass < 3; ++pass)
+    if (!car.collide_world(world, h)) break;
+  car.pos += shift;
+  kelv_sim::body::Pose pose{.position = car.pos, .rotation = car.rot};
+  auto cast = [&world](Vec3 a, Vec3 b) { return world.raycast(a, b); };
+  const auto rest =
+      kelv_sim::body::resting_pass(car.probe_points, car.vel, pose, car.start_pose, h, cast);
+  car.pos = pose.position;
+  car.rot = pose.rotation;
+  if (rest && !car.touch) car.touch = *rest;
+  car.finish_contacts();
+}
+
+TEST(ContactsProbeCasts, PassesAnswerBitForBitAsThePlainPasses) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    Vec3 normal;        // the slope world's face (zero: the flat arena)
+    Vec3 start;         // start_pose position (arena) or offset along the normal (slope)
+    Vec3 move;          // from start_pose to the pose
+    Vec3 shift;         // between the passes and the resting pass
+    bool roof = false;  // seven probe points instead of four
+  };
+  const Case cases[] = {
+      {"wall slope", {0.71f, 0.7f, 0}, {0.2f, 0, 0}, {-0.4f, 0, 0}, {}},
+      {"steep slope, roof points", {0.44f, 0.9f, 0}, {0.2f, 0, 0}, {-0.4f, 0, 0}, {}, true},
+      {"ceiling", {0.6f, -0.8f, 0}, {0.2f, 0, 0}, {-0.4f, 0, 0}, {}},
+      {"two faces cross", {}, {20, 0.1f, 39.9f}, {0, -0.5f, 0.6f}, {}, true},
+      {"in the air", {}, {20, 3, 20}, {0.1f, -0.2f, 0.3f}, {}},
+      {"not moving", {}, {20, 0.2f, 20}, {}, {}},
+      {"not moving, below the floor", {}, {20, -0.1f, 20}, {}, {}},
+      {"nudged into the floor after the passes", {}, {20, 0.6f, 20}, {}, {0, -1.2f, 0}, true},
+      {"nudged off the floor after the passes", {}, {20, 0.3f, 20}, {0, -0.8f, 0}, {0, 0.6f, 0}},
+      {"negative zeros", {}, {-0.0f, 0.3f, -0.0f}, {-0.0f, -0.8f, -0.0f}, {-0.0f, 0, -0.0f}},
+      {"negative zeros, not moving", {}, {-0.0f, 0.3f, -0.0f}, {-0.0f, 0, -0.0f}, {}},
+      {"not a number", {}, {20, nan, 20}, {0, -0.4f, 0}, {}},
+      {"not a number after the passes", {}, {20, 0.3f, 20}, {0, -0.4f, 0}, {nan, 0, 0}},
+      {"infinite", {}, {inf, 0.3f, 20}, {0, -0.4f, 0}, {}},
+      {"huge", {}, {3e38f, 3e38f, -3e38f}, {1e38f, 0, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    const bool slope = c.normal != Vec3{};
+    const World w = slope ? slope_world(c.normal) : flat_world(40, 40);
+    Car car = Car::create(test_params(), {}, 0, 1);
+    if (!c.roof) {
+      car.wheel_down = {true, true, true, true};
+      car.refresh_probe_points();
+    }
+    Vec3 start = c.start;
+    if (slope) {
+      const Vec3 n = kelv_sim::vec::normalize(c.normal);
+      float nearest = std::numeric_limits<float>::max();
+      for (const Vec3& p : car.probe_points) nearest = std::min(nearest, kelv_sim::vec::dot(n, p));
+      start = n * (c.start.x - nearest);
+      car.vel = car.rot.to_local(n * -5.0f);
+    } else {
+      car.vel = {0.5f, -3, 4};
+    }
+    car.start_pose = kelv_sim::body::Pose{.position = start, .rotation = car.rot};
+    car.pos = start + (slope ? kelv_sim::vec::normalize(c.normal) * c.move.x : c.move);
+    car.ang_vel = {0.1f, 0.2f, -0.3f};
+    Car fast = car, plain = car;
+    fast_contacts(fast, w, TICK, c.shift);
+    plain_contacts(plain, w, TICK, c.shift);
+    EXPECT_EQ(contact_bits(fast), contact_bits(plain)) << c.name;
+  }
 }
 
 TEST(ContactsFinish, CollectsContactsSquaresRotationAndFlags) {

@@ -237,50 +237,6 @@ TEST(TrackValue, FirstValueOrMessage) {
   EXPECT_EQ(world::track_value(s, 3, "Other").error(), "Track3.trk: no Other");
 }
 
-namespace {
-
-// A log answers only segments cast bit for bit the same (a -0 is not a +0),
-// keeps the first CAPACITY casts, and forgets them all when cleared.
-TEST(CastLog, AnswersOnlyTheSameSegments) {
-  world::CastLog log;
-  const world::WorldHit ground{.material = 2, .t = 0.25f, .point = {1, 0, 2}, .plane = {}};
-  log.add({1, 1, 2}, {1, -1, 2}, ground);
-  log.add({0, 1, 0}, {0, 0.5f, 0}, std::nullopt);
-  const struct {
-    Vec3 a, b;
-    bool known;
-    bool hit;
-  } cases[] = {
-      {{1, 1, 2}, {1, -1, 2}, true, true},
-      {{0, 1, 0}, {0, 0.5f, 0}, true, false},
-      {{-0.0f, 1, 0}, {0, 0.5f, 0}, false, false},
-      {{1, -1, 2}, {1, 1, 2}, false, false},
-      {{1, 1, 2}, {1, -1, 2.0000002f}, false, false},
-  };
-  for (const auto& c : cases) {
-    const auto* got = log.find(c.a, c.b);
-    ASSERT_EQ(got != nullptr, c.known) << c.a.x << " " << c.b.z;
-    if (got) {
-      EXPECT_EQ(got->has_value(), c.hit);
-      if (c.hit) {
-        EXPECT_EQ(**got, ground);
-      }
-    }
-  }
-  for (size_t i = 0; i < world::CastLog::CAPACITY; ++i)
-    log.add({float(i), 5, 0}, {float(i), 4, 0}, std::nullopt);
-  EXPECT_NE(log.find({float(world::CastLog::CAPACITY - 3), 5, 0},
-                     {float(world::CastLog::CAPACITY - 3), 4, 0}),
-            nullptr);
-  EXPECT_EQ(log.find({float(world::CastLog::CAPACITY - 1), 5, 0},
-                     {float(world::CastLog::CAPACITY - 1), 4, 0}),
-            nullptr);  // past the capacity
-  log.clear();
-  EXPECT_EQ(log.find({1, 1, 2}, {1, -1, 2}), nullptr);
-}
-
-}  // namespace
-
 namespace kelv_sim_test {
 long allocation_count();  // substep_alloc.cpp
 }
