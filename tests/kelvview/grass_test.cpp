@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "kelvview/procgen/grass/grass.hpp"
@@ -147,6 +148,50 @@ TEST(Grass, BodyLimitsMissingTexturesAndFillTriangles) {
   for (size_t i = 0; i < m.vertices.size(); ++i)
     EXPECT_EQ(m.vertices[i].pos == w.verts[i % 3].pos, i < m.vertices.size() - m.fill_vertices)
         << i;
+}
+
+// A fill piece lying on the grass clears the turf under it only while the
+// fill is drawn: the texels it alone clears keep their value without it.
+TEST(GrassEdgeMap, TexelsUnderAFillPieceKeepTheirValueWithoutTheFill) {
+  World w;
+  w.tri({{{0, 0, 0}, {0, 0, 8}, {8, 0, 0}}}, 0);
+  w.tri({{{8, 0, 0}, {0, 0, 8}, {8, 0, 8}}}, 0);
+  // A kerb ribbon of the world across x 2..3, 2 cm over the grass.
+  w.tri({{{2, 0.02f, 0}, {2, 0.02f, 8}, {3, 0.02f, 0}}}, 1);
+  w.tri({{{3, 0.02f, 0}, {2, 0.02f, 8}, {3, 0.02f, 8}}}, 1);
+  // A fill piece of another layer across x 5..7, also 2 cm over it.
+  std::vector<Vertex> fill;
+  for (const P3& p : std::vector<P3>{{5, 0.02f, 0}, {5, 0.02f, 8}, {7, 0.02f, 0},
+                                     {7, 0.02f, 0}, {5, 0.02f, 8}, {7, 0.02f, 8}}) {
+    Vertex v;
+    v.pos = p;
+    v.normal = {0, 1, 0};
+    v.layer = 5;
+    fill.push_back(v);
+  }
+  const GrassMeshes m = build(std::vector{spec("Texture gras1 EdgeFade 2")}, w.view(), fill);
+  ASSERT_TRUE(m.edge);
+  const EdgeMap& e = *m.edge;
+  const auto index = [&](float x, float z) {
+    return uint32_t((z - e.origin_z) / e.texel) * e.width + uint32_t((x - e.origin_x) / e.texel);
+  };
+  const auto restored = [&](uint32_t k) -> std::optional<uint8_t> {
+    for (const auto& [at, value] : e.under_fill)
+      if (at == k) return value;
+    return std::nullopt;
+  };
+  EXPECT_EQ(e.bytes[index(2.5f, 4)], 0);  // under the kerb, fill or not
+  EXPECT_FALSE(restored(index(2.5f, 4)));
+  EXPECT_EQ(e.bytes[index(6, 4)], 0);  // under the fill piece
+  EXPECT_EQ(restored(index(6, 4)), uint8_t{255});  // 3 m from the kerb: past the fade
+  EXPECT_GT(e.bytes[index(4, 4)], 0);  // between them
+  EXPECT_FALSE(restored(index(4, 4)));
+  for (const auto& [k, value] : e.under_fill) {
+    EXPECT_EQ(e.bytes[k], 0) << k;
+    EXPECT_GT(value, 0) << k;
+  }
+  // Without fill pieces there is nothing to restore.
+  EXPECT_TRUE(build(std::vector{spec("Texture gras1")}, w.view(), {}).edge->under_fill.empty());
 }
 
 TEST(GrassEdgeMap, SizeFollowsTheGrassExtent) {

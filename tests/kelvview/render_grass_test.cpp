@@ -249,6 +249,58 @@ TEST(RenderGrass, TheFillPiecesGrassIsLeftOutWithTheFill) {
   EXPECT_TRUE(render_test::env().errors.empty());
 }
 
+// Turf that a world fill piece covers grows again with the fill off: the
+// shells and the blades read the edge map without the piece.
+TEST(RenderGrass, TurfUnderAFillPieceGrowsWithTheFillOff) {
+  Gpu& g = gpu();
+  Globals view = grass_view(3, 20);
+  view.grass_n = {0, 2, 1, 0};    // no cars, an edge map of 2 m, Ultra blades
+  view.grass_map = {0, 0, 1, 1};  // the map spans the unit square
+  scene::Scene s;
+  s.textures.push_back(std::vector<uint8_t>(256 * 256 * 4, 255));
+  for (const auto& [vx, vz] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}})
+    s.grass.push_back(grass_vertex(float(vx), float(vz)));
+  scene::ShaderRow80 row{};
+  for (size_t r = 0; r < 5; ++r)
+    for (size_t i = 0; i < 4; ++i) row[4 * r + i] = view.grass[r][i];
+  s.grass_rows.push_back(row);
+  // 4 x 4 texels of whole turf; a fill piece clears the left half.
+  scene::GrassEdges edges{.texels = std::vector<uint8_t>(16, 255),
+                          .width = 4,
+                          .height = 4,
+                          .texel = 0.25f,
+                          .origin = {0, 0},
+                          .scale = 2};
+  for (uint32_t k = 0; k < 16; ++k)
+    if (k % 4 < 2) {
+      edges.texels[k] = 0;
+      edges.under_fill.emplace_back(k, uint8_t{255});
+    }
+  s.grass_edges = edges;
+  g.install_scene(s);
+  g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
+  std::array<uint32_t, 2> blades{};
+  for (const bool fill : {true, false}) {
+    SCOPED_TRACE(fill ? "fill on" : "fill off");
+    RemasterView v;
+    v.graphics_mode = GraphicsMode::Remaster;
+    v.grass = GrassLevel::Ultra;
+    v.world_fill = fill;
+    auto enc = g.device.create_command_encoder();
+    const GrassPlan p = g.prepare_grass(enc, v, Frame{}, view, false);
+    render_test::submit(enc);
+    EXPECT_EQ(p.vertices, 6u);  // the grass itself is the world's either way
+    ASSERT_TRUE(p.blades);
+    blades[fill ? 0 : 1] = blade_count(g.init_grass_blades());
+  }
+  // About 400 blade cells over the square: with the fill only the right
+  // half and the blend between the texels grow.
+  EXPECT_LT(blades[0], 280u);
+  EXPECT_GT(blades[1], 330u);
+  EXPECT_TRUE(g.scene()->grass_trail.edge_without_fill.has_value());
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
 TEST(RenderGrass, ModulePipelinesAndResourcesBuild) {
   Gpu& g = gpu();
   BladeGpu& b = g.init_grass_blades();

@@ -82,12 +82,13 @@ GrassPlan Gpu::prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& v
   // The grass of world fill pieces goes with the pieces.
   const uint32_t fill = view.world_fill ? 0 : std::min(sg.grass_fill_vertices, sg.grass->count);
   p.vertices = (sg.grass->count - fill) / 3 * 3;
+  p.world_fill = view.world_fill;
   if (p.shells == 0 || p.vertices == 0) return GrassPlan{};
   if (main_view) trail_pass(encoder, frame, g);
   if (g.grass_n[2] > 0.5f) {
     BladeGpu& b = init_grass_blades();
     if (!sg.grass_blades) sg.grass_blades = blade_group(device, layouts, sg.grass->buffer, b);
-    place_blades(encoder, b, sg.groups.main, *sg.grass_blades, sg.grass_trail.group,
+    place_blades(encoder, b, sg.groups.main, *sg.grass_blades, sg.grass_trail.edges(p.world_fill),
                  p.vertices / 3);
     p.blades = true;
   }
@@ -102,7 +103,7 @@ void Gpu::draw_grass(gpu::RenderPassEncoder& pass, const GrassPlan& p, const Pip
   const gpu::RenderPipeline& shells = set.get("grass");
   if (frames.usable(shells, "grass")) {
     pass.set_pipeline(shells);
-    pass.set_bind_group(3, sg.grass_trail.group);
+    pass.set_bind_group(3, sg.grass_trail.edges(p.world_fill));
     pass.set_vertex_buffer(0, sg.grass->buffer);
     pass.draw(p.vertices / 3 * 3, p.shells);
   }

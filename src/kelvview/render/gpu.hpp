@@ -196,6 +196,15 @@ struct GrassTrailGpu {
   gpu::TextureView trail_view;
   gpu::Sampler sampler;
   gpu::BindGroup group;
+  // Where world fill pieces clear turf: the map without them ("grass edge
+  // without fill") and its group, for while the fill is off.
+  std::optional<gpu::Texture> edge_without_fill{};
+  gpu::BindGroup group_without_fill;
+
+  // The group of the edge map that goes with the world fill on or off.
+  const gpu::BindGroup& edges(bool world_fill) const {
+    return world_fill || !edge_without_fill ? group : group_without_fill;
+  }
 };
 
 struct RemasterView;

@@ -56,6 +56,7 @@ struct GrassPlan {
   uint32_t shells = 0;    // instances of the shell draw; 0 none
   uint32_t vertices = 0;  // the grass vertices drawn (without the fill's when it is off)
   bool blades = false;    // the Ultra blades, placed for this view
+  bool world_fill = true; // the view's fill: which edge map the grass reads
 };
 
 /// The longest simulation step (s) a trail stamp covers: a longer one is a

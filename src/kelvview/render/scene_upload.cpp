@@ -562,17 +562,26 @@ GrassTrailGpu Gpu::upload_grass_trail(const scene::GrassEdges* edges) {
          .format = gpu::TextureFormat::R8Unorm,
          .usage = TextureUsage::RenderAttachment | TextureUsage::TextureBinding});
     g.trail_view = g.trail->create_view();
-    g.edge = device.create_texture({.label = "grass edge",
-                                    .size = {w, h, 1},
-                                    .format = gpu::TextureFormat::R8Unorm,
-                                    .usage = usage});
     // Rows padded to 256 bytes in the upload only.
     const uint32_t pitch = (w + 255) & ~255u;
     std::vector<uint8_t> staging(size_t(pitch) * h);
     for (uint32_t y = 0; y < h; ++y)
       std::memcpy(staging.data() + size_t(y) * pitch, edges->texels.data() + size_t(y) * w, w);
-    queue.write_texture({.texture = g.edge}, staging, {.bytes_per_row = pitch, .rows_per_image = h},
-                        {w, h, 1});
+    auto upload = [&](const char* label) {
+      gpu::Texture t = device.create_texture(
+          {.label = label, .size = {w, h, 1}, .format = gpu::TextureFormat::R8Unorm, .usage = usage});
+      queue.write_texture({.texture = t}, staging, {.bytes_per_row = pitch, .rows_per_image = h},
+                          {w, h, 1});
+      return t;
+    };
+    g.edge = upload("grass edge");
+    bool restored = false;
+    for (const auto& [k, value] : edges->under_fill) {
+      if (k >= uint64_t(w) * h) continue;
+      staging[size_t(k / w) * pitch + k % w] = value;
+      restored = true;
+    }
+    if (restored) g.edge_without_fill = upload("grass edge without fill");
   } else {
     g.edge = device.create_texture({.label = "grass edge",
                                     .size = {1, 1, 1},
@@ -588,11 +597,16 @@ GrassTrailGpu Gpu::upload_grass_trail(const scene::GrassEdges* edges) {
                                      .mag_filter = gpu::FilterMode::Linear,
                                      .min_filter = gpu::FilterMode::Linear,
                                      .mipmap_filter = gpu::MipmapFilterMode::Nearest});
-  g.group = device.create_bind_group({.label = "grass edge",
-                                      .layout = layouts.grass_edge,
-                                      .entries = {{.binding = 0, .texture_view = g.edge_view},
-                                                  {.binding = 1, .sampler = g.sampler},
-                                                  {.binding = 2, .texture_view = g.trail_view}}});
+  auto group = [&](const char* label, const gpu::TextureView& edge) {
+    return device.create_bind_group({.label = label,
+                                     .layout = layouts.grass_edge,
+                                     .entries = {{.binding = 0, .texture_view = edge},
+                                                 {.binding = 1, .sampler = g.sampler},
+                                                 {.binding = 2, .texture_view = g.trail_view}}});
+  };
+  g.group = group("grass edge", g.edge_view);
+  if (g.edge_without_fill)
+    g.group_without_fill = group("grass edge without fill", g.edge_without_fill->create_view());
   return g;
 }
 

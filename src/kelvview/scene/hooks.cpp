@@ -113,7 +113,8 @@ const SceneHooks& default_hooks() {
                              m.edge->height,
                              m.edge->texel,
                              {m.edge->origin_x, m.edge->origin_z},
-                             m.edge->scale};
+                             m.edge->scale,
+                             std::move(m.edge->under_fill)};
       return g;
     };
     return h;

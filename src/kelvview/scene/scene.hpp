@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelv-data/bytes.hpp"
@@ -228,6 +229,9 @@ struct GrassEdges {
   float texel = 0;  // m per texel
   std::array<float, 2> origin{};
   float scale = 0;  // m that the byte 255 stands for
+  // The texels only world fill pieces clear, with their value without them
+  // (index into texels, value): the map while the fill is off.
+  std::vector<std::pair<uint32_t, uint8_t>> under_fill{};
 
   bool operator==(const GrassEdges&) const = default;
 };

@@ -323,19 +323,28 @@ GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
   if (out.edge) {
     // What lies on the grass (a road ribbon over a grass ground, a water
     // surface) keeps the turf from growing through it.
-    std::vector<Tri> covers;
+    // The world's covers first, then the fill pieces': what the latter
+    // alone clear is kept for the map without the fill.
+    std::vector<Tri> covers, fill_covers;
     for (size_t t = 0; t < world_tris; ++t)
       if (!claimed[t])
         covers.push_back({world.world[3 * t].pos, world.world[3 * t + 1].pos,
                           world.world[3 * t + 2].pos});
     for (size_t t = 0; t < fill_taken.size(); ++t)
       if (!fill_taken[t])
-        covers.push_back({fill_vertices[3 * t].pos, fill_vertices[3 * t + 1].pos,
-                          fill_vertices[3 * t + 2].pos});
+        fill_covers.push_back({fill_vertices[3 * t].pos, fill_vertices[3 * t + 1].pos,
+                               fill_vertices[3 * t + 2].pos});
     float tallest = 0;
     for (const GrassSpec& b : bodies)
       if (b.height > tallest) tallest = b.height;
-    clear_covered(*out.edge, positions, covers, tallest);
+    EdgeMap& m = *out.edge;
+    clear_covered(m, positions, covers, tallest);
+    if (!fill_covers.empty()) {
+      const std::vector<uint8_t> without_fill = m.bytes;
+      clear_covered(m, positions, fill_covers, tallest);
+      for (size_t k = 0; k < m.bytes.size(); ++k)
+        if (m.bytes[k] != without_fill[k]) m.under_fill.emplace_back(uint32_t(k), without_fill[k]);
+    }
   }
   return out;
 }

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kelvview/procgen/fill/builder.hpp"
@@ -61,6 +62,9 @@ struct EdgeMap {
   float texel = 0;
   float scale = 0;
   std::vector<uint8_t> bytes;  // row by row along z, x fastest
+  // The texels that world fill pieces alone clear, each with its value
+  // without them (index into bytes, value): the map while the fill is off.
+  std::vector<std::pair<uint32_t, uint8_t>> under_fill{};
 };
 
 struct GrassMeshes {
