@@ -209,6 +209,27 @@ TEST(RenderGrass, PlacedBladesDrawFromTheIndirectArguments) {
   EXPECT_TRUE(render_test::env().errors.empty());
 }
 
+// Body 0's scene row: the view's grass rows.
+scene::ShaderRow80 grass_row(const Globals& view) {
+  scene::ShaderRow80 row{};
+  for (size_t r = 0; r < 5; ++r)
+    for (size_t i = 0; i < 4; ++i) row[4 * r + i] = view.grass[r][i];
+  return row;
+}
+
+// The grass of an Ultra remaster view prepared (and submitted) with the
+// world fill on or off.
+GrassPlan prepare_ultra(Gpu& g, const Globals& globals, bool world_fill) {
+  RemasterView v;
+  v.graphics_mode = GraphicsMode::Remaster;
+  v.grass = GrassLevel::Ultra;
+  v.world_fill = world_fill;
+  auto enc = g.device.create_command_encoder();
+  const GrassPlan p = g.prepare_grass(enc, v, Frame{}, globals, false);
+  render_test::submit(enc);
+  return p;
+}
+
 // The grass grown on world fill pieces goes with the pieces: with the fill
 // off the shells and the Ultra blades cover the world's grass alone.
 TEST(RenderGrass, TheFillPiecesGrassIsLeftOutWithTheFill) {
@@ -221,23 +242,14 @@ TEST(RenderGrass, TheFillPiecesGrassIsLeftOutWithTheFill) {
     for (const auto& [vx, vz] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}})
       s.grass.push_back(grass_vertex(x + 0.5f * float(vx), float(vz)));
   s.grass_fill_vertices = 6;
-  scene::ShaderRow80 row{};
-  for (size_t r = 0; r < 5; ++r)
-    for (size_t i = 0; i < 4; ++i) row[4 * r + i] = view.grass[r][i];
-  s.grass_rows.push_back(row);
+  s.grass_rows.push_back(grass_row(view));
   g.install_scene(s);
   g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
   Globals ultra = view;
   ultra.grass_n = {1, 2, 1, 0};  // one body, Ultra blades
   for (const bool fill : {true, false}) {
     SCOPED_TRACE(fill ? "fill on" : "fill off");
-    RemasterView v;
-    v.graphics_mode = GraphicsMode::Remaster;
-    v.grass = GrassLevel::Ultra;
-    v.world_fill = fill;
-    auto enc = g.device.create_command_encoder();
-    const GrassPlan p = g.prepare_grass(enc, v, Frame{}, ultra, false);
-    render_test::submit(enc);
+    const GrassPlan p = prepare_ultra(g, ultra, fill);
     EXPECT_EQ(p.shells, 3u);
     EXPECT_EQ(p.vertices, fill ? 12u : 6u);
     ASSERT_TRUE(p.blades);
@@ -260,10 +272,7 @@ TEST(RenderGrass, TurfUnderAFillPieceGrowsWithTheFillOff) {
   s.textures.push_back(std::vector<uint8_t>(256 * 256 * 4, 255));
   for (const auto& [vx, vz] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}})
     s.grass.push_back(grass_vertex(float(vx), float(vz)));
-  scene::ShaderRow80 row{};
-  for (size_t r = 0; r < 5; ++r)
-    for (size_t i = 0; i < 4; ++i) row[4 * r + i] = view.grass[r][i];
-  s.grass_rows.push_back(row);
+  s.grass_rows.push_back(grass_row(view));
   // 4 x 4 texels of whole turf; a fill piece clears the left half.
   scene::GrassEdges edges{.texels = std::vector<uint8_t>(16, 255),
                           .width = 4,
@@ -282,13 +291,7 @@ TEST(RenderGrass, TurfUnderAFillPieceGrowsWithTheFillOff) {
   std::array<uint32_t, 2> blades{};
   for (const bool fill : {true, false}) {
     SCOPED_TRACE(fill ? "fill on" : "fill off");
-    RemasterView v;
-    v.graphics_mode = GraphicsMode::Remaster;
-    v.grass = GrassLevel::Ultra;
-    v.world_fill = fill;
-    auto enc = g.device.create_command_encoder();
-    const GrassPlan p = g.prepare_grass(enc, v, Frame{}, view, false);
-    render_test::submit(enc);
+    const GrassPlan p = prepare_ultra(g, view, fill);
     EXPECT_EQ(p.vertices, 6u);  // the grass itself is the world's either way
     ASSERT_TRUE(p.blades);
     blades[fill ? 0 : 1] = blade_count(g.init_grass_blades());
