@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "kelv-data/num.hpp"
+#include "kelv-sim/fclamp.hpp"
 
 namespace kelv_sim::ai {
 
@@ -533,7 +534,7 @@ car::CarInput AiDriver::drive(const CarView& car, float dt, std::span<const Traf
   if (backing) steer = -steer;
 
   offset = D;
-  in.steer = tune::clamp_f32(steer, -1, 1);
+  in.steer = fclamp::clamp(steer, -1, 1);  // tune::clamp_f32's bits, inline
   return in;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kelv-data/num.hpp"
+#include "kelv-sim/fclamp.hpp"
 #include "kelv-tune/tune.hpp"
 
 namespace kelv_sim::race {
@@ -73,7 +74,8 @@ void Progress::update(const Track& track, Vec3 position, uint32_t now_ms, float 
   float delta = wrap_delta(d - prev);
   wrong_way_ms += delta < 0 ? tick_ms : -tick_ms;
   // A cap that is not a number or below 0 holds the timer at 0.
-  wrong_way_ms = tune::clamp_f32(wrong_way_ms, 0, std::fmax(tune::load_f32(WRONG_WAY_CAP_MS), 0));
+  // fclamp::clamp has tune::clamp_f32's bits, inline.
+  wrong_way_ms = fclamp::clamp(wrong_way_ms, 0, std::fmax(tune::load_f32(WRONG_WAY_CAP_MS), 0));
   wrong_way = wrong_way_ms > tune::load_f32(WRONG_WAY_ON_MS);
 
   const float now = float(now_ms);

@@ -9,6 +9,7 @@
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/tbl.hpp"
+#include "kelv-sim/fclamp.hpp"
 #include "kelv-tune/tune.hpp"
 
 namespace kelv_sim::race {
@@ -328,7 +329,8 @@ NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const 
   size_t next = best + 1 < n ? best + 1 : 0;
   Vec3 s = samples[next] - samples[best];
   float s2 = length_sq(s);
-  float u = clamp_f32(dot(pos - samples[best], s) / std::max(s2, 1e-6f), 0, 1);
+  // fclamp::clamp has clamp_f32's bits, inline.
+  float u = fclamp::clamp(dot(pos - samples[best], s) / std::max(s2, 1e-6f), 0, 1);
   return {best, distances[best] + u * vec::length(s)};
 }
 
