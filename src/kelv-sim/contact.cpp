@@ -180,10 +180,12 @@ float bump(BumpSide a, BumpSide b, Vec3 ra, Vec3 rb, Vec3 n) {
   return vrel;
 }
 
-bool collide_car(const PropShape& shape, Body& body, Pose& pose, car::Car& car) {
-  const float car_radius = tune::load_f32(CAR_RADIUS) * car.params.size;
-  const Vec3 d = car.pos - pose.position;
-  if (vec::length(d) - car_radius > vec::length(shape.centre) + shape.radius) return false;
+namespace {
+
+// collide_car past its distance test; out of line, so that the test of the
+// many far pairs stays a small call.
+[[gnu::noinline]] bool prop_contact(const PropShape& shape, Body& body, Pose& pose, car::Car& car,
+                                    float car_radius, Vec3 d) {
   const std::optional<Vec3> dir = local_direction(pose.rotation, d);
   if (!dir) return false;
   const ConvexSide body_side{
@@ -208,17 +210,26 @@ bool collide_car(const PropShape& shape, Body& body, Pose& pose, car::Car& car) 
   return true;
 }
 
+}  // namespace
+
+bool collide_car(const PropShape& shape, Body& body, Pose& pose, car::Car& car) {
+  const float car_radius = tune::load_f32(CAR_RADIUS) * car.params.size;
+  const Vec3 d = car.pos - pose.position;
+  if (vec::length(d) - car_radius > vec::length(shape.centre) + shape.radius) return false;
+  return prop_contact(shape, body, pose, car, car_radius, d);
+}
+
 }  // namespace kelv_sim::body
 
 namespace kelv_sim::car {
 
 namespace tune = kelv_tune::tune;
 
-bool Car::collide_car(Car& b) {
-  Car& a = *this;
-  const float reach = tune::load_f32(body::CAR_RADIUS) * (a.params.size + b.params.size);
-  const Vec3 d = a.pos - b.pos;
-  if (vec::length(d) > reach) return false;
+namespace {
+
+// Car::collide_car past its distance test; out of line, so that the test of
+// the many far pairs stays a small call.
+[[gnu::noinline]] bool car_contact(Car& a, Car& b, float reach, Vec3 d) {
   const std::optional<Vec3> dir = body::local_direction(b.rot, d);
   if (!dir) return false;
   const std::optional<body::Overlap> ov =
@@ -243,6 +254,15 @@ bool Car::collide_car(Car& b) {
   body::record_bump(a, s, 0);
   body::record_bump(b, s, 0);
   return true;
+}
+
+}  // namespace
+
+bool Car::collide_car(Car& b) {
+  const float reach = tune::load_f32(body::CAR_RADIUS) * (params.size + b.params.size);
+  const Vec3 d = pos - b.pos;
+  if (vec::length(d) > reach) return false;
+  return car_contact(*this, b, reach, d);
 }
 
 }  // namespace kelv_sim::car
