@@ -193,14 +193,7 @@ void plain_contacts(Car& car, const World& world, float h, Vec3 shift) {
   for (int pass = 0; pass < 3; ++pass)
     if (!car.collide_world(world, h)) break;
   car.pos += shift;
-  kelv_sim::body::Pose pose{.position = car.pos, .rotation = car.rot};
-  auto cast = [&world](Vec3 a, Vec3 b) { return world.raycast(a, b); };
-  const auto rest =
-      kelv_sim::body::resting_pass(car.probe_points, car.vel, pose, car.start_pose, h, cast);
-  car.pos = pose.position;
-  car.rot = pose.rotation;
-  if (rest && !car.touch) car.touch = *rest;
-  car.finish_contacts();
+  rest_and_finish(car, world, h);
 }
 
 TEST(ContactsProbeCasts, PassesAnswerBitForBitAsThePlainPasses) {

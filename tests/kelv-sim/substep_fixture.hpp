@@ -84,6 +84,19 @@ inline void clear_events(Car& car) {
   car.on_wall = false;
 }
 
+// The end of a substep's contact work: the resting pass, casting every
+// segment through the world, then the contact rebuild.
+inline void rest_and_finish(Car& car, const World& world, float h) {
+  kelv_sim::body::Pose pose{.position = car.pos, .rotation = car.rot, .scale = {1, 1, 1}};
+  auto cast = [&world](Vec3 a, Vec3 b) { return world.raycast(a, b); };
+  const auto rest =
+      kelv_sim::body::resting_pass(car.probe_points, car.vel, pose, car.start_pose, h, cast);
+  car.pos = pose.position;
+  car.rot = pose.rotation;
+  if (rest && !car.touch) car.touch = *rest;
+  car.finish_contacts();
+}
+
 // The contact work of one substep after Car::substep: up to three passes of
 // the world contact and the car-to-car contact with every other car, the
 // resting pass, then the contact rebuild.
@@ -93,14 +106,7 @@ inline void contacts(Car& car, std::vector<Car*> others, const World& world, flo
     for (Car* o : others) car.collide_car(*o);
     if (!hit) break;
   }
-  kelv_sim::body::Pose pose{.position = car.pos, .rotation = car.rot, .scale = {1, 1, 1}};
-  auto cast = [&world](Vec3 a, Vec3 b) { return world.raycast(a, b); };
-  const auto rest =
-      kelv_sim::body::resting_pass(car.probe_points, car.vel, pose, car.start_pose, h, cast);
-  car.pos = pose.position;
-  car.rot = pose.rotation;
-  if (rest && !car.touch) car.touch = *rest;
-  car.finish_contacts();
+  rest_and_finish(car, world, h);
 }
 
 // One tick of one car alone on the track.
