@@ -1,6 +1,9 @@
 #include "kelv-sim/contact.hpp"
 
+#include <xmmintrin.h>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace kelv_sim::body {
@@ -31,11 +34,9 @@ struct Exit {
   Vec3 normal;  // the exit plane's normal, in the planes' frame
 };
 
-// How far q (inside every plane) travels along dir to leave the shape: the
-// nearest plane facing dir. Nothing when q is outside or no plane faces dir.
-std::optional<Exit> exit_along(std::span<const Plane> planes, Vec3 q, Vec3 dir) {
-  for (const Plane& p : planes)
-    if (p.distance(q) > 0) return std::nullopt;
+// How far q, inside every plane, travels along dir to leave the shape: the
+// nearest plane facing dir. Nothing when no plane faces dir.
+std::optional<Exit> exit_from_inside(std::span<const Plane> planes, Vec3 q, Vec3 dir) {
   std::optional<Exit> best;
   for (const Plane& p : planes) {
     const float s = vec::dot(p.n, dir);
@@ -144,22 +145,98 @@ std::optional<Vec3> local_direction(const Mat3& r, Vec3 d) {
 
 }  // namespace
 
+namespace {
+
+// Up to four points of one side carried into the other side's frame, as
+// to.to_local(from.to_world(p) ± shift), and which of them lie inside every
+// plane of the other side (p.distance(q) > 0 for none). The points go
+// through the lanes of SSE registers; each lane does the scalar formula's
+// operations in its order (products and sums rounded one by one, no fused
+// steps), so every q has the bits the scalar formula gives, and a compare is
+// false for NaN as the scalar test is.
+struct Carried {
+  alignas(16) float x[4], y[4], z[4];
+  int inside = 0;  // bit i: point i lies inside every plane
+};
+
+template <bool Subtract>
+Carried carry_four(const Mat3& from, const Mat3& to, Vec3 shift, std::span<const Plane> planes,
+                   const Vec3* points, size_t count) {
+  alignas(16) float px[4] = {}, py[4] = {}, pz[4] = {};
+  for (size_t i = 0; i < count; ++i) {
+    px[i] = points[i].x;
+    py[i] = points[i].y;
+    pz[i] = points[i].z;
+  }
+  const __m128 lx = _mm_load_ps(px), ly = _mm_load_ps(py), lz = _mm_load_ps(pz);
+  // to_world: component c is (axis0.c l.x + axis1.c l.y) + axis2.c l.z.
+  auto world = [&](float a0, float a1, float a2, float s) {
+    const __m128 w = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(a0), lx), _mm_mul_ps(_mm_set1_ps(a1), ly)),
+        _mm_mul_ps(_mm_set1_ps(a2), lz));
+    return Subtract ? _mm_sub_ps(w, _mm_set1_ps(s)) : _mm_add_ps(w, _mm_set1_ps(s));
+  };
+  const std::array<Vec3, 3>& f = from.axis;
+  const __m128 wx = world(f[0].x, f[1].x, f[2].x, shift.x);
+  const __m128 wy = world(f[0].y, f[1].y, f[2].y, shift.y);
+  const __m128 wz = world(f[0].z, f[1].z, f[2].z, shift.z);
+  // dot(v, w) = (v.x w.x + v.y w.y) + v.z w.z, for to_local and the planes.
+  auto dot = [](Vec3 v, __m128 x, __m128 y, __m128 z) {
+    return _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.x), x), _mm_mul_ps(_mm_set1_ps(v.y), y)),
+        _mm_mul_ps(_mm_set1_ps(v.z), z));
+  };
+  const __m128 qx = dot(to.axis[0], wx, wy, wz);
+  const __m128 qy = dot(to.axis[1], wx, wy, wz);
+  const __m128 qz = dot(to.axis[2], wx, wy, wz);
+  Carried out;
+  _mm_store_ps(out.x, qx);
+  _mm_store_ps(out.y, qy);
+  _mm_store_ps(out.z, qz);
+  const int lanes = (1 << count) - 1;
+  int outside = 0;
+  for (const Plane& p : planes) {
+    const __m128 d = _mm_add_ps(dot(p.n, qx, qy, qz), _mm_set1_ps(p.d));
+    outside |= _mm_movemask_ps(_mm_cmpgt_ps(d, _mm_setzero_ps()));
+    if ((outside & lanes) == lanes) break;
+  }
+  out.inside = ~outside & lanes;
+  return out;
+}
+
+}  // namespace
+
 std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 offset, Vec3 dir) {
+  // Each point of A in B's frame, then each point of B in A's frame: a point
+  // inside every plane of the other side gives its exit, and the deepest
+  // exit (the first on a tie) is the answer.
   std::optional<Overlap> best;
-  for (const Vec3& p : a.points) {
-    const Vec3 q = b.rotation.to_local(a.rotation.to_world(p) + offset);
-    const std::optional<Exit> e = exit_along(b.planes, q, dir);
-    if (e && (!best || e->distance > best->depth))
-      best = Overlap{.depth = e->distance, .point = q, .normal = e->normal};
+  for (size_t i = 0; i < a.points.size(); i += 4) {
+    const size_t count = std::min<size_t>(4, a.points.size() - i);
+    const Carried c =
+        carry_four<false>(a.rotation, b.rotation, offset, b.planes, &a.points[i], count);
+    for (int inside = c.inside; inside != 0; inside &= inside - 1) {
+      const int k = std::countr_zero(unsigned(inside));
+      const Vec3 q{c.x[k], c.y[k], c.z[k]};
+      const std::optional<Exit> e = exit_from_inside(b.planes, q, dir);
+      if (e && (!best || e->distance > best->depth))
+        best = Overlap{.depth = e->distance, .point = q, .normal = e->normal};
+    }
   }
   const Vec3 dir_a = -a.rotation.to_local(b.rotation.to_world(dir));
-  for (const Vec3& p : b.points) {
-    const Vec3 q = a.rotation.to_local(b.rotation.to_world(p) - offset);
-    const std::optional<Exit> e = exit_along(a.planes, q, dir_a);
-    if (e && (!best || e->distance > best->depth))
-      best = Overlap{.depth = e->distance,
-                     .point = p,
-                     .normal = b.rotation.to_local(a.rotation.to_world(-e->normal))};
+  for (size_t i = 0; i < b.points.size(); i += 4) {
+    const size_t count = std::min<size_t>(4, b.points.size() - i);
+    const Carried c =
+        carry_four<true>(b.rotation, a.rotation, offset, a.planes, &b.points[i], count);
+    for (int inside = c.inside; inside != 0; inside &= inside - 1) {
+      const int k = std::countr_zero(unsigned(inside));
+      const Vec3 q{c.x[k], c.y[k], c.z[k]};
+      const std::optional<Exit> e = exit_from_inside(a.planes, q, dir_a);
+      if (e && (!best || e->distance > best->depth))
+        best = Overlap{.depth = e->distance,
+                       .point = b.points[i + size_t(k)],
+                       .normal = b.rotation.to_local(a.rotation.to_world(-e->normal))};
+    }
   }
   return best;
 }

@@ -3,8 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kelv-sim/contact.hpp"
 #include "substep_fixture.hpp"
@@ -64,6 +73,101 @@ TEST(CarcarOverlap, ExitDistancesAlongTheDirection) {
   EXPECT_EQ(got->depth, 1.5f);  // to A's -x face
   EXPECT_EQ(got->point, origin);
   EXPECT_EQ(got->normal, (Vec3{1, 0, 0}));
+}
+
+// overlap written point by point: each point carried into the other side's
+// frame and tested against every plane on its own.
+std::optional<Overlap> overlap_point_by_point(const ConvexSide& a, const ConvexSide& b,
+                                              Vec3 offset, Vec3 dir) {
+  auto exit_along = [](std::span<const Plane> planes, Vec3 q,
+                       Vec3 d) -> std::optional<std::pair<float, Vec3>> {
+    for (const Plane& p : planes)
+      if (p.distance(q) > 0) return std::nullopt;
+    std::optional<std::pair<float, Vec3>> best;
+    for (const Plane& p : planes) {
+      const float s = kelv_sim::vec::dot(p.n, d);
+      if (!(s > 0)) continue;
+      const float dist = -p.distance(q) / std::max(s, 0.01f);
+      if (!best || dist < best->first) best = std::pair{dist, p.n};
+    }
+    return best;
+  };
+  std::optional<Overlap> best;
+  for (const Vec3& p : a.points) {
+    const Vec3 q = b.rotation.to_local(a.rotation.to_world(p) + offset);
+    const auto e = exit_along(b.planes, q, dir);
+    if (e && (!best || e->first > best->depth))
+      best = Overlap{.depth = e->first, .point = q, .normal = e->second};
+  }
+  const Vec3 dir_a = -a.rotation.to_local(b.rotation.to_world(dir));
+  for (const Vec3& p : b.points) {
+    const Vec3 q = a.rotation.to_local(b.rotation.to_world(p) - offset);
+    const auto e = exit_along(a.planes, q, dir_a);
+    if (e && (!best || e->first > best->depth))
+      best = Overlap{.depth = e->first,
+                     .point = p,
+                     .normal = b.rotation.to_local(a.rotation.to_world(-e->second))};
+  }
+  return best;
+}
+
+std::vector<uint32_t> overlap_bits(const std::optional<Overlap>& o) {
+  if (!o) return {};
+  const std::array<float, 7> f{o->depth,    o->point.x,  o->point.y, o->point.z,
+                               o->normal.x, o->normal.y, o->normal.z};
+  std::vector<uint32_t> out;
+  for (float v : f) out.push_back(std::bit_cast<uint32_t>(v));
+  return out;
+}
+
+TEST(CarcarOverlap, AnswersBitForBitAsPointByPoint) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // Hull planes: a box, the box with a slanted seventh face, and none.
+  const auto box6 = kelv_sim::body::box_planes({-1, -0.5f, -2}, {1, 0.8f, 2});
+  std::vector<Plane> box7(box6.begin(), box6.end());
+  box7.push_back({kelv_sim::vec::normalize({0.3f, 0.9f, 0.3f}), -0.7f});
+  const std::vector<Plane> planes[] = {{box6.begin(), box6.end()}, box7, {}};
+  // Point sets of 1, 4, 7, 8 and 9 points (one and two groups of four, with
+  // and without a remainder), with -0 and a NaN in some.
+  std::vector<Vec3> points;
+  for (int i = 0; i < 9; ++i)
+    points.push_back({(i & 1) ? 0.9f : -0.9f, 0.1f * float(i) - 0.3f, (i & 2) ? 1.9f : -1.9f});
+  std::vector<Vec3> odd = points;
+  odd[1] = {-0.0f, 0.2f, -0.0f};
+  odd[5] = {0.5f, nan, 0.1f};
+  const std::span<const Vec3> sets[] = {{points.data(), 1}, {points.data(), 4}, {odd.data(), 7},
+                                        {points.data(), 8}, {odd.data(), 9}};
+  Mat3 turned;
+  turned.axis = {kelv_sim::vec::normalize({0.9f, 0.1f, -0.4f}), Vec3{},
+                 kelv_sim::vec::normalize({0.4f, 0.2f, 0.9f})};
+  turned.axis[1] = kelv_sim::vec::cross(turned.axis[2], turned.axis[0]);
+  Mat3 zeros;
+  zeros.axis = {Vec3{-1, -0.0f, 0}, Vec3{-0.0f, 1, -0.0f}, Vec3{0, 0, -1}};
+  Mat3 broken;
+  broken.axis[1] = {inf, 0, nan};
+  const Mat3 rotations[] = {Mat3{}, turned, zeros, broken};
+  const Vec3 offsets[] = {{0.4f, 0.1f, 1.5f}, {1.2f, 0, 0}, {-0.0f, 0, -0.0f}, {6, 0, 0},
+                          {nan, 0, 0},        {inf, 0, 0},  {3e38f, -3e38f, 1e30f}};
+  const Vec3 dirs[] = {{0, 0, 1}, kelv_sim::vec::normalize({0.6f, -0.2f, 0.7f}), {nan, 0, 0}};
+  int answered = 0;
+  for (const auto& pa : planes)
+    for (const auto& pb : planes)
+      for (const auto& sa : sets)
+        for (const auto& sb : sets)
+          for (const Mat3& ra : rotations)
+            for (const Mat3& rb : {Mat3{}, turned})
+              for (const Vec3& offset : offsets)
+                for (const Vec3& dir : dirs) {
+                  const ConvexSide a{.planes = pa, .points = sa, .rotation = ra};
+                  const ConvexSide b{.planes = pb, .points = sb, .rotation = rb};
+                  const auto want = overlap_point_by_point(a, b, offset, dir);
+                  answered += want.has_value();
+                  ASSERT_EQ(overlap_bits(kelv_sim::body::overlap(a, b, offset, dir)),
+                            overlap_bits(want))
+                      << sa.size() << " " << sb.size() << " offset " << offset.x;
+                }
+  EXPECT_GT(answered, 1000);  // the table reaches the overlapping cases too
 }
 
 TEST(CarcarBump, InverseMassesWhenTheSpinTermsCancelTheMass) {
