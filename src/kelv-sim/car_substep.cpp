@@ -6,10 +6,12 @@
 // "top" is the engaged gear's road speed in km/h at max_rpm.
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <tuple>
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "kelv-data/col.hpp"
@@ -171,22 +173,29 @@ __m128 combine(__m128 a, __m128 b, __m128 c, const Vec3& l) {
   const __m128 ab = _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(l.x)), _mm_mul_ps(b, _mm_set1_ps(l.y)));
   return _mm_add_ps(ab, _mm_mul_ps(c, _mm_set1_ps(l.z)));
 }
-// The lanes in the order (1, 2, 0) and (2, 0, 1), the fourth kept.
-__m128 yzx(__m128 v) {
-  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
+// Lane by lane, a where the mask is set, else b.
+__m128 select(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
-__m128 zxy(__m128 v) {
-  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2));
+
+// A vector per wheel, each component across the four wheels (wheel i in lane i).
+struct Wheels {
+  __m128 x, y, z;
+};
+template <class F>
+Wheels wheels_of(F of) {
+  const std::array<Vec3, 4> v{of(0), of(1), of(2), of(3)};
+  return {_mm_setr_ps(v[0].x, v[1].x, v[2].x, v[3].x), _mm_setr_ps(v[0].y, v[1].y, v[2].y, v[3].y),
+          _mm_setr_ps(v[0].z, v[1].z, v[2].z, v[3].z)};
 }
-// vec::cross(a, b) with a given as yzx(a) and zxy(a): the same products and differences.
-__m128 cross_lanes(__m128 a_yzx, __m128 a_zxy, __m128 b) {
-  return _mm_sub_ps(_mm_mul_ps(a_yzx, zxy(b)), _mm_mul_ps(a_zxy, yzx(b)));
-}
-// vec::dot: (x + y) + z of the lane products, in lane 0.
-float dot_lanes(__m128 a, __m128 b) {
-  const __m128 p = _mm_mul_ps(a, b);
-  const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
-  return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(p, p)));
+// One register per wheel: its x, y, z in the low lanes, 0 in the top one.
+struct ByWheel {
+  __m128 wheel[4];
+};
+ByWheel by_wheel(const Wheels& w) {
+  __m128 r0 = w.x, r1 = w.y, r2 = w.z, r3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  return {{r0, r1, r2, r3}};
 }
 
 }  // namespace
@@ -436,37 +445,34 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   }
 
   // Step 8: suspension in three inner steps.
+  //
+  // The four wheels' forces are worked out side by side, a wheel in each lane
+  // of a register: every lane does the operations the one-wheel formulas
+  // write, in their order, so each wheel's force has the same bits as alone.
+  // The sums over the wheels are then added wheel by wheel, 0 to 3.
   const float h3 = h / 3.0f;
   const float damp = cp.damper * damper_ref / h3;
   const Vec3 inertia = Vec3{load(INERTIA_X), load(INERTIA_Y), load(INERTIA_Z)} * cp.size * cp.feel;
   std::array<std::optional<PlaneCache>, 4> cache{};
   const world::World::Caster cast = world.caster();
-  // Each wheel's lever arm from the centre of mass, turned for vec::cross in lanes.
-  struct Arm {
-    __m128 yzx, zxy;
-  };
-  Arm arm[4];
-  for (size_t i = 0; i < 4; ++i) {
-    const __m128 r = lanes(cp.wheels[i] - cp.center_mass);
-    arm[i] = {yzx(r), zxy(r)};
-  }
+  // Per wheel: the lever arm from the centre of mass, the load, and the drive
+  // force with the steering reduction, each component across the wheels.
+  const Wheels arm = wheels_of([&](size_t i) { return cp.wheels[i] - cp.center_mass; });
+  const Wheels wload = wheels_of([&](size_t i) { return w.load[i]; });
+  const Wheels drive = wheels_of([&](size_t i) {
+    return Vec3{w.turn[i] * w.drive[i].x, w.drive[i].y, w.drive[i].z};
+  });
+  const __m128 spring_k = _mm_set1_ps(cp.spring_length * cp.spring_strength);
+  const __m128 damp_l = _mm_set1_ps(damp);
   const __m128 inertia_l = _mm_setr_ps(inertia.x, inertia.y, inertia.z, 1.0f);
   for (int step = 0; step < 3; ++step) {
-    // The wheel forces and their sums in the lanes of one register each, with
-    // the same products and sums in the same order as written per component.
-    __m128 force_sum = _mm_setzero_ps();
-    __m128 torque = lanes(Vec3{cp.size * w.pitch, 0, cp.size * w.roll});
-    // The frame's axes as columns: to_local(v) is c0 v.x + c1 v.y + c2 v.z.
-    const __m128 c0 = _mm_setr_ps(rot.axis[0].x, rot.axis[1].x, rot.axis[2].x, 0.0f);
-    const __m128 c1 = _mm_setr_ps(rot.axis[0].y, rot.axis[1].y, rot.axis[2].y, 0.0f);
-    const __m128 c2 = _mm_setr_ps(rot.axis[0].z, rot.axis[1].z, rot.axis[2].z, 0.0f);
     const Vec3 travel = rot.axis[1] * -cp.spring_length;
     // The pose widened once for the four hubs (the casts between them leave it).
     const std::array<double, 3> pos_d{pos.x, pos.y, pos.z};
     std::array<std::array<double, 3>, 3> axis_d;
     for (size_t k = 0; k < 3; ++k) axis_d[k] = {rot.axis[k].x, rot.axis[k].y, rot.axis[k].z};
     // The hubs first, then the casts of the wheels that need one, four at
-    // once where all do, then each wheel in turn.
+    // once where all do.
     std::array<Vec3, 4> tops, bottoms;
     for (size_t i = 0; i < 4; ++i) {
       // The hub in double precision, the turned wheel point included: far
@@ -490,62 +496,100 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
       for (size_t i = 0; i < 4; ++i)
         if (!on_cache[i]) hits[i] = cast(tops[i], bottoms[i]);
     }
+    // Each wheel's crossing of the ground, if any: the fraction along its
+    // ray, the ground normal and material.
+    alignas(16) std::array<float, 4> t{}, nx{}, ny{}, nz{};
+    std::array<bool, 4> met{};
+    std::array<uint64_t, 4> material{};
     for (size_t i = 0; i < 4; ++i) {
-      const Vec3& top_pt = tops[i];
-      const Vec3& bottom = bottoms[i];
-
-      std::optional<float> t;
+      std::optional<float> ti;
       Vec3 n;
-      uint64_t material = 0;
       if (on_cache[i]) {
         n = cache[i]->n;
-        material = cache[i]->material;
-        t = world::plane_crossing(n, cache[i]->d, top_pt, bottom);
+        material[i] = cache[i]->material;
+        ti = world::plane_crossing(n, cache[i]->d, tops[i], bottoms[i]);
       } else if (const std::optional<world::WorldHit>& hit = hits[i]) {
         n = hit->plane.n;
-        material = hit->material;
-        t = hit->t;
-        cache[i] = PlaneCache{.n = n, .d = hit->plane.d, .material = material};
+        material[i] = hit->material;
+        ti = hit->t;
+        cache[i] = PlaneCache{.n = n, .d = hit->plane.d, .material = material[i]};
       }
-
-      __m128 wheel_force = lanes(w.load[i]);
-      if (!t) {
-        wheel_down[i] = false;
+      if (!ti) continue;
+      met[i] = true;
+      t[i] = *ti;
+      nx[i] = n.x;
+      ny[i] = n.y;
+      nz[i] = n.z;
+    }
+    const __m128 met_l = _mm_castsi128_ps(
+        _mm_setr_epi32(-int(met[0]), -int(met[1]), -int(met[2]), -int(met[3])));
+    const __m128 t_l = _mm_load_ps(t.data());
+    // A wheel presses on the ground past half its ray (not a number included).
+    const __m128 pressed = _mm_and_ps(met_l, _mm_cmpnle_ps(t_l, _mm_set1_ps(0.5f)));
+    // clampf(x, 0, 1): maxps and minps give its bits for a bound that is a number.
+    const __m128 e = _mm_min_ps(
+        _mm_max_ps(_mm_mul_ps(_mm_sub_ps(t_l, _mm_set1_ps(0.5f)), _mm_set1_ps(2.0f)),
+                   _mm_setzero_ps()),
+        _mm_set1_ps(1.0f));
+    const __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), e);
+    const __m128 e_prev = _mm_loadu_ps(wheel_ext.data());
+    const __m128 nx_l = _mm_load_ps(nx.data()), ny_l = _mm_load_ps(ny.data()),
+                 nz_l = _mm_load_ps(nz.data());
+    const __m128 ny2 = _mm_mul_ps(ny_l, ny_l);
+    const __m128 ny3 = _mm_mul_ps(ny2, ny_l);
+    // 1/ny³, 10000 on a vertical wall.
+    const __m128 weight = select(_mm_cmpeq_ps(ny3, _mm_setzero_ps()), _mm_set1_ps(10000.0f),
+                                 _mm_div_ps(_mm_set1_ps(1.0f), ny3));
+    // rot.to_local(n), per wheel.
+    auto to_local = [&](const Vec3& axis) {
+      return _mm_add_ps(
+          _mm_add_ps(_mm_mul_ps(_mm_set1_ps(axis.x), nx_l), _mm_mul_ps(_mm_set1_ps(axis.y), ny_l)),
+          _mm_mul_ps(_mm_set1_ps(axis.z), nz_l));
+    };
+    const __m128 nlx = to_local(rot.axis[0]), nly = to_local(rot.axis[1]),
+                 nlz = to_local(rot.axis[2]);
+    const __m128 spring = _mm_mul_ps(_mm_mul_ps(spring_k, q), _mm_add_ps(q, _mm_set1_ps(0.1f)));
+    const __m128 normal =
+        _mm_add_ps(_mm_mul_ps(spring, ny2), _mm_mul_ps(_mm_sub_ps(e_prev, e), damp_l));
+    // The drive along the ground: v - n_l dot(n_l, v), scaled by ny³ n_l.y².
+    const __m128 along = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(nlx, drive.x), _mm_mul_ps(nly, drive.y)), _mm_mul_ps(nlz, drive.z));
+    const __m128 share = _mm_mul_ps(ny3, _mm_mul_ps(nly, nly));
+    auto force = [&](__m128 l, __m128 v, __m128 nl, __m128 up) {
+      const __m128 v_t = _mm_sub_ps(v, _mm_mul_ps(nl, along));
+      return select(pressed, _mm_add_ps(_mm_add_ps(l, _mm_mul_ps(v_t, share)), up), l);
+    };
+    const Wheels f{force(wload.x, drive.x, nlx, _mm_setzero_ps()),
+                   force(wload.y, drive.y, nly, normal),
+                   force(wload.z, drive.z, nlz, _mm_setzero_ps())};
+    // vec::cross(arm, f) per wheel.
+    const Wheels arm_f{_mm_sub_ps(_mm_mul_ps(arm.y, f.z), _mm_mul_ps(arm.z, f.y)),
+                       _mm_sub_ps(_mm_mul_ps(arm.z, f.x), _mm_mul_ps(arm.x, f.z)),
+                       _mm_sub_ps(_mm_mul_ps(arm.x, f.y), _mm_mul_ps(arm.y, f.x))};
+    _mm_storeu_ps(wheel_ext.data(),
+                  select(pressed, e, select(met_l, _mm_set1_ps(0.5f), _mm_set1_ps(1.0f))));
+    _mm_storeu_ps(wheel_weight.data(), select(pressed, weight, _mm_loadu_ps(wheel_weight.data())));
+    alignas(16) std::array<float, 4> pressed_f;
+    _mm_store_ps(pressed_f.data(), pressed);
+    for (size_t i = 0; i < 4; ++i) {
+      wheel_down[i] = std::bit_cast<uint32_t>(pressed_f[i]) != 0;
+      if (!met[i]) {
         wheel_ground[i].reset();
         wheel_contacts[i].reset();
-        wheel_ext[i] = 1;
-      } else {
-        wheel_down[i] = false;
-        if (*t <= 0.5f) {
-          wheel_ext[i] = 0.5f;
-        } else {
-          const float e = clampf((*t - 0.5f) * 2.0f, 0, 1);
-          const float q = 1.0f - e;
-          const float e_prev = wheel_ext[i];
-          wheel_ext[i] = e;
-          const float ny = n.y;
-          const float ny3 = ny * ny * ny;
-          // 1 / 1 is 1: level ground needs no division.
-          wheel_weight[i] = ny3 == 1 ? 1.0f : (ny3 == 0 ? 10000.0f : 1.0f / ny3);
-          const __m128 n_l = combine(c0, c1, c2, n);  // rot.to_local(n)
-          const float n_ly = _mm_cvtss_f32(_mm_shuffle_ps(n_l, n_l, _MM_SHUFFLE(1, 1, 1, 1)));
-          const float spring = cp.spring_length * cp.spring_strength * q * (q + 0.1f);
-          const float normal = spring * (ny * ny) + (e_prev - e) * damp;
-          const __m128 v = lanes(Vec3{w.turn[i] * w.drive[i].x, w.drive[i].y, w.drive[i].z});
-          // v - n_l dot(n_l, v)
-          const __m128 v_t = _mm_sub_ps(v, _mm_mul_ps(n_l, _mm_set1_ps(dot_lanes(n_l, v))));
-          const float share = ny3 * (n_ly * n_ly);
-          // (load + v_t share) + (0, normal, 0)
-          wheel_force = _mm_add_ps(_mm_add_ps(lanes(w.load[i]), _mm_mul_ps(v_t, _mm_set1_ps(share))),
-                                   _mm_setr_ps(0.0f, normal, 0.0f, 0.0f));
-          wheel_down[i] = true;
-          wheel_ground[i] = material;
-          wheel_contacts[i] =
-              WheelContact{.point = top_pt + (bottom - top_pt) * *t, .normal_y = ny};
-        }
+      } else if (wheel_down[i]) {
+        wheel_ground[i] = material[i];
+        wheel_contacts[i] = WheelContact{
+            .point = tops[i] + (bottoms[i] - tops[i]) * t[i], .normal_y = ny[i]};
       }
-      force_sum = _mm_add_ps(force_sum, wheel_force);
-      torque = _mm_add_ps(torque, cross_lanes(arm[i].yzx, arm[i].zxy, wheel_force));
+    }
+
+    // The sums wheel by wheel, with the components of each in the lanes of one register.
+    const ByWheel fw = by_wheel(f), tw = by_wheel(arm_f);
+    __m128 force_sum = _mm_setzero_ps();
+    __m128 torque = lanes(Vec3{cp.size * w.pitch, 0, cp.size * w.roll});
+    for (size_t i = 0; i < 4; ++i) {
+      force_sum = _mm_add_ps(force_sum, fw.wheel[i]);
+      torque = _mm_add_ps(torque, tw.wheel[i]);
     }
     // vel += force_sum h3 / weight; ang_vel += div(torque, inertia) h3.
     const __m128 dv = _mm_div_ps(_mm_mul_ps(force_sum, _mm_set1_ps(h3)), _mm_set1_ps(cp.weight));
