@@ -453,7 +453,12 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   const float h3 = h / 3.0f;
   const float damp = cp.damper * damper_ref / h3;
   const Vec3 inertia = Vec3{load(INERTIA_X), load(INERTIA_Y), load(INERTIA_Z)} * cp.size * cp.feel;
-  std::array<std::optional<PlaneCache>, 4> cache{};
+  // The last plane each wheel's ray crossed (plain arrays: no fill of the
+  // whole storage per substep), and the answers of the casts, of which each
+  // inner step reads only those it has just cast.
+  std::array<PlaneCache, 4> cache;
+  std::array<bool, 4> cached{};
+  std::array<std::optional<world::WorldHit>, 4> hits;
   const world::World::Caster cast = world.caster();
   // Per wheel: the lever arm from the centre of mass, the load, and the drive
   // force with the steering reduction, each component across the wheels.
@@ -488,8 +493,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
       bottoms[i] = {float(hx + travel.x), float(hy + travel.y), float(hz + travel.z)};
     }
     std::array<bool, 4> on_cache{};
-    for (size_t i = 0; i < 4; ++i) on_cache[i] = step == 2 && wheel_down[i] && cache[i];
-    std::array<std::optional<world::WorldHit>, 4> hits;
+    for (size_t i = 0; i < 4; ++i) on_cache[i] = step == 2 && wheel_down[i] && cached[i];
     if (!on_cache[0] && !on_cache[1] && !on_cache[2] && !on_cache[3]) {
       cast.four(tops, bottoms, hits);
     } else {
@@ -498,32 +502,35 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     }
     // Each wheel's crossing of the ground, if any: the fraction along its
     // ray, the ground normal and material.
-    alignas(16) std::array<float, 4> t{}, nx{}, ny{}, nz{};
-    std::array<bool, 4> met{};
-    std::array<uint64_t, 4> material{};
+    // (Lanes are filled from the values, not loaded from the stored ones:
+    // a wide load of narrow stores just made waits for them.)
+    std::array<float, 4> t, nx, ny, nz;
+    std::array<bool, 4> met;
+    std::array<uint64_t, 4> material;
     for (size_t i = 0; i < 4; ++i) {
       std::optional<float> ti;
       Vec3 n;
       if (on_cache[i]) {
-        n = cache[i]->n;
-        material[i] = cache[i]->material;
-        ti = world::plane_crossing(n, cache[i]->d, tops[i], bottoms[i]);
+        n = cache[i].n;
+        material[i] = cache[i].material;
+        ti = world::plane_crossing(n, cache[i].d, tops[i], bottoms[i]);
       } else if (const std::optional<world::WorldHit>& hit = hits[i]) {
         n = hit->plane.n;
         material[i] = hit->material;
         ti = hit->t;
         cache[i] = PlaneCache{.n = n, .d = hit->plane.d, .material = material[i]};
+        cached[i] = true;
       }
-      if (!ti) continue;
-      met[i] = true;
-      t[i] = *ti;
-      nx[i] = n.x;
-      ny[i] = n.y;
-      nz[i] = n.z;
+      met[i] = ti.has_value();
+      t[i] = met[i] ? *ti : 0.0f;
+      nx[i] = met[i] ? n.x : 0.0f;
+      ny[i] = met[i] ? n.y : 0.0f;
+      nz[i] = met[i] ? n.z : 0.0f;
     }
     const __m128 met_l = _mm_castsi128_ps(
         _mm_setr_epi32(-int(met[0]), -int(met[1]), -int(met[2]), -int(met[3])));
-    const __m128 t_l = _mm_load_ps(t.data());
+    auto lanes_of = [](const std::array<float, 4>& v) { return _mm_setr_ps(v[0], v[1], v[2], v[3]); };
+    const __m128 t_l = lanes_of(t);
     // A wheel presses on the ground past half its ray (not a number included).
     const __m128 pressed = _mm_and_ps(met_l, _mm_cmpnle_ps(t_l, _mm_set1_ps(0.5f)));
     // clampf(x, 0, 1): maxps and minps give its bits for a bound that is a number.
@@ -533,8 +540,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
         _mm_set1_ps(1.0f));
     const __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), e);
     const __m128 e_prev = _mm_loadu_ps(wheel_ext.data());
-    const __m128 nx_l = _mm_load_ps(nx.data()), ny_l = _mm_load_ps(ny.data()),
-                 nz_l = _mm_load_ps(nz.data());
+    const __m128 nx_l = lanes_of(nx), ny_l = lanes_of(ny), nz_l = lanes_of(nz);
     const __m128 ny2 = _mm_mul_ps(ny_l, ny_l);
     const __m128 ny3 = _mm_mul_ps(ny2, ny_l);
     // 1/ny³, 10000 on a vertical wall.
