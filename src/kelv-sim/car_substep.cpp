@@ -17,6 +17,7 @@
 #include "kelv-data/col.hpp"
 #include "kelv-sim/car.hpp"
 #include "kelv-sim/fclamp.hpp"
+#include "kelv-sim/fpow.hpp"
 #include "kelv-sim/ftrig.hpp"
 
 namespace kelv_sim::car {
@@ -247,7 +248,7 @@ std::pair<float, float> Car::curve(bool spinning, float q, uint64_t next_gear, f
     t = std::sqrt(std::max(x, 0.0f)) - 2.0f / (0.001f * max_rpm - x);
   } else {
     const float rise = h * 27.5f * p * (80.0f + (q - spin_limit) * 0.02f);
-    rpm_c = std::min((rpm + rise) * std::pow(0.625f, h), max_rpm);
+    rpm_c = std::min((rpm + rise) * fpow::pow(0.625f, h), max_rpm);
     const float x = (rpm - min_rpm) * 0.001f;
     const float cap = load(SPIN_CURVE_CAP);
     t = (0.7f * spin_limit / (0.0005f * q * q)) *
@@ -611,20 +612,20 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   for (const auto& g : wheel_ground) n += g ? 1 : 0;
   if (n == 0 && upside_down) {
     sliding = false;
-    vel *= std::pow(0.001f, h);
-    ang_vel *= std::pow(0.01f, h);
+    vel *= fpow::pow(0.001f, h);
+    ang_vel *= fpow::pow(0.01f, h);
   } else if (n == 0) {
     sliding = false;
-    const float lin = std::pow(0.99f, h);
+    const float lin = fpow::pow(0.99f, h);
     vel.x *= lin;
     vel.z *= lin;
-    ang_vel *= std::pow(0.95f, h);
+    ang_vel *= fpow::pow(0.95f, h);
     const Vec3 up = rot.axis[1];
     const float tilt = std::atan2(std::sqrt(up.x * up.x + up.z * up.z), up.y);
     const float x = tilt - load(AIR_LEVEL_FROM) * DEG;
     if (x > 0) {
       const Vec3 a = rot.to_local(vec::cross(up, Vec3{0, 1, 0}));
-      const float damp_tilt = std::pow(load(AIR_TILT_DAMP), h);
+      const float damp_tilt = fpow::pow(load(AIR_TILT_DAMP), h);
       ang_vel.x *= damp_tilt;
       ang_vel.z *= damp_tilt;
       const float a2 = vec::length_sq(a);
@@ -689,10 +690,10 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
       if (locked) slide = 0.3f * (std::fabs(vel.x) + std::fabs(vel.z));
     }
     constexpr float KEEP_MAX = 0.99999f;
-    vel.x *= std::pow(clampf(xf, 0, KEEP_MAX), h);
-    vel.z *= std::pow(clampf(zf, 0, KEEP_MAX), h);
-    ang_vel.x *= std::pow(0.00005f, h);
-    const float r = std::pow(clampf(rf, 0, KEEP_MAX), h);
+    vel.x *= fpow::pow(clampf(xf, 0, KEEP_MAX), h);
+    vel.z *= fpow::pow(clampf(zf, 0, KEEP_MAX), h);
+    ang_vel.x *= fpow::pow(0.00005f, h);
+    const float r = fpow::pow(clampf(rf, 0, KEEP_MAX), h);
     ang_vel.y *= r;
     ang_vel.z *= r;
   }
@@ -716,7 +717,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   }
 
   if (std::fabs(vel.z) < 0.7f && std::fabs(f) < load(CREEP_DRIVE))
-    vel.z = full_brake ? 0.0f : vel.z * std::pow(0.8f, h);
+    vel.z = full_brake ? 0.0f : vel.z * fpow::pow(0.8f, h);
 
   float limit = 0;
   int back_grounded = 0;
