@@ -174,6 +174,11 @@ __m128 combine(__m128 a, __m128 b, __m128 c, const Vec3& l) {
   const __m128 ab = _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(l.x)), _mm_mul_ps(b, _mm_set1_ps(l.y)));
   return _mm_add_ps(ab, _mm_mul_ps(c, _mm_set1_ps(l.z)));
 }
+// v.x and v.y widened, in the lanes of one register.
+__m128d xy_wide(const Vec3& v) {
+  return _mm_cvtps_pd(_mm_setr_ps(v.x, v.y, 0.0f, 0.0f));
+}
+
 // Lane by lane, a where the mask is set, else b.
 __m128 select(__m128 mask, __m128 a, __m128 b) {
   return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
@@ -471,27 +476,43 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   const __m128 spring_k = _mm_set1_ps(cp.spring_length * cp.spring_strength);
   const __m128 damp_l = _mm_set1_ps(damp);
   const __m128 inertia_l = _mm_setr_ps(inertia.x, inertia.y, inertia.z, 1.0f);
+  // The wheel points widened once: each coordinate in both lanes of a
+  // register for the hubs' x and y, and alone for their z.
+  struct WideWheel {
+    __m128d x, y, z;
+    double one_x, one_y, one_z;
+  };
+  std::array<WideWheel, 4> wide_wheel;
+  for (size_t i = 0; i < 4; ++i) {
+    const Vec3 p = cp.wheels[i];
+    wide_wheel[i] = {_mm_set1_pd(p.x), _mm_set1_pd(p.y), _mm_set1_pd(p.z), p.x, p.y, p.z};
+  }
   for (int step = 0; step < 3; ++step) {
     const Vec3 travel = rot.axis[1] * -cp.spring_length;
-    // The pose widened once for the four hubs (the casts between them leave it).
-    const std::array<double, 3> pos_d{pos.x, pos.y, pos.z};
-    std::array<std::array<double, 3>, 3> axis_d;
-    for (size_t k = 0; k < 3; ++k) axis_d[k] = {rot.axis[k].x, rot.axis[k].y, rot.axis[k].z};
     // The hubs first, then the casts of the wheels that need one, four at
-    // once where all do.
+    // once where all do. A hub is summed in double precision, the turned
+    // wheel point included: far from the origin a float sum would lose the
+    // millimetres the spring works with. Per component the products are
+    // summed in axis order 0, 1, 2, then added to pos; x and y in the lanes
+    // of one register, z alone.
+    const __m128d ax_xy[3] = {xy_wide(rot.axis[0]), xy_wide(rot.axis[1]), xy_wide(rot.axis[2])};
+    const double ax_z[3] = {rot.axis[0].z, rot.axis[1].z, rot.axis[2].z};
+    const __m128d pos_xy = xy_wide(pos), travel_xy = xy_wide(travel);
+    const double pos_z = pos.z, travel_z = travel.z;
     std::array<Vec3, 4> tops, bottoms;
     for (size_t i = 0; i < 4; ++i) {
-      // The hub in double precision, the turned wheel point included: far
-      // from the origin a float sum would lose the millimetres the spring
-      // works with. Products summed in axis order 0, 1, 2, then added to pos.
-      const Vec3 wl = cp.wheels[i];
-      const double wx = wl.x, wy = wl.y, wz = wl.z;
-      auto hub = [&](size_t c) {
-        return pos_d[c] + (axis_d[0][c] * wx + axis_d[1][c] * wy + axis_d[2][c] * wz);
-      };
-      const double hx = hub(0), hy = hub(1), hz = hub(2);
-      tops[i] = {float(hx - travel.x), float(hy - travel.y), float(hz - travel.z)};
-      bottoms[i] = {float(hx + travel.x), float(hy + travel.y), float(hz + travel.z)};
+      const WideWheel& wl = wide_wheel[i];
+      const __m128d sum_xy =
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(ax_xy[0], wl.x), _mm_mul_pd(ax_xy[1], wl.y)),
+                     _mm_mul_pd(ax_xy[2], wl.z));
+      const __m128d hub_xy = _mm_add_pd(pos_xy, sum_xy);
+      const double hub_z = pos_z + (ax_z[0] * wl.one_x + ax_z[1] * wl.one_y + ax_z[2] * wl.one_z);
+      const __m128 top_xy = _mm_cvtpd_ps(_mm_sub_pd(hub_xy, travel_xy));
+      const __m128 bottom_xy = _mm_cvtpd_ps(_mm_add_pd(hub_xy, travel_xy));
+      _mm_storel_pi(reinterpret_cast<__m64*>(&tops[i].x), top_xy);
+      _mm_storel_pi(reinterpret_cast<__m64*>(&bottoms[i].x), bottom_xy);
+      tops[i].z = float(hub_z - travel_z);
+      bottoms[i].z = float(hub_z + travel_z);
     }
     std::array<bool, 4> on_cache{};
     for (size_t i = 0; i < 4; ++i) on_cache[i] = step == 2 && wheel_down[i] && cached[i];
