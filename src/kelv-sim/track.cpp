@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <xmmintrin.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <compare>
 
@@ -60,6 +61,20 @@ std::vector<SampleBounds> bounds_of(const std::vector<Vec3>& samples, size_t run
     SampleBounds& b = out.back();
     b.lo = {std::min(b.lo[0], s.x), std::min(b.lo[1], s.y), std::min(b.lo[2], s.z), 0};
     b.hi = {std::max(b.hi[0], s.x), std::max(b.hi[1], s.y), std::max(b.hi[2], s.z), 0};
+  }
+  return out;
+}
+
+// The samples run by run in lanes; empty when there are no bounds.
+std::vector<SampleRun> runs_of(const std::vector<Vec3>& samples, bool bounded) {
+  std::vector<SampleRun> out;
+  if (!bounded) return out;
+  out.resize((samples.size() + SAMPLE_RUN - 1) / SAMPLE_RUN);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    SampleRun& r = out[i / SAMPLE_RUN];
+    r.x[i % SAMPLE_RUN] = samples[i].x;
+    r.y[i % SAMPLE_RUN] = samples[i].y;
+    r.z[i % SAMPLE_RUN] = samples[i].z;
   }
   return out;
 }
@@ -139,6 +154,7 @@ Result<Track> Track::build_samples(const kelv_data::lightwave::Motion& motion) {
 
   tr.sample_bounds = bounds_of(tr.samples, SAMPLE_RUN);
   tr.block_bounds = bounds_of(tr.samples, SAMPLE_BLOCK);
+  tr.sample_runs = runs_of(tr.samples, !tr.sample_bounds.empty());
   tr.start = tr.samples[0];
   Vec3 d = tr.samples[1] - tr.samples[0];
   float len = vec::length(d);
@@ -276,6 +292,7 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
   // the scalar operation does, and _mm_max_ps(b, a) is exactly std::max(a, b)
   // (a < b ? b : a, for NaN and -0 too).
   const __m128 p4 = _mm_setr_ps(pos.x, pos.y, pos.z, 0.0f);
+  const __m128 px = _mm_set1_ps(pos.x), py = _mm_set1_ps(pos.y), pz = _mm_set1_ps(pos.z);
   auto gap2 = [&p4](const SampleBounds& b) {
     const __m128 above = _mm_sub_ps(p4, _mm_load_ps(b.hi.data()));
     const __m128 below = _mm_sub_ps(_mm_load_ps(b.lo.data()), p4);
@@ -297,8 +314,29 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
       while (i < block_end) {
         const size_t end = std::min((i / SAMPLE_RUN + 1) * SAMPLE_RUN, block_end);
         if (gap2(tr.sample_bounds[i / SAMPLE_RUN]) <= best_d2) {
-          for (size_t j = i; j < end; ++j) {
-            const float d2 = length_sq(pos - samples[j]);
+          // The run's squared distances four at a time: in each lane
+          // v = pos - sample, then (vx vx + vy vy) + vz vz, as length_sq
+          // rounds them one by one. best_d2 only falls, so a sample further
+          // than it now never wins; the others are looked at in order.
+          const SampleRun& run = tr.sample_runs[i / SAMPLE_RUN];
+          const __m128 bound = _mm_set1_ps(best_d2);
+          alignas(16) float d2s[SAMPLE_RUN];
+          unsigned near = 0;
+          for (size_t h = 0; h < SAMPLE_RUN; h += 4) {
+            const __m128 vx = _mm_sub_ps(px, _mm_load_ps(run.x.data() + h));
+            const __m128 vy = _mm_sub_ps(py, _mm_load_ps(run.y.data() + h));
+            const __m128 vz = _mm_sub_ps(pz, _mm_load_ps(run.z.data() + h));
+            const __m128 d2 =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz));
+            _mm_store_ps(d2s + h, d2);
+            near |= unsigned(_mm_movemask_ps(_mm_cmple_ps(d2, bound))) << h;
+          }
+          const size_t run_start = i / SAMPLE_RUN * SAMPLE_RUN;
+          // Only the samples [i, end) of the run.
+          near &= ((1u << (end - run_start)) - 1) & ~((1u << (i - run_start)) - 1);
+          for (; near != 0; near &= near - 1) {
+            const size_t j = run_start + size_t(std::countr_zero(near));
+            const float d2 = d2s[j - run_start];
             const size_t j_at = at0 + (j - lo);
             if (d2 < best_d2 || (d2 == best_d2 && j_at < best_at)) {
               best = j;
@@ -324,7 +362,8 @@ NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const 
   const size_t n = samples.size();
   if (n == 0) return {};
   const bool pruned = finite(pos) && sample_bounds.size() == (n + SAMPLE_RUN - 1) / SAMPLE_RUN &&
-                      block_bounds.size() == (n + SAMPLE_BLOCK - 1) / SAMPLE_BLOCK;
+                      block_bounds.size() == (n + SAMPLE_BLOCK - 1) / SAMPLE_BLOCK &&
+                      sample_runs.size() == sample_bounds.size();
   const size_t best = pruned ? nearest_pruned(*this, pos, hint) : nearest_every(*this, pos, hint);
   size_t next = best + 1 < n ? best + 1 : 0;
   Vec3 s = samples[next] - samples[best];

@@ -79,6 +79,10 @@ struct SampleBounds {
   alignas(16) std::array<float, 4> lo{}, hi{};
 };
 inline constexpr size_t SAMPLE_RUN = 8;
+// The samples of one run in lanes, axis by axis (0 past the last sample).
+struct SampleRun {
+  alignas(16) std::array<float, SAMPLE_RUN> x{}, y{}, z{};
+};
 // Samples per block: the runs of a block share its bounds as well.
 inline constexpr size_t SAMPLE_BLOCK = 8 * SAMPLE_RUN;
 
@@ -99,6 +103,9 @@ struct Track {
   std::vector<SampleBounds> sample_bounds;
   // Bounds of samples [SAMPLE_BLOCK b, SAMPLE_BLOCK (b + 1)), likewise.
   std::vector<SampleBounds> block_bounds;
+  // The samples again, run r as sample_runs[r], made with the bounds: the
+  // search works out a run's distances four samples at a time.
+  std::vector<SampleRun> sample_runs;
 
   // The centreline named by the track sheet's SplineName: "track file: no
   // SplineName", or the file, container and motion readers' messages as they
