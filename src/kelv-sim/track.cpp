@@ -79,6 +79,23 @@ std::vector<SampleRun> runs_of(const std::vector<Vec3>& samples, bool bounded) {
   return out;
 }
 
+// The run bounds block by block in lanes.
+std::vector<BlockRuns> block_runs_of(const std::vector<SampleBounds>& runs) {
+  constexpr size_t PER_BLOCK = SAMPLE_BLOCK / SAMPLE_RUN;
+  std::vector<BlockRuns> out((runs.size() + PER_BLOCK - 1) / PER_BLOCK);
+  for (size_t r = 0; r < runs.size(); ++r) {
+    BlockRuns& b = out[r / PER_BLOCK];
+    const size_t k = r % PER_BLOCK;
+    b.lo_x[k] = runs[r].lo[0];
+    b.lo_y[k] = runs[r].lo[1];
+    b.lo_z[k] = runs[r].lo[2];
+    b.hi_x[k] = runs[r].hi[0];
+    b.hi_y[k] = runs[r].hi[1];
+    b.hi_z[k] = runs[r].hi[2];
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<Track> Track::load(const std::filesystem::path& game_dir,
@@ -155,6 +172,7 @@ Result<Track> Track::build_samples(const kelv_data::lightwave::Motion& motion) {
   tr.sample_bounds = bounds_of(tr.samples, SAMPLE_RUN);
   tr.block_bounds = bounds_of(tr.samples, SAMPLE_BLOCK);
   tr.sample_runs = runs_of(tr.samples, !tr.sample_bounds.empty());
+  tr.block_runs = block_runs_of(tr.sample_bounds);
   tr.start = tr.samples[0];
   Vec3 d = tr.samples[1] - tr.samples[0];
   float len = vec::length(d);
@@ -311,9 +329,25 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
         i = block_end;
         continue;
       }
+      // The block's run bounds as gap2 gives them, four runs at a time: in
+      // each lane the same operations on the same values.
+      const BlockRuns& runs = tr.block_runs[i / SAMPLE_BLOCK];
+      alignas(16) float run_gap2[SAMPLE_BLOCK / SAMPLE_RUN];
+      for (size_t h = 0; h < SAMPLE_BLOCK / SAMPLE_RUN; h += 4) {
+        auto gap = [h](const std::array<float, 8>& lo, const std::array<float, 8>& hi, __m128 p) {
+          const __m128 above = _mm_sub_ps(p, _mm_load_ps(hi.data() + h));
+          const __m128 below = _mm_sub_ps(_mm_load_ps(lo.data() + h), p);
+          const __m128 g = _mm_max_ps(_mm_setzero_ps(), _mm_max_ps(below, above));
+          return _mm_mul_ps(g, g);
+        };
+        const __m128 gx = gap(runs.lo_x, runs.hi_x, px);
+        const __m128 gy = gap(runs.lo_y, runs.hi_y, py);
+        const __m128 gz = gap(runs.lo_z, runs.hi_z, pz);
+        _mm_store_ps(run_gap2 + h, _mm_add_ps(_mm_add_ps(gx, gy), gz));
+      }
       while (i < block_end) {
         const size_t end = std::min((i / SAMPLE_RUN + 1) * SAMPLE_RUN, block_end);
-        if (gap2(tr.sample_bounds[i / SAMPLE_RUN]) <= best_d2) {
+        if (run_gap2[i % SAMPLE_BLOCK / SAMPLE_RUN] <= best_d2) {
           // The run's squared distances four at a time: in each lane
           // v = pos - sample, then (vx vx + vy vy) + vz vz, as length_sq
           // rounds them one by one. best_d2 only falls, so a sample further
@@ -363,7 +397,8 @@ NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const 
   if (n == 0) return {};
   const bool pruned = finite(pos) && sample_bounds.size() == (n + SAMPLE_RUN - 1) / SAMPLE_RUN &&
                       block_bounds.size() == (n + SAMPLE_BLOCK - 1) / SAMPLE_BLOCK &&
-                      sample_runs.size() == sample_bounds.size();
+                      sample_runs.size() == sample_bounds.size() &&
+                      block_runs.size() == block_bounds.size();
   const size_t best = pruned ? nearest_pruned(*this, pos, hint) : nearest_every(*this, pos, hint);
   size_t next = best + 1 < n ? best + 1 : 0;
   Vec3 s = samples[next] - samples[best];

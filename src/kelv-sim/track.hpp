@@ -85,6 +85,10 @@ struct SampleRun {
 };
 // Samples per block: the runs of a block share its bounds as well.
 inline constexpr size_t SAMPLE_BLOCK = 8 * SAMPLE_RUN;
+// The bounds of a block's eight runs in lanes, axis by axis (0 past the last run).
+struct BlockRuns {
+  alignas(16) std::array<float, 8> lo_x{}, lo_y{}, lo_z{}, hi_x{}, hi_y{}, hi_z{};
+};
 
 struct Track {
   std::vector<Vec3> samples;            // key_count x SAMPLES_PER_KEY; closed loop
@@ -106,6 +110,9 @@ struct Track {
   // The samples again, run r as sample_runs[r], made with the bounds: the
   // search works out a run's distances four samples at a time.
   std::vector<SampleRun> sample_runs;
+  // sample_bounds again, block b's runs as block_runs[b], made with them: the
+  // search works out a block's run bounds four at a time.
+  std::vector<BlockRuns> block_runs;
 
   // The centreline named by the track sheet's SplineName: "track file: no
   // SplineName", or the file, container and motion readers' messages as they

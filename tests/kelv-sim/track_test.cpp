@@ -193,6 +193,7 @@ TEST(TrackTest, NearestSampleBoundsChangeNoAnswer) {
     ASSERT_EQ(t.sample_bounds.size(), (t.samples.size() + 7) / 8) << c.name;
     ASSERT_EQ(t.block_bounds.size(), (t.samples.size() + 63) / 64) << c.name;
     ASSERT_EQ(t.sample_runs.size(), t.sample_bounds.size()) << c.name;
+    ASSERT_EQ(t.block_runs.size(), t.block_bounds.size()) << c.name;
     Track every = t;
     every.sample_bounds.clear();
     const size_t n = t.samples.size();
@@ -230,6 +231,7 @@ TEST(TrackTest, NearestSampleWithoutBounds) {
   EXPECT_TRUE(t.sample_bounds.empty());
   EXPECT_TRUE(t.block_bounds.empty());
   EXPECT_TRUE(t.sample_runs.empty());
+  EXPECT_TRUE(t.block_runs.empty());
   EXPECT_EQ(t.nearest_sample(t.samples[5], 5).sample, 5u);
 }
 
