@@ -26,13 +26,19 @@ void Car::offer_hit(const CarHit& h) {
 void Car::refresh_probe_points() {
   // The same points as build_probe_points, written into the existing storage
   // so that a substep allocates nothing once a car has held seven points.
-  probe_points.clear();
-  for (const Vec3& c : params.corners) probe_points.push_back({c.x, params.center_mass.y, c.z});
-  if (std::count(wheel_down.begin(), wheel_down.end(), true) < 3) {
+  // Written in place rather than pushed one by one.
+  const bool roof = int(wheel_down[0]) + int(wheel_down[1]) + int(wheel_down[2]) +
+                        int(wheel_down[3]) <
+                    3;
+  probe_points.resize(roof ? 7 : 4);
+  Vec3* const p = probe_points.data();
+  for (size_t i = 0; i < 4; ++i)
+    p[i] = {params.corners[i].x, params.center_mass.y, params.corners[i].z};
+  if (roof) {
     const float s = params.size;
-    probe_points.push_back({0, 1.3f * s, s});
-    probe_points.push_back({s, 1.3f * s, -s});
-    probe_points.push_back({-s, 1.3f * s, -s});
+    p[4] = {0, 1.3f * s, s};
+    p[5] = {s, 1.3f * s, -s};
+    p[6] = {-s, 1.3f * s, -s};
   }
   point_contacts.assign(probe_points.size(), std::nullopt);
 }

@@ -257,12 +257,8 @@ float bump(BumpSide a, BumpSide b, Vec3 ra, Vec3 rb, Vec3 n) {
   return vrel;
 }
 
-namespace {
-
-// collide_car past its distance test; out of line, so that the test of the
-// many far pairs stays a small call.
-[[gnu::noinline]] bool prop_contact(const PropShape& shape, Body& body, Pose& pose, car::Car& car,
-                                    float car_radius, Vec3 d) {
+bool prop_contact(const PropShape& shape, Body& body, Pose& pose, car::Car& car, float car_radius,
+                  Vec3 d) {
   const std::optional<Vec3> dir = local_direction(pose.rotation, d);
   if (!dir) return false;
   const ConvexSide body_side{
@@ -285,15 +281,6 @@ namespace {
            BumpSide{body.velocity, body.spin, pose.rotation, shape.inertia, shape.mass}, ra, rb, n);
   record_bump(car, -tune::load_f32(BUMP_RESTITUTION) * vrel, shape.impact_id);
   return true;
-}
-
-}  // namespace
-
-bool collide_car(const PropShape& shape, Body& body, Pose& pose, car::Car& car) {
-  const float car_radius = tune::load_f32(CAR_RADIUS) * car.params.size;
-  const Vec3 d = car.pos - pose.position;
-  if (vec::length(d) - car_radius > vec::length(shape.centre) + shape.radius) return false;
-  return prop_contact(shape, body, pose, car, car_radius, d);
 }
 
 }  // namespace kelv_sim::body

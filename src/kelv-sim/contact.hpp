@@ -53,9 +53,20 @@ std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 of
 // (negative when the sides approach). The impulse is applied whatever its sign.
 float bump(BumpSide a, BumpSide b, Vec3 ra, Vec3 rb, Vec3 n);
 
+// collide_car past its distance test: car_radius is the car's bounding radius
+// and d the car's position less the body's.
+bool prop_contact(const PropShape& shape, Body& body, Pose& pose, car::Car& car, float car_radius,
+                  Vec3 d);
+
 // A car against a prop body: when they overlap, wakes the body, pushes it out
 // of the car (never into the surfaces it rests on), gives both the impulse and
-// records the knock in the car's bump. True when they overlapped.
-bool collide_car(const PropShape& shape, Body& body, Pose& pose, car::Car& car);
+// records the knock in the car's bump. True when they overlapped. The distance
+// test is inline: most cars are far from most bodies.
+inline bool collide_car(const PropShape& shape, Body& body, Pose& pose, car::Car& car) {
+  const float car_radius = kelv_tune::tune::load_f32(CAR_RADIUS) * car.params.size;
+  const Vec3 d = car.pos - pose.position;
+  if (vec::length(d) - car_radius > vec::length(shape.centre) + shape.radius) return false;
+  return prop_contact(shape, body, pose, car, car_radius, d);
+}
 
 }  // namespace kelv_sim::body

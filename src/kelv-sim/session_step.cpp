@@ -311,12 +311,14 @@ void Race::run_contacts(float h) {
     RaceCar& rc = cars[k];
     if (rc.placed()) continue;
     const bool fast = casts.start(rc.car.probe_points, rc.car.start_pose);
+    // A knocked-out car touches no other car.
+    const bool meets_cars = !rc.progress.knocked_out;
     for (int pass = 0; pass < 3; ++pass) {
       const bool crossed = fast ? rc.car.collide_world(casts, h) : rc.car.collide_world(world, h);
-      for (size_t j = 0; j < cars.size(); ++j) {
+      for (size_t j = 0; meets_cars && j < cars.size(); ++j) {
         if (j == k) continue;
         RaceCar& other = cars[j];
-        if (rc.progress.knocked_out || other.progress.knocked_out) continue;
+        if (other.progress.knocked_out) continue;
         if (!ghosts_solid && other.ghost) continue;
         rc.car.collide_car(other.car);
       }
