@@ -2,6 +2,7 @@
 // points through the collision world, the per-substep contact rebuild, and
 // the folding of one frame's world-step events.
 
+#include <xmmintrin.h>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -27,9 +28,8 @@ void Car::refresh_probe_points() {
   // The same points as build_probe_points, written into the existing storage
   // so that a substep allocates nothing once a car has held seven points.
   // Written in place rather than pushed one by one.
-  const bool roof = int(wheel_down[0]) + int(wheel_down[1]) + int(wheel_down[2]) +
-                        int(wheel_down[3]) <
-                    3;
+  const bool roof =
+      int(wheel_down[0]) + int(wheel_down[1]) + int(wheel_down[2]) + int(wheel_down[3]) < 3;
   probe_points.resize(roof ? 7 : 4);
   Vec3* const p = probe_points.data();
   for (size_t i = 0; i < 4; ++i)
@@ -85,13 +85,32 @@ bool same_bits(const Vec3& p, const Vec3& q) {
   return std::bit_cast<std::array<uint32_t, 3>>(p) == std::bit_cast<std::array<uint32_t, 3>>(q);
 }
 
+// out[i] = position + rotation.to_world(points[i]) with x, y and z in the
+// lanes of one SSE register: lane c is position.c + ((axis0.c p.x + axis1.c
+// p.y) + axis2.c p.z), the same operations in the same order as Pose::apply.
+void apply_all(const Vec3& position, const Mat3& rotation, std::span<const Vec3> points,
+               Vec3* out) {
+  auto lanes = [](const Vec3& v) { return _mm_setr_ps(v.x, v.y, v.z, 0.0f); };
+  const __m128 a0 = lanes(rotation.axis[0]), a1 = lanes(rotation.axis[1]);
+  const __m128 a2 = lanes(rotation.axis[2]), at = lanes(position);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vec3 p = points[i];
+    const __m128 w = _mm_add_ps(at, _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(p.x)),
+                                                          _mm_mul_ps(a1, _mm_set1_ps(p.y))),
+                                               _mm_mul_ps(a2, _mm_set1_ps(p.z))));
+    alignas(16) float l[4];
+    _mm_store_ps(l, w);
+    out[i] = {l[0], l[1], l[2]};
+  }
+}
+
 }  // namespace
 
 bool ProbeCasts::start(std::span<const Vec3> points, const Pose& prev) {
   cast_ = false;
   if (points.size() > CAPACITY) return false;
   points_ = points;
-  for (size_t i = 0; i < points.size(); ++i) from_[i] = prev.apply(points[i]);
+  apply_all(prev.position, prev.rotation, points, from_.data());
   return true;
 }
 
@@ -101,11 +120,8 @@ std::span<const std::optional<world::WorldHit>> ProbeCasts::at(const Vec3& posit
   if (!(cast_ && same_bits(position, position_) && same_bits(rotation.axis[0], rotation_.axis[0]) &&
         same_bits(rotation.axis[1], rotation_.axis[1]) &&
         same_bits(rotation.axis[2], rotation_.axis[2]))) {
-    const Pose pose{.position = position, .rotation = rotation, .scale = {1, 1, 1}};
-    for (size_t i = 0; i < n; ++i) {
-      to_[i] = pose.apply(points_[i]);
-      hits_[i] = caster_(from_[i], to_[i]);
-    }
+    apply_all(position, rotation, points_, to_.data());
+    for (size_t i = 0; i < n; ++i) hits_[i] = caster_(from_[i], to_[i]);
     position_ = position;
     rotation_ = rotation;
     cast_ = true;

@@ -171,9 +171,9 @@ Carried carry_four(const Mat3& from, const Mat3& to, Vec3 shift, std::span<const
   const __m128 lx = _mm_load_ps(px), ly = _mm_load_ps(py), lz = _mm_load_ps(pz);
   // to_world: component c is (axis0.c l.x + axis1.c l.y) + axis2.c l.z.
   auto world = [&](float a0, float a1, float a2, float s) {
-    const __m128 w = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(a0), lx), _mm_mul_ps(_mm_set1_ps(a1), ly)),
-        _mm_mul_ps(_mm_set1_ps(a2), lz));
+    const __m128 w =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a0), lx), _mm_mul_ps(_mm_set1_ps(a1), ly)),
+                   _mm_mul_ps(_mm_set1_ps(a2), lz));
     return Subtract ? _mm_sub_ps(w, _mm_set1_ps(s)) : _mm_add_ps(w, _mm_set1_ps(s));
   };
   const std::array<Vec3, 3>& f = from.axis;
@@ -182,9 +182,8 @@ Carried carry_four(const Mat3& from, const Mat3& to, Vec3 shift, std::span<const
   const __m128 wz = world(f[0].z, f[1].z, f[2].z, shift.z);
   // dot(v, w) = (v.x w.x + v.y w.y) + v.z w.z, for to_local and the planes.
   auto dot = [](Vec3 v, __m128 x, __m128 y, __m128 z) {
-    return _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.x), x), _mm_mul_ps(_mm_set1_ps(v.y), y)),
-        _mm_mul_ps(_mm_set1_ps(v.z), z));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.x), x), _mm_mul_ps(_mm_set1_ps(v.y), y)),
+                      _mm_mul_ps(_mm_set1_ps(v.z), z));
   };
   const __m128 qx = dot(to.axis[0], wx, wy, wz);
   const __m128 qy = dot(to.axis[1], wx, wy, wz);

@@ -77,8 +77,8 @@ TEST(CarcarOverlap, ExitDistancesAlongTheDirection) {
 
 // overlap written point by point: each point carried into the other side's
 // frame and tested against every plane on its own.
-std::optional<Overlap> overlap_point_by_point(const ConvexSide& a, const ConvexSide& b,
-                                              Vec3 offset, Vec3 dir) {
+std::optional<Overlap> overlap_point_by_point(const ConvexSide& a, const ConvexSide& b, Vec3 offset,
+                                              Vec3 dir) {
   auto exit_along = [](std::span<const Plane> planes, Vec3 q,
                        Vec3 d) -> std::optional<std::pair<float, Vec3>> {
     for (const Plane& p : planes)
@@ -136,8 +136,8 @@ TEST(CarcarOverlap, AnswersBitForBitAsPointByPoint) {
   std::vector<Vec3> odd = points;
   odd[1] = {-0.0f, 0.2f, -0.0f};
   odd[5] = {0.5f, nan, 0.1f};
-  const std::span<const Vec3> sets[] = {{points.data(), 1}, {points.data(), 4}, {odd.data(), 7},
-                                        {points.data(), 8}, {odd.data(), 9}};
+  const std::span<const Vec3> sets[] = {
+      {points.data(), 1}, {points.data(), 4}, {odd.data(), 7}, {points.data(), 8}, {odd.data(), 9}};
   Mat3 turned;
   turned.axis = {kelv_sim::vec::normalize({0.9f, 0.1f, -0.4f}), Vec3{},
                  kelv_sim::vec::normalize({0.4f, 0.2f, 0.9f})};
@@ -147,7 +147,7 @@ TEST(CarcarOverlap, AnswersBitForBitAsPointByPoint) {
   Mat3 broken;
   broken.axis[1] = {inf, 0, nan};
   const Mat3 rotations[] = {Mat3{}, turned, zeros, broken};
-  const Vec3 offsets[] = {{0.4f, 0.1f, 1.5f}, {1.2f, 0, 0}, {-0.0f, 0, -0.0f}, {6, 0, 0},
+  const Vec3 offsets[] = {{0.4f, 0.1f, 1.5f}, {1.2f, 0, 0}, {-0.0f, 0, -0.0f},     {6, 0, 0},
                           {nan, 0, 0},        {inf, 0, 0},  {3e38f, -3e38f, 1e30f}};
   const Vec3 dirs[] = {{0, 0, 1}, kelv_sim::vec::normalize({0.6f, -0.2f, 0.7f}), {nan, 0, 0}};
   int answered = 0;
