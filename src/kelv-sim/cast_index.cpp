@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <set>
 
 namespace kelv_sim::world {
@@ -55,13 +56,14 @@ CastIndex CastIndex::of(const Col& grid) {
   // past the edge-plane table is never within its edges, so it is listed nowhere.
   const size_t face_count = grid.faces.size();
   std::vector<bool> can_meet(face_count, true);
-  std::vector<Member> faces(face_count);
+  std::vector<std::array<double, 4>> edges;
+  struct FaceEdges {
+    size_t first = 0, count = 0;
+  };
+  std::vector<FaceEdges> face_edges(face_count);
   for (size_t f = 0; f < face_count; ++f) {
     const col::ColFace& face = grid.faces[f];
-    Member& m = faces[f];
-    for (size_t k = 0; k < 4; ++k) m.plane[k] = face.plane[k];
-    m.face = uint16_t(f);
-    m.edges = uint32_t(x.edges_.size());
+    face_edges[f].first = edges.size();
     for (uint16_t r : col::edge_planes(face)) {
       if (edge_index(r) >= grid.edge_planes.size()) {
         can_meet[f] = false;
@@ -73,9 +75,9 @@ CastIndex CastIndex::of(const Col& grid) {
       // rounding is symmetric, so the negated plane gives the negated test.
       if (r & 0x8000)
         for (double& v : w) v = -v;
-      x.edges_.push_back(w);
+      edges.push_back(w);
     }
-    m.edge_count = uint16_t(x.edges_.size() - m.edges);
+    face_edges[f].count = edges.size() - face_edges[f].first;
   }
   // A face is within its edges when every test passes, whatever their order,
   // so edges that a neighbour has reversed (to about 1/4096) are tested
@@ -89,12 +91,35 @@ CastIndex CastIndex::of(const Col& grid) {
     return k;
   };
   std::set<std::array<int64_t, 4>> planes;
-  for (const std::array<double, 4>& w : x.edges_) planes.insert(key(w, 1.0));
-  for (const Member& m : faces) {
-    const auto first = x.edges_.begin() + m.edges;
-    std::stable_partition(first, first + m.edge_count, [&](const std::array<double, 4>& w) {
+  for (const std::array<double, 4>& w : edges) planes.insert(key(w, 1.0));
+  for (const FaceEdges& fe : face_edges) {
+    const auto first = edges.begin() + ptrdiff_t(fe.first);
+    std::stable_partition(first, first + ptrdiff_t(fe.count), [&](const std::array<double, 4>& w) {
       return planes.contains(key(w, -1.0));
     });
+  }
+  // The members of every face, their edges two by two; an odd one out is
+  // paired with the zero plane, which every point passes (0 or NaN is never
+  // below the tolerance).
+  std::vector<Member> faces(face_count);
+  for (size_t f = 0; f < face_count; ++f) {
+    const kelv_data::Vec4& plane = grid.faces[f].plane;
+    Member& m = faces[f];
+    m.n0 = _mm_set1_pd(plane[0]);
+    m.n1 = _mm_set1_pd(plane[1]);
+    m.n2 = _mm_set1_pd(plane[2]);
+    m.d = _mm_set1_pd(plane[3]);
+    m.normal = _mm_setr_ps(plane[0], plane[1], plane[2], 0.0f);
+    m.face = uint16_t(f);
+    m.edges = uint32_t(x.edges_.size());
+    const FaceEdges& fe = face_edges[f];
+    for (size_t i = 0; i < fe.count; i += 2) {
+      const std::array<double, 4>& u = edges[fe.first + i];
+      const std::array<double, 4> v = i + 1 < fe.count ? edges[fe.first + i + 1] : std::array<double, 4>{};
+      x.edges_.push_back({_mm_setr_pd(u[0], v[0]), _mm_setr_pd(u[1], v[1]), _mm_setr_pd(u[2], v[2]),
+                          _mm_setr_pd(u[3], v[3])});
+    }
+    m.edge_pairs = uint16_t(x.edges_.size() - m.edges);
   }
 
   // Lists of every leaf the index reaches, read as Col::cast reads them: a
@@ -161,6 +186,13 @@ const CastIndex::List& CastIndex::leaf_list(const Col& grid, const Cell& c) cons
   return lists_[w ? word_list_[*w] : 0];
 }
 
+const CastIndex::List* CastIndex::list_at(const Col& grid, const Cell& c) const {
+  if (!(c[0] < int32_t{size_[0]} && c[1] < int32_t{size_[1]} && c[2] < int32_t{size_[2]}))
+    return nullptr;
+  if (cell_list_.empty()) return &leaf_list(grid, c);
+  return &lists_[cell_list_[(size_t(c[0]) * size_[1] + size_t(c[1])) * size_[2] + size_t(c[2])]];
+}
+
 CastIndex::Ray CastIndex::prepare(const Col& grid, const vec::Vec3& a, const vec::Vec3& b) const {
   using col::SKIN;
   Ray r{.a = a, .b = b};
@@ -189,106 +221,263 @@ CastIndex::Ray CastIndex::prepare(const Col& grid, const vec::Vec3& a, const vec
 
   r.kind = Ray::WALK;
   r.reach = static_cast<float>(std::sqrt(l2)) + SKIN;
-  auto inside = [this](const Cell& c) {
-    return c[0] < int32_t{size_[0]} && c[1] < int32_t{size_[1]} && c[2] < int32_t{size_[2]};
-  };
-  auto list_at = [&](const Cell& c) -> const List* {
-    if (!inside(c)) return nullptr;
-    if (cell_list_.empty()) return &leaf_list(grid, c);
-    return &lists_[cell_list_[(size_t(c[0]) * size_[1] + size_t(c[1])) * size_[2] + size_t(c[2])]];
-  };
   // The start cell, then the end cell unless the segment stops on the
   // boundary between them stepping up (the walk ends there).
-  r.first = list_at(s);
-  if (moved == 1 && !(e[axis] > s[axis] && !(float(e[axis]) < ge[axis]))) r.second = list_at(e);
+  r.first = list_at(grid, s);
+  if (moved == 1 && !(e[axis] > s[axis] && !(float(e[axis]) < ge[axis]))) r.second = list_at(grid, e);
   return r;
 }
 
-bool CastIndex::meet(const List& list, const Ray& r, Found& f) const {
-  using col::EDGE_TOLERANCE;
-  const vec::Vec3& a = r.a;
-  const vec::Vec3& b = r.b;
-  const double a0 = a.x, a1 = a.y, a2 = a.z;
-  const double b0 = b.x, b1 = b.y, b2 = b.z;
-  const float abx = b.x - a.x, aby = b.y - a.y, abz = b.z - a.z;
+bool CastIndex::meet(const List& list, __m128 a, __m128 b, double reach, Found& f) const {
   // The nearest face of the list that the segment meets, with the plane test,
-  // skin rules and edge tests of Col::cast term by term on the same values.
+  // skin rules and edge tests of Col::cast term by term on the same values,
+  // in lanes where one operation serves two values: the lanes of a and b for
+  // the plane's distances, two edge planes at a time for the edge tests. IEEE
+  // add, sub, mul and conversions give the same bits in a lane as alone.
+  const __m128 ab = _mm_sub_ps(b, a);
+  const __m128 xy = _mm_unpacklo_ps(a, b), z = _mm_unpackhi_ps(a, b);
+  const __m128d e0 = _mm_cvtps_pd(xy), e1 = _mm_cvtps_pd(_mm_movehl_ps(xy, xy)), e2 = _mm_cvtps_pd(z);
+  const __m128 below = _mm_set1_ps(-col::EDGE_TOLERANCE);
   bool have = false;
-  f.t = NO_HIT_LIMIT;
+  float best = NO_HIT_LIMIT;
   // The crossing of the latest plane tested: a member on the same plane
   // would compute the same values from the same bits.
   bool crossed = false;
   float t = 0, h = 0;
   const Member* const end = members_.data() + list.end;
   for (const Member* m = members_.data() + list.begin; m != end; ++m) {
-    const double n0 = m->plane[0], n1 = m->plane[1], n2 = m->plane[2];
     if (!m->same_plane) {
       crossed = false;
-      const double d = m->plane[3];
-      const double da = n0 * a0 + n1 * a1 + n2 * a2 + d;
-      // n.b + d, to which the skin offset is added last as in Col::cast.
-      const double db0 = n0 * b0 + n1 * b1 + n2 * b2 + d;
-      if (da >= r.reach || !skin_crossing(da, db0, t, h)) continue;
+      // n.a + d and n.b + d, to which the skin offset is added last as in Col::cast.
+      const __m128d dist = _mm_add_pd(
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(m->n0, e0), _mm_mul_pd(m->n1, e1)), _mm_mul_pd(m->n2, e2)),
+          m->d);
+      const double da = _mm_cvtsd_f64(dist);
+      if (da >= reach || !skin_crossing(da, _mm_cvtsd_f64(_mm_unpackhi_pd(dist, dist)), t, h))
+        continue;
       crossed = true;
     } else if (!crossed) {
       continue;
     }
-    if (!(t < f.t)) continue;
-    // The stored f32 normal, recovered exactly from its widened value.
-    const float qx = (a.x + t * abx) + h * static_cast<float>(n0);
-    const float qy = (a.y + t * aby) + h * static_cast<float>(n1);
-    const float qz = (a.z + t * abz) + h * static_cast<float>(n2);
-    const double p0 = qx, p1 = qy, p2 = qz;
+    if (!(t < best)) continue;
+    // (a + t ab) + h n per axis; lane 3 stays 0 (t lies in (0, 1]).
+    const __m128 q = _mm_add_ps(_mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(t), ab)),
+                                _mm_mul_ps(_mm_set1_ps(h), m->normal));
+    const __m128d q01 = _mm_cvtps_pd(q), q2 = _mm_cvtps_pd(_mm_movehl_ps(q, q));
+    const __m128d p0 = _mm_unpacklo_pd(q01, q01), p1 = _mm_unpackhi_pd(q01, q01),
+                  p2 = _mm_unpacklo_pd(q2, q2);
     bool within = true;
-    const std::array<double, 4>* ep = edges_.data() + m->edges;
-    for (const std::array<double, 4>* edges_end = ep + m->edge_count; ep != edges_end; ++ep) {
-      const std::array<double, 4>& w = *ep;
-      if (static_cast<float>(w[0] * p0 + w[1] * p1 + w[2] * p2 + w[3]) < -EDGE_TOLERANCE) {
+    const EdgePair* ep = edges_.data() + m->edges;
+    for (const EdgePair* edges_end = ep + m->edge_pairs; ep != edges_end; ++ep) {
+      const __m128d s = _mm_add_pd(
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(ep->w0, p0), _mm_mul_pd(ep->w1, p1)), _mm_mul_pd(ep->w2, p2)),
+          ep->w3);
+      // Lanes 2 and 3 of the f32 pair are 0, never below the tolerance.
+      if (_mm_movemask_ps(_mm_cmplt_ps(_mm_cvtpd_ps(s), below)) != 0) {
         within = false;
         break;
       }
     }
     if (!within) continue;
     have = true;
-    f.t = t;
-    f.point = {qx, qy, qz};
+    best = t;
+    f.point = q;
     f.face = m->face;
   }
+  f.t = best;
   return have;
 }
 
-std::optional<WorldHit> CastIndex::finish(const Col& grid, std::span<const uint64_t> slots,
-                                          const Ray& r) const {
-  if (r.kind == Ray::NONE) return std::nullopt;
+void CastIndex::finish(const Col& grid, std::span<const uint64_t> slots, const Ray& r,
+                       std::optional<WorldHit>& out) const {
+  if (r.kind == Ray::NONE) {
+    out.reset();
+    return;
+  }
   if (r.kind == Ray::WHOLE) {
     const std::optional<ColHit> hit = grid.cast({r.a.x, r.a.y, r.a.z}, {r.b.x, r.b.y, r.b.z});
-    if (!hit) return std::nullopt;
-    return world_hit(*hit, slots);
+    if (hit)
+      out = world_hit(*hit, slots);
+    else
+      out.reset();
+    return;
   }
+  const __m128 a = _mm_setr_ps(r.a.x, r.a.y, r.a.z, 0.0f), b = _mm_setr_ps(r.b.x, r.b.y, r.b.z, 0.0f);
   Found f;
-  if (!(r.first && meet(*r.first, r, f)) && !(r.second && meet(*r.second, r, f)))
-    return std::nullopt;
+  if (!(r.first && meet(*r.first, a, b, r.reach, f)) && !(r.second && meet(*r.second, a, b, r.reach, f))) {
+    out.reset();
+    return;
+  }
   const col::ColFace& face = grid.faces[f.face];
   const uint64_t m = face.material;
-  return WorldHit{.material = m < slots.size() ? slots[m] : 0,
-                  .t = f.t,
-                  .point = f.point,
-                  .plane = vec::plane_from_array(face.plane)};
+  alignas(16) float point[4];
+  _mm_store_ps(point, f.point);
+  out = WorldHit{.material = m < slots.size() ? slots[m] : 0,
+                 .t = f.t,
+                 .point = {point[0], point[1], point[2]},
+                 .plane = vec::plane_from_array(face.plane)};
 }
 
 std::optional<WorldHit> CastIndex::cast(const Col& grid, std::span<const uint64_t> slots,
                                         const vec::Vec3& a, const vec::Vec3& b) const {
-  return finish(grid, slots, prepare(grid, a, b));
+  std::optional<WorldHit> out;
+  finish(grid, slots, prepare(grid, a, b), out);
+  return out;
 }
+
+namespace {
+
+// Four Vec3 in a row (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3) as one register per axis.
+struct Lanes {
+  __m128 x, y, z;
+};
+Lanes lanes_of(const std::array<vec::Vec3, 4>& v) {
+  static_assert(sizeof v == 12 * sizeof(float));
+  const float* p = &v[0].x;
+  const __m128 r0 = _mm_loadu_ps(p), r1 = _mm_loadu_ps(p + 4), r2 = _mm_loadu_ps(p + 8);
+  const __m128 x23 = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 1, 2, 2));
+  const __m128 y01 = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 1, 1));
+  const __m128 y23 = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(2, 2, 3, 3));
+  const __m128 z01 = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 1, 2, 2));
+  const __m128 z23 = _mm_shuffle_ps(r2, r2, _MM_SHUFFLE(3, 3, 0, 0));
+  return {_mm_shuffle_ps(r0, x23, _MM_SHUFFLE(2, 0, 3, 0)),
+          _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)),
+          _mm_shuffle_ps(z01, z23, _MM_SHUFFLE(2, 0, 2, 0))};
+}
+
+// Four double lanes: lanes 0 and 1, then lanes 2 and 3.
+struct Wide {
+  __m128d lo, hi;
+};
+
+// b - a of the lanes widened to double.
+Wide widened_difference(__m128 a, __m128 b) {
+  const __m128 a_hi = _mm_movehl_ps(a, a), b_hi = _mm_movehl_ps(b, b);
+  return {_mm_sub_pd(_mm_cvtps_pd(b), _mm_cvtps_pd(a)),
+          _mm_sub_pd(_mm_cvtps_pd(b_hi), _mm_cvtps_pd(a_hi))};
+}
+
+// Lanes whose float bits, read as unsigned, are at or above those of
+// CELL_LIMIT: the sign bit set (negative, -0, negative NaN) or, read as
+// signed, above CELL_LIMIT's bits less one.
+__m128i far_lanes(__m128 g) {
+  const __m128i bits = _mm_castps_si128(g);
+  return _mm_or_si128(
+      _mm_cmplt_epi32(bits, _mm_setzero_si128()),
+      _mm_cmpgt_epi32(bits, _mm_set1_epi32(int32_t(std::bit_cast<uint32_t>(CELL_LIMIT) - 1))));
+}
+
+}  // namespace
 
 void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
                           const std::array<vec::Vec3, 4>& a, const std::array<vec::Vec3, 4>& b,
                           std::array<std::optional<WorldHit>, 4>& out) const {
+  // prepare() for the four segments in the lanes of one register per value:
+  // every lane does exactly the scalar operation (IEEE add, sub, mul, sqrt and
+  // conversions are exact per lane; truncation and integer compares too). A
+  // lane that is not a walk of the index is prepared again by prepare().
+  const Lanes la = lanes_of(a), lb = lanes_of(b);
+  const Wide dx = widened_difference(la.x, lb.x);
+  const Wide dy = widened_difference(la.y, lb.y);
+  const Wide dz = widened_difference(la.z, lb.z);
+  auto length2 = [](__m128d x, __m128d y, __m128d z) {
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
+  };
+  const Wide l2{length2(dx.lo, dy.lo, dz.lo), length2(dx.hi, dy.hi, dz.hi)};
+  const __m128d zero = _mm_setzero_pd();
+  const int no_length =
+      _mm_movemask_pd(_mm_cmpeq_pd(l2.lo, zero)) | _mm_movemask_pd(_mm_cmpeq_pd(l2.hi, zero)) << 2;
+
+  const __m128 k = _mm_set1_ps(grid.scale);
+  const __m128 gsx = _mm_mul_ps(_mm_add_ps(la.x, _mm_set1_ps(grid.offset[0])), k);
+  const __m128 gsy = _mm_mul_ps(_mm_add_ps(la.y, _mm_set1_ps(grid.offset[1])), k);
+  const __m128 gsz = _mm_mul_ps(_mm_add_ps(la.z, _mm_set1_ps(grid.offset[2])), k);
+  const __m128 gex = _mm_mul_ps(_mm_add_ps(lb.x, _mm_set1_ps(grid.offset[0])), k);
+  const __m128 gey = _mm_mul_ps(_mm_add_ps(lb.y, _mm_set1_ps(grid.offset[1])), k);
+  const __m128 gez = _mm_mul_ps(_mm_add_ps(lb.z, _mm_set1_ps(grid.offset[2])), k);
+  const __m128i far = _mm_or_si128(_mm_or_si128(far_lanes(gsx), far_lanes(gsy)),
+                                   _mm_or_si128(_mm_or_si128(far_lanes(gsz), far_lanes(gex)),
+                                                _mm_or_si128(far_lanes(gey), far_lanes(gez))));
+  // The cells (truncation as int32_t(float); garbage in far lanes, unused),
+  // the steps between them, and the walks of at most one step along one axis.
+  const __m128i sx = _mm_cvttps_epi32(gsx), sy = _mm_cvttps_epi32(gsy), sz = _mm_cvttps_epi32(gsz);
+  const __m128i ex = _mm_cvttps_epi32(gex), ey = _mm_cvttps_epi32(gey), ez = _mm_cvttps_epi32(gez);
+  const __m128i stepx = _mm_sub_epi32(ex, sx), stepy = _mm_sub_epi32(ey, sy),
+                stepz = _mm_sub_epi32(ez, sz);
+  const __m128i one = _mm_set1_epi32(1), minus_one = _mm_set1_epi32(-1);
+  const __m128i zero_i = _mm_setzero_si128();
+  auto short_step = [&](__m128i d) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(d, zero_i), _mm_cmpeq_epi32(d, one)),
+                        _mm_cmpeq_epi32(d, minus_one));
+  };
+  const __m128i still_x = _mm_cmpeq_epi32(stepx, zero_i), still_y = _mm_cmpeq_epi32(stepy, zero_i),
+                still_z = _mm_cmpeq_epi32(stepz, zero_i);
+  // Two axes or more moved: at most one of the three is still.
+  const __m128i two_moved = _mm_andnot_si128(
+      _mm_or_si128(_mm_or_si128(_mm_and_si128(still_x, still_y), _mm_and_si128(still_x, still_z)),
+                   _mm_and_si128(still_y, still_z)),
+      _mm_set1_epi32(-1));
+  const __m128i short_walk =
+      _mm_and_si128(_mm_and_si128(short_step(stepx), short_step(stepy)), short_step(stepz));
+  const int whole = _mm_movemask_ps(_mm_castsi128_ps(
+      _mm_or_si128(_mm_or_si128(far, two_moved), _mm_andnot_si128(short_walk, _mm_set1_epi32(-1)))));
+  // Moved at all, and stopped on the boundary stepping up along the moved
+  // axis (float(e) of the cell number as the scalar conversion rounds it).
+  const __m128i still = _mm_and_si128(_mm_and_si128(still_x, still_y), still_z);
+  auto on_boundary_up = [&](__m128i step, __m128i e, __m128 g) {
+    return _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(e), g)),
+                            _mm_cmpeq_epi32(step, one));
+  };
+  const __m128i ends_on_boundary =
+      _mm_or_si128(_mm_or_si128(on_boundary_up(stepx, ex, gex), on_boundary_up(stepy, ey, gey)),
+                   on_boundary_up(stepz, ez, gez));
+  const int second_cell = _mm_movemask_ps(
+      _mm_castsi128_ps(_mm_andnot_si128(_mm_or_si128(still, ends_on_boundary), _mm_set1_epi32(-1))));
+  // The reach: float(sqrt(l2)) + SKIN, sqrt_pd and cvtpd_ps being sqrtsd and
+  // cvtsd2ss per lane.
+  const __m128 len = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sqrt_pd(l2.lo)), _mm_cvtpd_ps(_mm_sqrt_pd(l2.hi)));
+  alignas(16) float reach[4];
+  _mm_store_ps(reach, _mm_add_ps(len, _mm_set1_ps(col::SKIN)));
+  // Which cells lie inside the grid (the cells are at or above the origin).
+  const __m128i size_x = _mm_set1_epi32(size_[0]), size_y = _mm_set1_epi32(size_[1]),
+                size_z = _mm_set1_epi32(size_[2]);
+  auto inside = [&](__m128i x, __m128i y, __m128i z) {
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(
+        _mm_and_si128(_mm_cmplt_epi32(x, size_x), _mm_cmplt_epi32(y, size_y)),
+        _mm_cmplt_epi32(z, size_z))));
+  };
+  const int start_inside = inside(sx, sy, sz), end_inside = inside(ex, ey, ez);
+  alignas(16) int32_t cs[3][4], ce[3][4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(cs[0]), sx);
+  _mm_store_si128(reinterpret_cast<__m128i*>(cs[1]), sy);
+  _mm_store_si128(reinterpret_cast<__m128i*>(cs[2]), sz);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ce[0]), ex);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ce[1]), ey);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ce[2]), ez);
+
   // Each cast's way to its lists first, then each one's faces: the four
   // chains of dependent steps overlap instead of running one after another.
+  const size_t size1 = size_[1], size2 = size_[2];
+  const bool dense = !cell_list_.empty();
+  auto list_of = [&](const int32_t (&c)[3][4], size_t i) -> const List* {
+    if (!dense) return &leaf_list(grid, {c[0][i], c[1][i], c[2][i]});
+    return &lists_[cell_list_[(size_t(c[0][i]) * size1 + size_t(c[1][i])) * size2 + size_t(c[2][i])]];
+  };
   std::array<Ray, 4> rays;
-  for (size_t i = 0; i < 4; ++i) rays[i] = prepare(grid, a[i], b[i]);
-  for (size_t i = 0; i < 4; ++i) out[i] = finish(grid, slots, rays[i]);
+  for (size_t i = 0; i < 4; ++i) {
+    Ray& r = rays[i];
+    if ((no_length | whole) >> i & 1) {
+      r = prepare(grid, a[i], b[i]);
+      continue;
+    }
+    r.a = a[i];
+    r.b = b[i];
+    r.kind = Ray::WALK;
+    r.reach = reach[i];
+    if (start_inside >> i & 1) r.first = list_of(cs, i);
+    if ((second_cell & end_inside) >> i & 1) r.second = list_of(ce, i);
+  }
+  for (size_t i = 0; i < 4; ++i) finish(grid, slots, rays[i], out[i]);
 }
 
 WorldHit world_hit(const ColHit& hit, std::span<const uint64_t> slots) {

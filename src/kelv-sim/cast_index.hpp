@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <emmintrin.h>
 #include <optional>
 #include <span>
 #include <vector>
@@ -116,13 +117,19 @@ class CastIndex {
                  std::array<std::optional<WorldHit>, 4>& out) const;
 
  private:
-  // A face of a list, with what its tests read.
+  // A face of a list, with what its tests read: its plane widened, each of
+  // n.x, n.y, n.z and d in both lanes (a lane for each end of a segment).
   struct Member {
-    std::array<double, 4> plane{};  // normal x, y, z, d, widened
-    uint32_t edges = 0;             // first edge plane in edges_
-    uint16_t edge_count = 0;
+    __m128d n0{}, n1{}, n2{}, d{};
+    __m128 normal{};          // the stored f32 normal; lane 3 is 0
+    uint32_t edges = 0;       // first pair in edges_
+    uint16_t edge_pairs = 0;  // pairs of edge planes
     uint16_t face = 0;        // index into the grid's faces
     bool same_plane = false;  // the plane of the member before, bit for bit
+  };
+  // Two edge planes of a face, widened, component by component in two lanes.
+  struct EdgePair {
+    __m128d w0{}, w1{}, w2{}, w3{};
   };
   // A run of members_.
   struct List {
@@ -139,18 +146,22 @@ class CastIndex {
     const List* first = nullptr;
     const List* second = nullptr;
   };
-  // The nearest face met so far.
+  // The nearest face met.
   struct Found {
     float t = 0;
-    vec::Vec3 point;
+    __m128 point{};  // lanes x, y, z
     uint16_t face = 0;
   };
   Ray prepare(const kelv_data::col::Col& col, const vec::Vec3& a, const vec::Vec3& b) const;
-  // Whether the segment meets a face of the list; f its nearest one.
-  bool meet(const List& list, const Ray& r, Found& f) const;
-  std::optional<WorldHit> finish(const kelv_data::col::Col& col, std::span<const uint64_t> slots,
-                                 const Ray& r) const;
+  // Whether the segment a -> b (lanes x, y, z, 0) meets a face of the list
+  // nearer than `reach`; f its nearest one.
+  bool meet(const List& list, __m128 a, __m128 b, double reach, Found& f) const;
+  // The answer of the cast the ray stands for.
+  void finish(const kelv_data::col::Col& col, std::span<const uint64_t> slots, const Ray& r,
+              std::optional<WorldHit>& out) const;
 
+  // The list of a fine cell at or above the origin, or null outside the grid.
+  const List* list_at(const kelv_data::col::Col& col, const kelv_data::col::Cell& c) const;
   // The list of a fine cell inside the grid, through the grid's octree.
   const List& leaf_list(const kelv_data::col::Col& col, const kelv_data::col::Cell& c) const;
 
@@ -164,7 +175,7 @@ class CastIndex {
   uint16_t shift_ = 0;
   bool built_ = false;
 
-  std::vector<std::array<double, 4>> edges_;  // widened; reversed ones negated
+  std::vector<EdgePair> edges_;               // widened; reversed ones negated
   std::vector<Member> members_;               // of every list
   std::vector<List> lists_;                 // lists_[0] is empty
   std::vector<uint32_t> word_list_;         // list of each leaf word offset

@@ -87,6 +87,22 @@ ColFile hand_faces() {
   open.material = 4;
   b.add_face(open, layer);
   b.add_face(open, layer);  // the same plane again, listed after it
+  // Faces just past a cell boundary, facing back across it: a segment that
+  // ends on the boundary meets them through the skin only if the walk
+  // enters their cells.
+  std::vector<col::Cell> above, beside;
+  for (int x = 0; x < 4; ++x)
+    for (int z = 1; z < 4; ++z) above.push_back({x, 2, z});
+  for (int y = 0; y < 4; ++y)
+    for (int z = 0; z < 4; ++z) beside.push_back({3, y, z});
+  col::ColFace ceiling;
+  ceiling.plane = {0, -1, 0, 2.05f};
+  ceiling.material = 1;
+  b.add_face(ceiling, above);
+  col::ColFace wall;
+  wall.plane = {-1, 0, 0, 3.05f};
+  wall.material = 2;
+  b.add_face(wall, beside);
   ColFile f = b.build();
   // Cell (0, 2, 0): a list naming face 2 twice and a face past the table;
   // cell (1, 2, 0): a list whose entries run past the area; cell (2, 2, 0):
@@ -121,6 +137,58 @@ std::vector<Grid> grids() {
   out.push_back({"hand faces", hand_faces(), {-0.5f, 0.2f, -0.5f}, {4.5f, 3.5f, 4.5f}});
   out.push_back({"crowded row", kelv_test::crowded_row_col(6, 40), {0, 0, 0}, {6, 1, 1}});
   return out;
+}
+
+struct Segment {
+  Vec3 a, b;
+};
+
+// Segments of every kind of walk on the unit grid of hand_faces().
+std::vector<Segment> walk_edge_cases() {
+  const float inf = std::numeric_limits<float>::infinity();
+  return {
+      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.1f, 0.5f}},  // within the reversed bound
+      {{2.5f, 1.9f, 0.5f}, {2.5f, 1.1f, 0.5f}},  // past it: the open faces
+      {{0.5f, 2.9f, 0.5f}, {0.5f, 1.2f, 0.5f}},  // through the repeated list
+      {{1.5f, 2.9f, 0.5f}, {1.5f, 1.2f, 0.5f}},  // through the overrunning list
+      {{2.5f, 2.9f, 0.5f}, {2.5f, 1.2f, 0.5f}},  // through the leaf past the area
+      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.0f, 0.5f}},  // ends on the boundary below
+      {{1.5f, 0.5f, 0.5f}, {1.5f, 1.0f, 0.5f}},  // ends on the boundary stepping up
+      {{1.5f, 1.5f, 0.5f}, {1.5f, 1.5f, 0.5f}},  // no length
+      {{1.5f, 1.35f, 0.5f}, {1.5f, 1.1f, 0.5f}},  // starts within a face's skin
+      {{-0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, 0.5f}},  // from below the origin
+      {{3.5f, 1.9f, 3.5f}, {4.5f, 1.1f, 4.5f}},   // out of the grid
+      {{1.2f, 1.9f, 0.8f}, {0.8f, 1.1f, 1.2f}},   // three axes at once
+      {{1.5f, 3.9f, 0.5f}, {1.5f, -2.0f, 0.5f}},  // a long walk
+      {{1.5f, inf, 0.5f}, {1.5f, 1.1f, 0.5f}},
+      {{1.5f, std::nanf(""), 0.5f}, {1.5f, 1.1f, 0.5f}},
+      {{3e9f, 1.9f, 0.5f}, {3e9f, 1.1f, 0.5f}},
+      {{0.0f, 1.9f, 0.0f}, {0.0f, 1.1f, 0.0f}},     // on the origin's corner
+      {{0.5f, 1.9f, 0.5f}, {-1e-7f, 1.1f, 0.5f}},   // ends just below the origin
+      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.1f, -inf}},
+      {{0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, 2147483520.0f}},  // the last cell number a float has
+      {{-0.0f, 1.9f, 0.5f}, {0.5f, 1.1f, 0.5f}},    // starts on -0
+      {{0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, -0.0f}},    // ends on -0
+      {{0.5f, 1.9f, 0.5f}, {1.0f, 1.1f, 0.5f}},     // ends on a boundary stepping up in x
+      {{1.5f, 1.9f, 0.5f}, {1.0f, 1.1f, 0.5f}},     // ends on a boundary stepping down in x
+      {{0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, 1.0f}},     // ends on a boundary stepping up in z
+      {{0.5f, 1.9f, 1.5f}, {0.5f, 1.1f, 0.999f}},   // one step down in z
+      {{0.5f, 1.9f, 0.5f}, {2.5f, 1.1f, 0.5f}},     // two cells along x
+      {{0.5f, 2.9f, 0.5f}, {0.5f, 0.9f, 0.5f}},     // two cells along y
+      {{0.9f, 1.9f, 0.5f}, {1.1f, 1.9f, 0.5f}},     // level, across a boundary
+      {{0.5f, 1.9f, 0.9f}, {1.1f, 1.1f, 1.1f}},     // two axes at once
+      {{3.5f, 1.9f, 0.5f}, {4.5f, 1.1f, 0.5f}},     // steps out of the grid
+      {{4.5f, 1.9f, 0.5f}, {3.5f, 1.1f, 0.5f}},     // steps into it
+      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.9f, 0.5f + 1e-7f}},  // a tiny length
+      {{1e-30f, 1.9f, 0.5f}, {1e-30f, 1.1f, 0.5f}},       // next to the origin
+      {{1.5f, 1.9f, 0.5f}, {1.5f, -inf, 0.5f}},
+      {{1.5f, 1.9f, std::nanf("")}, {1.5f, 1.1f, 0.5f}},
+      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.1f, -std::nanf("")}},
+      {{0.5f, 1.5f, 2.5f}, {0.5f, 2.0f, 2.5f}},     // up to the boundary below the ceiling
+      {{0.5f, 1.5f, 2.5f}, {0.5f, 2.01f, 2.5f}},    // just past it
+      {{2.5f, 0.5f, 2.5f}, {3.0f, 0.5f, 2.5f}},     // up to the boundary before the wall
+      {{2.5f, 0.5f, 2.5f}, {3.01f, 0.5f, 2.5f}},    // just past it
+  };
 }
 
 }  // namespace
@@ -158,33 +226,45 @@ TEST(CastIndex, GivesTheGridsOwnAnswers) {
 TEST(CastIndex, EdgeCasesOfTheWalk) {
   const col::Col grid = parse(hand_faces());
   const CastIndex index = CastIndex::of(grid);
-  const float inf = std::numeric_limits<float>::infinity();
-  const struct {
-    Vec3 a, b;
-  } cases[] = {
-      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.1f, 0.5f}},  // within the reversed bound
-      {{2.5f, 1.9f, 0.5f}, {2.5f, 1.1f, 0.5f}},  // past it: the open faces
-      {{0.5f, 2.9f, 0.5f}, {0.5f, 1.2f, 0.5f}},  // through the repeated list
-      {{1.5f, 2.9f, 0.5f}, {1.5f, 1.2f, 0.5f}},  // through the overrunning list
-      {{2.5f, 2.9f, 0.5f}, {2.5f, 1.2f, 0.5f}},  // through the leaf past the area
-      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.0f, 0.5f}},  // ends on the boundary below
-      {{1.5f, 0.5f, 0.5f}, {1.5f, 1.0f, 0.5f}},  // ends on the boundary stepping up
-      {{1.5f, 1.5f, 0.5f}, {1.5f, 1.5f, 0.5f}},  // no length
-      {{1.5f, 1.35f, 0.5f}, {1.5f, 1.1f, 0.5f}},  // starts within a face's skin
-      {{-0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, 0.5f}},  // from below the origin
-      {{3.5f, 1.9f, 3.5f}, {4.5f, 1.1f, 4.5f}},   // out of the grid
-      {{1.2f, 1.9f, 0.8f}, {0.8f, 1.1f, 1.2f}},   // three axes at once
-      {{1.5f, 3.9f, 0.5f}, {1.5f, -2.0f, 0.5f}},  // a long walk
-      {{1.5f, inf, 0.5f}, {1.5f, 1.1f, 0.5f}},
-      {{1.5f, std::nanf(""), 0.5f}, {1.5f, 1.1f, 0.5f}},
-      {{3e9f, 1.9f, 0.5f}, {3e9f, 1.1f, 0.5f}},
-      {{0.0f, 1.9f, 0.0f}, {0.0f, 1.1f, 0.0f}},     // on the origin's corner
-      {{0.5f, 1.9f, 0.5f}, {-1e-7f, 1.1f, 0.5f}},   // ends just below the origin
-      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.1f, -inf}},
-      {{0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, 2147483520.0f}},  // the last cell number a float has
-  };
-  for (size_t i = 0; i < std::size(cases); ++i)
+  const std::vector<Segment> cases = walk_edge_cases();
+  for (size_t i = 0; i < cases.size(); ++i)
     expect_same_cast(index, grid, cases[i].a, cases[i].b, std::to_string(i));
+}
+
+// Four casts at once where the four differ in kind (no length, the grid's own
+// walk, the index's walks, ends on boundaries, below the origin, not a
+// number): runs of four cases in a row (every case in every lane) and four
+// cases apart from each other in the table, on every kind of grid.
+TEST(CastIndex, FourAtOnceOfMixedKinds) {
+  const std::vector<Segment> cases = walk_edge_cases();
+  for (const Grid& g : grids()) {
+    const col::Col grid = parse(g.file);
+    const CastIndex index = CastIndex::of(grid);
+    for (size_t i = 0; i < 2 * cases.size(); ++i) {
+      const size_t first = i % cases.size(), stride = i < cases.size() ? 1 : 7;
+      std::array<Vec3, 4> a, b;
+      for (size_t k = 0; k < 4; ++k) {
+        const Segment& c = cases[(first + k * stride) % cases.size()];
+        a[k] = c.a;
+        b[k] = c.b;
+      }
+      std::array<std::optional<kelv_sim::world::WorldHit>, 4> four;
+      index.cast_four(grid, SLOTS, a, b, four);
+      for (size_t k = 0; k < 4; ++k) {
+        const std::string what = g.name + " " + std::to_string(i) + " lane " + std::to_string(k);
+        const auto want = grid.cast({a[k].x, a[k].y, a[k].z}, {b[k].x, b[k].y, b[k].z});
+        ASSERT_EQ(four[k].has_value(), want.has_value()) << what;
+        if (!want) continue;
+        const kelv_sim::world::WorldHit w = kelv_sim::world::world_hit(*want, SLOTS);
+        EXPECT_EQ(four[k]->material, w.material) << what;
+        EXPECT_EQ(bits(four[k]->t), bits(w.t)) << what;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(bits(four[k]->point[c]), bits(w.point[c])) << what;
+        for (int c = 0; c < 3; ++c)
+          EXPECT_EQ(bits(four[k]->plane.n[c]), bits(w.plane.n[c])) << what;
+        EXPECT_EQ(bits(four[k]->plane.d), bits(w.plane.d)) << what;
+      }
+    }
+  }
 }
 
 // Four casts at once answer as four casts one by one, on every kind of grid
