@@ -288,11 +288,7 @@ namespace kelv_sim::car {
 
 namespace tune = kelv_tune::tune;
 
-namespace {
-
-// Car::collide_car past its distance test; out of line, so that the test of
-// the many far pairs stays a small call.
-[[gnu::noinline]] bool car_contact(Car& a, Car& b, float reach, Vec3 d) {
+bool car_contact(Car& a, Car& b, float reach, Vec3 d) {
   const std::optional<Vec3> dir = body::local_direction(b.rot, d);
   if (!dir) return false;
   const std::optional<body::Overlap> ov =
@@ -319,13 +315,8 @@ namespace {
   return true;
 }
 
-}  // namespace
-
 bool Car::collide_car(Car& b) {
-  const float reach = tune::load_f32(body::CAR_RADIUS) * (params.size + b.params.size);
-  const Vec3 d = pos - b.pos;
-  if (vec::length(d) > reach) return false;
-  return car_contact(*this, b, reach, d);
+  return collide_cars(*this, b);
 }
 
 }  // namespace kelv_sim::car

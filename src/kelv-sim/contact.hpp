@@ -70,3 +70,20 @@ inline bool collide_car(const PropShape& shape, Body& body, Pose& pose, car::Car
 }
 
 }  // namespace kelv_sim::body
+
+namespace kelv_sim::car {
+
+// Car::collide_car past its distance test: reach is the pair's bounding radii
+// together and d the first car's position less the second's.
+bool car_contact(Car& a, Car& b, float reach, vec::Vec3 d);
+
+// a.collide_car(b) with the distance test inline, for the race's loop over
+// its car pairs: most pairs are far apart.
+inline bool collide_cars(Car& a, Car& b) {
+  const float reach = kelv_tune::tune::load_f32(body::CAR_RADIUS) * (a.params.size + b.params.size);
+  const vec::Vec3 d = a.pos - b.pos;
+  if (vec::length(d) > reach) return false;
+  return car_contact(a, b, reach, d);
+}
+
+}  // namespace kelv_sim::car

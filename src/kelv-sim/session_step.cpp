@@ -320,7 +320,7 @@ void Race::run_contacts(float h) {
         RaceCar& other = cars[j];
         if (other.progress.knocked_out) continue;
         if (!ghosts_solid && other.ghost) continue;
-        rc.car.collide_car(other.car);
+        car::collide_cars(rc.car, other.car);
       }
       if (!crossed) break;
     }
