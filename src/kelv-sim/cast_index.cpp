@@ -39,6 +39,30 @@ size_t edge_index(uint16_t ref) {
   return size_t((ref - 1) & 0x7FFF);
 }
 
+// Lanes whose float bits, read as unsigned, are at or above those of
+// CELL_LIMIT: the sign bit set (negative, -0, negative NaN) or, read as
+// signed, above CELL_LIMIT's bits less one.
+__m128i far_lanes(__m128 g) {
+  const __m128i bits = _mm_castps_si128(g);
+  return _mm_or_si128(
+      _mm_cmplt_epi32(bits, _mm_setzero_si128()),
+      _mm_cmpgt_epi32(bits, _mm_set1_epi32(int32_t(std::bit_cast<uint32_t>(CELL_LIMIT) - 1))));
+}
+
+// Lanes whose step between cells is 0, 1 or -1.
+__m128i short_step(__m128i d) {
+  return _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi32(d, _mm_setzero_si128()), _mm_cmpeq_epi32(d, _mm_set1_epi32(1))),
+      _mm_cmpeq_epi32(d, _mm_set1_epi32(-1)));
+}
+
+// Lanes that step up one cell and end on the boundary: not short of float(e)
+// of the end's cell number (the conversion rounds as the scalar one).
+__m128i on_boundary_up(__m128i step, __m128i e, __m128 g) {
+  return _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(e), g)),
+                          _mm_cmpeq_epi32(step, _mm_set1_epi32(1)));
+}
+
 }  // namespace
 
 CastIndex CastIndex::of(const Col& grid) {
@@ -194,37 +218,39 @@ const CastIndex::List* CastIndex::list_at(const Col& grid, const Cell& c) const 
 }
 
 CastIndex::Ray CastIndex::prepare(const Col& grid, const vec::Vec3& a, const vec::Vec3& b) const {
-  using col::SKIN;
   Ray r{.a = a, .b = b};
   const double a0 = a.x, a1 = a.y, a2 = a.z;
   const double b0 = b.x, b1 = b.y, b2 = b.z;
   const double dx = b0 - a0, dy = b1 - a1, dz = b2 - a2;
   const double l2 = dx * dx + dy * dy + dz * dz;
   if (l2 == 0.0) return r;
-  const float ox = grid.offset[0], oy = grid.offset[1], oz = grid.offset[2], k = grid.scale;
-  const float gs[3] = {(a.x + ox) * k, (a.y + oy) * k, (a.z + oz) * k};
-  const float ge[3] = {(b.x + ox) * k, (b.y + oy) * k, (b.z + oz) * k};
-  // The cells of the ends; below the origin (-0 included), far out or not a
-  // number: the whole cast. The bits of a float from +0 up are in its order,
-  // and every negative float and NaN lies above those of CELL_LIMIT.
-  const uint32_t far = std::max({std::bit_cast<uint32_t>(gs[0]), std::bit_cast<uint32_t>(gs[1]),
-                                 std::bit_cast<uint32_t>(gs[2]), std::bit_cast<uint32_t>(ge[0]),
-                                 std::bit_cast<uint32_t>(ge[1]), std::bit_cast<uint32_t>(ge[2])});
+  // The grid coordinates of the ends in lanes x, y, z (lane 3 is 0), each
+  // lane's add and mul as alone.
+  const __m128 offset = _mm_setr_ps(grid.offset[0], grid.offset[1], grid.offset[2], 0.0f);
+  const __m128 k = _mm_set1_ps(grid.scale);
+  const __m128 gs = _mm_mul_ps(_mm_add_ps(_mm_setr_ps(a.x, a.y, a.z, 0.0f), offset), k);
+  const __m128 ge = _mm_mul_ps(_mm_add_ps(_mm_setr_ps(b.x, b.y, b.z, 0.0f), offset), k);
+  // Below the origin (-0 included), far out or not a number: the whole cast.
   r.kind = Ray::WHOLE;
-  if (far >= std::bit_cast<uint32_t>(CELL_LIMIT)) return r;
-  const Cell s{int32_t(gs[0]), int32_t(gs[1]), int32_t(gs[2])};
-  const Cell e{int32_t(ge[0]), int32_t(ge[1]), int32_t(ge[2])};
-  // One cell, or one step along one axis; any other walk: the whole cast.
-  const int moved = int(s[0] != e[0]) + int(s[1] != e[1]) + int(s[2] != e[2]);
-  const int axis = s[0] != e[0] ? 0 : (s[1] != e[1] ? 1 : 2);
-  if (moved > 1 || (moved == 1 && e[axis] - s[axis] != 1 && e[axis] - s[axis] != -1)) return r;
+  if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(far_lanes(gs), far_lanes(ge)))) != 0) return r;
+  // The cells (truncation as int32_t(float)); one cell, or one step along
+  // one axis; any other walk: the whole cast.
+  const __m128i s = _mm_cvttps_epi32(gs), e = _mm_cvttps_epi32(ge);
+  const __m128i step = _mm_sub_epi32(e, s);
+  const int moved = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(step, _mm_setzero_si128()))) & 7;
+  if ((moved & (moved - 1)) != 0) return r;
+  if (moved != 0 && (_mm_movemask_ps(_mm_castsi128_ps(short_step(step))) & 7) != 7) return r;
 
   r.kind = Ray::WALK;
-  r.reach = static_cast<float>(std::sqrt(l2)) + SKIN;
+  r.reach = static_cast<float>(std::sqrt(l2)) + col::SKIN;
+  alignas(16) int32_t cs[4], ce[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(cs), s);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ce), e);
   // The start cell, then the end cell unless the segment stops on the
   // boundary between them stepping up (the walk ends there).
-  r.first = list_at(grid, s);
-  if (moved == 1 && !(e[axis] > s[axis] && !(float(e[axis]) < ge[axis]))) r.second = list_at(grid, e);
+  r.first = list_at(grid, {cs[0], cs[1], cs[2]});
+  if (moved != 0 && (_mm_movemask_ps(_mm_castsi128_ps(on_boundary_up(step, e, ge))) & 7) == 0)
+    r.second = list_at(grid, {ce[0], ce[1], ce[2]});
   return r;
 }
 
@@ -288,6 +314,19 @@ bool CastIndex::meet(const List& list, __m128 a, __m128 b, double reach, Found& 
   return have;
 }
 
+namespace {
+
+// The grid's own cast, out of line: rare, and its frame is large.
+[[gnu::noinline]] std::optional<WorldHit> whole_cast(const Col& grid,
+                                                     std::span<const uint64_t> slots,
+                                                     const vec::Vec3& a, const vec::Vec3& b) {
+  const std::optional<ColHit> hit = grid.cast({a.x, a.y, a.z}, {b.x, b.y, b.z});
+  if (!hit) return std::nullopt;
+  return world_hit(*hit, slots);
+}
+
+}  // namespace
+
 void CastIndex::finish(const Col& grid, std::span<const uint64_t> slots, const Ray& r,
                        std::optional<WorldHit>& out) const {
   if (r.kind == Ray::NONE) {
@@ -295,11 +334,7 @@ void CastIndex::finish(const Col& grid, std::span<const uint64_t> slots, const R
     return;
   }
   if (r.kind == Ray::WHOLE) {
-    const std::optional<ColHit> hit = grid.cast({r.a.x, r.a.y, r.a.z}, {r.b.x, r.b.y, r.b.z});
-    if (hit)
-      out = world_hit(*hit, slots);
-    else
-      out.reset();
+    out = whole_cast(grid, slots, r.a, r.b);
     return;
   }
   const __m128 a = _mm_setr_ps(r.a.x, r.a.y, r.a.z, 0.0f), b = _mm_setr_ps(r.b.x, r.b.y, r.b.z, 0.0f);
@@ -357,16 +392,6 @@ Wide widened_difference(__m128 a, __m128 b) {
           _mm_sub_pd(_mm_cvtps_pd(b_hi), _mm_cvtps_pd(a_hi))};
 }
 
-// Lanes whose float bits, read as unsigned, are at or above those of
-// CELL_LIMIT: the sign bit set (negative, -0, negative NaN) or, read as
-// signed, above CELL_LIMIT's bits less one.
-__m128i far_lanes(__m128 g) {
-  const __m128i bits = _mm_castps_si128(g);
-  return _mm_or_si128(
-      _mm_cmplt_epi32(bits, _mm_setzero_si128()),
-      _mm_cmpgt_epi32(bits, _mm_set1_epi32(int32_t(std::bit_cast<uint32_t>(CELL_LIMIT) - 1))));
-}
-
 }  // namespace
 
 void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
@@ -404,12 +429,7 @@ void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
   const __m128i ex = _mm_cvttps_epi32(gex), ey = _mm_cvttps_epi32(gey), ez = _mm_cvttps_epi32(gez);
   const __m128i stepx = _mm_sub_epi32(ex, sx), stepy = _mm_sub_epi32(ey, sy),
                 stepz = _mm_sub_epi32(ez, sz);
-  const __m128i one = _mm_set1_epi32(1), minus_one = _mm_set1_epi32(-1);
   const __m128i zero_i = _mm_setzero_si128();
-  auto short_step = [&](__m128i d) {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(d, zero_i), _mm_cmpeq_epi32(d, one)),
-                        _mm_cmpeq_epi32(d, minus_one));
-  };
   const __m128i still_x = _mm_cmpeq_epi32(stepx, zero_i), still_y = _mm_cmpeq_epi32(stepy, zero_i),
                 still_z = _mm_cmpeq_epi32(stepz, zero_i);
   // Two axes or more moved: at most one of the three is still.
@@ -421,13 +441,8 @@ void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
       _mm_and_si128(_mm_and_si128(short_step(stepx), short_step(stepy)), short_step(stepz));
   const int whole = _mm_movemask_ps(_mm_castsi128_ps(
       _mm_or_si128(_mm_or_si128(far, two_moved), _mm_andnot_si128(short_walk, _mm_set1_epi32(-1)))));
-  // Moved at all, and stopped on the boundary stepping up along the moved
-  // axis (float(e) of the cell number as the scalar conversion rounds it).
+  // Moved at all, and stopped on the boundary stepping up along the moved axis.
   const __m128i still = _mm_and_si128(_mm_and_si128(still_x, still_y), still_z);
-  auto on_boundary_up = [&](__m128i step, __m128i e, __m128 g) {
-    return _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(e), g)),
-                            _mm_cmpeq_epi32(step, one));
-  };
   const __m128i ends_on_boundary =
       _mm_or_si128(_mm_or_si128(on_boundary_up(stepx, ex, gex), on_boundary_up(stepy, ey, gey)),
                    on_boundary_up(stepz, ez, gez));

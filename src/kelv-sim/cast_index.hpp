@@ -148,9 +148,9 @@ class CastIndex {
   };
   // The nearest face met.
   struct Found {
-    float t = 0;
-    __m128 point{};  // lanes x, y, z
-    uint16_t face = 0;
+    float t;
+    __m128 point;  // lanes x, y, z
+    uint16_t face;
   };
   Ray prepare(const kelv_data::col::Col& col, const vec::Vec3& a, const vec::Vec3& b) const;
   // Whether the segment a -> b (lanes x, y, z, 0) meets a face of the list
