@@ -459,9 +459,9 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   const float h3 = h / 3.0f;
   const float damp = cp.damper * damper_ref / h3;
   const Vec3 inertia = Vec3{load(INERTIA_X), load(INERTIA_Y), load(INERTIA_Z)} * cp.size * cp.feel;
-  // The last plane each wheel's ray crossed (plain arrays: no fill of the
-  // whole storage per substep), and the answers of the casts, of which each
-  // inner step reads only those it has just cast.
+  // The last plane each wheel's ray crossed, and the answers of the casts:
+  // kept for the whole substep rather than made anew in each inner step,
+  // which reads only the answers it has just cast.
   std::array<PlaneCache, 4> cache;
   std::array<bool, 4> cached{};
   std::array<std::optional<world::WorldHit>, 4> hits;
