@@ -111,12 +111,16 @@ std::optional<Overlap> overlap_point_by_point(const ConvexSide& a, const ConvexS
   return best;
 }
 
+// The answer's bits, every NaN as one pattern: the compiler may swap the
+// operands of a sum or product, and the processor then passes on the other
+// operand's NaN, so a NaN's sign and payload differ between optimisation
+// levels of the same code. Every other value must match bit for bit.
 std::vector<uint32_t> overlap_bits(const std::optional<Overlap>& o) {
   if (!o) return {};
   const std::array<float, 7> f{o->depth,    o->point.x,  o->point.y, o->point.z,
                                o->normal.x, o->normal.y, o->normal.z};
   std::vector<uint32_t> out;
-  for (float v : f) out.push_back(std::bit_cast<uint32_t>(v));
+  for (float v : f) out.push_back(std::isnan(v) ? 0x7FC00000u : std::bit_cast<uint32_t>(v));
   return out;
 }
 
