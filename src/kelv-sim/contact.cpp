@@ -210,33 +210,33 @@ std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 of
   // inside every plane of the other side gives its exit, and the deepest
   // exit (the first on a tie) is the answer.
   std::optional<Overlap> best;
-  for (size_t i = 0; i < a.points.size(); i += 4) {
-    const size_t count = std::min<size_t>(4, a.points.size() - i);
-    const Carried c =
-        carry_four<false>(a.rotation, b.rotation, offset, b.planes, &a.points[i], count);
-    for (int inside = c.inside; inside != 0; inside &= inside - 1) {
-      const int k = std::countr_zero(unsigned(inside));
-      const Vec3 q{c.x[k], c.y[k], c.z[k]};
-      const std::optional<Exit> e = exit_from_inside(b.planes, q, dir);
-      if (e && (!best || e->distance > best->depth))
-        best = Overlap{.depth = e->distance, .point = q, .normal = e->normal};
+  // The points of `from` carried four at a time into the frame of `into`
+  // (Subtract: the offset taken off instead of added), each inside point's
+  // exit kept when deeper; `answer` makes the overlap of point i, carried to
+  // q, from that exit.
+  auto deepest = [&]<bool Subtract>(const ConvexSide& from, const ConvexSide& into, Vec3 d,
+                                auto answer) {
+    for (size_t i = 0; i < from.points.size(); i += 4) {
+      const size_t count = std::min<size_t>(4, from.points.size() - i);
+      const Carried c =
+          carry_four<Subtract>(from.rotation, into.rotation, offset, into.planes, &from.points[i], count);
+      for (int inside = c.inside; inside != 0; inside &= inside - 1) {
+        const int k = std::countr_zero(unsigned(inside));
+        const Vec3 q{c.x[k], c.y[k], c.z[k]};
+        const std::optional<Exit> e = exit_from_inside(into.planes, q, d);
+        if (e && (!best || e->distance > best->depth)) best = answer(i + size_t(k), q, *e);
+      }
     }
-  }
+  };
+  deepest.operator()<false>(a, b, dir, [](size_t, Vec3 q, const Exit& e) {
+    return Overlap{.depth = e.distance, .point = q, .normal = e.normal};
+  });
   const Vec3 dir_a = -a.rotation.to_local(b.rotation.to_world(dir));
-  for (size_t i = 0; i < b.points.size(); i += 4) {
-    const size_t count = std::min<size_t>(4, b.points.size() - i);
-    const Carried c =
-        carry_four<true>(b.rotation, a.rotation, offset, a.planes, &b.points[i], count);
-    for (int inside = c.inside; inside != 0; inside &= inside - 1) {
-      const int k = std::countr_zero(unsigned(inside));
-      const Vec3 q{c.x[k], c.y[k], c.z[k]};
-      const std::optional<Exit> e = exit_from_inside(a.planes, q, dir_a);
-      if (e && (!best || e->distance > best->depth))
-        best = Overlap{.depth = e->distance,
-                       .point = b.points[i + size_t(k)],
-                       .normal = b.rotation.to_local(a.rotation.to_world(-e->normal))};
-    }
-  }
+  deepest.operator()<true>(b, a, dir_a, [&](size_t i, Vec3, const Exit& e) {
+    return Overlap{.depth = e.distance,
+                   .point = b.points[i],
+                   .normal = b.rotation.to_local(a.rotation.to_world(-e.normal))};
+  });
   return best;
 }
 
