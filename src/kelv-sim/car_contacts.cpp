@@ -2,12 +2,12 @@
 // points through the collision world, the per-substep contact rebuild, and
 // the folding of one frame's world-step events.
 
-#include <xmmintrin.h>
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
 #include "kelv-sim/car.hpp"
+#include "kelv-sim/vec_lanes.hpp"
 
 namespace kelv_sim::car {
 
@@ -90,18 +90,11 @@ bool same_bits(const Vec3& p, const Vec3& q) {
 // p.y) + axis2.c p.z), the same operations in the same order as Pose::apply.
 void apply_all(const Vec3& position, const Mat3& rotation, std::span<const Vec3> points,
                Vec3* out) {
-  auto lanes = [](const Vec3& v) { return _mm_setr_ps(v.x, v.y, v.z, 0.0f); };
+  using vec::lanes;
   const __m128 a0 = lanes(rotation.axis[0]), a1 = lanes(rotation.axis[1]);
   const __m128 a2 = lanes(rotation.axis[2]), at = lanes(position);
-  for (size_t i = 0; i < points.size(); ++i) {
-    const Vec3 p = points[i];
-    const __m128 w = _mm_add_ps(at, _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(p.x)),
-                                                          _mm_mul_ps(a1, _mm_set1_ps(p.y))),
-                                               _mm_mul_ps(a2, _mm_set1_ps(p.z))));
-    alignas(16) float l[4];
-    _mm_store_ps(l, w);
-    out[i] = {l[0], l[1], l[2]};
-  }
+  for (size_t i = 0; i < points.size(); ++i)
+    out[i] = vec::from_lanes(_mm_add_ps(at, vec::combine(a0, a1, a2, points[i])));
 }
 
 }  // namespace

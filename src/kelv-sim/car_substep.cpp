@@ -19,6 +19,7 @@
 #include "kelv-sim/fclamp.hpp"
 #include "kelv-sim/fpow.hpp"
 #include "kelv-sim/ftrig.hpp"
+#include "kelv-sim/vec_lanes.hpp"
 
 namespace kelv_sim::car {
 
@@ -159,21 +160,10 @@ struct Loads {
   float roll = 0;
 };
 
-// The three components of v in the low lanes, 0 in the top one.
-__m128 lanes(const Vec3& v) {
-  return _mm_setr_ps(v.x, v.y, v.z, 0.0f);
-}
-Vec3 from_lanes(__m128 v) {
-  alignas(16) float f[4];
-  _mm_store_ps(f, v);
-  return {f[0], f[1], f[2]};
-}
-// a l.x + b l.y + c l.z, lane by lane in that order: Mat3::to_world on
-// the axes a, b, c.
-__m128 combine(__m128 a, __m128 b, __m128 c, const Vec3& l) {
-  const __m128 ab = _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(l.x)), _mm_mul_ps(b, _mm_set1_ps(l.y)));
-  return _mm_add_ps(ab, _mm_mul_ps(c, _mm_set1_ps(l.z)));
-}
+using vec::combine;
+using vec::from_lanes;
+using vec::lanes;
+
 // v.x and v.y widened, in the lanes of one register.
 __m128d xy_wide(const Vec3& v) {
   return _mm_cvtps_pd(_mm_setr_ps(v.x, v.y, 0.0f, 0.0f));
