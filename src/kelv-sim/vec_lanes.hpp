@@ -10,9 +10,11 @@
 
 namespace kelv_sim::vec {
 
-// The three components of v in the low lanes, 0 in the top one.
+// The three components of v in the low lanes, 0 in the top one: x and y in
+// one 8-byte load, z in another.
 inline __m128 lanes(const Vec3& v) {
-  return _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+  const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
+  return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
 }
 inline Vec3 from_lanes(__m128 v) {
   alignas(16) float f[4];
