@@ -47,6 +47,33 @@ class E2eRace : public ::testing::Test {
     return std::move(*race);
   }
 
+  // A player in car 0 weaving across the track at full throttle among seven
+  // computer cars, asking for a reset now and then: `fold(race, h)` after every
+  // tick gives the next h.
+  template <class Fold>
+  static uint64_t weave(Fold fold) {
+    RaceSetup setup;
+    setup.game_dir = dir_->path();
+    setup.cars = {1, 2, 3, 1, 2, 3, 1, 2};
+    setup.human = 0;
+    auto race = Race::create(setup);
+    EXPECT_TRUE(race) << race.error();
+    if (!race) return 0;
+    race->set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (int f = 0; f < 60 * 90 && !race->all_done(); ++f) {
+      kelv_sim::car::CarInput in;
+      in.throttle = 1;
+      in.steer = (f / 150) % 2 == 0 ? 0.8f : -0.6f;
+      in.handbrake = (f % 400) > 380 ? 1 : 0;
+      race->sim_step(TICK, in, false, 0);
+      // The player asks for a reset now and then, as a replay can.
+      if (f % 1200 == 1100) race->respawn_car(0);
+      hash = fold(*race, hash);
+    }
+    return hash;
+  }
+
   static kelv_test::TempDir* dir_;
 };
 kelv_test::TempDir* E2eRace::dir_ = nullptr;
@@ -163,28 +190,40 @@ TEST_F(E2eRace, PosesMatchTheRecordedRaces) {
   EXPECT_EQ(oc.hash, 0x23cfc84d72719298ull);
   EXPECT_EQ(oc.frames, 6533);
 
-  RaceSetup setup;
-  setup.game_dir = dir_->path();
-  setup.cars = {1, 2, 3, 1, 2, 3, 1, 2};
-  setup.human = 0;
-  auto weave = Race::create(setup);
-  ASSERT_TRUE(weave) << weave.error();
-  weave->set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
-  uint64_t hash = 0xcbf29ce484222325ull;
   int hits = 0;
-  for (int f = 0; f < 60 * 90 && !weave->all_done(); ++f) {
-    kelv_sim::car::CarInput in;
-    in.throttle = 1;
-    in.steer = (f / 150) % 2 == 0 ? 0.8f : -0.6f;
-    in.handbrake = (f % 400) > 380 ? 1 : 0;
-    weave->sim_step(TICK, in, false, 0);
-    // The player asks for a reset now and then, as a replay can.
-    if (f % 1200 == 1100) weave->respawn_car(0);
-    hits += weave->cars[0].car.hit.has_value();
-    hash = hash_poses(*weave, hash);
-  }
+  const uint64_t hash = weave([&](const Race& race, uint64_t h) {
+    hits += race.cars[0].car.hit.has_value();
+    return hash_poses(race, h);
+  });
   EXPECT_EQ(hash, 0x1971983c9d879e81ull);
   EXPECT_GT(hits, 0) << "the weave no longer reaches the walls";
+}
+
+// Where each wheel touched the ground, per tick of the weave above (the skid
+// marks and wheel prints are drawn from it): as the simulation gave it when
+// recorded, under the same rule as the pose hashes.
+TEST_F(E2eRace, WheelContactsMatchTheRecordedRace) {
+  const uint64_t hash = weave([](const Race& race, uint64_t h) {
+    auto mix = [&h](const void* p, size_t n) {
+      const auto* b = static_cast<const uint8_t*>(p);
+      for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+    };
+    for (const auto& rc : race.cars)
+      for (size_t w = 0; w < 4; ++w) {
+        const auto& c = rc.car.wheel_contacts[w];
+        const auto& g = rc.car.wheel_ground[w];
+        const uint8_t flags = uint8_t(rc.car.wheel_down[w]) | uint8_t(c.has_value()) << 1 |
+                              uint8_t(g.has_value()) << 2;
+        mix(&flags, 1);
+        if (c) {
+          mix(&c->point, sizeof c->point);
+          mix(&c->normal_y, sizeof c->normal_y);
+        }
+        if (g) mix(&*g, sizeof *g);
+      }
+    return h;
+  });
+  EXPECT_EQ(hash, 0x3fa9806816f79a3cull);
 }
 
 TEST_F(E2eRace, KnockoutTakesOneCarPerLap) {
