@@ -204,8 +204,10 @@ void Car::advance_pose(Vec3 angles, Vec3 d) {
   const __m128 r0 = combine(a0, a1, a2, t[0]);
   const __m128 r1 = combine(a0, a1, a2, t[1]);
   const __m128 r2 = combine(a0, a1, a2, t[2]);
-  rot.axis = {from_lanes(r0), from_lanes(r1), from_lanes(r2)};
-  pos = from_lanes(_mm_add_ps(lanes(pos), combine(r0, r1, r2, d)));
+  vec::store(rot.axis[0], r0);
+  vec::store(rot.axis[1], r1);
+  vec::store(rot.axis[2], r2);
+  vec::store(pos, _mm_add_ps(lanes(pos), combine(r0, r1, r2, d)));
 }
 
 SpinEstimate Car::spin_estimate(float throttle, float steer) {
@@ -611,9 +613,9 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     }
     // vel += force_sum h3 / weight; ang_vel += div(torque, inertia) h3.
     const __m128 dv = _mm_div_ps(_mm_mul_ps(force_sum, _mm_set1_ps(h3)), _mm_set1_ps(cp.weight));
-    vel = from_lanes(_mm_add_ps(lanes(vel), dv));
+    vec::store(vel, _mm_add_ps(lanes(vel), dv));
     const __m128 dw = _mm_mul_ps(_mm_div_ps(torque, inertia_l), _mm_set1_ps(h3));
-    ang_vel = from_lanes(_mm_add_ps(lanes(ang_vel), dw));
+    vec::store(ang_vel, _mm_add_ps(lanes(ang_vel), dw));
     if (std::fabs(vel.x) < STILL_VX && std::fabs(vel.z) < STILL_VZ) vel.x = 0;
     advance_pose(ang_vel * h3, vel * h3);
   }

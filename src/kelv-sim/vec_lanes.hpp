@@ -21,6 +21,11 @@ inline Vec3 from_lanes(__m128 v) {
   _mm_store_ps(f, v);
   return {f[0], f[1], f[2]};
 }
+// Stores the low three lanes into v: x and y in one 8-byte store, z in another.
+inline void store(Vec3& v, __m128 l) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(&v.x), l);
+  _mm_store_ss(&v.z, _mm_movehl_ps(l, l));
+}
 // a l.x + b l.y + c l.z, lane by lane in that order: Mat3::to_world on the
 // axes a, b, c.
 inline __m128 combine(__m128 a, __m128 b, __m128 c, const Vec3& l) {
