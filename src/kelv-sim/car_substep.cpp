@@ -164,9 +164,13 @@ using vec::combine;
 using vec::from_lanes;
 using vec::lanes;
 
-// v.x and v.y widened, in the lanes of one register.
-__m128d xy_wide(const Vec3& v) {
-  return _mm_cvtps_pd(_mm_setr_ps(v.x, v.y, 0.0f, 0.0f));
+// Four values in double lanes: the first two, then the last two.
+struct Wide4 {
+  __m128d lo, hi;
+};
+// The lanes narrowed to float, in one register.
+__m128 narrow(__m128d lo, __m128d hi) {
+  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
 
 // Lane by lane, a where the mask is set, else b.
@@ -456,7 +460,6 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   // which reads only the answers it has just cast.
   std::array<PlaneCache, 4> cache;
   std::array<bool, 4> cached{};
-  std::array<std::optional<world::WorldHit>, 4> hits;
   const world::World::Caster cast = world.caster();
   // Per wheel: the lever arm from the centre of mass, the load, and the drive
   // force with the steering reduction, each component across the wheels.
@@ -468,78 +471,70 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   const __m128 spring_k = _mm_set1_ps(cp.spring_length * cp.spring_strength);
   const __m128 damp_l = _mm_set1_ps(damp);
   const __m128 inertia_l = _mm_setr_ps(inertia.x, inertia.y, inertia.z, 1.0f);
-  // The wheel points widened once: each coordinate in both lanes of a
-  // register for the hubs' x and y, and alone for their z.
-  struct WideWheel {
-    __m128d x, y, z;
-    double one_x, one_y, one_z;
+  // The wheel points widened once, each coordinate across the wheels.
+  auto wide_of = [&](float Vec3::*c) {
+    return Wide4{_mm_setr_pd(cp.wheels[0].*c, cp.wheels[1].*c),
+                 _mm_setr_pd(cp.wheels[2].*c, cp.wheels[3].*c)};
   };
-  std::array<WideWheel, 4> wide_wheel;
-  for (size_t i = 0; i < 4; ++i) {
-    const Vec3 p = cp.wheels[i];
-    wide_wheel[i] = {_mm_set1_pd(p.x), _mm_set1_pd(p.y), _mm_set1_pd(p.z), p.x, p.y, p.z};
-  }
+  const Wide4 wheel_x = wide_of(&Vec3::x), wheel_y = wide_of(&Vec3::y), wheel_z = wide_of(&Vec3::z);
   for (int step = 0; step < 3; ++step) {
     const Vec3 travel = rot.axis[1] * -cp.spring_length;
-    // The hubs first, then the casts of the wheels that need one, four at
-    // once where all do. A hub is summed in double precision, the turned
-    // wheel point included: far from the origin a float sum would lose the
-    // millimetres the spring works with. Per component the products are
-    // summed in axis order 0, 1, 2, then added to pos; x and y in the lanes
-    // of one register, z alone.
-    const __m128d ax_xy[3] = {xy_wide(rot.axis[0]), xy_wide(rot.axis[1]), xy_wide(rot.axis[2])};
-    const double ax_z[3] = {rot.axis[0].z, rot.axis[1].z, rot.axis[2].z};
-    const __m128d pos_xy = xy_wide(pos), travel_xy = xy_wide(travel);
-    const double pos_z = pos.z, travel_z = travel.z;
-    std::array<Vec3, 4> tops, bottoms;
-    for (size_t i = 0; i < 4; ++i) {
-      const WideWheel& wl = wide_wheel[i];
-      const __m128d sum_xy =
-          _mm_add_pd(_mm_add_pd(_mm_mul_pd(ax_xy[0], wl.x), _mm_mul_pd(ax_xy[1], wl.y)),
-                     _mm_mul_pd(ax_xy[2], wl.z));
-      const __m128d hub_xy = _mm_add_pd(pos_xy, sum_xy);
-      const double hub_z = pos_z + (ax_z[0] * wl.one_x + ax_z[1] * wl.one_y + ax_z[2] * wl.one_z);
-      const __m128 top_xy = _mm_cvtpd_ps(_mm_sub_pd(hub_xy, travel_xy));
-      const __m128 bottom_xy = _mm_cvtpd_ps(_mm_add_pd(hub_xy, travel_xy));
-      _mm_storel_pi(reinterpret_cast<__m64*>(&tops[i].x), top_xy);
-      _mm_storel_pi(reinterpret_cast<__m64*>(&bottoms[i].x), bottom_xy);
-      tops[i].z = float(hub_z - travel_z);
-      bottoms[i].z = float(hub_z + travel_z);
-    }
-    std::array<bool, 4> on_cache{};
-    for (size_t i = 0; i < 4; ++i) on_cache[i] = step == 2 && wheel_down[i] && cached[i];
-    if (!on_cache[0] && !on_cache[1] && !on_cache[2] && !on_cache[3]) {
-      cast.four(tops, bottoms, hits);
-    } else {
-      for (size_t i = 0; i < 4; ++i)
-        if (!on_cache[i]) hits[i] = cast(tops[i], bottoms[i]);
-    }
+    // The hubs first, then the casts of the wheels that need one. A hub is
+    // summed in double precision, the turned wheel point included: far from
+    // the origin a float sum would lose the millimetres the spring works
+    // with. Per component the products are summed in axis order 0, 1, 2, then
+    // added to pos; the four wheels in the lanes of two registers. The ray of
+    // a wheel runs from its top (hub less travel) to its bottom.
+    world::FourSegments rays;
+    auto hubs = [&](float Vec3::*c, std::array<float, 4>& top, std::array<float, 4>& bottom) {
+      const __m128d a0 = _mm_set1_pd(rot.axis[0].*c), a1 = _mm_set1_pd(rot.axis[1].*c),
+                    a2 = _mm_set1_pd(rot.axis[2].*c);
+      const __m128d at = _mm_set1_pd(pos.*c), along = _mm_set1_pd(travel.*c);
+      auto hub = [&](__m128d x, __m128d y, __m128d z) {
+        return _mm_add_pd(
+            at, _mm_add_pd(_mm_add_pd(_mm_mul_pd(a0, x), _mm_mul_pd(a1, y)), _mm_mul_pd(a2, z)));
+      };
+      const __m128d lo = hub(wheel_x.lo, wheel_y.lo, wheel_z.lo);
+      const __m128d hi = hub(wheel_x.hi, wheel_y.hi, wheel_z.hi);
+      _mm_store_ps(top.data(), narrow(_mm_sub_pd(lo, along), _mm_sub_pd(hi, along)));
+      _mm_store_ps(bottom.data(), narrow(_mm_add_pd(lo, along), _mm_add_pd(hi, along)));
+    };
+    hubs(&Vec3::x, rays.ax, rays.bx);
+    hubs(&Vec3::y, rays.ay, rays.by);
+    hubs(&Vec3::z, rays.az, rays.bz);
+    // Each wheel's top and bottom as a point.
+    struct Ends {
+      const std::array<float, 4> &x, &y, &z;
+      Vec3 operator[](size_t i) const { return {x[i], y[i], z[i]}; }
+    };
+    const Ends tops{rays.ax, rays.ay, rays.az}, bottoms{rays.bx, rays.by, rays.bz};
+    // In the last inner step a wheel still on the ground crosses the plane
+    // its ray crossed before; the others are cast.
+    unsigned on_cache = 0;
+    for (size_t i = 0; i < 4; ++i)
+      on_cache |= unsigned(step == 2 && wheel_down[i] && cached[i]) << i;
+    world::FourGround ground;
+    if (on_cache != 15) cast.ground_four(rays, ~on_cache & 15, ground);
     // Each wheel's crossing of the ground, if any: the fraction along its
-    // ray, the ground normal and material.
-    // (Lanes are filled from the values, not loaded from the stored ones:
-    // a wide load of narrow stores just made waits for them.)
-    std::array<float, 4> t, nx, ny, nz;
+    // ray, the ground normal and material (0 where it met nothing).
+    std::array<float, 4> t = ground.t, nx = ground.nx, ny = ground.ny, nz = ground.nz;
+    std::array<uint64_t, 4> material = ground.material;
     std::array<bool, 4> met;
-    std::array<uint64_t, 4> material;
     for (size_t i = 0; i < 4; ++i) {
-      std::optional<float> ti;
-      Vec3 n;
-      if (on_cache[i]) {
-        n = cache[i].n;
-        material[i] = cache[i].material;
-        ti = world::plane_crossing(n, cache[i].d, tops[i], bottoms[i]);
-      } else if (const std::optional<world::WorldHit>& hit = hits[i]) {
-        n = hit->plane.n;
-        material[i] = hit->material;
-        ti = hit->t;
-        cache[i] = PlaneCache{.n = n, .d = hit->plane.d, .material = material[i]};
+      met[i] = ground.met >> i & 1;
+      if (met[i]) {
+        cache[i] = PlaneCache{.n = {nx[i], ny[i], nz[i]}, .d = ground.d[i], .material = material[i]};
         cached[i] = true;
+      } else if (on_cache >> i & 1) {
+        const Vec3 n = cache[i].n;
+        material[i] = cache[i].material;
+        const std::optional<float> ti = world::plane_crossing(n, cache[i].d, tops[i], bottoms[i]);
+        met[i] = ti.has_value();
+        t[i] = met[i] ? *ti : 0.0f;
+        nx[i] = met[i] ? n.x : 0.0f;
+        ny[i] = met[i] ? n.y : 0.0f;
+        nz[i] = met[i] ? n.z : 0.0f;
       }
-      met[i] = ti.has_value();
-      t[i] = met[i] ? *ti : 0.0f;
-      nx[i] = met[i] ? n.x : 0.0f;
-      ny[i] = met[i] ? n.y : 0.0f;
-      nz[i] = met[i] ? n.z : 0.0f;
     }
     const __m128 met_l = _mm_castsi128_ps(
         _mm_setr_epi32(-int(met[0]), -int(met[1]), -int(met[2]), -int(met[3])));

@@ -394,17 +394,16 @@ Wide widened_difference(__m128 a, __m128 b) {
 
 }  // namespace
 
-void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
-                          const std::array<vec::Vec3, 4>& a, const std::array<vec::Vec3, 4>& b,
-                          std::array<std::optional<WorldHit>, 4>& out) const {
+template <class Met, class Other>
+void CastIndex::four_walks(const Col& grid, const FourLanes& l, unsigned wanted, Met&& met,
+                           Other&& other) const {
   // prepare() for the four segments in the lanes of one register per value:
   // every lane does exactly the scalar operation (IEEE add, sub, mul, sqrt and
   // conversions are exact per lane; truncation and integer compares too). A
-  // lane that is not a walk of the index is prepared again by prepare().
-  const Lanes la = lanes_of(a), lb = lanes_of(b);
-  const Wide dx = widened_difference(la.x, lb.x);
-  const Wide dy = widened_difference(la.y, lb.y);
-  const Wide dz = widened_difference(la.z, lb.z);
+  // lane that is not a walk of the index is left to other().
+  const Wide dx = widened_difference(l.ax, l.bx);
+  const Wide dy = widened_difference(l.ay, l.by);
+  const Wide dz = widened_difference(l.az, l.bz);
   auto length2 = [](__m128d x, __m128d y, __m128d z) {
     return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
   };
@@ -414,12 +413,12 @@ void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
       _mm_movemask_pd(_mm_cmpeq_pd(l2.lo, zero)) | _mm_movemask_pd(_mm_cmpeq_pd(l2.hi, zero)) << 2;
 
   const __m128 k = _mm_set1_ps(grid.scale);
-  const __m128 gsx = _mm_mul_ps(_mm_add_ps(la.x, _mm_set1_ps(grid.offset[0])), k);
-  const __m128 gsy = _mm_mul_ps(_mm_add_ps(la.y, _mm_set1_ps(grid.offset[1])), k);
-  const __m128 gsz = _mm_mul_ps(_mm_add_ps(la.z, _mm_set1_ps(grid.offset[2])), k);
-  const __m128 gex = _mm_mul_ps(_mm_add_ps(lb.x, _mm_set1_ps(grid.offset[0])), k);
-  const __m128 gey = _mm_mul_ps(_mm_add_ps(lb.y, _mm_set1_ps(grid.offset[1])), k);
-  const __m128 gez = _mm_mul_ps(_mm_add_ps(lb.z, _mm_set1_ps(grid.offset[2])), k);
+  const __m128 gsx = _mm_mul_ps(_mm_add_ps(l.ax, _mm_set1_ps(grid.offset[0])), k);
+  const __m128 gsy = _mm_mul_ps(_mm_add_ps(l.ay, _mm_set1_ps(grid.offset[1])), k);
+  const __m128 gsz = _mm_mul_ps(_mm_add_ps(l.az, _mm_set1_ps(grid.offset[2])), k);
+  const __m128 gex = _mm_mul_ps(_mm_add_ps(l.bx, _mm_set1_ps(grid.offset[0])), k);
+  const __m128 gey = _mm_mul_ps(_mm_add_ps(l.by, _mm_set1_ps(grid.offset[1])), k);
+  const __m128 gez = _mm_mul_ps(_mm_add_ps(l.bz, _mm_set1_ps(grid.offset[2])), k);
   const __m128i far = _mm_or_si128(_mm_or_si128(far_lanes(gsx), far_lanes(gsy)),
                                    _mm_or_si128(_mm_or_si128(far_lanes(gsz), far_lanes(gex)),
                                                 _mm_or_si128(far_lanes(gey), far_lanes(gez))));
@@ -472,27 +471,106 @@ void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
 
   // Each cast's way to its lists first, then each one's faces: the four
   // chains of dependent steps overlap instead of running one after another.
+  const unsigned walks = wanted & 15 & ~unsigned(no_length | whole);
   const size_t size1 = size_[1], size2 = size_[2];
   const bool dense = !cell_list_.empty();
   auto list_of = [&](const int32_t (&c)[3][4], size_t i) -> const List* {
     if (!dense) return &leaf_list(grid, {c[0][i], c[1][i], c[2][i]});
     return &lists_[cell_list_[(size_t(c[0][i]) * size1 + size_t(c[1][i])) * size2 + size_t(c[2][i])]];
   };
-  std::array<Ray, 4> rays;
+  std::array<const List*, 4> first{}, second{};
   for (size_t i = 0; i < 4; ++i) {
-    Ray& r = rays[i];
-    if ((no_length | whole) >> i & 1) {
-      r = prepare(grid, a[i], b[i]);
+    if (!(walks >> i & 1)) continue;
+    if (start_inside >> i & 1) first[i] = list_of(cs, i);
+    if ((second_cell & end_inside) >> i & 1) second[i] = list_of(ce, i);
+  }
+  // Each segment's ends as one register (lanes x, y, z, 0), as finish() makes them.
+  __m128 a0 = l.ax, a1 = l.ay, a2 = l.az, a3 = _mm_setzero_ps();
+  __m128 b0 = l.bx, b1 = l.by, b2 = l.bz, b3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+  _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+  const __m128 a[4] = {a0, a1, a2, a3}, b[4] = {b0, b1, b2, b3};
+  for (size_t i = 0; i < 4; ++i) {
+    if (!(wanted >> i & 1)) continue;
+    if (!(walks >> i & 1)) {
+      other(i);
       continue;
     }
-    r.a = a[i];
-    r.b = b[i];
-    r.kind = Ray::WALK;
-    r.reach = reach[i];
-    if (start_inside >> i & 1) r.first = list_of(cs, i);
-    if ((second_cell & end_inside) >> i & 1) r.second = list_of(ce, i);
+    Found f;
+    if ((first[i] && meet(*first[i], a[i], b[i], reach[i], f)) ||
+        (second[i] && meet(*second[i], a[i], b[i], reach[i], f)))
+      met(i, f);
   }
-  for (size_t i = 0; i < 4; ++i) finish(grid, slots, rays[i], out[i]);
+}
+
+void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
+                          const std::array<vec::Vec3, 4>& a, const std::array<vec::Vec3, 4>& b,
+                          std::array<std::optional<WorldHit>, 4>& out) const {
+  const Lanes la = lanes_of(a), lb = lanes_of(b);
+  for (std::optional<WorldHit>& o : out) o.reset();
+  four_walks(
+      grid, {la.x, la.y, la.z, lb.x, lb.y, lb.z}, 15,
+      [&](size_t i, const Found& f) {
+        const col::ColFace& face = grid.faces[f.face];
+        const uint64_t m = face.material;
+        alignas(16) float point[4];
+        _mm_store_ps(point, f.point);
+        out[i] = WorldHit{.material = m < slots.size() ? slots[m] : 0,
+                          .t = f.t,
+                          .point = {point[0], point[1], point[2]},
+                          .plane = vec::plane_from_array(face.plane)};
+      },
+      [&](size_t i) { out[i] = cast(grid, slots, a[i], b[i]); });
+}
+
+void CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slots,
+                            const FourSegments& s, unsigned wanted, FourGround& out) const {
+  // Each met face's plane (nx, ny, nz, d) as one register, its lanes turned
+  // into those of the answer at the end.
+  __m128 plane[4] = {};
+  alignas(16) std::array<float, 4> t{};
+  std::array<uint64_t, 4> material{};
+  unsigned met = 0;
+  four_walks(
+      grid,
+      {_mm_load_ps(s.ax.data()), _mm_load_ps(s.ay.data()), _mm_load_ps(s.az.data()),
+       _mm_load_ps(s.bx.data()), _mm_load_ps(s.by.data()), _mm_load_ps(s.bz.data())},
+      wanted,
+      [&](size_t i, const Found& f) {
+        const col::ColFace& face = grid.faces[f.face];
+        const uint64_t m = face.material;
+        static_assert(sizeof face.plane == 4 * sizeof(float));
+        plane[i] = _mm_loadu_ps(face.plane.data());
+        t[i] = f.t;
+        material[i] = m < slots.size() ? slots[m] : 0;
+        met |= 1u << i;
+      },
+      [&](size_t i) {
+        const std::optional<WorldHit> hit = cast(grid, slots, s.a(i), s.b(i));
+        if (!hit) return;
+        plane[i] = _mm_setr_ps(hit->plane.n.x, hit->plane.n.y, hit->plane.n.z, hit->plane.d);
+        t[i] = hit->t;
+        material[i] = hit->material;
+        met |= 1u << i;
+      });
+  _MM_TRANSPOSE4_PS(plane[0], plane[1], plane[2], plane[3]);
+  _mm_store_ps(out.nx.data(), plane[0]);
+  _mm_store_ps(out.ny.data(), plane[1]);
+  _mm_store_ps(out.nz.data(), plane[2]);
+  _mm_store_ps(out.d.data(), plane[3]);
+  out.t = t;
+  out.material = material;
+  out.met = met;
+}
+
+void FourGround::set(size_t i, const std::optional<WorldHit>& hit) {
+  met = (met & ~(1u << i)) | unsigned(hit.has_value()) << i;
+  t[i] = hit ? hit->t : 0.0f;
+  nx[i] = hit ? hit->plane.n.x : 0.0f;
+  ny[i] = hit ? hit->plane.n.y : 0.0f;
+  nz[i] = hit ? hit->plane.n.z : 0.0f;
+  d[i] = hit ? hit->plane.d : 0.0f;
+  material[i] = hit ? hit->material : 0;
 }
 
 WorldHit world_hit(const ColHit& hit, std::span<const uint64_t> slots) {

@@ -79,6 +79,26 @@ inline std::optional<float> plane_crossing(const vec::Vec3& n, float d, const ve
   return t;
 }
 
+// Four segments a(i) -> b(i), one array of four per coordinate.
+struct FourSegments {
+  alignas(16) std::array<float, 4> ax{}, ay{}, az{}, bx{}, by{}, bz{};
+  vec::Vec3 a(size_t i) const { return {ax[i], ay[i], az[i]}; }
+  vec::Vec3 b(size_t i) const { return {bx[i], by[i], bz[i]}; }
+};
+
+// Of four casts, what a wheel's suspension reads: per segment, whether it met
+// a face and, where it did, the fraction of the segment at the crossing, the
+// face's plane (normal nx, ny, nz and d) and material as WorldHit has them;
+// every value 0 where it met nothing.
+struct FourGround {
+  alignas(16) std::array<float, 4> t{}, nx{}, ny{}, nz{}, d{};
+  std::array<uint64_t, 4> material{};
+  unsigned met = 0;  // bit i: segment i met a face
+
+  // Segment i's answer from a whole cast's.
+  void set(size_t i, const std::optional<WorldHit>& hit);
+};
+
 class CastIndex {
  public:
   // Grids of at most this many fine cells get a table of every cell's list.
@@ -115,6 +135,10 @@ class CastIndex {
   void cast_four(const kelv_data::col::Col& col, std::span<const uint64_t> slots,
                  const std::array<vec::Vec3, 4>& a, const std::array<vec::Vec3, 4>& b,
                  std::array<std::optional<WorldHit>, 4>& out) const;
+  // The casts of the segments in `wanted` (bit i for segment i) as cast()
+  // answers them, less their crossing points; the others meet nothing.
+  void ground_four(const kelv_data::col::Col& col, std::span<const uint64_t> slots,
+                   const FourSegments& s, unsigned wanted, FourGround& out) const;
 
  private:
   // A face of a list, with what its tests read: its plane widened, each of
@@ -159,6 +183,16 @@ class CastIndex {
   // The answer of the cast the ray stands for.
   void finish(const kelv_data::col::Col& col, std::span<const uint64_t> slots, const Ray& r,
               std::optional<WorldHit>& out) const;
+  // Four segments' ends in lanes, one register per coordinate.
+  struct FourLanes {
+    __m128 ax, ay, az, bx, by, bz;
+  };
+  // Casts the segments of `wanted` through the index: met(i, f) for each
+  // walk of the index that meets a face, f the nearest; other(i) for each
+  // segment the index does not walk (no length, or Col::cast's own walk).
+  template <class Met, class Other>
+  void four_walks(const kelv_data::col::Col& col, const FourLanes& l, unsigned wanted, Met&& met,
+                  Other&& other) const;
 
   // The list of a fine cell at or above the origin, or null outside the grid.
   const List* list_at(const kelv_data::col::Col& col, const kelv_data::col::Cell& c) const;

@@ -127,6 +127,13 @@ struct World {
       if (indexed) return world.cast_index.cast_four(world.col, world.slots, a, b, out);
       for (size_t i = 0; i < 4; ++i) out[i] = world.raycast(a[i], b[i]);
     }
+    // What a wheel's suspension reads of the casts of the segments in
+    // `wanted` (bit i for segment i); the others meet nothing.
+    void ground_four(const FourSegments& s, unsigned wanted, FourGround& out) const {
+      if (indexed) return world.cast_index.ground_four(world.col, world.slots, s, wanted, out);
+      for (size_t i = 0; i < 4; ++i)
+        out.set(i, wanted >> i & 1 ? world.raycast(s.a(i), s.b(i)) : std::nullopt);
+    }
   };
   Caster caster() const { return {*this, cast_index.covers(col)}; }
 };

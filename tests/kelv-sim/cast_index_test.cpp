@@ -309,6 +309,89 @@ TEST(CastIndex, FourAtOnceAnswerAsEachAlone) {
   }
 }
 
+namespace {
+
+// Lane k of a four-cast ground answer holds what the cast `want` gives the
+// suspension, bit for bit: whether it met a face, then its fraction, plane
+// and material; +0 in every value where it met nothing.
+void expect_same_ground(const kelv_sim::world::FourGround& g, size_t k,
+                        const std::optional<kelv_sim::world::WorldHit>& want, const std::string& what) {
+  ASSERT_EQ(bool(g.met >> k & 1), want.has_value()) << what;
+  const kelv_sim::world::WorldHit w = want.value_or(kelv_sim::world::WorldHit{});
+  EXPECT_EQ(bits(g.t[k]), bits(w.t)) << what;
+  EXPECT_EQ(bits(g.nx[k]), bits(w.plane.n.x)) << what;
+  EXPECT_EQ(bits(g.ny[k]), bits(w.plane.n.y)) << what;
+  EXPECT_EQ(bits(g.nz[k]), bits(w.plane.n.z)) << what;
+  EXPECT_EQ(bits(g.d[k]), bits(w.plane.d)) << what;
+  EXPECT_EQ(g.material[k], w.material) << what;
+}
+
+kelv_sim::world::FourSegments four_segments(const std::array<Segment, 4>& c) {
+  kelv_sim::world::FourSegments s;
+  for (size_t k = 0; k < 4; ++k) {
+    s.ax[k] = c[k].a.x, s.ay[k] = c[k].a.y, s.az[k] = c[k].a.z;
+    s.bx[k] = c[k].b.x, s.by[k] = c[k].b.y, s.bz[k] = c[k].b.z;
+  }
+  return s;
+}
+
+}  // namespace
+
+// The suspension's four casts at once answer as each cast alone, lane by
+// lane, for the segments of the walk's edge cases four in a row and four
+// apart (no length, the grid's own walk and the index's walks side by side),
+// random wheel rays, and every choice of lanes to cast; the lanes left out
+// meet nothing. The world's caster answers the same without the index.
+TEST(CastIndex, GroundOfFourAnswersAsEachCastAlone) {
+  const std::vector<Segment> edges = walk_edge_cases();
+  std::mt19937 rng(12);
+  auto u = [&](float l, float h) { return std::uniform_real_distribution<float>(l, h)(rng); };
+  for (const Grid& g : grids()) {
+    kelv_sim::world::World w, bare;
+    w.col = bare.col = parse(g.file);
+    w.slots = bare.slots = SLOTS;
+    w.index_casts();
+    const kelv_sim::world::World::Caster plain = bare.caster();
+    ASSERT_FALSE(plain.indexed) << g.name;
+    const kelv_sim::world::World::Caster indexed = w.caster();
+    ASSERT_TRUE(indexed.indexed) << g.name;
+    std::vector<std::array<Segment, 4>> fours;
+    for (size_t i = 0; i < 2 * edges.size(); ++i) {
+      const size_t first = i % edges.size(), stride = i < edges.size() ? 1 : 7;
+      std::array<Segment, 4> c;
+      for (size_t k = 0; k < 4; ++k) c[k] = edges[(first + k * stride) % edges.size()];
+      fours.push_back(c);
+    }
+    for (int i = 0; i < 300; ++i) {
+      std::array<Segment, 4> c;
+      for (Segment& s : c) {
+        s.a = {u(g.lo.x, g.hi.x), u(g.lo.y, g.hi.y), u(g.lo.z, g.hi.z)};
+        s.b = {s.a.x + u(-0.1f, 0.1f), s.a.y - u(0.01f, 0.8f), s.a.z + u(-0.1f, 0.1f)};
+      }
+      fours.push_back(c);
+    }
+    int hits = 0;
+    for (size_t i = 0; i < fours.size(); ++i) {
+      const kelv_sim::world::FourSegments s = four_segments(fours[i]);
+      for (unsigned wanted = 0; wanted < 16; ++wanted) {
+        kelv_sim::world::FourGround by_index, by_grid;
+        w.cast_index.ground_four(w.col, w.slots, s, wanted, by_index);
+        plain.ground_four(s, wanted, by_grid);
+        for (size_t k = 0; k < 4; ++k) {
+          const std::string what = g.name + " " + std::to_string(i) + " lanes " +
+                                   std::to_string(wanted) + " lane " + std::to_string(k);
+          std::optional<kelv_sim::world::WorldHit> want;
+          if (wanted >> k & 1) want = w.cast_index.cast(w.col, w.slots, s.a(k), s.b(k));
+          expect_same_ground(by_index, k, want, what);
+          expect_same_ground(by_grid, k, want, what + " without the index");
+          hits += want ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_GT(hits, 100) << g.name;
+  }
+}
+
 // Lists that overlap in the file and would be read past MAX_LISTED entries
 // together leave the grid unindexed; the world then casts through the grid.
 TEST(CastIndex, OverlongListsLeaveTheGridUnindexed) {
