@@ -452,6 +452,16 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   // of a register: every lane does the operations the one-wheel formulas
   // write, in their order, so each wheel's force has the same bits as alone.
   // The sums over the wheels are then added wheel by wheel, 0 to 3.
+  // Per wheel, what the last inner step that pressed it on the ground or
+  // found none under it left; the wheels' ground and contact points take it
+  // once the steps are done (nothing reads them in between).
+  struct LastGround {
+    __m128 changed = _mm_setzero_ps();    // met nothing, or pressed on the ground, in a step
+    __m128 on_ground = _mm_setzero_ps();  // pressed on it in the last such step
+    Wheels point{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    __m128 normal_y = _mm_setzero_ps();
+    std::array<uint64_t, 4> material{};
+  } last;
   const float h3 = h / 3.0f;
   const float damp = cp.damper * damper_ref / h3;
   const Vec3 inertia = Vec3{load(INERTIA_X), load(INERTIA_Y), load(INERTIA_Z)} * cp.size * cp.feel;
@@ -584,19 +594,23 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     _mm_storeu_ps(wheel_ext.data(),
                   select(pressed, e, select(met_l, _mm_set1_ps(0.5f), _mm_set1_ps(1.0f))));
     _mm_storeu_ps(wheel_weight.data(), select(pressed, weight, _mm_loadu_ps(wheel_weight.data())));
-    alignas(16) std::array<float, 4> pressed_f;
-    _mm_store_ps(pressed_f.data(), pressed);
+    const int down_bits = _mm_movemask_ps(pressed);
     for (size_t i = 0; i < 4; ++i) {
-      wheel_down[i] = std::bit_cast<uint32_t>(pressed_f[i]) != 0;
-      if (!met[i]) {
-        wheel_ground[i].reset();
-        wheel_contacts[i].reset();
-      } else if (wheel_down[i]) {
-        wheel_ground[i] = material[i];
-        wheel_contacts[i] = WheelContact{
-            .point = tops[i] + (bottoms[i] - tops[i]) * t[i], .normal_y = ny[i]};
-      }
+      wheel_down[i] = (down_bits >> i & 1) != 0;
+      last.material[i] = wheel_down[i] ? material[i] : last.material[i];
     }
+    // A wheel that met nothing loses the ground; one pressed on it stands at
+    // top + (bottom - top) t, per lane the operations of the vector formula.
+    const __m128 lost = _mm_andnot_ps(met_l, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    last.changed = _mm_or_ps(last.changed, _mm_or_ps(lost, pressed));
+    last.on_ground = _mm_or_ps(pressed, _mm_andnot_ps(lost, last.on_ground));
+    auto at_t = [&](const std::array<float, 4>& a, const std::array<float, 4>& b, __m128 kept) {
+      const __m128 a_l = _mm_load_ps(a.data()), b_l = _mm_load_ps(b.data());
+      return select(pressed, _mm_add_ps(a_l, _mm_mul_ps(_mm_sub_ps(b_l, a_l), t_l)), kept);
+    };
+    last.point = {at_t(rays.ax, rays.bx, last.point.x), at_t(rays.ay, rays.by, last.point.y),
+                  at_t(rays.az, rays.bz, last.point.z)};
+    last.normal_y = select(pressed, ny_l, last.normal_y);
 
     // The sums wheel by wheel, with the components of each in the lanes of one register.
     const ByWheel fw = by_wheel(f), tw = by_wheel(arm_f);
@@ -613,6 +627,22 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     vec::store(ang_vel, _mm_add_ps(lanes(ang_vel), dw));
     if (std::fabs(vel.x) < STILL_VX && std::fabs(vel.z) < STILL_VZ) vel.x = 0;
     advance_pose(ang_vel * h3, vel * h3);
+  }
+  {
+    const int changed = _mm_movemask_ps(last.changed), on_ground = _mm_movemask_ps(last.on_ground);
+    const ByWheel point = by_wheel(last.point);
+    alignas(16) std::array<float, 4> normal_y;
+    _mm_store_ps(normal_y.data(), last.normal_y);
+    for (size_t i = 0; i < 4; ++i) {
+      if (!(changed >> i & 1)) continue;
+      if (on_ground >> i & 1) {
+        wheel_ground[i] = last.material[i];
+        wheel_contacts[i] = WheelContact{.point = from_lanes(point.wheel[i]), .normal_y = normal_y[i]};
+      } else {
+        wheel_ground[i].reset();
+        wheel_contacts[i].reset();
+      }
+    }
   }
 
   // Step 9: tyre friction, or the airborne behaviour.
