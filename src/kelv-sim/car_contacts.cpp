@@ -3,8 +3,10 @@
 // the folding of one frame's world-step events.
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "kelv-sim/car.hpp"
 #include "kelv-sim/vec_lanes.hpp"
@@ -81,8 +83,13 @@ void record_crossing(Car& c, const body::SweepHit& s) {
   if (s.normal_speed < 0) c.impact_speed = std::max(c.impact_speed, -s.normal_speed);
 }
 
-bool same_bits(const Vec3& p, const Vec3& q) {
-  return std::bit_cast<std::array<uint32_t, 3>>(p) == std::bit_cast<std::array<uint32_t, 3>>(q);
+// Whether two vectors or rotations hold the same bits (they are floats with
+// no padding between them).
+static_assert(sizeof(Vec3) == 3 * sizeof(float) && sizeof(Mat3) == 9 * sizeof(float));
+template <typename T>
+bool same_bits(const T& p, const T& q) {
+  static_assert(std::is_same_v<T, Vec3> || std::is_same_v<T, Mat3>);
+  return std::memcmp(&p, &q, sizeof(T)) == 0;
 }
 
 // out[i] = position + rotation.to_world(points[i]) with x, y and z in the
@@ -110,11 +117,17 @@ bool ProbeCasts::start(std::span<const Vec3> points, const Pose& prev) {
 std::span<const std::optional<world::WorldHit>> ProbeCasts::at(const Vec3& position,
                                                                const Mat3& rotation) {
   const size_t n = points_.size();
-  if (!(cast_ && same_bits(position, position_) && same_bits(rotation.axis[0], rotation_.axis[0]) &&
-        same_bits(rotation.axis[1], rotation_.axis[1]) &&
-        same_bits(rotation.axis[2], rotation_.axis[2]))) {
+  if (!(cast_ && same_bits(position, position_) && same_bits(rotation, rotation_))) {
     apply_all(position, rotation, points_, to_.data());
-    for (size_t i = 0; i < n; ++i) hits_[i] = caster_(from_[i], to_[i]);
+    if (caster_.indexed) {
+      // caster_'s cast, each answer made in its place.
+      const world::World& w = caster_.world;
+      for (size_t i = 0; i < n; ++i)
+        ::new (&hits_[i])
+            std::optional<world::WorldHit>(w.cast_index.cast(w.col, w.slots, from_[i], to_[i]));
+    } else {
+      for (size_t i = 0; i < n; ++i) hits_[i] = caster_(from_[i], to_[i]);
+    }
     position_ = position;
     rotation_ = rotation;
     cast_ = true;

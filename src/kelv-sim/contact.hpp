@@ -3,6 +3,9 @@
 // against a car (Car::collide_car, declared with Car). Both use an overlap
 // test of two convex shapes along a chosen direction and a two-body impulse.
 
+#include <xmmintrin.h>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -85,5 +88,46 @@ inline bool collide_cars(Car& a, Car& b) {
   if (vec::length(d) > reach) return false;
   return car_contact(a, b, reach, d);
 }
+
+// The distance tests of collide_cars for one car against up to CAPACITY
+// others at once: each car's position and size in the lanes of SSE
+// registers, four cars to a register. A lane does exactly the scalar test's
+// operations in its order (a.pos - b.pos, (x x + y y) + z z, the square root,
+// CAR_RADIUS × (a.size + b.size), each rounded on its own; IEEE addition is
+// commutative), so a car is near exactly when collide_cars would go past its
+// distance test, a NaN distance included. No allocation.
+class NearCars {
+ public:
+  static constexpr size_t CAPACITY = 16;
+
+  // Takes car i's position and size as they are now (i < CAPACITY).
+  void place(size_t i, const Car& c) {
+    x_[i] = c.pos.x;
+    y_[i] = c.pos.y;
+    z_[i] = c.pos.z;
+    size_[i] = c.params.size;
+  }
+  // Bit i set for each placed car i < count (count <= CAPACITY) that
+  // collide_cars(a, that car) does not pass over as too far away.
+  uint32_t near(const Car& a, size_t count) const {
+    const __m128 radius = _mm_set1_ps(kelv_tune::tune::load_f32(body::CAR_RADIUS));
+    const __m128 ax = _mm_set1_ps(a.pos.x), ay = _mm_set1_ps(a.pos.y), az = _mm_set1_ps(a.pos.z);
+    const __m128 size = _mm_set1_ps(a.params.size);
+    uint32_t out = 0;
+    for (size_t i = 0; i < count; i += 4) {
+      const __m128 dx = _mm_sub_ps(ax, _mm_load_ps(&x_[i]));
+      const __m128 dy = _mm_sub_ps(ay, _mm_load_ps(&y_[i]));
+      const __m128 dz = _mm_sub_ps(az, _mm_load_ps(&z_[i]));
+      const __m128 length = _mm_sqrt_ps(
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+      const __m128 reach = _mm_mul_ps(radius, _mm_add_ps(size, _mm_load_ps(&size_[i])));
+      out |= uint32_t(~_mm_movemask_ps(_mm_cmpgt_ps(length, reach)) & 15) << i;
+    }
+    return out & ((uint32_t{1} << count) - 1);
+  }
+
+ private:
+  alignas(16) std::array<float, CAPACITY> x_{}, y_{}, z_{}, size_{};
+};
 
 }  // namespace kelv_sim::car

@@ -2,6 +2,7 @@
 // step, the interpolated poses the drawing side reads, and snapshots.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <limits>
@@ -307,15 +308,40 @@ void Race::run_contacts(float h) {
   const world::World::Caster caster = world.caster();
   car::ProbeCasts casts(caster);
   auto cast = [&caster](Vec3 a, Vec3 b) { return caster(a, b); };
-  for (size_t k = 0; k < cars.size(); ++k) {
+  // The car pairs' distance tests go through NearCars, which holds every
+  // car's position as it is now: a car's entry is taken again when its turn
+  // ends and when a contact has pushed it. Only the near pairs (in car order)
+  // meet; after a contact the car's later pairs are tested again from where
+  // it was pushed to.
+  const size_t n = cars.size();
+  const bool lanes = n <= car::NearCars::CAPACITY;
+  car::NearCars near_cars;
+  uint32_t met = 0;  // the cars another car can touch
+  for (size_t k = 0; lanes && k < n; ++k) {
+    near_cars.place(k, cars[k].car);
+    if (!cars[k].progress.knocked_out && (ghosts_solid || !cars[k].ghost)) met |= uint32_t{1} << k;
+  }
+  for (size_t k = 0; k < n; ++k) {
     RaceCar& rc = cars[k];
     if (rc.placed()) continue;
     const bool fast = casts.start(rc.car.probe_points, rc.car.start_pose);
     // A knocked-out car touches no other car.
     const bool meets_cars = !rc.progress.knocked_out;
+    const uint32_t others = met & ~(uint32_t{1} << k);
     for (int pass = 0; pass < 3; ++pass) {
       const bool crossed = fast ? rc.car.collide_world(casts, h) : rc.car.collide_world(world, h);
-      for (size_t j = 0; meets_cars && j < cars.size(); ++j) {
+      if (meets_cars && lanes) {
+        uint32_t near = near_cars.near(rc.car, n) & others;
+        while (near != 0) {
+          const size_t j = size_t(std::countr_zero(near));
+          near &= near - 1;
+          if (car::collide_cars(rc.car, cars[j].car)) {
+            near_cars.place(j, cars[j].car);
+            near = near_cars.near(rc.car, n) & others & ~((uint32_t{2} << j) - 1);
+          }
+        }
+      }
+      for (size_t j = 0; meets_cars && !lanes && j < n; ++j) {
         if (j == k) continue;
         RaceCar& other = cars[j];
         if (other.progress.knocked_out) continue;
@@ -333,6 +359,7 @@ void Race::run_contacts(float h) {
     rc.car.rot = pose.rotation;
     if (rest && !rc.car.touch) rc.car.touch = rest;
     rc.car.finish_contacts();
+    if (lanes) near_cars.place(k, rc.car);
   }
 }
 

@@ -199,6 +199,59 @@ TEST_F(CarcarPair, ReachIsTheirRadiiTogether) {
   }
 }
 
+// NearCars against collide_cars' own distance test for every ordered pair of
+// a table of cars: on the reach exactly, a hair past it, signed zeros, NaN,
+// infinite and huge positions, odd sizes; 13 cars fill three registers and a
+// part of a fourth.
+TEST_F(CarcarPair, NearCarsAreThosePastTheDistanceTest) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Placed {
+    Vec3 pos;
+    float size;
+  };
+  const Placed table[] = {
+      {{0, 0, 0}, 1},
+      {{0, 0, 5.2f}, 1},  // exactly the reach of two full-size cars from the first
+      {{0, 0, std::nextafter(5.2f, 6.0f)}, 1},
+      {{-0.0f, -0.0f, -0.0f}, 1},
+      {{3.0f, 4.0f, 0}, 0.5f},
+      {{nan, 0, 0}, 1},
+      {{0, 0, 1}, nan},
+      {{inf, 0, 0}, 1},
+      {{-inf, 0, 0}, inf},
+      {{3e38f, -3e38f, 3e38f}, 1},
+      {{1e-39f, 0, -1e-39f}, 1e-30f},
+      {{2.6f, 0, 0}, 0},
+      {{-1.3f, 2.2f, -4.1f}, 2.5f},
+  };
+  constexpr size_t count = std::size(table);
+  static_assert(count <= kelv_sim::car::NearCars::CAPACITY);
+  std::vector<Car> cars;
+  kelv_sim::car::NearCars near;
+  for (size_t i = 0; i < count; ++i) {
+    cars.push_back(b);
+    cars[i].pos = table[i].pos;
+    cars[i].params.size = table[i].size;
+    near.place(i, cars[i]);
+  }
+  int within = 0;
+  for (const Car& a : cars) {
+    const uint32_t got = near.near(a, count);
+    for (size_t j = 0; j < count; ++j) {
+      const float reach = kelv_tune::tune::load_f32(kelv_sim::body::CAR_RADIUS) *
+                          (a.params.size + cars[j].params.size);
+      const bool want = !(kelv_sim::vec::length(a.pos - cars[j].pos) > reach);
+      within += want;
+      EXPECT_EQ((got >> j) & 1, uint32_t(want)) << a.pos.x << " " << a.pos.z << " to " << j;
+    }
+    EXPECT_EQ(got >> count, 0u);
+    EXPECT_EQ(near.near(a, 5), got & 31);
+  }
+  EXPECT_GT(within, 40);
+  EXPECT_LT(within, int(count * count) - 40);
+}
+
 TEST_F(CarcarPair, HeadOnBumpIsEqualAndOpposite) {
   Car a = Car::create(params, Vec3{0.3f, 0, 5}, 0.1f, -1);  // facing b, noses overlapping
   a.vel = {0, 0, 5};
