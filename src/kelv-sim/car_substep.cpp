@@ -144,13 +144,6 @@ vec::Rows xyz_turn(Vec3 a) {
           Vec3{sb, -cb * sa, cb * ca}};
 }
 
-// The last ground plane a wheel's ray crossed in this substep.
-struct PlaneCache {
-  Vec3 n;
-  float d = 0;
-  uint64_t material = 0;
-};
-
 // What the suspension of one inner step needs that stays fixed over the substep.
 struct Loads {
   std::array<Vec3, 4> load;               // weight and downforce per wheel, plus surface terms
@@ -465,11 +458,10 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   const float h3 = h / 3.0f;
   const float damp = cp.damper * damper_ref / h3;
   const Vec3 inertia = Vec3{load(INERTIA_X), load(INERTIA_Y), load(INERTIA_Z)} * cp.size * cp.feel;
-  // The last plane each wheel's ray crossed, and the answers of the casts:
-  // kept for the whole substep rather than made anew in each inner step,
-  // which reads only the answers it has just cast.
-  std::array<PlaneCache, 4> cache;
-  std::array<bool, 4> cached{};
+  // The last plane each wheel's ray crossed in this substep and its material
+  // (met: the wheels that crossed one): a wheel still on the ground in the
+  // last inner step crosses that plane again instead of casting.
+  world::FourGround kept;
   const world::World::Caster cast = world.caster();
   // Per wheel: the lever arm from the centre of mass, the load, and the drive
   // force with the steering reduction, each component across the wheels.
@@ -518,33 +510,43 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
       Vec3 operator[](size_t i) const { return {x[i], y[i], z[i]}; }
     };
     const Ends tops{rays.ax, rays.ay, rays.az}, bottoms{rays.bx, rays.by, rays.bz};
-    // In the last inner step a wheel still on the ground crosses the plane
-    // its ray crossed before; the others are cast.
     unsigned on_cache = 0;
-    for (size_t i = 0; i < 4; ++i)
-      on_cache |= unsigned(step == 2 && wheel_down[i] && cached[i]) << i;
-    world::FourGround ground;
-    if (on_cache != 15) cast.ground_four(rays, ~on_cache & 15, ground);
+    if (step == 2)
+      for (size_t i = 0; i < 4; ++i) on_cache |= unsigned(wheel_down[i]) << i;
+    on_cache &= kept.met;
+    const world::FourGround ground =
+        on_cache == 15 ? world::FourGround{} : cast.ground_four(rays, ~on_cache & 15);
     // Each wheel's crossing of the ground, if any: the fraction along its
     // ray, the ground normal and material (0 where it met nothing).
     std::array<float, 4> t = ground.t, nx = ground.nx, ny = ground.ny, nz = ground.nz;
     std::array<uint64_t, 4> material = ground.material;
     std::array<bool, 4> met;
-    for (size_t i = 0; i < 4; ++i) {
-      met[i] = ground.met >> i & 1;
-      if (met[i]) {
-        cache[i] = PlaneCache{.n = {nx[i], ny[i], nz[i]}, .d = ground.d[i], .material = material[i]};
-        cached[i] = true;
-      } else if (on_cache >> i & 1) {
-        const Vec3 n = cache[i].n;
-        material[i] = cache[i].material;
-        const std::optional<float> ti = world::plane_crossing(n, cache[i].d, tops[i], bottoms[i]);
-        met[i] = ti.has_value();
-        t[i] = met[i] ? *ti : 0.0f;
-        nx[i] = met[i] ? n.x : 0.0f;
-        ny[i] = met[i] ? n.y : 0.0f;
-        nz[i] = met[i] ? n.z : 0.0f;
-      }
+    for (size_t i = 0; i < 4; ++i) met[i] = ground.met >> i & 1;
+    if (ground.met != 0) {
+      const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
+      const __m128 took = _mm_castsi128_ps(
+          _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(ground.met)), bit), bit));
+      auto keep = [&](std::array<float, 4>& k, const std::array<float, 4>& g) {
+        _mm_store_ps(k.data(), select(took, _mm_load_ps(g.data()), _mm_load_ps(k.data())));
+      };
+      keep(kept.nx, ground.nx);
+      keep(kept.ny, ground.ny);
+      keep(kept.nz, ground.nz);
+      keep(kept.d, ground.d);
+      for (size_t i = 0; i < 4; ++i)
+        if (met[i]) kept.material[i] = ground.material[i];
+      kept.met |= ground.met;
+    }
+    for (unsigned left = on_cache; left != 0; left &= left - 1) {
+      const size_t i = size_t(std::countr_zero(left));
+      const Vec3 n{kept.nx[i], kept.ny[i], kept.nz[i]};
+      material[i] = kept.material[i];
+      const std::optional<float> ti = world::plane_crossing(n, kept.d[i], tops[i], bottoms[i]);
+      met[i] = ti.has_value();
+      t[i] = met[i] ? *ti : 0.0f;
+      nx[i] = met[i] ? n.x : 0.0f;
+      ny[i] = met[i] ? n.y : 0.0f;
+      nz[i] = met[i] ? n.z : 0.0f;
     }
     const __m128 met_l = _mm_castsi128_ps(
         _mm_setr_epi32(-int(met[0]), -int(met[1]), -int(met[2]), -int(met[3])));

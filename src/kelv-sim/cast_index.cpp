@@ -523,8 +523,8 @@ void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
       [&](size_t i) { out[i] = cast(grid, slots, a[i], b[i]); });
 }
 
-void CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slots,
-                            const FourSegments& s, unsigned wanted, FourGround& out) const {
+FourGround CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slots,
+                                  const FourSegments& s, unsigned wanted) const {
   // Each met face's plane (nx, ny, nz, d) as one register, its lanes turned
   // into those of the answer at the end.
   __m128 plane[4] = {};
@@ -554,6 +554,7 @@ void CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slots,
         met |= 1u << i;
       });
   _MM_TRANSPOSE4_PS(plane[0], plane[1], plane[2], plane[3]);
+  FourGround out;
   _mm_store_ps(out.nx.data(), plane[0]);
   _mm_store_ps(out.ny.data(), plane[1]);
   _mm_store_ps(out.nz.data(), plane[2]);
@@ -561,6 +562,7 @@ void CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slots,
   out.t = t;
   out.material = material;
   out.met = met;
+  return out;
 }
 
 void FourGround::set(size_t i, const std::optional<WorldHit>& hit) {

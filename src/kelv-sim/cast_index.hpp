@@ -137,8 +137,8 @@ class CastIndex {
                  std::array<std::optional<WorldHit>, 4>& out) const;
   // The casts of the segments in `wanted` (bit i for segment i) as cast()
   // answers them, less their crossing points; the others meet nothing.
-  void ground_four(const kelv_data::col::Col& col, std::span<const uint64_t> slots,
-                   const FourSegments& s, unsigned wanted, FourGround& out) const;
+  FourGround ground_four(const kelv_data::col::Col& col, std::span<const uint64_t> slots,
+                         const FourSegments& s, unsigned wanted) const;
 
  private:
   // A face of a list, with what its tests read: its plane widened, each of

@@ -129,10 +129,12 @@ struct World {
     }
     // What a wheel's suspension reads of the casts of the segments in
     // `wanted` (bit i for segment i); the others meet nothing.
-    void ground_four(const FourSegments& s, unsigned wanted, FourGround& out) const {
-      if (indexed) return world.cast_index.ground_four(world.col, world.slots, s, wanted, out);
+    FourGround ground_four(const FourSegments& s, unsigned wanted) const {
+      if (indexed) return world.cast_index.ground_four(world.col, world.slots, s, wanted);
+      FourGround out;
       for (size_t i = 0; i < 4; ++i)
-        out.set(i, wanted >> i & 1 ? world.raycast(s.a(i), s.b(i)) : std::nullopt);
+        if (wanted >> i & 1) out.set(i, world.raycast(s.a(i), s.b(i)));
+      return out;
     }
   };
   Caster caster() const { return {*this, cast_index.covers(col)}; }

@@ -374,9 +374,8 @@ TEST(CastIndex, GroundOfFourAnswersAsEachCastAlone) {
     for (size_t i = 0; i < fours.size(); ++i) {
       const kelv_sim::world::FourSegments s = four_segments(fours[i]);
       for (unsigned wanted = 0; wanted < 16; ++wanted) {
-        kelv_sim::world::FourGround by_index, by_grid;
-        w.cast_index.ground_four(w.col, w.slots, s, wanted, by_index);
-        plain.ground_four(s, wanted, by_grid);
+        const kelv_sim::world::FourGround by_index = w.cast_index.ground_four(w.col, w.slots, s, wanted);
+        const kelv_sim::world::FourGround by_grid = plain.ground_four(s, wanted);
         for (size_t k = 0; k < 4; ++k) {
           const std::string what = g.name + " " + std::to_string(i) + " lanes " +
                                    std::to_string(wanted) + " lane " + std::to_string(k);
