@@ -149,6 +149,13 @@ float AiDriver::corner_speed_with(size_t p, float g, float boost) const {
   return std::sqrt(g * std::fabs(radii[p]) * boost * corner_grip * sq(s.speed_factor));
 }
 
+AiDriver::FeedForward AiDriver::feed_forward_with(size_t p, float g, float boost) const {
+  const SectionParams& s = params_at(p);
+  const float N = std::max(
+      std::fabs((radii[p] + s.radius) / 2) * boost * g * corner_grip * sq(s.speed_factor), 0.001f);
+  return {N, std::atan(s.feed_forward / std::sqrt(N))};
+}
+
 float AiDriver::corner_speed(size_t p) const {
   const size_t n = point_count();
   if (n == 0) return no_limit;
@@ -162,10 +169,13 @@ void AiDriver::prepare_corner_speeds() {
   const size_t n = point_count();
   const float g = tune::load_f32(G_AI), boost = tune::load_f32(CORNER_BOOST);
   corner_speeds.assign(2 * n, 0.0f);
+  feed_forwards.assign(2 * n, {});
   for (size_t p = 0; p < n; ++p) {
     if (radii[p] == 0) continue;
     corner_speeds[p] = corner_speed_with(p, g, 1.0f);
     corner_speeds[n + p] = corner_speed_with(p, g, boost);
+    feed_forwards[p] = feed_forward_with(p, g, 1.0f);
+    feed_forwards[n + p] = feed_forward_with(p, g, boost);
   }
   speed_runs.assign(2 * n, 1);
   for (size_t half = 0; half < 2 * n; half += n) {
@@ -189,7 +199,7 @@ float AiDriver::table_speed(size_t p) const {
 
 bool AiDriver::corner_speeds_ready() const {
   auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
-  return corner_speeds.size() == 2 * point_count() &&
+  return corner_speeds.size() == 2 * point_count() && feed_forwards.size() == 2 * point_count() &&
          same(corner_speeds_for[0], tune::load_f32(G_AI)) &&
          same(corner_speeds_for[1], tune::load_f32(CORNER_BOOST)) &&
          same(corner_speeds_for[2], corner_grip);
@@ -298,7 +308,7 @@ void AiDriver::choose_target() {
 // Up to this many other cars are put in order with one sort on the stack.
 constexpr size_t MAX_SORTED_TRAFFIC = 16;
 
-AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others) const {
+AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> boxes, size_t own) const {
   Traffic out;
   float& C = out.c;
   const float E = speed;
@@ -308,7 +318,9 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
 
   bool room_left = true, room_right = true;
   if (traffic_mood < 1 - aggressiveness) {
-    for (const TrafficBox& q : others) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      if (i == own) continue;
+      const TrafficBox& q = boxes[i];
       if (std::abs(int64_t(q.point) - j) > 4) continue;
       float d = D - q.offset;
       float K = (q.width + w0) / 2 + 0.1f + 0.2f;
@@ -318,7 +330,8 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
   }
 
   // Cars ahead of this car's place first, then the others, each by point and
-  // car index (list order breaks remaining ties). Sorted on the stack, or for
+  // car index (list order breaks remaining ties: the index in `boxes`, which
+  // orders the others as their own list would). Sorted on the stack, or for
   // a longer list picked one at a time by selection, so that a substep
   // allocates nothing.
   // Compared member by member, in this order. No member initialisers, so the
@@ -331,13 +344,14 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
     auto operator<=>(const Key&) const = default;
   };
   auto key = [&](size_t i) {
-    const TrafficBox& q = others[i];
+    const TrafficBox& q = boxes[i];
     bool ahead = int64_t(q.point) > j || (int64_t(q.point) == j && q.car_index < car_index);
     return Key{ahead ? 0 : 1, q.point, q.car_index, i};
   };
   auto next_in_order = [&](const std::optional<Key>& after) -> std::optional<size_t> {
     std::optional<size_t> best;
-    for (size_t i = 0; i < others.size(); ++i) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      if (i == own) continue;
       Key k = key(i);
       if (after && !(k > *after)) continue;
       if (!best || k < key(*best)) best = i;
@@ -355,7 +369,7 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
     return (qpnt - j > 0 && qpnt - j < reach) || (qpnt < j && reach < n && qpnt + n - j < reach);
   };
   auto consider = [&](size_t qi) {
-    const TrafficBox& q = others[qi];
+    const TrafficBox& q = boxes[qi];
     int64_t reach = reach_of(q);
     if (reach < 0) return false;
     int64_t qpnt = int64_t(q.point);
@@ -398,16 +412,18 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> others)
     }
     return true;
   };
-  if (others.size() <= MAX_SORTED_TRAFFIC) {
+  const size_t others = boxes.size() - (own < boxes.size() ? 1 : 0);
+  if (others <= MAX_SORTED_TRAFFIC) {
     // The same order as the selection below, sorted once on the stack (the
     // keys are distinct, so any correct sort gives it). Cars that consider()
     // would pass over without a change (faster ones, and ones neither within
     // reach ahead nor at this car's point) are left out of the sort.
     std::array<Key, MAX_SORTED_TRAFFIC> keys;
     size_t count = 0;
-    for (size_t i = 0; i < others.size(); ++i) {
-      const int64_t reach = reach_of(others[i]);
-      const int64_t qpnt = int64_t(others[i].point);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      if (i == own) continue;
+      const int64_t reach = reach_of(boxes[i]);
+      const int64_t qpnt = int64_t(boxes[i].point);
       if (reach >= 0 && (qpnt == j || within_reach(qpnt, reach))) keys[count++] = key(i);
     }
     std::sort(keys.begin(), keys.begin() + ptrdiff_t(count));
@@ -440,11 +456,10 @@ float AiDriver::steering(const Following& f, float dt, float C) {
   if (radii[j] != 0) {
     gain = s.gain;
     damp = s.damping;
-    float boost = eager() ? tune::load_f32(CORNER_BOOST) : 1.0f;
-    float N = std::max(std::fabs((radii[j] + s.radius) / 2) * boost * tune::load_f32(G_AI) *
-                           corner_grip * sq(s.speed_factor),
-                       0.001f);
-    v = sq(E) * std::atan(s.feed_forward / std::sqrt(N)) / N;
+    // The table's entry for the present tunables and grip (drive() makes it
+    // ready first) and corner mood.
+    const FeedForward& ff = feed_forwards[(eager() ? point_count() : 0) + j];
+    v = sq(E) * ff.atan / ff.n;
     if (s.radius < 0) v = -v;
   }
   if (std::fabs(alignment) < 0.9f) gain *= 2 - std::fabs(alignment);
@@ -458,11 +473,13 @@ float AiDriver::steering(const Following& f, float dt, float C) {
   return steer;
 }
 
-car::CarInput AiDriver::drive(const car::Car& car, float dt, std::span<const TrafficBox> others) {
-  return drive(CarView::of(car), dt, others);
+car::CarInput AiDriver::drive(const car::Car& car, float dt, std::span<const TrafficBox> boxes,
+                              size_t own) {
+  return drive(CarView::of(car), dt, boxes, own);
 }
 
-car::CarInput AiDriver::drive(const CarView& car, float dt, std::span<const TrafficBox> others) {
+car::CarInput AiDriver::drive(const CarView& car, float dt, std::span<const TrafficBox> boxes,
+                              size_t own) {
   const Following f = follow_line(car);
   if (point_count() == 0) return {.throttle = 0, .brake = 1};
   if (target >= point_count()) target %= point_count();
@@ -492,7 +509,7 @@ car::CarInput AiDriver::drive(const CarView& car, float dt, std::span<const Traf
 
   choose_target();
 
-  Traffic tr = traffic(D, others);
+  Traffic tr = traffic(D, boxes, own);
   if (tr.full_brake) {
     in.brake = 1;
     in.throttle = 0;

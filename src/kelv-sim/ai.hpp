@@ -112,10 +112,15 @@ struct AiDriver : AiState {
 
   size_t point_count() const { return xs.size(); }
 
-  // The inputs for one substep of dt seconds; `others` are the other cars'
-  // boxes. A driver without line points brakes.
-  car::CarInput drive(const car::Car& car, float dt, std::span<const TrafficBox> others);
-  car::CarInput drive(const CarView& car, float dt, std::span<const TrafficBox> others);
+  // The inputs for one substep of dt seconds; `boxes` are the other cars'
+  // boxes, and the one at index `own`, when there is one, is this car's own
+  // and is passed over (so that a race hands every driver one list). A
+  // driver without line points brakes.
+  static constexpr size_t NO_BOX = SIZE_MAX;
+  car::CarInput drive(const car::Car& car, float dt, std::span<const TrafficBox> boxes,
+                      size_t own = NO_BOX);
+  car::CarInput drive(const CarView& car, float dt, std::span<const TrafficBox> boxes,
+                      size_t own = NO_BOX);
 
   // Moves `point` to the nearest line point by single steps from where it
   // was (at most 256) and measures the car against the line there.
@@ -142,12 +147,20 @@ struct AiDriver : AiState {
     float c = 0;
     bool full_brake = false;
   };
-  Traffic traffic(float D, std::span<const TrafficBox> others) const;
+  // `others` are the boxes but the one at `own`.
+  Traffic traffic(float D, std::span<const TrafficBox> boxes, size_t own) const;
   float steering(const Following& f, float dt, float c);
 
   // The corner speed of point p (< point_count(), radius not 0) for the AI
   // gravity g and corner factor boost.
   float corner_speed_with(size_t p, float g, float boost) const;
+  // The divisor N of the steering's feed-forward term at point p
+  // (< point_count(), radius not 0) and atan(feed_forward / sqrt(N)), for the
+  // AI gravity g and corner factor boost.
+  struct FeedForward {
+    float n = 0, atan = 0;
+  };
+  FeedForward feed_forward_with(size_t p, float g, float boost) const;
   // True when corner_speeds holds the speeds for the present tunables and grip.
   bool corner_speeds_ready() const;
   // corner_speed(p) for p < point_count() from corner_speeds, which drive()
@@ -162,6 +175,9 @@ struct AiDriver : AiState {
   // not wrapping past the last point) are all straights, or all corners of
   // the same corner speed bits. The corner choice passes over a run at once.
   std::vector<uint32_t> speed_runs;
+  // For each entry of corner_speeds at a corner, the steering's
+  // feed_forward_with() (the two tables change together).
+  std::vector<FeedForward> feed_forwards;
   std::array<float, 3> corner_speeds_for{};
 };
 

@@ -262,9 +262,9 @@ void Race::size_scratch() {
   const size_t n = cars.size();
   scratch.inputs.assign(n, CarInput{});
   scratch.saved.assign(n, std::nullopt);
-  scratch.boxes.assign(n, std::nullopt);
-  scratch.others.clear();
-  scratch.others.reserve(n);
+  scratch.boxes.clear();
+  scratch.boxes.reserve(n);
+  scratch.box_of.assign(n, ai::AiDriver::NO_BOX);
   scratch.visit.clear();
   scratch.visit.reserve(n);
   scratch.line_at.assign(n, {});

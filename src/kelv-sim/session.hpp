@@ -248,8 +248,10 @@ struct Race {
   struct Scratch {
     std::vector<CarInput> inputs;
     std::vector<std::optional<car::CarEvents>> saved;
-    std::vector<std::optional<ai::TrafficBox>> boxes;
-    std::vector<ai::TrafficBox> others;
+    // The traffic boxes of the cars on the road, in car order, and per car
+    // the index of its box (ai::AiDriver::NO_BOX for a knocked-out car).
+    std::vector<ai::TrafficBox> boxes;
+    std::vector<size_t> box_of;
     std::vector<size_t> visit;
     std::vector<std::pair<size_t, float>> line_at;  // per car, ai::line_position
     std::vector<size_t> order;

@@ -263,10 +263,13 @@ void Race::world_step(float dt, const CarInput& given, bool replay, size_t input
 
 void Race::run_ai(float h, bool replay, size_t input_car) {
   const size_t n = cars.size();
-  for (size_t k = 0; k < n; ++k)
-    scratch.boxes[k] = cars[k].progress.knocked_out
-                           ? std::nullopt
-                           : std::optional<ai::TrafficBox>(cars[k].ai.traffic_box());
+  // One list of the boxes for every driver: each passes over its own.
+  scratch.boxes.clear();
+  for (size_t k = 0; k < n; ++k) {
+    const bool on_road = !cars[k].progress.knocked_out;
+    scratch.box_of[k] = on_road ? scratch.boxes.size() : ai::AiDriver::NO_BOX;
+    if (on_road) scratch.boxes.push_back(cars[k].ai.traffic_box());
+  }
 
   // The car furthest along the line drives first (laps do not count). The
   // drivers do not change while sorted, so their places are read once.
@@ -285,18 +288,17 @@ void Race::run_ai(float h, bool replay, size_t input_car) {
     return a < b;
   });
 
+  // The visited cars are on the road, so each has its box.
   for (size_t k : scratch.visit) {
     RaceCar& rc = cars[k];
+    const size_t own = scratch.box_of[k];
     if ((!rc.human || autopilot) && !rc.recorded) {
-      scratch.others.clear();
-      for (size_t j = 0; j < n; ++j)
-        if (j != k && scratch.boxes[j]) scratch.others.push_back(*scratch.boxes[j]);
-      const CarInput in = rc.ai.drive(rc.car, h, scratch.others);
+      const CarInput in = rc.ai.drive(rc.car, h, scratch.boxes, own);
       if (!(replay && k == input_car)) scratch.inputs[k] = in;
     } else {
       rc.ai.offset = rc.ai.follow_line(rc.car).offset;
     }
-    if (!rc.progress.knocked_out) scratch.boxes[k] = rc.ai.traffic_box();
+    scratch.boxes[own] = rc.ai.traffic_box();
   }
 }
 

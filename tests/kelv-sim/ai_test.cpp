@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <set>
+#include <span>
 #include <vector>
 
 #include "kelv-data/num.hpp"
@@ -107,7 +110,8 @@ TEST(AiDriverTest, PedalApproachingACorner) {
 // prepared. A driver prepared before the AI gravity, the corner boost or the
 // grip change chooses exactly as one prepared after (and unlike one that keeps
 // the old values), along a line of corners of many radii.
-TEST(AiDriverTest, CornerChoiceFollowsChangedValues) {
+// Straights and corners of many radii, in sections of many radii.
+AiLineFile many_corners() {
   AiLineFile line = straight_line(300);
   line.sections.clear();
   for (size_t i = 0; i < line.points.size(); ++i) {
@@ -116,6 +120,11 @@ TEST(AiDriverTest, CornerChoiceFollowsChangedValues) {
     line.points[i].section = corner ? int32_t(1 + i % 7) : 0;
   }
   for (int s = 0; s < 8; ++s) line.sections.push_back(AiSection{float(40 * s)});
+  return line;
+}
+
+TEST(AiDriverTest, CornerChoiceFollowsChangedValues) {
+  const AiLineFile line = many_corners();
   auto run = [&](AiDriver d, float grip) {
     d.corner_grip = grip;
     std::vector<std::array<int64_t, 3>> seen;
@@ -142,6 +151,43 @@ TEST(AiDriverTest, CornerChoiceFollowsChangedValues) {
     tune::store_f32(CORNER_BOOST, boost);
     EXPECT_NE(want, before) << c.g << " " << c.boost << " " << c.grip;
     EXPECT_EQ(got, want) << c.g << " " << c.boost << " " << c.grip;
+  }
+}
+
+// The steering's feed-forward term in corners likewise, for eager drivers and
+// others, slow enough that the steering is not at its stop.
+TEST(AiDriverTest, SteeringFollowsChangedValues) {
+  const AiLineFile line = many_corners();
+  auto run = [&](AiDriver d, float grip) {
+    d.corner_grip = grip;
+    std::vector<uint32_t> steer;
+    for (size_t p = 0; p + 20 < d.point_count(); ++p) {
+      d.point = p;
+      steer.push_back(std::bit_cast<uint32_t>(d.drive(at(d, p, 7, 0.4f), 1.0f / 60, {}).steer));
+    }
+    return steer;
+  };
+  namespace tune = kelv_tune::tune;
+  const float g = tune::load_f32(G_AI), boost = tune::load_f32(CORNER_BOOST);
+  const struct {
+    float g, boost, grip;
+  } cases[] = {{6.0f, boost, 3}, {g, 2.4f, 3}, {g, boost, 1.2f}};
+  for (const float eagerness : {0.95f, 0.02f}) {
+    const auto before = run(driver(line, 0, 0.5f, eagerness), 3);
+    for (const auto& c : cases) {
+      const AiDriver early = driver(line, 0, 0.5f, eagerness);
+      tune::store_f32(G_AI, c.g);
+      tune::store_f32(CORNER_BOOST, c.boost);
+      const auto want = run(driver(line, 0, 0.5f, eagerness), c.grip);
+      const auto got = run(early, c.grip);
+      tune::store_f32(G_AI, g);
+      tune::store_f32(CORNER_BOOST, boost);
+      // A boost changes nothing for a driver that is never eager.
+      if (eagerness > 0.5f || c.boost == boost) {
+        EXPECT_NE(want, before) << eagerness << " " << c.g;
+      }
+      EXPECT_EQ(got, want) << eagerness << " " << c.g << " " << c.boost << " " << c.grip;
+    }
   }
 }
 
@@ -261,6 +307,54 @@ TEST(AiDriverTest, NearestBlockingCarAheadDecides) {
         reversed ? std::vector{farther, nearer} : std::vector{nearer, farther};
     d.drive(at(d, 10, 20), 1.0f / 60, boxes);
     EXPECT_FLOAT_EQ(d.offset_target, -0.2f) << reversed;
+  }
+}
+
+// A driver handed every car's box with the index of its own drives exactly
+// as one handed the other boxes alone, with few cars and with more than a
+// sort on the stack takes.
+TEST(AiDriverTest, PassesOverItsOwnBox) {
+  auto box = [](uint64_t index, size_t point, float offset, float speed) {
+    return TrafficBox{.car_index = index,
+                      .point = point,
+                      .offset = offset,
+                      .offset_target = 0.1f * offset,
+                      .speed = speed,
+                      .width = 2.1f,
+                      .length = 4.4f,
+                      .alignment = 1};
+  };
+  // Slower cars ahead on either side, one at this car's point, faster ones.
+  const std::vector<TrafficBox> few = {box(4, 13, 1, 15),  box(2, 15, -1, 15),
+                                       box(7, 10, 0.3f, 20), box(1, 11, -0.5f, 5),
+                                       box(3, 30, 0, 25)};
+  // 16 others (sorted on the stack) and 18 (picked one at a time).
+  auto many = [&](uint64_t count) {
+    std::vector<TrafficBox> out;
+    for (uint64_t i = 0; i < count; ++i)
+      out.push_back(box(i + 10, 8 + (i * 7) % 13, float(i % 5) - 2, 10 + float(i % 4) * 3));
+    return out;
+  };
+  auto run = [](std::span<const TrafficBox> boxes, size_t own) {
+    AiDriver d = driver(straight_line(200), 0, 0.3f);
+    d.point = 10;
+    std::vector<std::array<float, 4>> seen;
+    for (int i = 0; i < 6; ++i) {
+      const CarInput in = d.drive(at(d, 10, 20, 0.2f * float(i)), 1.0f / 60, boxes, own);
+      seen.push_back({in.throttle, in.brake, in.steer, d.offset_target});
+    }
+    return seen;
+  };
+  for (const std::vector<TrafficBox>& boxes : {few, many(17), many(19)}) {
+    std::set<std::vector<std::array<float, 4>>> outcomes;
+    for (size_t own = 0; own < boxes.size(); ++own) {
+      std::vector<TrafficBox> others = boxes;
+      others.erase(others.begin() + ptrdiff_t(own));
+      const auto want = run(others, AiDriver::NO_BOX);
+      EXPECT_EQ(run(boxes, own), want) << boxes.size() << " " << own;
+      outcomes.insert(want);
+    }
+    EXPECT_GT(outcomes.size(), 1u) << boxes.size();  // the boxes passed over matter
   }
 }
 
