@@ -72,6 +72,51 @@ inline bool collide_car(const PropShape& shape, Body& body, Pose& pose, car::Car
   return prop_contact(shape, body, pose, car, car_radius, d);
 }
 
+// The distance tests of collide_car for one car against up to CAPACITY
+// bodies at once, the bodies' positions and reaches in the lanes of SSE
+// registers. A lane does exactly the scalar test's operations in its order
+// (car.pos - position, (x x + y y) + z z, the square root, less CAR_RADIUS ×
+// size, against |centre| + radius), so a body is near exactly when
+// collide_car would go past its distance test, a NaN distance included. No
+// allocation.
+class NearBodies {
+ public:
+  static constexpr size_t CAPACITY = 64;
+
+  // Takes body i's shape and position as they are now (i < CAPACITY).
+  void place(size_t i, const PropShape& shape, const Pose& pose) {
+    reach_[i] = vec::length(shape.centre) + shape.radius;
+    move(i, pose);
+  }
+  // Takes body i's position again, after it was pushed.
+  void move(size_t i, const Pose& pose) {
+    x_[i] = pose.position.x;
+    y_[i] = pose.position.y;
+    z_[i] = pose.position.z;
+  }
+  // Bit i set for each placed body i < count (count <= CAPACITY) that
+  // collide_car(that body, car) does not pass over as too far away.
+  uint64_t near(const car::Car& car, size_t count) const {
+    const __m128 car_radius = _mm_set1_ps(kelv_tune::tune::load_f32(CAR_RADIUS) * car.params.size);
+    const __m128 cx = _mm_set1_ps(car.pos.x), cy = _mm_set1_ps(car.pos.y);
+    const __m128 cz = _mm_set1_ps(car.pos.z);
+    uint64_t out = 0;
+    for (size_t i = 0; i < count; i += 4) {
+      const __m128 dx = _mm_sub_ps(cx, _mm_load_ps(&x_[i]));
+      const __m128 dy = _mm_sub_ps(cy, _mm_load_ps(&y_[i]));
+      const __m128 dz = _mm_sub_ps(cz, _mm_load_ps(&z_[i]));
+      const __m128 length = _mm_sqrt_ps(
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+      const __m128 far = _mm_cmpgt_ps(_mm_sub_ps(length, car_radius), _mm_load_ps(&reach_[i]));
+      out |= uint64_t(~_mm_movemask_ps(far) & 15) << i;
+    }
+    return count == CAPACITY ? out : out & ((uint64_t{1} << count) - 1);
+  }
+
+ private:
+  alignas(16) std::array<float, CAPACITY> x_{}, y_{}, z_{}, reach_{};
+};
+
 }  // namespace kelv_sim::body
 
 namespace kelv_sim::car {

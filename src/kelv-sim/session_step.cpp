@@ -66,6 +66,46 @@ float lerp_f(float a, float b, float t) {
 // Forward speed in km/h above which a car without input is braked.
 constexpr float BRAKE_ABOVE_KMH = 3.0f;
 
+// Each car that is in the race and not a ghost against the prop bodies, car
+// by car, each car's bodies in prop order. A prop with a motion is released
+// when a car first hits it.
+void cars_against_props(std::vector<RaceCar>& cars, std::vector<props::Prop>& props) {
+  auto hit = [](props::Prop& prop, car::Car& car) {
+    if (!body::collide_car(*prop.shape, prop.body, prop.pose, car)) return false;
+    if (prop.motion && !prop.released) {
+      prop.released = true;
+      prop.pose.scale = Vec3{0, 0, 0};
+    }
+    return true;
+  };
+  const size_t n = props.size();
+  if (n > body::NearBodies::CAPACITY) {
+    for (RaceCar& rc : cars) {
+      if (rc.progress.knocked_out || rc.ghost) continue;
+      for (props::Prop& prop : props)
+        if (prop.shape) hit(prop, rc.car);
+    }
+    return;
+  }
+  // The distance tests through NearBodies, which holds every body's position
+  // as it is now: a body's entry is taken again when a car has pushed it.
+  body::NearBodies near_bodies;
+  uint64_t bodies = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (props[i].shape) {
+      near_bodies.place(i, *props[i].shape, props[i].pose);
+      bodies |= uint64_t{1} << i;
+    }
+  if (bodies == 0) return;
+  for (RaceCar& rc : cars) {
+    if (rc.progress.knocked_out || rc.ghost) continue;
+    for (uint64_t near = near_bodies.near(rc.car, n) & bodies; near != 0; near &= near - 1) {
+      const size_t i = size_t(std::countr_zero(near));
+      if (hit(props[i], rc.car)) near_bodies.move(i, props[i].pose);
+    }
+  }
+}
+
 }  // namespace
 
 CarPose CarPose::lerp(const CarPose& a, const CarPose& b, float t) {
@@ -224,17 +264,7 @@ void Race::world_step(float dt, const CarInput& given, bool replay, size_t input
     for (size_t k = 0; k < cars.size(); ++k)
       if (!cars[k].placed()) cars[k].substep_out = cars[k].car.substep(h, scratch.inputs[k], world);
     run_contacts(h);
-    for (RaceCar& rc : cars) {
-      if (rc.progress.knocked_out || rc.ghost) continue;
-      for (props::Prop& prop : props.props) {
-        if (!prop.shape) continue;
-        const bool hit = body::collide_car(*prop.shape, prop.body, prop.pose, rc.car);
-        if (hit && prop.motion && !prop.released) {
-          prop.released = true;
-          prop.pose.scale = Vec3{0, 0, 0};
-        }
-      }
-    }
+    cars_against_props(cars, props.props);
     auto cast = [caster = world.caster()](Vec3 a, Vec3 b) { return caster(a, b); };
     for (props::Prop& prop : props.props)
       if (prop.shape)

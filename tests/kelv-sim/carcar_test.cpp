@@ -309,6 +309,64 @@ TEST_F(CarcarProp, CarOnTheBodysOriginMakesNoContact) {
   EXPECT_FALSE(body.awake);
 }
 
+// NearBodies against collide_car's own distance test for a table of bodies
+// (odd centres and radii, NaN, infinite, huge, signed-zero and exactly
+// reaching positions) and cars of several sizes; 9 bodies fill two registers
+// and a part of a third.
+TEST_F(CarcarProp, NearBodiesAreThosePastTheDistanceTest) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Placed {
+    Vec3 position, centre;
+    float radius;
+  };
+  // shape's centre is (0, 0.5, 0) and its radius 0.9: 3.5 m between the car
+  // and the body's origin is exactly a full-size car's reach.
+  const Placed table[] = {
+      {{0, 0, 3.5f}, {0, 0.5f, 0}, 0.9f},
+      {{0, 0, std::nextafter(3.5f, 4.0f)}, {0, 0.5f, 0}, 0.9f},
+      {{-0.0f, -0.0f, -0.0f}, {-0.0f, 0, -0.0f}, 0},
+      {{nan, 0, 0}, {0, 0.5f, 0}, 0.9f},
+      {{0, 0, 2}, {nan, 0, 0}, 0.9f},
+      {{inf, 0, 0}, {0, 0, 0}, 1},
+      {{0, 0, 50}, {0, 0, 0}, inf},
+      {{3e38f, -3e38f, 0}, {1e38f, 0, 0}, 1},
+      {{4.0f, 1.5f, -2.0f}, {0.3f, 0.2f, -0.1f}, 0.4f},
+  };
+  constexpr size_t count = std::size(table);
+  std::vector<PropShape> shapes;
+  kelv_sim::body::NearBodies near;
+  for (size_t i = 0; i < count; ++i) {
+    shapes.push_back(shape);
+    shapes[i].centre = table[i].centre;
+    shapes[i].radius = table[i].radius;
+    near.place(i, shapes[i], Pose{.position = table[i].position, .rotation = {}});
+  }
+  int within = 0, tested = 0;
+  for (const Vec3& at : {Vec3{0, 0, 0}, Vec3{-0.0f, 0, -0.0f}, Vec3{1, 0.5f, 3}, Vec3{nan, 0, 0},
+                         Vec3{-inf, 0, 0}, Vec3{3e38f, -3e38f, 0}})
+    for (float size : {1.0f, 0.5f, 0.0f, 2.0f}) {
+      Car car = Car::create(params, at, 0, 1);
+      car.params.size = size;
+      const uint64_t got = near.near(car, count);
+      for (size_t i = 0; i < count; ++i) {
+        const float car_radius =
+            kelv_tune::tune::load_f32(kelv_sim::body::CAR_RADIUS) * car.params.size;
+        const bool want = !(kelv_sim::vec::length(car.pos - table[i].position) - car_radius >
+                            kelv_sim::vec::length(shapes[i].centre) + shapes[i].radius);
+        within += want;
+        ++tested;
+        EXPECT_EQ((got >> i) & 1, uint64_t(want)) << at.x << " size " << size << " body " << i;
+      }
+      EXPECT_EQ(got >> count, 0u);
+    }
+  EXPECT_GT(within, 40);
+  EXPECT_LT(within, tested - 40);
+  // A pushed body is tested where it went.
+  near.move(0, Pose{.position = {0, 0, 40}, .rotation = {}});
+  EXPECT_EQ(near.near(Car::create(params, {}, 0, 1), count) & 1, 0u);
+}
+
 TEST_F(CarcarProp, SleepingBodyWakesAndIsPushedAway) {
   shape.impact_id = 12;
   Car car = Car::create(params, Vec3{0, 0, 0}, 0, 1);  // its nose 0.2 m into the body
