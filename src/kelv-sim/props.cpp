@@ -49,42 +49,54 @@ float key_time(float frame, float first, float last, bool looped) {
   return first + r;
 }
 
-// Kochanek-Bartels value of channel c on the segment lo..hi at u.
-float tcb_channel(std::span<const lw::MotionKey> keys, size_t lo, size_t hi, size_t c, float u,
-                  float span) {
+// What a Kochanek-Bartels segment lo..hi shares between its channels: the
+// tangent weights of its two keys (a, b at the first, cc, e at the second)
+// and the Hermite basis at u.
+struct TcbSegment {
+  float a, b, cc, e;
+  float h0, h1, h2, h3;
+};
+
+TcbSegment tcb_segment(const lw::MotionKey& k0, const lw::MotionKey& k1, float u) {
+  TcbSegment s;
+  s.a = (1 - k0.tension) * (1 + k0.continuity) * (1 + k0.bias);
+  s.b = (1 - k0.tension) * (1 - k0.continuity) * (1 - k0.bias);
+  s.cc = (1 - k1.tension) * (1 - k1.continuity) * (1 + k1.bias);
+  s.e = (1 - k1.tension) * (1 + k1.continuity) * (1 - k1.bias);
+  const float u2 = u * u;
+  const float u3 = u2 * u;
+  s.h1 = 3 * u2 - 2 * u3;
+  s.h0 = 1 - s.h1;
+  s.h3 = u3 - u2;
+  s.h2 = s.h3 - u2 + u;
+  return s;
+}
+
+// Kochanek-Bartels value of channel c on the segment lo..hi (shared terms s).
+float tcb_channel(std::span<const lw::MotionKey> keys, size_t lo, size_t hi, size_t c,
+                  const TcbSegment& s, float span) {
   const lw::MotionKey& k0 = keys[lo];
   const lw::MotionKey& k1 = keys[hi];
   const float p0 = k0.values[c];
   const float p1 = k1.values[c];
   const float d = p1 - p0;
-  const float a = (1 - k0.tension) * (1 + k0.continuity) * (1 + k0.bias);
-  const float b = (1 - k0.tension) * (1 - k0.continuity) * (1 - k0.bias);
-  const float cc = (1 - k1.tension) * (1 - k1.continuity) * (1 + k1.bias);
-  const float e = (1 - k1.tension) * (1 + k1.continuity) * (1 - k1.bias);
 
   // A neighbour key gives a tangent only through a channel it carries.
   float t0;
   if (lo > 0 && c < keys[lo - 1].values.size()) {
     const lw::MotionKey& prev = keys[lo - 1];
-    t0 = (a * (p0 - prev.values[c]) + b * d) * span / (k1.frame - prev.frame);
+    t0 = (s.a * (p0 - prev.values[c]) + s.b * d) * span / (k1.frame - prev.frame);
   } else {
-    t0 = (a + b) * 0.5f * d;
+    t0 = (s.a + s.b) * 0.5f * d;
   }
   float t1;
   if (hi + 1 < keys.size() && c < keys[hi + 1].values.size()) {
     const lw::MotionKey& next = keys[hi + 1];
-    t1 = (cc * d + e * (next.values[c] - p1)) * span / (next.frame - k0.frame);
+    t1 = (s.cc * d + s.e * (next.values[c] - p1)) * span / (next.frame - k0.frame);
   } else {
-    t1 = (cc + e) * 0.5f * d;
+    t1 = (s.cc + s.e) * 0.5f * d;
   }
-
-  const float u2 = u * u;
-  const float u3 = u2 * u;
-  const float h1 = 3 * u2 - 2 * u3;
-  const float h0 = 1 - h1;
-  const float h3 = u3 - u2;
-  const float h2 = h3 - u2 + u;
-  return h0 * p0 + h1 * p1 + h2 * t0 + h3 * t1;
+  return s.h0 * p0 + s.h1 * p1 + s.h2 * t0 + s.h3 * t1;
 }
 
 // The bounds of an object's vertices; zero without vertices.
@@ -175,11 +187,11 @@ size_t sample(const Motion& motion, float frame, bool looped, std::span<float> o
   const lw::MotionKey& k1 = keys[hi];
   const size_t count = std::min({k0.values.size(), k1.values.size(), out.size()});
 
-  for (size_t c = 0; c < count; ++c) {
-    if (k1.linear != 0)
-      out[c] = k0.values[c] + (k1.values[c] - k0.values[c]) * u;
-    else
-      out[c] = tcb_channel(keys, lo, hi, c, u, span);
+  if (k1.linear != 0) {
+    for (size_t c = 0; c < count; ++c) out[c] = k0.values[c] + (k1.values[c] - k0.values[c]) * u;
+  } else {
+    const TcbSegment segment = tcb_segment(k0, k1, u);
+    for (size_t c = 0; c < count; ++c) out[c] = tcb_channel(keys, lo, hi, c, segment, span);
   }
   return count;
 }
