@@ -185,6 +185,8 @@ TEST(TrackTest, NearestSampleBoundsChangeNoAnswer) {
       {"4 keys, window longer than the loop", circle_motion(4, 10)},
       {"5 keys", circle_motion(5, 40, 2)},
       {"20 keys, window as long as the loop", circle_motion(20, 150)},
+      {"21 keys, a short last block", circle_motion(21, 150)},
+      {"48 keys, more than eight blocks", circle_motion(48, 300, 1)},
       {"hilly stadium", hilly},
       {"zigzag of equal samples", zigzag},
   };
