@@ -504,12 +504,6 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     hubs(&Vec3::x, rays.ax, rays.bx);
     hubs(&Vec3::y, rays.ay, rays.by);
     hubs(&Vec3::z, rays.az, rays.bz);
-    // Each wheel's top and bottom as a point.
-    struct Ends {
-      const std::array<float, 4> &x, &y, &z;
-      Vec3 operator[](size_t i) const { return {x[i], y[i], z[i]}; }
-    };
-    const Ends tops{rays.ax, rays.ay, rays.az}, bottoms{rays.bx, rays.by, rays.bz};
     unsigned on_cache = 0;
     if (step == 2)
       for (size_t i = 0; i < 4; ++i) on_cache |= unsigned(wheel_down[i]) << i;
@@ -537,16 +531,19 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
         if (met[i]) kept.material[i] = ground.material[i];
       kept.met |= ground.met;
     }
-    for (unsigned left = on_cache; left != 0; left &= left - 1) {
-      const size_t i = size_t(std::countr_zero(left));
-      const Vec3 n{kept.nx[i], kept.ny[i], kept.nz[i]};
-      material[i] = kept.material[i];
-      const std::optional<float> ti = world::plane_crossing(n, kept.d[i], tops[i], bottoms[i]);
-      met[i] = ti.has_value();
-      t[i] = met[i] ? *ti : 0.0f;
-      nx[i] = met[i] ? n.x : 0.0f;
-      ny[i] = met[i] ? n.y : 0.0f;
-      nz[i] = met[i] ? n.z : 0.0f;
+    if (on_cache != 0) {
+      // The kept planes crossed four at once; the wheels on them take the answers.
+      std::array<float, 4> t_kept;
+      const unsigned crossed = world::plane_crossings(rays, kept, t_kept);
+      for (unsigned left = on_cache; left != 0; left &= left - 1) {
+        const size_t i = size_t(std::countr_zero(left));
+        material[i] = kept.material[i];
+        met[i] = crossed >> i & 1;
+        t[i] = t_kept[i];
+        nx[i] = met[i] ? kept.nx[i] : 0.0f;
+        ny[i] = met[i] ? kept.ny[i] : 0.0f;
+        nz[i] = met[i] ? kept.nz[i] : 0.0f;
+      }
     }
     const __m128 met_l = _mm_castsi128_ps(
         _mm_setr_epi32(-int(met[0]), -int(met[1]), -int(met[2]), -int(met[3])));

@@ -565,6 +565,48 @@ FourGround CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slo
   return out;
 }
 
+unsigned plane_crossings(const FourSegments& s, const FourGround& planes, std::array<float, 4>& t) {
+  // skin_crossing in lanes: its branches become masks and selects, each lane
+  // doing the scalar operations on the same values in the same order (the
+  // sums widened to double two lanes at a time), its tests the same ordered
+  // compares (false for a NaN, as in C).
+  const __m128 nx = _mm_load_ps(planes.nx.data()), ny = _mm_load_ps(planes.ny.data()),
+               nz = _mm_load_ps(planes.nz.data()), d = _mm_load_ps(planes.d.data());
+  const __m128 ax = _mm_load_ps(s.ax.data()), ay = _mm_load_ps(s.ay.data()),
+               az = _mm_load_ps(s.az.data());
+  const __m128 bx = _mm_load_ps(s.bx.data()), by = _mm_load_ps(s.by.data()),
+               bz = _mm_load_ps(s.bz.data());
+  auto lo = [](__m128 v) { return _mm_cvtps_pd(v); };
+  auto hi = [](__m128 v) { return _mm_cvtps_pd(_mm_movehl_ps(v, v)); };
+  auto narrow = [](__m128d l, __m128d h) { return _mm_movelh_ps(_mm_cvtpd_ps(l), _mm_cvtpd_ps(h)); };
+  // n.p + d summed left to right, for the lanes `half` picks.
+  auto distance = [&](auto half, __m128 x, __m128 y, __m128 z) {
+    return _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(half(nx), half(x)), _mm_mul_pd(half(ny), half(y))),
+                                 _mm_mul_pd(half(nz), half(z))),
+                      half(d));
+  };
+  const __m128d da_lo = distance(lo, ax, ay, az), da_hi = distance(hi, ax, ay, az);
+  const __m128d db_lo = distance(lo, bx, by, bz), db_hi = distance(hi, bx, by, bz);
+  const __m128 zero = _mm_setzero_ps(), skin = _mm_set1_ps(col::SKIN);
+  auto select = [](__m128 mask, __m128 x, __m128 y) {
+    return _mm_or_ps(_mm_and_ps(mask, x), _mm_andnot_ps(mask, y));
+  };
+  __m128 sa = narrow(da_lo, da_hi);
+  const __m128 inside = _mm_and_ps(_mm_cmplt_ps(_mm_set1_ps(-col::SKIN), sa), _mm_cmple_ps(sa, zero));
+  sa = select(inside, _mm_add_ps(sa, skin), sa);
+  const __m128 past_a = _mm_cmpnle_ps(sa, zero);  // not sa <= 0
+  const __m128 h = _mm_and_ps(inside, skin);        // SKIN or +0
+  __m128 sb = narrow(_mm_add_pd(db_lo, lo(h)), _mm_add_pd(db_hi, hi(h)));
+  const __m128 in_skin = _mm_and_ps(_mm_cmplt_ps(zero, sb), _mm_cmplt_ps(sb, skin));
+  sb = select(in_skin, _mm_sub_ps(sb, skin), sb);
+  const __m128 crossed = _mm_and_ps(past_a, _mm_cmpngt_ps(sb, zero));  // and not sb > 0
+  const __m128d sa_lo = lo(sa), sa_hi = hi(sa);
+  const __m128 at = narrow(_mm_div_pd(sa_lo, _mm_sub_pd(sa_lo, lo(sb))),
+                           _mm_div_pd(sa_hi, _mm_sub_pd(sa_hi, hi(sb))));
+  _mm_storeu_ps(t.data(), _mm_and_ps(crossed, at));
+  return unsigned(_mm_movemask_ps(crossed));
+}
+
 void FourGround::set(size_t i, const std::optional<WorldHit>& hit) {
   met = (met & ~(1u << i)) | unsigned(hit.has_value()) << i;
   t[i] = hit ? hit->t : 0.0f;

@@ -99,6 +99,12 @@ struct FourGround {
   void set(size_t i, const std::optional<WorldHit>& hit);
 };
 
+// plane_crossing for four segments at once, segment i against the plane of
+// lane i of `planes` (its nx, ny, nz and d): bit i of the answer is set where
+// segment i crosses, t[i] the fraction there (0 elsewhere), as plane_crossing
+// gives them.
+unsigned plane_crossings(const FourSegments& s, const FourGround& planes, std::array<float, 4>& t);
+
 class CastIndex {
  public:
   // Grids of at most this many fine cells get a table of every cell's list.

@@ -391,6 +391,69 @@ TEST(CastIndex, GroundOfFourAnswersAsEachCastAlone) {
   }
 }
 
+// Four plane crossings at once answer as each alone, lane by lane, for
+// planes and segments of every kind: starts in front, within the skin and
+// behind, ends within the skin and past it, parallel, no length, on -0, not a
+// number, infinite and huge, each case in every lane beside every other.
+TEST(CastIndex, FourPlaneCrossingsAnswerAsEachAlone) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  const float skin = col::SKIN;
+  struct Case {
+    Vec3 n;
+    float d;
+    Segment s;
+  };
+  std::vector<Case> cases;
+  const std::vector<std::pair<Vec3, float>> planes{
+      {{0, 1, 0}, -1.0f},       {{0, 1, 0}, 0.0f},          {{0.6f, 0.8f, 0}, -0.3f},
+      {{0, -1, 0}, 2.0f},       {{0, 1, 0}, -0.0f},         {{0, 0, 0}, 0.0f},
+      {{0, 1, 0}, nan},         {{nan, 1, 0}, -1.0f},       {{0, 1, 0}, -inf},
+      {{0, 1, 0}, 3e38f},       {{1e-20f, 1, 1e-20f}, -1.0f}, {{0, 1, 0}, -1.0f + skin / 2},
+  };
+  const std::vector<Segment> segments{
+      {{0, 2, 0}, {0, 0, 0}},
+      {{0, 1 + skin / 2, 0}, {0, 0, 0}},      // starts within the skin
+      {{0, 1 - skin / 2, 0}, {0, 0, 0}},      // starts just behind
+      {{0, 2, 0}, {0, 1 + skin / 2, 0}},      // ends within the skin
+      {{0, 2, 0}, {0, 1 - skin / 3, 0}},      // ends just past the plane
+      {{0, 0, 0}, {0, 2, 0}},                 // from behind
+      {{0, 1, 0}, {0, 1, 0}},                 // no length, on the plane
+      {{0, 1.5f, 0}, {5, 1.5f, 0}},           // parallel
+      {{-0.0f, 2, -0.0f}, {-0.0f, -0.0f, 0}},
+      {{0, nan, 0}, {0, 0, 0}},
+      {{0, 2, 0}, {0, -inf, 0}},
+      {{0, inf, 0}, {0, 0, 0}},
+      {{3e38f, 2, 0}, {3e38f, 0, 0}},
+      {{0.3f, 1.00001f, 0.2f}, {0.3f, 0.99999f, 0.2f}},
+  };
+  for (const auto& [n, d] : planes)
+    for (const Segment& s : segments) cases.push_back({n, d, s});
+  int crossed = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::array<Case, 4> four;
+    for (size_t k = 0; k < 4; ++k) four[k] = cases[(i + k * (k + 5)) % cases.size()];
+    kelv_sim::world::FourSegments s;
+    kelv_sim::world::FourGround planes;
+    for (size_t k = 0; k < 4; ++k) {
+      const Case& c = four[k];
+      s.ax[k] = c.s.a.x, s.ay[k] = c.s.a.y, s.az[k] = c.s.a.z;
+      s.bx[k] = c.s.b.x, s.by[k] = c.s.b.y, s.bz[k] = c.s.b.z;
+      planes.nx[k] = c.n.x, planes.ny[k] = c.n.y, planes.nz[k] = c.n.z, planes.d[k] = c.d;
+    }
+    std::array<float, 4> t;
+    const unsigned met = kelv_sim::world::plane_crossings(s, planes, t);
+    for (size_t k = 0; k < 4; ++k) {
+      const Case& c = four[k];
+      const std::optional<float> want = kelv_sim::world::plane_crossing(c.n, c.d, c.s.a, c.s.b);
+      const std::string what = std::to_string(i) + " lane " + std::to_string(k);
+      ASSERT_EQ(bool(met >> k & 1), want.has_value()) << what;
+      EXPECT_EQ(bits(t[k]), bits(want.value_or(0.0f))) << what;
+      crossed += want ? 1 : 0;
+    }
+  }
+  EXPECT_GT(crossed, 100);
+}
+
 // Lists that overlap in the file and would be read past MAX_LISTED entries
 // together leave the grid unindexed; the world then casts through the grid.
 TEST(CastIndex, OverlongListsLeaveTheGridUnindexed) {
