@@ -164,19 +164,10 @@ Carried carry_four(const Mat3& from, const Mat3& to, Vec3 shift, std::span<const
                    const Vec3* points, size_t count) {
   __m128 lx, ly, lz;
   if (count == 4) {
-    // Four points in a row (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3) sorted
-    // into one register per axis.
-    static_assert(sizeof(Vec3) == 3 * sizeof(float));
-    const float* f = &points[0].x;
-    const __m128 r0 = _mm_loadu_ps(f), r1 = _mm_loadu_ps(f + 4), r2 = _mm_loadu_ps(f + 8);
-    const __m128 x23 = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 1, 2, 2));
-    const __m128 y01 = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 1, 1));
-    const __m128 y23 = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(2, 2, 3, 3));
-    const __m128 z01 = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 1, 2, 2));
-    const __m128 z23 = _mm_shuffle_ps(r2, r2, _MM_SHUFFLE(3, 3, 0, 0));
-    lx = _mm_shuffle_ps(r0, x23, _MM_SHUFFLE(2, 0, 3, 0));
-    ly = _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0));
-    lz = _mm_shuffle_ps(z01, z23, _MM_SHUFFLE(2, 0, 2, 0));
+    const vec::AxisLanes l = vec::axis_lanes(points);
+    lx = l.x;
+    ly = l.y;
+    lz = l.z;
   } else {
     alignas(16) float px[4] = {}, py[4] = {}, pz[4] = {};
     for (size_t i = 0; i < count; ++i) {

@@ -12,6 +12,7 @@
 #include "kelv-sim/body.hpp"
 #include "kelv-sim/car.hpp"
 #include "kelv-sim/vec.hpp"
+#include "kelv-sim/vec_lanes.hpp"
 #include "kelv-tune/tune.hpp"
 
 namespace kelv_sim::body {
@@ -102,11 +103,7 @@ class NearBodies {
     const __m128 cz = _mm_set1_ps(car.pos.z);
     uint64_t out = 0;
     for (size_t i = 0; i < count; i += 4) {
-      const __m128 dx = _mm_sub_ps(cx, _mm_load_ps(&x_[i]));
-      const __m128 dy = _mm_sub_ps(cy, _mm_load_ps(&y_[i]));
-      const __m128 dz = _mm_sub_ps(cz, _mm_load_ps(&z_[i]));
-      const __m128 length = _mm_sqrt_ps(
-          _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+      const __m128 length = vec::distances(cx, cy, cz, &x_[i], &y_[i], &z_[i]);
       const __m128 far = _mm_cmpgt_ps(_mm_sub_ps(length, car_radius), _mm_load_ps(&reach_[i]));
       out |= uint64_t(~_mm_movemask_ps(far) & 15) << i;
     }
@@ -160,11 +157,7 @@ class NearCars {
     const __m128 size = _mm_set1_ps(a.params.size);
     uint32_t out = 0;
     for (size_t i = 0; i < count; i += 4) {
-      const __m128 dx = _mm_sub_ps(ax, _mm_load_ps(&x_[i]));
-      const __m128 dy = _mm_sub_ps(ay, _mm_load_ps(&y_[i]));
-      const __m128 dz = _mm_sub_ps(az, _mm_load_ps(&z_[i]));
-      const __m128 length = _mm_sqrt_ps(
-          _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+      const __m128 length = vec::distances(ax, ay, az, &x_[i], &y_[i], &z_[i]);
       const __m128 reach = _mm_mul_ps(radius, _mm_add_ps(size, _mm_load_ps(&size_[i])));
       out |= uint32_t(~_mm_movemask_ps(_mm_cmpgt_ps(length, reach)) & 15) << i;
     }

@@ -33,4 +33,34 @@ inline __m128 combine(__m128 a, __m128 b, __m128 c, const Vec3& l) {
   return _mm_add_ps(ab, _mm_mul_ps(c, _mm_set1_ps(l.z)));
 }
 
+// Four vectors in a row (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3) as one
+// register per axis, by three loads and shuffles.
+struct AxisLanes {
+  __m128 x, y, z;
+};
+inline AxisLanes axis_lanes(const Vec3* four) {
+  static_assert(sizeof(Vec3) == 3 * sizeof(float));
+  const float* p = &four[0].x;
+  const __m128 r0 = _mm_loadu_ps(p), r1 = _mm_loadu_ps(p + 4), r2 = _mm_loadu_ps(p + 8);
+  const __m128 x23 = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 1, 2, 2));
+  const __m128 y01 = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 1, 1));
+  const __m128 y23 = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(2, 2, 3, 3));
+  const __m128 z01 = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 1, 2, 2));
+  const __m128 z23 = _mm_shuffle_ps(r2, r2, _MM_SHUFFLE(3, 3, 0, 0));
+  return {_mm_shuffle_ps(r0, x23, _MM_SHUFFLE(2, 0, 3, 0)),
+          _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)),
+          _mm_shuffle_ps(z01, z23, _MM_SHUFFLE(2, 0, 2, 0))};
+}
+
+// length(p - q) for a point p (each coordinate in every lane) and the four
+// points q whose coordinates are x[0..3], y[0..3], z[0..3] (16-byte aligned):
+// per lane the differences, ((dx dx + dy dy) + dz dz) and its square root.
+inline __m128 distances(__m128 px, __m128 py, __m128 pz, const float* x, const float* y,
+                        const float* z) {
+  const __m128 dx = _mm_sub_ps(px, _mm_load_ps(x));
+  const __m128 dy = _mm_sub_ps(py, _mm_load_ps(y));
+  const __m128 dz = _mm_sub_ps(pz, _mm_load_ps(z));
+  return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+}
+
 }  // namespace kelv_sim::vec
