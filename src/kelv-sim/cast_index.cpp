@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #include <set>
 
+#include "kelv-sim/vec_lanes.hpp"
+
 namespace kelv_sim::world {
 
 namespace col = kelv_data::col;
@@ -362,24 +364,6 @@ std::optional<WorldHit> CastIndex::cast(const Col& grid, std::span<const uint64_
 
 namespace {
 
-// Four Vec3 in a row (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3) as one register per axis.
-struct Lanes {
-  __m128 x, y, z;
-};
-Lanes lanes_of(const std::array<vec::Vec3, 4>& v) {
-  static_assert(sizeof v == 12 * sizeof(float));
-  const float* p = &v[0].x;
-  const __m128 r0 = _mm_loadu_ps(p), r1 = _mm_loadu_ps(p + 4), r2 = _mm_loadu_ps(p + 8);
-  const __m128 x23 = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 1, 2, 2));
-  const __m128 y01 = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 1, 1));
-  const __m128 y23 = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(2, 2, 3, 3));
-  const __m128 z01 = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 1, 2, 2));
-  const __m128 z23 = _mm_shuffle_ps(r2, r2, _MM_SHUFFLE(3, 3, 0, 0));
-  return {_mm_shuffle_ps(r0, x23, _MM_SHUFFLE(2, 0, 3, 0)),
-          _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)),
-          _mm_shuffle_ps(z01, z23, _MM_SHUFFLE(2, 0, 2, 0))};
-}
-
 // Four double lanes: lanes 0 and 1, then lanes 2 and 3.
 struct Wide {
   __m128d lo, hi;
@@ -506,7 +490,7 @@ void CastIndex::four_walks(const Col& grid, const FourLanes& l, unsigned wanted,
 void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
                           const std::array<vec::Vec3, 4>& a, const std::array<vec::Vec3, 4>& b,
                           std::array<std::optional<WorldHit>, 4>& out) const {
-  const Lanes la = lanes_of(a), lb = lanes_of(b);
+  const vec::AxisLanes la = vec::axis_lanes(a.data()), lb = vec::axis_lanes(b.data());
   for (std::optional<WorldHit>& o : out) o.reset();
   four_walks(
       grid, {la.x, la.y, la.z, lb.x, lb.y, lb.z}, 15,
