@@ -121,12 +121,6 @@ struct World {
     std::optional<WorldHit> operator()(const Vec3& a, const Vec3& b) const {
       return indexed ? world.cast_index.cast(world.col, world.slots, a, b) : world.raycast(a, b);
     }
-    // out[i] = (*this)(a[i], b[i]) for four segments at once.
-    void four(const std::array<Vec3, 4>& a, const std::array<Vec3, 4>& b,
-              std::array<std::optional<WorldHit>, 4>& out) const {
-      if (indexed) return world.cast_index.cast_four(world.col, world.slots, a, b, out);
-      for (size_t i = 0; i < 4; ++i) out[i] = world.raycast(a[i], b[i]);
-    }
     // What a wheel's suspension reads of the casts of the segments in
     // `wanted` (bit i for segment i); the others meet nothing.
     FourGround ground_four(const FourSegments& s, unsigned wanted) const {
