@@ -191,6 +191,34 @@ ByWheel by_wheel(const Wheels& w) {
   return {{r0, r1, r2, r3}};
 }
 
+// Bit i of a set of wheels as lane i of a mask: all ones where set, else zero.
+__m128 wheel_mask(unsigned bits) {
+  const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
+  return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(bits)), bit), bit));
+}
+
+// A 64-bit value per wheel: wheels 0 and 1, then 2 and 3.
+struct Wheels64 {
+  __m128i lo, hi;
+};
+Wheels64 wheels64(const std::array<uint64_t, 4>& v) {
+  return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data())),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + 2))};
+}
+std::array<uint64_t, 4> values(const Wheels64& w) {
+  std::array<uint64_t, 4> v;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(v.data()), w.lo);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(v.data() + 2), w.hi);
+  return v;
+}
+// Wheel by wheel, a where the (32-bit lane) mask is set, else b.
+Wheels64 select(__m128 mask, const Wheels64& a, const Wheels64& b) {
+  const __m128i m = _mm_castps_si128(mask);
+  const __m128i lo = _mm_unpacklo_epi32(m, m), hi = _mm_unpackhi_epi32(m, m);
+  return {_mm_or_si128(_mm_and_si128(lo, a.lo), _mm_andnot_si128(lo, b.lo)),
+          _mm_or_si128(_mm_and_si128(hi, a.hi), _mm_andnot_si128(hi, b.hi))};
+}
+
 }  // namespace
 
 void Car::advance_pose(Vec3 angles, Vec3 d) {
@@ -453,7 +481,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     __m128 on_ground = _mm_setzero_ps();  // pressed on it in the last such step
     Wheels point{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     __m128 normal_y = _mm_setzero_ps();
-    std::array<uint64_t, 4> material{};
+    Wheels64 material{_mm_setzero_si128(), _mm_setzero_si128()};
   } last;
   const float h3 = h / 3.0f;
   const float damp = cp.damper * damper_ref / h3;
@@ -462,6 +490,9 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   // (met: the wheels that crossed one): a wheel still on the ground in the
   // last inner step crosses that plane again instead of casting.
   world::FourGround kept;
+  Wheels64 kept_material{_mm_setzero_si128(), _mm_setzero_si128()};
+  // The wheels pressed on the ground in the latest inner step (bit i for wheel i).
+  unsigned pressed_wheels = 0;
   const world::World::Caster cast = world.caster();
   // Per wheel: the lever arm from the centre of mass, the load, and the drive
   // force with the steering reduction, each component across the wheels.
@@ -479,6 +510,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
                  _mm_setr_pd(cp.wheels[2].*c, cp.wheels[3].*c)};
   };
   const Wide4 wheel_x = wide_of(&Vec3::x), wheel_y = wide_of(&Vec3::y), wheel_z = wide_of(&Vec3::z);
+  const __m128 bump_torque = lanes(Vec3{cp.size * w.pitch, 0, cp.size * w.roll});
   for (int step = 0; step < 3; ++step) {
     const Vec3 travel = rot.axis[1] * -cp.spring_length;
     // The hubs first, then the casts of the wheels that need one. A hub is
@@ -504,51 +536,42 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     hubs(&Vec3::x, rays.ax, rays.bx);
     hubs(&Vec3::y, rays.ay, rays.by);
     hubs(&Vec3::z, rays.az, rays.bz);
-    unsigned on_cache = 0;
-    if (step == 2)
-      for (size_t i = 0; i < 4; ++i) on_cache |= unsigned(wheel_down[i]) << i;
-    on_cache &= kept.met;
+    const unsigned on_cache = step == 2 ? pressed_wheels & kept.met : 0;
     const world::FourGround ground =
         on_cache == 15 ? world::FourGround{} : cast.ground_four(rays, ~on_cache & 15);
     // Each wheel's crossing of the ground, if any: the fraction along its
     // ray, the ground normal and material (0 where it met nothing).
-    std::array<float, 4> t = ground.t, nx = ground.nx, ny = ground.ny, nz = ground.nz;
-    std::array<uint64_t, 4> material = ground.material;
-    std::array<bool, 4> met;
-    for (size_t i = 0; i < 4; ++i) met[i] = ground.met >> i & 1;
+    __m128 t_l = _mm_load_ps(ground.t.data()), nx_l = _mm_load_ps(ground.nx.data()),
+           ny_l = _mm_load_ps(ground.ny.data()), nz_l = _mm_load_ps(ground.nz.data());
+    Wheels64 material = wheels64(ground.material);
+    unsigned met = ground.met;
     if (ground.met != 0) {
-      const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
-      const __m128 took = _mm_castsi128_ps(
-          _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(ground.met)), bit), bit));
-      auto keep = [&](std::array<float, 4>& k, const std::array<float, 4>& g) {
-        _mm_store_ps(k.data(), select(took, _mm_load_ps(g.data()), _mm_load_ps(k.data())));
+      const __m128 took = wheel_mask(ground.met);
+      auto keep = [&](std::array<float, 4>& k, __m128 g) {
+        _mm_store_ps(k.data(), select(took, g, _mm_load_ps(k.data())));
       };
-      keep(kept.nx, ground.nx);
-      keep(kept.ny, ground.ny);
-      keep(kept.nz, ground.nz);
-      keep(kept.d, ground.d);
-      for (size_t i = 0; i < 4; ++i)
-        if (met[i]) kept.material[i] = ground.material[i];
+      keep(kept.nx, nx_l);
+      keep(kept.ny, ny_l);
+      keep(kept.nz, nz_l);
+      keep(kept.d, _mm_load_ps(ground.d.data()));
+      kept_material = select(took, material, kept_material);
       kept.met |= ground.met;
     }
     if (on_cache != 0) {
-      // The kept planes crossed four at once; the wheels on them take the answers.
-      std::array<float, 4> t_kept;
+      // The kept planes crossed four at once; the wheels on them take the
+      // answers (a plane not crossed leaves the normal 0), the others keep
+      // their casts'.
+      alignas(16) std::array<float, 4> t_kept;
       const unsigned crossed = world::plane_crossings(rays, kept, t_kept);
-      for (unsigned left = on_cache; left != 0; left &= left - 1) {
-        const size_t i = size_t(std::countr_zero(left));
-        material[i] = kept.material[i];
-        met[i] = crossed >> i & 1;
-        t[i] = t_kept[i];
-        nx[i] = met[i] ? kept.nx[i] : 0.0f;
-        ny[i] = met[i] ? kept.ny[i] : 0.0f;
-        nz[i] = met[i] ? kept.nz[i] : 0.0f;
-      }
+      const __m128 on = wheel_mask(on_cache), on_met = wheel_mask(on_cache & crossed);
+      t_l = select(on, _mm_load_ps(t_kept.data()), t_l);
+      nx_l = select(on, _mm_and_ps(on_met, _mm_load_ps(kept.nx.data())), nx_l);
+      ny_l = select(on, _mm_and_ps(on_met, _mm_load_ps(kept.ny.data())), ny_l);
+      nz_l = select(on, _mm_and_ps(on_met, _mm_load_ps(kept.nz.data())), nz_l);
+      material = select(on, kept_material, material);
+      met = (met & ~on_cache) | (crossed & on_cache);
     }
-    const __m128 met_l = _mm_castsi128_ps(
-        _mm_setr_epi32(-int(met[0]), -int(met[1]), -int(met[2]), -int(met[3])));
-    auto lanes_of = [](const std::array<float, 4>& v) { return _mm_setr_ps(v[0], v[1], v[2], v[3]); };
-    const __m128 t_l = lanes_of(t);
+    const __m128 met_l = wheel_mask(met);
     // A wheel presses on the ground past half its ray (not a number included).
     const __m128 pressed = _mm_and_ps(met_l, _mm_cmpnle_ps(t_l, _mm_set1_ps(0.5f)));
     // clampf(x, 0, 1): maxps and minps give its bits for a bound that is a number.
@@ -558,7 +581,6 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
         _mm_set1_ps(1.0f));
     const __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), e);
     const __m128 e_prev = _mm_loadu_ps(wheel_ext.data());
-    const __m128 nx_l = lanes_of(nx), ny_l = lanes_of(ny), nz_l = lanes_of(nz);
     const __m128 ny2 = _mm_mul_ps(ny_l, ny_l);
     const __m128 ny3 = _mm_mul_ps(ny2, ny_l);
     // 1/ny³, 10000 on a vertical wall.
@@ -593,11 +615,8 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     _mm_storeu_ps(wheel_ext.data(),
                   select(pressed, e, select(met_l, _mm_set1_ps(0.5f), _mm_set1_ps(1.0f))));
     _mm_storeu_ps(wheel_weight.data(), select(pressed, weight, _mm_loadu_ps(wheel_weight.data())));
-    const int down_bits = _mm_movemask_ps(pressed);
-    for (size_t i = 0; i < 4; ++i) {
-      wheel_down[i] = (down_bits >> i & 1) != 0;
-      last.material[i] = wheel_down[i] ? material[i] : last.material[i];
-    }
+    pressed_wheels = unsigned(_mm_movemask_ps(pressed));
+    last.material = select(pressed, material, last.material);
     // A wheel that met nothing loses the ground; one pressed on it stands at
     // top + (bottom - top) t, per lane the operations of the vector formula.
     const __m128 lost = _mm_andnot_ps(met_l, _mm_castsi128_ps(_mm_set1_epi32(-1)));
@@ -614,7 +633,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     // The sums wheel by wheel, with the components of each in the lanes of one register.
     const ByWheel fw = by_wheel(f), tw = by_wheel(arm_f);
     __m128 force_sum = _mm_setzero_ps();
-    __m128 torque = lanes(Vec3{cp.size * w.pitch, 0, cp.size * w.roll});
+    __m128 torque = bump_torque;
     for (size_t i = 0; i < 4; ++i) {
       force_sum = _mm_add_ps(force_sum, fw.wheel[i]);
       torque = _mm_add_ps(torque, tw.wheel[i]);
@@ -632,10 +651,12 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     const ByWheel point = by_wheel(last.point);
     alignas(16) std::array<float, 4> normal_y;
     _mm_store_ps(normal_y.data(), last.normal_y);
+    const std::array<uint64_t, 4> material = values(last.material);
     for (size_t i = 0; i < 4; ++i) {
+      wheel_down[i] = (pressed_wheels >> i & 1) != 0;
       if (!(changed >> i & 1)) continue;
       if (on_ground >> i & 1) {
-        wheel_ground[i] = last.material[i];
+        wheel_ground[i] = material[i];
         wheel_contacts[i] = WheelContact{.point = from_lanes(point.wheel[i]), .normal_y = normal_y[i]};
       } else {
         wheel_ground[i].reset();
