@@ -665,9 +665,16 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     }
   }
 
-  // Step 9: tyre friction, or the airborne behaviour.
+  // Each wheel's ground material from here on, null for a wheel off the ground.
+  std::array<const world::Material*, 4> ground_material{};
   uint64_t n = 0;
-  for (const auto& g : wheel_ground) n += g ? 1 : 0;
+  for (size_t i = 0; i < 4; ++i) {
+    if (!wheel_ground[i]) continue;
+    ground_material[i] = &material_of(world, *wheel_ground[i]);
+    ++n;
+  }
+
+  // Step 9: tyre friction, or the airborne behaviour.
   if (n == 0 && upside_down) {
     sliding = false;
     vel *= fpow::pow(0.001f, h);
@@ -705,8 +712,8 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     float speed_lim = 0, rot_lim = 0;
     float x_grip = 0, z_grip = 0, r_grip = 0, x_spin = 0, z_spin = 0, r_spin = 0;
     for (size_t i = 0; i < 4; ++i) {
-      if (!wheel_ground[i]) continue;
-      const world::Material& m = material_of(world, *wheel_ground[i]);
+      if (!ground_material[i]) continue;
+      const world::Material& m = *ground_material[i];
       speed_lim += m.spinspeedlimit;
       rot_lim += m.spinrotlimit;
       x_grip += wheel_weight[i] * m.xnospinfriction;
@@ -780,8 +787,8 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   float limit = 0;
   int back_grounded = 0;
   for (size_t i = 2; i < 4; ++i) {
-    if (!wheel_ground[i]) continue;
-    const world::Material& m = material_of(world, *wheel_ground[i]);
+    if (!ground_material[i]) continue;
+    const world::Material& m = *ground_material[i];
     limit += wheelspin ? m.spinwheellimit : m.nospinwheellimit;
     ++back_grounded;
   }
@@ -790,8 +797,8 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   for (size_t k = 0; k < 2; ++k) {
     const size_t i = k == 0 ? 2 : 3;  // back right, then back left
     rear_effects[k].reset();
-    if (!wheel_ground[i]) continue;
-    const world::Material& m = material_of(world, *wheel_ground[i]);
+    if (!ground_material[i]) continue;
+    const world::Material& m = *ground_material[i];
     if (m.contactanimid == 0) continue;
     float strength = 0;
     if (vel.z > 3 && sliding) strength = std::min(slide * 0.5f, 1.0f);
