@@ -65,6 +65,51 @@ __m128i on_boundary_up(__m128i step, __m128i e, __m128 g) {
                           _mm_cmpeq_epi32(step, _mm_set1_epi32(1)));
 }
 
+// Lanes of four floats from two registers of two doubles, and back.
+__m128d low_wide(__m128 v) {
+  return _mm_cvtps_pd(v);
+}
+__m128d high_wide(__m128 v) {
+  return _mm_cvtps_pd(_mm_movehl_ps(v, v));
+}
+__m128 narrow(__m128d lo, __m128d hi) {
+  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+// Four lanes of the masks of two double compares.
+__m128 narrow_mask(__m128d lo, __m128d hi) {
+  return _mm_shuffle_ps(_mm_castpd_ps(lo), _mm_castpd_ps(hi), _MM_SHUFFLE(2, 0, 2, 0));
+}
+__m128 select(__m128 mask, __m128 x, __m128 y) {
+  return _mm_or_ps(_mm_and_ps(mask, x), _mm_andnot_ps(mask, y));
+}
+// All bits set in lane i for bit i of `bits`.
+__m128 lane_mask(unsigned bits) {
+  const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
+  return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(bits)), bit), bit));
+}
+
+// skin_crossing in lanes for da and db two lanes a register: its branches
+// become masks and selects, each lane doing the scalar operations on the same
+// values in the same order, its tests the same ordered compares (false for a
+// NaN, as in C). The lanes that cross are set in the answer; t and h hold the
+// fraction and skin offset there (in the others what the formulas give).
+[[gnu::always_inline]] inline __m128 skin_crossings(__m128d da_lo, __m128d da_hi, __m128d db_lo, __m128d db_hi, __m128& t,
+                      __m128& h) {
+  const __m128 zero = _mm_setzero_ps(), skin = _mm_set1_ps(col::SKIN);
+  __m128 sa = narrow(da_lo, da_hi);
+  const __m128 inside = _mm_and_ps(_mm_cmplt_ps(_mm_set1_ps(-col::SKIN), sa), _mm_cmple_ps(sa, zero));
+  sa = select(inside, _mm_add_ps(sa, skin), sa);
+  const __m128 past_a = _mm_cmpnle_ps(sa, zero);  // not sa <= 0
+  h = _mm_and_ps(inside, skin);                    // SKIN or +0
+  __m128 sb = narrow(_mm_add_pd(db_lo, low_wide(h)), _mm_add_pd(db_hi, high_wide(h)));
+  const __m128 in_skin = _mm_and_ps(_mm_cmplt_ps(zero, sb), _mm_cmplt_ps(sb, skin));
+  sb = select(in_skin, _mm_sub_ps(sb, skin), sb);
+  const __m128d sa_lo = low_wide(sa), sa_hi = high_wide(sa);
+  t = narrow(_mm_div_pd(sa_lo, _mm_sub_pd(sa_lo, low_wide(sb))),
+             _mm_div_pd(sa_hi, _mm_sub_pd(sa_hi, high_wide(sb))));
+  return _mm_and_ps(past_a, _mm_cmpngt_ps(sb, zero));  // and not sb > 0
+}
+
 }  // namespace
 
 CastIndex CastIndex::of(const Col& grid) {
@@ -146,6 +191,7 @@ CastIndex CastIndex::of(const Col& grid) {
                           _mm_setr_pd(u[3], v[3])});
     }
     m.edge_pairs = uint16_t(x.edges_.size() - m.edges);
+    m.odd_edges = fe.count % 2 == 1;
   }
 
   // Lists of every leaf the index reaches, read as Col::cast reads them: a
@@ -316,6 +362,89 @@ bool CastIndex::meet(const List& list, __m128 a, __m128 b, double reach, Found& 
   return have;
 }
 
+unsigned CastIndex::meet_four(const List& list, const FourLanes& l, const FourWide& w, unsigned lanes,
+                              __m128 reach, FoundLanes& f) const {
+  // meet() in lanes, a segment in each: per lane the same operations on the
+  // same values in the same order, meet()'s branches masks (a lane leaves
+  // the tests where meet() would), and its loops run while a lane is left.
+  // A face is within its edges when no edge test fails, in any order.
+  const __m128d reach0 = low_wide(reach), reach1 = high_wide(reach);
+  const __m128 abx = _mm_sub_ps(l.bx, l.ax), aby = _mm_sub_ps(l.by, l.ay), abz = _mm_sub_ps(l.bz, l.az);
+  const __m128 below = _mm_set1_ps(-col::EDGE_TOLERANCE);
+  const __m128 wanted = lane_mask(lanes);
+  __m128 best = _mm_set1_ps(NO_HIT_LIMIT);
+  __m128 fx = _mm_load_ps(f.x.data()), fy = _mm_load_ps(f.y.data()), fz = _mm_load_ps(f.z.data());
+  __m128 crossed = _mm_setzero_ps(), t = _mm_setzero_ps(), h = _mm_setzero_ps();
+  __m128 qx = t, qy = t, qz = t;
+  __m128d px0, px1, py0, py1, pz0, pz1;
+  px0 = px1 = py0 = py1 = pz0 = pz1 = _mm_setzero_pd();
+  bool crossing_made = false;  // q and p hold the crossings of the latest plane
+  unsigned have = 0;
+  const Member* const end = members_.data() + list.end;
+  for (const Member* m = members_.data() + list.begin; m != end; ++m) {
+    if (!m->same_plane) {
+      crossing_made = false;
+      auto dist = [m](__m128d x, __m128d y, __m128d z) {
+        return _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(m->n0, x), _mm_mul_pd(m->n1, y)),
+                                     _mm_mul_pd(m->n2, z)),
+                          m->d);
+      };
+      const __m128d da0 = dist(w.ax0, w.ay0, w.az0), da1 = dist(w.ax1, w.ay1, w.az1);
+      const __m128d db0 = dist(w.bx0, w.by0, w.bz0), db1 = dist(w.bx1, w.by1, w.bz1);
+      // Not da >= reach (a NaN goes on to the skin rules, as in meet()).
+      const __m128 near = narrow_mask(_mm_cmpnge_pd(da0, reach0), _mm_cmpnge_pd(da1, reach1));
+      crossed = _mm_and_ps(_mm_and_ps(wanted, near), skin_crossings(da0, da1, db0, db1, t, h));
+    }
+    const __m128 nearer = _mm_and_ps(crossed, _mm_cmplt_ps(t, best));
+    if (_mm_movemask_ps(nearer) == 0) continue;
+    if (!crossing_made) {
+      // (a + t ab) + h n per axis: the same for every member on the plane.
+      const __m128 n = m->normal;
+      qx = _mm_add_ps(_mm_add_ps(l.ax, _mm_mul_ps(t, abx)),
+                      _mm_mul_ps(h, _mm_shuffle_ps(n, n, _MM_SHUFFLE(0, 0, 0, 0))));
+      qy = _mm_add_ps(_mm_add_ps(l.ay, _mm_mul_ps(t, aby)),
+                      _mm_mul_ps(h, _mm_shuffle_ps(n, n, _MM_SHUFFLE(1, 1, 1, 1))));
+      qz = _mm_add_ps(_mm_add_ps(l.az, _mm_mul_ps(t, abz)),
+                      _mm_mul_ps(h, _mm_shuffle_ps(n, n, _MM_SHUFFLE(2, 2, 2, 2))));
+      px0 = low_wide(qx), px1 = high_wide(qx), py0 = low_wide(qy), py1 = high_wide(qy);
+      pz0 = low_wide(qz), pz1 = high_wide(qz);
+      crossing_made = true;
+    }
+    // The lanes below the tolerance of the edge plane in the low (high) lanes of `ep`.
+    auto outside = [&](const EdgePair& ep, auto half) {
+      const __m128d w0 = half(ep.w0, ep.w0), w1 = half(ep.w1, ep.w1), w2 = half(ep.w2, ep.w2),
+                    w3 = half(ep.w3, ep.w3);
+      auto s = [&](__m128d x, __m128d y, __m128d z) {
+        return _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(w0, x), _mm_mul_pd(w1, y)), _mm_mul_pd(w2, z)),
+                          w3);
+      };
+      return _mm_cmplt_ps(narrow(s(px0, py0, pz0), s(px1, py1, pz1)), below);
+    };
+    __m128 within = nearer;
+    const EdgePair* ep = edges_.data() + m->edges;
+    for (unsigned left = m->edge_pairs; left != 0; --left, ++ep) {
+      within = _mm_andnot_ps(outside(*ep, _mm_unpacklo_pd), within);
+      // The zero plane that pads an odd count passes every test.
+      if (!(left == 1 && m->odd_edges))
+        within = _mm_andnot_ps(outside(*ep, _mm_unpackhi_pd), within);
+      if (_mm_movemask_ps(within) == 0) break;
+    }
+    const unsigned met = unsigned(_mm_movemask_ps(within));
+    if (met == 0) continue;
+    have |= met;
+    best = select(within, t, best);
+    fx = select(within, qx, fx);
+    fy = select(within, qy, fy);
+    fz = select(within, qz, fz);
+    for (unsigned left = met; left != 0; left &= left - 1) f.face[size_t(std::countr_zero(left))] = m->face;
+  }
+  _mm_store_ps(f.t.data(), select(lane_mask(have), best, _mm_load_ps(f.t.data())));
+  _mm_store_ps(f.x.data(), fx);
+  _mm_store_ps(f.y.data(), fy);
+  _mm_store_ps(f.z.data(), fz);
+  return have;
+}
+
 namespace {
 
 // The grid's own cast, out of line: rare, and its frame is large.
@@ -362,22 +491,6 @@ std::optional<WorldHit> CastIndex::cast(const Col& grid, std::span<const uint64_
   return out;
 }
 
-namespace {
-
-// Four double lanes: lanes 0 and 1, then lanes 2 and 3.
-struct Wide {
-  __m128d lo, hi;
-};
-
-// b - a of the lanes widened to double.
-Wide widened_difference(__m128 a, __m128 b) {
-  const __m128 a_hi = _mm_movehl_ps(a, a), b_hi = _mm_movehl_ps(b, b);
-  return {_mm_sub_pd(_mm_cvtps_pd(b), _mm_cvtps_pd(a)),
-          _mm_sub_pd(_mm_cvtps_pd(b_hi), _mm_cvtps_pd(a_hi))};
-}
-
-}  // namespace
-
 template <class Met, class Other>
 void CastIndex::four_walks(const Col& grid, const FourLanes& l, unsigned wanted, Met&& met,
                            Other&& other) const {
@@ -385,16 +498,17 @@ void CastIndex::four_walks(const Col& grid, const FourLanes& l, unsigned wanted,
   // every lane does exactly the scalar operation (IEEE add, sub, mul, sqrt and
   // conversions are exact per lane; truncation and integer compares too). A
   // lane that is not a walk of the index is left to other().
-  const Wide dx = widened_difference(l.ax, l.bx);
-  const Wide dy = widened_difference(l.ay, l.by);
-  const Wide dz = widened_difference(l.az, l.bz);
+  const FourWide w{low_wide(l.ax), high_wide(l.ax), low_wide(l.ay), high_wide(l.ay),
+                   low_wide(l.az), high_wide(l.az), low_wide(l.bx), high_wide(l.bx),
+                   low_wide(l.by), high_wide(l.by), low_wide(l.bz), high_wide(l.bz)};
   auto length2 = [](__m128d x, __m128d y, __m128d z) {
     return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
   };
-  const Wide l2{length2(dx.lo, dy.lo, dz.lo), length2(dx.hi, dy.hi, dz.hi)};
+  const __m128d l2_lo = length2(_mm_sub_pd(w.bx0, w.ax0), _mm_sub_pd(w.by0, w.ay0), _mm_sub_pd(w.bz0, w.az0));
+  const __m128d l2_hi = length2(_mm_sub_pd(w.bx1, w.ax1), _mm_sub_pd(w.by1, w.ay1), _mm_sub_pd(w.bz1, w.az1));
   const __m128d zero = _mm_setzero_pd();
   const int no_length =
-      _mm_movemask_pd(_mm_cmpeq_pd(l2.lo, zero)) | _mm_movemask_pd(_mm_cmpeq_pd(l2.hi, zero)) << 2;
+      _mm_movemask_pd(_mm_cmpeq_pd(l2_lo, zero)) | _mm_movemask_pd(_mm_cmpeq_pd(l2_hi, zero)) << 2;
 
   const __m128 k = _mm_set1_ps(grid.scale);
   const __m128 gsx = _mm_mul_ps(_mm_add_ps(l.ax, _mm_set1_ps(grid.offset[0])), k);
@@ -403,88 +517,115 @@ void CastIndex::four_walks(const Col& grid, const FourLanes& l, unsigned wanted,
   const __m128 gex = _mm_mul_ps(_mm_add_ps(l.bx, _mm_set1_ps(grid.offset[0])), k);
   const __m128 gey = _mm_mul_ps(_mm_add_ps(l.by, _mm_set1_ps(grid.offset[1])), k);
   const __m128 gez = _mm_mul_ps(_mm_add_ps(l.bz, _mm_set1_ps(grid.offset[2])), k);
-  const __m128i far = _mm_or_si128(_mm_or_si128(far_lanes(gsx), far_lanes(gsy)),
-                                   _mm_or_si128(_mm_or_si128(far_lanes(gsz), far_lanes(gex)),
-                                                _mm_or_si128(far_lanes(gey), far_lanes(gez))));
+  // Far lanes (far_lanes() of any of the six): the sign bit set in any, or
+  // any above CELL_LIMIT's bits less one read as signed.
+  auto bits = [](__m128 g) { return _mm_castps_si128(g); };
+  const __m128i any_bits = _mm_or_si128(_mm_or_si128(_mm_or_si128(bits(gsx), bits(gsy)), bits(gsz)),
+                                        _mm_or_si128(_mm_or_si128(bits(gex), bits(gey)), bits(gez)));
+  const __m128i limit = _mm_set1_epi32(int32_t(std::bit_cast<uint32_t>(CELL_LIMIT) - 1));
+  auto above = [&](__m128 g) { return _mm_cmpgt_epi32(bits(g), limit); };
+  const __m128i far = _mm_or_si128(
+      _mm_cmplt_epi32(any_bits, _mm_setzero_si128()),
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(above(gsx), above(gsy)), above(gsz)),
+                   _mm_or_si128(_mm_or_si128(above(gex), above(gey)), above(gez))));
   // The cells (truncation as int32_t(float); garbage in far lanes, unused),
   // the steps between them, and the walks of at most one step along one axis.
   const __m128i sx = _mm_cvttps_epi32(gsx), sy = _mm_cvttps_epi32(gsy), sz = _mm_cvttps_epi32(gsz);
   const __m128i ex = _mm_cvttps_epi32(gex), ey = _mm_cvttps_epi32(gey), ez = _mm_cvttps_epi32(gez);
   const __m128i stepx = _mm_sub_epi32(ex, sx), stepy = _mm_sub_epi32(ey, sy),
                 stepz = _mm_sub_epi32(ez, sz);
+  // A step is -1, 0 or 1 when step + 1 read as unsigned is at most 2 (the
+  // cells lie in [0, 2^31), so no step + 1 overflows).
+  const __m128i sign = _mm_set1_epi32(INT32_MIN), two = _mm_set1_epi32(INT32_MIN + 2),
+                one = _mm_set1_epi32(1);
+  auto long_step = [&](__m128i d) {
+    return _mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(d, one), sign), two);
+  };
   const __m128i zero_i = _mm_setzero_si128();
   const __m128i still_x = _mm_cmpeq_epi32(stepx, zero_i), still_y = _mm_cmpeq_epi32(stepy, zero_i),
                 still_z = _mm_cmpeq_epi32(stepz, zero_i);
-  // Two axes or more moved: at most one of the three is still.
-  const __m128i two_moved = _mm_andnot_si128(
-      _mm_or_si128(_mm_or_si128(_mm_and_si128(still_x, still_y), _mm_and_si128(still_x, still_z)),
-                   _mm_and_si128(still_y, still_z)),
-      _mm_set1_epi32(-1));
-  const __m128i short_walk =
-      _mm_and_si128(_mm_and_si128(short_step(stepx), short_step(stepy)), short_step(stepz));
+  // Two axes or more moved: fewer than two still (each still axis adds -1).
+  const __m128i two_moved =
+      _mm_cmpgt_epi32(_mm_add_epi32(_mm_add_epi32(still_x, still_y), still_z), _mm_set1_epi32(-2));
   const int whole = _mm_movemask_ps(_mm_castsi128_ps(
-      _mm_or_si128(_mm_or_si128(far, two_moved), _mm_andnot_si128(short_walk, _mm_set1_epi32(-1)))));
-  // Moved at all, and stopped on the boundary stepping up along the moved axis.
-  const __m128i still = _mm_and_si128(_mm_and_si128(still_x, still_y), still_z);
-  const __m128i ends_on_boundary =
-      _mm_or_si128(_mm_or_si128(on_boundary_up(stepx, ex, gex), on_boundary_up(stepy, ey, gey)),
-                   on_boundary_up(stepz, ez, gez));
-  const int second_cell = _mm_movemask_ps(
-      _mm_castsi128_ps(_mm_andnot_si128(_mm_or_si128(still, ends_on_boundary), _mm_set1_epi32(-1))));
+      _mm_or_si128(_mm_or_si128(far, two_moved),
+                   _mm_or_si128(_mm_or_si128(long_step(stepx), long_step(stepy)), long_step(stepz)))));
   // The reach: float(sqrt(l2)) + SKIN, sqrt_pd and cvtpd_ps being sqrtsd and
   // cvtsd2ss per lane.
-  const __m128 len = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sqrt_pd(l2.lo)), _mm_cvtpd_ps(_mm_sqrt_pd(l2.hi)));
-  alignas(16) float reach[4];
-  _mm_store_ps(reach, _mm_add_ps(len, _mm_set1_ps(col::SKIN)));
+  const __m128 reach = _mm_add_ps(narrow(_mm_sqrt_pd(l2_lo), _mm_sqrt_pd(l2_hi)), _mm_set1_ps(col::SKIN));
   // Which cells lie inside the grid (the cells are at or above the origin).
-  const __m128i size_x = _mm_set1_epi32(size_[0]), size_y = _mm_set1_epi32(size_[1]),
-                size_z = _mm_set1_epi32(size_[2]);
   auto inside = [&](__m128i x, __m128i y, __m128i z) {
     return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(
-        _mm_and_si128(_mm_cmplt_epi32(x, size_x), _mm_cmplt_epi32(y, size_y)),
-        _mm_cmplt_epi32(z, size_z))));
+        _mm_and_si128(_mm_cmplt_epi32(x, _mm_set1_epi32(size_[0])), _mm_cmplt_epi32(y, _mm_set1_epi32(size_[1]))),
+        _mm_cmplt_epi32(z, _mm_set1_epi32(size_[2])))));
   };
-  const int start_inside = inside(sx, sy, sz), end_inside = inside(ex, ey, ez);
-  alignas(16) int32_t cs[3][4], ce[3][4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(cs[0]), sx);
-  _mm_store_si128(reinterpret_cast<__m128i*>(cs[1]), sy);
-  _mm_store_si128(reinterpret_cast<__m128i*>(cs[2]), sz);
-  _mm_store_si128(reinterpret_cast<__m128i*>(ce[0]), ex);
-  _mm_store_si128(reinterpret_cast<__m128i*>(ce[1]), ey);
-  _mm_store_si128(reinterpret_cast<__m128i*>(ce[2]), ez);
 
-  // Each cast's way to its lists first, then each one's faces: the four
-  // chains of dependent steps overlap instead of running one after another.
+  // The walks' start lists first, then their faces: walks that start in the
+  // same list meet its faces side by side, a walk alone as a single cast
+  // would; then the end lists of the walks that met nothing at the start,
+  // except where a walk stops on the boundary stepping up (it ends there).
   const unsigned walks = wanted & 15 & ~unsigned(no_length | whole);
   const size_t size1 = size_[1], size2 = size_[2];
   const bool dense = !cell_list_.empty();
-  auto list_of = [&](const int32_t (&c)[3][4], size_t i) -> const List* {
-    if (!dense) return &leaf_list(grid, {c[0][i], c[1][i], c[2][i]});
-    return &lists_[cell_list_[(size_t(c[0][i]) * size1 + size_t(c[1][i])) * size2 + size_t(c[2][i])]];
+  auto lists_of = [&](__m128i x, __m128i y, __m128i z, unsigned lanes, std::array<const List*, 4>& out) {
+    alignas(16) int32_t c[3][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(c[0]), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(c[1]), y);
+    _mm_store_si128(reinterpret_cast<__m128i*>(c[2]), z);
+    for (size_t i = 0; i < 4; ++i)
+      if (lanes >> i & 1)
+        out[i] = dense ? &lists_[cell_list_[(size_t(c[0][i]) * size1 + size_t(c[1][i])) * size2 + size_t(c[2][i])]]
+                       : &leaf_list(grid, {c[0][i], c[1][i], c[2][i]});
   };
-  std::array<const List*, 4> first{}, second{};
-  for (size_t i = 0; i < 4; ++i) {
-    if (!(walks >> i & 1)) continue;
-    if (start_inside >> i & 1) first[i] = list_of(cs, i);
-    if ((second_cell & end_inside) >> i & 1) second[i] = list_of(ce, i);
-  }
-  // Each segment's ends as one register (lanes x, y, z, 0), as finish() makes them.
-  __m128 a0 = l.ax, a1 = l.ay, a2 = l.az, a3 = _mm_setzero_ps();
-  __m128 b0 = l.bx, b1 = l.by, b2 = l.bz, b3 = _mm_setzero_ps();
-  _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
-  _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
-  const __m128 a[4] = {a0, a1, a2, a3}, b[4] = {b0, b1, b2, b3};
-  for (size_t i = 0; i < 4; ++i) {
-    if (!(wanted >> i & 1)) continue;
-    if (!(walks >> i & 1)) {
-      other(i);
-      continue;
+  FoundLanes found;
+  auto meet_lists = [&](const std::array<const List*, 4>& lists, unsigned lanes) {
+    unsigned met_any = 0;
+    while (lanes != 0) {
+      const size_t i = size_t(std::countr_zero(lanes));
+      unsigned same = 0;
+      for (unsigned left = lanes; left != 0; left &= left - 1) {
+        const size_t k = size_t(std::countr_zero(left));
+        if (lists[k] == lists[i]) same |= 1u << k;
+      }
+      lanes &= ~same;
+      if ((same & (same - 1)) != 0) {
+        met_any |= meet_four(*lists[i], l, w, same, reach, found);
+        continue;
+      }
+      // Segment i's ends as one register each (lanes x, y, z, 0), as finish() makes them.
+      alignas(16) float e[7][4];
+      _mm_store_ps(e[0], l.ax), _mm_store_ps(e[1], l.ay), _mm_store_ps(e[2], l.az);
+      _mm_store_ps(e[3], l.bx), _mm_store_ps(e[4], l.by), _mm_store_ps(e[5], l.bz);
+      _mm_store_ps(e[6], reach);
+      Found f;
+      if (!meet(*lists[i], _mm_setr_ps(e[0][i], e[1][i], e[2][i], 0.0f),
+                _mm_setr_ps(e[3][i], e[4][i], e[5][i], 0.0f), e[6][i], f))
+        continue;
+      alignas(16) float q[4];
+      _mm_store_ps(q, f.point);
+      found.t[i] = f.t, found.x[i] = q[0], found.y[i] = q[1], found.z[i] = q[2];
+      found.face[i] = f.face;
+      met_any |= 1u << i;
     }
-    Found f;
-    if ((first[i] && meet(*first[i], a[i], b[i], reach[i], f)) ||
-        (second[i] && meet(*second[i], a[i], b[i], reach[i], f)))
-      met(i, f);
+    return met_any;
+  };
+  std::array<const List*, 4> lists{};
+  const unsigned starts = walks & unsigned(inside(sx, sy, sz));
+  lists_of(sx, sy, sz, starts, lists);
+  unsigned met_lanes = meet_lists(lists, starts);
+  if (const unsigned rest = walks & ~met_lanes; rest != 0) {
+    const __m128i still = _mm_and_si128(_mm_and_si128(still_x, still_y), still_z);
+    const __m128i ends_on_boundary =
+        _mm_or_si128(_mm_or_si128(on_boundary_up(stepx, ex, gex), on_boundary_up(stepy, ey, gey)),
+                     on_boundary_up(stepz, ez, gez));
+    const unsigned ends = rest & unsigned(inside(ex, ey, ez)) &
+                          ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(still, ends_on_boundary))));
+    lists_of(ex, ey, ez, ends, lists);
+    met_lanes |= meet_lists(lists, ends);
   }
+  if (met_lanes != 0) met(met_lanes, found);
+  for (unsigned left = wanted & 15 & ~walks; left != 0; left &= left - 1)
+    other(size_t(std::countr_zero(left)));
 }
 
 void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
@@ -494,15 +635,16 @@ void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
   for (std::optional<WorldHit>& o : out) o.reset();
   four_walks(
       grid, {la.x, la.y, la.z, lb.x, lb.y, lb.z}, 15,
-      [&](size_t i, const Found& f) {
-        const col::ColFace& face = grid.faces[f.face];
-        const uint64_t m = face.material;
-        alignas(16) float point[4];
-        _mm_store_ps(point, f.point);
-        out[i] = WorldHit{.material = m < slots.size() ? slots[m] : 0,
-                          .t = f.t,
-                          .point = {point[0], point[1], point[2]},
-                          .plane = vec::plane_from_array(face.plane)};
+      [&](unsigned lanes, const FoundLanes& f) {
+        for (; lanes != 0; lanes &= lanes - 1) {
+          const size_t i = size_t(std::countr_zero(lanes));
+          const col::ColFace& face = grid.faces[f.face[i]];
+          const uint64_t m = face.material;
+          out[i] = WorldHit{.material = m < slots.size() ? slots[m] : 0,
+                            .t = f.t[i],
+                            .point = {f.x[i], f.y[i], f.z[i]},
+                            .plane = vec::plane_from_array(face.plane)};
+        }
       },
       [&](size_t i) { out[i] = cast(grid, slots, a[i], b[i]); });
 }
@@ -512,81 +654,58 @@ FourGround CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slo
   // Each met face's plane (nx, ny, nz, d) as one register, its lanes turned
   // into those of the answer at the end.
   __m128 plane[4] = {};
-  alignas(16) std::array<float, 4> t{};
-  std::array<uint64_t, 4> material{};
-  unsigned met = 0;
+  FourGround out;
   four_walks(
       grid,
       {_mm_load_ps(s.ax.data()), _mm_load_ps(s.ay.data()), _mm_load_ps(s.az.data()),
        _mm_load_ps(s.bx.data()), _mm_load_ps(s.by.data()), _mm_load_ps(s.bz.data())},
       wanted,
-      [&](size_t i, const Found& f) {
-        const col::ColFace& face = grid.faces[f.face];
-        const uint64_t m = face.material;
-        static_assert(sizeof face.plane == 4 * sizeof(float));
-        plane[i] = _mm_loadu_ps(face.plane.data());
-        t[i] = f.t;
-        material[i] = m < slots.size() ? slots[m] : 0;
-        met |= 1u << i;
+      [&](unsigned lanes, const FoundLanes& f) {
+        _mm_store_ps(out.t.data(), select(lane_mask(lanes), _mm_load_ps(f.t.data()), _mm_load_ps(out.t.data())));
+        out.met |= lanes;
+        for (; lanes != 0; lanes &= lanes - 1) {
+          const size_t i = size_t(std::countr_zero(lanes));
+          const col::ColFace& face = grid.faces[f.face[i]];
+          const uint64_t m = face.material;
+          static_assert(sizeof face.plane == 4 * sizeof(float));
+          plane[i] = _mm_loadu_ps(face.plane.data());
+          out.material[i] = m < slots.size() ? slots[m] : 0;
+        }
       },
       [&](size_t i) {
         const std::optional<WorldHit> hit = cast(grid, slots, s.a(i), s.b(i));
         if (!hit) return;
         plane[i] = _mm_setr_ps(hit->plane.n.x, hit->plane.n.y, hit->plane.n.z, hit->plane.d);
-        t[i] = hit->t;
-        material[i] = hit->material;
-        met |= 1u << i;
+        out.t[i] = hit->t;
+        out.material[i] = hit->material;
+        out.met |= 1u << i;
       });
   _MM_TRANSPOSE4_PS(plane[0], plane[1], plane[2], plane[3]);
-  FourGround out;
   _mm_store_ps(out.nx.data(), plane[0]);
   _mm_store_ps(out.ny.data(), plane[1]);
   _mm_store_ps(out.nz.data(), plane[2]);
   _mm_store_ps(out.d.data(), plane[3]);
-  out.t = t;
-  out.material = material;
-  out.met = met;
   return out;
 }
 
 unsigned plane_crossings(const FourSegments& s, const FourGround& planes, std::array<float, 4>& t) {
-  // skin_crossing in lanes: its branches become masks and selects, each lane
-  // doing the scalar operations on the same values in the same order (the
-  // sums widened to double two lanes at a time), its tests the same ordered
-  // compares (false for a NaN, as in C).
+  // plane_crossing in lanes, the sums widened to double two lanes at a time.
   const __m128 nx = _mm_load_ps(planes.nx.data()), ny = _mm_load_ps(planes.ny.data()),
                nz = _mm_load_ps(planes.nz.data()), d = _mm_load_ps(planes.d.data());
   const __m128 ax = _mm_load_ps(s.ax.data()), ay = _mm_load_ps(s.ay.data()),
                az = _mm_load_ps(s.az.data());
   const __m128 bx = _mm_load_ps(s.bx.data()), by = _mm_load_ps(s.by.data()),
                bz = _mm_load_ps(s.bz.data());
-  auto lo = [](__m128 v) { return _mm_cvtps_pd(v); };
-  auto hi = [](__m128 v) { return _mm_cvtps_pd(_mm_movehl_ps(v, v)); };
-  auto narrow = [](__m128d l, __m128d h) { return _mm_movelh_ps(_mm_cvtpd_ps(l), _mm_cvtpd_ps(h)); };
   // n.p + d summed left to right, for the lanes `half` picks.
   auto distance = [&](auto half, __m128 x, __m128 y, __m128 z) {
     return _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(half(nx), half(x)), _mm_mul_pd(half(ny), half(y))),
                                  _mm_mul_pd(half(nz), half(z))),
                       half(d));
   };
-  const __m128d da_lo = distance(lo, ax, ay, az), da_hi = distance(hi, ax, ay, az);
-  const __m128d db_lo = distance(lo, bx, by, bz), db_hi = distance(hi, bx, by, bz);
-  const __m128 zero = _mm_setzero_ps(), skin = _mm_set1_ps(col::SKIN);
-  auto select = [](__m128 mask, __m128 x, __m128 y) {
-    return _mm_or_ps(_mm_and_ps(mask, x), _mm_andnot_ps(mask, y));
-  };
-  __m128 sa = narrow(da_lo, da_hi);
-  const __m128 inside = _mm_and_ps(_mm_cmplt_ps(_mm_set1_ps(-col::SKIN), sa), _mm_cmple_ps(sa, zero));
-  sa = select(inside, _mm_add_ps(sa, skin), sa);
-  const __m128 past_a = _mm_cmpnle_ps(sa, zero);  // not sa <= 0
-  const __m128 h = _mm_and_ps(inside, skin);        // SKIN or +0
-  __m128 sb = narrow(_mm_add_pd(db_lo, lo(h)), _mm_add_pd(db_hi, hi(h)));
-  const __m128 in_skin = _mm_and_ps(_mm_cmplt_ps(zero, sb), _mm_cmplt_ps(sb, skin));
-  sb = select(in_skin, _mm_sub_ps(sb, skin), sb);
-  const __m128 crossed = _mm_and_ps(past_a, _mm_cmpngt_ps(sb, zero));  // and not sb > 0
-  const __m128d sa_lo = lo(sa), sa_hi = hi(sa);
-  const __m128 at = narrow(_mm_div_pd(sa_lo, _mm_sub_pd(sa_lo, lo(sb))),
-                           _mm_div_pd(sa_hi, _mm_sub_pd(sa_hi, hi(sb))));
+  const __m128d da_lo = distance(low_wide, ax, ay, az), da_hi = distance(high_wide, ax, ay, az);
+  const __m128d db_lo = distance(low_wide, bx, by, bz), db_hi = distance(high_wide, bx, by, bz);
+  __m128 at, h;
+  const __m128 crossed = skin_crossings(da_lo, da_hi, db_lo, db_hi, at, h);
   _mm_storeu_ps(t.data(), _mm_and_ps(crossed, at));
   return unsigned(_mm_movemask_ps(crossed));
 }

@@ -156,6 +156,7 @@ class CastIndex {
     uint16_t edge_pairs = 0;  // pairs of edge planes
     uint16_t face = 0;        // index into the grid's faces
     bool same_plane = false;  // the plane of the member before, bit for bit
+    bool odd_edges = false;   // the last pair's second plane is the zero plane
   };
   // Two edge planes of a face, widened, component by component in two lanes.
   struct EdgePair {
@@ -193,9 +194,26 @@ class CastIndex {
   struct FourLanes {
     __m128 ax, ay, az, bx, by, bz;
   };
-  // Casts the segments of `wanted` through the index: met(i, f) for each
-  // walk of the index that meets a face, f the nearest; other(i) for each
-  // segment the index does not walk (no length, or Col::cast's own walk).
+  // Their ends widened to double, two lanes a register (0 and 1, 2 and 3).
+  struct FourWide {
+    __m128d ax0, ax1, ay0, ay1, az0, az1, bx0, bx1, by0, by1, bz0, bz1;
+  };
+  // The nearest faces that four segments met, lane by lane: the fraction, the
+  // crossing point (x, y, z) and the face.
+  struct FoundLanes {
+    alignas(16) std::array<float, 4> t{}, x{}, y{}, z{};
+    std::array<uint16_t, 4> face{};
+  };
+  // meet() for the segments of `lanes` (bit i for lane i) side by side, all
+  // through the same list, reach[i] for each: the answer's bit i is set where
+  // segment i met a face of the list, lane i of f then its nearest one (the
+  // other lanes of f are left as they were).
+  unsigned meet_four(const List& list, const FourLanes& l, const FourWide& w, unsigned lanes,
+                     __m128 reach, FoundLanes& f) const;
+  // Casts the segments of `wanted` through the index: met(lanes, f) once for
+  // the walks of the index that meet a face (bit i of `lanes` for segment i,
+  // lane i of f its nearest face), if any; other(i) for each segment the
+  // index does not walk (no length, or Col::cast's own walk).
   template <class Met, class Other>
   void four_walks(const kelv_data::col::Col& col, const FourLanes& l, unsigned wanted, Met&& met,
                   Other&& other) const;

@@ -391,6 +391,101 @@ TEST(CastIndex, GroundOfFourAnswersAsEachCastAlone) {
   }
 }
 
+// Four segments close together, as a car's wheel rays and hull points are,
+// mostly start in the same list, whose faces they meet side by side. Lane by
+// lane the four-at-once casts still answer as each cast alone: for clusters
+// of random segments on every kind of grid, tight ones and ones a car long,
+// the same segment in every lane, and clusters with one lane of another kind
+// (no length, not a number, the grid's own walk, pointing up, ending on a
+// cell boundary).
+TEST(CastIndex, FourCloseTogetherAnswerAsEachAlone) {
+  std::mt19937 rng(33);
+  auto u = [&](float l, float h) { return std::uniform_real_distribution<float>(l, h)(rng); };
+  std::vector<Grid> all = grids();
+  {
+    // One list of two planes: a lower open face, then three faces of other
+    // materials on one plane above it, the first two overlapping along x in
+    // [1.5, 2] (the first listed wins there), the third open.
+    ColBuilder b({0, 0, 0}, 1.0f, {4, 4, 4}, 0);
+    std::vector<col::Cell> layer;
+    for (int x = 0; x < 4; ++x)
+      for (int z = 0; z < 4; ++z) layer.push_back({x, 1, z});
+    col::ColFace low{{0, 1, 0, -1.2f}, {}, 4, 0};
+    b.add_face(low, layer);
+    col::ColFace left{{0, 1, 0, -1.5f}, {}, 1, 0};
+    left.edges[0] = b.add_edge_plane({-1, 0, 0, 2});
+    b.add_face(left, layer);
+    col::ColFace middle{{0, 1, 0, -1.5f}, {}, 2, 0};
+    middle.edges[0] = b.add_edge_plane({1, 0, 0, -1.5f});
+    middle.edges[1] = b.add_edge_plane({-1, 0, 0, 3});
+    b.add_face(middle, layer);
+    col::ColFace right{{0, 1, 0, -1.5f}, {}, 3, 0};
+    b.add_face(right, layer);
+    all.push_back({"faces on one plane", b.build(), {0.1f, 1.1f, 0.1f}, {3.9f, 1.9f, 3.9f}});
+  }
+  for (const Grid& g : all) {
+    kelv_sim::world::World w;
+    w.col = parse(g.file);
+    w.slots = SLOTS;
+    w.index_casts();
+    ASSERT_TRUE(w.cast_index.covers(w.col)) << g.name;
+    auto cell = [&](const Vec3& p) {
+      return std::array<int, 3>{int(std::floor((p.x + w.col.offset[0]) * w.col.scale)),
+                                int(std::floor((p.y + w.col.offset[1]) * w.col.scale)),
+                                int(std::floor((p.z + w.col.offset[2]) * w.col.scale))};
+    };
+    int one_cell = 0, hits = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const Vec3 c{u(g.lo.x, g.hi.x), u(g.lo.y, g.hi.y), u(g.lo.z, g.hi.z)};
+      const float spread = i % 3 == 0 ? 0.02f : 0.9f;
+      std::array<Segment, 4> four;
+      for (Segment& s : four) {
+        s.a = {c.x + u(-spread, spread), c.y + u(-spread / 4, spread / 4), c.z + u(-spread, spread)};
+        s.b = {s.a.x + u(-0.05f, 0.05f), s.a.y - u(0.02f, 0.9f), s.a.z + u(-0.05f, 0.05f)};
+      }
+      if (i % 5 == 1)
+        for (Segment& s : four) s = four[0];
+      Segment& odd = four[size_t(i / 7) % 4];
+      switch (i % 7) {
+        case 2: odd.b = odd.a; break;
+        case 3: odd.a.y = std::nanf(""); break;
+        case 4: odd.b.y -= 12; break;
+        case 5: std::swap(odd.a, odd.b); break;
+        case 6:
+          odd.b.y = std::round((odd.b.y + w.col.offset[1]) * w.col.scale) / w.col.scale - w.col.offset[1];
+          break;
+        default: break;
+      }
+      if (cell(four[0].a) == cell(four[1].a) && cell(four[0].a) == cell(four[2].a) &&
+          cell(four[0].a) == cell(four[3].a))
+        ++one_cell;
+      std::array<Vec3, 4> a, b;
+      for (size_t k = 0; k < 4; ++k) a[k] = four[k].a, b[k] = four[k].b;
+      std::array<std::optional<kelv_sim::world::WorldHit>, 4> hit4;
+      w.cast_index.cast_four(w.col, w.slots, a, b, hit4);
+      const kelv_sim::world::FourSegments s = four_segments(four);
+      const unsigned wanted = i % 2 == 0 ? 15 : unsigned(i / 2) % 16;
+      const kelv_sim::world::FourGround ground = w.cast_index.ground_four(w.col, w.slots, s, wanted);
+      for (size_t k = 0; k < 4; ++k) {
+        const std::string what = g.name + " " + std::to_string(i) + " lane " + std::to_string(k);
+        const std::optional<kelv_sim::world::WorldHit> one = w.cast_index.cast(w.col, w.slots, a[k], b[k]);
+        ASSERT_EQ(hit4[k].has_value(), one.has_value()) << what;
+        if (one) {
+          EXPECT_EQ(hit4[k]->material, one->material) << what;
+          EXPECT_EQ(bits(hit4[k]->t), bits(one->t)) << what;
+          for (int c = 0; c < 3; ++c) EXPECT_EQ(bits(hit4[k]->point[c]), bits(one->point[c])) << what;
+          for (int c = 0; c < 3; ++c) EXPECT_EQ(bits(hit4[k]->plane.n[c]), bits(one->plane.n[c])) << what;
+          EXPECT_EQ(bits(hit4[k]->plane.d), bits(one->plane.d)) << what;
+        }
+        expect_same_ground(ground, k, wanted >> k & 1 ? one : std::nullopt, what + " ground");
+        hits += one ? 1 : 0;
+      }
+    }
+    EXPECT_GT(one_cell, 300) << g.name;
+    EXPECT_GT(hits, 100) << g.name;
+  }
+}
+
 // Four plane crossings at once answer as each alone, lane by lane, for
 // planes and segments of every kind: starts in front, within the skin and
 // behind, ends within the skin and past it, parallel, no length, on -0, not a
