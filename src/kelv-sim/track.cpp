@@ -96,6 +96,65 @@ std::vector<BlockRuns> block_runs_of(const std::vector<SampleBounds>& runs) {
   return out;
 }
 
+// The pieces of a window cover, as first and last offsets from the hint
+// (inclusive): short ones near the hint, where the line runs past a car,
+// longer ones further out.
+constexpr std::array<std::array<int64_t, 2>, 8> COVER_PIECES{{{-WINDOW_BEHIND, -32},
+                                                               {-31, -16},
+                                                               {-15, -int64_t(NEAR_BEHIND) - 1},
+                                                               {int64_t(NEAR_AHEAD) + 1, 14},
+                                                               {15, 24},
+                                                               {25, 50},
+                                                               {51, 120},
+                                                               {121, WINDOW_AHEAD}}};
+// Samples around the hint, looked at four at a time.
+constexpr size_t NEAR_COUNT = NEAR_BEHIND + 1 + NEAR_AHEAD;
+static_assert(NEAR_COUNT % 4 == 0);
+
+// The window cover of every sample; none when the window is longer than the
+// loop (or there are no bounds).
+std::vector<WindowCover> covers_of(const std::vector<Vec3>& samples, bool bounded) {
+  std::vector<WindowCover> out;
+  const size_t n = samples.size();
+  if (!bounded || n < size_t(WINDOW_BEHIND + WINDOW_AHEAD + 1)) return out;
+  out.resize(n);
+  for (size_t h = 0; h < n; ++h)
+    for (size_t k = 0; k < COVER_PIECES.size(); ++k) {
+      std::array<float, 3> lo{}, hi{};
+      for (int64_t o = COVER_PIECES[k][0]; o <= COVER_PIECES[k][1]; ++o) {
+        const Vec3 s = samples[size_t((int64_t(h + n) + o) % int64_t(n))];
+        const std::array<float, 3> v{s.x, s.y, s.z};
+        for (size_t a = 0; a < 3; ++a) {
+          lo[a] = o == COVER_PIECES[k][0] ? v[a] : std::min(lo[a], v[a]);
+          hi[a] = o == COVER_PIECES[k][0] ? v[a] : std::max(hi[a], v[a]);
+        }
+      }
+      WindowCover& c = out[h];
+      c.lo_x[k] = lo[0];
+      c.lo_y[k] = lo[1];
+      c.lo_z[k] = lo[2];
+      c.hi_x[k] = hi[0];
+      c.hi_y[k] = hi[1];
+      c.hi_z[k] = hi[2];
+    }
+  return out;
+}
+
+// The samples' rows of lanes for the covers; empty without them.
+std::vector<float> near_lanes_of(const std::vector<Vec3>& samples, bool covered) {
+  std::vector<float> out;
+  if (!covered) return out;
+  const size_t n = samples.size(), stride = n + NEAR_COUNT - 1;
+  out.resize(3 * stride);
+  for (size_t i = 0; i < stride; ++i) {
+    const Vec3 s = samples[i < n ? i : i - n];
+    out[i] = s.x;
+    out[stride + i] = s.y;
+    out[2 * stride + i] = s.z;
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<Track> Track::load(const std::filesystem::path& game_dir,
@@ -173,6 +232,8 @@ Result<Track> Track::build_samples(const kelv_data::lightwave::Motion& motion) {
   tr.block_bounds = bounds_of(tr.samples, SAMPLE_BLOCK);
   tr.sample_runs = runs_of(tr.samples, !tr.sample_bounds.empty());
   tr.block_runs = block_runs_of(tr.sample_bounds);
+  tr.window_covers = covers_of(tr.samples, !tr.sample_bounds.empty());
+  tr.near_lanes = near_lanes_of(tr.samples, !tr.window_covers.empty());
   tr.start = tr.samples[0];
   Vec3 d = tr.samples[1] - tr.samples[0];
   float len = vec::length(d);
@@ -284,7 +345,15 @@ size_t nearest_every(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
 // order of operations, from each axis's gap between pos and the box; rounding
 // is monotone, so it never exceeds the distance computed for any sample in the
 // box, and passing over is exact.
-size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
+//
+// With a cover of the hint's window (`covered`), the NEAR_COUNT samples
+// around the hint are looked at first. Their window positions are
+// consecutive and in sample order (the window is not longer than the loop),
+// so the first of their least distances is the least pair among them. When
+// every piece's bound exceeds that distance, so does every sample of the
+// pieces, and the pieces hold the rest of the window: that sample is the
+// window's answer.
+size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint, bool covered) {
   const std::vector<Vec3>& samples = tr.samples;
   const size_t n = samples.size();
   size_t first = 0, count = n, seed = 0;
@@ -298,6 +367,50 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
     first = seed >= behind ? seed - behind : seed + n - behind;
     count = std::min(size_t(WINDOW_BEHIND + WINDOW_AHEAD + 1), n);
   }
+  const __m128 px = _mm_set1_ps(pos.x), py = _mm_set1_ps(pos.y), pz = _mm_set1_ps(pos.z);
+  if (hint && covered) {
+    // The squared distances of the samples around the hint four at a time,
+    // each lane as length_sq rounds them: v = pos - sample, then
+    // (vx vx + vy vy) + vz vz. They are numbers (not NaN, not -0), so
+    // _mm_min_ps picks one of them exactly.
+    const size_t stride = n + NEAR_COUNT - 1;
+    const size_t near0 = seed >= NEAR_BEHIND ? seed - NEAR_BEHIND : seed + n - NEAR_BEHIND;
+    const float* const xs = tr.near_lanes.data() + near0;
+    constexpr size_t QUADS = NEAR_COUNT / 4;
+    __m128 d2[QUADS];
+    for (size_t q = 0; q < QUADS; ++q) {
+      const __m128 vx = _mm_sub_ps(px, _mm_loadu_ps(xs + 4 * q));
+      const __m128 vy = _mm_sub_ps(py, _mm_loadu_ps(xs + stride + 4 * q));
+      const __m128 vz = _mm_sub_ps(pz, _mm_loadu_ps(xs + 2 * stride + 4 * q));
+      d2[q] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz));
+    }
+    __m128 least = d2[0];
+    for (size_t q = 1; q < QUADS; ++q) least = _mm_min_ps(least, d2[q]);
+    least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+    least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
+    unsigned at_least = 0;
+    for (size_t q = 0; q < QUADS; ++q)
+      at_least |= unsigned(_mm_movemask_ps(_mm_cmpeq_ps(d2[q], least))) << (4 * q);
+    // The pieces' bounds, as the block and run bounds below are worked out.
+    const WindowCover& c = tr.window_covers[seed];
+    unsigned open = 0;
+    for (size_t h = 0; h < c.lo_x.size(); h += 4) {
+      auto gap = [h](const std::array<float, 8>& lo, const std::array<float, 8>& hi, __m128 p) {
+        const __m128 above = _mm_sub_ps(p, _mm_load_ps(hi.data() + h));
+        const __m128 below = _mm_sub_ps(_mm_load_ps(lo.data() + h), p);
+        const __m128 g = _mm_max_ps(_mm_setzero_ps(), _mm_max_ps(below, above));
+        return _mm_mul_ps(g, g);
+      };
+      const __m128 g2 = _mm_add_ps(_mm_add_ps(gap(c.lo_x, c.hi_x, px), gap(c.lo_y, c.hi_y, py)),
+                                   gap(c.lo_z, c.hi_z, pz));
+      open |= unsigned(_mm_movemask_ps(_mm_cmple_ps(g2, least)));
+    }
+    if (open == 0) {
+      const size_t best = near0 + size_t(std::countr_zero(at_least));
+      return best < n ? best : best - n;
+    }
+  }
+
   // Window positions are offsets from `first`; the seed (the hint, most often
   // the answer already) is looked at first to make the bound tight.
   size_t best = seed;
@@ -310,7 +423,6 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
   // the scalar operation does, and _mm_max_ps(b, a) is exactly std::max(a, b)
   // (a < b ? b : a, for NaN and -0 too).
   const __m128 p4 = _mm_setr_ps(pos.x, pos.y, pos.z, 0.0f);
-  const __m128 px = _mm_set1_ps(pos.x), py = _mm_set1_ps(pos.y), pz = _mm_set1_ps(pos.z);
   auto gap2 = [&p4](const SampleBounds& b) {
     const __m128 above = _mm_sub_ps(p4, _mm_load_ps(b.hi.data()));
     const __m128 below = _mm_sub_ps(_mm_load_ps(b.lo.data()), p4);
@@ -399,7 +511,10 @@ NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const 
                       block_bounds.size() == (n + SAMPLE_BLOCK - 1) / SAMPLE_BLOCK &&
                       sample_runs.size() == sample_bounds.size() &&
                       block_runs.size() == block_bounds.size();
-  const size_t best = pruned ? nearest_pruned(*this, pos, hint) : nearest_every(*this, pos, hint);
+  const bool covered = pruned && window_covers.size() == n &&
+                       near_lanes.size() == 3 * (n + NEAR_COUNT - 1);
+  const size_t best =
+      pruned ? nearest_pruned(*this, pos, hint, covered) : nearest_every(*this, pos, hint);
   size_t next = best + 1 < n ? best + 1 : 0;
   Vec3 s = samples[next] - samples[best];
   float s2 = length_sq(s);

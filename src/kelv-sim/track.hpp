@@ -90,6 +90,15 @@ struct BlockRuns {
   alignas(16) std::array<float, 8> lo_x{}, lo_y{}, lo_z{}, hi_x{}, hi_y{}, hi_z{};
 };
 
+// The bounds of eight pieces of the hinted search's window around a sample
+// h, in lanes axis by axis: together the pieces hold every window sample but
+// the NEAR_BEHIND + 1 + NEAR_AHEAD ones from h - NEAR_BEHIND to h + NEAR_AHEAD.
+struct WindowCover {
+  alignas(16) std::array<float, 8> lo_x{}, lo_y{}, lo_z{}, hi_x{}, hi_y{}, hi_z{};
+};
+inline constexpr size_t NEAR_BEHIND = 7;
+inline constexpr size_t NEAR_AHEAD = 8;
+
 struct Track {
   std::vector<Vec3> samples;            // key_count x SAMPLES_PER_KEY; closed loop
   std::vector<float> distances;         // from sample 0 along the polyline
@@ -113,6 +122,16 @@ struct Track {
   // sample_bounds again, block b's runs as block_runs[b], made with them: the
   // search works out a block's run bounds four at a time.
   std::vector<BlockRuns> block_runs;
+  // For each sample h, the cover of its window, made with the bounds when the
+  // loop has at least as many samples as the window: a car near its hint is
+  // then most often shown nearer one of the samples around h than to any
+  // sample of the pieces, and only those are looked at.
+  std::vector<WindowCover> window_covers;
+  // With the covers: the samples in lanes, three rows (x, y, z) of
+  // samples.size() + NEAR_BEHIND + NEAR_AHEAD floats, each the samples in
+  // order and then the first ones again, so that the samples around any h
+  // are consecutive lanes.
+  std::vector<float> near_lanes;
 
   // The centreline named by the track sheet's SplineName: "track file: no
   // SplineName", or the file, container and motion readers' messages as they

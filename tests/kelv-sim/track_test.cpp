@@ -225,6 +225,66 @@ TEST(TrackTest, NearestSampleBoundsChangeNoAnswer) {
   }
 }
 
+// A car near its hint is most often shown nearer one of the samples around
+// the hint than to the rest of the window, and the search stops there: it
+// still gives exactly what looking at every sample of the window gives, ties
+// between the samples around the hint, a line that runs back past itself a
+// few metres away and a window as long as the loop included.
+TEST(TrackTest, NearestSampleAroundTheHintChangesNoAnswer) {
+  // Keys 16 m apart on the straights put the samples there on whole metres:
+  // a point half way between two of them is exactly as far from both.
+  Motion hilly = kelv_sim_test::stadium_motion(400, 60, 12);
+  for (size_t k = 0; k < hilly.keys.size(); ++k) hilly.keys[k].values[1] = float(k % 7) * 3.5f;
+  const struct {
+    const char* name;
+    Motion motion;
+  } cases[] = {
+      {"20 keys, window as long as the loop", circle_motion(20, 150)},
+      {"48 keys", circle_motion(48, 300, 1)},
+      {"hilly stadium", hilly},
+      {"straights 5 m apart", kelv_sim_test::stadium_motion(320, 2.5f, 16)},
+      {"samples on whole metres", kelv_sim_test::stadium_motion(320, 40, 16)},
+  };
+  for (const auto& c : cases) {
+    const Track t = built(c.motion);
+    const size_t n = t.samples.size();
+    ASSERT_GE(n, 320u) << c.name;
+    ASSERT_EQ(t.window_covers.size(), n) << c.name;
+    Track every = t;
+    every.sample_bounds.clear();
+
+    std::vector<size_t> hints = {0, 1, 6, 7, 8, 63, 64, n - 8, n - 7, n - 1};
+    for (size_t h = 5; h < n; h += 37) hints.push_back(h);
+    const Vec3 offsets[] = {{0, 0, 0},     {0.5f, 0, 0}, {0, 0, 0.5f},  {-0.0f, 0, 0},
+                            {2, 0.5f, -1}, {-6, 0, 0},   {0, 0, 6},     {4, 3, 4},
+                            {0, -2, 0},    {-11, 0, 7},  {1e-30f, 0, 0}, {0, 1e30f, 0}};
+    for (const size_t h : hints)
+      for (const int64_t k : {-9, -8, -7, -1, 0, 1, 2, 8, 9}) {
+        const Vec3 base = t.samples[size_t((int64_t(h + n) + k) % int64_t(n))];
+        for (const Vec3& o : offsets) {
+          const Vec3 p = base + o;
+          const auto got = t.nearest_sample(p, h);
+          const auto want = every.nearest_sample(p, h);
+          ASSERT_EQ(got.sample, want.sample)
+              << c.name << " at " << p.x << "," << p.y << "," << p.z << " hint " << h;
+          ASSERT_EQ(std::bit_cast<uint32_t>(got.distance), std::bit_cast<uint32_t>(want.distance))
+              << c.name;
+        }
+      }
+  }
+  // Half way between two samples of a straight: the first of the two.
+  const Track t = built(kelv_sim_test::stadium_motion(320, 40, 16));
+  ASSERT_EQ(t.samples[40], (Vec3{40, 0, 40}));
+  ASSERT_EQ(t.samples[41], (Vec3{40, 0, 41}));
+  for (const float side : {0.0f, 3.0f, -5.0f})
+    for (const size_t h : {size_t{34}, size_t{40}, size_t{41}, size_t{47}}) {
+      const auto ns = t.nearest_sample({40 + side, 0, 40.5f}, h);
+      EXPECT_EQ(ns.sample, 40u) << side << " hint " << h;
+    }
+  // A window longer than the loop has no cover.
+  EXPECT_TRUE(built(circle_motion(19, 150)).window_covers.empty());
+}
+
 // A track with a sample that is not a number has no bounds and still answers.
 TEST(TrackTest, NearestSampleWithoutBounds) {
   Motion m = circle_motion(6, 30);
@@ -234,6 +294,7 @@ TEST(TrackTest, NearestSampleWithoutBounds) {
   EXPECT_TRUE(t.block_bounds.empty());
   EXPECT_TRUE(t.sample_runs.empty());
   EXPECT_TRUE(t.block_runs.empty());
+  EXPECT_TRUE(t.window_covers.empty());
   EXPECT_EQ(t.nearest_sample(t.samples[5], 5).sample, 5u);
 }
 
