@@ -303,20 +303,41 @@ void Race::run_ai(float h, bool replay, size_t input_car) {
 
   // The car furthest along the line drives first (laps do not count). The
   // drivers do not change while sorted, so their places are read once.
-  scratch.visit.clear();
+  size_t driving = 0;
   for (size_t k = 0; k < n; ++k)
     if (!cars[k].progress.finished && !cars[k].progress.knocked_out) {
-      scratch.visit.push_back(k);
+      ++driving;
       scratch.line_at[k] = ai::line_position(cars[k].ai);
     }
-  std::sort(scratch.visit.begin(), scratch.visit.end(), [this](size_t a, size_t b) {
+  // The order is a total one (the car index breaks ties), so any correct
+  // sort gives it. The cars seldom change places between substeps: the last
+  // order, without the cars that have stopped driving, is sorted by
+  // insertion, in about one comparison a car.
+  auto drives = [this](size_t k) {
+    return k < cars.size() && !cars[k].progress.finished && !cars[k].progress.knocked_out;
+  };
+  std::vector<size_t>& visit = scratch.visit;
+  visit.erase(std::remove_if(visit.begin(), visit.end(), [&](size_t k) { return !drives(k); }),
+              visit.end());
+  if (visit.size() != driving) {
+    visit.clear();
+    for (size_t k = 0; k < n; ++k)
+      if (drives(k)) visit.push_back(k);
+  }
+  auto before = [this](size_t a, size_t b) {
     const auto& pa = scratch.line_at[a];
     const auto& pb = scratch.line_at[b];
     if (pa.first != pb.first) return pa.first > pb.first;
     const std::strong_ordering o = std::strong_order(pa.second, pb.second);
     if (o != 0) return o > 0;
     return a < b;
-  });
+  };
+  for (size_t i = 1; i < visit.size(); ++i) {
+    const size_t k = visit[i];
+    size_t j = i;
+    for (; j > 0 && before(k, visit[j - 1]); --j) visit[j] = visit[j - 1];
+    visit[j] = k;
+  }
 
   // The visited cars are on the road, so each has its box.
   for (size_t k : scratch.visit) {
