@@ -332,7 +332,13 @@ struct Car {
   // steering and brakes, the suspension against the world in three inner
   // steps, tyre friction or the airborne behaviour. The contact passes run
   // after it. Allocates nothing.
-  SubstepReport substep(float h, const CarInput& input, const world::World& world);
+  SubstepReport substep(float h, const CarInput& input, const world::World& world) {
+    return substep(h, input, world, world.caster());
+  }
+  // The same, casting through `cast`, the world's caster: a race makes it
+  // once for all the cars of a step.
+  SubstepReport substep(float h, const CarInput& input, const world::World& world,
+                        const world::World::Caster& cast);
   // The engine curve: the drive force (N) and the engine speed it implies,
   // for the spin state and torque measure q, the gear the latches lead to, a
   // driving pedal (negative in reverse), a force scale (N) and the step h.

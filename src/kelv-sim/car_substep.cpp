@@ -282,7 +282,8 @@ std::pair<float, float> Car::curve(bool spinning, float q, uint64_t next_gear, f
   return {f, rpm_c};
 }
 
-SubstepReport Car::substep(float h, const CarInput& in, const world::World& world) {
+SubstepReport Car::substep(float h, const CarInput& in, const world::World& world,
+                           const world::World::Caster& cast) {
   const CarParams& cp = params;
   const uint64_t n_gears = cp.gears.size();
   auto top_speed = [&] { return gear < n_gears ? cp.gears[gear] : 0.0f; };
@@ -493,7 +494,6 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   Wheels64 kept_material{_mm_setzero_si128(), _mm_setzero_si128()};
   // The wheels pressed on the ground in the latest inner step (bit i for wheel i).
   unsigned pressed_wheels = 0;
-  const world::World::Caster cast = world.caster();
   // Per wheel: the lever arm from the centre of mass, the load, and the drive
   // force with the steering reduction, each component across the wheels.
   const Wheels arm = wheels_of([&](size_t i) { return cp.wheels[i] - cp.center_mass; });
