@@ -258,7 +258,8 @@ const CastIndex::List& CastIndex::leaf_list(const Col& grid, const Cell& c) cons
   return lists_[w ? word_list_[*w] : 0];
 }
 
-const CastIndex::List* CastIndex::list_at(const Col& grid, const Cell& c) const {
+[[gnu::always_inline]] inline const CastIndex::List* CastIndex::list_at(const Col& grid,
+                                                                        const Cell& c) const {
   if (!(c[0] < int32_t{size_[0]} && c[1] < int32_t{size_[1]} && c[2] < int32_t{size_[2]}))
     return nullptr;
   if (cell_list_.empty()) return &leaf_list(grid, c);
@@ -374,6 +375,7 @@ unsigned CastIndex::meet_four(const List& list, const FourLanes& l, const FourWi
   const __m128 wanted = lane_mask(lanes);
   __m128 best = _mm_set1_ps(NO_HIT_LIMIT);
   __m128 fx = _mm_load_ps(f.x.data()), fy = _mm_load_ps(f.y.data()), fz = _mm_load_ps(f.z.data());
+  __m128 faces = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(f.face.data())));
   __m128 crossed = _mm_setzero_ps(), t = _mm_setzero_ps(), h = _mm_setzero_ps();
   __m128 qx = t, qy = t, qz = t;
   __m128d px0, px1, py0, py1, pz0, pz1;
@@ -436,12 +438,13 @@ unsigned CastIndex::meet_four(const List& list, const FourLanes& l, const FourWi
     fx = select(within, qx, fx);
     fy = select(within, qy, fy);
     fz = select(within, qz, fz);
-    for (unsigned left = met; left != 0; left &= left - 1) f.face[size_t(std::countr_zero(left))] = m->face;
+    faces = select(within, _mm_castsi128_ps(_mm_set1_epi32(m->face)), faces);
   }
   _mm_store_ps(f.t.data(), select(lane_mask(have), best, _mm_load_ps(f.t.data())));
   _mm_store_ps(f.x.data(), fx);
   _mm_store_ps(f.y.data(), fy);
   _mm_store_ps(f.z.data(), fz);
+  _mm_store_si128(reinterpret_cast<__m128i*>(f.face.data()), _mm_castps_si128(faces));
   return have;
 }
 
@@ -583,10 +586,8 @@ void CastIndex::four_walks(const Col& grid, const FourLanes& l, unsigned wanted,
     while (lanes != 0) {
       const size_t i = size_t(std::countr_zero(lanes));
       unsigned same = 0;
-      for (unsigned left = lanes; left != 0; left &= left - 1) {
-        const size_t k = size_t(std::countr_zero(left));
-        if (lists[k] == lists[i]) same |= 1u << k;
-      }
+      for (size_t k = 0; k < 4; ++k) same |= unsigned(lists[k] == lists[i]) << k;
+      same &= lanes;
       lanes &= ~same;
       if ((same & (same - 1)) != 0) {
         met_any |= meet_four(*lists[i], l, w, same, reach, found);
@@ -638,7 +639,7 @@ void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
       [&](unsigned lanes, const FoundLanes& f) {
         for (; lanes != 0; lanes &= lanes - 1) {
           const size_t i = size_t(std::countr_zero(lanes));
-          const col::ColFace& face = grid.faces[f.face[i]];
+          const col::ColFace& face = grid.faces[size_t(f.face[i])];
           const uint64_t m = face.material;
           out[i] = WorldHit{.material = m < slots.size() ? slots[m] : 0,
                             .t = f.t[i],
@@ -665,7 +666,7 @@ FourGround CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slo
         out.met |= lanes;
         for (; lanes != 0; lanes &= lanes - 1) {
           const size_t i = size_t(std::countr_zero(lanes));
-          const col::ColFace& face = grid.faces[f.face[i]];
+          const col::ColFace& face = grid.faces[size_t(f.face[i])];
           const uint64_t m = face.material;
           static_assert(sizeof face.plane == 4 * sizeof(float));
           plane[i] = _mm_loadu_ps(face.plane.data());

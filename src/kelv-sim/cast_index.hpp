@@ -202,7 +202,7 @@ class CastIndex {
   // crossing point (x, y, z) and the face.
   struct FoundLanes {
     alignas(16) std::array<float, 4> t{}, x{}, y{}, z{};
-    std::array<uint16_t, 4> face{};
+    alignas(16) std::array<int32_t, 4> face{};
   };
   // meet() for the segments of `lanes` (bit i for lane i) side by side, all
   // through the same list, reach[i] for each: the answer's bit i is set where
