@@ -555,10 +555,6 @@ car::CarInput AiDriver::drive(const CarView& car, float dt, std::span<const Traf
   return in;
 }
 
-TrafficBox AiDriver::traffic_box() const {
-  return {car_index, point, offset, offset_target, speed, traffic_width, traffic_length, alignment};
-}
-
 size_t nearest_line_point(AiDriver& d, const car::Car& car) {
   return nearest_line_point(d, CarView::of(car));
 }

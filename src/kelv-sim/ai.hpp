@@ -134,8 +134,11 @@ struct AiDriver : AiState {
   // it again when they change).
   void prepare_corner_speeds();
 
-  // This driver's box for the other cars' traffic tests.
-  TrafficBox traffic_box() const;
+  // This driver's box for the other cars' traffic tests (inline: a race
+  // makes every driver's box twice a substep).
+  TrafficBox traffic_box() const {
+    return {car_index, point, offset, offset_target, speed, traffic_width, traffic_length, alignment};
+  }
 
  private:
   const SectionParams& params_at(size_t point) const;
