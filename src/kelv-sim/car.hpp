@@ -146,6 +146,8 @@ class ProbeCasts {
   // The answers for the segments to where the pose (position, rotation) puts
   // the points, in point order.
   std::span<const std::optional<world::WorldHit>> at(const Vec3& position, const Mat3& rotation);
+  // The answers of the latest `at`.
+  std::span<const std::optional<world::WorldHit>> last() const { return {hits_.data(), points_.size()}; }
   // The move of point i's segment in the latest `at`: its end less its start.
   Vec3 displacement(size_t i) const { return to_[i] - from_[i]; }
 

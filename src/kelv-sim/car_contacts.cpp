@@ -42,7 +42,9 @@ void Car::refresh_probe_points() {
     p[5] = {s, 1.3f * s, -s};
     p[6] = {-s, 1.3f * s, -s};
   }
-  point_contacts.assign(probe_points.size(), std::nullopt);
+  // Emptied in place: after the first substep the size seldom changes.
+  point_contacts.resize(probe_points.size());
+  for (std::optional<PointContact>& c : point_contacts) c.reset();
 }
 
 namespace {

@@ -383,14 +383,20 @@ void Race::run_contacts(float h) {
     // A knocked-out car touches no other car.
     const bool meets_cars = !rc.progress.knocked_out;
     const uint32_t others = met & ~(uint32_t{1} << k);
+    // Whether nothing has moved the car since the casts of its last pass (a
+    // pass without a crossing, and car contacts that did not touch, leave the
+    // car where it was): the resting pass then takes those very answers.
+    bool still = false;
     for (int pass = 0; pass < 3; ++pass) {
       const bool crossed = fast ? rc.car.collide_world(casts, h) : rc.car.collide_world(world, h);
+      bool touched = false;
       if (meets_cars && lanes) {
         uint32_t near = near_cars.near(rc.car, n) & others;
         while (near != 0) {
           const size_t j = size_t(std::countr_zero(near));
           near &= near - 1;
           if (car::collide_cars(rc.car, cars[j].car)) {
+            touched = true;
             near_cars.place(j, cars[j].car);
             near = near_cars.near(rc.car, n) & others & ~((uint32_t{2} << j) - 1);
           }
@@ -401,15 +407,18 @@ void Race::run_contacts(float h) {
         RaceCar& other = cars[j];
         if (other.progress.knocked_out) continue;
         if (!ghosts_solid && other.ghost) continue;
-        car::collide_cars(rc.car, other.car);
+        touched = car::collide_cars(rc.car, other.car) || touched;
       }
-      if (!crossed) break;
+      if (!crossed) {
+        still = !touched;
+        break;
+      }
     }
     body::Pose pose{.position = rc.car.pos, .rotation = rc.car.rot, .scale = {1, 1, 1}};
     const std::optional<uint64_t> rest =
-        fast
-            ? body::resting_pass(casts.at(rc.car.pos, rc.car.rot), rc.car.vel, pose, h)
-            : body::resting_pass(rc.car.probe_points, rc.car.vel, pose, rc.car.start_pose, h, cast);
+        fast ? body::resting_pass(still ? casts.last() : casts.at(rc.car.pos, rc.car.rot),
+                                  rc.car.vel, pose, h)
+             : body::resting_pass(rc.car.probe_points, rc.car.vel, pose, rc.car.start_pose, h, cast);
     rc.car.pos = pose.position;
     rc.car.rot = pose.rotation;
     if (rest && !rc.car.touch) rc.car.touch = rest;
