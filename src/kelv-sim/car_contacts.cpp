@@ -122,9 +122,18 @@ std::span<const std::optional<world::WorldHit>> ProbeCasts::at(const Vec3& posit
   if (!(cast_ && same_bits(position, position_) && same_bits(rotation, rotation_))) {
     apply_all(position, rotation, points_, to_.data());
     if (caster_.indexed) {
-      // caster_'s cast, each answer made in its place.
+      // caster_'s casts, four at a time where there are four (the index's
+      // four-segment cast gives each the answer of its single cast).
       const world::World& w = caster_.world;
-      for (size_t i = 0; i < n; ++i)
+      size_t i = 0;
+      for (; i + 4 <= n; i += 4) {
+        const std::array<Vec3, 4> a{from_[i], from_[i + 1], from_[i + 2], from_[i + 3]};
+        const std::array<Vec3, 4> b{to_[i], to_[i + 1], to_[i + 2], to_[i + 3]};
+        std::array<std::optional<world::WorldHit>, 4> four;
+        w.cast_index.cast_four(w.col, w.slots, a, b, four);
+        std::copy(four.begin(), four.end(), hits_.begin() + i);
+      }
+      for (; i < n; ++i)
         ::new (&hits_[i])
             std::optional<world::WorldHit>(w.cast_index.cast(w.col, w.slots, from_[i], to_[i]));
     } else {
