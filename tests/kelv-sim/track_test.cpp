@@ -22,6 +22,19 @@ Track built(const Motion& m) {
   return t ? *t : Track{};
 }
 
+// A named loop of keys, for the nearest-sample tables.
+struct NamedLoop {
+  const char* name;
+  Motion motion;
+};
+
+// A 400 m stadium whose keys climb and fall in steps of 3.5 m.
+Motion hilly_stadium() {
+  Motion hilly = kelv_sim_test::stadium_motion(400, 60, 12);
+  for (size_t k = 0; k < hilly.keys.size(); ++k) hilly.keys[k].values[1] = float(k % 7) * 3.5f;
+  return hilly;
+}
+
 TEST(TrackTest, SamplesACircleThroughItsKeys) {
   const Motion m = circle_motion(8, 100);
   Track t = built(m);
@@ -176,18 +189,13 @@ TEST(TrackTest, NearestSampleTieKeepsTheFirst) {
 TEST(TrackTest, NearestSampleBoundsChangeNoAnswer) {
   Motion zigzag;  // key intervals 0-1 and 2-3 have the same control points: every sample ties
   zigzag.keys = {key({0, 0, 0}), key({10, 0, 0}), key({0, 0, 0}), key({10, 0, 0})};
-  Motion hilly = kelv_sim_test::stadium_motion(400, 60, 12);
-  for (size_t k = 0; k < hilly.keys.size(); ++k) hilly.keys[k].values[1] = float(k % 7) * 3.5f;
-  const struct {
-    const char* name;
-    Motion motion;
-  } cases[] = {
+  const NamedLoop cases[] = {
       {"4 keys, window longer than the loop", circle_motion(4, 10)},
       {"5 keys", circle_motion(5, 40, 2)},
       {"20 keys, window as long as the loop", circle_motion(20, 150)},
       {"21 keys, a short last block", circle_motion(21, 150)},
       {"48 keys, more than eight blocks", circle_motion(48, 300, 1)},
-      {"hilly stadium", hilly},
+      {"hilly stadium", hilly_stadium()},
       {"zigzag of equal samples", zigzag},
   };
   for (const auto& c : cases) {
@@ -233,15 +241,10 @@ TEST(TrackTest, NearestSampleBoundsChangeNoAnswer) {
 TEST(TrackTest, NearestSampleAroundTheHintChangesNoAnswer) {
   // Keys 16 m apart on the straights put the samples there on whole metres:
   // a point half way between two of them is exactly as far from both.
-  Motion hilly = kelv_sim_test::stadium_motion(400, 60, 12);
-  for (size_t k = 0; k < hilly.keys.size(); ++k) hilly.keys[k].values[1] = float(k % 7) * 3.5f;
-  const struct {
-    const char* name;
-    Motion motion;
-  } cases[] = {
+  const NamedLoop cases[] = {
       {"20 keys, window as long as the loop", circle_motion(20, 150)},
       {"48 keys", circle_motion(48, 300, 1)},
-      {"hilly stadium", hilly},
+      {"hilly stadium", hilly_stadium()},
       {"straights 5 m apart", kelv_sim_test::stadium_motion(320, 2.5f, 16)},
       {"samples on whole metres", kelv_sim_test::stadium_motion(320, 40, 16)},
   };
