@@ -422,13 +422,17 @@ unsigned CastIndex::meet_four(const List& list, const FourLanes& l, const FourWi
       };
       return _mm_cmplt_ps(narrow(s(px0, py0, pz0), s(px1, py1, pz1)), below);
     };
+    // The halves as lambdas: an intrinsic has no address to pass (an
+    // unoptimised build would call one that does not exist).
+    auto low = [](__m128d a, __m128d b) { return _mm_unpacklo_pd(a, b); };
+    auto high = [](__m128d a, __m128d b) { return _mm_unpackhi_pd(a, b); };
     __m128 within = nearer;
     const EdgePair* ep = edges_.data() + m->edges;
     for (unsigned left = m->edge_pairs; left != 0; --left, ++ep) {
-      within = _mm_andnot_ps(outside(*ep, _mm_unpacklo_pd), within);
+      within = _mm_andnot_ps(outside(*ep, low), within);
       // The zero plane that pads an odd count passes every test.
       if (!(left == 1 && m->odd_edges))
-        within = _mm_andnot_ps(outside(*ep, _mm_unpackhi_pd), within);
+        within = _mm_andnot_ps(outside(*ep, high), within);
       if (_mm_movemask_ps(within) == 0) break;
     }
     const unsigned met = unsigned(_mm_movemask_ps(within));
