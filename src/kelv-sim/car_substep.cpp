@@ -155,7 +155,9 @@ struct Loads {
 
 using vec::combine;
 using vec::from_lanes;
+using vec::lane_mask;
 using vec::lanes;
+using vec::select;
 
 // Four values in double lanes: the first two, then the last two.
 struct Wide4 {
@@ -164,11 +166,6 @@ struct Wide4 {
 // The lanes narrowed to float, in one register.
 __m128 narrow(__m128d lo, __m128d hi) {
   return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
-}
-
-// Lane by lane, a where the mask is set, else b.
-__m128 select(__m128 mask, __m128 a, __m128 b) {
-  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
 // A vector per wheel, each component across the four wheels (wheel i in lane i).
@@ -189,12 +186,6 @@ ByWheel by_wheel(const Wheels& w) {
   __m128 r0 = w.x, r1 = w.y, r2 = w.z, r3 = _mm_setzero_ps();
   _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
   return {{r0, r1, r2, r3}};
-}
-
-// Bit i of a set of wheels as lane i of a mask: all ones where set, else zero.
-__m128 wheel_mask(unsigned bits) {
-  const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
-  return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(bits)), bit), bit));
 }
 
 // A 64-bit value per wheel: wheels 0 and 1, then 2 and 3.
@@ -546,7 +537,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     Wheels64 material = wheels64(ground.material);
     unsigned met = ground.met;
     if (ground.met != 0) {
-      const __m128 took = wheel_mask(ground.met);
+      const __m128 took = lane_mask(ground.met);
       auto keep = [&](std::array<float, 4>& k, __m128 g) {
         _mm_store_ps(k.data(), select(took, g, _mm_load_ps(k.data())));
       };
@@ -563,7 +554,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
       // their casts'.
       alignas(16) std::array<float, 4> t_kept;
       const unsigned crossed = world::plane_crossings(rays, kept, t_kept);
-      const __m128 on = wheel_mask(on_cache), on_met = wheel_mask(on_cache & crossed);
+      const __m128 on = lane_mask(on_cache), on_met = lane_mask(on_cache & crossed);
       t_l = select(on, _mm_load_ps(t_kept.data()), t_l);
       nx_l = select(on, _mm_and_ps(on_met, _mm_load_ps(kept.nx.data())), nx_l);
       ny_l = select(on, _mm_and_ps(on_met, _mm_load_ps(kept.ny.data())), ny_l);
@@ -571,7 +562,7 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
       material = select(on, kept_material, material);
       met = (met & ~on_cache) | (crossed & on_cache);
     }
-    const __m128 met_l = wheel_mask(met);
+    const __m128 met_l = lane_mask(met);
     // A wheel presses on the ground past half its ray (not a number included).
     const __m128 pressed = _mm_and_ps(met_l, _mm_cmpnle_ps(t_l, _mm_set1_ps(0.5f)));
     // clampf(x, 0, 1): maxps and minps give its bits for a bound that is a number.

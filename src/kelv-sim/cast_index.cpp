@@ -79,14 +79,8 @@ __m128 narrow(__m128d lo, __m128d hi) {
 __m128 narrow_mask(__m128d lo, __m128d hi) {
   return _mm_shuffle_ps(_mm_castpd_ps(lo), _mm_castpd_ps(hi), _MM_SHUFFLE(2, 0, 2, 0));
 }
-__m128 select(__m128 mask, __m128 x, __m128 y) {
-  return _mm_or_ps(_mm_and_ps(mask, x), _mm_andnot_ps(mask, y));
-}
-// All bits set in lane i for bit i of `bits`.
-__m128 lane_mask(unsigned bits) {
-  const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
-  return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(bits)), bit), bit));
-}
+using vec::lane_mask;
+using vec::select;
 
 // skin_crossing in lanes for da and db two lanes a register: its branches
 // become masks and selects, each lane doing the scalar operations on the same

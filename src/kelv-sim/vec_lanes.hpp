@@ -4,11 +4,23 @@
 // and sums rounded one by one, no fused steps), so a result has the bits of
 // the component-by-component code.
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "kelv-sim/vec.hpp"
 
 namespace kelv_sim::vec {
+
+// Lane by lane, a where the mask is set, else b.
+inline __m128 select(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// All bits set in lane i for bit i of `bits` (its low four), else zero.
+inline __m128 lane_mask(unsigned bits) {
+  const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
+  return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(bits)), bit), bit));
+}
 
 // The three components of v in the low lanes, 0 in the top one: x and y in
 // one 8-byte load, z in another.
