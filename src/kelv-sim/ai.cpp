@@ -1,14 +1,18 @@
 #include "kelv-sim/ai.hpp"
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <compare>
+#include <cstddef>
 #include <optional>
 
 #include "kelv-data/num.hpp"
 #include "kelv-sim/fclamp.hpp"
+#include "kelv-sim/vec_lanes.hpp"
 
 namespace kelv_sim::ai {
 
@@ -308,6 +312,102 @@ void AiDriver::choose_target() {
 // Up to this many other cars are put in order with one sort on the stack.
 constexpr size_t MAX_SORTED_TRAFFIC = 16;
 
+namespace {
+
+// The traffic tests of the boxes [at, at + 4) (the last box again where the
+// list ends), in lanes: which cars consider() acts on (bit k for box at + k)
+// and which are beside the car on its left and on its right. In each lane
+// the scalar tests' operations on the same values, so the bits are theirs:
+//   reach = sat_cast<int32_t>((E - speed) * 5), the truncating conversion
+//   giving INT32_MIN for NaN and out of range, then the saturated answer
+//   chosen above the range and 0 for NaN;
+//   the points' differences in 32 bits, which the caller has checked hold
+//   them (points and the point count below 2^30).
+struct BoxBits {
+  unsigned acted_on = 0, left = 0, right = 0;
+};
+static_assert(offsetof(TrafficBox, point) == offsetof(TrafficBox, car_index) + 8);
+static_assert(offsetof(TrafficBox, offset_target) == offsetof(TrafficBox, offset) + 4);
+static_assert(offsetof(TrafficBox, speed) == offsetof(TrafficBox, offset) + 8);
+static_assert(offsetof(TrafficBox, width) == offsetof(TrafficBox, offset) + 12);
+
+// The boxes' points in 32-bit lanes, and whether each lies below 2^30.
+struct PointLanes {
+  __m128i point;
+  bool small;
+};
+inline PointLanes point_lanes(const TrafficBox* const four[4]) {
+  // car_index, point as four 32-bit words per box; then the points' low and
+  // high words one box a lane.
+  auto words = [](const TrafficBox* b) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b->car_index));
+  };
+  const __m128i ab = _mm_unpackhi_epi32(words(four[0]), words(four[1]));  // pa0 pb0 pa1 pb1
+  const __m128i cd = _mm_unpackhi_epi32(words(four[2]), words(four[3]));
+  const __m128i lo = _mm_unpacklo_epi64(ab, cd);
+  const __m128i hi = _mm_unpackhi_epi64(ab, cd);
+  const __m128i over = _mm_or_si128(hi, _mm_srli_epi32(lo, 30));
+  return {lo, _mm_movemask_epi8(_mm_cmpeq_epi32(over, _mm_setzero_si128())) == 0xffff};
+}
+
+struct TrafficLanes {
+  __m128 E, D, w0;
+  __m128i j, n;
+  bool mind_room;
+
+  BoxBits bits(const TrafficBox* const four[4], __m128i point) const {
+    // offset, offset_target, speed, width of each box, then one field a register.
+    auto fields = [](const TrafficBox* b) { return _mm_loadu_ps(&b->offset); };
+    const __m128 t0 = _mm_unpacklo_ps(fields(four[0]), fields(four[1]));  // o0 o1 ot0 ot1
+    const __m128 t1 = _mm_unpacklo_ps(fields(four[2]), fields(four[3]));
+    const __m128 t2 = _mm_unpackhi_ps(fields(four[0]), fields(four[1]));  // s0 s1 w0 w1
+    const __m128 t3 = _mm_unpackhi_ps(fields(four[2]), fields(four[3]));
+    const __m128 offset = _mm_movelh_ps(t0, t1);
+    const __m128 speed = _mm_movelh_ps(t2, t3);
+    const __m128 width = _mm_movehl_ps(t3, t2);
+
+    const __m128 f = _mm_mul_ps(_mm_sub_ps(E, speed), _mm_set1_ps(5.0f));
+    const __m128i t = _mm_cvttps_epi32(f);
+    const __m128i above = _mm_castps_si128(_mm_cmpge_ps(f, _mm_set1_ps(2147483648.0f)));
+    const __m128i saturated =
+        _mm_or_si128(_mm_andnot_si128(above, t), _mm_and_si128(above, _mm_set1_epi32(INT32_MAX)));
+    const __m128i reach = _mm_and_si128(saturated, _mm_castps_si128(_mm_cmpord_ps(f, f)));
+
+    // d = qpnt - j; ahead within reach: 0 < d < reach, or (wrapping) d < 0,
+    // reach < n and d + n < reach; acted on: reach >= 0 and d == 0 or ahead.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_sub_epi32(point, j);
+    const __m128i forward = _mm_and_si128(_mm_cmpgt_epi32(d, zero), _mm_cmpgt_epi32(reach, d));
+    const __m128i wrapped =
+        _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(d, zero), _mm_cmpgt_epi32(n, reach)),
+                      _mm_cmpgt_epi32(reach, _mm_add_epi32(d, n)));
+    const __m128i acted =
+        _mm_andnot_si128(_mm_cmpgt_epi32(zero, reach),
+                         _mm_or_si128(_mm_cmpeq_epi32(d, zero), _mm_or_si128(forward, wrapped)));
+    BoxBits out;
+    out.acted_on = unsigned(_mm_movemask_ps(_mm_castsi128_ps(acted)));
+    if (mind_room) {
+      // Within 4 points: -4 <= d <= 4; beside: 0 < D - offset < K on the
+      // left, -K < D - offset < 0 on the right, K = (width + w0) / 2 + 0.1 + 0.2.
+      const __m128 near = _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(d, _mm_set1_epi32(-5)),
+                                                         _mm_cmplt_epi32(d, _mm_set1_epi32(5))));
+      const __m128 dd = _mm_sub_ps(D, offset);
+      const __m128 K = _mm_add_ps(
+          _mm_add_ps(_mm_div_ps(_mm_add_ps(width, w0), _mm_set1_ps(2.0f)), _mm_set1_ps(0.1f)),
+          _mm_set1_ps(0.2f));
+      const __m128 minus_K = _mm_xor_ps(K, _mm_set1_ps(-0.0f));
+      const __m128 zf = _mm_setzero_ps();
+      out.left = unsigned(
+          _mm_movemask_ps(_mm_and_ps(near, _mm_and_ps(_mm_cmpgt_ps(dd, zf), _mm_cmplt_ps(dd, K)))));
+      out.right = unsigned(_mm_movemask_ps(
+          _mm_and_ps(near, _mm_and_ps(_mm_cmplt_ps(dd, zf), _mm_cmpgt_ps(dd, minus_K)))));
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
 AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> boxes, size_t own) const {
   Traffic out;
   float& C = out.c;
@@ -317,7 +417,8 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> boxes, 
   const float w0 = traffic_width;
 
   bool room_left = true, room_right = true;
-  if (traffic_mood < 1 - aggressiveness) {
+  const bool mind_room = traffic_mood < 1 - aggressiveness;
+  auto find_room = [&] {
     for (size_t i = 0; i < boxes.size(); ++i) {
       if (i == own) continue;
       const TrafficBox& q = boxes[i];
@@ -327,7 +428,7 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> boxes, 
       if (d > 0 && d < K) room_left = false;
       if (d < 0 && d > -K) room_right = false;
     }
-  }
+  };
 
   // Cars ahead of this car's place first, then the others, each by point and
   // car index (list order breaks remaining ties: the index in `boxes`, which
@@ -364,7 +465,9 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> boxes, 
   // One car in order; true when the pass is decided and no later car counts.
   // How many points ahead a car is caught up with (negative: it is faster),
   // and whether it lies ahead within that reach.
-  auto reach_of = [&](const TrafficBox& q) -> int64_t { return sat_cast<int32_t>((E - q.speed) * 5); };
+  auto reach_of = [&](const TrafficBox& q) -> int64_t {
+    return sat_cast<int32_t>((E - q.speed) * 5);
+  };
   auto within_reach = [&](int64_t qpnt, int64_t reach) {
     return (qpnt - j > 0 && qpnt - j < reach) || (qpnt < j && reach < n && qpnt + n - j < reach);
   };
@@ -420,17 +523,46 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> boxes, 
     // reach ahead nor at this car's point) are left out of the sort.
     std::array<Key, MAX_SORTED_TRAFFIC> keys;
     size_t count = 0;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      if (i == own) continue;
-      const int64_t reach = reach_of(boxes[i]);
-      const int64_t qpnt = int64_t(boxes[i].point);
-      if (reach >= 0 && (qpnt == j || within_reach(qpnt, reach))) keys[count++] = key(i);
+    // The tests four boxes at a time in lanes when the points fit them (they
+    // always do on a real line): which cars are kept and which are beside
+    // this one changes from car to car, and as branches would mispredict.
+    const TrafficLanes lanes{_mm_set1_ps(E),         _mm_set1_ps(D),         _mm_set1_ps(w0),
+                             _mm_set1_epi32(int(j)), _mm_set1_epi32(int(n)), mind_room};
+    bool in_lanes = n < (int64_t{1} << 30) && j < n;
+    uint32_t kept = 0, left = 0, right = 0;
+    for (size_t at = 0; in_lanes && at < boxes.size(); at += 4) {
+      const TrafficBox* four[4];
+      for (size_t k = 0; k < 4; ++k) four[k] = &boxes[std::min(at + k, boxes.size() - 1)];
+      const PointLanes points = point_lanes(four);
+      in_lanes = points.small;
+      const BoxBits b = lanes.bits(four, points.point);
+      kept |= b.acted_on << at;
+      left |= b.left << at;
+      right |= b.right << at;
+    }
+    if (in_lanes) {
+      // Only the boxes in the list, and not this car's own.
+      uint32_t others_mask = (uint32_t{1} << boxes.size()) - 1;
+      if (own < boxes.size()) others_mask &= ~(uint32_t{1} << own);
+      room_left = (left & others_mask) == 0;
+      room_right = (right & others_mask) == 0;
+      for (kept &= others_mask; kept != 0; kept &= kept - 1)
+        keys[count++] = key(size_t(std::countr_zero(kept)));
+    } else {
+      if (mind_room) find_room();
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        if (i == own) continue;
+        const int64_t reach = reach_of(boxes[i]);
+        const int64_t qpnt = int64_t(boxes[i].point);
+        if (reach >= 0 && (qpnt == j || within_reach(qpnt, reach))) keys[count++] = key(i);
+      }
     }
     std::sort(keys.begin(), keys.begin() + ptrdiff_t(count));
     for (size_t r = 0; r < count; ++r)
       if (consider(keys[r].i)) break;
     return out;
   }
+  if (mind_room) find_room();
   std::optional<Key> done;
   for (std::optional<size_t> qi = next_in_order(done); qi; qi = next_in_order(done)) {
     done = key(*qi);
@@ -486,15 +618,26 @@ car::CarInput AiDriver::drive(const CarView& car, float dt, std::span<const Traf
   const float E = speed, D = f.offset;
   const size_t j = point;
 
-  // Moods random-walk; the third keeps the draw sequence only.
-  float* moods[3] = {&traffic_mood, &corner_mood, &third_mood};
-  const float steps[3] = {0.01f, 0.05f, 0.01f};
-  for (int i = 0; i < 3; ++i) {
-    bool up = draw();
-    if (up && *moods[i] < 1)
-      *moods[i] += steps[i];
-    else if (!up && *moods[i] > 0)
-      *moods[i] -= steps[i];
+  // Moods random-walk; the third keeps the draw sequence only. Each goes up
+  // by its step when the draw says up and it is below 1, down when the draw
+  // says down and it is above 0. The three go through the lanes of one
+  // register, the new value chosen by mask: the draws are random, and as
+  // branches they would be mispredicted half the time.
+  {
+    unsigned ups = 0;
+    for (unsigned i = 0; i < 3; ++i) ups |= unsigned(draw()) << i;
+    const __m128 up = vec::lane_mask(ups);
+    const __m128 m = _mm_setr_ps(traffic_mood, corner_mood, third_mood, 0.0f);
+    const __m128 steps = _mm_setr_ps(0.01f, 0.05f, 0.01f, 0.0f);
+    const __m128 raise = _mm_and_ps(up, _mm_cmplt_ps(m, _mm_set1_ps(1.0f)));
+    const __m128 lower = _mm_andnot_ps(up, _mm_cmpgt_ps(m, _mm_setzero_ps()));
+    const __m128 moved =
+        vec::select(raise, _mm_add_ps(m, steps), vec::select(lower, _mm_sub_ps(m, steps), m));
+    alignas(16) float out[4];
+    _mm_store_ps(out, moved);
+    traffic_mood = out[0];
+    corner_mood = out[1];
+    third_mood = out[2];
   }
 
   if (!corner_speeds_ready()) prepare_corner_speeds();

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <span>
 #include <vector>
@@ -355,6 +356,94 @@ TEST(AiDriverTest, PassesOverItsOwnBox) {
       outcomes.insert(want);
     }
     EXPECT_GT(outcomes.size(), 1u) << boxes.size();  // the boxes passed over matter
+  }
+}
+
+// Up to 16 other cars are sifted four at a time before they are put in
+// order; a longer list is taken one car at a time. Padded past 16 with cars
+// that change nothing (much faster, far from this car), every list of the
+// table drives exactly as it does alone: same inputs, same lateral target.
+TEST(AiDriverTest, SiftedTrafficDrivesAsOneCarAtATime) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  auto box = [](uint64_t index, size_t point, float offset, float speed, float width = 2.1f) {
+    return TrafficBox{.car_index = index,
+                      .point = point,
+                      .offset = offset,
+                      .offset_target = 0.1f * offset,
+                      .speed = speed,
+                      .width = width,
+                      .length = 4.4f,
+                      .alignment = 0.5f};
+  };
+  struct Case {
+    const char* name;
+    size_t point;  // this car's, on a 200-point line; it drives at 20 m/s
+    std::vector<TrafficBox> boxes;
+    size_t own = AiDriver::NO_BOX;
+  };
+  // The width a car 2.1 m wide has beside one as wide, and a speed whose
+  // reach is the first one past the 32-bit range.
+  const float beside = (2.1f + 2.1f) / 2 + 0.1f + 0.2f;
+  const float top = -429496704.0f;
+  ASSERT_EQ((20 - top) * 5, 2147483648.0f);
+  const std::vector<Case> cases = {
+      // Reach (20 - speed) x 5 points: the car 11 points ahead is caught up with
+      // at 17.8 m/s (reach 11) but not at 17.9 (reach 10.5, truncated to 10).
+      {"reach edge", 10, {box(1, 21, 0.5f, 17.8f), box(2, 21, -0.5f, 17.9f), box(3, 20, 1, 18)}},
+      {"same point", 10, {box(1, 10, 0.4f, 19), box(0, 10, -0.4f, 25), box(5, 10, 2, 20)}},
+      {"no speed at the same point", 10, {box(2, 10, 0.5f, nan)}},
+      {"no speeds ahead",
+       10,
+       {box(1, 12, 0.1f, nan), box(3, 14, 0, -inf), box(4, 15, 0, inf), box(5, 16, 0.3f, -1e30f),
+        box(6, 13, -0.3f, 1e30f)}},
+      {"top of the range", 10, {box(1, 30, 0, top)}},
+      {"wrapping ahead",
+       197,
+       {box(1, 1, 0.5f, 15), box(2, 195, -0.5f, 10), box(3, 4, 1, 16), box(5, 0, 0, 5)}},
+      // Cars within 4 points on either side and a slower one ahead.
+      {"beside",
+       10,
+       {box(1, 7, 1.5f, 30), box(2, 14, -1.5f, 30), box(3, 6, -0.5f, 30), box(4, 15, 0.5f, 30),
+        box(5, 11, -0.0f, 19), box(6, 12, nan, 18, nan), box(7, 9, 3.3f, 30, inf)}},
+      // A car exactly the width beside on the right, then on the left, when
+      // this car is on the line (the third drive), and a slower one ahead.
+      {"just room on the right", 10, {box(1, 11, -0.5f, 19), box(2, 8, beside, 30)}},
+      {"just room on the left", 10, {box(1, 11, 0.5f, 19), box(2, 12, -beside, 30)}},
+      {"own box among them",
+       10,
+       {box(1, 13, 1, 15), box(0, 10, 0, 20), box(2, 15, -1, 15), box(3, 11, -0.5f, 5),
+        box(4, 12, 0.5f, 19)},
+       1},
+      {"thirteen",
+       10,
+       {box(1, 11, 1, 15), box(2, 12, -1, 15), box(3, 13, 0.5f, 14), box(4, 14, -0.5f, 16),
+        box(5, 15, 2, 12), box(6, 16, -2, 12), box(7, 17, 0, 11), box(8, 8, 0.2f, 10),
+        box(9, 9, -0.2f, 30), box(10, 10, 0.7f, 18), box(11, 11, -0.7f, 18), box(12, 40, 0, 1),
+        box(13, 12, 0, 1)}},
+      // Points past what the lanes take go through the tests one by one.
+      {"far points", 10, {box(1, size_t{1} << 40, 0, 15), box(2, 14, 0.5f, 15)}},
+  };
+  auto run = [](const Case& c, std::span<const TrafficBox> boxes, float aggressiveness) {
+    AiDriver d = driver(straight_line(200), 0, aggressiveness);
+    d.point = c.point;
+    std::vector<std::array<uint32_t, 4>> seen;
+    for (int i = 0; i < 6; ++i) {
+      const CarInput in =
+          d.drive(at(d, c.point, 20, 0.3f * float(i) - 0.6f), 1.0f / 60, boxes, c.own);
+      seen.push_back({std::bit_cast<uint32_t>(in.throttle), std::bit_cast<uint32_t>(in.brake),
+                      std::bit_cast<uint32_t>(in.steer), std::bit_cast<uint32_t>(d.offset_target)});
+    }
+    return seen;
+  };
+  for (const Case& c : cases) {
+    std::vector<TrafficBox> padded = c.boxes;
+    for (uint64_t k = 0; padded.size() < 18; ++k)
+      padded.push_back(box(100 + k, (c.point + 100) % 200, 0, 1000));
+    // A calm driver minds the cars beside it; a keen one (0.95) does not.
+    for (float aggressiveness : {0.3f, 0.95f})
+      EXPECT_EQ(run(c, c.boxes, aggressiveness), run(c, padded, aggressiveness))
+          << c.name << " " << aggressiveness;
   }
 }
 
