@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "kelv-data/bytes.hpp"
 #include "kelv-data/sheet.hpp"
 #include "kelv-sim/body.hpp"
@@ -340,7 +342,16 @@ struct Car {
   // The same, casting through `cast`, the world's caster: a race makes it
   // once for all the cars of a step.
   SubstepReport substep(float h, const CarInput& input, const world::World& world,
-                        const world::World::Caster& cast);
+                        const world::World::Caster& cast) {
+    SubstepReport report;
+    substep(h, input, world, cast, report);
+    return report;
+  }
+  // The same, the report written into `report`: a race keeps one per car, and
+  // writing it there field by field spares reading back a returned copy
+  // before its stores have landed.
+  void substep(float h, const CarInput& input, const world::World& world,
+               const world::World::Caster& cast, SubstepReport& report);
   // The engine curve: the drive force (N) and the engine speed it implies,
   // for the spin state and torque measure q, the gear the latches lead to, a
   // driving pedal (negative in reverse), a force scale (N) and the step h.
@@ -350,8 +361,9 @@ struct Car {
   // wheelspin.
   SpinEstimate spin_estimate(float throttle, float steer);
   // Turns the car by the angles (rad, about its own x, then y, then z axis)
-  // and then moves it by d given in its new axes.
-  void advance_pose(Vec3 angles, Vec3 d);
+  // and then moves it by d given in its new axes; both in the low three lanes
+  // (the step's velocities are there already).
+  void advance_pose(__m128 angles, __m128 d);
 
   // Car-to-car contact (contact.cpp): pushes this car and `other` apart when
   // their hulls overlap and gives both the bump impulse. True on an overlap.

@@ -212,10 +212,10 @@ Wheels64 select(__m128 mask, const Wheels64& a, const Wheels64& b) {
 
 }  // namespace
 
-void Car::advance_pose(Vec3 angles, Vec3 d) {
+void Car::advance_pose(__m128 angles, __m128 d) {
   // rot.turned(t) then pos += rot.to_world(d), with the three components of
   // each sum in the lanes of one register: the same products and sums.
-  const vec::Rows t = xyz_turn(angles);
+  const vec::Rows t = xyz_turn(from_lanes(angles));
   const __m128 a0 = lanes(rot.axis[0]), a1 = lanes(rot.axis[1]), a2 = lanes(rot.axis[2]);
   const __m128 r0 = combine(a0, a1, a2, t[0]);
   const __m128 r1 = combine(a0, a1, a2, t[1]);
@@ -273,8 +273,8 @@ std::pair<float, float> Car::curve(bool spinning, float q, uint64_t next_gear, f
   return {f, rpm_c};
 }
 
-SubstepReport Car::substep(float h, const CarInput& in, const world::World& world,
-                           const world::World::Caster& cast) {
+void Car::substep(float h, const CarInput& in, const world::World& world,
+                  const world::World::Caster& cast, SubstepReport& report) {
   const CarParams& cp = params;
   const uint64_t n_gears = cp.gears.size();
   auto top_speed = [&] { return gear < n_gears ? cp.gears[gear] : 0.0f; };
@@ -405,7 +405,9 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
   const Vec3 w_prev = prev_ang_vel;
   prev_vel = vel;
   prev_ang_vel = ang_vel;
-  advance_pose((ang_vel - w_prev) * (0.5f * h), (vel - v_prev) * (0.5f * h));
+  const __m128 half_h = _mm_set1_ps(0.5f * h);
+  advance_pose(_mm_mul_ps(_mm_sub_ps(lanes(ang_vel), lanes(w_prev)), half_h),
+               _mm_mul_ps(_mm_sub_ps(lanes(vel), lanes(v_prev)), half_h));
 
   // Step 7: surface terms of the grounded wheels.
   const float vz = vel.z;
@@ -633,9 +635,11 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
     const __m128 dv = _mm_div_ps(_mm_mul_ps(force_sum, _mm_set1_ps(h3)), _mm_set1_ps(cp.weight));
     vec::store(vel, _mm_add_ps(lanes(vel), dv));
     const __m128 dw = _mm_mul_ps(_mm_div_ps(torque, inertia_l), _mm_set1_ps(h3));
-    vec::store(ang_vel, _mm_add_ps(lanes(ang_vel), dw));
+    const __m128 w_now = _mm_add_ps(lanes(ang_vel), dw);
+    vec::store(ang_vel, w_now);
     if (std::fabs(vel.x) < STILL_VX && std::fabs(vel.z) < STILL_VZ) vel.x = 0;
-    advance_pose(ang_vel * h3, vel * h3);
+    const __m128 h3_l = _mm_set1_ps(h3);
+    advance_pose(_mm_mul_ps(w_now, h3_l), _mm_mul_ps(lanes(vel), h3_l));
   }
   {
     const int changed = _mm_movemask_ps(last.changed), on_ground = _mm_movemask_ps(last.on_ground);
@@ -802,13 +806,13 @@ SubstepReport Car::substep(float h, const CarInput& in, const world::World& worl
 
   uint64_t down = 0;
   for (bool d : wheel_down) down += d ? 1 : 0;
-  return SubstepReport{.gear = gear,
-                       .wheels_down = down,
-                       .speed_kmh = vel.z * 3.6f,
-                       .rpm = rpm,
-                       .drive_force = f,
-                       .sliding = sliding,
-                       .wheelspin = wheelspin};
+  report = SubstepReport{.gear = gear,
+                         .wheels_down = down,
+                         .speed_kmh = vel.z * 3.6f,
+                         .rpm = rpm,
+                         .drive_force = f,
+                         .sliding = sliding,
+                         .wheelspin = wheelspin};
 }
 
 }  // namespace kelv_sim::car

@@ -264,7 +264,7 @@ void Race::world_step(float dt, const CarInput& given, bool replay, size_t input
     const world::World::Caster caster = world.caster();
     for (size_t k = 0; k < cars.size(); ++k)
       if (!cars[k].placed())
-        cars[k].substep_out = cars[k].car.substep(h, scratch.inputs[k], world, caster);
+        cars[k].car.substep(h, scratch.inputs[k], world, caster, cars[k].substep_out);
     run_contacts(h);
     cars_against_props(cars, props.props);
     auto cast = [caster = world.caster()](Vec3 a, Vec3 b) { return caster(a, b); };

@@ -44,6 +44,12 @@ inline __m128 combine(__m128 a, __m128 b, __m128 c, const Vec3& l) {
   const __m128 ab = _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(l.x)), _mm_mul_ps(b, _mm_set1_ps(l.y)));
   return _mm_add_ps(ab, _mm_mul_ps(c, _mm_set1_ps(l.z)));
 }
+// The same with l in lanes (x, y, z in the low three).
+inline __m128 combine(__m128 a, __m128 b, __m128 c, __m128 l) {
+  const __m128 ab = _mm_add_ps(_mm_mul_ps(a, _mm_shuffle_ps(l, l, _MM_SHUFFLE(0, 0, 0, 0))),
+                               _mm_mul_ps(b, _mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 1, 1, 1))));
+  return _mm_add_ps(ab, _mm_mul_ps(c, _mm_shuffle_ps(l, l, _MM_SHUFFLE(2, 2, 2, 2))));
+}
 
 // Four vectors in a row (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3) as one
 // register per axis, by three loads and shuffles.
