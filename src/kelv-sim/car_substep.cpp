@@ -192,9 +192,15 @@ ByWheel by_wheel(const Wheels& w) {
 struct Wheels64 {
   __m128i lo, hi;
 };
+// Each value is loaded on its own: the casts store them one by one, and one
+// wide load over two such stores waits for both to be written out.
 Wheels64 wheels64(const std::array<uint64_t, 4>& v) {
-  return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data())),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + 2))};
+  auto pair = [&](size_t i) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v[i]));
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(&v[i + 1])));
+  };
+  return {pair(0), pair(2)};
 }
 std::array<uint64_t, 4> values(const Wheels64& w) {
   std::array<uint64_t, 4> v;
