@@ -114,10 +114,6 @@ std::string ai_line_path(std::string_view track_name) {
 
 }  // namespace
 
-CarPose CarPose::of(const Car& car) {
-  return {car.wheel_ext, car.pos, car.rot, car.steer_smooth};
-}
-
 uint32_t Race::clock_u32() const {
   if (!(clock_ms > 0)) return 0;
   if (clock_ms >= 4294967295.0) return std::numeric_limits<uint32_t>::max();

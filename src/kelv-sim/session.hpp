@@ -74,7 +74,7 @@ struct CarPose {
   Mat3 rot;                          // columns right, up, forward
   float steer = 0;                   // the car's steer_smooth
 
-  static CarPose of(const Car& car);
+  static CarPose of(const Car& car) { return {car.wheel_ext, car.pos, car.rot, car.steer_smooth}; }
   // Linear in wheels, position and steering; the rotation by quaternion
   // (normalised linear when the two are within 0.9999999 of each other,
   // spherical otherwise). t in 0..1.

@@ -153,8 +153,8 @@ void Race::set_fixed_rate(bool on, float hz) {
 
 void Race::sim_step(float dt, const CarInput& input, bool replay, size_t input_car) {
   auto save_poses = [this] {
-    prev_poses.clear();
-    for (const RaceCar& rc : cars) prev_poses.push_back(CarPose::of(rc.car));
+    prev_poses.resize(cars.size());
+    for (size_t k = 0; k < cars.size(); ++k) prev_poses[k] = CarPose::of(cars[k].car);
   };
   if (!fixed_tick) {
     save_poses();
