@@ -163,9 +163,7 @@ CastIndex CastIndex::of(const Col& grid) {
       return planes.contains(key(w, -1.0));
     });
   }
-  // The members of every face, their edges two by two; an odd one out is
-  // paired with the zero plane, which every point passes (0 or NaN is never
-  // below the tolerance).
+  // The members of every face: its planes and its edge planes.
   std::vector<Member> faces(face_count);
   for (size_t f = 0; f < face_count; ++f) {
     const kelv_data::Vec4& plane = grid.faces[f].plane;
@@ -178,14 +176,12 @@ CastIndex CastIndex::of(const Col& grid) {
     m.face = uint16_t(f);
     m.edges = uint32_t(x.edges_.size());
     const FaceEdges& fe = face_edges[f];
-    for (size_t i = 0; i < fe.count; i += 2) {
-      const std::array<double, 4>& u = edges[fe.first + i];
-      const std::array<double, 4> v = i + 1 < fe.count ? edges[fe.first + i + 1] : std::array<double, 4>{};
-      x.edges_.push_back({_mm_setr_pd(u[0], v[0]), _mm_setr_pd(u[1], v[1]), _mm_setr_pd(u[2], v[2]),
-                          _mm_setr_pd(u[3], v[3])});
+    for (size_t i = 0; i < fe.count; ++i) {
+      const std::array<double, 4>& w = edges[fe.first + i];
+      x.edges_.push_back(
+          {_mm_set1_pd(w[0]), _mm_set1_pd(w[1]), _mm_set1_pd(w[2]), _mm_set1_pd(w[3])});
     }
-    m.edge_pairs = uint16_t(x.edges_.size() - m.edges);
-    m.odd_edges = fe.count % 2 == 1;
+    m.edge_count = uint16_t(fe.count);
   }
 
   // Lists of every leaf the index reaches, read as Col::cast reads them: a
@@ -247,9 +243,13 @@ CastIndex CastIndex::of(const Col& grid) {
   return x;
 }
 
-const CastIndex::List& CastIndex::leaf_list(const Col& grid, const Cell& c) const {
+uint32_t CastIndex::leaf_list_id(const Col& grid, const Cell& c) const {
   const std::optional<uint16_t> w = grid.leaf_at(c);
-  return lists_[w ? word_list_[*w] : 0];
+  return w ? word_list_[*w] : 0;
+}
+
+const CastIndex::List& CastIndex::leaf_list(const Col& grid, const Cell& c) const {
+  return lists_[leaf_list_id(grid, c)];
 }
 
 [[gnu::always_inline]] inline const CastIndex::List* CastIndex::list_at(const Col& grid,
@@ -335,17 +335,19 @@ bool CastIndex::meet(const List& list, __m128 a, __m128 b, double reach, Found& 
     const __m128d q01 = _mm_cvtps_pd(q), q2 = _mm_cvtps_pd(_mm_movehl_ps(q, q));
     const __m128d p0 = _mm_unpacklo_pd(q01, q01), p1 = _mm_unpackhi_pd(q01, q01),
                   p2 = _mm_unpacklo_pd(q2, q2);
+    // Two edge planes at a time, one in each lane (an odd one out in both).
     bool within = true;
-    const EdgePair* ep = edges_.data() + m->edges;
-    for (const EdgePair* edges_end = ep + m->edge_pairs; ep != edges_end; ++ep) {
-      const __m128d s = _mm_add_pd(
-          _mm_add_pd(_mm_add_pd(_mm_mul_pd(ep->w0, p0), _mm_mul_pd(ep->w1, p1)), _mm_mul_pd(ep->w2, p2)),
-          ep->w3);
+    const EdgePlane* const ep = edges_.data() + m->edges;
+    for (size_t i = 0; within && i < m->edge_count; i += 2) {
+      const EdgePlane& u = ep[i];
+      const EdgePlane& v = ep[i + 1 < m->edge_count ? i + 1 : i];
+      const __m128d s =
+          _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(u.w0, v.w0), p0),
+                                           _mm_mul_pd(_mm_unpacklo_pd(u.w1, v.w1), p1)),
+                                _mm_mul_pd(_mm_unpacklo_pd(u.w2, v.w2), p2)),
+                     _mm_unpacklo_pd(u.w3, v.w3));
       // Lanes 2 and 3 of the f32 pair are 0, never below the tolerance.
-      if (_mm_movemask_ps(_mm_cmplt_ps(_mm_cvtpd_ps(s), below)) != 0) {
-        within = false;
-        break;
-      }
+      within = _mm_movemask_ps(_mm_cmplt_ps(_mm_cvtpd_ps(s), below)) == 0;
     }
     if (!within) continue;
     have = true;
@@ -406,27 +408,19 @@ unsigned CastIndex::meet_four(const List& list, const FourLanes& l, const FourWi
       pz0 = low_wide(qz), pz1 = high_wide(qz);
       crossing_made = true;
     }
-    // The lanes below the tolerance of the edge plane in the low (high) lanes of `ep`.
-    auto outside = [&](const EdgePair& ep, auto half) {
-      const __m128d w0 = half(ep.w0, ep.w0), w1 = half(ep.w1, ep.w1), w2 = half(ep.w2, ep.w2),
-                    w3 = half(ep.w3, ep.w3);
+    // The lanes below the tolerance of the edge plane `e`.
+    auto outside = [&](const EdgePlane& e) {
       auto s = [&](__m128d x, __m128d y, __m128d z) {
-        return _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(w0, x), _mm_mul_pd(w1, y)), _mm_mul_pd(w2, z)),
-                          w3);
+        return _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(e.w0, x), _mm_mul_pd(e.w1, y)), _mm_mul_pd(e.w2, z)),
+            e.w3);
       };
       return _mm_cmplt_ps(narrow(s(px0, py0, pz0), s(px1, py1, pz1)), below);
     };
-    // The halves as lambdas: an intrinsic has no address to pass (an
-    // unoptimised build would call one that does not exist).
-    auto low = [](__m128d a, __m128d b) { return _mm_unpacklo_pd(a, b); };
-    auto high = [](__m128d a, __m128d b) { return _mm_unpackhi_pd(a, b); };
     __m128 within = nearer;
-    const EdgePair* ep = edges_.data() + m->edges;
-    for (unsigned left = m->edge_pairs; left != 0; --left, ++ep) {
-      within = _mm_andnot_ps(outside(*ep, low), within);
-      // The zero plane that pads an odd count passes every test.
-      if (!(left == 1 && m->odd_edges))
-        within = _mm_andnot_ps(outside(*ep, high), within);
+    for (const EdgePlane *ep = edges_.data() + m->edges, *ep_end = ep + m->edge_count; ep != ep_end;
+         ++ep) {
+      within = _mm_andnot_ps(outside(*ep), within);
       if (_mm_movemask_ps(within) == 0) break;
     }
     const unsigned met = unsigned(_mm_movemask_ps(within));
@@ -493,8 +487,9 @@ std::optional<WorldHit> CastIndex::cast(const Col& grid, std::span<const uint64_
 }
 
 template <class Met, class Other>
-void CastIndex::four_walks(const Col& grid, const FourLanes& l, unsigned wanted, Met&& met,
-                           Other&& other) const {
+[[gnu::always_inline]] inline void CastIndex::four_walks(const Col& grid, const FourLanes& l,
+                                                         unsigned wanted, Met&& met,
+                                                         Other&& other) const {
   // prepare() for the four segments in the lanes of one register per value:
   // every lane does exactly the scalar operation (IEEE add, sub, mul, sqrt and
   // conversions are exact per lane; truncation and integer compares too). A
@@ -568,50 +563,66 @@ void CastIndex::four_walks(const Col& grid, const FourLanes& l, unsigned wanted,
   const unsigned walks = wanted & 15 & ~unsigned(no_length | whole);
   const size_t size1 = size_[1], size2 = size_[2];
   const bool dense = !cell_list_.empty();
-  auto lists_of = [&](__m128i x, __m128i y, __m128i z, unsigned lanes, std::array<const List*, 4>& out) {
-    alignas(16) int32_t c[3][4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(c[0]), x);
-    _mm_store_si128(reinterpret_cast<__m128i*>(c[1]), y);
-    _mm_store_si128(reinterpret_cast<__m128i*>(c[2]), z);
-    for (size_t i = 0; i < 4; ++i)
-      if (lanes >> i & 1)
-        out[i] = dense ? &lists_[cell_list_[(size_t(c[0][i]) * size1 + size_t(c[1][i])) * size2 + size_t(c[2][i])]]
-                       : &leaf_list(grid, {c[0][i], c[1][i], c[2][i]});
-  };
   FoundLanes found;
-  auto meet_lists = [&](const std::array<const List*, 4>& lists, unsigned lanes) {
+  // The segments of `same` through `list`: side by side, or one alone as a
+  // single cast would.
+  auto meet_group = [&](const List& list, unsigned same) -> unsigned {
+    if ((same & (same - 1)) != 0) return meet_four(list, l, w, same, reach, found);
+    const size_t i = size_t(std::countr_zero(same));
+    // Segment i's ends as one register each (lanes x, y, z, 0), as finish() makes them.
+    alignas(16) float e[7][4];
+    _mm_store_ps(e[0], l.ax), _mm_store_ps(e[1], l.ay), _mm_store_ps(e[2], l.az);
+    _mm_store_ps(e[3], l.bx), _mm_store_ps(e[4], l.by), _mm_store_ps(e[5], l.bz);
+    _mm_store_ps(e[6], reach);
+    Found f;
+    if (!meet(list, _mm_setr_ps(e[0][i], e[1][i], e[2][i], 0.0f),
+              _mm_setr_ps(e[3][i], e[4][i], e[5][i], 0.0f), e[6][i], f))
+      return 0;
+    alignas(16) float q[4];
+    _mm_store_ps(q, f.point);
+    found.t[i] = f.t, found.x[i] = q[0], found.y[i] = q[1], found.z[i] = q[2];
+    found.face[i] = f.face;
+    return 1u << i;
+  };
+  // The segments of `lanes` through the lists of their cells (x, y, z):
+  // those in the same list side by side.
+  auto meet_cells = [&](__m128i x, __m128i y, __m128i z, unsigned lanes)
+      __attribute__((always_inline)) {
+    alignas(16) uint32_t id[4] = {};
+    if (dense) {
+      // The cell's place in the table, (x size1 + y) size2 + z, in f32:
+      // exact, the table having at most 2^20 cells. Lanes left out read the
+      // first cell's.
+      const __m128 place = _mm_add_ps(
+          _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(float(size1))),
+                                _mm_cvtepi32_ps(y)),
+                     _mm_set1_ps(float(size2))),
+          _mm_cvtepi32_ps(z));
+      alignas(16) int32_t at[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                      _mm_and_si128(_mm_cvttps_epi32(place), _mm_castps_si128(lane_mask(lanes))));
+      for (size_t i = 0; i < 4; ++i) id[i] = cell_list_[size_t(at[i])];
+    } else {
+      alignas(16) int32_t c[3][4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(c[0]), x);
+      _mm_store_si128(reinterpret_cast<__m128i*>(c[1]), y);
+      _mm_store_si128(reinterpret_cast<__m128i*>(c[2]), z);
+      for (size_t i = 0; i < 4; ++i)
+        if (lanes >> i & 1) id[i] = leaf_list_id(grid, {c[0][i], c[1][i], c[2][i]});
+    }
+    const __m128i ids = _mm_load_si128(reinterpret_cast<const __m128i*>(id));
     unsigned met_any = 0;
     while (lanes != 0) {
       const size_t i = size_t(std::countr_zero(lanes));
-      unsigned same = 0;
-      for (size_t k = 0; k < 4; ++k) same |= unsigned(lists[k] == lists[i]) << k;
-      same &= lanes;
+      const unsigned same = lanes & unsigned(_mm_movemask_ps(_mm_castsi128_ps(
+                                        _mm_cmpeq_epi32(ids, _mm_set1_epi32(int32_t(id[i]))))));
       lanes &= ~same;
-      if ((same & (same - 1)) != 0) {
-        met_any |= meet_four(*lists[i], l, w, same, reach, found);
-        continue;
-      }
-      // Segment i's ends as one register each (lanes x, y, z, 0), as finish() makes them.
-      alignas(16) float e[7][4];
-      _mm_store_ps(e[0], l.ax), _mm_store_ps(e[1], l.ay), _mm_store_ps(e[2], l.az);
-      _mm_store_ps(e[3], l.bx), _mm_store_ps(e[4], l.by), _mm_store_ps(e[5], l.bz);
-      _mm_store_ps(e[6], reach);
-      Found f;
-      if (!meet(*lists[i], _mm_setr_ps(e[0][i], e[1][i], e[2][i], 0.0f),
-                _mm_setr_ps(e[3][i], e[4][i], e[5][i], 0.0f), e[6][i], f))
-        continue;
-      alignas(16) float q[4];
-      _mm_store_ps(q, f.point);
-      found.t[i] = f.t, found.x[i] = q[0], found.y[i] = q[1], found.z[i] = q[2];
-      found.face[i] = f.face;
-      met_any |= 1u << i;
+      met_any |= meet_group(lists_[id[i]], same);
     }
     return met_any;
   };
-  std::array<const List*, 4> lists{};
   const unsigned starts = walks & unsigned(inside(sx, sy, sz));
-  lists_of(sx, sy, sz, starts, lists);
-  unsigned met_lanes = meet_lists(lists, starts);
+  unsigned met_lanes = starts != 0 ? meet_cells(sx, sy, sz, starts) : 0;
   if (const unsigned rest = walks & ~met_lanes; rest != 0) {
     const __m128i still = _mm_and_si128(_mm_and_si128(still_x, still_y), still_z);
     const __m128i ends_on_boundary =
@@ -619,8 +630,7 @@ void CastIndex::four_walks(const Col& grid, const FourLanes& l, unsigned wanted,
                      on_boundary_up(stepz, ez, gez));
     const unsigned ends = rest & unsigned(inside(ex, ey, ez)) &
                           ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(still, ends_on_boundary))));
-    lists_of(ex, ey, ez, ends, lists);
-    met_lanes |= meet_lists(lists, ends);
+    if (ends != 0) met_lanes |= meet_cells(ex, ey, ez, ends);
   }
   if (met_lanes != 0) met(met_lanes, found);
   for (unsigned left = wanted & 15 & ~walks; left != 0; left &= left - 1)

@@ -152,14 +152,14 @@ class CastIndex {
   struct Member {
     __m128d n0{}, n1{}, n2{}, d{};
     __m128 normal{};          // the stored f32 normal; lane 3 is 0
-    uint32_t edges = 0;       // first pair in edges_
-    uint16_t edge_pairs = 0;  // pairs of edge planes
+    uint32_t edges = 0;       // first plane in edges_
+    uint16_t edge_count = 0;  // edge planes
     uint16_t face = 0;        // index into the grid's faces
     bool same_plane = false;  // the plane of the member before, bit for bit
-    bool odd_edges = false;   // the last pair's second plane is the zero plane
   };
-  // Two edge planes of a face, widened, component by component in two lanes.
-  struct EdgePair {
+  // An edge plane of a face widened, each of n.x, n.y, n.z and d in both
+  // lanes (a lane for each of two crossing points).
+  struct EdgePlane {
     __m128d w0{}, w1{}, w2{}, w3{};
   };
   // A run of members_.
@@ -220,8 +220,10 @@ class CastIndex {
 
   // The list of a fine cell at or above the origin, or null outside the grid.
   const List* list_at(const kelv_data::col::Col& col, const kelv_data::col::Cell& c) const;
-  // The list of a fine cell inside the grid, through the grid's octree.
+  // The list of a fine cell inside the grid, through the grid's octree, and
+  // its index in lists_.
   const List& leaf_list(const kelv_data::col::Col& col, const kelv_data::col::Cell& c) const;
+  uint32_t leaf_list_id(const kelv_data::col::Col& col, const kelv_data::col::Cell& c) const;
 
   // The storage of the grid the index was built from: each table's start and end.
   std::array<const kelv_data::col::ColFace*, 2> faces_ends_{};
@@ -233,7 +235,7 @@ class CastIndex {
   uint16_t shift_ = 0;
   bool built_ = false;
 
-  std::vector<EdgePair> edges_;               // widened; reversed ones negated
+  std::vector<EdgePlane> edges_;              // widened; reversed ones negated
   std::vector<Member> members_;               // of every list
   std::vector<List> lists_;                 // lists_[0] is empty
   std::vector<uint32_t> word_list_;         // list of each leaf word offset
