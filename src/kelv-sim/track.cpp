@@ -155,6 +155,16 @@ std::vector<float> near_lanes_of(const std::vector<Vec3>& samples, bool covered)
   return out;
 }
 
+// Each sample's segment, as nearest_sample works it out.
+std::vector<SampleSegment> segments_of(const std::vector<Vec3>& samples) {
+  std::vector<SampleSegment> out(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const Vec3 s = samples[i + 1 < samples.size() ? i + 1 : 0] - samples[i];
+    out[i] = {s, std::max(length_sq(s), 1e-6f), vec::length(s)};
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<Track> Track::load(const std::filesystem::path& game_dir,
@@ -234,6 +244,7 @@ Result<Track> Track::build_samples(const kelv_data::lightwave::Motion& motion) {
   tr.block_runs = block_runs_of(tr.sample_bounds);
   tr.window_covers = covers_of(tr.samples, !tr.sample_bounds.empty());
   tr.near_lanes = near_lanes_of(tr.samples, !tr.window_covers.empty());
+  tr.segments = segments_of(tr.samples);
   tr.start = tr.samples[0];
   Vec3 d = tr.samples[1] - tr.samples[0];
   float len = vec::length(d);
@@ -515,10 +526,15 @@ NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const 
                        near_lanes.size() == 3 * (n + NEAR_COUNT - 1);
   const size_t best =
       pruned ? nearest_pruned(*this, pos, hint, covered) : nearest_every(*this, pos, hint);
+  // fclamp::clamp has clamp_f32's bits, inline.
+  if (segments.size() == n) {
+    const SampleSegment& g = segments[best];
+    const float u = fclamp::clamp(dot(pos - samples[best], g.s) / g.s2, 0, 1);
+    return {best, distances[best] + u * g.length};
+  }
   size_t next = best + 1 < n ? best + 1 : 0;
   Vec3 s = samples[next] - samples[best];
   float s2 = length_sq(s);
-  // fclamp::clamp has clamp_f32's bits, inline.
   float u = fclamp::clamp(dot(pos - samples[best], s) / std::max(s2, 1e-6f), 0, 1);
   return {best, distances[best] + u * vec::length(s)};
 }

@@ -99,6 +99,15 @@ struct WindowCover {
 inline constexpr size_t NEAR_BEHIND = 7;
 inline constexpr size_t NEAR_AHEAD = 8;
 
+// The segment from a sample to the next one (the last one's to sample 0),
+// with what the nearest-sample answer reads of it: the squared length
+// floored at 1e-6 and the length.
+struct SampleSegment {
+  Vec3 s;
+  float s2 = 0;  // std::max(length_sq(s), 1e-6f)
+  float length = 0;
+};
+
 struct Track {
   std::vector<Vec3> samples;            // key_count x SAMPLES_PER_KEY; closed loop
   std::vector<float> distances;         // from sample 0 along the polyline
@@ -132,6 +141,9 @@ struct Track {
   // order and then the first ones again, so that the samples around any h
   // are consecutive lanes.
   std::vector<float> near_lanes;
+  // Sample i's segment as segments[i], made with the samples: the
+  // nearest-sample answer takes it from here instead of working it out.
+  std::vector<SampleSegment> segments;
 
   // The centreline named by the track sheet's SplineName: "track file: no
   // SplineName", or the file, container and motion readers' messages as they

@@ -185,7 +185,9 @@ TEST(TrackTest, NearestSampleTieKeepsTheFirst) {
 // The search that passes over runs of samples by their bounds gives exactly
 // what looking at every sample of the window gives (a copy of the track
 // without bounds), ties and wrapping included: the same sample and the same
-// distance bits, from hints anywhere and with none.
+// distance bits, from hints anywhere and with none. The copy also works out
+// the answer's segment itself rather than reading the table of segments
+// (zero-length ones in the zigzag).
 TEST(TrackTest, NearestSampleBoundsChangeNoAnswer) {
   Motion zigzag;  // key intervals 0-1 and 2-3 have the same control points: every sample ties
   zigzag.keys = {key({0, 0, 0}), key({10, 0, 0}), key({0, 0, 0}), key({10, 0, 0})};
@@ -204,8 +206,10 @@ TEST(TrackTest, NearestSampleBoundsChangeNoAnswer) {
     ASSERT_EQ(t.block_bounds.size(), (t.samples.size() + 63) / 64) << c.name;
     ASSERT_EQ(t.sample_runs.size(), t.sample_bounds.size()) << c.name;
     ASSERT_EQ(t.block_runs.size(), t.block_bounds.size()) << c.name;
+    ASSERT_EQ(t.segments.size(), t.samples.size()) << c.name;
     Track every = t;
     every.sample_bounds.clear();
+    every.segments.clear();
     const size_t n = t.samples.size();
 
     std::vector<Vec3> points = {{0, 0, 0},       {-0.0f, -0.0f, -0.0f},   {1e30f, 0, -1e30f},
@@ -299,6 +303,15 @@ TEST(TrackTest, NearestSampleWithoutBounds) {
   EXPECT_TRUE(t.block_runs.empty());
   EXPECT_TRUE(t.window_covers.empty());
   EXPECT_EQ(t.nearest_sample(t.samples[5], 5).sample, 5u);
+  // Its segments, not numbers near the bad sample, give what working them out gives.
+  Track worked_out = t;
+  worked_out.segments.clear();
+  for (size_t i = 0; i < t.samples.size(); i += 3) {
+    const Vec3 p = t.samples[i] + Vec3{0.5f, 0, -0.25f};
+    EXPECT_EQ(std::bit_cast<uint32_t>(t.nearest_sample(p, i).distance),
+              std::bit_cast<uint32_t>(worked_out.nearest_sample(p, i).distance))
+        << i;
+  }
 }
 
 TEST(TrackTest, MotionPoseFromValues) {
