@@ -225,17 +225,25 @@ Following AiDriver::follow_line(const CarView& car) {
   // Wrapping by comparison: a division costs more than the rest of a step.
   if (point >= n) point %= n;
   auto dist2 = [&](size_t p) { return sq(xs[p] - position[0]) + sq(zs[p] - position[1]); };
+  // Each point's squared distance is worked out once: a step keeps the one
+  // of the point it moves to.
+  float here = dist2(point);
   for (int i = 0; i < 256; ++i) {
     size_t next = point + 1 == n ? 0 : point + 1, prev = point == 0 ? n - 1 : point - 1;
     size_t to;
-    if (dist2(next) < dist2(point))
+    float there;
+    if (const float d_next = dist2(next); d_next < here) {
       to = next;
-    else if (dist2(prev) < dist2(point))
+      there = d_next;
+    } else if (const float d_prev = dist2(prev); d_prev < here) {
       to = prev;
-    else
+      there = d_prev;
+    } else {
       break;
+    }
     if (target == point) target = to;
     point = to;
+    here = there;
   }
   const auto& dir = dirs[point];
   alignment = f.heading[0] * dir[0] + f.heading[1] * dir[1];
