@@ -589,6 +589,7 @@ template <class Met, class Other>
   auto meet_cells = [&](__m128i x, __m128i y, __m128i z, unsigned lanes)
       __attribute__((always_inline)) {
     alignas(16) uint32_t id[4] = {};
+    __m128i ids;
     if (dense) {
       // The cell's place in the table, (x size1 + y) size2 + z, in f32:
       // exact, the table having at most 2^20 cells. Lanes left out read the
@@ -602,6 +603,12 @@ template <class Met, class Other>
       _mm_store_si128(reinterpret_cast<__m128i*>(at),
                       _mm_and_si128(_mm_cvttps_epi32(place), _mm_castps_si128(lane_mask(lanes))));
       for (size_t i = 0; i < 4; ++i) id[i] = cell_list_[size_t(at[i])];
+      // The ids' lanes from the values in registers: one wide load over the
+      // four stores just made would wait for them to be written out.
+      ids = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(id[0])),
+                                                  _mm_cvtsi32_si128(int32_t(id[1]))),
+                               _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(id[2])),
+                                                  _mm_cvtsi32_si128(int32_t(id[3]))));
     } else {
       alignas(16) int32_t c[3][4];
       _mm_store_si128(reinterpret_cast<__m128i*>(c[0]), x);
@@ -609,8 +616,8 @@ template <class Met, class Other>
       _mm_store_si128(reinterpret_cast<__m128i*>(c[2]), z);
       for (size_t i = 0; i < 4; ++i)
         if (lanes >> i & 1) id[i] = leaf_list_id(grid, {c[0][i], c[1][i], c[2][i]});
+      ids = _mm_load_si128(reinterpret_cast<const __m128i*>(id));
     }
-    const __m128i ids = _mm_load_si128(reinterpret_cast<const __m128i*>(id));
     unsigned met_any = 0;
     while (lanes != 0) {
       const size_t i = size_t(std::countr_zero(lanes));
