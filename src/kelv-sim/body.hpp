@@ -12,6 +12,7 @@
 // segment query.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -147,9 +148,29 @@ void collide_world(const PropShape& shape, Body& body, Pose& pose, const Pose& p
 // material of the first point that hit, or nothing when none did.
 std::optional<uint64_t> resting_pass(std::span<const Vec3> points, Vec3& velocity, Pose& pose,
                                      const Pose& prev, float dt, CastFn cast);
+// The answers of a run of at most 32 segment casts kept four to a block, as
+// the collision index's four-segment cast writes them: answer i is
+// blocks[i / 4][i % 4], for i < count; bit i of `met` is set exactly where
+// answer i holds a hit.
+struct HitBlocks {
+  using Four = std::array<std::optional<WorldHit>, 4>;
+  std::span<const Four> blocks;
+  size_t count = 0;
+  uint32_t met = 0;
+
+  size_t size() const { return count; }
+  const std::optional<WorldHit>& operator[](size_t i) const { return blocks[i / 4][i % 4]; }
+  // f(i, hit) for each answer that holds a hit, in point order.
+  template <class F>
+  void each_hit(F&& f) const {
+    for (uint32_t m = met; m != 0; m &= m - 1) {
+      const size_t i = size_t(std::countr_zero(m));
+      f(i, *blocks[i / 4][i % 4]);
+    }
+  }
+};
 // The resting pass given the answers of its casts already: hits[i] is what the
 // segment of point i gave (nothing where it did not cross).
-std::optional<uint64_t> resting_pass(std::span<const std::optional<WorldHit>> hits, Vec3& velocity,
-                                     Pose& pose, float dt);
+std::optional<uint64_t> resting_pass(const HitBlocks& hits, Vec3& velocity, Pose& pose, float dt);
 
 }  // namespace kelv_sim::body

@@ -147,17 +147,20 @@ class ProbeCasts {
   bool start(std::span<const Vec3> points, const Pose& prev);
   // The answers for the segments to where the pose (position, rotation) puts
   // the points, in point order.
-  std::span<const std::optional<world::WorldHit>> at(const Vec3& position, const Mat3& rotation);
+  body::HitBlocks at(const Vec3& position, const Mat3& rotation);
   // The answers of the latest `at`.
-  std::span<const std::optional<world::WorldHit>> last() const { return {hits_.data(), points_.size()}; }
+  body::HitBlocks last() const { return {hits_, points_.size(), met_}; }
   // The move of point i's segment in the latest `at`: its end less its start.
-  Vec3 displacement(size_t i) const { return to_[i] - from_[i]; }
+  Vec3 displacement(size_t i) const { return to_[i / 4][i % 4] - from_[i / 4][i % 4]; }
 
  private:
   world::World::Caster caster_;
   std::span<const Vec3> points_;
-  std::array<Vec3, CAPACITY> from_{}, to_{};
-  std::array<std::optional<world::WorldHit>, CAPACITY> hits_{};
+  // Four segments to a block, as the index's four-segment cast takes them;
+  // each entry is written before it is read.
+  std::array<std::array<Vec3, 4>, CAPACITY / 4> from_, to_;
+  std::array<body::HitBlocks::Four, CAPACITY / 4> hits_;
+  uint32_t met_ = 0;  // bit i: hits_ holds a hit for segment i
   // The pose the answers are for, when there are answers.
   Vec3 position_;
   Mat3 rotation_;

@@ -94,16 +94,24 @@ bool same_bits(const T& p, const T& q) {
   return std::memcmp(&p, &q, sizeof(T)) == 0;
 }
 
-// out[i] = position + rotation.to_world(points[i]) with x, y and z in the
-// lanes of one SSE register: lane c is position.c + ((axis0.c p.x + axis1.c
-// p.y) + axis2.c p.z), the same operations in the same order as Pose::apply.
-void apply_all(const Vec3& position, const Mat3& rotation, std::span<const Vec3> points,
-               Vec3* out) {
+// out[i / 4][i % 4] = position + rotation.to_world(points[i]) with x, y
+// and z in the lanes of one SSE register: lane c is position.c + ((axis0.c
+// p.x + axis1.c p.y) + axis2.c p.z), the same operations in the same order
+// as Pose::apply.
+template <size_t Blocks>
+[[gnu::always_inline]] inline void apply_all(const Vec3& position, const Mat3& rotation,
+                                             std::span<const Vec3> points,
+                                             std::array<std::array<Vec3, 4>, Blocks>& out) {
   using vec::lanes;
   const __m128 a0 = lanes(rotation.axis[0]), a1 = lanes(rotation.axis[1]);
   const __m128 a2 = lanes(rotation.axis[2]), at = lanes(position);
-  for (size_t i = 0; i < points.size(); ++i)
-    out[i] = vec::from_lanes(_mm_add_ps(at, vec::combine(a0, a1, a2, points[i])));
+  auto apply = [&](Vec3& o, const Vec3& p) {
+    vec::store(o, _mm_add_ps(at, vec::combine(a0, a1, a2, p)));
+  };
+  const size_t n = points.size();
+  for (size_t b = 0; b < n / 4; ++b)
+    for (size_t j = 0; j < 4; ++j) apply(out[b][j], points[4 * b + j]);
+  for (size_t i = n / 4 * 4; i < n; ++i) apply(out[i / 4][i % 4], points[i]);
 }
 
 }  // namespace
@@ -112,38 +120,46 @@ bool ProbeCasts::start(std::span<const Vec3> points, const Pose& prev) {
   cast_ = false;
   if (points.size() > CAPACITY) return false;
   points_ = points;
-  apply_all(prev.position, prev.rotation, points, from_.data());
+  apply_all(prev.position, prev.rotation, points, from_);
   return true;
 }
 
-std::span<const std::optional<world::WorldHit>> ProbeCasts::at(const Vec3& position,
-                                                               const Mat3& rotation) {
+body::HitBlocks ProbeCasts::at(const Vec3& position, const Mat3& rotation) {
   const size_t n = points_.size();
   if (!(cast_ && same_bits(position, position_) && same_bits(rotation, rotation_))) {
-    apply_all(position, rotation, points_, to_.data());
+    apply_all(position, rotation, points_, to_);
+    met_ = 0;
     if (caster_.indexed) {
-      // caster_'s casts, four at a time where there are four (the index's
-      // four-segment cast gives each the answer of its single cast).
+      // caster_'s casts, a whole block at a time where the block is full
+      // (the index's four-segment cast gives each the answer of its single
+      // cast), the rest one by one.
       const world::World& w = caster_.world;
-      size_t i = 0;
-      for (; i + 4 <= n; i += 4) {
-        const std::array<Vec3, 4> a{from_[i], from_[i + 1], from_[i + 2], from_[i + 3]};
-        const std::array<Vec3, 4> b{to_[i], to_[i + 1], to_[i + 2], to_[i + 3]};
-        std::array<std::optional<world::WorldHit>, 4> four;
-        w.cast_index.cast_four(w.col, w.slots, a, b, four);
-        std::copy(four.begin(), four.end(), hits_.begin() + i);
+      size_t b = 0;
+      for (; 4 * b + 4 <= n; ++b) {
+        const body::HitBlocks::Four& four = hits_[b];
+        w.cast_index.cast_four(w.col, w.slots, from_[b], to_[b], hits_[b]);
+        met_ |= (uint32_t(four[0].has_value()) | uint32_t(four[1].has_value()) << 1 |
+                 uint32_t(four[2].has_value()) << 2 | uint32_t(four[3].has_value()) << 3)
+                << (4 * b);
       }
-      for (; i < n; ++i)
-        ::new (&hits_[i])
-            std::optional<world::WorldHit>(w.cast_index.cast(w.col, w.slots, from_[i], to_[i]));
+      for (size_t i = 4 * b; i < n; ++i) {
+        std::optional<world::WorldHit>& hit = hits_[b][i % 4];
+        ::new (&hit) std::optional<world::WorldHit>(
+            w.cast_index.cast(w.col, w.slots, from_[b][i % 4], to_[b][i % 4]));
+        met_ |= uint32_t(hit.has_value()) << i;
+      }
     } else {
-      for (size_t i = 0; i < n; ++i) hits_[i] = caster_(from_[i], to_[i]);
+      for (size_t i = 0; i < n; ++i) {
+        std::optional<world::WorldHit>& hit = hits_[i / 4][i % 4];
+        hit = caster_(from_[i / 4][i % 4], to_[i / 4][i % 4]);
+        met_ |= uint32_t(hit.has_value()) << i;
+      }
     }
     position_ = position;
     rotation_ = rotation;
     cast_ = true;
   }
-  return {hits_.data(), n};
+  return last();
 }
 
 bool Car::collide_world(const world::World& world, float h) {
@@ -165,17 +181,16 @@ bool Car::collide_world(const world::World& world, float h) {
 bool Car::collide_world(ProbeCasts& casts, float h) {
   // body::sweep with the casts' answers: every crossing is recorded in point
   // order and the earliest one (the first on a tie) gets the response.
-  const std::span<const std::optional<world::WorldHit>> hits = casts.at(pos, rot);
+  const body::HitBlocks hits = casts.at(pos, rot);
   size_t best = hits.size();
   float best_t = 1.1f;
-  for (size_t i = 0; i < hits.size(); ++i) {
-    if (!hits[i]) continue;
-    record_point(*this, i, *hits[i], casts.displacement(i));
-    if (hits[i]->t < best_t) {
-      best_t = hits[i]->t;
+  hits.each_hit([&](size_t i, const world::WorldHit& hit) {
+    record_point(*this, i, hit, casts.displacement(i));
+    if (hit.t < best_t) {
+      best_t = hit.t;
       best = i;
     }
-  }
+  });
   if (best == hits.size()) return false;
   Pose pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
   const body::SweepHit s = body::respond(sweep_shape(*this), vel, ang_vel, pose, h, best,
