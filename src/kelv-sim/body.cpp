@@ -307,15 +307,16 @@ std::optional<uint64_t> resting_pass(std::span<const Vec3> points, Vec3& velocit
   return first;
 }
 
-std::optional<uint64_t> resting_pass(const HitBlocks& hits, Vec3& velocity, Pose& pose, float dt) {
+std::optional<uint64_t> resting_pass(const HitBlocks& hits, Vec3& velocity, Vec3& position,
+                                     const Mat3& rotation, float dt) {
   // The casts of resting_pass change nothing, so their answers may come first.
   std::optional<uint64_t> first;
   Vec3 push;
   hits.each_hit([&](size_t, const WorldHit& hit) {
     if (!first) first = hit.material;
-    rest_on(hit, pose.rotation, velocity, push);
+    rest_on(hit, rotation, velocity, push);
   });
-  pose.position += pose.rotation.to_world(push * dt);
+  position += rotation.to_world(push * dt);
   return first;
 }
 

@@ -170,7 +170,14 @@ struct HitBlocks {
   }
 };
 // The resting pass given the answers of its casts already: hits[i] is what the
-// segment of point i gave (nothing where it did not cross).
-std::optional<uint64_t> resting_pass(const HitBlocks& hits, Vec3& velocity, Pose& pose, float dt);
+// segment of point i gave (nothing where it did not cross). The pass moves
+// the hull and never turns it, so it takes the position and the rotation
+// apart.
+std::optional<uint64_t> resting_pass(const HitBlocks& hits, Vec3& velocity, Vec3& position,
+                                     const Mat3& rotation, float dt);
+inline std::optional<uint64_t> resting_pass(const HitBlocks& hits, Vec3& velocity, Pose& pose,
+                                            float dt) {
+  return resting_pass(hits, velocity, pose.position, pose.rotation, dt);
+}
 
 }  // namespace kelv_sim::body

@@ -414,13 +414,16 @@ void Race::run_contacts(float h) {
         break;
       }
     }
-    body::Pose pose{.position = rc.car.pos, .rotation = rc.car.rot, .scale = {1, 1, 1}};
-    const std::optional<uint64_t> rest =
-        fast ? body::resting_pass(still ? casts.last() : casts.at(rc.car.pos, rc.car.rot),
-                                  rc.car.vel, pose, h)
-             : body::resting_pass(rc.car.probe_points, rc.car.vel, pose, rc.car.start_pose, h, cast);
-    rc.car.pos = pose.position;
-    rc.car.rot = pose.rotation;
+    std::optional<uint64_t> rest;
+    if (fast) {
+      rest = body::resting_pass(still ? casts.last() : casts.at(rc.car.pos, rc.car.rot), rc.car.vel,
+                                rc.car.pos, rc.car.rot, h);
+    } else {
+      body::Pose pose{.position = rc.car.pos, .rotation = rc.car.rot, .scale = {1, 1, 1}};
+      rest = body::resting_pass(rc.car.probe_points, rc.car.vel, pose, rc.car.start_pose, h, cast);
+      rc.car.pos = pose.position;
+      rc.car.rot = pose.rotation;
+    }
     if (rest && !rc.car.touch) rc.car.touch = rest;
     rc.car.finish_contacts();
     if (lanes) near_cars.place(k, rc.car);
