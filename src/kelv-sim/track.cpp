@@ -155,13 +155,15 @@ std::vector<float> near_lanes_of(const std::vector<Vec3>& samples, bool covered)
   return out;
 }
 
-// Each sample's segment, as nearest_sample works it out.
+// Sample i's segment, as the nearest-sample answer reads it.
+SampleSegment segment_of(const std::vector<Vec3>& samples, size_t i) {
+  const Vec3 s = samples[i + 1 < samples.size() ? i + 1 : 0] - samples[i];
+  return {s, std::max(length_sq(s), 1e-6f), vec::length(s)};
+}
+
 std::vector<SampleSegment> segments_of(const std::vector<Vec3>& samples) {
   std::vector<SampleSegment> out(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const Vec3 s = samples[i + 1 < samples.size() ? i + 1 : 0] - samples[i];
-    out[i] = {s, std::max(length_sq(s), 1e-6f), vec::length(s)};
-  }
+  for (size_t i = 0; i < samples.size(); ++i) out[i] = segment_of(samples, i);
   return out;
 }
 
@@ -527,16 +529,10 @@ NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const 
   const size_t best =
       pruned ? nearest_pruned(*this, pos, hint, covered) : nearest_every(*this, pos, hint);
   // fclamp::clamp has clamp_f32's bits, inline.
-  if (segments.size() == n) {
-    const SampleSegment& g = segments[best];
-    const float u = fclamp::clamp(dot(pos - samples[best], g.s) / g.s2, 0, 1);
-    return {best, distances[best] + u * g.length};
-  }
-  size_t next = best + 1 < n ? best + 1 : 0;
-  Vec3 s = samples[next] - samples[best];
-  float s2 = length_sq(s);
-  float u = fclamp::clamp(dot(pos - samples[best], s) / std::max(s2, 1e-6f), 0, 1);
-  return {best, distances[best] + u * vec::length(s)};
+  // A track put together without its segments works the one it needs out.
+  const SampleSegment g = segments.size() == n ? segments[best] : segment_of(samples, best);
+  const float u = fclamp::clamp(dot(pos - samples[best], g.s) / g.s2, 0, 1);
+  return {best, distances[best] + u * g.length};
 }
 
 MotionPose MotionPose::from_values(std::span<const float> v) {
