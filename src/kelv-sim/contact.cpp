@@ -147,6 +147,44 @@ std::optional<Vec3> local_direction(const Mat3& r, Vec3 d) {
 
 namespace {
 
+// Lane `L` of v in every lane: an integer shuffle of a register already
+// loaded, one instruction and no second load (the bits move unchanged).
+template <int L>
+[[gnu::always_inline]] inline __m128 spread(__m128 v) {
+  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(L, L, L, L)));
+}
+
+// The nine entries of a rotation, each in every lane of a register: e[i][c]
+// is component c of axis i. An overlap test carries points both ways between
+// the same two frames, so each side's entries are spread once for both.
+struct RotationLanes {
+  __m128 e[3][3];
+
+  [[gnu::always_inline]] explicit RotationLanes(const Mat3& m) {
+    static_assert(sizeof(Mat3) == 9 * sizeof(float));
+    const float* f = &m.axis[0].x;
+    // Entries 0..3, 4..7 and 5..8: three loads inside the nine floats.
+    const __m128 r0 = _mm_loadu_ps(f), r1 = _mm_loadu_ps(f + 4), r2 = _mm_loadu_ps(f + 5);
+    e[0][0] = spread<0>(r0);
+    e[0][1] = spread<1>(r0);
+    e[0][2] = spread<2>(r0);
+    e[1][0] = spread<3>(r0);
+    e[1][1] = spread<0>(r1);
+    e[1][2] = spread<1>(r1);
+    e[2][0] = spread<2>(r1);
+    e[2][1] = spread<3>(r1);
+    e[2][2] = spread<3>(r2);
+  }
+};
+
+// One side of the overlap test as the test reads it: the rotation by
+// reference, so that a car's own axes are read where they are kept.
+struct SideRef {
+  std::span<const Plane> planes;
+  std::span<const Vec3> points;
+  const Mat3& rotation;
+};
+
 // Up to four points of one side carried into the other side's frame, as
 // to.to_local(from.to_world(p) ± shift), and which of them lie inside every
 // plane of the other side (p.distance(q) > 0 for none). The points go
@@ -160,8 +198,10 @@ struct Carried {
 };
 
 template <bool Subtract>
-Carried carry_four(const Mat3& from, const Mat3& to, Vec3 shift, std::span<const Plane> planes,
-                   const Vec3* points, size_t count) {
+[[gnu::always_inline]] inline Carried carry_four(const RotationLanes& from, const RotationLanes& to,
+                                                 const __m128 (&shift)[3],
+                                                 std::span<const Plane> planes, const Vec3* points,
+                                                 size_t count) {
   __m128 lx, ly, lz;
   if (count == 4) {
     const vec::AxisLanes l = vec::axis_lanes(points);
@@ -178,32 +218,33 @@ Carried carry_four(const Mat3& from, const Mat3& to, Vec3 shift, std::span<const
     lx = _mm_load_ps(px), ly = _mm_load_ps(py), lz = _mm_load_ps(pz);
   }
   // to_world: component c is (axis0.c l.x + axis1.c l.y) + axis2.c l.z.
-  auto world = [&](float a0, float a1, float a2, float s) {
-    const __m128 w =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a0), lx), _mm_mul_ps(_mm_set1_ps(a1), ly)),
-                   _mm_mul_ps(_mm_set1_ps(a2), lz));
-    return Subtract ? _mm_sub_ps(w, _mm_set1_ps(s)) : _mm_add_ps(w, _mm_set1_ps(s));
+  auto world = [&](int c) {
+    const __m128 w = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(from.e[0][c], lx), _mm_mul_ps(from.e[1][c], ly)),
+        _mm_mul_ps(from.e[2][c], lz));
+    return Subtract ? _mm_sub_ps(w, shift[c]) : _mm_add_ps(w, shift[c]);
   };
-  const std::array<Vec3, 3>& f = from.axis;
-  const __m128 wx = world(f[0].x, f[1].x, f[2].x, shift.x);
-  const __m128 wy = world(f[0].y, f[1].y, f[2].y, shift.y);
-  const __m128 wz = world(f[0].z, f[1].z, f[2].z, shift.z);
-  // dot(v, w) = (v.x w.x + v.y w.y) + v.z w.z, for to_local and the planes.
-  auto dot = [](Vec3 v, __m128 x, __m128 y, __m128 z) {
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.x), x), _mm_mul_ps(_mm_set1_ps(v.y), y)),
-                      _mm_mul_ps(_mm_set1_ps(v.z), z));
+  const __m128 wx = world(0), wy = world(1), wz = world(2);
+  // to_local: component r is (axis_r.x w.x + axis_r.y w.y) + axis_r.z w.z.
+  auto local = [&](int r) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(to.e[r][0], wx), _mm_mul_ps(to.e[r][1], wy)),
+                      _mm_mul_ps(to.e[r][2], wz));
   };
-  const __m128 qx = dot(to.axis[0], wx, wy, wz);
-  const __m128 qy = dot(to.axis[1], wx, wy, wz);
-  const __m128 qz = dot(to.axis[2], wx, wy, wz);
+  const __m128 qx = local(0), qy = local(1), qz = local(2);
   Carried out;
   _mm_store_ps(out.x, qx);
   _mm_store_ps(out.y, qy);
   _mm_store_ps(out.z, qz);
   const int lanes = (1 << count) - 1;
   int outside = 0;
+  static_assert(sizeof(Plane) == 4 * sizeof(float));
   for (const Plane& p : planes) {
-    const __m128 d = _mm_add_ps(dot(p.n, qx, qy, qz), _mm_set1_ps(p.d));
+    // n.x, n.y, n.z and d in one load; distance(q) = ((n.x q.x + n.y q.y) + n.z q.z) + d.
+    const __m128 nd = _mm_loadu_ps(&p.n.x);
+    const __m128 d = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(spread<0>(nd), qx), _mm_mul_ps(spread<1>(nd), qy)),
+                   _mm_mul_ps(spread<2>(nd), qz)),
+        spread<3>(nd));
     outside |= _mm_movemask_ps(_mm_cmpgt_ps(d, _mm_setzero_ps()));
     if ((outside & lanes) == lanes) break;
   }
@@ -211,41 +252,58 @@ Carried carry_four(const Mat3& from, const Mat3& to, Vec3 shift, std::span<const
   return out;
 }
 
-}  // namespace
-
-std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 offset, Vec3 dir) {
+// overlap with the direction given by dir(), called only once a point is
+// found inside the other side (most pairs that come this close still do not
+// touch, and the direction costs divisions); it answers the same whenever it
+// is called.
+template <class DirFn>
+std::optional<Overlap> overlap_of(const SideRef& a, const SideRef& b, Vec3 offset, DirFn&& dir) {
   // Each point of A in B's frame, then each point of B in A's frame: a point
   // inside every plane of the other side gives its exit, and the deepest
   // exit (the first on a tie) is the answer.
   std::optional<Overlap> best;
+  const RotationLanes ra(a.rotation), rb(b.rotation);
+  const __m128 shift[3] = {_mm_set1_ps(offset.x), _mm_set1_ps(offset.y), _mm_set1_ps(offset.z)};
   // The points of `from` carried four at a time into the frame of `into`
   // (Subtract: the offset taken off instead of added), each inside point's
-  // exit kept when deeper; `answer` makes the overlap of point i, carried to
-  // q, from that exit.
-  auto deepest = [&]<bool Subtract>(const ConvexSide& from, const ConvexSide& into, Vec3 d,
-                                auto answer) {
+  // exit along d() kept when deeper; `answer` makes the overlap of point i,
+  // carried to q, from that exit.
+  auto deepest = [&]<bool Subtract>(const SideRef& from, const RotationLanes& rf,
+                                    const SideRef& into, const RotationLanes& ri, auto&& d,
+                                    auto answer) {
     for (size_t i = 0; i < from.points.size(); i += 4) {
       const size_t count = std::min<size_t>(4, from.points.size() - i);
       const Carried c =
-          carry_four<Subtract>(from.rotation, into.rotation, offset, into.planes, &from.points[i], count);
+          carry_four<Subtract>(rf, ri, shift, into.planes, &from.points[i], count);
       for (int inside = c.inside; inside != 0; inside &= inside - 1) {
         const int k = std::countr_zero(unsigned(inside));
         const Vec3 q{c.x[k], c.y[k], c.z[k]};
-        const std::optional<Exit> e = exit_from_inside(into.planes, q, d);
+        const std::optional<Exit> e = exit_from_inside(into.planes, q, d());
         if (e && (!best || e->distance > best->depth)) best = answer(i + size_t(k), q, *e);
       }
     }
   };
-  deepest.operator()<false>(a, b, dir, [](size_t, Vec3 q, const Exit& e) {
+  deepest.template operator()<false>(a, ra, b, rb, dir, [](size_t, Vec3 q, const Exit& e) {
     return Overlap{.depth = e.distance, .point = q, .normal = e.normal};
   });
-  const Vec3 dir_a = -a.rotation.to_local(b.rotation.to_world(dir));
-  deepest.operator()<true>(b, a, dir_a, [&](size_t i, Vec3, const Exit& e) {
+  std::optional<Vec3> dir_a;
+  auto along_a = [&]() -> const Vec3& {
+    if (!dir_a) dir_a = -a.rotation.to_local(b.rotation.to_world(dir()));
+    return *dir_a;
+  };
+  deepest.template operator()<true>(b, rb, a, ra, along_a, [&](size_t i, Vec3, const Exit& e) {
     return Overlap{.depth = e.distance,
                    .point = b.points[i],
                    .normal = b.rotation.to_local(a.rotation.to_world(-e.normal))};
   });
   return best;
+}
+
+}  // namespace
+
+std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 offset, Vec3 dir) {
+  return overlap_of(SideRef{a.planes, a.points, a.rotation}, SideRef{b.planes, b.points, b.rotation},
+                    offset, [&]() -> const Vec3& { return dir; });
 }
 
 float bump(BumpSide a, BumpSide b, Vec3 ra, Vec3 rb, Vec3 n) {
@@ -297,17 +355,26 @@ namespace kelv_sim::car {
 namespace tune = kelv_tune::tune;
 
 bool car_contact(Car& a, Car& b, float reach, Vec3 d) {
-  const std::optional<Vec3> dir = body::local_direction(b.rot, d);
-  if (!dir) return false;
+  // local_direction(b.rot, d), its division made only once the hulls are
+  // found to overlap (the same quotient whenever it is made).
+  const Vec3 l = b.rot.to_local(d);
+  const float len = vec::length(l);
+  if (len == 0 || !std::isfinite(len)) return false;
+  std::optional<Vec3> unit;
+  auto dir = [&]() -> const Vec3& {
+    if (!unit) unit = l / len;
+    return *unit;
+  };
   const std::optional<body::Overlap> ov =
-      body::overlap(body::car_side(a), body::car_side(b), d, *dir);
+      body::overlap_of(body::SideRef{a.params.hull_planes, a.probe_points, a.rot},
+                       body::SideRef{b.params.hull_planes, b.probe_points, b.rot}, d, dir);
   if (!ov) return false;
 
   // Only the second car's ground contacts limit the push; the pair shares it.
   const float depth = body::capped_depth(reach, ov->depth);
   const body::ContactNormals ground{b.contacts};
   const Vec3 push = body::along_surfaces(
-      b.rot.to_world(*dir) * (-tune::load_f32(body::SEPARATION) * depth), ground);
+      b.rot.to_world(dir()) * (-tune::load_f32(body::SEPARATION) * depth), ground);
   b.pos += push * 0.5f;
   a.pos -= push * 0.5f;
 
