@@ -42,9 +42,12 @@ void Car::refresh_probe_points() {
     p[5] = {s, 1.3f * s, -s};
     p[6] = {-s, 1.3f * s, -s};
   }
-  // Emptied in place: after the first substep the size seldom changes.
+  // Emptied in place: after the first substep the size seldom changes. Each
+  // entry is made empty anew, without a test of what it held (its contact
+  // is a plain value with nothing to release).
   point_contacts.resize(probe_points.size());
-  for (std::optional<PointContact>& c : point_contacts) c.reset();
+  static_assert(std::is_trivially_destructible_v<std::optional<PointContact>>);
+  for (std::optional<PointContact>& c : point_contacts) ::new (&c) std::optional<PointContact>();
 }
 
 namespace {
@@ -112,6 +115,30 @@ template <size_t Blocks>
   for (size_t b = 0; b < n / 4; ++b)
     for (size_t j = 0; j < 4; ++j) apply(out[b][j], points[4 * b + j]);
   for (size_t i = n / 4 * 4; i < n; ++i) apply(out[i / 4][i % 4], points[i]);
+}
+
+// Lanes (i, j, k, 3) of v: an integer shuffle, one instruction; the bits
+// move unchanged.
+template <int I, int J, int K>
+[[gnu::always_inline]] inline __m128 permute(__m128 v) {
+  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(3, K, J, I)));
+}
+
+// vec::normalize with v in the low three lanes: the length
+// sqrt((x x + y y) + z z) in lane 0, then the three quotients (lane 3 is
+// never stored).
+[[gnu::always_inline]] inline __m128 normalize_lanes(__m128 v) {
+  const __m128 sq = _mm_mul_ps(v, v);
+  const __m128 sum = _mm_add_ss(_mm_add_ss(sq, permute<1, 1, 1>(sq)), permute<2, 2, 2>(sq));
+  const __m128 length = _mm_sqrt_ss(sum);
+  return _mm_div_ps(v, permute<0, 0, 0>(length));
+}
+
+// vec::cross with a and b in the low three lanes: lane c is
+// a.(c+1) b.(c+2) - a.(c+2) b.(c+1), the operands in the scalar order.
+[[gnu::always_inline]] inline __m128 cross_lanes(__m128 a, __m128 b) {
+  return _mm_sub_ps(_mm_mul_ps(permute<1, 2, 0>(a), permute<2, 0, 1>(b)),
+                    _mm_mul_ps(permute<2, 0, 1>(a), permute<1, 2, 0>(b)));
 }
 
 }  // namespace
@@ -207,10 +234,15 @@ void Car::finish_contacts() {
   for (const std::optional<PointContact>& c : point_contacts)
     if (c) contacts.push_back(*c);
 
-  const Vec3 forward = vec::normalize(rot.axis[2]);
-  const Vec3 right = vec::normalize(vec::cross(rot.axis[1], forward));
-  const Vec3 up = vec::cross(forward, right);
-  rot.axis = {right, up, forward};
+  // forward = normalize(axis 2), right = normalize(cross(axis 1, forward)),
+  // up = cross(forward, right), each in the lanes of one register: the
+  // scalar formulas' operations in their order, two divisions instead of six.
+  const __m128 forward = normalize_lanes(vec::lanes(rot.axis[2]));
+  const __m128 right = normalize_lanes(cross_lanes(vec::lanes(rot.axis[1]), forward));
+  const __m128 up = cross_lanes(forward, right);
+  vec::store(rot.axis[0], right);
+  vec::store(rot.axis[1], up);
+  vec::store(rot.axis[2], forward);
 
   touch_prev = touch;
   upside_down = start_pose.rotation.axis[1].y < -0.5f && touch.has_value();

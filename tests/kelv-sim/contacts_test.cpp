@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "substep_fixture.hpp"
@@ -15,6 +16,7 @@ namespace {
 using namespace kelv_sim_test;
 using kelv_sim::car::CarEvents;
 using kelv_sim::car::CarHit;
+using kelv_sim::vec::Mat3;
 
 CarHit hit(float impulse, float scrape) {
   return CarHit{.material = 0, .corner = 0, .impulse = impulse, .scrape = scrape};
@@ -277,6 +279,48 @@ TEST(ContactsFinish, CollectsContactsSquaresRotationAndFlags) {
       EXPECT_NEAR(kelv_sim::vec::dot(car.rot.axis[i], car.rot.axis[(i + 1) % 3]), 0, 1e-6);
     }
     EXPECT_EQ(car.rot.axis[2], (Vec3{0, 0, 1}));  // forward leads
+  }
+}
+
+TEST(ContactsFinish, SquaresTheRotationBitForBitAsTheAxisFormulas) {
+  // forward = normalize(axis 2), right = normalize(cross(axis 1, forward)),
+  // up = cross(forward, right), with every NaN as one pattern (its sign and
+  // payload follow the operand order the compiler picks).
+  auto bits = [](const Mat3& m) {
+    std::array<uint32_t, 9> out{};
+    for (int i = 0; i < 9; ++i) {
+      const float v = m.axis[i / 3][i % 3];
+      out[i] = std::isnan(v) ? 0x7FC00000u : std::bit_cast<uint32_t>(v);
+    }
+    return out;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  struct Case {
+    const char* name;
+    Vec3 up, forward;
+  };
+  const Case cases[] = {
+      {"square already", {0, 1, 0}, {0, 0, 1}},
+      {"skewed", {0.01f, 0.98f, 0.03f}, {0.02f, -0.1f, 1.03f}},
+      {"negative zeros", {-0.0f, 1, -0.0f}, {-0.0f, -0.0f, -1}},
+      {"up along forward", {0, 0, 2}, {0, 0, 1}},
+      {"zero forward", {0, 1, 0}, {0, 0, 0}},
+      {"subnormal forward", {0, 1, 0}, {tiny, 0, tiny}},
+      {"huge", {3e38f, 1, 0}, {0, 3e38f, 3e38f}},
+      {"infinite", {0, inf, 0}, {0, 0, 1}},
+      {"not a number", {0, 1, nan}, {0.3f, 0, 0.9f}},
+  };
+  for (const Case& c : cases) {
+    Car car = Car::create(test_params(), {}, 0, 1);
+    car.rot.axis = {Vec3{5, 6, 7}, c.up, c.forward};  // the old right is never read
+    const Vec3 forward = kelv_sim::vec::normalize(c.forward);
+    const Vec3 right = kelv_sim::vec::normalize(kelv_sim::vec::cross(c.up, forward));
+    Mat3 want;
+    want.axis = {right, kelv_sim::vec::cross(forward, right), forward};
+    car.finish_contacts();
+    EXPECT_EQ(bits(car.rot), bits(want)) << c.name;
   }
 }
 
