@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <map>
 #include <set>
 
 #include "kelv-sim/vec_lanes.hpp"
@@ -163,7 +164,9 @@ CastIndex CastIndex::of(const Col& grid) {
       return planes.contains(key(w, -1.0));
     });
   }
-  // The members of every face: its planes and its edge planes.
+  // The members of every face: its planes and its edge planes, and the first
+  // face that answers as it does.
+  std::map<std::array<uint32_t, 5>, uint16_t> answering;
   std::vector<Member> faces(face_count);
   for (size_t f = 0; f < face_count; ++f) {
     const kelv_data::Vec4& plane = grid.faces[f].plane;
@@ -173,7 +176,9 @@ CastIndex CastIndex::of(const Col& grid) {
     m.n2 = _mm_set1_pd(plane[2]);
     m.d = _mm_set1_pd(plane[3]);
     m.normal = _mm_setr_ps(plane[0], plane[1], plane[2], 0.0f);
-    m.face = uint16_t(f);
+    std::array<uint32_t, 5> answer{0, 0, 0, 0, grid.faces[f].material};
+    std::memcpy(answer.data(), plane.data(), sizeof plane);
+    m.face = answering.try_emplace(answer, uint16_t(f)).first->second;
     m.edges = uint32_t(x.edges_.size());
     const FaceEdges& fe = face_edges[f];
     for (size_t i = 0; i < fe.count; ++i) {
@@ -668,8 +673,11 @@ void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
 FourGround CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slots,
                                   const FourSegments& s, unsigned wanted) const {
   // Each met face's plane (nx, ny, nz, d) as one register, its lanes turned
-  // into those of the answer at the end.
+  // into those of the answer at the end; or, where all four met the same
+  // face (the members of a list name the first of the faces that answer
+  // alike), that face's plane alone.
   __m128 plane[4] = {};
+  bool one_face = false;
   FourGround out;
   four_walks(
       grid,
@@ -679,6 +687,16 @@ FourGround CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slo
       [&](unsigned lanes, const FoundLanes& f) {
         _mm_store_ps(out.t.data(), select(lane_mask(lanes), _mm_load_ps(f.t.data()), _mm_load_ps(out.t.data())));
         out.met |= lanes;
+        const __m128i faces = _mm_load_si128(reinterpret_cast<const __m128i*>(f.face.data()));
+        if (lanes == 15 &&
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(faces, _mm_shuffle_epi32(faces, 0)))) == 15) {
+          const col::ColFace& face = grid.faces[size_t(f.face[0])];
+          const uint64_t m = face.material;
+          plane[0] = _mm_loadu_ps(face.plane.data());
+          out.material.fill(m < slots.size() ? slots[m] : 0);
+          one_face = true;
+          return;
+        }
         for (; lanes != 0; lanes &= lanes - 1) {
           const size_t i = size_t(std::countr_zero(lanes));
           const col::ColFace& face = grid.faces[size_t(f.face[i])];
@@ -696,6 +714,14 @@ FourGround CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slo
         out.material[i] = hit->material;
         out.met |= 1u << i;
       });
+  if (one_face) {
+    const __m128 p = plane[0];
+    _mm_store_ps(out.nx.data(), _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0)));
+    _mm_store_ps(out.ny.data(), _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+    _mm_store_ps(out.nz.data(), _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)));
+    _mm_store_ps(out.d.data(), _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+    return out;
+  }
   _MM_TRANSPOSE4_PS(plane[0], plane[1], plane[2], plane[3]);
   _mm_store_ps(out.nx.data(), plane[0]);
   _mm_store_ps(out.ny.data(), plane[1]);

@@ -154,7 +154,10 @@ class CastIndex {
     __m128 normal{};          // the stored f32 normal; lane 3 is 0
     uint32_t edges = 0;       // first plane in edges_
     uint16_t edge_count = 0;  // edge planes
-    uint16_t face = 0;        // index into the grid's faces
+    // Index into the grid's faces: the first face with the same plane (bit
+    // for bit) and material, which is all of a face that an answer reads, so
+    // faces met that answer alike carry the same number.
+    uint16_t face = 0;
     bool same_plane = false;  // the plane of the member before, bit for bit
   };
   // An edge plane of a face widened, each of n.x, n.y, n.z and d in both

@@ -116,6 +116,31 @@ ColFile hand_faces() {
   return f;
 }
 
+// A quad of two triangles of one material on one plane; beside it a face
+// whose plane differs from theirs only in the sign of a zero, over part of
+// which a face of another material on that plane is listed first: faces that
+// answer alike and faces that do not, side by side in one list.
+ColFile look_alike_faces() {
+  ColBuilder b({0, 0, 0}, 1.0f, {4, 4, 4}, 0);
+  std::vector<col::Cell> layer;
+  for (int x = 0; x < 4; ++x)
+    for (int z = 0; z < 4; ++z) layer.push_back({x, 1, z});
+  col::ColFace first{{0, 1, 0, -1.5f}, {}, 1, 0};
+  first.edges[0] = b.add_edge_plane({-1, 0, 0, 2});
+  first.edges[1] = b.add_edge_plane({1, 0, -0.5f, 0});
+  b.add_face(first, layer);
+  col::ColFace second = first;
+  second.edges[1] = b.add_edge_plane({-1, 0, 0.5f, 0});
+  b.add_face(second, layer);
+  col::ColFace other{{-0.0f, 1, 0, -1.5f}, {}, 2, 0};
+  other.edges[0] = b.add_edge_plane({1, 0, 0, -3});
+  b.add_face(other, layer);
+  col::ColFace signed_zero{{-0.0f, 1, 0, -1.5f}, {}, 1, 0};
+  signed_zero.edges[0] = b.add_edge_plane({1, 0, 0, -2});
+  b.add_face(signed_zero, layer);
+  return b.build();
+}
+
 struct Grid {
   std::string name;
   ColFile file;
@@ -136,6 +161,7 @@ std::vector<Grid> grids() {
                  {0.5f, 0.5f, 0.5f}, {15.5f, 7.5f, 16.5f}});
   out.push_back({"hand faces", hand_faces(), {-0.5f, 0.2f, -0.5f}, {4.5f, 3.5f, 4.5f}});
   out.push_back({"crowded row", kelv_test::crowded_row_col(6, 40), {0, 0, 0}, {6, 1, 1}});
+  out.push_back({"look-alike faces", look_alike_faces(), {0.1f, 1.1f, 0.1f}, {3.9f, 1.9f, 3.9f}});
   return out;
 }
 
