@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <tuple>
 
 #include <emmintrin.h>
@@ -128,9 +129,11 @@ bool is_back(size_t wheel) {
 }
 
 // The world's material of a wheel's ground (the first for an index the world
-// does not have, as the world's own lookups do).
-const world::Material& material_of(const world::World& world, uint64_t index) {
-  return world.materials[index < world.materials.size() ? index : 0];
+// does not have, as the world's own lookups do). The substep takes the list
+// once: read through the world on every wheel, its start and size would be
+// loaded again after each store into the car.
+const world::Material& material_of(std::span<const world::Material> materials, uint64_t index) {
+  return materials[index < materials.size() ? index : 0];
 }
 
 // The turn of a frame by the angles about its own x, y and z axes, as new
@@ -285,6 +288,7 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
   const uint64_t n_gears = cp.gears.size();
   auto top_speed = [&] { return gear < n_gears ? cp.gears[gear] : 0.0f; };
   const bool back_down = wheel_down[2] || wheel_down[3];
+  const std::span<const world::Material> materials = world.materials;
 
   // Step 0: start.
   start_pose = Pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
@@ -424,7 +428,7 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
   for (size_t i = 0; i < 4; ++i) {
     if (!wheel_ground[i]) continue;
     ++grounded;
-    const world::Material& m = material_of(world, *wheel_ground[i]);
+    const world::Material& m = material_of(materials, *wheel_ground[i]);
     // On a smooth surface with a finite bound both bumps are +0 or -0, and the
     // sums they join (starting at +0) keep their bits: only the phase moves.
     const bool smooth = m.bumpy == 0 && bump_finite;
@@ -671,7 +675,7 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
   uint64_t n = 0;
   for (size_t i = 0; i < 4; ++i) {
     if (!wheel_ground[i]) continue;
-    ground_material[i] = &material_of(world, *wheel_ground[i]);
+    ground_material[i] = &material_of(materials, *wheel_ground[i]);
     ++n;
   }
 
