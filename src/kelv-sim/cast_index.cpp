@@ -364,8 +364,10 @@ bool CastIndex::meet(const List& list, __m128 a, __m128 b, double reach, Found& 
   return have;
 }
 
-unsigned CastIndex::meet_four(const List& list, const FourLanes& l, const FourWide& w, unsigned lanes,
-                              __m128 reach, FoundLanes& f) const {
+template <bool Points>
+[[gnu::always_inline]] inline unsigned CastIndex::meet_four(const List& list, const FourLanes& l,
+                                                            const FourWide& w, unsigned lanes,
+                                                            __m128 reach, FoundLanes& f) const {
   // meet() in lanes, a segment in each: per lane the same operations on the
   // same values in the same order, meet()'s branches masks (a lane leaves
   // the tests where meet() would), and its loops run while a lane is left.
@@ -375,8 +377,8 @@ unsigned CastIndex::meet_four(const List& list, const FourLanes& l, const FourWi
   const __m128 below = _mm_set1_ps(-col::EDGE_TOLERANCE);
   const __m128 wanted = lane_mask(lanes);
   __m128 best = _mm_set1_ps(NO_HIT_LIMIT);
-  __m128 fx = _mm_load_ps(f.x.data()), fy = _mm_load_ps(f.y.data()), fz = _mm_load_ps(f.z.data());
-  __m128 faces = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(f.face.data())));
+  __m128 fx = f.x, fy = f.y, fz = f.z;
+  __m128 faces = _mm_castsi128_ps(f.face);
   __m128 crossed = _mm_setzero_ps(), t = _mm_setzero_ps(), h = _mm_setzero_ps();
   __m128 qx = t, qy = t, qz = t;
   __m128d px0, px1, py0, py1, pz0, pz1;
@@ -432,16 +434,16 @@ unsigned CastIndex::meet_four(const List& list, const FourLanes& l, const FourWi
     if (met == 0) continue;
     have |= met;
     best = select(within, t, best);
-    fx = select(within, qx, fx);
-    fy = select(within, qy, fy);
-    fz = select(within, qz, fz);
+    if constexpr (Points) {
+      fx = select(within, qx, fx);
+      fy = select(within, qy, fy);
+      fz = select(within, qz, fz);
+    }
     faces = select(within, _mm_castsi128_ps(_mm_set1_epi32(m->face)), faces);
   }
-  _mm_store_ps(f.t.data(), select(lane_mask(have), best, _mm_load_ps(f.t.data())));
-  _mm_store_ps(f.x.data(), fx);
-  _mm_store_ps(f.y.data(), fy);
-  _mm_store_ps(f.z.data(), fz);
-  _mm_store_si128(reinterpret_cast<__m128i*>(f.face.data()), _mm_castps_si128(faces));
+  f.t = select(lane_mask(have), best, f.t);
+  f.x = fx, f.y = fy, f.z = fz;
+  f.face = _mm_castps_si128(faces);
   return have;
 }
 
@@ -491,7 +493,7 @@ std::optional<WorldHit> CastIndex::cast(const Col& grid, std::span<const uint64_
   return out;
 }
 
-template <class Met, class Other>
+template <bool Points, class Met, class Other>
 [[gnu::always_inline]] inline void CastIndex::four_walks(const Col& grid, const FourLanes& l,
                                                          unsigned wanted, Met&& met,
                                                          Other&& other) const {
@@ -568,11 +570,12 @@ template <class Met, class Other>
   const unsigned walks = wanted & 15 & ~unsigned(no_length | whole);
   const size_t size1 = size_[1], size2 = size_[2];
   const bool dense = !cell_list_.empty();
-  FoundLanes found;
+  FoundLanes found{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(),
+                   _mm_setzero_si128()};
   // The segments of `same` through `list`: side by side, or one alone as a
   // single cast would.
-  auto meet_group = [&](const List& list, unsigned same) -> unsigned {
-    if ((same & (same - 1)) != 0) return meet_four(list, l, w, same, reach, found);
+  auto meet_group = [&](const List& list, unsigned same) __attribute__((always_inline)) -> unsigned {
+    if ((same & (same - 1)) != 0) return meet_four<Points>(list, l, w, same, reach, found);
     const size_t i = size_t(std::countr_zero(same));
     // Segment i's ends as one register each (lanes x, y, z, 0), as finish() makes them.
     alignas(16) float e[7][4];
@@ -583,10 +586,13 @@ template <class Met, class Other>
     if (!meet(list, _mm_setr_ps(e[0][i], e[1][i], e[2][i], 0.0f),
               _mm_setr_ps(e[3][i], e[4][i], e[5][i], 0.0f), e[6][i], f))
       return 0;
-    alignas(16) float q[4];
-    _mm_store_ps(q, f.point);
-    found.t[i] = f.t, found.x[i] = q[0], found.y[i] = q[1], found.z[i] = q[2];
-    found.face[i] = f.face;
+    const __m128 lane = lane_mask(1u << i);
+    found.t = select(lane, _mm_set1_ps(f.t), found.t);
+    found.x = select(lane, _mm_shuffle_ps(f.point, f.point, _MM_SHUFFLE(0, 0, 0, 0)), found.x);
+    found.y = select(lane, _mm_shuffle_ps(f.point, f.point, _MM_SHUFFLE(1, 1, 1, 1)), found.y);
+    found.z = select(lane, _mm_shuffle_ps(f.point, f.point, _MM_SHUFFLE(2, 2, 2, 2)), found.z);
+    found.face = _mm_castps_si128(
+        select(lane, _mm_castsi128_ps(_mm_set1_epi32(f.face)), _mm_castsi128_ps(found.face)));
     return 1u << i;
   };
   // The segments of `lanes` through the lists of their cells (x, y, z):
@@ -654,16 +660,20 @@ void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
                           std::array<std::optional<WorldHit>, 4>& out) const {
   const vec::AxisLanes la = vec::axis_lanes(a.data()), lb = vec::axis_lanes(b.data());
   for (std::optional<WorldHit>& o : out) o.reset();
-  four_walks(
+  four_walks<true>(
       grid, {la.x, la.y, la.z, lb.x, lb.y, lb.z}, 15,
       [&](unsigned lanes, const FoundLanes& f) {
+        alignas(16) float t[4], x[4], y[4], z[4];
+        alignas(16) int32_t faces[4];
+        _mm_store_ps(t, f.t), _mm_store_ps(x, f.x), _mm_store_ps(y, f.y), _mm_store_ps(z, f.z);
+        _mm_store_si128(reinterpret_cast<__m128i*>(faces), f.face);
         for (; lanes != 0; lanes &= lanes - 1) {
           const size_t i = size_t(std::countr_zero(lanes));
-          const col::ColFace& face = grid.faces[size_t(f.face[i])];
+          const col::ColFace& face = grid.faces[size_t(faces[i])];
           const uint64_t m = face.material;
           out[i] = WorldHit{.material = m < slots.size() ? slots[m] : 0,
-                            .t = f.t[i],
-                            .point = {f.x[i], f.y[i], f.z[i]},
+                            .t = t[i],
+                            .point = {x[i], y[i], z[i]},
                             .plane = vec::plane_from_array(face.plane)};
         }
       },
@@ -679,27 +689,28 @@ FourGround CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slo
   __m128 plane[4] = {};
   bool one_face = false;
   FourGround out;
-  four_walks(
+  four_walks<false>(
       grid,
       {_mm_load_ps(s.ax.data()), _mm_load_ps(s.ay.data()), _mm_load_ps(s.az.data()),
        _mm_load_ps(s.bx.data()), _mm_load_ps(s.by.data()), _mm_load_ps(s.bz.data())},
       wanted,
       [&](unsigned lanes, const FoundLanes& f) {
-        _mm_store_ps(out.t.data(), select(lane_mask(lanes), _mm_load_ps(f.t.data()), _mm_load_ps(out.t.data())));
+        _mm_store_ps(out.t.data(), select(lane_mask(lanes), f.t, _mm_load_ps(out.t.data())));
         out.met |= lanes;
-        const __m128i faces = _mm_load_si128(reinterpret_cast<const __m128i*>(f.face.data()));
         if (lanes == 15 &&
-            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(faces, _mm_shuffle_epi32(faces, 0)))) == 15) {
-          const col::ColFace& face = grid.faces[size_t(f.face[0])];
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(f.face, _mm_shuffle_epi32(f.face, 0)))) == 15) {
+          const col::ColFace& face = grid.faces[size_t(_mm_cvtsi128_si32(f.face))];
           const uint64_t m = face.material;
           plane[0] = _mm_loadu_ps(face.plane.data());
           out.material.fill(m < slots.size() ? slots[m] : 0);
           one_face = true;
           return;
         }
+        alignas(16) int32_t faces[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(faces), f.face);
         for (; lanes != 0; lanes &= lanes - 1) {
           const size_t i = size_t(std::countr_zero(lanes));
-          const col::ColFace& face = grid.faces[size_t(f.face[i])];
+          const col::ColFace& face = grid.faces[size_t(faces[i])];
           const uint64_t m = face.material;
           static_assert(sizeof face.plane == 4 * sizeof(float));
           plane[i] = _mm_loadu_ps(face.plane.data());

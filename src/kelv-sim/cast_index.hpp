@@ -201,23 +201,26 @@ class CastIndex {
   struct FourWide {
     __m128d ax0, ax1, ay0, ay1, az0, az1, bx0, bx1, by0, by1, bz0, bz1;
   };
-  // The nearest faces that four segments met, lane by lane: the fraction, the
-  // crossing point (x, y, z) and the face.
+  // The nearest faces that four segments met, lane by lane, kept in
+  // registers: the fraction, the crossing point (x, y, z) and the face.
   struct FoundLanes {
-    alignas(16) std::array<float, 4> t{}, x{}, y{}, z{};
-    alignas(16) std::array<int32_t, 4> face{};
+    __m128 t, x, y, z;
+    __m128i face;
   };
   // meet() for the segments of `lanes` (bit i for lane i) side by side, all
   // through the same list, reach[i] for each: the answer's bit i is set where
   // segment i met a face of the list, lane i of f then its nearest one (the
-  // other lanes of f are left as they were).
+  // other lanes of f are left as they were; the crossing points only where
+  // Points is asked for, else left as they were in every lane).
+  template <bool Points>
   unsigned meet_four(const List& list, const FourLanes& l, const FourWide& w, unsigned lanes,
                      __m128 reach, FoundLanes& f) const;
   // Casts the segments of `wanted` through the index: met(lanes, f) once for
   // the walks of the index that meet a face (bit i of `lanes` for segment i,
-  // lane i of f its nearest face), if any; other(i) for each segment the
-  // index does not walk (no length, or Col::cast's own walk).
-  template <class Met, class Other>
+  // lane i of f its nearest face, its crossing point only where Points is
+  // asked for), if any; other(i) for each segment the index does not walk
+  // (no length, or Col::cast's own walk).
+  template <bool Points, class Met, class Other>
   void four_walks(const kelv_data::col::Col& col, const FourLanes& l, unsigned wanted, Met&& met,
                   Other&& other) const;
 
