@@ -111,9 +111,33 @@ template <size_t Blocks>
   auto apply = [&](Vec3& o, const Vec3& p) {
     vec::store(o, _mm_add_ps(at, vec::combine(a0, a1, a2, p)));
   };
+  // A whole block at once: the four points' coordinates spread from three
+  // 16-byte loads, and the answers packed back into the block's layout
+  // (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3) and written by three 16-byte
+  // stores, the very pieces in which the four-segment cast loads a block
+  // (a wide load over narrower stores just made waits for them to land).
+  auto block = [&](std::array<Vec3, 4>& o, const Vec3* p) {
+    using vec::spread;
+    const float* f = &p[0].x;
+    const __m128 r0 = _mm_loadu_ps(f), r1 = _mm_loadu_ps(f + 4), r2 = _mm_loadu_ps(f + 8);
+    auto point = [&](__m128 x, __m128 y, __m128 z) {
+      const __m128 ab = _mm_add_ps(_mm_mul_ps(a0, x), _mm_mul_ps(a1, y));
+      return _mm_add_ps(at, _mm_add_ps(ab, _mm_mul_ps(a2, z)));
+    };
+    const __m128 w0 = point(spread<0>(r0), spread<1>(r0), spread<2>(r0));
+    const __m128 w1 = point(spread<3>(r0), spread<0>(r1), spread<1>(r1));
+    const __m128 w2 = point(spread<2>(r1), spread<3>(r1), spread<0>(r2));
+    const __m128 w3 = point(spread<1>(r2), spread<2>(r2), spread<3>(r2));
+    float* q = &o[0].x;
+    const __m128 z0x1 = _mm_shuffle_ps(w0, w1, _MM_SHUFFLE(0, 0, 2, 2));
+    const __m128 z2x3 = _mm_shuffle_ps(w2, w3, _MM_SHUFFLE(0, 0, 2, 2));
+    _mm_storeu_ps(q, _mm_shuffle_ps(w0, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));
+    _mm_storeu_ps(q + 4, _mm_shuffle_ps(w1, w2, _MM_SHUFFLE(1, 0, 2, 1)));
+    _mm_storeu_ps(q + 8, _mm_shuffle_ps(z2x3, w3, _MM_SHUFFLE(2, 1, 2, 0)));
+  };
+  static_assert(sizeof(std::array<Vec3, 4>) == 12 * sizeof(float));
   const size_t n = points.size();
-  for (size_t b = 0; b < n / 4; ++b)
-    for (size_t j = 0; j < 4; ++j) apply(out[b][j], points[4 * b + j]);
+  for (size_t b = 0; b < n / 4; ++b) block(out[b], &points[4 * b]);
   for (size_t i = n / 4 * 4; i < n; ++i) apply(out[i / 4][i % 4], points[i]);
 }
 

@@ -147,12 +147,7 @@ std::optional<Vec3> local_direction(const Mat3& r, Vec3 d) {
 
 namespace {
 
-// Lane `L` of v in every lane: an integer shuffle of a register already
-// loaded, one instruction and no second load (the bits move unchanged).
-template <int L>
-[[gnu::always_inline]] inline __m128 spread(__m128 v) {
-  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(L, L, L, L)));
-}
+using vec::spread;
 
 // The nine entries of a rotation, each in every lane of a register: e[i][c]
 // is component c of axis i. An overlap test carries points both ways between

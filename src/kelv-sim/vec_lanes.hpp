@@ -22,6 +22,13 @@ inline __m128 lane_mask(unsigned bits) {
   return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(bits)), bit), bit));
 }
 
+// Lane L of v in every lane: an integer shuffle of a register already
+// loaded, one instruction and no second load (the bits move unchanged).
+template <int L>
+inline __m128 spread(__m128 v) {
+  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(L, L, L, L)));
+}
+
 // The three components of v in the low lanes, 0 in the top one: x and y in
 // one 8-byte load, z in another.
 inline __m128 lanes(const Vec3& v) {
