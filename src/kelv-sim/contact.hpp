@@ -131,6 +131,14 @@ inline bool collide_cars(Car& a, Car& b) {
   return car_contact(a, b, reach, d);
 }
 
+// collide_cars for a pair that NearCars has found near, from the positions
+// the cars have now: the distance test is passed already (NearCars makes the
+// very same one), so only the contact is left.
+inline bool collide_near_cars(Car& a, Car& b) {
+  const float reach = kelv_tune::tune::load_f32(body::CAR_RADIUS) * (a.params.size + b.params.size);
+  return car_contact(a, b, reach, a.pos - b.pos);
+}
+
 // The distance tests of collide_cars for one car against up to CAPACITY
 // others at once: each car's position and size in the lanes of SSE
 // registers, four cars to a register. A lane does exactly the scalar test's

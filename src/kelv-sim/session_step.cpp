@@ -395,19 +395,20 @@ void Race::run_contacts(float h) {
         while (near != 0) {
           const size_t j = size_t(std::countr_zero(near));
           near &= near - 1;
-          if (car::collide_cars(rc.car, cars[j].car)) {
+          if (car::collide_near_cars(rc.car, cars[j].car)) {
             touched = true;
             near_cars.place(j, cars[j].car);
             near = near_cars.near(rc.car, n) & others & ~((uint32_t{2} << j) - 1);
           }
         }
-      }
-      for (size_t j = 0; meets_cars && !lanes && j < n; ++j) {
-        if (j == k) continue;
-        RaceCar& other = cars[j];
-        if (other.progress.knocked_out) continue;
-        if (!ghosts_solid && other.ghost) continue;
-        touched = car::collide_cars(rc.car, other.car) || touched;
+      } else if (meets_cars) {
+        for (size_t j = 0; j < n; ++j) {
+          if (j == k) continue;
+          RaceCar& other = cars[j];
+          if (other.progress.knocked_out) continue;
+          if (!ghosts_solid && other.ghost) continue;
+          touched = car::collide_cars(rc.car, other.car) || touched;
+        }
       }
       if (!crossed) {
         still = !touched;

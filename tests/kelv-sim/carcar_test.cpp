@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -244,6 +245,15 @@ TEST_F(CarcarPair, NearCarsAreThosePastTheDistanceTest) {
       const bool want = !(kelv_sim::vec::length(a.pos - cars[j].pos) > reach);
       within += want;
       EXPECT_EQ((got >> j) & 1, uint32_t(want)) << a.pos.x << " " << a.pos.z << " to " << j;
+      // A near pair's contact without the distance test is the whole one.
+      if (!want || &a == &cars[j]) continue;
+      Car a1 = a, b1 = cars[j], a2 = a, b2 = cars[j];
+      EXPECT_EQ(kelv_sim::car::collide_near_cars(a1, b1), kelv_sim::car::collide_cars(a2, b2));
+      for (const auto& [p, q] : {std::pair{&a1, &a2}, std::pair{&b1, &b2}}) {
+        const std::array<Vec3, 3> got_state{p->pos, p->vel, p->ang_vel};
+        const std::array<Vec3, 3> want_state{q->pos, q->vel, q->ang_vel};
+        EXPECT_EQ(std::memcmp(&got_state, &want_state, sizeof got_state), 0) << j;
+      }
     }
     EXPECT_EQ(got >> count, 0u);
     EXPECT_EQ(near.near(a, 5), got & 31);
