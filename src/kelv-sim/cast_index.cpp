@@ -116,6 +116,7 @@ CastIndex CastIndex::of(const Col& grid) {
   x.root_ends_ = ends(grid.root);
   x.nodes_ends_ = ends(grid.nodes);
   x.size_ = grid.size;
+  for (size_t i = 0; i < 3; ++i) x.size_lanes_[i].fill(grid.size[i]);
   x.shift_ = grid.shift;
 
   // Faces, with their edge planes in reference order. A face with a reference
@@ -520,47 +521,45 @@ template <bool Points, class Met, class Other>
   const __m128 gex = _mm_mul_ps(_mm_add_ps(l.bx, _mm_set1_ps(grid.offset[0])), k);
   const __m128 gey = _mm_mul_ps(_mm_add_ps(l.by, _mm_set1_ps(grid.offset[1])), k);
   const __m128 gez = _mm_mul_ps(_mm_add_ps(l.bz, _mm_set1_ps(grid.offset[2])), k);
-  // Far lanes (far_lanes() of any of the six): the sign bit set in any, or
-  // any above CELL_LIMIT's bits less one read as signed.
-  auto bits = [](__m128 g) { return _mm_castps_si128(g); };
-  const __m128i any_bits = _mm_or_si128(_mm_or_si128(_mm_or_si128(bits(gsx), bits(gsy)), bits(gsz)),
-                                        _mm_or_si128(_mm_or_si128(bits(gex), bits(gey)), bits(gez)));
-  const __m128i limit = _mm_set1_epi32(int32_t(std::bit_cast<uint32_t>(CELL_LIMIT) - 1));
-  auto above = [&](__m128 g) { return _mm_cmpgt_epi32(bits(g), limit); };
-  const __m128i far = _mm_or_si128(
-      _mm_cmplt_epi32(any_bits, _mm_setzero_si128()),
-      _mm_or_si128(_mm_or_si128(_mm_or_si128(above(gsx), above(gsy)), above(gsz)),
-                   _mm_or_si128(_mm_or_si128(above(gex), above(gey)), above(gez))));
-  // The cells (truncation as int32_t(float); garbage in far lanes, unused),
-  // the steps between them, and the walks of at most one step along one axis.
+  // The cells (truncation as int32_t(float)), the steps between them, and
+  // the walks of at most one step along one axis.
   const __m128i sx = _mm_cvttps_epi32(gsx), sy = _mm_cvttps_epi32(gsy), sz = _mm_cvttps_epi32(gsz);
   const __m128i ex = _mm_cvttps_epi32(gex), ey = _mm_cvttps_epi32(gey), ez = _mm_cvttps_epi32(gez);
+  // Far lanes (far_lanes() of any of the six): the sign bit set in any
+  // coordinate, or one at or past CELL_LIMIT or not a number, which alone of
+  // the coordinates without the sign bit truncates to INT32_MIN, the others
+  // to cells in [0, 2^31). So the sign bit of all twelve or-ed together.
+  auto bits = [](__m128 g) { return _mm_castps_si128(g); };
+  const __m128i far = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(bits(gsx), bits(gsy)), bits(gsz)),
+                   _mm_or_si128(_mm_or_si128(bits(gex), bits(gey)), bits(gez))),
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(sx, sy), sz), _mm_or_si128(_mm_or_si128(ex, ey), ez)));
   const __m128i stepx = _mm_sub_epi32(ex, sx), stepy = _mm_sub_epi32(ey, sy),
                 stepz = _mm_sub_epi32(ez, sz);
-  // A step is -1, 0 or 1 when step + 1 read as unsigned is at most 2 (the
-  // cells lie in [0, 2^31), so no step + 1 overflows).
-  const __m128i sign = _mm_set1_epi32(INT32_MIN), two = _mm_set1_epi32(INT32_MIN + 2),
-                one = _mm_set1_epi32(1);
-  auto long_step = [&](__m128i d) {
-    return _mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(d, one), sign), two);
-  };
   const __m128i zero_i = _mm_setzero_si128();
   const __m128i still_x = _mm_cmpeq_epi32(stepx, zero_i), still_y = _mm_cmpeq_epi32(stepy, zero_i),
                 still_z = _mm_cmpeq_epi32(stepz, zero_i);
   // Two axes or more moved: fewer than two still (each still axis adds -1).
   const __m128i two_moved =
       _mm_cmpgt_epi32(_mm_add_epi32(_mm_add_epi32(still_x, still_y), still_z), _mm_set1_epi32(-2));
-  const int whole = _mm_movemask_ps(_mm_castsi128_ps(
-      _mm_or_si128(_mm_or_si128(far, two_moved),
-                   _mm_or_si128(_mm_or_si128(long_step(stepx), long_step(stepy)), long_step(stepz)))));
+  // With one axis moved at most, the sum of the steps is the step: -1, 0 or 1
+  // when the sum + 1, read as unsigned, is at most 2 (the sum wraps only
+  // where two axes moved or a lane is far, and those are the grid's anyway).
+  const __m128i step_sum = _mm_add_epi32(_mm_add_epi32(stepx, stepy), stepz);
+  const __m128i long_step = _mm_cmpgt_epi32(
+      _mm_xor_si128(_mm_add_epi32(step_sum, _mm_set1_epi32(1)), _mm_set1_epi32(INT32_MIN)),
+      _mm_set1_epi32(INT32_MIN + 2));
+  const int whole = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(far, _mm_or_si128(two_moved, long_step))));
   // The reach: float(sqrt(l2)) + SKIN, sqrt_pd and cvtpd_ps being sqrtsd and
   // cvtsd2ss per lane.
   const __m128 reach = _mm_add_ps(narrow(_mm_sqrt_pd(l2_lo), _mm_sqrt_pd(l2_hi)), _mm_set1_ps(col::SKIN));
   // Which cells lie inside the grid (the cells are at or above the origin).
+  auto size = [&](size_t axis) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(size_lanes_[axis].data()));
+  };
   auto inside = [&](__m128i x, __m128i y, __m128i z) {
     return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(
-        _mm_and_si128(_mm_cmplt_epi32(x, _mm_set1_epi32(size_[0])), _mm_cmplt_epi32(y, _mm_set1_epi32(size_[1]))),
-        _mm_cmplt_epi32(z, _mm_set1_epi32(size_[2])))));
+        _mm_and_si128(_mm_cmplt_epi32(x, size(0)), _mm_cmplt_epi32(y, size(1))), _mm_cmplt_epi32(z, size(2)))));
   };
 
   // The walks' start lists first, then their faces: walks that start in the
@@ -568,7 +567,6 @@ template <bool Points, class Met, class Other>
   // would; then the end lists of the walks that met nothing at the start,
   // except where a walk stops on the boundary stepping up (it ends there).
   const unsigned walks = wanted & 15 & ~unsigned(no_length | whole);
-  const size_t size1 = size_[1], size2 = size_[2];
   const bool dense = !cell_list_.empty();
   FoundLanes found{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(),
                    _mm_setzero_si128()};
@@ -602,13 +600,12 @@ template <bool Points, class Met, class Other>
     alignas(16) uint32_t id[4] = {};
     __m128i ids;
     if (dense) {
-      // The cell's place in the table, (x size1 + y) size2 + z, in f32:
-      // exact, the table having at most 2^20 cells. Lanes left out read the
-      // first cell's.
+      // The cell's place in the table, (x ny + y) nz + z for a grid of nx by
+      // ny by nz cells, in f32: exact, the table having at most 2^20 cells.
+      // Lanes left out read the first cell's.
       const __m128 place = _mm_add_ps(
-          _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(float(size1))),
-                                _mm_cvtepi32_ps(y)),
-                     _mm_set1_ps(float(size2))),
+          _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), _mm_cvtepi32_ps(size(1))), _mm_cvtepi32_ps(y)),
+                     _mm_cvtepi32_ps(size(2))),
           _mm_cvtepi32_ps(z));
       alignas(16) int32_t at[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(at),

@@ -240,6 +240,8 @@ class CastIndex {
   std::array<uint16_t, 3> size_{};
   uint16_t shift_ = 0;
   bool built_ = false;
+  // size_ in the lanes of a register per axis.
+  alignas(16) std::array<std::array<int32_t, 4>, 3> size_lanes_{};
 
   std::vector<EdgePlane> edges_;              // widened; reversed ones negated
   std::vector<Member> members_;               // of every list
