@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 
 #include "kelv-data/num.hpp"
 #include "kelv-sim/fclamp.hpp"
@@ -322,10 +323,11 @@ constexpr size_t MAX_SORTED_TRAFFIC = 16;
 
 namespace {
 
-// The traffic tests of the boxes [at, at + 4) (the last box again where the
-// list ends), in lanes: which cars consider() acts on (bit k for box at + k)
-// and which are beside the car on its left and on its right. In each lane
-// the scalar tests' operations on the same values, so the bits are theirs:
+// The traffic tests of the boxes [at, at + 4) of a list (the caller masks
+// off the lanes past its last box), in lanes: which cars consider() acts on
+// (bit k for box at + k) and which are beside the car on its left and on its
+// right. In each lane the scalar tests' operations on the same values, so
+// the bits are theirs:
 //   reach = sat_cast<int32_t>((E - speed) * 5), the truncating conversion
 //   giving INT32_MIN for NaN and out of range, then the saturated answer
 //   chosen above the range and 0 for NaN;
@@ -334,45 +336,19 @@ namespace {
 struct BoxBits {
   unsigned acted_on = 0, left = 0, right = 0;
 };
-static_assert(offsetof(TrafficBox, point) == offsetof(TrafficBox, car_index) + 8);
-static_assert(offsetof(TrafficBox, offset_target) == offsetof(TrafficBox, offset) + 4);
-static_assert(offsetof(TrafficBox, speed) == offsetof(TrafficBox, offset) + 8);
-static_assert(offsetof(TrafficBox, width) == offsetof(TrafficBox, offset) + 12);
-
-// The boxes' points in 32-bit lanes, and whether each lies below 2^30.
-struct PointLanes {
-  __m128i point;
-  bool small;
-};
-inline PointLanes point_lanes(const TrafficBox* const four[4]) {
-  // car_index, point as four 32-bit words per box; then the points' low and
-  // high words one box a lane.
-  auto words = [](const TrafficBox* b) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b->car_index));
-  };
-  const __m128i ab = _mm_unpackhi_epi32(words(four[0]), words(four[1]));  // pa0 pb0 pa1 pb1
-  const __m128i cd = _mm_unpackhi_epi32(words(four[2]), words(four[3]));
-  const __m128i lo = _mm_unpacklo_epi64(ab, cd);
-  const __m128i hi = _mm_unpackhi_epi64(ab, cd);
-  const __m128i over = _mm_or_si128(hi, _mm_srli_epi32(lo, 30));
-  return {lo, _mm_movemask_epi8(_mm_cmpeq_epi32(over, _mm_setzero_si128())) == 0xffff};
-}
 
 struct TrafficLanes {
   __m128 E, D, w0;
   __m128i j, n;
   bool mind_room;
 
-  BoxBits bits(const TrafficBox* const four[4], __m128i point) const {
-    // offset, offset_target, speed, width of each box, then one field a register.
-    auto fields = [](const TrafficBox* b) { return _mm_loadu_ps(&b->offset); };
-    const __m128 t0 = _mm_unpacklo_ps(fields(four[0]), fields(four[1]));  // o0 o1 ot0 ot1
-    const __m128 t1 = _mm_unpacklo_ps(fields(four[2]), fields(four[3]));
-    const __m128 t2 = _mm_unpackhi_ps(fields(four[0]), fields(four[1]));  // s0 s1 w0 w1
-    const __m128 t3 = _mm_unpackhi_ps(fields(four[2]), fields(four[3]));
-    const __m128 offset = _mm_movelh_ps(t0, t1);
-    const __m128 speed = _mm_movelh_ps(t2, t3);
-    const __m128 width = _mm_movehl_ps(t3, t2);
+  // The boxes [at, at + 4) of the list, at < TrafficList::CAPACITY.
+  BoxBits bits(const TrafficList& boxes, size_t at) const {
+    const __m128 offset = _mm_load_ps(boxes.offset.data() + at);
+    const __m128 speed = _mm_load_ps(boxes.speed.data() + at);
+    const __m128 width = _mm_load_ps(boxes.width.data() + at);
+    const __m128i point =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(boxes.point32.data() + at));
 
     const __m128 f = _mm_mul_ps(_mm_sub_ps(E, speed), _mm_set1_ps(5.0f));
     const __m128i t = _mm_cvttps_epi32(f);
@@ -416,7 +392,8 @@ struct TrafficLanes {
 
 }  // namespace
 
-AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> boxes, size_t own) const {
+template <class Boxes>
+AiDriver::Traffic AiDriver::traffic(float D, const Boxes& boxes, size_t own) const {
   Traffic out;
   float& C = out.c;
   const float E = speed;
@@ -531,22 +508,22 @@ AiDriver::Traffic AiDriver::traffic(float D, std::span<const TrafficBox> boxes, 
     // reach ahead nor at this car's point) are left out of the sort.
     std::array<Key, MAX_SORTED_TRAFFIC> keys;
     size_t count = 0;
-    // The tests four boxes at a time in lanes when the points fit them (they
-    // always do on a real line): which cars are kept and which are beside
-    // this one changes from car to car, and as branches would mispredict.
-    const TrafficLanes lanes{_mm_set1_ps(E),         _mm_set1_ps(D),         _mm_set1_ps(w0),
-                             _mm_set1_epi32(int(j)), _mm_set1_epi32(int(n)), mind_room};
-    bool in_lanes = n < (int64_t{1} << 30) && j < n;
+    // The tests four boxes of a list at a time in lanes when the points fit
+    // them (they always do on a real line): which cars are kept and which
+    // are beside this one changes from car to car, and as branches would
+    // mispredict.
     uint32_t kept = 0, left = 0, right = 0;
-    for (size_t at = 0; in_lanes && at < boxes.size(); at += 4) {
-      const TrafficBox* four[4];
-      for (size_t k = 0; k < 4; ++k) four[k] = &boxes[std::min(at + k, boxes.size() - 1)];
-      const PointLanes points = point_lanes(four);
-      in_lanes = points.small;
-      const BoxBits b = lanes.bits(four, points.point);
-      kept |= b.acted_on << at;
-      left |= b.left << at;
-      right |= b.right << at;
+    bool in_lanes = false;
+    if constexpr (std::is_same_v<Boxes, TrafficList>) {
+      const TrafficLanes lanes{_mm_set1_ps(E),         _mm_set1_ps(D),         _mm_set1_ps(w0),
+                               _mm_set1_epi32(int(j)), _mm_set1_epi32(int(n)), mind_room};
+      in_lanes = n < (int64_t{1} << 30) && j < n && boxes.far == 0;
+      for (size_t at = 0; in_lanes && at < boxes.size(); at += 4) {
+        const BoxBits b = lanes.bits(boxes, at);
+        kept |= b.acted_on << at;
+        left |= b.left << at;
+        right |= b.right << at;
+      }
     }
     if (in_lanes) {
       // Only the boxes in the list, and not this car's own.
@@ -620,6 +597,26 @@ car::CarInput AiDriver::drive(const car::Car& car, float dt, std::span<const Tra
 
 car::CarInput AiDriver::drive(const CarView& car, float dt, std::span<const TrafficBox> boxes,
                               size_t own) {
+  if (boxes.size() <= TrafficList::CAPACITY) {
+    TrafficList list;
+    for (const TrafficBox& b : boxes) list.push_back(b);
+    return drive_with(car, dt, list, own);
+  }
+  return drive_with(car, dt, boxes, own);
+}
+
+car::CarInput AiDriver::drive_listed(const car::Car& car, float dt, const TrafficList& boxes,
+                                     size_t own) {
+  return drive_with(CarView::of(car), dt, boxes, own);
+}
+
+car::CarInput AiDriver::drive_listed(const CarView& car, float dt, const TrafficList& boxes,
+                                     size_t own) {
+  return drive_with(car, dt, boxes, own);
+}
+
+template <class Boxes>
+car::CarInput AiDriver::drive_with(const CarView& car, float dt, const Boxes& boxes, size_t own) {
   const Following f = follow_line(car);
   if (point_count() == 0) return {.throttle = 0, .brake = 1};
   if (target >= point_count()) target %= point_count();

@@ -55,6 +55,47 @@ struct TrafficBox {
   float effective_width() const { return alignment * width + (1 - alignment) * length; }
 };
 
+// The boxes of a race's cars field by field, as the traffic tests read them
+// four cars at a time; for lists of up to CAPACITY boxes (a race with more
+// cars hands its drivers a span of boxes). The entries past the last box
+// are never read for an answer.
+struct TrafficList {
+  static constexpr size_t CAPACITY = 20;
+  static_assert(CAPACITY % 4 == 0);
+  alignas(16) std::array<float, CAPACITY> offset{}, offset_target{}, speed{};
+  alignas(16) std::array<float, CAPACITY> width{}, length{}, alignment{};
+  // The points' low 32 bits, which are the points when `far` is 0.
+  alignas(16) std::array<int32_t, CAPACITY> point32{};
+  std::array<size_t, CAPACITY> point{};
+  std::array<uint64_t, CAPACITY> car_index{};
+  size_t count = 0;
+  // Not 0 when a box's point may be 2^30 or more: the points set since the
+  // list was cleared shifted right by 30, or'ed together.
+  size_t far = 0;
+
+  size_t size() const { return count; }
+  void clear() { count = 0, far = 0; }
+  // count < CAPACITY.
+  void push_back(const TrafficBox& b) { set(count++, b); }
+  // i < count.
+  void set(size_t i, const TrafficBox& b) {
+    offset[i] = b.offset;
+    offset_target[i] = b.offset_target;
+    speed[i] = b.speed;
+    width[i] = b.width;
+    length[i] = b.length;
+    alignment[i] = b.alignment;
+    point[i] = b.point;
+    car_index[i] = b.car_index;
+    point32[i] = int32_t(uint32_t(b.point));
+    far |= b.point >> 30;
+  }
+  TrafficBox operator[](size_t i) const {
+    return {car_index[i], point[i], offset[i], offset_target[i],
+            speed[i],     width[i], length[i], alignment[i]};
+  }
+};
+
 // What the driver reads of its car.
 struct CarView {
   Vec3 pos;         // world
@@ -121,6 +162,12 @@ struct AiDriver : AiState {
                       size_t own = NO_BOX);
   car::CarInput drive(const CarView& car, float dt, std::span<const TrafficBox> boxes,
                       size_t own = NO_BOX);
+  // The same with the boxes as a list (the same inputs as with its boxes in
+  // a span).
+  car::CarInput drive_listed(const car::Car& car, float dt, const TrafficList& boxes,
+                             size_t own = NO_BOX);
+  car::CarInput drive_listed(const CarView& car, float dt, const TrafficList& boxes,
+                             size_t own = NO_BOX);
 
   // Moves `point` to the nearest line point by single steps from where it
   // was (at most 256) and measures the car against the line there.
@@ -150,8 +197,12 @@ struct AiDriver : AiState {
     float c = 0;
     bool full_brake = false;
   };
-  // `others` are the boxes but the one at `own`.
-  Traffic traffic(float D, std::span<const TrafficBox> boxes, size_t own) const;
+  // `others` are the boxes but the one at `own`; `Boxes` is a TrafficList or
+  // a span of boxes.
+  template <class Boxes>
+  Traffic traffic(float D, const Boxes& boxes, size_t own) const;
+  template <class Boxes>
+  car::CarInput drive_with(const CarView& car, float dt, const Boxes& boxes, size_t own);
   float steering(const Following& f, float dt, float c);
 
   // The corner speed of point p (< point_count(), radius not 0) for the AI

@@ -248,8 +248,10 @@ struct Race {
   struct Scratch {
     std::vector<CarInput> inputs;
     std::vector<std::optional<car::CarEvents>> saved;
-    // The traffic boxes of the cars on the road, in car order, and per car
-    // the index of its box (ai::AiDriver::NO_BOX for a knocked-out car).
+    // The traffic boxes of the cars on the road, in car order (in `traffic`
+    // when it holds them all, else in `boxes`), and per car the index of its
+    // box (ai::AiDriver::NO_BOX for a knocked-out car).
+    ai::TrafficList traffic;
     std::vector<ai::TrafficBox> boxes;
     std::vector<size_t> box_of;
     std::vector<size_t> visit;

@@ -295,12 +295,22 @@ void Race::world_step(float dt, const CarInput& given, bool replay, size_t input
 
 void Race::run_ai(float h, bool replay, size_t input_car) {
   const size_t n = cars.size();
-  // One list of the boxes for every driver: each passes over its own.
+  // One list of the boxes for every driver: each passes over its own. Up to
+  // a TrafficList's capacity the boxes are kept field by field, as the
+  // drivers' traffic tests read them.
+  const bool listed = n <= ai::TrafficList::CAPACITY;
   scratch.boxes.clear();
+  scratch.traffic.clear();
   for (size_t k = 0; k < n; ++k) {
     const bool on_road = !cars[k].progress.knocked_out;
-    scratch.box_of[k] = on_road ? scratch.boxes.size() : ai::AiDriver::NO_BOX;
-    if (on_road) scratch.boxes.push_back(cars[k].ai.traffic_box());
+    scratch.box_of[k] = !on_road ? ai::AiDriver::NO_BOX
+                        : listed ? scratch.traffic.size()
+                                 : scratch.boxes.size();
+    if (!on_road) continue;
+    if (listed)
+      scratch.traffic.push_back(cars[k].ai.traffic_box());
+    else
+      scratch.boxes.push_back(cars[k].ai.traffic_box());
   }
 
   // The car furthest along the line drives first (laps do not count). The
@@ -346,12 +356,16 @@ void Race::run_ai(float h, bool replay, size_t input_car) {
     RaceCar& rc = cars[k];
     const size_t own = scratch.box_of[k];
     if ((!rc.human || autopilot) && !rc.recorded) {
-      const CarInput in = rc.ai.drive(rc.car, h, scratch.boxes, own);
+      const CarInput in = listed ? rc.ai.drive_listed(rc.car, h, scratch.traffic, own)
+                                 : rc.ai.drive(rc.car, h, scratch.boxes, own);
       if (!(replay && k == input_car)) scratch.inputs[k] = in;
     } else {
       rc.ai.offset = rc.ai.follow_line(rc.car).offset;
     }
-    scratch.boxes[own] = rc.ai.traffic_box();
+    if (listed)
+      scratch.traffic.set(own, rc.ai.traffic_box());
+    else
+      scratch.boxes[own] = rc.ai.traffic_box();
   }
 }
 

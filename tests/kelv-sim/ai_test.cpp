@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "kelv-data/num.hpp"
@@ -443,6 +444,80 @@ TEST(AiDriverTest, SiftedTrafficDrivesAsOneCarAtATime) {
     // A calm driver minds the cars beside it; a keen one (0.95) does not.
     for (float aggressiveness : {0.3f, 0.95f})
       EXPECT_EQ(run(c, c.boxes, aggressiveness), run(c, padded, aggressiveness))
+          << c.name << " " << aggressiveness;
+  }
+}
+
+// A race keeps its boxes in a TrafficList and replaces a driver's box after
+// it drives. A list drives exactly as its boxes taken one car at a time do
+// (padded past 16 with cars that change nothing), whatever the boxes it held
+// before: a far point replaced by a near one, a near one by a far one, a
+// full list, and a driver's own box.
+TEST(AiDriverTest, ListedBoxesDriveAsTheSpan) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto box = [](uint64_t index, size_t point, float offset, float speed) {
+    return TrafficBox{.car_index = index,
+                      .point = point,
+                      .offset = offset,
+                      .offset_target = 0.1f * offset,
+                      .speed = speed,
+                      .width = 2.1f,
+                      .length = 4.4f,
+                      .alignment = 0.5f};
+  };
+  const size_t far = size_t{1} << 40;
+  struct Case {
+    const char* name;
+    std::vector<TrafficBox> first;                        // pushed in order
+    std::vector<std::pair<size_t, TrafficBox>> replaced;  // then set
+    size_t own = AiDriver::NO_BOX;
+  };
+  std::vector<TrafficBox> full;
+  for (uint64_t i = 0; i < TrafficList::CAPACITY; ++i)
+    full.push_back(box(i + 1, 8 + (i * 5) % 11, float(i % 5) - 2, 12 + float(i % 3) * 4));
+  const std::vector<Case> cases = {
+      {"far replaced by near",
+       {box(1, far, 0, 15), box(2, 14, 0.5f, 15), box(3, 11, -0.5f, nan)},
+       {{0, box(1, 12, 0.4f, 14)}}},
+      // Its low 32 bits would put the far car beside this one.
+      {"near replaced by far",
+       {box(1, 11, -0.5f, 19), box(2, 14, 0.5f, 15)},
+       {{1, box(2, (size_t{1} << 32) + 11, 1, 30)}}},
+      {"own box replaced",
+       {box(1, 13, 1, 15), box(0, 10, 0, 20), box(2, 11, -1, 15)},
+       {{1, box(0, 10, 0.3f, 20)}, {2, box(2, 12, -0.2f, 16)}},
+       1},
+      {"full", full, {{3, box(4, 11, 0.1f, 10)}}, 5},
+  };
+  auto run = [](const auto& boxes, size_t own, float aggressiveness) {
+    AiDriver d = driver(straight_line(200), 0, aggressiveness);
+    d.point = 10;
+    std::vector<std::array<uint32_t, 4>> seen;
+    for (int i = 0; i < 6; ++i) {
+      const CarView car = at(d, 10, 20, 0.3f * float(i) - 0.6f);
+      CarInput in;
+      if constexpr (std::is_same_v<std::decay_t<decltype(boxes)>, TrafficList>)
+        in = d.drive_listed(car, 1.0f / 60, boxes, own);
+      else
+        in = d.drive(car, 1.0f / 60, boxes, own);
+      seen.push_back({std::bit_cast<uint32_t>(in.throttle), std::bit_cast<uint32_t>(in.brake),
+                      std::bit_cast<uint32_t>(in.steer), std::bit_cast<uint32_t>(d.offset_target)});
+    }
+    return seen;
+  };
+  for (const Case& c : cases) {
+    TrafficList list;
+    std::vector<TrafficBox> boxes = c.first;
+    for (const TrafficBox& b : c.first) list.push_back(b);
+    for (const auto& [i, b] : c.replaced) {
+      list.set(i, b);
+      boxes[i] = b;
+    }
+    ASSERT_EQ(list.size(), boxes.size()) << c.name;
+    for (uint64_t k = 0; boxes.size() < 18; ++k) boxes.push_back(box(100 + k, 110, 0, 1000));
+    for (float aggressiveness : {0.3f, 0.95f})
+      EXPECT_EQ(run(list, c.own, aggressiveness),
+                run(std::span<const TrafficBox>(boxes), c.own, aggressiveness))
           << c.name << " " << aggressiveness;
   }
 }
