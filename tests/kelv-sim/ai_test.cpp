@@ -52,6 +52,19 @@ CarView at(const AiDriver& d, size_t point, float speed, float side = 0) {
   return {{d.xs[point] + side, 0, d.zs[point]}, {0, 0, 1}, speed};
 }
 
+// Another car's box at a line point: its side offset (and a target a tenth of
+// it), its speed and how well it lines up with the road.
+TrafficBox other_car(uint64_t index, size_t point, float offset, float speed, float alignment) {
+  return TrafficBox{.car_index = index,
+                    .point = point,
+                    .offset = offset,
+                    .offset_target = 0.1f * offset,
+                    .speed = speed,
+                    .width = 2.1f,
+                    .length = 4.4f,
+                    .alignment = alignment};
+}
+
 TEST(AiDriverTest, PreparesTheLine) {
   AiLineFile f = straight_line(10, 5, -200);
   f.points[2].section = -4;
@@ -317,14 +330,7 @@ TEST(AiDriverTest, NearestBlockingCarAheadDecides) {
 // sort on the stack takes.
 TEST(AiDriverTest, PassesOverItsOwnBox) {
   auto box = [](uint64_t index, size_t point, float offset, float speed) {
-    return TrafficBox{.car_index = index,
-                      .point = point,
-                      .offset = offset,
-                      .offset_target = 0.1f * offset,
-                      .speed = speed,
-                      .width = 2.1f,
-                      .length = 4.4f,
-                      .alignment = 1};
+    return other_car(index, point, offset, speed, 1);
   };
   // Slower cars ahead on either side, one at this car's point, faster ones.
   const std::vector<TrafficBox> few = {box(4, 13, 1, 15),  box(2, 15, -1, 15),
@@ -456,14 +462,7 @@ TEST(AiDriverTest, SiftedTrafficDrivesAsOneCarAtATime) {
 TEST(AiDriverTest, ListedBoxesDriveAsTheSpan) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   auto box = [](uint64_t index, size_t point, float offset, float speed) {
-    return TrafficBox{.car_index = index,
-                      .point = point,
-                      .offset = offset,
-                      .offset_target = 0.1f * offset,
-                      .speed = speed,
-                      .width = 2.1f,
-                      .length = 4.4f,
-                      .alignment = 0.5f};
+    return other_car(index, point, offset, speed, 0.5f);
   };
   const size_t far = size_t{1} << 40;
   struct Case {
