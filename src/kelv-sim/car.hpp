@@ -363,6 +363,12 @@ struct Car {
   // Whether the driven wheels spin at this throttle (0..1) and steering; sets
   // wheelspin.
   SpinEstimate spin_estimate(float throttle, float steer);
+  // What the suspension of a substep's inner steps needs that stays fixed
+  // over the substep (car_substep.cpp).
+  struct Loads;
+  // The suspension's three inner steps of a substep: the wheels against the
+  // ground, the forces they give, and the car moved by them.
+  void suspension(float h, const Loads& w, const world::World::Caster& cast);
   // Turns the car by the angles (rad, about its own x, then y, then z axis)
   // and then moves it by d given in its new axes; both in the low three lanes
   // (the step's velocities are there already).

@@ -147,14 +147,6 @@ vec::Rows xyz_turn(Vec3 a) {
           Vec3{sb, -cb * sa, cb * ca}};
 }
 
-// What the suspension of one inner step needs that stays fixed over the substep.
-struct Loads {
-  std::array<Vec3, 4> load;               // weight and downforce per wheel, plus surface terms
-  std::array<Vec3, 4> drive;              // drive and steering force per wheel
-  std::array<float, 4> turn{1, 1, 1, 1};  // steering reduction per wheel
-  float pitch = 0;                        // bump torques, summed over the grounded wheels
-  float roll = 0;
-};
 
 using vec::combine;
 using vec::from_lanes;
@@ -221,6 +213,15 @@ Wheels64 select(__m128 mask, const Wheels64& a, const Wheels64& b) {
 
 }  // namespace
 
+// What the suspension of one inner step needs that stays fixed over the substep.
+struct Car::Loads {
+  std::array<Vec3, 4> load;               // weight and downforce per wheel, plus surface terms
+  std::array<Vec3, 4> drive;              // drive and steering force per wheel
+  std::array<float, 4> turn{1, 1, 1, 1};  // steering reduction per wheel
+  float pitch = 0;                        // bump torques, summed over the grounded wheels
+  float roll = 0;
+};
+
 void Car::advance_pose(__m128 angles, __m128 d) {
   // rot.turned(t) then pos += rot.to_world(d), with the three components of
   // each sum in the lanes of one register: the same products and sums.
@@ -282,197 +283,8 @@ std::pair<float, float> Car::curve(bool spinning, float q, uint64_t next_gear, f
   return {f, rpm_c};
 }
 
-void Car::substep(float h, const CarInput& in, const world::World& world,
-                  const world::World::Caster& cast, SubstepReport& report) {
+void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) {
   const CarParams& cp = params;
-  const uint64_t n_gears = cp.gears.size();
-  auto top_speed = [&] { return gear < n_gears ? cp.gears[gear] : 0.0f; };
-  const bool back_down = wheel_down[2] || wheel_down[3];
-  const std::span<const world::Material> materials = world.materials;
-
-  // Step 0: start.
-  start_pose = Pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
-  pedal = (manual || gear > 0) ? in.throttle : in.brake;
-  over_rev = false;
-  const float tc = clampf(in.throttle, 0, 1);
-  const float bc = clampf(in.brake, 0, 1);
-
-  // Step 1: wheelspin estimate.
-  const SpinEstimate spin = spin_estimate(tc, in.steer);
-
-  // Step 2: engine and gearbox. f is the drive force along the car.
-  float f = 0;
-  float drive_pedal = 0;  // the pedal that revs a free-running engine
-  auto engine_braking = [&](float d, float k) {
-    if (!(d < 0.15f) || free_rev) return;
-    over_rev = rpm > 0.7f * cp.max_rpm;
-    const float sign = vel.z > 0 ? 1.0f : -1.0f;
-    f += -sign * k * rpm / top_speed();
-  };
-  auto run_engine = [&](bool free, float rpm_c) {
-    if (!free) {
-      free_rev = false;
-      rpm = rpm_c;
-    } else {
-      free_rev = true;
-      if (drive_pedal > 0.1f)
-        rpm += h * 25.0f * std::max(drive_pedal * (cp.max_rpm - rpm + 3000.0f) * 0.1f, 10.0f);
-      else
-        rpm = std::max(rpm - 6000.0f * h, cp.min_rpm);
-    }
-  };
-  const bool shift_pressed = in.gear_up || in.gear_down;
-  if (!manual) {
-    const bool forward = gear > 0;
-    const float braking = forward ? bc : tc;
-    float t_drive = tc, b_drive = bc;
-    if (braking > 0.9f) (forward ? t_drive : b_drive) = 0;
-    drive_pedal = forward ? t_drive : -b_drive;
-    const float d = forward ? t_drive : b_drive;
-    float rpm_c;
-    std::tie(f, rpm_c) =
-        curve(spin.spinning, spin.torque, spin.next_gear, drive_pedal, cp.acc_force, h);
-    engine_braking(d, 13.0f);
-
-    if (vel.z >= 2) {
-      if (gear == 0)
-        gear = 1;
-      else if (gear >= 2 && rpm_c < 0.6f * cp.max_rpm)
-        gear -= 1;
-      if (rpm_c > 0.912f * cp.max_rpm && gear + 1 < n_gears) gear += 1;
-    } else if (vel.z <= -2) {
-      if (bc > 0.05f) gear = 0;
-    } else if (!(braking > 0.9f && forward)) {
-      if (tc > 0.25f && bc < 0.25f)
-        gear = 1;
-      else if (bc > 0.25f && tc < 0.25f)
-        gear = 0;
-    }
-    run_engine(shift_pressed || in.hold || !back_down, rpm_c);
-  } else {
-    drive_pedal = bc > 0.9f ? 0.0f : tc;
-    float rpm_c;
-    std::tie(f, rpm_c) =
-        curve(spin.spinning, spin.torque, spin.next_gear, drive_pedal, 1.1f * cp.acc_force, h);
-    if (shift_pressed) f = 0;
-    if (spin.next_gear == 0) f = -f;
-    const float top = top_speed();
-    const float av = std::fabs(vel.z);
-    engine_braking(drive_pedal, top < av ? 13.0f * av / top : 13.0f);
-
-    if (in.gear_down) {
-      shift_down_held = true;
-    } else if (shift_down_held) {
-      shift_down_held = false;
-      if (gear == 1 && vel.z < 5)
-        gear = 0;
-      else if (gear > 1)
-        gear -= 1;
-    }
-    if (in.gear_up) {
-      shift_up_held = true;
-    } else if (shift_up_held) {
-      if (gear + 1 < n_gears) gear += 1;
-      shift_up_held = false;
-    }
-    run_engine(shift_pressed || in.hold || !back_down, rpm_c);
-    f -= bc * clampf(vel.z, -1, 1) * cp.brake_force;
-  }
-  const float top = top_speed();
-
-  // Step 3: steering and brakes.
-  const float c = clampf(in.steer, -1, 1);
-  float fs = cp.turn_force * c;
-  const float full_steer = load(FULL_STEER_SPEED);
-  if (std::fabs(vel.z) < full_steer) fs = fs * std::fabs(vel.z) / full_steer;
-  if (vel.z < 0 && !sliding) fs = -fs;
-  steer_smooth = clampf(steer_smooth + (c - steer_smooth) * 0.2f, -1, 1);
-
-  Loads w;
-  if (!in.hold) {
-    if (!wheelspin) {
-      w.drive = {Vec3{fs, 0, 0}, Vec3{fs, 0, 0}, Vec3{0, 0, 2 * f}, Vec3{0, 0, 2 * f}};
-    } else {
-      const float wob = (std::sin(bump_phase * 0.033f) + 1.0f) * 0.25f;
-      const Vec3 front{(0.5f + wob) * fs, 0, 0};
-      const Vec3 back{-(1.0f - wob) * fs, 0, 2 * f};
-      w.drive = {front, front, back, back};
-    }
-  }
-  const float brake_pedal = (!manual && gear == 0) ? in.throttle : in.brake;
-  float brake = clampf(brake_pedal, 0, 1) * cp.brake_force;
-  if (in.handbrake && brake < 0.5f * cp.brake_force) brake += 0.5f * cp.brake_force;
-  const bool full_brake = brake >= 0.9f * cp.brake_force;
-
-  // Step 4: loads per wheel, in the car's frame.
-  const float gravity = world.gravity;
-  const Vec3 g_car = rot.to_local(Vec3{0, -gravity * cp.weight, 0});
-  const Vec3 down_car = rot.to_local(Vec3{0, load(DOWNFORCE) * cp.weight * vel.z, 0});
-  for (size_t i = 0; i < 4; ++i) w.load[i] = g_car * 0.25f + down_car * (is_back(i) ? 0.2f : 0.3f);
-
-  // Step 5: half-step correction by the change of velocity since the last substep.
-  const Vec3 v_prev = prev_vel;
-  const Vec3 w_prev = prev_ang_vel;
-  prev_vel = vel;
-  prev_ang_vel = ang_vel;
-  const __m128 half_h = _mm_set1_ps(0.5f * h);
-  advance_pose(_mm_mul_ps(_mm_sub_ps(lanes(ang_vel), lanes(w_prev)), half_h),
-               _mm_mul_ps(_mm_sub_ps(lanes(vel), lanes(v_prev)), half_h));
-
-  // Step 7: surface terms of the grounded wheels.
-  const float vz = vel.z;
-  const float bump_max = load(BUMP_MAX);
-  const bool bump_finite = std::isfinite(bump_max);
-  const bool spin_drive = wheelspin && gear > 0 && !free_rev;
-  uint64_t grounded = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    if (!wheel_ground[i]) continue;
-    ++grounded;
-    const world::Material& m = material_of(materials, *wheel_ground[i]);
-    // On a smooth surface with a finite bound both bumps are +0 or -0, and the
-    // sums they join (starting at +0) keep their bits: only the phase moves.
-    const bool smooth = m.bumpy == 0 && bump_finite;
-    const float bp =
-        smooth ? 0.0f
-               : clampf(std::sin(bump_phase * 0.75f + vz) * 80.0f * vz, -bump_max, bump_max) *
-                     m.bumpy;
-    bump_phase += 7.6f * h;
-    const float br =
-        smooth ? 0.0f
-               : clampf(std::cos(bump_phase * 0.63f + vz + 0.7f) * 140.0f * vz, -bump_max,
-                        bump_max) *
-                     m.bumpy;
-    bump_phase += 8.0f * h;
-    w.turn[i] *= sliding ? clampf(10.0f / slide, 0, 1) * m.spinturnreduce : m.nospinturnreduce;
-    if (spin_drive) {
-      w.turn[i] *= 0.8f;
-      if (is_back(i)) {
-        const float phi = 0.5f * bump_phase;
-        w.load[i].x +=
-            500.0f * std::min(vz, 5.0f) * std::sin(0.73f * std::sin(0.26f * phi + 0.8f)) +
-            std::sin(0.11f * phi + 1.6f) + std::sin(0.06f * phi + 4.7f);
-      }
-    }
-    w.pitch += bp;
-    w.roll += br;
-    const float wrap = load(BUMP_WRAP);
-    if (bump_phase > wrap) bump_phase -= wrap;
-  }
-  if (grounded == 4) {
-    const float m = clampf((load(PITCH_K0) - load(PITCH_KV) * vz) * (v_prev.z - vz) / h,
-                           -load(PITCH_MAX), load(PITCH_MAX));
-    for (size_t i = 0; i < 4; ++i) {
-      const bool back = is_back(i);
-      if (m > 0)
-        w.load[i].y += back ? 0.5f * m : -m;
-      else
-        w.load[i].y += back ? m : -0.5f * m;
-    }
-    w.roll -= (sliding ? load(ROLL_K_SLIDING) : load(ROLL_K)) * vel.x * std::sqrt(std::fabs(vz));
-  }
-
-  // Step 8: suspension in three inner steps.
-  //
   // The four wheels' forces are worked out side by side, a wheel in each lane
   // of a register: every lane does the operations the one-wheel formulas
   // write, in their order, so each wheel's force has the same bits as alone.
@@ -669,6 +481,199 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
       }
     }
   }
+}
+
+void Car::substep(float h, const CarInput& in, const world::World& world,
+                  const world::World::Caster& cast, SubstepReport& report) {
+  const CarParams& cp = params;
+  const uint64_t n_gears = cp.gears.size();
+  auto top_speed = [&] { return gear < n_gears ? cp.gears[gear] : 0.0f; };
+  const bool back_down = wheel_down[2] || wheel_down[3];
+  const std::span<const world::Material> materials = world.materials;
+
+  // Step 0: start.
+  start_pose = Pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
+  pedal = (manual || gear > 0) ? in.throttle : in.brake;
+  over_rev = false;
+  const float tc = clampf(in.throttle, 0, 1);
+  const float bc = clampf(in.brake, 0, 1);
+
+  // Step 1: wheelspin estimate.
+  const SpinEstimate spin = spin_estimate(tc, in.steer);
+
+  // Step 2: engine and gearbox. f is the drive force along the car.
+  float f = 0;
+  float drive_pedal = 0;  // the pedal that revs a free-running engine
+  auto engine_braking = [&](float d, float k) {
+    if (!(d < 0.15f) || free_rev) return;
+    over_rev = rpm > 0.7f * cp.max_rpm;
+    const float sign = vel.z > 0 ? 1.0f : -1.0f;
+    f += -sign * k * rpm / top_speed();
+  };
+  auto run_engine = [&](bool free, float rpm_c) {
+    if (!free) {
+      free_rev = false;
+      rpm = rpm_c;
+    } else {
+      free_rev = true;
+      if (drive_pedal > 0.1f)
+        rpm += h * 25.0f * std::max(drive_pedal * (cp.max_rpm - rpm + 3000.0f) * 0.1f, 10.0f);
+      else
+        rpm = std::max(rpm - 6000.0f * h, cp.min_rpm);
+    }
+  };
+  const bool shift_pressed = in.gear_up || in.gear_down;
+  if (!manual) {
+    const bool forward = gear > 0;
+    const float braking = forward ? bc : tc;
+    float t_drive = tc, b_drive = bc;
+    if (braking > 0.9f) (forward ? t_drive : b_drive) = 0;
+    drive_pedal = forward ? t_drive : -b_drive;
+    const float d = forward ? t_drive : b_drive;
+    float rpm_c;
+    std::tie(f, rpm_c) =
+        curve(spin.spinning, spin.torque, spin.next_gear, drive_pedal, cp.acc_force, h);
+    engine_braking(d, 13.0f);
+
+    if (vel.z >= 2) {
+      if (gear == 0)
+        gear = 1;
+      else if (gear >= 2 && rpm_c < 0.6f * cp.max_rpm)
+        gear -= 1;
+      if (rpm_c > 0.912f * cp.max_rpm && gear + 1 < n_gears) gear += 1;
+    } else if (vel.z <= -2) {
+      if (bc > 0.05f) gear = 0;
+    } else if (!(braking > 0.9f && forward)) {
+      if (tc > 0.25f && bc < 0.25f)
+        gear = 1;
+      else if (bc > 0.25f && tc < 0.25f)
+        gear = 0;
+    }
+    run_engine(shift_pressed || in.hold || !back_down, rpm_c);
+  } else {
+    drive_pedal = bc > 0.9f ? 0.0f : tc;
+    float rpm_c;
+    std::tie(f, rpm_c) =
+        curve(spin.spinning, spin.torque, spin.next_gear, drive_pedal, 1.1f * cp.acc_force, h);
+    if (shift_pressed) f = 0;
+    if (spin.next_gear == 0) f = -f;
+    const float top = top_speed();
+    const float av = std::fabs(vel.z);
+    engine_braking(drive_pedal, top < av ? 13.0f * av / top : 13.0f);
+
+    if (in.gear_down) {
+      shift_down_held = true;
+    } else if (shift_down_held) {
+      shift_down_held = false;
+      if (gear == 1 && vel.z < 5)
+        gear = 0;
+      else if (gear > 1)
+        gear -= 1;
+    }
+    if (in.gear_up) {
+      shift_up_held = true;
+    } else if (shift_up_held) {
+      if (gear + 1 < n_gears) gear += 1;
+      shift_up_held = false;
+    }
+    run_engine(shift_pressed || in.hold || !back_down, rpm_c);
+    f -= bc * clampf(vel.z, -1, 1) * cp.brake_force;
+  }
+  const float top = top_speed();
+
+  // Step 3: steering and brakes.
+  const float c = clampf(in.steer, -1, 1);
+  float fs = cp.turn_force * c;
+  const float full_steer = load(FULL_STEER_SPEED);
+  if (std::fabs(vel.z) < full_steer) fs = fs * std::fabs(vel.z) / full_steer;
+  if (vel.z < 0 && !sliding) fs = -fs;
+  steer_smooth = clampf(steer_smooth + (c - steer_smooth) * 0.2f, -1, 1);
+
+  Loads w;
+  if (!in.hold) {
+    if (!wheelspin) {
+      w.drive = {Vec3{fs, 0, 0}, Vec3{fs, 0, 0}, Vec3{0, 0, 2 * f}, Vec3{0, 0, 2 * f}};
+    } else {
+      const float wob = (std::sin(bump_phase * 0.033f) + 1.0f) * 0.25f;
+      const Vec3 front{(0.5f + wob) * fs, 0, 0};
+      const Vec3 back{-(1.0f - wob) * fs, 0, 2 * f};
+      w.drive = {front, front, back, back};
+    }
+  }
+  const float brake_pedal = (!manual && gear == 0) ? in.throttle : in.brake;
+  float brake = clampf(brake_pedal, 0, 1) * cp.brake_force;
+  if (in.handbrake && brake < 0.5f * cp.brake_force) brake += 0.5f * cp.brake_force;
+  const bool full_brake = brake >= 0.9f * cp.brake_force;
+
+  // Step 4: loads per wheel, in the car's frame.
+  const float gravity = world.gravity;
+  const Vec3 g_car = rot.to_local(Vec3{0, -gravity * cp.weight, 0});
+  const Vec3 down_car = rot.to_local(Vec3{0, load(DOWNFORCE) * cp.weight * vel.z, 0});
+  for (size_t i = 0; i < 4; ++i) w.load[i] = g_car * 0.25f + down_car * (is_back(i) ? 0.2f : 0.3f);
+
+  // Step 5: half-step correction by the change of velocity since the last substep.
+  const Vec3 v_prev = prev_vel;
+  const Vec3 w_prev = prev_ang_vel;
+  prev_vel = vel;
+  prev_ang_vel = ang_vel;
+  const __m128 half_h = _mm_set1_ps(0.5f * h);
+  advance_pose(_mm_mul_ps(_mm_sub_ps(lanes(ang_vel), lanes(w_prev)), half_h),
+               _mm_mul_ps(_mm_sub_ps(lanes(vel), lanes(v_prev)), half_h));
+
+  // Step 7: surface terms of the grounded wheels.
+  const float vz = vel.z;
+  const float bump_max = load(BUMP_MAX);
+  const bool bump_finite = std::isfinite(bump_max);
+  const bool spin_drive = wheelspin && gear > 0 && !free_rev;
+  uint64_t grounded = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    if (!wheel_ground[i]) continue;
+    ++grounded;
+    const world::Material& m = material_of(materials, *wheel_ground[i]);
+    // On a smooth surface with a finite bound both bumps are +0 or -0, and the
+    // sums they join (starting at +0) keep their bits: only the phase moves.
+    const bool smooth = m.bumpy == 0 && bump_finite;
+    const float bp =
+        smooth ? 0.0f
+               : clampf(std::sin(bump_phase * 0.75f + vz) * 80.0f * vz, -bump_max, bump_max) *
+                     m.bumpy;
+    bump_phase += 7.6f * h;
+    const float br =
+        smooth ? 0.0f
+               : clampf(std::cos(bump_phase * 0.63f + vz + 0.7f) * 140.0f * vz, -bump_max,
+                        bump_max) *
+                     m.bumpy;
+    bump_phase += 8.0f * h;
+    w.turn[i] *= sliding ? clampf(10.0f / slide, 0, 1) * m.spinturnreduce : m.nospinturnreduce;
+    if (spin_drive) {
+      w.turn[i] *= 0.8f;
+      if (is_back(i)) {
+        const float phi = 0.5f * bump_phase;
+        w.load[i].x +=
+            500.0f * std::min(vz, 5.0f) * std::sin(0.73f * std::sin(0.26f * phi + 0.8f)) +
+            std::sin(0.11f * phi + 1.6f) + std::sin(0.06f * phi + 4.7f);
+      }
+    }
+    w.pitch += bp;
+    w.roll += br;
+    const float wrap = load(BUMP_WRAP);
+    if (bump_phase > wrap) bump_phase -= wrap;
+  }
+  if (grounded == 4) {
+    const float m = clampf((load(PITCH_K0) - load(PITCH_KV) * vz) * (v_prev.z - vz) / h,
+                           -load(PITCH_MAX), load(PITCH_MAX));
+    for (size_t i = 0; i < 4; ++i) {
+      const bool back = is_back(i);
+      if (m > 0)
+        w.load[i].y += back ? 0.5f * m : -m;
+      else
+        w.load[i].y += back ? m : -0.5f * m;
+    }
+    w.roll -= (sliding ? load(ROLL_K_SLIDING) : load(ROLL_K)) * vel.x * std::sqrt(std::fabs(vz));
+  }
+
+  // Step 8: suspension in three inner steps.
+  suspension(h, w, cast);
 
   // Each wheel's ground material from here on, null for a wheel off the ground.
   std::array<const world::Material*, 4> ground_material{};
