@@ -167,12 +167,6 @@ __m128 narrow(__m128d lo, __m128d hi) {
 struct Wheels {
   __m128 x, y, z;
 };
-template <class F>
-Wheels wheels_of(F of) {
-  const std::array<Vec3, 4> v{of(0), of(1), of(2), of(3)};
-  return {_mm_setr_ps(v[0].x, v[1].x, v[2].x, v[3].x), _mm_setr_ps(v[0].y, v[1].y, v[2].y, v[3].y),
-          _mm_setr_ps(v[0].z, v[1].z, v[2].z, v[3].z)};
-}
 // One register per wheel: its x, y, z in the low lanes, 0 in the top one.
 struct ByWheel {
   __m128 wheel[4];
@@ -213,12 +207,16 @@ Wheels64 select(__m128 mask, const Wheels64& a, const Wheels64& b) {
 
 }  // namespace
 
-// What the suspension of one inner step needs that stays fixed over the substep.
+// What the suspension of one inner step needs that stays fixed over the
+// substep. Each force is held component by component across the wheels (wheel
+// i at index i), the way the inner steps read it into lanes.
 struct Car::Loads {
-  std::array<Vec3, 4> load;               // weight and downforce per wheel, plus surface terms
-  std::array<Vec3, 4> drive;              // drive and steering force per wheel
-  std::array<float, 4> turn{1, 1, 1, 1};  // steering reduction per wheel
-  float pitch = 0;                        // bump torques, summed over the grounded wheels
+  // Weight and downforce per wheel, plus surface terms.
+  alignas(16) std::array<float, 4> load_x, load_y, load_z;
+  // Drive and steering force per wheel; it has no y component.
+  alignas(16) std::array<float, 4> drive_x{}, drive_z{};
+  alignas(16) std::array<float, 4> turn{1, 1, 1, 1};  // steering reduction per wheel
+  float pitch = 0;  // bump torques, summed over the grounded wheels
   float roll = 0;
 };
 
@@ -311,20 +309,20 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
   unsigned pressed_wheels = 0;
   // Per wheel: the lever arm from the centre of mass, the load, and the drive
   // force with the steering reduction, each component across the wheels.
-  const Wheels arm = wheels_of([&](size_t i) { return cp.wheels[i] - cp.center_mass; });
-  const Wheels wload = wheels_of([&](size_t i) { return w.load[i]; });
-  const Wheels drive = wheels_of([&](size_t i) {
-    return Vec3{w.turn[i] * w.drive[i].x, w.drive[i].y, w.drive[i].z};
-  });
+  const vec::AxisLanes wheel = vec::axis_lanes(cp.wheels.data());
+  const Wheels arm{_mm_sub_ps(wheel.x, _mm_set1_ps(cp.center_mass.x)),
+                   _mm_sub_ps(wheel.y, _mm_set1_ps(cp.center_mass.y)),
+                   _mm_sub_ps(wheel.z, _mm_set1_ps(cp.center_mass.z))};
+  const Wheels wload{_mm_load_ps(w.load_x.data()), _mm_load_ps(w.load_y.data()),
+                     _mm_load_ps(w.load_z.data())};
+  const Wheels drive{_mm_mul_ps(_mm_load_ps(w.turn.data()), _mm_load_ps(w.drive_x.data())),
+                     _mm_setzero_ps(), _mm_load_ps(w.drive_z.data())};
   const __m128 spring_k = _mm_set1_ps(cp.spring_length * cp.spring_strength);
   const __m128 damp_l = _mm_set1_ps(damp);
   const __m128 inertia_l = _mm_setr_ps(inertia.x, inertia.y, inertia.z, 1.0f);
   // The wheel points widened once, each coordinate across the wheels.
-  auto wide_of = [&](float Vec3::*c) {
-    return Wide4{_mm_setr_pd(cp.wheels[0].*c, cp.wheels[1].*c),
-                 _mm_setr_pd(cp.wheels[2].*c, cp.wheels[3].*c)};
-  };
-  const Wide4 wheel_x = wide_of(&Vec3::x), wheel_y = wide_of(&Vec3::y), wheel_z = wide_of(&Vec3::z);
+  auto wide_of = [](__m128 c) { return Wide4{_mm_cvtps_pd(c), _mm_cvtps_pd(_mm_movehl_ps(c, c))}; };
+  const Wide4 wheel_x = wide_of(wheel.x), wheel_y = wide_of(wheel.y), wheel_z = wide_of(wheel.z);
   const __m128 bump_torque = lanes(Vec3{cp.size * w.pitch, 0, cp.size * w.roll});
   for (int step = 0; step < 3; ++step) {
     const Vec3 travel = rot.axis[1] * -cp.spring_length;
@@ -592,12 +590,13 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
   Loads w;
   if (!in.hold) {
     if (!wheelspin) {
-      w.drive = {Vec3{fs, 0, 0}, Vec3{fs, 0, 0}, Vec3{0, 0, 2 * f}, Vec3{0, 0, 2 * f}};
+      w.drive_x = {fs, fs, 0, 0};
+      w.drive_z = {0, 0, 2 * f, 2 * f};
     } else {
       const float wob = (std::sin(bump_phase * 0.033f) + 1.0f) * 0.25f;
-      const Vec3 front{(0.5f + wob) * fs, 0, 0};
-      const Vec3 back{-(1.0f - wob) * fs, 0, 2 * f};
-      w.drive = {front, front, back, back};
+      const float front = (0.5f + wob) * fs, back = -(1.0f - wob) * fs;
+      w.drive_x = {front, front, back, back};
+      w.drive_z = {0, 0, 2 * f, 2 * f};
     }
   }
   const float brake_pedal = (!manual && gear == 0) ? in.throttle : in.brake;
@@ -609,7 +608,12 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
   const float gravity = world.gravity;
   const Vec3 g_car = rot.to_local(Vec3{0, -gravity * cp.weight, 0});
   const Vec3 down_car = rot.to_local(Vec3{0, load(DOWNFORCE) * cp.weight * vel.z, 0});
-  for (size_t i = 0; i < 4; ++i) w.load[i] = g_car * 0.25f + down_car * (is_back(i) ? 0.2f : 0.3f);
+  for (size_t i = 0; i < 4; ++i) {
+    const Vec3 l = g_car * 0.25f + down_car * (is_back(i) ? 0.2f : 0.3f);
+    w.load_x[i] = l.x;
+    w.load_y[i] = l.y;
+    w.load_z[i] = l.z;
+  }
 
   // Step 5: half-step correction by the change of velocity since the last substep.
   const Vec3 v_prev = prev_vel;
@@ -649,7 +653,7 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
       w.turn[i] *= 0.8f;
       if (is_back(i)) {
         const float phi = 0.5f * bump_phase;
-        w.load[i].x +=
+        w.load_x[i] +=
             500.0f * std::min(vz, 5.0f) * std::sin(0.73f * std::sin(0.26f * phi + 0.8f)) +
             std::sin(0.11f * phi + 1.6f) + std::sin(0.06f * phi + 4.7f);
       }
@@ -665,9 +669,9 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
     for (size_t i = 0; i < 4; ++i) {
       const bool back = is_back(i);
       if (m > 0)
-        w.load[i].y += back ? 0.5f * m : -m;
+        w.load_y[i] += back ? 0.5f * m : -m;
       else
-        w.load[i].y += back ? m : -0.5f * m;
+        w.load_y[i] += back ? m : -0.5f * m;
     }
     w.roll -= (sliding ? load(ROLL_K_SLIDING) : load(ROLL_K)) * vel.x * std::sqrt(std::fabs(vz));
   }
