@@ -682,24 +682,26 @@ FourGround CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slo
   // Each met face's plane (nx, ny, nz, d) as one register, its lanes turned
   // into those of the answer at the end; or, where all four met the same
   // face (the members of a list name the first of the faces that answer
-  // alike), that face's plane alone.
+  // alike), that face's plane alone. The answer is written once, at the end.
   __m128 plane[4] = {};
+  __m128 t = _mm_setzero_ps();
+  std::array<uint64_t, 4> material{};
+  unsigned met_lanes = 0;
   bool one_face = false;
-  FourGround out;
   four_walks<false>(
       grid,
       {_mm_load_ps(s.ax.data()), _mm_load_ps(s.ay.data()), _mm_load_ps(s.az.data()),
        _mm_load_ps(s.bx.data()), _mm_load_ps(s.by.data()), _mm_load_ps(s.bz.data())},
       wanted,
       [&](unsigned lanes, const FoundLanes& f) {
-        _mm_store_ps(out.t.data(), select(lane_mask(lanes), f.t, _mm_load_ps(out.t.data())));
-        out.met |= lanes;
+        t = _mm_and_ps(lane_mask(lanes), f.t);
+        met_lanes = lanes;
         if (lanes == 15 &&
             _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(f.face, _mm_shuffle_epi32(f.face, 0)))) == 15) {
           const col::ColFace& face = grid.faces[size_t(_mm_cvtsi128_si32(f.face))];
           const uint64_t m = face.material;
           plane[0] = _mm_loadu_ps(face.plane.data());
-          out.material.fill(m < slots.size() ? slots[m] : 0);
+          material.fill(m < slots.size() ? slots[m] : 0);
           one_face = true;
           return;
         }
@@ -711,17 +713,22 @@ FourGround CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slo
           const uint64_t m = face.material;
           static_assert(sizeof face.plane == 4 * sizeof(float));
           plane[i] = _mm_loadu_ps(face.plane.data());
-          out.material[i] = m < slots.size() ? slots[m] : 0;
+          material[i] = m < slots.size() ? slots[m] : 0;
         }
       },
       [&](size_t i) {
         const std::optional<WorldHit> hit = cast(grid, slots, s.a(i), s.b(i));
         if (!hit) return;
         plane[i] = _mm_setr_ps(hit->plane.n.x, hit->plane.n.y, hit->plane.n.z, hit->plane.d);
-        out.t[i] = hit->t;
-        out.material[i] = hit->material;
-        out.met |= 1u << i;
+        const __m128 lane = lane_mask(1u << i);
+        t = select(lane, _mm_set1_ps(hit->t), t);
+        material[i] = hit->material;
+        met_lanes |= 1u << i;
       });
+  FourGround out;
+  _mm_store_ps(out.t.data(), t);
+  out.material = material;
+  out.met = met_lanes;
   if (one_face) {
     const __m128 p = plane[0];
     _mm_store_ps(out.nx.data(), _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0)));
