@@ -287,22 +287,23 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
   // of a register: every lane does the operations the one-wheel formulas
   // write, in their order, so each wheel's force has the same bits as alone.
   // The sums over the wheels are then added wheel by wheel, 0 to 3.
-  // Per wheel, what the last inner step that pressed it on the ground or
-  // found none under it left; the wheels' ground and contact points take it
-  // once the steps are done (nothing reads them in between).
-  struct LastGround {
-    __m128 changed = _mm_setzero_ps();    // met nothing, or pressed on the ground, in a step
-    __m128 on_ground = _mm_setzero_ps();  // pressed on it in the last such step
-    Wheels point{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-    __m128 normal_y = _mm_setzero_ps();
-    Wheels64 material{_mm_setzero_si128(), _mm_setzero_si128()};
-  } last;
   const float h3 = h / 3.0f;
   const float damp = cp.damper * damper_ref / h3;
   const Vec3 inertia = Vec3{load(INERTIA_X), load(INERTIA_Y), load(INERTIA_Z)} * cp.size * cp.feel;
-  // The last plane each wheel's ray crossed in this substep and its material
-  // (met: the wheels that crossed one): a wheel still on the ground in the
-  // last inner step crosses that plane again instead of casting.
+  // Per inner step, the wheels' rays and what their ground gave. Each wheel's
+  // ground and contact point come from the last step that pressed it on the
+  // ground or found none under it; they are taken once the steps are done
+  // (nothing reads them in between), so only that step's point is worked out.
+  struct StepGround {
+    alignas(16) std::array<float, 4> t, normal_y;
+    std::array<uint64_t, 4> material;
+    unsigned pressed = 0, lost = 0;  // bit i for wheel i
+  };
+  std::array<world::FourSegments, 3> rays_of;
+  std::array<StepGround, 3> ground_of;
+  // The planes the rays crossed in the second inner step and their materials.
+  // A wheel that step pressed on the ground crosses its plane again in the
+  // last step instead of casting (it met a plane there, so these are its).
   world::FourGround kept;
   Wheels64 kept_material{_mm_setzero_si128(), _mm_setzero_si128()};
   // The wheels pressed on the ground in the latest inner step (bit i for wheel i).
@@ -332,7 +333,7 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     // with. Per component the products are summed in axis order 0, 1, 2, then
     // added to pos; the four wheels in the lanes of two registers. The ray of
     // a wheel runs from its top (hub less travel) to its bottom.
-    world::FourSegments rays;
+    world::FourSegments& rays = rays_of[step];
     auto hubs = [&](float Vec3::*c, std::array<float, 4>& top, std::array<float, 4>& bottom) {
       const __m128d a0 = _mm_set1_pd(rot.axis[0].*c), a1 = _mm_set1_pd(rot.axis[1].*c),
                     a2 = _mm_set1_pd(rot.axis[2].*c);
@@ -349,40 +350,50 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     hubs(&Vec3::x, rays.ax, rays.bx);
     hubs(&Vec3::y, rays.ay, rays.by);
     hubs(&Vec3::z, rays.az, rays.bz);
-    const unsigned on_cache = step == 2 ? pressed_wheels & kept.met : 0;
-    const world::FourGround ground =
-        on_cache == 15 ? world::FourGround{} : cast.ground_four(rays, ~on_cache & 15);
     // Each wheel's crossing of the ground, if any: the fraction along its
     // ray, the ground normal and material (0 where it met nothing).
-    __m128 t_l = _mm_load_ps(ground.t.data()), nx_l = _mm_load_ps(ground.nx.data()),
-           ny_l = _mm_load_ps(ground.ny.data()), nz_l = _mm_load_ps(ground.nz.data());
-    Wheels64 material = wheels64(ground.material);
-    unsigned met = ground.met;
-    if (ground.met != 0) {
-      const __m128 took = lane_mask(ground.met);
-      auto keep = [&](std::array<float, 4>& k, __m128 g) {
-        _mm_store_ps(k.data(), select(took, g, _mm_load_ps(k.data())));
-      };
-      keep(kept.nx, nx_l);
-      keep(kept.ny, ny_l);
-      keep(kept.nz, nz_l);
-      keep(kept.d, _mm_load_ps(ground.d.data()));
-      kept_material = select(took, material, kept_material);
-      kept.met |= ground.met;
-    }
-    if (on_cache != 0) {
-      // The kept planes crossed four at once; the wheels on them take the
-      // answers (a plane not crossed leaves the normal 0), the others keep
-      // their casts'.
+    __m128 t_l, nx_l, ny_l, nz_l;
+    Wheels64 material;
+    unsigned met;
+    const unsigned on_cache = step == 2 ? pressed_wheels : 0;
+    if (on_cache == 15) {
+      // Every wheel on its kept plane (a plane not crossed leaves the normal 0).
       alignas(16) std::array<float, 4> t_kept;
-      const unsigned crossed = world::plane_crossings(rays, kept, t_kept);
-      const __m128 on = lane_mask(on_cache), on_met = lane_mask(on_cache & crossed);
-      t_l = select(on, _mm_load_ps(t_kept.data()), t_l);
-      nx_l = select(on, _mm_and_ps(on_met, _mm_load_ps(kept.nx.data())), nx_l);
-      ny_l = select(on, _mm_and_ps(on_met, _mm_load_ps(kept.ny.data())), ny_l);
-      nz_l = select(on, _mm_and_ps(on_met, _mm_load_ps(kept.nz.data())), nz_l);
-      material = select(on, kept_material, material);
-      met = (met & ~on_cache) | (crossed & on_cache);
+      met = world::plane_crossings(rays, kept, t_kept);
+      const __m128 on_met = lane_mask(met);
+      t_l = _mm_load_ps(t_kept.data());
+      nx_l = _mm_and_ps(on_met, _mm_load_ps(kept.nx.data()));
+      ny_l = _mm_and_ps(on_met, _mm_load_ps(kept.ny.data()));
+      nz_l = _mm_and_ps(on_met, _mm_load_ps(kept.nz.data()));
+      material = kept_material;
+    } else {
+      const world::FourGround ground = cast.ground_four(rays, ~on_cache & 15);
+      t_l = _mm_load_ps(ground.t.data());
+      nx_l = _mm_load_ps(ground.nx.data());
+      ny_l = _mm_load_ps(ground.ny.data());
+      nz_l = _mm_load_ps(ground.nz.data());
+      material = wheels64(ground.material);
+      met = ground.met;
+      if (step == 1) {
+        kept.nx = ground.nx;
+        kept.ny = ground.ny;
+        kept.nz = ground.nz;
+        kept.d = ground.d;
+        kept_material = material;
+      }
+      if (on_cache != 0) {
+        // The kept planes crossed four at once; the wheels on them take the
+        // answers, the others keep their casts'.
+        alignas(16) std::array<float, 4> t_kept;
+        const unsigned crossed = world::plane_crossings(rays, kept, t_kept);
+        const __m128 on = lane_mask(on_cache), on_met = lane_mask(on_cache & crossed);
+        t_l = select(on, _mm_load_ps(t_kept.data()), t_l);
+        nx_l = select(on, _mm_and_ps(on_met, _mm_load_ps(kept.nx.data())), nx_l);
+        ny_l = select(on, _mm_and_ps(on_met, _mm_load_ps(kept.ny.data())), ny_l);
+        nz_l = select(on, _mm_and_ps(on_met, _mm_load_ps(kept.nz.data())), nz_l);
+        material = select(on, kept_material, material);
+        met = (met & ~on_cache) | (crossed & on_cache);
+      }
     }
     const __m128 met_l = lane_mask(met);
     // A wheel presses on the ground past half its ray (not a number included).
@@ -429,19 +440,12 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
                   select(pressed, e, select(met_l, _mm_set1_ps(0.5f), _mm_set1_ps(1.0f))));
     _mm_storeu_ps(wheel_weight.data(), select(pressed, weight, _mm_loadu_ps(wheel_weight.data())));
     pressed_wheels = unsigned(_mm_movemask_ps(pressed));
-    last.material = select(pressed, material, last.material);
-    // A wheel that met nothing loses the ground; one pressed on it stands at
-    // top + (bottom - top) t, per lane the operations of the vector formula.
-    const __m128 lost = _mm_andnot_ps(met_l, _mm_castsi128_ps(_mm_set1_epi32(-1)));
-    last.changed = _mm_or_ps(last.changed, _mm_or_ps(lost, pressed));
-    last.on_ground = _mm_or_ps(pressed, _mm_andnot_ps(lost, last.on_ground));
-    auto at_t = [&](const std::array<float, 4>& a, const std::array<float, 4>& b, __m128 kept) {
-      const __m128 a_l = _mm_load_ps(a.data()), b_l = _mm_load_ps(b.data());
-      return select(pressed, _mm_add_ps(a_l, _mm_mul_ps(_mm_sub_ps(b_l, a_l), t_l)), kept);
-    };
-    last.point = {at_t(rays.ax, rays.bx, last.point.x), at_t(rays.ay, rays.by, last.point.y),
-                  at_t(rays.az, rays.bz, last.point.z)};
-    last.normal_y = select(pressed, ny_l, last.normal_y);
+    StepGround& g = ground_of[step];
+    _mm_store_ps(g.t.data(), t_l);
+    _mm_store_ps(g.normal_y.data(), ny_l);
+    g.material = values(material);
+    g.pressed = pressed_wheels;
+    g.lost = ~met & 15;
 
     // The sums wheel by wheel, with the components of each in the lanes of one register.
     const ByWheel fw = by_wheel(f), tw = by_wheel(arm_f);
@@ -461,22 +465,36 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     const __m128 h3_l = _mm_set1_ps(h3);
     advance_pose(_mm_mul_ps(w_now, h3_l), _mm_mul_ps(lanes(vel), h3_l));
   }
-  {
-    const int changed = _mm_movemask_ps(last.changed), on_ground = _mm_movemask_ps(last.on_ground);
-    const ByWheel point = by_wheel(last.point);
-    alignas(16) std::array<float, 4> normal_y;
-    _mm_store_ps(normal_y.data(), last.normal_y);
-    const std::array<uint64_t, 4> material = values(last.material);
+  for (size_t i = 0; i < 4; ++i) wheel_down[i] = (pressed_wheels >> i & 1) != 0;
+  // Latest step first: a wheel takes the ground of the last step that
+  // decided it, pressed on it at top + (bottom - top) t (per lane the
+  // operations of the vector formula), or lost it.
+  unsigned decided = 0;
+  for (size_t step = 3; step-- > 0 && decided != 15;) {
+    const StepGround& g = ground_of[step];
+    const unsigned lost = g.lost & ~decided, on = g.pressed & ~decided;
+    decided |= lost | on;
     for (size_t i = 0; i < 4; ++i) {
-      wheel_down[i] = (pressed_wheels >> i & 1) != 0;
-      if (!(changed >> i & 1)) continue;
-      if (on_ground >> i & 1) {
-        wheel_ground[i] = material[i];
-        wheel_contacts[i] = WheelContact{.point = from_lanes(point.wheel[i]), .normal_y = normal_y[i]};
-      } else {
-        wheel_ground[i].reset();
-        wheel_contacts[i].reset();
-      }
+      if (!(lost >> i & 1)) continue;
+      wheel_ground[i].reset();
+      wheel_contacts[i].reset();
+    }
+    if (on == 0) continue;
+    const world::FourSegments& r = rays_of[step];
+    const __m128 t_l = _mm_load_ps(g.t.data());
+    auto at_t = [&](const std::array<float, 4>& a, const std::array<float, 4>& b,
+                    std::array<float, 4>& out) {
+      const __m128 a_l = _mm_load_ps(a.data()), b_l = _mm_load_ps(b.data());
+      _mm_store_ps(out.data(), _mm_add_ps(a_l, _mm_mul_ps(_mm_sub_ps(b_l, a_l), t_l)));
+    };
+    alignas(16) std::array<float, 4> px, py, pz;
+    at_t(r.ax, r.bx, px);
+    at_t(r.ay, r.by, py);
+    at_t(r.az, r.bz, pz);
+    for (size_t i = 0; i < 4; ++i) {
+      if (!(on >> i & 1)) continue;
+      wheel_ground[i] = g.material[i];
+      wheel_contacts[i] = WheelContact{.point = Vec3{px[i], py[i], pz[i]}, .normal_y = g.normal_y[i]};
     }
   }
 }

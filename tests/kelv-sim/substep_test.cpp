@@ -190,6 +190,53 @@ TEST_F(Substep, WheelWithGroundAboveItsHubIsNotDown) {
   EXPECT_EQ(car.probe_points.size(), 7u);  // roof points while the wheels are up
 }
 
+// A wheel's ground and contact point come from the last inner step of the
+// substep that pressed it on the ground or found none under it; a step whose
+// ray meets the ground above the hub decides nothing.
+TEST_F(Substep, WheelContactComesFromTheLastStepThatDecidedIt) {
+  const kelv_sim::car::WheelContact before{.point = Vec3{1, 2, 3}, .normal_y = 0.5f};
+  struct Case {
+    const char* what;
+    float hub_y;  // the hubs' height over the ground at the start
+    Vec3 vel;     // car frame (here the world's axes)
+    bool contact_from_first_step;
+  };
+  const Case cases[] = {
+      // Pressed in the first step (hubs 5 cm up), then sunk below the hubs by
+      // 17 cm a step while moving 17 cm forward a step.
+      {"pressed, then sunk past the hubs", 0.05f, Vec3{0, -30, 30}, true},
+      // The ground above the hubs in every step: the contacts stay as they were.
+      {"never pressed nor lost", -0.1f, Vec3{0, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    Car k = car;
+    k.pos.y = c.hub_y;
+    k.start_pose.position = k.pos;
+    k.vel = k.prev_vel = c.vel;
+    k.wheel_contacts.fill(before);
+    k.wheel_ground.fill(1);
+    const Vec3 start = k.pos;
+    k.substep(TICK, CarInput{.hold = 1}, world);
+    for (size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(std::string(c.what) + ", wheel " + std::to_string(i));
+      EXPECT_FALSE(k.wheel_down[i]);
+      ASSERT_TRUE(k.wheel_contacts[i].has_value());
+      ASSERT_TRUE(k.wheel_ground[i].has_value());
+      if (!c.contact_from_first_step) {
+        EXPECT_EQ(*k.wheel_contacts[i], before);
+        EXPECT_EQ(*k.wheel_ground[i], 1u);
+        continue;
+      }
+      const Vec3 hub = start + params.wheels[i];
+      EXPECT_EQ(*k.wheel_ground[i], 0u);  // the road
+      EXPECT_NEAR(k.wheel_contacts[i]->point.x, hub.x, 1e-4);
+      EXPECT_NEAR(k.wheel_contacts[i]->point.y, 0, 1e-4);
+      EXPECT_NEAR(k.wheel_contacts[i]->point.z, hub.z, 1e-4);  // not a later step's 17 cm on
+      EXPECT_EQ(k.wheel_contacts[i]->normal_y, 1);
+    }
+  }
+}
+
 TEST_F(Substep, EngineForceThatIsNotANumberIsZero) {
   car.params.gears[1] = 0;  // a gear without speed: 0/0 in the engine curve
   const auto [f, rpm] = car.curve(false, 0, 1, 1, car.params.acc_force, TICK);
