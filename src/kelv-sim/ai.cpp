@@ -215,6 +215,13 @@ Following AiDriver::follow_line(const car::Car& car) {
 }
 
 Following AiDriver::follow_line(const CarView& car) {
+  return follow(car);
+}
+
+// follow(), pedal(), choose_target(), traffic() and steering() run once a
+// substep each, from drive_with() only (follow() also from follow_line()):
+// inlined there, they save their calls and the registers each one saves.
+[[gnu::always_inline]] inline Following AiDriver::follow(const CarView& car) {
   position = {car.pos.x, car.pos.z};
   speed = car.speed;
   float hl = std::sqrt(car.forward.x * car.forward.x + car.forward.z * car.forward.z);
@@ -260,7 +267,7 @@ bool AiDriver::draw() {
   return ((seed >> 16) & 0x7fff) >= 0x3fff;
 }
 
-float AiDriver::pedal(float G) const {
+[[gnu::always_inline]] inline float AiDriver::pedal(float G) const {
   const float E = speed;
   const size_t j = point;
   if (backing) return -0.5f;
@@ -279,7 +286,7 @@ float AiDriver::pedal(float G) const {
   return t;
 }
 
-void AiDriver::choose_target() {
+[[gnu::always_inline]] inline void AiDriver::choose_target() {
   const float E = speed;
   const size_t n = point_count();
   // corner_speed of a point of a corner (radius not 0), from the table.
@@ -393,7 +400,8 @@ struct TrafficLanes {
 }  // namespace
 
 template <class Boxes>
-AiDriver::Traffic AiDriver::traffic(float D, const Boxes& boxes, size_t own) const {
+[[gnu::always_inline]] inline AiDriver::Traffic AiDriver::traffic(float D, const Boxes& boxes,
+                                                                  size_t own) const {
   Traffic out;
   float& C = out.c;
   const float E = speed;
@@ -556,7 +564,7 @@ AiDriver::Traffic AiDriver::traffic(float D, const Boxes& boxes, size_t own) con
   return out;
 }
 
-float AiDriver::steering(const Following& f, float dt, float C) {
+[[gnu::always_inline]] inline float AiDriver::steering(const Following& f, float dt, float C) {
   const float E = speed;
   const float D = f.offset;
   const size_t j = point;
@@ -617,7 +625,7 @@ car::CarInput AiDriver::drive_listed(const CarView& car, float dt, const Traffic
 
 template <class Boxes>
 car::CarInput AiDriver::drive_with(const CarView& car, float dt, const Boxes& boxes, size_t own) {
-  const Following f = follow_line(car);
+  const Following f = follow(car);
   if (point_count() == 0) return {.throttle = 0, .brake = 1};
   if (target >= point_count()) target %= point_count();
   const float E = speed, D = f.offset;

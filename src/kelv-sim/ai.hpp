@@ -188,6 +188,8 @@ struct AiDriver : AiState {
   }
 
  private:
+  // What follow_line() does, inlined in drive().
+  Following follow(const CarView& car);
   const SectionParams& params_at(size_t point) const;
   bool eager() const;
   bool draw();
