@@ -358,15 +358,7 @@ size_t nearest_every(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
 // order of operations, from each axis's gap between pos and the box; rounding
 // is monotone, so it never exceeds the distance computed for any sample in the
 // box, and passing over is exact.
-//
-// With a cover of the hint's window (`covered`), the NEAR_COUNT samples
-// around the hint are looked at first. Their window positions are
-// consecutive and in sample order (the window is not longer than the loop),
-// so the first of their least distances is the least pair among them. When
-// every piece's bound exceeds that distance, so does every sample of the
-// pieces, and the pieces hold the rest of the window: that sample is the
-// window's answer.
-size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint, bool covered) {
+size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
   const std::vector<Vec3>& samples = tr.samples;
   const size_t n = samples.size();
   size_t first = 0, count = n, seed = 0;
@@ -381,48 +373,6 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint, boo
     count = std::min(size_t(WINDOW_BEHIND + WINDOW_AHEAD + 1), n);
   }
   const __m128 px = _mm_set1_ps(pos.x), py = _mm_set1_ps(pos.y), pz = _mm_set1_ps(pos.z);
-  if (hint && covered) {
-    // The squared distances of the samples around the hint four at a time,
-    // each lane as length_sq rounds them: v = pos - sample, then
-    // (vx vx + vy vy) + vz vz. They are numbers (not NaN, not -0), so
-    // _mm_min_ps picks one of them exactly.
-    const size_t stride = n + NEAR_COUNT - 1;
-    const size_t near0 = seed >= NEAR_BEHIND ? seed - NEAR_BEHIND : seed + n - NEAR_BEHIND;
-    const float* const xs = tr.near_lanes.data() + near0;
-    constexpr size_t QUADS = NEAR_COUNT / 4;
-    __m128 d2[QUADS];
-    for (size_t q = 0; q < QUADS; ++q) {
-      const __m128 vx = _mm_sub_ps(px, _mm_loadu_ps(xs + 4 * q));
-      const __m128 vy = _mm_sub_ps(py, _mm_loadu_ps(xs + stride + 4 * q));
-      const __m128 vz = _mm_sub_ps(pz, _mm_loadu_ps(xs + 2 * stride + 4 * q));
-      d2[q] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz));
-    }
-    __m128 least = d2[0];
-    for (size_t q = 1; q < QUADS; ++q) least = _mm_min_ps(least, d2[q]);
-    least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
-    least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
-    unsigned at_least = 0;
-    for (size_t q = 0; q < QUADS; ++q)
-      at_least |= unsigned(_mm_movemask_ps(_mm_cmpeq_ps(d2[q], least))) << (4 * q);
-    // The pieces' bounds, as the block and run bounds below are worked out.
-    const WindowCover& c = tr.window_covers[seed];
-    unsigned open = 0;
-    for (size_t h = 0; h < c.lo_x.size(); h += 4) {
-      auto gap = [h](const std::array<float, 8>& lo, const std::array<float, 8>& hi, __m128 p) {
-        const __m128 above = _mm_sub_ps(p, _mm_load_ps(hi.data() + h));
-        const __m128 below = _mm_sub_ps(_mm_load_ps(lo.data() + h), p);
-        const __m128 g = _mm_max_ps(_mm_setzero_ps(), _mm_max_ps(below, above));
-        return _mm_mul_ps(g, g);
-      };
-      const __m128 g2 = _mm_add_ps(_mm_add_ps(gap(c.lo_x, c.hi_x, px), gap(c.lo_y, c.hi_y, py)),
-                                   gap(c.lo_z, c.hi_z, pz));
-      open |= unsigned(_mm_movemask_ps(_mm_cmple_ps(g2, least)));
-    }
-    if (open == 0) {
-      const size_t best = near0 + size_t(std::countr_zero(at_least));
-      return best < n ? best : best - n;
-    }
-  }
 
   // Window positions are offsets from `first`; the seed (the hint, most often
   // the answer already) is looked at first to make the bound tight.
@@ -515,19 +465,81 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint, boo
   return best;
 }
 
+// With a cover of the hint's window, the NEAR_COUNT samples around the hint
+// are looked at first. Their window positions are consecutive and in sample
+// order (the window is not longer than the loop), so the first of their least
+// distances is the least pair among them. When every piece's bound exceeds
+// that distance, so does every sample of the pieces, and the pieces hold the
+// rest of the window: that sample is the window's answer, as nearest_every
+// gives it for a finite pos. Nothing when a piece may hold a nearer sample.
+// For a track with its covers (and their lanes).
+[[gnu::always_inline]] inline std::optional<size_t> around_hint(const Track& tr, Vec3 pos,
+                                                                size_t hint) {
+  const size_t n = tr.samples.size();
+  const size_t seed = hint < n ? hint : hint % n;
+  const __m128 px = _mm_set1_ps(pos.x), py = _mm_set1_ps(pos.y), pz = _mm_set1_ps(pos.z);
+  // The squared distances of the samples around the hint four at a time,
+  // each lane as length_sq rounds them: v = pos - sample, then
+  // (vx vx + vy vy) + vz vz. They are numbers (not NaN, not -0), so
+  // _mm_min_ps picks one of them exactly.
+  const size_t stride = n + NEAR_COUNT - 1;
+  const size_t near0 = seed >= NEAR_BEHIND ? seed - NEAR_BEHIND : seed + n - NEAR_BEHIND;
+  const float* const xs = tr.near_lanes.data() + near0;
+  constexpr size_t QUADS = NEAR_COUNT / 4;
+  __m128 d2[QUADS];
+  for (size_t q = 0; q < QUADS; ++q) {
+    const __m128 vx = _mm_sub_ps(px, _mm_loadu_ps(xs + 4 * q));
+    const __m128 vy = _mm_sub_ps(py, _mm_loadu_ps(xs + stride + 4 * q));
+    const __m128 vz = _mm_sub_ps(pz, _mm_loadu_ps(xs + 2 * stride + 4 * q));
+    d2[q] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz));
+  }
+  __m128 least = d2[0];
+  for (size_t q = 1; q < QUADS; ++q) least = _mm_min_ps(least, d2[q]);
+  least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+  least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
+  unsigned at_least = 0;
+  for (size_t q = 0; q < QUADS; ++q)
+    at_least |= unsigned(_mm_movemask_ps(_mm_cmpeq_ps(d2[q], least))) << (4 * q);
+  // The pieces' bounds, as nearest_pruned works out its block and run bounds.
+  const WindowCover& c = tr.window_covers[seed];
+  unsigned open = 0;
+  for (size_t h = 0; h < c.lo_x.size(); h += 4) {
+    auto gap = [h](const std::array<float, 8>& lo, const std::array<float, 8>& hi, __m128 p) {
+      const __m128 above = _mm_sub_ps(p, _mm_load_ps(hi.data() + h));
+      const __m128 below = _mm_sub_ps(_mm_load_ps(lo.data() + h), p);
+      const __m128 g = _mm_max_ps(_mm_setzero_ps(), _mm_max_ps(below, above));
+      return _mm_mul_ps(g, g);
+    };
+    const __m128 g2 = _mm_add_ps(_mm_add_ps(gap(c.lo_x, c.hi_x, px), gap(c.lo_y, c.hi_y, py)),
+                                 gap(c.lo_z, c.hi_z, pz));
+    open |= unsigned(_mm_movemask_ps(_mm_cmple_ps(g2, least)));
+  }
+  if (open != 0) return std::nullopt;
+  const size_t best = near0 + size_t(std::countr_zero(at_least));
+  return best < n ? best : best - n;
+}
+
 }  // namespace
 
 NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const {
   const size_t n = samples.size();
   if (n == 0) return {};
-  const bool pruned = finite(pos) && sample_bounds.size() == (n + SAMPLE_RUN - 1) / SAMPLE_RUN &&
-                      block_bounds.size() == (n + SAMPLE_BLOCK - 1) / SAMPLE_BLOCK &&
-                      sample_runs.size() == sample_bounds.size() &&
-                      block_runs.size() == block_bounds.size();
-  const bool covered = pruned && window_covers.size() == n &&
-                       near_lanes.size() == 3 * (n + NEAR_COUNT - 1);
-  const size_t best =
-      pruned ? nearest_pruned(*this, pos, hint, covered) : nearest_every(*this, pos, hint);
+  // A car near its hint is answered by around_hint(), which reads only the
+  // covers; the other searches are chosen only when it gives no answer.
+  const bool numbers = finite(pos);
+  std::optional<size_t> near;
+  if (hint && numbers && window_covers.size() == n && near_lanes.size() == 3 * (n + NEAR_COUNT - 1))
+    near = around_hint(*this, pos, *hint);
+  size_t best;
+  if (near) {
+    best = *near;
+  } else {
+    const bool pruned = numbers && sample_bounds.size() == (n + SAMPLE_RUN - 1) / SAMPLE_RUN &&
+                        block_bounds.size() == (n + SAMPLE_BLOCK - 1) / SAMPLE_BLOCK &&
+                        sample_runs.size() == sample_bounds.size() &&
+                        block_runs.size() == block_bounds.size();
+    best = pruned ? nearest_pruned(*this, pos, hint) : nearest_every(*this, pos, hint);
+  }
   // fclamp::clamp has clamp_f32's bits, inline.
   // A track put together without its segments works the one it needs out.
   const SampleSegment g = segments.size() == n ? segments[best] : segment_of(samples, best);

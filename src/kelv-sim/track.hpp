@@ -121,7 +121,8 @@ struct Track {
   // Bounds of samples [SAMPLE_RUN r, SAMPLE_RUN (r + 1)), made with the samples
   // (empty when a sample is not finite). The nearest-sample search uses them
   // to pass over runs that cannot hold the nearest sample; without them it
-  // looks at every sample. The samples are not changed after building.
+  // looks at every sample (when the covers below do not answer). The samples
+  // are not changed after building.
   std::vector<SampleBounds> sample_bounds;
   // Bounds of samples [SAMPLE_BLOCK b, SAMPLE_BLOCK (b + 1)), likewise.
   std::vector<SampleBounds> block_bounds;

@@ -184,7 +184,7 @@ TEST(TrackTest, NearestSampleTieKeepsTheFirst) {
 
 // The search that passes over runs of samples by their bounds gives exactly
 // what looking at every sample of the window gives (a copy of the track
-// without bounds), ties and wrapping included: the same sample and the same
+// without bounds and covers), ties and wrapping included: the same sample and the same
 // distance bits, from hints anywhere and with none. The copy also works out
 // the answer's segment itself rather than reading the table of segments
 // (zero-length ones in the zigzag).
@@ -209,6 +209,7 @@ TEST(TrackTest, NearestSampleBoundsChangeNoAnswer) {
     ASSERT_EQ(t.segments.size(), t.samples.size()) << c.name;
     Track every = t;
     every.sample_bounds.clear();
+    every.window_covers.clear();
     every.segments.clear();
     const size_t n = t.samples.size();
 
@@ -259,6 +260,7 @@ TEST(TrackTest, NearestSampleAroundTheHintChangesNoAnswer) {
     ASSERT_EQ(t.window_covers.size(), n) << c.name;
     Track every = t;
     every.sample_bounds.clear();
+    every.window_covers.clear();
 
     std::vector<size_t> hints = {0, 1, 6, 7, 8, 63, 64, n - 8, n - 7, n - 1};
     for (size_t h = 5; h < n; h += 37) hints.push_back(h);
