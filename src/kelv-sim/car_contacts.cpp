@@ -165,6 +165,20 @@ template <int I, int J, int K>
                     _mm_mul_ps(permute<2, 0, 1>(a), permute<1, 2, 0>(b)));
 }
 
+// Whether each of the four segments a[i] -> b[i] ends where it starts, its
+// coordinates equal (0 and -0 alike). Such a segment meets no face: Col::cast
+// (and the index with it) answers nothing for a segment without length, and
+// where a coordinate is infinite its plane distances are infinite or not
+// numbers, which no crossing test passes. A NaN coordinate compares unequal,
+// so that segment is cast.
+[[gnu::always_inline]] inline bool ends_at_starts(const std::array<Vec3, 4>& a,
+                                                  const std::array<Vec3, 4>& b) {
+  const float* p = &a[0].x;
+  const float* q = &b[0].x;
+  auto same = [&](size_t k) { return _mm_cmpeq_ps(_mm_loadu_ps(p + k), _mm_loadu_ps(q + k)); };
+  return _mm_movemask_ps(_mm_and_ps(_mm_and_ps(same(0), same(4)), same(8))) == 15;
+}
+
 }  // namespace
 
 bool ProbeCasts::start(std::span<const Vec3> points, const Pose& prev) {
@@ -183,11 +197,16 @@ body::HitBlocks ProbeCasts::at(const Vec3& position, const Mat3& rotation) {
     if (caster_.indexed) {
       // caster_'s casts, a whole block at a time where the block is full
       // (the index's four-segment cast gives each the answer of its single
-      // cast), the rest one by one.
+      // cast), the rest one by one. A block of a car at rest, whose points
+      // are where they started, meets nothing.
       const world::World& w = caster_.world;
       size_t b = 0;
       for (; 4 * b + 4 <= n; ++b) {
-        const body::HitBlocks::Four& four = hits_[b];
+        body::HitBlocks::Four& four = hits_[b];
+        if (ends_at_starts(from_[b], to_[b])) {
+          for (std::optional<world::WorldHit>& hit : four) hit.reset();
+          continue;
+        }
         w.cast_index.cast_four(w.col, w.slots, from_[b], to_[b], hits_[b]);
         met_ |= (uint32_t(four[0].has_value()) | uint32_t(four[1].has_value()) << 1 |
                  uint32_t(four[2].has_value()) << 2 | uint32_t(four[3].has_value()) << 3)

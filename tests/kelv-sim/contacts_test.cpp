@@ -208,6 +208,7 @@ TEST(ContactsProbeCasts, PassesAnswerBitForBitAsThePlainPasses) {
     Vec3 move;          // from start_pose to the pose
     Vec3 shift;         // between the passes and the resting pass
     bool roof = false;  // seven probe points instead of four
+    float tip = 0;      // the pose's axes 1 and 2 tipped towards each other by this much
   };
   const Case cases[] = {
       {"wall slope", {0.71f, 0.7f, 0}, {0.2f, 0, 0}, {-0.4f, 0, 0}, {}},
@@ -221,6 +222,10 @@ TEST(ContactsProbeCasts, PassesAnswerBitForBitAsThePlainPasses) {
       {"nudged off the floor after the passes", {}, {20, 0.3f, 20}, {0, -0.8f, 0}, {0, 0.6f, 0}},
       {"negative zeros", {}, {-0.0f, 0.3f, -0.0f}, {-0.0f, -0.8f, -0.0f}, {-0.0f, 0, -0.0f}},
       {"negative zeros, not moving", {}, {-0.0f, 0.3f, -0.0f}, {-0.0f, 0, -0.0f}, {}},
+      // Other axes, points rounded to where they were: as a car at rest.
+      {"tipped by a hair, not moving", {}, {20, 0.2f, 20}, {}, {}, false, 1e-8f},
+      {"tipped by a hair, below the floor", {}, {20, -0.1f, 20}, {}, {}, true, 1e-8f},
+      {"tipped nose down into the floor", {}, {20, 0.1f, 20}, {}, {}, false, 0.4f},
       {"not a number", {}, {20, nan, 20}, {0, -0.4f, 0}, {}},
       {"not a number after the passes", {}, {20, 0.3f, 20}, {0, -0.4f, 0}, {nan, 0, 0}},
       {"infinite", {}, {inf, 0.3f, 20}, {0, -0.4f, 0}, {}},
@@ -246,6 +251,8 @@ TEST(ContactsProbeCasts, PassesAnswerBitForBitAsThePlainPasses) {
     }
     car.start_pose = kelv_sim::body::Pose{.position = start, .rotation = car.rot};
     car.pos = start + (slope ? kelv_sim::vec::normalize(c.normal) * c.move.x : c.move);
+    car.rot.axis[1].z = c.tip;
+    car.rot.axis[2].y = -c.tip;
     car.ang_vel = {0.1f, 0.2f, -0.3f};
     Car fast = car, plain = car;
     fast_contacts(fast, w, TICK, c.shift);
