@@ -75,11 +75,17 @@ void Progress::update(const Track& track, Vec3 position, uint32_t now_ms, float 
   wrong_way_ms += delta < 0 ? tick_ms : -tick_ms;
   // A cap that is not a number or below 0 holds the timer at 0.
   // fclamp::clamp has tune::clamp_f32's bits, inline.
-  wrong_way_ms = fclamp::clamp(wrong_way_ms, 0, std::fmax(tune::load_f32(WRONG_WAY_CAP_MS), 0));
+  // A positive cap is its own fmax with 0 (and spares the library call).
+  const float cap = tune::load_f32(WRONG_WAY_CAP_MS);
+  wrong_way_ms = fclamp::clamp(wrong_way_ms, 0, cap > 0 ? cap : std::fmax(cap, 0));
   wrong_way = wrong_way_ms > tune::load_f32(WRONG_WAY_ON_MS);
 
   const float now = float(now_ms);
-  visit_keys(track, ns.sample / SAMPLES_PER_KEY, {now, tick_ms, prev, d});
+  // Most ticks stay in the visited key of the last one, where visit_keys
+  // changes nothing.
+  const size_t key = ns.sample / SAMPLES_PER_KEY;
+  if (key != last_key || key >= visited.size() || !visited[key])
+    visit_keys(track, key, {now, tick_ms, prev, d});
 
   for (const Checkpoint& c : track.checkpoints) {
     if (c.number != 1 && c.number != 2) continue;
