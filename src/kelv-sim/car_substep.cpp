@@ -325,19 +325,33 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
   auto wide_of = [](__m128 c) { return Wide4{_mm_cvtps_pd(c), _mm_cvtps_pd(_mm_movehl_ps(c, c))}; };
   const Wide4 wheel_x = wide_of(wheel.x), wheel_y = wide_of(wheel.y), wheel_z = wide_of(wheel.z);
   const __m128 bump_torque = lanes(Vec3{cp.size * w.pitch, 0, cp.size * w.roll});
+  // The nine components of rot, axis by axis, in the lanes of three
+  // registers (a0 = rot.axis[0] and so on): a0.x a0.y a0.z a1.x | a1.y a1.z
+  // a2.x a2.y | a2.z. Each is spread to all lanes where it is used.
+  struct AxisComponents {
+    __m128 m0, m1, m2;
+  };
+  auto axis_components = [&] {
+    const float* m = &rot.axis[0].x;
+    static_assert(sizeof(Mat3) == 9 * sizeof(float));
+    return AxisComponents{_mm_loadu_ps(m), _mm_loadu_ps(m + 4), _mm_load_ss(m + 8)};
+  };
+  const __m128 minus_length = _mm_set1_ps(-cp.spring_length);
   for (int step = 0; step < 3; ++step) {
-    const Vec3 travel = rot.axis[1] * -cp.spring_length;
     // The hubs first, then the casts of the wheels that need one. A hub is
     // summed in double precision, the turned wheel point included: far from
     // the origin a float sum would lose the millimetres the spring works
     // with. Per component the products are summed in axis order 0, 1, 2, then
     // added to pos; the four wheels in the lanes of two registers. The ray of
     // a wheel runs from its top (hub less travel) to its bottom.
+    // travel = rot.axis[1] * -spring_length, its components widened like the
+    // axes' (a float in every lane converts to it in both double lanes).
     world::FourSegments& rays = rays_of[step];
-    auto hubs = [&](float Vec3::*c, std::array<float, 4>& top, std::array<float, 4>& bottom) {
-      const __m128d a0 = _mm_set1_pd(rot.axis[0].*c), a1 = _mm_set1_pd(rot.axis[1].*c),
-                    a2 = _mm_set1_pd(rot.axis[2].*c);
-      const __m128d at = _mm_set1_pd(pos.*c), along = _mm_set1_pd(travel.*c);
+    const AxisComponents ax = axis_components();
+    auto hubs = [&](__m128 c0, __m128 c1, __m128 c2, float Vec3::*c, std::array<float, 4>& top,
+                    std::array<float, 4>& bottom) {
+      const __m128d a0 = _mm_cvtps_pd(c0), a1 = _mm_cvtps_pd(c1), a2 = _mm_cvtps_pd(c2);
+      const __m128d at = _mm_set1_pd(pos.*c), along = _mm_cvtps_pd(_mm_mul_ps(c1, minus_length));
       auto hub = [&](__m128d x, __m128d y, __m128d z) {
         return _mm_add_pd(
             at, _mm_add_pd(_mm_add_pd(_mm_mul_pd(a0, x), _mm_mul_pd(a1, y)), _mm_mul_pd(a2, z)));
@@ -347,9 +361,12 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
       _mm_store_ps(top.data(), narrow(_mm_sub_pd(lo, along), _mm_sub_pd(hi, along)));
       _mm_store_ps(bottom.data(), narrow(_mm_add_pd(lo, along), _mm_add_pd(hi, along)));
     };
-    hubs(&Vec3::x, rays.ax, rays.bx);
-    hubs(&Vec3::y, rays.ay, rays.by);
-    hubs(&Vec3::z, rays.az, rays.bz);
+    hubs(vec::spread<0>(ax.m0), vec::spread<3>(ax.m0), vec::spread<2>(ax.m1), &Vec3::x, rays.ax,
+         rays.bx);
+    hubs(vec::spread<1>(ax.m0), vec::spread<0>(ax.m1), vec::spread<3>(ax.m1), &Vec3::y, rays.ay,
+         rays.by);
+    hubs(vec::spread<2>(ax.m0), vec::spread<1>(ax.m1), vec::spread<0>(ax.m2), &Vec3::z, rays.az,
+         rays.bz);
     // Each wheel's crossing of the ground, if any: the fraction along its
     // ray, the ground normal and material (0 where it met nothing).
     __m128 t_l, nx_l, ny_l, nz_l;
@@ -367,7 +384,13 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
       nz_l = _mm_and_ps(on_met, _mm_load_ps(kept.nz.data()));
       material = kept_material;
     } else {
-      const world::FourGround ground = cast.ground_four(rays, ~on_cache & 15);
+      // The index asked straight when there is one, the caster's own walk
+      // kept for a world without it.
+      const unsigned wanted = ~on_cache & 15;
+      const world::FourGround ground =
+          cast.indexed
+              ? cast.world.cast_index.ground_four(cast.world.col, cast.world.slots, rays, wanted)
+              : cast.ground_four(rays, wanted);
       t_l = _mm_load_ps(ground.t.data());
       nx_l = _mm_load_ps(ground.nx.data());
       ny_l = _mm_load_ps(ground.ny.data());
@@ -411,13 +434,13 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     const __m128 weight = select(_mm_cmpeq_ps(ny3, _mm_setzero_ps()), _mm_set1_ps(10000.0f),
                                  _mm_div_ps(_mm_set1_ps(1.0f), ny3));
     // rot.to_local(n), per wheel.
-    auto to_local = [&](const Vec3& axis) {
-      return _mm_add_ps(
-          _mm_add_ps(_mm_mul_ps(_mm_set1_ps(axis.x), nx_l), _mm_mul_ps(_mm_set1_ps(axis.y), ny_l)),
-          _mm_mul_ps(_mm_set1_ps(axis.z), nz_l));
+    const AxisComponents an = axis_components();
+    auto to_local = [&](__m128 x, __m128 y, __m128 z) {
+      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, nx_l), _mm_mul_ps(y, ny_l)), _mm_mul_ps(z, nz_l));
     };
-    const __m128 nlx = to_local(rot.axis[0]), nly = to_local(rot.axis[1]),
-                 nlz = to_local(rot.axis[2]);
+    const __m128 nlx = to_local(vec::spread<0>(an.m0), vec::spread<1>(an.m0), vec::spread<2>(an.m0));
+    const __m128 nly = to_local(vec::spread<3>(an.m0), vec::spread<0>(an.m1), vec::spread<1>(an.m1));
+    const __m128 nlz = to_local(vec::spread<2>(an.m1), vec::spread<3>(an.m1), vec::spread<0>(an.m2));
     const __m128 spring = _mm_mul_ps(_mm_mul_ps(spring_k, q), _mm_add_ps(q, _mm_set1_ps(0.1f)));
     const __m128 normal =
         _mm_add_ps(_mm_mul_ps(spring, ny2), _mm_mul_ps(_mm_sub_ps(e_prev, e), damp_l));
