@@ -8,6 +8,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <new>
 #include <numbers>
 #include <span>
 #include <tuple>
@@ -167,14 +169,16 @@ __m128 narrow(__m128d lo, __m128d hi) {
 struct Wheels {
   __m128 x, y, z;
 };
-// One register per wheel: its x, y, z in the low lanes, 0 in the top one.
+// One register per wheel: its x, y, z in the low lanes; the top lane holds
+// some other component (whatever is summed from it is never stored).
 struct ByWheel {
   __m128 wheel[4];
 };
 ByWheel by_wheel(const Wheels& w) {
-  __m128 r0 = w.x, r1 = w.y, r2 = w.z, r3 = _mm_setzero_ps();
-  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-  return {{r0, r1, r2, r3}};
+  const __m128 xy01 = _mm_unpacklo_ps(w.x, w.y), xy23 = _mm_unpackhi_ps(w.x, w.y);
+  return {{_mm_movelh_ps(xy01, w.z), _mm_shuffle_ps(xy01, w.z, _MM_SHUFFLE(1, 1, 3, 2)),
+           _mm_shuffle_ps(xy23, w.z, _MM_SHUFFLE(3, 2, 1, 0)),
+           _mm_shuffle_ps(xy23, w.z, _MM_SHUFFLE(3, 3, 3, 2))}};
 }
 
 // A 64-bit value per wheel: wheels 0 and 1, then 2 and 3.
@@ -299,12 +303,19 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     std::array<uint64_t, 4> material;
     unsigned pressed = 0, lost = 0;  // bit i for wheel i
   };
-  std::array<world::FourSegments, 3> rays_of;
+  // The rays and the kept planes below live in storage of their own: made
+  // as objects they would clear themselves first, and every value read is
+  // written before (the hubs fill each step's rays; the kept planes are only
+  // read where the second step wrote them).
+  alignas(world::FourSegments) std::byte ray_bytes[3 * sizeof(world::FourSegments)];
+  world::FourSegments* const rays_of =
+      std::launder(reinterpret_cast<world::FourSegments*>(ray_bytes));
   std::array<StepGround, 3> ground_of;
   // The planes the rays crossed in the second inner step and their materials.
   // A wheel that step pressed on the ground crosses its plane again in the
   // last step instead of casting (it met a plane there, so these are its).
-  world::FourGround kept;
+  alignas(world::FourGround) std::byte kept_bytes[sizeof(world::FourGround)];
+  world::FourGround& kept = *std::launder(reinterpret_cast<world::FourGround*>(kept_bytes));
   Wheels64 kept_material{_mm_setzero_si128(), _mm_setzero_si128()};
   // The wheels pressed on the ground in the latest inner step (bit i for wheel i).
   unsigned pressed_wheels = 0;
