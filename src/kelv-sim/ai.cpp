@@ -332,7 +332,7 @@ namespace {
 
 // The traffic tests of the boxes [at, at + 4) of a list (the caller masks
 // off the lanes past its last box), in lanes: which cars consider() acts on
-// (bit k for box at + k) and which are beside the car on its left and on its
+// (bit k for box at + k), and which are beside the car on its left and on its
 // right. In each lane the scalar tests' operations on the same values, so
 // the bits are theirs:
 //   reach = sat_cast<int32_t>((E - speed) * 5), the truncating conversion
@@ -340,23 +340,22 @@ namespace {
 //   chosen above the range and 0 for NaN;
 //   the points' differences in 32 bits, which the caller has checked hold
 //   them (points and the point count below 2^30).
-struct BoxBits {
-  unsigned acted_on = 0, left = 0, right = 0;
+struct RoomBits {
+  unsigned left = 0, right = 0;
 };
 
 struct TrafficLanes {
   __m128 E, D, w0;
   __m128i j, n;
-  bool mind_room;
 
-  // The boxes [at, at + 4) of the list, at < TrafficList::CAPACITY.
-  BoxBits bits(const TrafficList& boxes, size_t at) const {
-    const __m128 offset = _mm_load_ps(boxes.offset.data() + at);
+  // d = qpnt - j for the boxes [at, at + 4), at < TrafficList::CAPACITY.
+  __m128i points_ahead(const TrafficList& boxes, size_t at) const {
+    return _mm_sub_epi32(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(boxes.point32.data() + at)), j);
+  }
+
+  unsigned acted_on(const TrafficList& boxes, size_t at) const {
     const __m128 speed = _mm_load_ps(boxes.speed.data() + at);
-    const __m128 width = _mm_load_ps(boxes.width.data() + at);
-    const __m128i point =
-        _mm_load_si128(reinterpret_cast<const __m128i*>(boxes.point32.data() + at));
-
     const __m128 f = _mm_mul_ps(_mm_sub_ps(E, speed), _mm_set1_ps(5.0f));
     const __m128i t = _mm_cvttps_epi32(f);
     const __m128i above = _mm_castps_si128(_mm_cmpge_ps(f, _mm_set1_ps(2147483648.0f)));
@@ -364,10 +363,10 @@ struct TrafficLanes {
         _mm_or_si128(_mm_andnot_si128(above, t), _mm_and_si128(above, _mm_set1_epi32(INT32_MAX)));
     const __m128i reach = _mm_and_si128(saturated, _mm_castps_si128(_mm_cmpord_ps(f, f)));
 
-    // d = qpnt - j; ahead within reach: 0 < d < reach, or (wrapping) d < 0,
-    // reach < n and d + n < reach; acted on: reach >= 0 and d == 0 or ahead.
+    // Ahead within reach: 0 < d < reach, or (wrapping) d < 0, reach < n and
+    // d + n < reach; acted on: reach >= 0 and d == 0 or ahead.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i d = _mm_sub_epi32(point, j);
+    const __m128i d = points_ahead(boxes, at);
     const __m128i forward = _mm_and_si128(_mm_cmpgt_epi32(d, zero), _mm_cmpgt_epi32(reach, d));
     const __m128i wrapped =
         _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(d, zero), _mm_cmpgt_epi32(n, reach)),
@@ -375,24 +374,28 @@ struct TrafficLanes {
     const __m128i acted =
         _mm_andnot_si128(_mm_cmpgt_epi32(zero, reach),
                          _mm_or_si128(_mm_cmpeq_epi32(d, zero), _mm_or_si128(forward, wrapped)));
-    BoxBits out;
-    out.acted_on = unsigned(_mm_movemask_ps(_mm_castsi128_ps(acted)));
-    if (mind_room) {
-      // Within 4 points: -4 <= d <= 4; beside: 0 < D - offset < K on the
-      // left, -K < D - offset < 0 on the right, K = (width + w0) / 2 + 0.1 + 0.2.
-      const __m128 near = _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(d, _mm_set1_epi32(-5)),
-                                                         _mm_cmplt_epi32(d, _mm_set1_epi32(5))));
-      const __m128 dd = _mm_sub_ps(D, offset);
-      const __m128 K = _mm_add_ps(
-          _mm_add_ps(_mm_div_ps(_mm_add_ps(width, w0), _mm_set1_ps(2.0f)), _mm_set1_ps(0.1f)),
-          _mm_set1_ps(0.2f));
-      const __m128 minus_K = _mm_xor_ps(K, _mm_set1_ps(-0.0f));
-      const __m128 zf = _mm_setzero_ps();
-      out.left = unsigned(
-          _mm_movemask_ps(_mm_and_ps(near, _mm_and_ps(_mm_cmpgt_ps(dd, zf), _mm_cmplt_ps(dd, K)))));
-      out.right = unsigned(_mm_movemask_ps(
-          _mm_and_ps(near, _mm_and_ps(_mm_cmplt_ps(dd, zf), _mm_cmpgt_ps(dd, minus_K)))));
-    }
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(acted)));
+  }
+
+  RoomBits room(const TrafficList& boxes, size_t at) const {
+    // Within 4 points: -4 <= d <= 4; beside: 0 < D - offset < K on the
+    // left, -K < D - offset < 0 on the right, K = (width + w0) / 2 + 0.1 + 0.2.
+    const __m128 offset = _mm_load_ps(boxes.offset.data() + at);
+    const __m128 width = _mm_load_ps(boxes.width.data() + at);
+    const __m128i d = points_ahead(boxes, at);
+    const __m128 near = _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(d, _mm_set1_epi32(-5)),
+                                                       _mm_cmplt_epi32(d, _mm_set1_epi32(5))));
+    const __m128 dd = _mm_sub_ps(D, offset);
+    const __m128 K = _mm_add_ps(
+        _mm_add_ps(_mm_div_ps(_mm_add_ps(width, w0), _mm_set1_ps(2.0f)), _mm_set1_ps(0.1f)),
+        _mm_set1_ps(0.2f));
+    const __m128 minus_K = _mm_xor_ps(K, _mm_set1_ps(-0.0f));
+    const __m128 zf = _mm_setzero_ps();
+    RoomBits out;
+    out.left = unsigned(
+        _mm_movemask_ps(_mm_and_ps(near, _mm_and_ps(_mm_cmpgt_ps(dd, zf), _mm_cmplt_ps(dd, K)))));
+    out.right = unsigned(_mm_movemask_ps(
+        _mm_and_ps(near, _mm_and_ps(_mm_cmplt_ps(dd, zf), _mm_cmpgt_ps(dd, minus_K)))));
     return out;
   }
 };
@@ -421,6 +424,34 @@ template <class Boxes>
       if (d > 0 && d < K) room_left = false;
       if (d < 0 && d > -K) room_right = false;
     }
+  };
+  // The boxes of a list four at a time in lanes when the points fit them
+  // (they always do on a real line): which cars are kept and which are
+  // beside this one change from car to car, and as branches would mispredict.
+  [[maybe_unused]] const TrafficLanes lanes{_mm_set1_ps(E), _mm_set1_ps(D), _mm_set1_ps(w0),
+                                            _mm_set1_epi32(int(j)), _mm_set1_epi32(int(n))};
+  bool in_lanes = false;
+  uint32_t others_mask = 0;  // in lanes: the boxes in the list, but this car's own
+  // Whether there is room beside is asked only about a car that blocks the
+  // way, seldom: it is found out then, once.
+  bool room_known = !mind_room;
+  auto know_room = [&] {
+    if (room_known) return;
+    room_known = true;
+    if constexpr (std::is_same_v<Boxes, TrafficList>) {
+      if (in_lanes) {
+        uint32_t left = 0, right = 0;
+        for (size_t at = 0; at < boxes.size(); at += 4) {
+          const RoomBits b = lanes.room(boxes, at);
+          left |= b.left << at;
+          right |= b.right << at;
+        }
+        room_left = (left & others_mask) == 0;
+        room_right = (right & others_mask) == 0;
+        return;
+      }
+    }
+    find_room();
   };
 
   // Cars ahead of this car's place first, then the others, each by point and
@@ -464,7 +495,7 @@ template <class Boxes>
   auto within_reach = [&](int64_t qpnt, int64_t reach) {
     return (qpnt - j > 0 && qpnt - j < reach) || (qpnt < j && reach < n && qpnt + n - j < reach);
   };
-  auto consider = [&](size_t qi) {
+  auto consider = [&](size_t qi) __attribute__((always_inline)) {
     const TrafficBox& q = boxes[qi];
     int64_t reach = reach_of(q);
     if (reach < 0) return false;
@@ -483,6 +514,7 @@ template <class Boxes>
     if (q.speed * 1.01f >= E || std::fabs(q.offset - D) >= (w0 + eff) / 2 + 0.1f) return false;
 
     // q blocks the way: pass it or brake.
+    know_room();
     float Q = w0 + eff / 2 + 0.2f;
     bool right_ok = room_right && right_w - q.offset > Q && right_w - q.offset_target - C > Q;
     bool left_space = left_w + q.offset > Q && left_w + q.offset_target + C > Q;
@@ -516,33 +548,18 @@ template <class Boxes>
     // reach ahead nor at this car's point) are left out of the sort.
     std::array<Key, MAX_SORTED_TRAFFIC> keys;
     size_t count = 0;
-    // The tests four boxes of a list at a time in lanes when the points fit
-    // them (they always do on a real line): which cars are kept and which
-    // are beside this one changes from car to car, and as branches would
-    // mispredict.
-    uint32_t kept = 0, left = 0, right = 0;
-    bool in_lanes = false;
+    uint32_t kept = 0;
     if constexpr (std::is_same_v<Boxes, TrafficList>) {
-      const TrafficLanes lanes{_mm_set1_ps(E),         _mm_set1_ps(D),         _mm_set1_ps(w0),
-                               _mm_set1_epi32(int(j)), _mm_set1_epi32(int(n)), mind_room};
       in_lanes = n < (int64_t{1} << 30) && j < n && boxes.far == 0;
-      for (size_t at = 0; in_lanes && at < boxes.size(); at += 4) {
-        const BoxBits b = lanes.bits(boxes, at);
-        kept |= b.acted_on << at;
-        left |= b.left << at;
-        right |= b.right << at;
-      }
+      for (size_t at = 0; in_lanes && at < boxes.size(); at += 4)
+        kept |= lanes.acted_on(boxes, at) << at;
     }
     if (in_lanes) {
-      // Only the boxes in the list, and not this car's own.
-      uint32_t others_mask = (uint32_t{1} << boxes.size()) - 1;
+      others_mask = (uint32_t{1} << boxes.size()) - 1;
       if (own < boxes.size()) others_mask &= ~(uint32_t{1} << own);
-      room_left = (left & others_mask) == 0;
-      room_right = (right & others_mask) == 0;
       for (kept &= others_mask; kept != 0; kept &= kept - 1)
         keys[count++] = key(size_t(std::countr_zero(kept)));
     } else {
-      if (mind_room) find_room();
       for (size_t i = 0; i < boxes.size(); ++i) {
         if (i == own) continue;
         const int64_t reach = reach_of(boxes[i]);
@@ -555,7 +572,6 @@ template <class Boxes>
       if (consider(keys[r].i)) break;
     return out;
   }
-  if (mind_room) find_room();
   std::optional<Key> done;
   for (std::optional<size_t> qi = next_in_order(done); qi; qi = next_in_order(done)) {
     done = key(*qi);
