@@ -229,6 +229,8 @@ TEST(ContactsProbeCasts, PassesAnswerBitForBitAsThePlainPasses) {
       {"not a number", {}, {20, nan, 20}, {0, -0.4f, 0}, {}},
       {"not a number after the passes", {}, {20, 0.3f, 20}, {0, -0.4f, 0}, {nan, 0, 0}},
       {"infinite", {}, {inf, 0.3f, 20}, {0, -0.4f, 0}, {}},
+      {"infinite, not moving", {}, {inf, 0.3f, 20}, {}, {}},
+      {"infinite below the floor, not moving", {}, {20, -0.1f, -inf}, {}, {}, true},
       {"huge", {}, {3e38f, 3e38f, -3e38f}, {1e38f, 0, 0}, {}},
   };
   for (const Case& c : cases) {
