@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <numbers>
 #include <span>
@@ -148,7 +149,6 @@ vec::Rows xyz_turn(Vec3 a) {
           Vec3{-sg * cb, cg * ca - sg * sb * sa, cg * sa + sg * sb * ca},
           Vec3{sb, -cb * sa, cb * ca}};
 }
-
 
 using vec::combine;
 using vec::from_lanes;
@@ -433,10 +433,10 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     // A wheel presses on the ground past half its ray (not a number included).
     const __m128 pressed = _mm_and_ps(met_l, _mm_cmpnle_ps(t_l, _mm_set1_ps(0.5f)));
     // clampf(x, 0, 1): maxps and minps give its bits for a bound that is a number.
-    const __m128 e = _mm_min_ps(
-        _mm_max_ps(_mm_mul_ps(_mm_sub_ps(t_l, _mm_set1_ps(0.5f)), _mm_set1_ps(2.0f)),
-                   _mm_setzero_ps()),
-        _mm_set1_ps(1.0f));
+    const __m128 e =
+        _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(t_l, _mm_set1_ps(0.5f)), _mm_set1_ps(2.0f)),
+                              _mm_setzero_ps()),
+                   _mm_set1_ps(1.0f));
     const __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), e);
     const __m128 e_prev = _mm_loadu_ps(wheel_ext.data());
     const __m128 ny2 = _mm_mul_ps(ny_l, ny_l);
@@ -449,15 +449,18 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     auto to_local = [&](__m128 x, __m128 y, __m128 z) {
       return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, nx_l), _mm_mul_ps(y, ny_l)), _mm_mul_ps(z, nz_l));
     };
-    const __m128 nlx = to_local(vec::spread<0>(an.m0), vec::spread<1>(an.m0), vec::spread<2>(an.m0));
-    const __m128 nly = to_local(vec::spread<3>(an.m0), vec::spread<0>(an.m1), vec::spread<1>(an.m1));
-    const __m128 nlz = to_local(vec::spread<2>(an.m1), vec::spread<3>(an.m1), vec::spread<0>(an.m2));
+    const __m128 nlx =
+        to_local(vec::spread<0>(an.m0), vec::spread<1>(an.m0), vec::spread<2>(an.m0));
+    const __m128 nly =
+        to_local(vec::spread<3>(an.m0), vec::spread<0>(an.m1), vec::spread<1>(an.m1));
+    const __m128 nlz =
+        to_local(vec::spread<2>(an.m1), vec::spread<3>(an.m1), vec::spread<0>(an.m2));
     const __m128 spring = _mm_mul_ps(_mm_mul_ps(spring_k, q), _mm_add_ps(q, _mm_set1_ps(0.1f)));
     const __m128 normal =
         _mm_add_ps(_mm_mul_ps(spring, ny2), _mm_mul_ps(_mm_sub_ps(e_prev, e), damp_l));
     // The drive along the ground: v - n_l dot(n_l, v), scaled by ny³ n_l.y².
-    const __m128 along = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(nlx, drive.x), _mm_mul_ps(nly, drive.y)), _mm_mul_ps(nlz, drive.z));
+    const __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nlx, drive.x), _mm_mul_ps(nly, drive.y)),
+                                    _mm_mul_ps(nlz, drive.z));
     const __m128 share = _mm_mul_ps(ny3, _mm_mul_ps(nly, nly));
     auto force = [&](__m128 l, __m128 v, __m128 nl, __m128 up) {
       const __m128 v_t = _mm_sub_ps(v, _mm_mul_ps(nl, along));
@@ -499,7 +502,11 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     const __m128 h3_l = _mm_set1_ps(h3);
     advance_pose(_mm_mul_ps(w_now, h3_l), _mm_mul_ps(lanes(vel), h3_l));
   }
-  for (size_t i = 0; i < 4; ++i) wheel_down[i] = (pressed_wheels >> i & 1) != 0;
+  // wheel_down[i] = bit i of pressed_wheels: the multiply moves bit i to bit
+  // 8i (the partial products do not overlap), and the four bools go in one store.
+  static_assert(sizeof(wheel_down) == 4 && std::endian::native == std::endian::little);
+  const uint32_t down = (pressed_wheels * 0x204081u) & 0x01010101u;
+  std::memcpy(wheel_down.data(), &down, sizeof down);
   // Latest step first: a wheel takes the ground of the last step that
   // decided it, pressed on it at top + (bottom - top) t (per lane the
   // operations of the vector formula), or lost it.
@@ -527,8 +534,9 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     at_t(r.az, r.bz, pz);
     for (size_t i = 0; i < 4; ++i) {
       if (!(on >> i & 1)) continue;
-      wheel_ground[i] = g.material[i];
-      wheel_contacts[i] = WheelContact{.point = Vec3{px[i], py[i], pz[i]}, .normal_y = g.normal_y[i]};
+      wheel_ground[i].emplace(g.material[i]);
+      wheel_contacts[i].emplace(
+          WheelContact{.point = Vec3{px[i], py[i], pz[i]}, .normal_y = g.normal_y[i]});
     }
   }
 }
@@ -681,6 +689,10 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
   const float bump_max = load(BUMP_MAX);
   const bool bump_finite = std::isfinite(bump_max);
   const bool spin_drive = wheelspin && gear > 0 && !free_rev;
+  // The phase moves in a local over the wheels (the tunables are read once
+  // per substep, and their loads would make it go through memory each time).
+  const float wrap = load(BUMP_WRAP);
+  float phase = bump_phase;
   uint64_t grounded = 0;
   for (size_t i = 0; i < 4; ++i) {
     if (!wheel_ground[i]) continue;
@@ -691,20 +703,18 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
     const bool smooth = m.bumpy == 0 && bump_finite;
     const float bp =
         smooth ? 0.0f
-               : clampf(std::sin(bump_phase * 0.75f + vz) * 80.0f * vz, -bump_max, bump_max) *
-                     m.bumpy;
-    bump_phase += 7.6f * h;
+               : clampf(std::sin(phase * 0.75f + vz) * 80.0f * vz, -bump_max, bump_max) * m.bumpy;
+    phase += 7.6f * h;
     const float br =
         smooth ? 0.0f
-               : clampf(std::cos(bump_phase * 0.63f + vz + 0.7f) * 140.0f * vz, -bump_max,
-                        bump_max) *
+               : clampf(std::cos(phase * 0.63f + vz + 0.7f) * 140.0f * vz, -bump_max, bump_max) *
                      m.bumpy;
-    bump_phase += 8.0f * h;
+    phase += 8.0f * h;
     w.turn[i] *= sliding ? clampf(10.0f / slide, 0, 1) * m.spinturnreduce : m.nospinturnreduce;
     if (spin_drive) {
       w.turn[i] *= 0.8f;
       if (is_back(i)) {
-        const float phi = 0.5f * bump_phase;
+        const float phi = 0.5f * phase;
         w.load_x[i] +=
             500.0f * std::min(vz, 5.0f) * std::sin(0.73f * std::sin(0.26f * phi + 0.8f)) +
             std::sin(0.11f * phi + 1.6f) + std::sin(0.06f * phi + 4.7f);
@@ -712,9 +722,9 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
     }
     w.pitch += bp;
     w.roll += br;
-    const float wrap = load(BUMP_WRAP);
-    if (bump_phase > wrap) bump_phase -= wrap;
+    if (phase > wrap) phase -= wrap;
   }
+  bump_phase = phase;
   if (grounded == 4) {
     const float m = clampf((load(PITCH_K0) - load(PITCH_KV) * vz) * (v_prev.z - vz) / h,
                            -load(PITCH_MAX), load(PITCH_MAX));
