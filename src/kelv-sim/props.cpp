@@ -1,6 +1,7 @@
 #include "kelv-sim/props.hpp"
 
 #include <fmt/format.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -99,6 +100,53 @@ float tcb_channel(std::span<const lw::MotionKey> keys, size_t lo, size_t hi, siz
   return s.h0 * p0 + s.h1 * p1 + s.h2 * t0 + s.h3 * t1;
 }
 
+// tcb_channel() of channels c .. c + 3 into out[c .. c + 3], in lanes: each
+// lane the same operations on the same values. For c + 4 <= both keys'
+// channels; false (nothing written) when a neighbour key carries only some
+// of the four, which tcb_channel() then takes one by one.
+bool tcb_four(std::span<const lw::MotionKey> keys, size_t lo, size_t hi, size_t c,
+              const TcbSegment& s, float span, float* out) {
+  const lw::MotionKey& k0 = keys[lo];
+  const lw::MotionKey& k1 = keys[hi];
+  // How many of the four channels a neighbour carries: all, none or some.
+  auto carried = [c](const lw::MotionKey& k) {
+    const size_t n = k.values.size();
+    return n >= c + 4 ? 4 : n <= c ? 0 : 1;
+  };
+  const int before = lo > 0 ? carried(keys[lo - 1]) : 0;
+  const int after = hi + 1 < keys.size() ? carried(keys[hi + 1]) : 0;
+  if (before == 1 || after == 1) return false;
+  const __m128 p0 = _mm_loadu_ps(k0.values.data() + c);
+  const __m128 p1 = _mm_loadu_ps(k1.values.data() + c);
+  const __m128 d = _mm_sub_ps(p1, p0);
+  const __m128 vspan = _mm_set1_ps(span);
+  __m128 t0, t1;
+  if (before != 0) {
+    const lw::MotionKey& prev = keys[lo - 1];
+    const __m128 a =
+        _mm_mul_ps(_mm_set1_ps(s.a), _mm_sub_ps(p0, _mm_loadu_ps(prev.values.data() + c)));
+    t0 = _mm_div_ps(_mm_mul_ps(_mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(s.b), d)), vspan),
+                    _mm_set1_ps(k1.frame - prev.frame));
+  } else {
+    t0 = _mm_mul_ps(_mm_set1_ps((s.a + s.b) * 0.5f), d);
+  }
+  if (after != 0) {
+    const lw::MotionKey& next = keys[hi + 1];
+    const __m128 e =
+        _mm_mul_ps(_mm_set1_ps(s.e), _mm_sub_ps(_mm_loadu_ps(next.values.data() + c), p1));
+    t1 = _mm_div_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.cc), d), e), vspan),
+                    _mm_set1_ps(next.frame - k0.frame));
+  } else {
+    t1 = _mm_mul_ps(_mm_set1_ps((s.cc + s.e) * 0.5f), d);
+  }
+  const __m128 v = _mm_add_ps(
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.h0), p0), _mm_mul_ps(_mm_set1_ps(s.h1), p1)),
+                 _mm_mul_ps(_mm_set1_ps(s.h2), t0)),
+      _mm_mul_ps(_mm_set1_ps(s.h3), t1));
+  _mm_storeu_ps(out, v);
+  return true;
+}
+
 // The bounds of an object's vertices; zero without vertices.
 void vertex_bounds(const kelv_data::myo::Myo& m, Vec3& min, Vec3& max) {
   min = max = Vec3{};
@@ -191,7 +239,11 @@ size_t sample(const Motion& motion, float frame, bool looped, std::span<float> o
     for (size_t c = 0; c < count; ++c) out[c] = k0.values[c] + (k1.values[c] - k0.values[c]) * u;
   } else {
     const TcbSegment segment = tcb_segment(k0, k1, u);
-    for (size_t c = 0; c < count; ++c) out[c] = tcb_channel(keys, lo, hi, c, segment, span);
+    size_t c = 0;
+    for (; c + 4 <= count; c += 4)
+      if (!tcb_four(keys, lo, hi, c, segment, span, out.data() + c))
+        for (size_t i = c; i < c + 4; ++i) out[i] = tcb_channel(keys, lo, hi, i, segment, span);
+    for (; c < count; ++c) out[c] = tcb_channel(keys, lo, hi, c, segment, span);
   }
   return count;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "kelv-sim/props.hpp"
@@ -93,6 +95,50 @@ TEST(MotionSample, SegmentUsesTheChannelsBothKeysHave) {
   // The span form writes no more than it is given.
   float out[1] = {};
   EXPECT_EQ(sample(m, 15, false, out), 1u);
+}
+
+// A motion's channels are worked out several at a time: each channel gives
+// the bits it gives sampled on its own (a motion of that channel alone, whose
+// neighbour keys carry it or not as before), whether a neighbour key carries
+// all of a group of channels, none or some.
+TEST(MotionSample, ChannelsTogetherAsEachAlone) {
+  auto values = [](float base, size_t n) {
+    std::vector<float> v;
+    for (size_t c = 0; c < n; ++c) v.push_back(base + 1.7f * float(c) - 0.3f * float(c * c));
+    return v;
+  };
+  struct Case {
+    const char* name;
+    std::vector<size_t> sizes;  // channels per key
+  };
+  const Case cases[] = {
+      {"nine everywhere", {9, 9, 9, 9, 9}},
+      {"neighbours carry none of the second four", {4, 9, 9, 4, 9}},
+      {"neighbours carry some of the first four", {2, 9, 9, 6, 3}},
+      {"keys of eight and twelve", {12, 8, 12, 12, 8}},
+      {"neighbours without channels", {0, 9, 9, 9, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<MotionKey> keys;
+    for (size_t k = 0; k < c.sizes.size(); ++k)
+      keys.push_back(key(10 * float(k) + (k == 2 ? 3 : 0), values(float(k) * 2.5f - 4, c.sizes[k]),
+                         0.1f * float(k) - 0.2f, 0.3f - 0.15f * float(k), 0.05f * float(k)));
+    const Motion m = motion(keys);
+    for (const float frame : {12.5f, 17.0f, 21.0f, 25.0f, 28.75f}) {
+      const std::vector<float> together = sample(m, frame, false);
+      ASSERT_FALSE(together.empty()) << c.name;
+      for (size_t ch = 0; ch < together.size(); ++ch) {
+        Motion alone = m;
+        for (size_t k = 0; k < keys.size(); ++k)
+          alone.keys[k].values = ch < keys[k].values.size() ? std::vector<float>{keys[k].values[ch]}
+                                                            : std::vector<float>{};
+        const std::vector<float> one = sample(alone, frame, false);
+        ASSERT_EQ(one.size(), 1u) << c.name << " channel " << ch;
+        EXPECT_EQ(std::bit_cast<uint32_t>(together[ch]), std::bit_cast<uint32_t>(one[0]))
+            << c.name << " frame " << frame << " channel " << ch;
+      }
+    }
+  }
 }
 
 TEST(PoseOf, AnglesAndDefaults) {
