@@ -348,7 +348,10 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     return AxisComponents{_mm_loadu_ps(m), _mm_loadu_ps(m + 4), _mm_load_ss(m + 8)};
   };
   const __m128 minus_length = _mm_set1_ps(-cp.spring_length);
-  for (int step = 0; step < 3; ++step) {
+  // One inner step; the three are made one after another from this body,
+  // each with its step known (the cast or the kept planes, what is kept, the
+  // step's records) and its values placed in registers of its own.
+  auto inner_step = [&](int step) __attribute__((always_inline)) {
     // The hubs first, then the casts of the wheels that need one. A hub is
     // summed in double precision, the turned wheel point included: far from
     // the origin a float sum would lose the millimetres the spring works
@@ -501,7 +504,10 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     if (std::fabs(vel.x) < STILL_VX && std::fabs(vel.z) < STILL_VZ) vel.x = 0;
     const __m128 h3_l = _mm_set1_ps(h3);
     advance_pose(_mm_mul_ps(w_now, h3_l), _mm_mul_ps(lanes(vel), h3_l));
-  }
+  };
+  inner_step(0);
+  inner_step(1);
+  inner_step(2);
   // wheel_down[i] = bit i of pressed_wheels: the multiply moves bit i to bit
   // 8i (the partial products do not overlap), and the four bools go in one store.
   static_assert(sizeof(wheel_down) == 4 && std::endian::native == std::endian::little);
