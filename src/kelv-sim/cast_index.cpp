@@ -365,7 +365,7 @@ bool CastIndex::meet(const List& list, __m128 a, __m128 b, double reach, Found& 
   return have;
 }
 
-template <bool Points>
+template <bool Points, bool EndsFirst>
 [[gnu::always_inline]] inline unsigned CastIndex::meet_four(const List& list, const FourLanes& l,
                                                             const FourWide& w, unsigned lanes,
                                                             __m128 reach, FoundLanes& f) const {
@@ -395,8 +395,20 @@ template <bool Points>
                                      _mm_mul_pd(m->n2, z)),
                           m->d);
       };
-      const __m128d da0 = dist(w.ax0, w.ay0, w.az0), da1 = dist(w.ax1, w.ay1, w.az1);
       const __m128d db0 = dist(w.bx0, w.by0, w.bz0), db1 = dist(w.bx1, w.by1, w.bz1);
+      if constexpr (EndsFirst) {
+        // An end at SKIN or more in front stays there with the skin offset
+        // added (h >= 0, the sum and the conversion to f32 rounding
+        // monotonically onto values no smaller than SKIN): not behind.
+        const __m128d skin = _mm_set1_pd(double(col::SKIN));
+        const unsigned in_front = unsigned(
+            _mm_movemask_ps(narrow_mask(_mm_cmple_pd(skin, db0), _mm_cmple_pd(skin, db1))));
+        if ((in_front & lanes) == lanes) {
+          crossed = _mm_setzero_ps();
+          continue;
+        }
+      }
+      const __m128d da0 = dist(w.ax0, w.ay0, w.az0), da1 = dist(w.ax1, w.ay1, w.az1);
       // Not da >= reach (a NaN goes on to the skin rules, as in meet()).
       const __m128 near = narrow_mask(_mm_cmpnge_pd(da0, reach0), _mm_cmpnge_pd(da1, reach1));
       crossed = _mm_and_ps(_mm_and_ps(wanted, near), skin_crossings(da0, da1, db0, db1, t, h));
@@ -494,7 +506,7 @@ std::optional<WorldHit> CastIndex::cast(const Col& grid, std::span<const uint64_
   return out;
 }
 
-template <bool Points, class Met, class Other>
+template <bool Points, bool EndsFirst, class Met, class Other>
 [[gnu::always_inline]] inline void CastIndex::four_walks(const Col& grid, const FourLanes& l,
                                                          unsigned wanted, Met&& met,
                                                          Other&& other) const {
@@ -573,7 +585,7 @@ template <bool Points, class Met, class Other>
   // The segments of `same` through `list`: side by side, or one alone as a
   // single cast would.
   auto meet_group = [&](const List& list, unsigned same) __attribute__((always_inline)) -> unsigned {
-    if ((same & (same - 1)) != 0) return meet_four<Points>(list, l, w, same, reach, found);
+    if ((same & (same - 1)) != 0) return meet_four<Points, EndsFirst>(list, l, w, same, reach, found);
     const size_t i = size_t(std::countr_zero(same));
     // Segment i's ends as one register each (lanes x, y, z, 0), as finish() makes them.
     alignas(16) float e[7][4];
@@ -657,7 +669,9 @@ void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
                           std::array<std::optional<WorldHit>, 4>& out) const {
   const vec::AxisLanes la = vec::axis_lanes(a.data()), lb = vec::axis_lanes(b.data());
   for (std::optional<WorldHit>& o : out) o.reset();
-  four_walks<true>(
+  // The hull's probe segments nearly always end in front of every plane of
+  // their lists (the wheels' rays cross theirs): their ends are tested first.
+  four_walks<true, true>(
       grid, {la.x, la.y, la.z, lb.x, lb.y, lb.z}, 15,
       [&](unsigned lanes, const FoundLanes& f) {
         alignas(16) float t[4], x[4], y[4], z[4];
@@ -688,7 +702,7 @@ FourGround CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slo
   std::array<uint64_t, 4> material{};
   unsigned met_lanes = 0;
   bool one_face = false;
-  four_walks<false>(
+  four_walks<false, false>(
       grid,
       {_mm_load_ps(s.ax.data()), _mm_load_ps(s.ay.data()), _mm_load_ps(s.az.data()),
        _mm_load_ps(s.bx.data()), _mm_load_ps(s.by.data()), _mm_load_ps(s.bz.data())},

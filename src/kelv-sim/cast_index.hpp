@@ -211,16 +211,18 @@ class CastIndex {
   // through the same list, reach[i] for each: the answer's bit i is set where
   // segment i met a face of the list, lane i of f then its nearest one (the
   // other lanes of f are left as they were; the crossing points only where
-  // Points is asked for, else left as they were in every lane).
-  template <bool Points>
+  // Points is asked for, else left as they were in every lane). With
+  // EndsFirst a plane is passed over, its segments' starts not tested, where
+  // every segment ends SKIN or more in front of it: none of them crosses it.
+  template <bool Points, bool EndsFirst>
   unsigned meet_four(const List& list, const FourLanes& l, const FourWide& w, unsigned lanes,
                      __m128 reach, FoundLanes& f) const;
   // Casts the segments of `wanted` through the index: met(lanes, f) once for
   // the walks of the index that meet a face (bit i of `lanes` for segment i,
   // lane i of f its nearest face, its crossing point only where Points is
   // asked for), if any; other(i) for each segment the index does not walk
-  // (no length, or Col::cast's own walk).
-  template <bool Points, class Met, class Other>
+  // (no length, or Col::cast's own walk). EndsFirst as for meet_four.
+  template <bool Points, bool EndsFirst, class Met, class Other>
   void four_walks(const kelv_data::col::Col& col, const FourLanes& l, unsigned wanted, Met&& met,
                   Other&& other) const;
 

@@ -512,6 +512,62 @@ TEST(CastIndex, FourCloseTogetherAnswerAsEachAlone) {
   }
 }
 
+// Four segments of one list that end near its planes answer as each alone:
+// ends on and about SKIN in front of a plane (in front of it, or through the
+// skin behind it), within the skin, past it and past the plane below, each in
+// every lane beside three that end well in front of both planes, and all four
+// alike.
+TEST(CastIndex, FourEndingNearAPlaneAnswerAsEachAlone) {
+  ColBuilder b({0, 0, 0}, 1.0f, {4, 4, 4}, 0);
+  std::vector<col::Cell> layer;
+  for (int x = 0; x < 4; ++x)
+    for (int z = 0; z < 4; ++z) layer.push_back({x, 1, z});
+  b.add_face(col::ColFace{{0, 1, 0, -1.5f}, {}, 1, 0}, layer);
+  b.add_face(col::ColFace{{0, 1, 0, -1.2f}, {}, 2, 0}, layer);
+  kelv_sim::world::World w;
+  w.col = parse(b.build());
+  w.slots = SLOTS;
+  w.index_casts();
+  ASSERT_TRUE(w.cast_index.covers(w.col));
+  const float at_skin = 1.5f + col::SKIN;
+  std::vector<float> ends{1.5f + col::SKIN / 2, 1.5f, 1.49f, 1.3f, 1.15f};
+  float up = at_skin, down = at_skin;
+  for (int k = 0; k < 4; ++k, up = std::nextafter(up, 2.0f), down = std::nextafter(down, 0.0f)) {
+    ends.push_back(up);
+    ends.push_back(down);
+  }
+  auto segment = [](size_t lane, float end) {
+    const float x = 1.2f + 0.2f * float(lane), z = 1.7f - 0.15f * float(lane);
+    return Segment{{x, 1.9f, z}, {x + 0.01f, end, z}};
+  };
+  int hits = 0;
+  for (float end : ends)
+    for (unsigned near : {1u, 2u, 4u, 8u, 15u}) {
+      std::array<Vec3, 4> a, b4;
+      for (size_t k = 0; k < 4; ++k) {
+        const Segment s = segment(k, near >> k & 1 ? end : 1.75f);
+        a[k] = s.a, b4[k] = s.b;
+      }
+      std::array<std::optional<kelv_sim::world::WorldHit>, 4> four;
+      w.cast_index.cast_four(w.col, w.slots, a, b4, four);
+      for (size_t k = 0; k < 4; ++k) {
+        const std::string what = std::to_string(end) + " lanes " + std::to_string(near) + " lane " +
+                                 std::to_string(k);
+        const auto one = w.cast_index.cast(w.col, w.slots, a[k], b4[k]);
+        const auto want = w.col.cast({a[k].x, a[k].y, a[k].z}, {b4[k].x, b4[k].y, b4[k].z});
+        ASSERT_EQ(one.has_value(), want.has_value()) << what;
+        ASSERT_EQ(four[k].has_value(), one.has_value()) << what;
+        if (!one) continue;
+        EXPECT_EQ(four[k]->material, one->material) << what;
+        EXPECT_EQ(bits(four[k]->t), bits(one->t)) << what;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(bits(four[k]->point[c]), bits(one->point[c])) << what;
+        EXPECT_EQ(four[k]->plane, one->plane) << what;
+        ++hits;
+      }
+    }
+  EXPECT_GT(hits, 40);
+}
+
 // Four plane crossings at once answer as each alone, lane by lane, for
 // planes and segments of every kind: starts in front, within the skin and
 // behind, ends within the skin and past it, parallel, no length, on -0, not a
