@@ -149,6 +149,16 @@ vec::Rows xyz_turn(Vec3 a) {
           Vec3{-sg * cb, cg * ca - sg * sb * sa, cg * sa + sg * sb * ca},
           Vec3{sb, -cb * sa, cb * ca}};
 }
+// xyz_turn for angles about x and z below ftrig::TINY_ANGLE (most of a car's
+// steps on the ground): their sines are the angles and their cosines 1, and a
+// product with 1 is the other factor bit for bit, so those products are left
+// out of the same formulas.
+vec::Rows xyz_turn_level(Vec3 a) {
+  const float sa = a.x, sg = a.z;
+  const auto [sb, cb] = ftrig::sin_cos(a.y);
+  return {Vec3{cb, sb * sa + sg, sg * sa - sb}, Vec3{-sg * cb, 1.0f - sg * sb * sa, sa + sg * sb},
+          Vec3{sb, -cb * sa, cb}};
+}
 
 using vec::combine;
 using vec::from_lanes;
@@ -227,7 +237,10 @@ struct Car::Loads {
 void Car::advance_pose(__m128 angles, __m128 d) {
   // rot.turned(t) then pos += rot.to_world(d), with the three components of
   // each sum in the lanes of one register: the same products and sums.
-  const vec::Rows t = xyz_turn(from_lanes(angles));
+  const Vec3 a = from_lanes(angles);
+  const vec::Rows t = std::fabs(a.x) < ftrig::TINY_ANGLE && std::fabs(a.z) < ftrig::TINY_ANGLE
+                          ? xyz_turn_level(a)
+                          : xyz_turn(a);
   const __m128 a0 = lanes(rot.axis[0]), a1 = lanes(rot.axis[1]), a2 = lanes(rot.axis[2]);
   const __m128 r0 = combine(a0, a1, a2, t[0]);
   const __m128 r1 = combine(a0, a1, a2, t[1]);
