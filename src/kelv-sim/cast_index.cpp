@@ -117,6 +117,8 @@ CastIndex CastIndex::of(const Col& grid) {
   x.nodes_ends_ = ends(grid.nodes);
   x.size_ = grid.size;
   for (size_t i = 0; i < 3; ++i) x.size_lanes_[i].fill(grid.size[i]);
+  for (size_t i = 0; i < 3; ++i) x.place_lanes_[i].fill(grid.offset[i]);
+  x.place_lanes_[3].fill(grid.scale);
   x.shift_ = grid.shift;
 
   // Faces, with their edge planes in reference order. A face with a reference
@@ -247,6 +249,13 @@ CastIndex CastIndex::of(const Col& grid) {
   }
   x.built_ = true;
   return x;
+}
+
+bool CastIndex::same_place(const Col& grid) const {
+  const std::array<float, 4> place{grid.offset[0], grid.offset[1], grid.offset[2], grid.scale};
+  for (size_t i = 0; i < 4; ++i)
+    if (std::bit_cast<uint32_t>(place_lanes_[i][0]) != std::bit_cast<uint32_t>(place[i])) return false;
+  return true;
 }
 
 uint32_t CastIndex::leaf_list_id(const Col& grid, const Cell& c) const {
@@ -526,13 +535,13 @@ template <bool Points, bool EndsFirst, class Met, class Other>
   const int no_length =
       _mm_movemask_pd(_mm_cmpeq_pd(l2_lo, zero)) | _mm_movemask_pd(_mm_cmpeq_pd(l2_hi, zero)) << 2;
 
-  const __m128 k = _mm_set1_ps(grid.scale);
-  const __m128 gsx = _mm_mul_ps(_mm_add_ps(l.ax, _mm_set1_ps(grid.offset[0])), k);
-  const __m128 gsy = _mm_mul_ps(_mm_add_ps(l.ay, _mm_set1_ps(grid.offset[1])), k);
-  const __m128 gsz = _mm_mul_ps(_mm_add_ps(l.az, _mm_set1_ps(grid.offset[2])), k);
-  const __m128 gex = _mm_mul_ps(_mm_add_ps(l.bx, _mm_set1_ps(grid.offset[0])), k);
-  const __m128 gey = _mm_mul_ps(_mm_add_ps(l.by, _mm_set1_ps(grid.offset[1])), k);
-  const __m128 gez = _mm_mul_ps(_mm_add_ps(l.bz, _mm_set1_ps(grid.offset[2])), k);
+  auto place = [&](size_t i) { return _mm_load_ps(place_lanes_[i].data()); };
+  const __m128 gsx = _mm_mul_ps(_mm_add_ps(l.ax, place(0)), place(3));
+  const __m128 gsy = _mm_mul_ps(_mm_add_ps(l.ay, place(1)), place(3));
+  const __m128 gsz = _mm_mul_ps(_mm_add_ps(l.az, place(2)), place(3));
+  const __m128 gex = _mm_mul_ps(_mm_add_ps(l.bx, place(0)), place(3));
+  const __m128 gey = _mm_mul_ps(_mm_add_ps(l.by, place(1)), place(3));
+  const __m128 gez = _mm_mul_ps(_mm_add_ps(l.bz, place(2)), place(3));
   // The cells (truncation as int32_t(float)), the steps between them, and
   // the walks of at most one step along one axis.
   const __m128i sx = _mm_cvttps_epi32(gsx), sy = _mm_cvttps_epi32(gsy), sz = _mm_cvttps_epi32(gsz);

@@ -131,7 +131,8 @@ class CastIndex {
            root_ends_[0] == col.root.data() && root_ends_[1] == col.root.data() + col.root.size() &&
            nodes_ends_[0] == col.nodes.data() &&
            nodes_ends_[1] == col.nodes.data() + col.nodes.size() && size_[0] == col.size[0] &&
-           size_[1] == col.size[1] && size_[2] == col.size[2] && shift_ == col.shift;
+           size_[1] == col.size[1] && size_[2] == col.size[2] && shift_ == col.shift &&
+           same_place(col);
   }
 
   // What world_hit(col.cast(a, b), slots) gives, for the grid the index covers.
@@ -244,6 +245,10 @@ class CastIndex {
   bool built_ = false;
   // size_ in the lanes of a register per axis.
   alignas(16) std::array<std::array<int32_t, 4>, 3> size_lanes_{};
+  // The grid's offset (x, y, z) and scale, each in the lanes of a register.
+  alignas(16) std::array<std::array<float, 4>, 4> place_lanes_{};
+  // Whether `col` has the offset and scale of place_lanes_, bit for bit.
+  bool same_place(const kelv_data::col::Col& col) const;
 
   std::vector<EdgePlane> edges_;              // widened; reversed ones negated
   std::vector<Member> members_;               // of every list

@@ -670,6 +670,17 @@ TEST(CastIndex, CoversOnlyTheGridItWasBuiltFrom) {
   EXPECT_TRUE(moved.cast_index.covers(moved.col));
   EXPECT_EQ(moved.raycast({5, 1, 5}, {5, -1, 5}), want);
 
+  // A grid whose offset or scale changes in place is not covered (the index
+  // keeps those it was built with), and is covered again when they return.
+  for (size_t i = 0; i < 4; ++i) {
+    float& v = i < 3 ? moved.col.offset[i] : moved.col.scale;
+    const float kept = v;
+    v = i < 3 ? v + 0.5f : v * 2;
+    EXPECT_FALSE(moved.cast_index.covers(moved.col)) << i;
+    v = kept;
+    EXPECT_TRUE(moved.cast_index.covers(moved.col)) << i;
+  }
+
   // A replaced grid is not covered.
   moved.col = parse(kelv_test::arena_col(30, 30, 3, 1));
   EXPECT_FALSE(moved.cast_index.covers(moved.col));
