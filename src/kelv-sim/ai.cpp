@@ -639,8 +639,10 @@ car::CarInput AiDriver::drive_listed(const CarView& car, float dt, const Traffic
   return drive_with(car, dt, boxes, own);
 }
 
+// Inlined into each of the four drive calls, which do nothing else.
 template <class Boxes>
-car::CarInput AiDriver::drive_with(const CarView& car, float dt, const Boxes& boxes, size_t own) {
+inline car::CarInput AiDriver::drive_with(const CarView& car, float dt, const Boxes& boxes,
+                                          size_t own) {
   const Following f = follow(car);
   if (point_count() == 0) return {.throttle = 0, .brake = 1};
   if (target >= point_count()) target %= point_count();
@@ -748,13 +750,6 @@ size_t nearest_line_point(AiDriver& d, const CarView& car) {
   d.offset_target = 0;
   d.reverse_steer = 0;
   return best;
-}
-
-std::pair<size_t, float> line_position(const AiDriver& d) {
-  if (d.point >= d.point_count()) return {d.point, 0};
-  const auto& dir = d.dirs[d.point];
-  float dx = d.position[0] - d.xs[d.point], dz = d.position[1] - d.zs[d.point];
-  return {d.point, dx * dir[0] + dz * dir[1]};
 }
 
 }  // namespace kelv_sim::ai

@@ -204,7 +204,8 @@ struct AiDriver : AiState {
   template <class Boxes>
   Traffic traffic(float D, const Boxes& boxes, size_t own) const;
   template <class Boxes>
-  car::CarInput drive_with(const CarView& car, float dt, const Boxes& boxes, size_t own);
+  [[gnu::always_inline]] car::CarInput drive_with(const CarView& car, float dt, const Boxes& boxes,
+                                                  size_t own);
   float steering(const Following& f, float dt, float c);
 
   // The corner speed of point p (< point_count(), radius not 0) for the AI
@@ -247,7 +248,13 @@ AiDriver prepare_line(const kelv_data::ai_line::AiLineFile& line, const race::Ai
 size_t nearest_line_point(AiDriver& d, const car::Car& car);
 size_t nearest_line_point(AiDriver& d, const CarView& car);
 
-// (point, distance along the line direction from that point to the car's last seen position).
-std::pair<size_t, float> line_position(const AiDriver& d);
+// (point, distance along the line direction from that point to the car's
+// last seen position). Inline: a race reads every driver's once a substep.
+inline std::pair<size_t, float> line_position(const AiDriver& d) {
+  if (d.point >= d.point_count()) return {d.point, 0};
+  const auto& dir = d.dirs[d.point];
+  float dx = d.position[0] - d.xs[d.point], dz = d.position[1] - d.zs[d.point];
+  return {d.point, dx * dir[0] + dz * dir[1]};
+}
 
 }  // namespace kelv_sim::ai
