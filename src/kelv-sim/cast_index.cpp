@@ -6,7 +6,9 @@
 #include <cstring>
 #include <emmintrin.h>
 #include <map>
+#include <new>
 #include <set>
+#include <type_traits>
 
 #include "kelv-sim/vec_lanes.hpp"
 
@@ -677,7 +679,10 @@ void CastIndex::cast_four(const Col& grid, std::span<const uint64_t> slots,
                           const std::array<vec::Vec3, 4>& a, const std::array<vec::Vec3, 4>& b,
                           std::array<std::optional<WorldHit>, 4>& out) const {
   const vec::AxisLanes la = vec::axis_lanes(a.data()), lb = vec::axis_lanes(b.data());
-  for (std::optional<WorldHit>& o : out) o.reset();
+  // Emptied by making them anew, without a test of what each held (WorldHit
+  // has nothing to destroy).
+  static_assert(std::is_trivially_destructible_v<WorldHit>);
+  for (std::optional<WorldHit>& o : out) ::new (&o) std::optional<WorldHit>();
   // The hull's probe segments nearly always end in front of every plane of
   // their lists (the wheels' rays cross theirs): their ends are tested first.
   four_walks<true, true>(
