@@ -192,11 +192,15 @@ struct Carried {
   int inside = 0;  // bit i: point i lies inside every plane
 };
 
+// carry_four tests planes[first] first, then all the planes in their order (that
+// one again), until every point is found outside one: which points lie
+// inside hangs neither on the order nor on a plane tested twice, so `first`
+// only picks the plane likeliest to leave every point outside at once.
 template <bool Subtract>
 [[gnu::always_inline]] inline Carried carry_four(const RotationLanes& from, const RotationLanes& to,
                                                  const __m128 (&shift)[3],
-                                                 std::span<const Plane> planes, const Vec3* points,
-                                                 size_t count) {
+                                                 std::span<const Plane> planes, size_t first,
+                                                 const Vec3* points, size_t count) {
   __m128 lx, ly, lz;
   if (count == 4) {
     const vec::AxisLanes l = vec::axis_lanes(points);
@@ -233,7 +237,8 @@ template <bool Subtract>
   const int lanes = (1 << count) - 1;
   int outside = 0;
   static_assert(sizeof(Plane) == 4 * sizeof(float));
-  for (const Plane& p : planes) {
+  // Whether every point is outside once plane p is tested too.
+  auto all_out = [&](const Plane& p) {
     // n.x, n.y, n.z and d in one load; distance(q) = ((n.x q.x + n.y q.y) + n.z q.z) + d.
     const __m128 nd = _mm_loadu_ps(&p.n.x);
     const __m128 d = _mm_add_ps(
@@ -241,18 +246,40 @@ template <bool Subtract>
                    _mm_mul_ps(spread<2>(nd), qz)),
         spread<3>(nd));
     outside |= _mm_movemask_ps(_mm_cmpgt_ps(d, _mm_setzero_ps()));
-    if ((outside & lanes) == lanes) break;
-  }
+    return (outside & lanes) == lanes;
+  };
+  if (planes.empty() || !all_out(planes[first]))
+    for (const Plane& p : planes)
+      if (all_out(p)) break;
   out.inside = ~outside & lanes;
   return out;
+}
+
+// Of two boxes' planes (box_planes: +x, -x, +y, -y, +z, -z), the upright
+// plane of B that faces most nearly along v and the one of A that faces
+// against it: where v points from B to A and the two stand about alike (as
+// cars on a track do), the planes likeliest to leave every point of the other
+// side outside at once. Hulls of other planes start at their first plane
+// (which points lie inside hangs not on the order of the planes).
+struct FacingPlanes {
+  size_t a = 0, b = 0;
+};
+[[gnu::always_inline]] inline FacingPlanes facing_planes(Vec3 v, size_t a_count, size_t b_count) {
+  if (a_count != 6 || b_count != 6) return {};
+  const bool z = std::fabs(v.z) > std::fabs(v.x);
+  const size_t base = z ? 4 : 0;
+  const bool back = (z ? v.z : v.x) < 0;
+  return {base + !back, base + back};
 }
 
 // overlap with the direction given by dir(), called only once a point is
 // found inside the other side (most pairs that come this close still do not
 // touch, and the direction costs divisions); it answers the same whenever it
-// is called.
+// is called. A's points meet B's planes from b_first on, B's points A's
+// from a_first (see carry_four).
 template <class DirFn>
-std::optional<Overlap> overlap_of(const SideRef& a, const SideRef& b, Vec3 offset, DirFn&& dir) {
+std::optional<Overlap> overlap_of(const SideRef& a, const SideRef& b, Vec3 offset, DirFn&& dir,
+                                  size_t a_first = 0, size_t b_first = 0) {
   // Each point of A in B's frame, then each point of B in A's frame: a point
   // inside every plane of the other side gives its exit, and the deepest
   // exit (the first on a tie) is the answer.
@@ -264,12 +291,12 @@ std::optional<Overlap> overlap_of(const SideRef& a, const SideRef& b, Vec3 offse
   // exit along d() kept when deeper; `answer` makes the overlap of point i,
   // carried to q, from that exit.
   auto deepest = [&]<bool Subtract>(const SideRef& from, const RotationLanes& rf,
-                                    const SideRef& into, const RotationLanes& ri, auto&& d,
-                                    auto answer) {
+                                    const SideRef& into, const RotationLanes& ri, size_t first,
+                                    auto&& d, auto answer) {
     for (size_t i = 0; i < from.points.size(); i += 4) {
       const size_t count = std::min<size_t>(4, from.points.size() - i);
       const Carried c =
-          carry_four<Subtract>(rf, ri, shift, into.planes, &from.points[i], count);
+          carry_four<Subtract>(rf, ri, shift, into.planes, first, &from.points[i], count);
       for (int inside = c.inside; inside != 0; inside &= inside - 1) {
         const int k = std::countr_zero(unsigned(inside));
         const Vec3 q{c.x[k], c.y[k], c.z[k]};
@@ -278,7 +305,7 @@ std::optional<Overlap> overlap_of(const SideRef& a, const SideRef& b, Vec3 offse
       }
     }
   };
-  deepest.template operator()<false>(a, ra, b, rb, dir, [](size_t, Vec3 q, const Exit& e) {
+  deepest.template operator()<false>(a, ra, b, rb, b_first, dir, [](size_t, Vec3 q, const Exit& e) {
     return Overlap{.depth = e.distance, .point = q, .normal = e.normal};
   });
   std::optional<Vec3> dir_a;
@@ -286,7 +313,7 @@ std::optional<Overlap> overlap_of(const SideRef& a, const SideRef& b, Vec3 offse
     if (!dir_a) dir_a = -a.rotation.to_local(b.rotation.to_world(dir()));
     return *dir_a;
   };
-  deepest.template operator()<true>(b, rb, a, ra, along_a, [&](size_t i, Vec3, const Exit& e) {
+  deepest.template operator()<true>(b, rb, a, ra, a_first, along_a, [&](size_t i, Vec3, const Exit& e) {
     return Overlap{.depth = e.distance,
                    .point = b.points[i],
                    .normal = b.rotation.to_local(a.rotation.to_world(-e.normal))};
@@ -299,6 +326,12 @@ std::optional<Overlap> overlap_of(const SideRef& a, const SideRef& b, Vec3 offse
 std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 offset, Vec3 dir) {
   return overlap_of(SideRef{a.planes, a.points, a.rotation}, SideRef{b.planes, b.points, b.rotation},
                     offset, [&]() -> const Vec3& { return dir; });
+}
+
+std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 offset, Vec3 dir,
+                               size_t a_first, size_t b_first) {
+  return overlap_of(SideRef{a.planes, a.points, a.rotation}, SideRef{b.planes, b.points, b.rotation},
+                    offset, [&]() -> const Vec3& { return dir; }, a_first, b_first);
 }
 
 float bump(BumpSide a, BumpSide b, Vec3 ra, Vec3 rb, Vec3 n) {
@@ -360,9 +393,13 @@ bool car_contact(Car& a, Car& b, float reach, Vec3 d) {
     if (!unit) unit = l / len;
     return *unit;
   };
+  // A lies along l from B (in B's frame): the planes that face that way
+  // are tested first.
+  const std::span<const Plane> a_planes = a.params.hull_planes, b_planes = b.params.hull_planes;
+  const body::FacingPlanes first = body::facing_planes(l, a_planes.size(), b_planes.size());
   const std::optional<body::Overlap> ov =
-      body::overlap_of(body::SideRef{a.params.hull_planes, a.probe_points, a.rot},
-                       body::SideRef{b.params.hull_planes, b.probe_points, b.rot}, d, dir);
+      body::overlap_of(body::SideRef{a_planes, a.probe_points, a.rot},
+                       body::SideRef{b_planes, b.probe_points, b.rot}, d, dir, first.a, first.b);
   if (!ov) return false;
 
   // Only the second car's ground contacts limit the push; the pair shares it.

@@ -171,6 +171,15 @@ TEST(CarcarOverlap, AnswersBitForBitAsPointByPoint) {
                   ASSERT_EQ(overlap_bits(kelv_sim::body::overlap(a, b, offset, dir)),
                             overlap_bits(want))
                       << sa.size() << " " << sb.size() << " offset " << offset.x;
+                  // The same answer whichever plane of each side is tested first.
+                  for (size_t fa : {size_t{1}, size_t{4}, pa.size() - 1})
+                    for (size_t fb : {size_t{0}, size_t{5}, pb.size() - 1}) {
+                      if (fa >= pa.size() || fb >= pb.size()) continue;
+                      ASSERT_EQ(overlap_bits(kelv_sim::body::overlap(a, b, offset, dir, fa, fb)),
+                                overlap_bits(want))
+                          << sa.size() << " " << sb.size() << " offset " << offset.x << " first "
+                          << fa << " " << fb;
+                    }
                 }
   EXPECT_GT(answered, 1000);  // the table reaches the overlapping cases too
 }
