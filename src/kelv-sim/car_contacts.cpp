@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -32,7 +33,10 @@ void Car::refresh_probe_points() {
   // Written in place rather than pushed one by one.
   const bool roof =
       int(wheel_down[0]) + int(wheel_down[1]) + int(wheel_down[2]) + int(wheel_down[3]) < 3;
-  probe_points.resize(roof ? 7 : 4);
+  const size_t n = roof ? 7 : 4;
+  // The sizes are told by their ends: after the first substep they seldom
+  // change, and a size is a division of the ends' distance.
+  if (probe_points.data() + n != std::to_address(probe_points.end())) probe_points.resize(n);
   Vec3* const p = probe_points.data();
   for (size_t i = 0; i < 4; ++i)
     p[i] = {params.corners[i].x, params.center_mass.y, params.corners[i].z};
@@ -45,9 +49,10 @@ void Car::refresh_probe_points() {
   // Emptied in place: after the first substep the size seldom changes. Each
   // entry is made empty anew, without a test of what it held (its contact
   // is a plain value with nothing to release).
-  point_contacts.resize(probe_points.size());
+  if (point_contacts.data() + n != std::to_address(point_contacts.end())) point_contacts.resize(n);
   static_assert(std::is_trivially_destructible_v<std::optional<PointContact>>);
-  for (std::optional<PointContact>& c : point_contacts) ::new (&c) std::optional<PointContact>();
+  std::optional<PointContact>* const c = point_contacts.data();
+  for (size_t i = 0; i < n; ++i) ::new (&c[i]) std::optional<PointContact>();
 }
 
 namespace {

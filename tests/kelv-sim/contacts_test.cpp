@@ -35,8 +35,14 @@ TEST(ContactsProbePoints, FourCornersOrSevenWithTheRoof) {
 
   car.wheel_down = {true, false, true, false};
   car.params = p.scaled(0.2f, 0.6f);
+  for (auto& c : car.point_contacts) c = kelv_sim::car::PointContact{.normal = {0, 1, 0}, .depth = 1};
   car.refresh_probe_points();
   ASSERT_EQ(car.probe_points.size(), 7u);
+  EXPECT_EQ(car.point_contacts, (std::vector<std::optional<kelv_sim::car::PointContact>>(7)));
+  // The same size again: the entries are emptied all the same.
+  car.point_contacts[6] = kelv_sim::car::PointContact{.normal = {0, 1, 0}, .depth = 2};
+  car.refresh_probe_points();
+  EXPECT_EQ(car.point_contacts, (std::vector<std::optional<kelv_sim::car::PointContact>>(7)));
   EXPECT_EQ(car.probe_points[4], (Vec3{0, 1.3f * 0.2f, 0.2f}));
   EXPECT_EQ(car.probe_points[5], (Vec3{0.2f, 1.3f * 0.2f, -0.2f}));
   EXPECT_EQ(car.probe_points[6], (Vec3{-0.2f, 1.3f * 0.2f, -0.2f}));
