@@ -278,6 +278,14 @@ struct Car {
   float pedal = 0;  // the pedal that drives the car this substep
   float bump_phase = 0;
   Pose start_pose;  // the pose at the start of the current substep; scale (1, 1, 1)
+  // The tyre friction's decay powers of the latest substep on the ground, each
+  // with its operands' bits (base, then exponent): the next substep mostly
+  // raises the same ones again. Key 0 is pow(+0, +0), 1.
+  struct KeptPower {
+    uint64_t key = 0;
+    float value = 1;
+  };
+  std::array<KeptPower, 4> friction_powers{};
   bool shift_up_held = false;
   bool shift_down_held = false;
   bool manual = false;

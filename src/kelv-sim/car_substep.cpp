@@ -850,10 +850,19 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
       if (locked) slide = 0.3f * (std::fabs(vel.x) + std::fabs(vel.z));
     }
     constexpr float KEEP_MAX = 0.99999f;
-    vel.x *= fpow::pow(clampf(xf, 0, KEEP_MAX), h);
-    vel.z *= fpow::pow(clampf(zf, 0, KEEP_MAX), h);
-    ang_vel.x *= fpow::pow(0.00005f, h);
-    const float r = fpow::pow(clampf(rf, 0, KEEP_MAX), h);
+    // fpow::pow, through this car's kept power of the same place when its
+    // operands are the same bits.
+    auto power = [&](size_t k, float b) {
+      const uint64_t key =
+          uint64_t{std::bit_cast<uint32_t>(b)} << 32 | uint64_t{std::bit_cast<uint32_t>(h)};
+      KeptPower& kept = friction_powers[k];
+      if (kept.key != key) kept = {key, fpow::pow(b, h)};
+      return kept.value;
+    };
+    vel.x *= power(0, clampf(xf, 0, KEEP_MAX));
+    vel.z *= power(1, clampf(zf, 0, KEEP_MAX));
+    ang_vel.x *= power(2, 0.00005f);
+    const float r = power(3, clampf(rf, 0, KEEP_MAX));
     ang_vel.y *= r;
     ang_vel.z *= r;
   }
