@@ -411,13 +411,7 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
       nz_l = _mm_and_ps(on_met, _mm_load_ps(kept.nz.data()));
       material = kept_material;
     } else {
-      // The index asked straight when there is one, the caster's own walk
-      // kept for a world without it.
-      const unsigned wanted = ~on_cache & 15;
-      const world::FourGround ground =
-          cast.indexed
-              ? cast.world.cast_index.ground_four(cast.world.col, cast.world.slots, rays, wanted)
-              : cast.ground_four(rays, wanted);
+      const world::FourGround ground = cast.ground_four(rays, ~on_cache & 15);
       t_l = _mm_load_ps(ground.t.data());
       nx_l = _mm_load_ps(ground.nx.data());
       ny_l = _mm_load_ps(ground.ny.data());

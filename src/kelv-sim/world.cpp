@@ -182,4 +182,11 @@ std::optional<WorldHit> World::raycast(const Vec3& a, const Vec3& b) const {
   return world_hit(*hit, slots);
 }
 
+FourGround World::Caster::ground_four_raycast(const FourSegments& s, unsigned wanted) const {
+  FourGround out;
+  for (size_t i = 0; i < 4; ++i)
+    if (wanted >> i & 1) out.set(i, world.raycast(s.a(i), s.b(i)));
+  return out;
+}
+
 }  // namespace kelv_sim::world

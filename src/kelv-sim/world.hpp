@@ -124,12 +124,12 @@ struct World {
     // What a wheel's suspension reads of the casts of the segments in
     // `wanted` (bit i for segment i); the others meet nothing.
     FourGround ground_four(const FourSegments& s, unsigned wanted) const {
-      if (indexed) return world.cast_index.ground_four(world.col, world.slots, s, wanted);
-      FourGround out;
-      for (size_t i = 0; i < 4; ++i)
-        if (wanted >> i & 1) out.set(i, world.raycast(s.a(i), s.b(i)));
-      return out;
+      return indexed ? world.cast_index.ground_four(world.col, world.slots, s, wanted)
+                     : ground_four_raycast(s, wanted);
     }
+    // ground_four through world.raycast, segment by segment (a world without
+    // its index); out of line, so that the indexed call inlines alone.
+    FourGround ground_four_raycast(const FourSegments& s, unsigned wanted) const;
   };
   Caster caster() const { return {*this, cast_index.covers(col)}; }
 };
