@@ -323,11 +323,6 @@ std::optional<Overlap> overlap_of(const SideRef& a, const SideRef& b, Vec3 offse
 
 }  // namespace
 
-std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 offset, Vec3 dir) {
-  return overlap_of(SideRef{a.planes, a.points, a.rotation}, SideRef{b.planes, b.points, b.rotation},
-                    offset, [&]() -> const Vec3& { return dir; });
-}
-
 std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 offset, Vec3 dir,
                                size_t a_first, size_t b_first) {
   return overlap_of(SideRef{a.planes, a.points, a.rotation}, SideRef{b.planes, b.points, b.rotation},

@@ -48,14 +48,13 @@ struct BumpSide {
 // The deepest point of A inside B or of B inside A, measured along dir (a
 // unit vector in B's frame; A's points travel along it, B's against it).
 // offset is A's position minus B's position (world). Nothing when no point of
-// either lies inside the other.
-std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 offset, Vec3 dir);
-// The same, A's points tested against B's planes from b.planes[b_first] on
-// and B's against A's from a.planes[a_first] (each below its side's plane
-// count, or 0): which planes go first changes only how soon a point is
-// found outside. A car pair tests the planes that face each other first.
+// either lies inside the other. A's points are tested against B's planes
+// from b.planes[b_first] on and B's against A's from a.planes[a_first] (each
+// below its side's plane count, or 0): which planes go first changes only how
+// soon a point is found outside. A car pair tests the planes that face each
+// other first.
 std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 offset, Vec3 dir,
-                               size_t a_first, size_t b_first);
+                               size_t a_first = 0, size_t b_first = 0);
 
 // Applies the impulse -BUMP_RESTITUTION × closing speed / effective mass along
 // the world normal n to A and its opposite to B, at the world offsets ra and
