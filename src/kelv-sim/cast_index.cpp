@@ -562,17 +562,24 @@ template <bool Points, bool EndsFirst, class Met, class Other>
   const __m128i zero_i = _mm_setzero_si128();
   const __m128i still_x = _mm_cmpeq_epi32(stepx, zero_i), still_y = _mm_cmpeq_epi32(stepy, zero_i),
                 still_z = _mm_cmpeq_epi32(stepz, zero_i);
-  // Two axes or more moved: fewer than two still (each still axis adds -1).
-  const __m128i two_moved =
-      _mm_cmpgt_epi32(_mm_add_epi32(_mm_add_epi32(still_x, still_y), still_z), _mm_set1_epi32(-2));
-  // With one axis moved at most, the sum of the steps is the step: -1, 0 or 1
-  // when the sum + 1, read as unsigned, is at most 2 (the sum wraps only
-  // where two axes moved or a lane is far, and those are the grid's anyway).
-  const __m128i step_sum = _mm_add_epi32(_mm_add_epi32(stepx, stepy), stepz);
-  const __m128i long_step = _mm_cmpgt_epi32(
-      _mm_xor_si128(_mm_add_epi32(step_sum, _mm_set1_epi32(1)), _mm_set1_epi32(INT32_MIN)),
-      _mm_set1_epi32(INT32_MIN + 2));
-  const int whole = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(far, _mm_or_si128(two_moved, long_step))));
+  // The lanes that stay in their start cell: the walks of the wheels' short
+  // rays nearly always, which leaves only the far lanes to the grid.
+  const int stays =
+      _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_and_si128(still_x, still_y), still_z)));
+  int whole = _mm_movemask_ps(_mm_castsi128_ps(far));
+  if (stays != 15) {
+    // Two axes or more moved: fewer than two still (each still axis adds -1).
+    const __m128i two_moved =
+        _mm_cmpgt_epi32(_mm_add_epi32(_mm_add_epi32(still_x, still_y), still_z), _mm_set1_epi32(-2));
+    // With one axis moved at most, the sum of the steps is the step: -1, 0 or 1
+    // when the sum + 1, read as unsigned, is at most 2 (the sum wraps only
+    // where two axes moved or a lane is far, and those are the grid's anyway).
+    const __m128i step_sum = _mm_add_epi32(_mm_add_epi32(stepx, stepy), stepz);
+    const __m128i long_step = _mm_cmpgt_epi32(
+        _mm_xor_si128(_mm_add_epi32(step_sum, _mm_set1_epi32(1)), _mm_set1_epi32(INT32_MIN)),
+        _mm_set1_epi32(INT32_MIN + 2));
+    whole |= _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(two_moved, long_step)));
+  }
   // The reach: float(sqrt(l2)) + SKIN, sqrt_pd and cvtpd_ps being sqrtsd and
   // cvtsd2ss per lane.
   const __m128 reach = _mm_add_ps(narrow(_mm_sqrt_pd(l2_lo), _mm_sqrt_pd(l2_hi)), _mm_set1_ps(col::SKIN));
@@ -661,13 +668,12 @@ template <bool Points, bool EndsFirst, class Met, class Other>
   };
   const unsigned starts = walks & unsigned(inside(sx, sy, sz));
   unsigned met_lanes = starts != 0 ? meet_cells(sx, sy, sz, starts) : 0;
-  if (const unsigned rest = walks & ~met_lanes; rest != 0) {
-    const __m128i still = _mm_and_si128(_mm_and_si128(still_x, still_y), still_z);
+  if (const unsigned rest = walks & ~met_lanes & ~unsigned(stays); rest != 0) {
     const __m128i ends_on_boundary =
         _mm_or_si128(_mm_or_si128(on_boundary_up(stepx, ex, gex), on_boundary_up(stepy, ey, gey)),
                      on_boundary_up(stepz, ez, gez));
     const unsigned ends = rest & unsigned(inside(ex, ey, ez)) &
-                          ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(still, ends_on_boundary))));
+                          ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(ends_on_boundary)));
     if (ends != 0) met_lanes |= meet_cells(ex, ey, ez, ends);
   }
   if (met_lanes != 0) met(met_lanes, found);
