@@ -321,7 +321,7 @@ namespace {
 // The nearest sample in the search window, by visiting every position in
 // order and keeping the first of equal distances under the total order of
 // floats. The reference for the cases the pruned search does not take.
-size_t nearest_every(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
+[[gnu::noinline]] size_t nearest_every(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
   const std::vector<Vec3>& samples = tr.samples;
   const size_t n = samples.size();
   size_t best = 0;
@@ -358,7 +358,9 @@ size_t nearest_every(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
 // order of operations, from each axis's gap between pos and the box; rounding
 // is monotone, so it never exceeds the distance computed for any sample in the
 // box, and passing over is exact.
-size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
+// Out of line, like nearest_every: a car near its hint seldom needs either,
+// and inlined they would make every search save and restore their registers.
+[[gnu::noinline]] size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
   const std::vector<Vec3>& samples = tr.samples;
   const size_t n = samples.size();
   size_t first = 0, count = n, seed = 0;
@@ -471,7 +473,10 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
 // distances is the least pair among them. When every piece's bound exceeds
 // that distance, so does every sample of the pieces, and the pieces hold the
 // rest of the window: that sample is the window's answer, as nearest_every
-// gives it for a finite pos. Nothing when a piece may hold a nearer sample.
+// gives it for a finite pos. Nothing when a piece may hold a nearer sample,
+// and nothing for a pos that is not finite: an infinite coordinate makes
+// every distance and every piece's bound infinite, so a piece is open; a NaN
+// makes every distance NaN, so none of them equals their least.
 // For a track with its covers (and their lanes).
 [[gnu::always_inline]] inline std::optional<size_t> around_hint(const Track& tr, Vec3 pos,
                                                                 size_t hint) {
@@ -480,8 +485,8 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
   const __m128 px = _mm_set1_ps(pos.x), py = _mm_set1_ps(pos.y), pz = _mm_set1_ps(pos.z);
   // The squared distances of the samples around the hint four at a time,
   // each lane as length_sq rounds them: v = pos - sample, then
-  // (vx vx + vy vy) + vz vz. They are numbers (not NaN, not -0), so
-  // _mm_min_ps picks one of them exactly.
+  // (vx vx + vy vy) + vz vz. For a finite pos they are numbers (not NaN,
+  // not -0), so _mm_min_ps picks one of them exactly.
   const size_t stride = n + NEAR_COUNT - 1;
   const size_t near0 = seed >= NEAR_BEHIND ? seed - NEAR_BEHIND : seed + n - NEAR_BEHIND;
   const float* const xs = tr.near_lanes.data() + near0;
@@ -514,7 +519,7 @@ size_t nearest_pruned(const Track& tr, Vec3 pos, std::optional<size_t> hint) {
                                  gap(c.lo_z, c.hi_z, pz));
     open |= unsigned(_mm_movemask_ps(_mm_cmple_ps(g2, least)));
   }
-  if (open != 0) return std::nullopt;
+  if (open != 0 || at_least == 0) return std::nullopt;
   const size_t best = near0 + size_t(std::countr_zero(at_least));
   return best < n ? best : best - n;
 }
@@ -526,14 +531,14 @@ NearestSample Track::nearest_sample(Vec3 pos, std::optional<size_t> hint) const 
   if (n == 0) return {};
   // A car near its hint is answered by around_hint(), which reads only the
   // covers; the other searches are chosen only when it gives no answer.
-  const bool numbers = finite(pos);
   std::optional<size_t> near;
-  if (hint && numbers && window_covers.size() == n && near_lanes.size() == 3 * (n + NEAR_COUNT - 1))
+  if (hint && window_covers.size() == n && near_lanes.size() == 3 * (n + NEAR_COUNT - 1))
     near = around_hint(*this, pos, *hint);
   size_t best;
   if (near) {
     best = *near;
   } else {
+    const bool numbers = finite(pos);
     const bool pruned = numbers && sample_bounds.size() == (n + SAMPLE_RUN - 1) / SAMPLE_RUN &&
                         block_bounds.size() == (n + SAMPLE_BLOCK - 1) / SAMPLE_BLOCK &&
                         sample_runs.size() == sample_bounds.size() &&
