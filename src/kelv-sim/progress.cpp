@@ -5,6 +5,7 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-sim/fclamp.hpp"
+#include "kelv-sim/track_near.hpp"
 #include "kelv-tune/tune.hpp"
 
 namespace kelv_sim::race {
@@ -65,7 +66,8 @@ float Progress::wrap_delta(float delta) const {
 
 void Progress::update(const Track& track, Vec3 position, uint32_t now_ms, float tick_ms) {
   if (finished || knocked_out) return;
-  NearestSample ns = track.nearest_sample(position, hint);
+  // Track::nearest_sample, inline: most ticks it answers from the covers alone.
+  NearestSample ns = nearest::search(track, position, hint);
   hint = ns.sample;
   const float prev = distance;
   const float d = ns.distance;
