@@ -264,6 +264,8 @@ struct Car {
   std::optional<Bump> bump;
   float damper_ref = 0;              // s: the step the damper constant refers to
   std::array<bool, 4> wheel_down{};  // the suspension ray found ground this substep
+  // pos and rot lie one after the other: advance_pose writes them with wide
+  // stores that spill from one into the next.
   Vec3 pos;                          // physics origin, world
   Mat3 rot;                          // axes right, up, forward in world coordinates
   Vec3 vel;                          // car frame; z is the forward speed

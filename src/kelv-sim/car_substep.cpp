@@ -241,14 +241,25 @@ void Car::advance_pose(__m128 angles, __m128 d) {
   const vec::Rows t = std::fabs(a.x) < ftrig::TINY_ANGLE && std::fabs(a.z) < ftrig::TINY_ANGLE
                           ? xyz_turn_level(a)
                           : xyz_turn(a);
-  const __m128 a0 = lanes(rot.axis[0]), a1 = lanes(rot.axis[1]), a2 = lanes(rot.axis[2]);
-  const __m128 r0 = combine(a0, a1, a2, t[0]);
-  const __m128 r1 = combine(a0, a1, a2, t[1]);
-  const __m128 r2 = combine(a0, a1, a2, t[2]);
-  vec::store(rot.axis[0], r0);
-  vec::store(rot.axis[1], r1);
-  vec::store(rot.axis[2], r2);
-  vec::store(pos, _mm_add_ps(lanes(pos), combine(r0, r1, r2, d)));
+  // rot is read and written as the suspension reads it, in three pieces
+  // (components 0-3, 4-7 and 8), so its loads right after take the stored
+  // pieces whole. The position goes with one wide load and store: the four
+  // bytes past it are rot's first component, written again after it.
+  static_assert(sizeof(Mat3) == 9 * sizeof(float));
+  static_assert(offsetof(Car, rot) == offsetof(Car, pos) + sizeof(Vec3));
+  float* const m = &rot.axis[0].x;
+  const __m128 m0 = _mm_loadu_ps(m), m1 = _mm_loadu_ps(m + 4), m2 = _mm_load_ss(m + 8);
+  const __m128 a1 = _mm_shuffle_ps(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(0, 0, 3, 3)), m1,
+                                   _MM_SHUFFLE(1, 1, 2, 0));
+  const __m128 a2 = _mm_shuffle_ps(m1, m2, _MM_SHUFFLE(0, 0, 3, 2));
+  const __m128 r0 = combine(m0, a1, a2, t[0]);
+  const __m128 r1 = combine(m0, a1, a2, t[1]);
+  const __m128 r2 = combine(m0, a1, a2, t[2]);
+  _mm_storeu_ps(&pos.x, _mm_add_ps(_mm_loadu_ps(&pos.x), combine(r0, r1, r2, d)));
+  const __m128 z0x1 = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 2, 2));
+  _mm_storeu_ps(m, _mm_shuffle_ps(r0, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));
+  _mm_storeu_ps(m + 4, _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 0, 2, 1)));
+  _mm_store_ss(m + 8, _mm_movehl_ps(r2, r2));
 }
 
 SpinEstimate Car::spin_estimate(float throttle, float steer) {

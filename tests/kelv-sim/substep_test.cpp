@@ -244,6 +244,73 @@ TEST_F(Substep, EngineForceThatIsNotANumberIsZero) {
   (void)rpm;
 }
 
+// The frame of Rx(a.x) Ry(a.y) Rz(a.z) applied to `from`'s axes: new axis i
+// is column i of the product, in from's axes.
+kelv_sim::vec::Mat3 turned_xyz(const kelv_sim::vec::Mat3& from, Vec3 a) {
+  using M = std::array<std::array<double, 3>, 3>;
+  auto mul = [](const M& p, const M& q) {
+    M r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) r[i][j] += p[i][k] * q[k][j];
+    return r;
+  };
+  const double sx = std::sin(a.x), cx = std::cos(a.x), sy = std::sin(a.y), cy = std::cos(a.y),
+               sz = std::sin(a.z), cz = std::cos(a.z);
+  const M rx{{{1, 0, 0}, {0, cx, -sx}, {0, sx, cx}}};
+  const M ry{{{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}}};
+  const M rz{{{cz, -sz, 0}, {sz, cz, 0}, {0, 0, 1}}};
+  const M t = mul(mul(rx, ry), rz);
+  kelv_sim::vec::Mat3 out;
+  for (int i = 0; i < 3; ++i)
+    out.axis[i] = from.to_world(Vec3{float(t[0][i]), float(t[1][i]), float(t[2][i])});
+  return out;
+}
+
+// advance_pose turns the car about its own x, then y, then z axis and moves
+// it along its turned axes; the fields stored next to the pose keep their
+// bits, and a move without turn keeps the axes exactly.
+TEST_F(Substep, AdvancePoseTurnsThenMovesOnlyThePose) {
+  struct Case {
+    const char* what;
+    Vec3 angles, d;
+  };
+  const Case cases[] = {
+      {"no turn", {0, 0, 0}, {0.5f, -0.25f, 2}},
+      {"yaw only", {0, 0.3f, 0}, {0, 0, 1.5f}},
+      {"level: tiny pitch and roll", {1e-5f, -0.02f, -2e-5f}, {0.1f, 0, 0.3f}},
+      {"tiny pitch, large roll", {1e-5f, 0.01f, 0.4f}, {1, 2, 3}},
+      {"every angle large", {0.3f, -0.2f, 0.5f}, {-1, 0.5f, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Car k = car;
+    k.rot = turned_xyz(kelv_sim::vec::Mat3{}, Vec3{0.2f, 0.7f, -0.1f});  // tilted and yawed
+    k.vel = Vec3{1.5f, -2.5f, 30};
+    k.ang_vel = Vec3{0.25f, -0.5f, 0.75f};
+    k.wheel_down = {true, false, true, false};
+    const Car before = k;
+    const kelv_sim::vec::Mat3 want = turned_xyz(k.rot, c.angles);
+    k.advance_pose(_mm_setr_ps(c.angles.x, c.angles.y, c.angles.z, 0),
+                   _mm_setr_ps(c.d.x, c.d.y, c.d.z, 0));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(k.rot.axis[i].x, want.axis[i].x, 1e-6);
+      EXPECT_NEAR(k.rot.axis[i].y, want.axis[i].y, 1e-6);
+      EXPECT_NEAR(k.rot.axis[i].z, want.axis[i].z, 1e-6);
+    }
+    if (c.angles == Vec3{0, 0, 0}) {
+      EXPECT_EQ(k.rot, before.rot);
+    }
+    const Vec3 at = before.pos + k.rot.to_world(c.d);
+    EXPECT_NEAR(k.pos.x, at.x, 1e-5);
+    EXPECT_NEAR(k.pos.y, at.y, 1e-5);
+    EXPECT_NEAR(k.pos.z, at.z, 1e-5);
+    EXPECT_EQ(k.vel, before.vel);
+    EXPECT_EQ(k.ang_vel, before.ang_vel);
+    EXPECT_EQ(k.wheel_down, before.wheel_down);
+  }
+}
+
 // A car high above the track, rolled by `deg` about its forward axis.
 Car airborne(const CarParams& p, float deg) {
   Car c = Car::create(p, Vec3{20, 8, 20}, 0, 1);
