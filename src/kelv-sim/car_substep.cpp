@@ -515,13 +515,17 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     }
     // vel += force_sum h3 / weight; ang_vel += div(torque, inertia) h3.
     const __m128 dv = _mm_div_ps(_mm_mul_ps(force_sum, _mm_set1_ps(h3)), _mm_set1_ps(cp.weight));
-    vec::store(vel, _mm_add_ps(lanes(vel), dv));
+    // A car standing still loses its sideways drift (x becomes +0).
+    __m128 v_now = _mm_add_ps(lanes(vel), dv);
+    const __m128 v_size = _mm_and_ps(v_now, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    if (_mm_cvtss_f32(v_size) < STILL_VX && _mm_cvtss_f32(_mm_movehl_ps(v_size, v_size)) < STILL_VZ)
+      v_now = _mm_and_ps(v_now, _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1)));
+    vec::store(vel, v_now);
     const __m128 dw = _mm_mul_ps(_mm_div_ps(torque, inertia_l), _mm_set1_ps(h3));
     const __m128 w_now = _mm_add_ps(lanes(ang_vel), dw);
     vec::store(ang_vel, w_now);
-    if (std::fabs(vel.x) < STILL_VX && std::fabs(vel.z) < STILL_VZ) vel.x = 0;
     const __m128 h3_l = _mm_set1_ps(h3);
-    advance_pose(_mm_mul_ps(w_now, h3_l), _mm_mul_ps(lanes(vel), h3_l));
+    advance_pose(_mm_mul_ps(w_now, h3_l), _mm_mul_ps(v_now, h3_l));
   };
   inner_step(0);
   inner_step(1);
