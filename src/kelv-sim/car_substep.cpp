@@ -149,13 +149,23 @@ vec::Rows xyz_turn(Vec3 a) {
           Vec3{-sg * cb, cg * ca - sg * sb * sa, cg * sa + sg * sb * ca},
           Vec3{sb, -cb * sa, cb * ca}};
 }
+// ftrig::sin_cos in one library call where it takes one: sincosf gives the
+// bits of sinf and cosf (checked for every float of size 2^-13 to 2^8), and
+// the compiler does not always join the two calls by itself.
+ftrig::SinCos sin_cos_one_call(float x) {
+  const float size = std::fabs(x);
+  if (size < ftrig::TINY_ANGLE || !(size < 256.0f)) return ftrig::sin_cos(x);
+  ftrig::SinCos r;
+  ::sincosf(x, &r.s, &r.c);
+  return r;
+}
 // xyz_turn for angles about x and z below ftrig::TINY_ANGLE (most of a car's
 // steps on the ground): their sines are the angles and their cosines 1, and a
 // product with 1 is the other factor bit for bit, so those products are left
 // out of the same formulas.
 vec::Rows xyz_turn_level(Vec3 a) {
   const float sa = a.x, sg = a.z;
-  const auto [sb, cb] = ftrig::sin_cos(a.y);
+  const auto [sb, cb] = sin_cos_one_call(a.y);
   return {Vec3{cb, sb * sa + sg, sg * sa - sb}, Vec3{-sg * cb, 1.0f - sg * sb * sa, sa + sg * sb},
           Vec3{sb, -cb * sa, cb}};
 }
