@@ -548,6 +548,8 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
   // Latest step first: a wheel takes the ground of the last step that
   // decided it, pressed on it at top + (bottom - top) t (per lane the
   // operations of the vector formula), or lost it.
+  static_assert(sizeof(WheelContact) == 4 * sizeof(float) &&
+                offsetof(WheelContact, normal_y) == 3 * sizeof(float));
   unsigned decided = 0;
   for (size_t step = 3; step-- > 0 && decided != 15;) {
     const StepGround& g = ground_of[step];
@@ -561,20 +563,20 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     if (on == 0) continue;
     const world::FourSegments& r = rays_of[step];
     const __m128 t_l = _mm_load_ps(g.t.data());
-    auto at_t = [&](const std::array<float, 4>& a, const std::array<float, 4>& b,
-                    std::array<float, 4>& out) {
+    auto at_t = [&](const std::array<float, 4>& a, const std::array<float, 4>& b) {
       const __m128 a_l = _mm_load_ps(a.data()), b_l = _mm_load_ps(b.data());
-      _mm_store_ps(out.data(), _mm_add_ps(a_l, _mm_mul_ps(_mm_sub_ps(b_l, a_l), t_l)));
+      return _mm_add_ps(a_l, _mm_mul_ps(_mm_sub_ps(b_l, a_l), t_l));
     };
-    alignas(16) std::array<float, 4> px, py, pz;
-    at_t(r.ax, r.bx, px);
-    at_t(r.ay, r.by, py);
-    at_t(r.az, r.bz, pz);
+    // Point and normal y of each wheel into one register (x, y, z, normal_y),
+    // stored whole over the contact (static_assert below).
+    __m128 c0 = at_t(r.ax, r.bx), c1 = at_t(r.ay, r.by), c2 = at_t(r.az, r.bz),
+           c3 = _mm_load_ps(g.normal_y.data());
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    const __m128 contact[4] = {c0, c1, c2, c3};
     for (size_t i = 0; i < 4; ++i) {
       if (!(on >> i & 1)) continue;
       wheel_ground[i].emplace(g.material[i]);
-      wheel_contacts[i].emplace(
-          WheelContact{.point = Vec3{px[i], py[i], pz[i]}, .normal_y = g.normal_y[i]});
+      _mm_storeu_ps(&wheel_contacts[i].emplace().point.x, contact[i]);
     }
   }
 }
