@@ -197,9 +197,9 @@ void AiDriver::prepare_corner_speeds() {
   corner_speeds_for = {g, boost, corner_grip};
 }
 
-float AiDriver::table_speed(size_t p) const {
+float AiDriver::table_speed(size_t p, size_t half) const {
   if (radii[p] == 0) return no_limit;
-  return corner_speeds[(eager() ? point_count() : 0) + p];
+  return corner_speeds[half + p];
 }
 
 bool AiDriver::corner_speeds_ready() const {
@@ -268,12 +268,12 @@ bool AiDriver::draw() {
   return ((seed >> 16) & 0x7fff) >= 0x3fff;
 }
 
-[[gnu::always_inline]] inline float AiDriver::pedal(float G) const {
+[[gnu::always_inline]] inline float AiDriver::pedal(float G, size_t half) const {
   const float E = speed;
   const size_t j = point;
   if (backing) return -0.5f;
   float t;
-  const float I = table_speed(target);
+  const float I = table_speed(target, half);
   if (radii[target] == 0 || int64_t(j) < int64_t(target) - int64_t(lead)) {
     t = (E < G || radii[j] == 0) ? 1.0f : 0.0f;
   } else if (E > tune::load_f32(BRAKE_ABOVE) * I) {
@@ -287,11 +287,11 @@ bool AiDriver::draw() {
   return t;
 }
 
-[[gnu::always_inline]] inline void AiDriver::choose_target() {
+[[gnu::always_inline]] inline void AiDriver::choose_target(size_t half) {
   const float E = speed;
   const size_t n = point_count();
   // corner_speed of a point of a corner (radius not 0), from the table.
-  const float* const speeds = corner_speeds.data() + (eager() ? n : 0);
+  const float* const speeds = corner_speeds.data() + half;
   auto brake_points = [&](float v) {
     return sat_cast<int32_t>(0.5f * (sq(v) - sq(E)) / brake_decel);
   };
@@ -306,12 +306,12 @@ bool AiDriver::draw() {
   // run's first point can become the target: after it either it is the
   // target (and p - dP grows past target - dT) or it failed p - dP <=
   // target - dT with a corner target, which the later, larger p fail too.
-  const uint32_t* const runs = speed_runs.data() + (eager() ? n : 0);
+  const uint32_t* const runs = speed_runs.data() + half;
   size_t p = k > 0 ? (point < n ? point : point % n) : 0;  // point + i, wrapped
   for (int64_t i = 0; i < k;) {
     if (radii[p] != 0) {
       const int64_t dP = brake_points(speeds[p]);
-      if (!dT) dT = brake_points(table_speed(target));
+      if (!dT) dT = brake_points(table_speed(target, half));
       if (radii[target] == 0 || int64_t(p) - dP <= int64_t(target) - *dT) {
         target = p;
         dT = dP;
@@ -322,7 +322,7 @@ bool AiDriver::draw() {
     p += size_t(step);
     if (p == n) p = 0;
   }
-  float Ct = table_speed(target);
+  float Ct = table_speed(target, half);
   if (radii[target] != 0 && E > Ct) lead = brake_points(Ct);
 }
 
@@ -581,7 +581,8 @@ template <class Boxes>
   return out;
 }
 
-[[gnu::always_inline]] inline float AiDriver::steering(const Following& f, float dt, float C) {
+[[gnu::always_inline]] inline float AiDriver::steering(const Following& f, float dt, float C,
+                                                       size_t half) {
   const float E = speed;
   const float D = f.offset;
   const size_t j = point;
@@ -600,7 +601,7 @@ template <class Boxes>
     damp = s.damping;
     // The table's entry for the present tunables and grip (drive() makes it
     // ready first) and corner mood.
-    const FeedForward& ff = feed_forwards[(eager() ? point_count() : 0) + j];
+    const FeedForward& ff = feed_forwards[half + j];
     v = sq(E) * ff.atan / ff.n;
     if (s.radius < 0) v = -v;
   }
@@ -673,7 +674,9 @@ inline car::CarInput AiDriver::drive_with(const CarView& car, float dt, const Bo
   }
 
   if (!corner_speeds_ready()) prepare_corner_speeds();
-  const float t = pedal(table_speed(j));
+  // The corner mood is settled for this substep: its half of the tables, once.
+  const size_t half = eager() ? point_count() : 0;
+  const float t = pedal(table_speed(j, half), half);
   car::CarInput in;
   if (t > 0) {
     if (throttle_ramp < 1) throttle_ramp += tune::load_f32(THROTTLE_RAMP) * dt;
@@ -682,7 +685,7 @@ inline car::CarInput AiDriver::drive_with(const CarView& car, float dt, const Bo
     in.brake = -t;
   }
 
-  choose_target();
+  choose_target(half);
 
   Traffic tr = traffic(D, boxes, own);
   if (tr.full_brake) {
@@ -709,7 +712,7 @@ inline car::CarInput AiDriver::drive_with(const CarView& car, float dt, const Bo
     }
   }
 
-  float steer = steering(f, dt, tr.c);
+  float steer = steering(f, dt, tr.c, half);
 
   if (!recovering && E < tune::load_f32(SLOW) && (D < -2 * lefts[j] || D > 2 * rights[j]))
     recovering = true;

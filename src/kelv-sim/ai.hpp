@@ -193,8 +193,11 @@ struct AiDriver : AiState {
   const SectionParams& params_at(size_t point) const;
   bool eager() const;
   bool draw();
-  float pedal(float G) const;
-  void choose_target();
+  // `half` is where the tables' half for the driver's present mood starts:
+  // point_count() when eager, else 0 (the mood does not change after the
+  // random walk at the start of a substep).
+  float pedal(float G, size_t half) const;
+  void choose_target(size_t half);
   struct Traffic {
     float c = 0;
     bool full_brake = false;
@@ -206,7 +209,7 @@ struct AiDriver : AiState {
   template <class Boxes>
   [[gnu::always_inline]] car::CarInput drive_with(const CarView& car, float dt, const Boxes& boxes,
                                                   size_t own);
-  float steering(const Following& f, float dt, float c);
+  float steering(const Following& f, float dt, float c, size_t half);
 
   // The corner speed of point p (< point_count(), radius not 0) for the AI
   // gravity g and corner factor boost.
@@ -221,8 +224,8 @@ struct AiDriver : AiState {
   // True when corner_speeds holds the speeds for the present tunables and grip.
   bool corner_speeds_ready() const;
   // corner_speed(p) for p < point_count() from corner_speeds, which drive()
-  // makes ready before anything it calls reads them.
-  float table_speed(size_t p) const;
+  // makes ready before anything it calls reads them, for the mood of `half`.
+  float table_speed(size_t p, size_t half) const;
 
   // Every point's corner speed without the eager boost, then with it (0 for
   // straights), and the G_AI, CORNER_BOOST and corner_grip they were worked
