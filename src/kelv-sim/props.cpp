@@ -209,6 +209,17 @@ const std::string* first_value(const kelv_data::Sheet& sheet, std::string_view k
   return &line->values.front();
 }
 
+// std::cos and std::sin of x. Most props turn about one axis at most, so an
+// angle of 0 is answered without the library: cos(±0) is 1 and sin(±0) is the
+// zero itself, sign included, exactly as the library gives them.
+struct CosSin {
+  float c, s;
+};
+CosSin cos_sin(float x) {
+  if (x == 0) return {1.0f, x};
+  return {std::cos(x), std::sin(x)};
+}
+
 }  // namespace
 
 size_t sample(const Motion& motion, float frame, bool looped, std::span<float> out) {
@@ -261,9 +272,9 @@ body::Pose pose_of(std::span<const float> ch) {
   body::Pose p;
   p.position = {at(0, 0), at(1, 0), at(2, 0)};
   const float h = at(3, 0) * DEG, pi = at(4, 0) * DEG, b = at(5, 0) * DEG;
-  const float cH = std::cos(h), sH = std::sin(h);
-  const float cP = std::cos(pi), sP = std::sin(pi);
-  const float cB = std::cos(b), sB = std::sin(b);
+  const auto [cH, sH] = cos_sin(h);
+  const auto [cP, sP] = cos_sin(pi);
+  const auto [cB, sB] = cos_sin(b);
   p.rotation.axis[0] = {cB * cH + sP * sH * sB, cP * sB, cH * sP * sB - sH * cB};
   p.rotation.axis[1] = {cB * sP * sH - sB * cH, cB * cP, sB * sH + cB * cH * sP};
   p.rotation.axis[2] = {sH * cP, -sP, cH * cP};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -157,6 +158,29 @@ TEST(PoseOf, AnglesAndDefaults) {
 
   const kelv_sim::body::Pose s = pose_of(std::vector<float>{0, 0, 0, 0, 0, 0, 2, 3, 4});
   EXPECT_EQ(s.scale, (Vec3{2, 3, 4}));
+}
+
+TEST(PoseOf, ZeroAnglesGiveTheLibraryTrigsBits) {
+  // Each axis of the rotation from cosines and sines taken straight from the
+  // library, to compare bit for bit: zero angles of either sign among others.
+  constexpr float DEG = 0.017453292f;
+  auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  for (float h : {0.0f, -0.0f, 30.0f, -135.0f})
+    for (float pitch : {0.0f, -0.0f, 12.5f})
+      for (float bank : {0.0f, -0.0f, -70.0f}) {
+        const float a = h * DEG, b = pitch * DEG, c = bank * DEG;
+        const float cH = std::cos(a), sH = std::sin(a), cP = std::cos(b), sP = std::sin(b),
+                    cB = std::cos(c), sB = std::sin(c);
+        const std::array<Vec3, 3> want{
+            Vec3{cB * cH + sP * sH * sB, cP * sB, cH * sP * sB - sH * cB},
+            Vec3{cB * sP * sH - sB * cH, cB * cP, sB * sH + cB * cH * sP},
+            Vec3{sH * cP, -sP, cH * cP}};
+        const kelv_sim::vec::Mat3 r = pose_of(std::vector<float>{0, 0, 0, h, pitch, bank}).rotation;
+        for (int i = 0; i < 3; ++i)
+          for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(bits(r.axis[i][k]), bits(want[i][k]))
+                << "heading " << h << " pitch " << pitch << " bank " << bank << " axis " << i << "." << k;
+      }
 }
 
 TEST(PoseOf, RotationIsOrthonormalAndRightHanded) {
