@@ -2,6 +2,7 @@
 // step, the interpolated poses the drawing side reads, and snapshots.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <compare>
@@ -467,9 +468,14 @@ void Race::per_car_after_step(float dt, float h_eff, bool replay, size_t input_c
     } else {
       if (rc.car.upside_down) rc.flip_timer += dt_r;
       if (!(rc.flip_timer > flip_after)) {
-        const auto& w = rc.car.wheel_down;
-        const int down = int(w[0]) + int(w[1]) + int(w[2]) + int(w[3]);
-        const bool side_pair = down == 2 && ((w[0] && w[3]) || (w[1] && w[2]));
+        // The four flags as the bytes of one word (each 0 or 1): their sum is
+        // the top byte of the word times 0x01010101, and a pair down on one
+        // side (wheels 0 and 3, or 1 and 2) is one of two words.
+        const uint32_t w = std::bit_cast<uint32_t>(rc.car.wheel_down);
+        const int down = int((w * 0x01010101u) >> 24);
+        constexpr uint32_t PAIR_03 = std::bit_cast<uint32_t>(std::array{true, false, false, true});
+        constexpr uint32_t PAIR_12 = std::bit_cast<uint32_t>(std::array{false, true, true, false});
+        const bool side_pair = w == PAIR_03 || w == PAIR_12;
         if (down >= 3)
           rc.wheels_timer = rc.flip_timer = 0;
         else if (!side_pair)
