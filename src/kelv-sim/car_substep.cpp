@@ -163,11 +163,14 @@ ftrig::SinCos sin_cos_one_call(float x) {
 // steps on the ground): their sines are the angles and their cosines 1, and a
 // product with 1 is the other factor bit for bit, so those products are left
 // out of the same formulas.
-vec::Rows xyz_turn_level(Vec3 a) {
+vec::Rows xyz_turn_level(Vec3 a, float sb, float cb) {
   const float sa = a.x, sg = a.z;
-  const auto [sb, cb] = sin_cos_one_call(a.y);
   return {Vec3{cb, sb * sa + sg, sg * sa - sb}, Vec3{-sg * cb, 1.0f - sg * sb * sa, sa + sg * sb},
           Vec3{sb, -cb * sa, cb}};
+}
+vec::Rows xyz_turn_level(Vec3 a) {
+  const auto [sb, cb] = sin_cos_one_call(a.y);
+  return xyz_turn_level(a, sb, cb);
 }
 
 using vec::combine;
@@ -244,13 +247,13 @@ struct Car::Loads {
   float roll = 0;
 };
 
-void Car::advance_pose(__m128 angles, __m128 d) {
-  // rot.turned(t) then pos += rot.to_world(d), with the three components of
-  // each sum in the lanes of one register: the same products and sums.
-  const Vec3 a = from_lanes(angles);
-  const vec::Rows t = std::fabs(a.x) < ftrig::TINY_ANGLE && std::fabs(a.z) < ftrig::TINY_ANGLE
-                          ? xyz_turn_level(a)
-                          : xyz_turn(a);
+namespace {
+
+// rot.turned(t) then pos += rot.to_world(d), with the three components of
+// each sum in the lanes of one register: the same products and sums.
+[[gnu::always_inline]] inline void turn_and_move(Car& car, const vec::Rows& t, __m128 d) {
+  Vec3& pos = car.pos;
+  Mat3& rot = car.rot;
   // rot is read and written as the suspension reads it, in three pieces
   // (components 0-3, 4-7 and 8), so its loads right after take the stored
   // pieces whole. The position goes with one wide load and store: the four
@@ -259,8 +262,8 @@ void Car::advance_pose(__m128 angles, __m128 d) {
   static_assert(offsetof(Car, rot) == offsetof(Car, pos) + sizeof(Vec3));
   float* const m = &rot.axis[0].x;
   const __m128 m0 = _mm_loadu_ps(m), m1 = _mm_loadu_ps(m + 4), m2 = _mm_load_ss(m + 8);
-  const __m128 a1 = _mm_shuffle_ps(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(0, 0, 3, 3)), m1,
-                                   _MM_SHUFFLE(1, 1, 2, 0));
+  const __m128 a1 =
+      _mm_shuffle_ps(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(0, 0, 3, 3)), m1, _MM_SHUFFLE(1, 1, 2, 0));
   const __m128 a2 = _mm_shuffle_ps(m1, m2, _MM_SHUFFLE(0, 0, 3, 2));
   const __m128 r0 = combine(m0, a1, a2, t[0]);
   const __m128 r1 = combine(m0, a1, a2, t[1]);
@@ -271,6 +274,35 @@ void Car::advance_pose(__m128 angles, __m128 d) {
   _mm_storeu_ps(m + 4, _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 0, 2, 1)));
   _mm_store_ss(m + 8, _mm_movehl_ps(r2, r2));
 }
+
+}  // namespace
+
+void Car::advance_pose(__m128 angles, __m128 d) {
+  const Vec3 a = from_lanes(angles);
+  turn_and_move(*this,
+                std::fabs(a.x) < ftrig::TINY_ANGLE && std::fabs(a.z) < ftrig::TINY_ANGLE
+                    ? xyz_turn_level(a)
+                    : xyz_turn(a),
+                d);
+}
+
+namespace {
+
+// Car::advance_pose, with a turn whose three angles are all below
+// ftrig::TINY_ANGLE (their sines the angles, their cosines 1) worked out in
+// the caller: that turn calls nothing, so what the caller holds in registers
+// stays there.
+[[gnu::always_inline]] inline void advance(Car& car, __m128 angles, __m128 d) {
+  const __m128 size = _mm_and_ps(angles, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+  if ((_mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(ftrig::TINY_ANGLE))) & 7) == 7) {
+    const Vec3 a = from_lanes(angles);
+    turn_and_move(car, xyz_turn_level(a, a.y, 1.0f), d);
+  } else {
+    car.advance_pose(angles, d);
+  }
+}
+
+}  // namespace
 
 SpinEstimate Car::spin_estimate(float throttle, float steer) {
   SpinEstimate out;
@@ -535,7 +567,7 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
     const __m128 w_now = _mm_add_ps(lanes(ang_vel), dw);
     vec::store(ang_vel, w_now);
     const __m128 h3_l = _mm_set1_ps(h3);
-    advance_pose(_mm_mul_ps(w_now, h3_l), _mm_mul_ps(v_now, h3_l));
+    advance(*this, _mm_mul_ps(w_now, h3_l), _mm_mul_ps(v_now, h3_l));
   };
   inner_step(0);
   inner_step(1);
@@ -721,8 +753,8 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
   prev_vel = vel;
   prev_ang_vel = ang_vel;
   const __m128 half_h = _mm_set1_ps(0.5f * h);
-  advance_pose(_mm_mul_ps(_mm_sub_ps(lanes(ang_vel), lanes(w_prev)), half_h),
-               _mm_mul_ps(_mm_sub_ps(lanes(vel), lanes(v_prev)), half_h));
+  advance(*this, _mm_mul_ps(_mm_sub_ps(lanes(ang_vel), lanes(w_prev)), half_h),
+          _mm_mul_ps(_mm_sub_ps(lanes(vel), lanes(v_prev)), half_h));
 
   // Step 7: surface terms of the grounded wheels.
   const float vz = vel.z;

@@ -278,6 +278,7 @@ TEST_F(Substep, AdvancePoseTurnsThenMovesOnlyThePose) {
   const Case cases[] = {
       {"no turn", {0, 0, 0}, {0.5f, -0.25f, 2}},
       {"yaw only", {0, 0.3f, 0}, {0, 0, 1.5f}},
+      {"every angle tiny", {1e-5f, -2e-5f, 3e-5f}, {0.1f, 0.2f, 0.3f}},
       {"level: tiny pitch and roll", {1e-5f, -0.02f, -2e-5f}, {0.1f, 0, 0.3f}},
       {"tiny pitch, large roll", {1e-5f, 0.01f, 0.4f}, {1, 2, 3}},
       {"every angle large", {0.3f, -0.2f, 0.5f}, {-1, 0.5f, 2}},
