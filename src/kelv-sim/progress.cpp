@@ -82,16 +82,16 @@ void Progress::update(const Track& track, Vec3 position, uint32_t now_ms, float 
   wrong_way_ms = fclamp::clamp(wrong_way_ms, 0, cap > 0 ? cap : std::fmax(cap, 0));
   wrong_way = wrong_way_ms > tune::load_f32(WRONG_WAY_ON_MS);
 
-  const float now = float(now_ms);
   // Most ticks stay in the visited key of the last one, where visit_keys
-  // changes nothing.
+  // changes nothing (and the race time as a float is read nowhere).
   const size_t key = ns.sample / SAMPLES_PER_KEY;
   if (key != last_key || key >= visited.size() || !visited[key])
-    visit_keys(track, key, {now, tick_ms, prev, d});
+    visit_keys(track, key, {float(now_ms), tick_ms, prev, d});
 
+  // Crossed first: most ticks cross no checkpoint at all.
   for (const Checkpoint& c : track.checkpoints) {
-    if (c.number != 1 && c.number != 2) continue;
     if (!(prev < c.distance && c.distance <= d)) continue;
+    if (c.number != 1 && c.number != 2) continue;
     size_t slot = size_t(lap) * 4 + 1 + c.number;
     if (slot < splits.size() && !splits[slot]) {
       splits[slot] = now_ms;
@@ -112,6 +112,7 @@ void Progress::update(const Track& track, Vec3 position, uint32_t now_ms, float 
     size_t slot = row * track.key_count;
     if (slot < key_times.size() && !key_times[slot]) {
       float span = s - start_side;
+      const float now = float(now_ms);
       key_times[slot] = span > 1e-6f ? now - tick_ms * s / span : now;
     }
     std::fill(visited.begin(), visited.end(), false);
