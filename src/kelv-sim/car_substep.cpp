@@ -765,6 +765,11 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
   // per substep, and their loads would make it go through memory each time).
   const float wrap = load(BUMP_WRAP);
   float phase = bump_phase;
+  // The same for every wheel: the phase's two rises, a sliding car's steering
+  // share before the surface's, and the bump sums (in locals, as the phase).
+  const float phase_rise_p = 7.6f * h, phase_rise_r = 8.0f * h;
+  const float slide_turn = sliding ? clampf(10.0f / slide, 0, 1) : 0.0f;
+  float pitch = w.pitch, roll = w.roll;
   uint64_t grounded = 0;
   for (size_t i = 0; i < 4; ++i) {
     if (!wheel_ground[i]) continue;
@@ -776,13 +781,13 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
     const float bp =
         smooth ? 0.0f
                : clampf(std::sin(phase * 0.75f + vz) * 80.0f * vz, -bump_max, bump_max) * m.bumpy;
-    phase += 7.6f * h;
+    phase += phase_rise_p;
     const float br =
         smooth ? 0.0f
                : clampf(std::cos(phase * 0.63f + vz + 0.7f) * 140.0f * vz, -bump_max, bump_max) *
                      m.bumpy;
-    phase += 8.0f * h;
-    w.turn[i] *= sliding ? clampf(10.0f / slide, 0, 1) * m.spinturnreduce : m.nospinturnreduce;
+    phase += phase_rise_r;
+    w.turn[i] *= sliding ? slide_turn * m.spinturnreduce : m.nospinturnreduce;
     if (spin_drive) {
       w.turn[i] *= 0.8f;
       if (is_back(i)) {
@@ -792,11 +797,13 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
             std::sin(0.11f * phi + 1.6f) + std::sin(0.06f * phi + 4.7f);
       }
     }
-    w.pitch += bp;
-    w.roll += br;
+    pitch += bp;
+    roll += br;
     if (phase > wrap) phase -= wrap;
   }
   bump_phase = phase;
+  w.pitch = pitch;
+  w.roll = roll;
   if (grounded == 4) {
     const float m = clampf((load(PITCH_K0) - load(PITCH_KV) * vz) * (v_prev.z - vz) / h,
                            -load(PITCH_MAX), load(PITCH_MAX));
