@@ -736,15 +736,33 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
   if (in.handbrake && brake < 0.5f * cp.brake_force) brake += 0.5f * cp.brake_force;
   const bool full_brake = brake >= 0.9f * cp.brake_force;
 
-  // Step 4: loads per wheel, in the car's frame.
-  const float gravity = world.gravity;
-  const Vec3 g_car = rot.to_local(Vec3{0, -gravity * cp.weight, 0});
-  const Vec3 down_car = rot.to_local(Vec3{0, load(DOWNFORCE) * cp.weight * vel.z, 0});
-  for (size_t i = 0; i < 4; ++i) {
-    const Vec3 l = g_car * 0.25f + down_car * (is_back(i) ? 0.2f : 0.3f);
-    w.load_x[i] = l.x;
-    w.load_y[i] = l.y;
-    w.load_z[i] = l.z;
+  // Step 4: loads per wheel, in the car's frame: rot.to_local of the weight
+  // and of the downforce with component k in lane k (axis k dotted with the
+  // force, summed as vec::dot does), then g_car * 0.25 + down_car * 0.3 for a
+  // front wheel and * 0.2 for a back one.
+  {
+    const float gravity = world.gravity;
+    const float* m = &rot.axis[0].x;
+    const __m128 m0 = _mm_loadu_ps(m), m1 = _mm_loadu_ps(m + 4), m2 = _mm_load_ss(m + 8);
+    // The axes' x, y and z components, axis k in lane k.
+    const __m128 ax = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(2, 2, 3, 0));
+    const __m128 y_mix = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(3, 0, 1, 1));
+    const __m128 ay = _mm_shuffle_ps(y_mix, y_mix, _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128 az =
+        _mm_shuffle_ps(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(1, 1, 2, 2)), m2, _MM_SHUFFLE(0, 0, 2, 0));
+    auto to_local_y = [&](float y) {
+      const __m128 zero = _mm_setzero_ps();
+      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, zero), _mm_mul_ps(ay, _mm_set1_ps(y))),
+                        _mm_mul_ps(az, zero));
+    };
+    const __m128 g_car = to_local_y(-gravity * cp.weight);
+    const __m128 down_car = to_local_y(load(DOWNFORCE) * cp.weight * vel.z);
+    const __m128 g_share = _mm_mul_ps(g_car, _mm_set1_ps(0.25f));
+    const __m128 front = _mm_add_ps(g_share, _mm_mul_ps(down_car, _mm_set1_ps(0.3f)));
+    const __m128 back = _mm_add_ps(g_share, _mm_mul_ps(down_car, _mm_set1_ps(0.2f)));
+    _mm_store_ps(w.load_x.data(), _mm_shuffle_ps(front, back, _MM_SHUFFLE(0, 0, 0, 0)));
+    _mm_store_ps(w.load_y.data(), _mm_shuffle_ps(front, back, _MM_SHUFFLE(1, 1, 1, 1)));
+    _mm_store_ps(w.load_z.data(), _mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 2, 2, 2)));
   }
 
   // Step 5: half-step correction by the change of velocity since the last substep.
