@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <limits>
 #include <map>
 #include <new>
 #include <set>
@@ -107,6 +108,32 @@ using vec::select;
   return _mm_and_ps(past_a, _mm_cmpngt_ps(sb, zero));  // and not sb > 0
 }
 
+// The f32 edge test's bound for a face's edge planes (see meet_four): scale
+// 2^-20 A and slack 2^-20 B + 2^-30 - EDGE_TOLERANCE, each rounded up, for A
+// the largest |n.x| + |n.y| + |n.z| and B the largest |d| of the planes; both
+// +inf where A passes 2^40 or B 2^80 (or either is not a number), which keeps
+// every f32 sum of a point within 2^40 of the origin far from overflow.
+struct SureBound {
+  float scale, slack;
+};
+float rounded_up(double v) {
+  const float f = static_cast<float>(v);
+  return double(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+SureBound sure_bound(std::span<const std::array<double, 4>> planes) {
+  double a = 0, b = 0;
+  for (const std::array<double, 4>& w : planes) {
+    const double n = std::fabs(w[0]) + std::fabs(w[1]) + std::fabs(w[2]), d = std::fabs(w[3]);
+    if (!(n <= 0x1p40 && d <= 0x1p80)) {
+      const float inf = std::numeric_limits<float>::infinity();
+      return {inf, inf};
+    }
+    a = std::max(a, n);
+    b = std::max(b, d);
+  }
+  return {rounded_up(0x1p-20 * a), rounded_up(0x1p-20 * b + 0x1p-30 - double(col::EDGE_TOLERANCE))};
+}
+
 }  // namespace
 
 CastIndex CastIndex::of(const Col& grid) {
@@ -188,10 +215,15 @@ CastIndex CastIndex::of(const Col& grid) {
     const FaceEdges& fe = face_edges[f];
     for (size_t i = 0; i < fe.count; ++i) {
       const std::array<double, 4>& w = edges[fe.first + i];
-      x.edges_.push_back(
-          {_mm_set1_pd(w[0]), _mm_set1_pd(w[1]), _mm_set1_pd(w[2]), _mm_set1_pd(w[3])});
+      // Widened f32 values, some negated: each is an f32 value exactly.
+      x.edges_.push_back({_mm_set1_pd(w[0]), _mm_set1_pd(w[1]), _mm_set1_pd(w[2]), _mm_set1_pd(w[3]),
+                          _mm_set1_ps(float(w[0])), _mm_set1_ps(float(w[1])), _mm_set1_ps(float(w[2])),
+                          _mm_set1_ps(float(w[3]))});
     }
     m.edge_count = uint16_t(fe.count);
+    const SureBound bound = sure_bound(std::span(edges).subspan(fe.first, fe.count));
+    m.edge_scale = _mm_set1_ps(bound.scale);
+    m.edge_slack = _mm_set1_ps(bound.slack);
   }
 
   // Lists of every leaf the index reaches, read as Col::cast reads them: a
@@ -392,10 +424,8 @@ template <bool Points, bool EndsFirst>
   __m128 fx = f.x, fy = f.y, fz = f.z;
   __m128 faces = _mm_castsi128_ps(f.face);
   __m128 crossed = _mm_setzero_ps(), t = _mm_setzero_ps(), h = _mm_setzero_ps();
-  __m128 qx = t, qy = t, qz = t;
-  __m128d px0, px1, py0, py1, pz0, pz1;
-  px0 = px1 = py0 = py1 = pz0 = pz1 = _mm_setzero_pd();
-  bool crossing_made = false;  // q and p hold the crossings of the latest plane
+  __m128 qx = t, qy = t, qz = t, extent = t;
+  bool crossing_made = false;  // q and extent hold the crossings of the latest plane
   unsigned have = 0;
   const Member* const end = members_.data() + list.end;
   for (const Member* m = members_.data() + list.begin; m != end; ++m) {
@@ -435,23 +465,55 @@ template <bool Points, bool EndsFirst>
                       _mm_mul_ps(h, _mm_shuffle_ps(n, n, _MM_SHUFFLE(1, 1, 1, 1))));
       qz = _mm_add_ps(_mm_add_ps(l.az, _mm_mul_ps(t, abz)),
                       _mm_mul_ps(h, _mm_shuffle_ps(n, n, _MM_SHUFFLE(2, 2, 2, 2))));
-      px0 = low_wide(qx), px1 = high_wide(qx), py0 = low_wide(qy), py1 = high_wide(qy);
-      pz0 = low_wide(qz), pz1 = high_wide(qz);
+      // The largest |coordinate| of each point; a NaN where that is 2^40 or
+      // more (or not a number), so that no f32 sum is sure there.
+      const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+      extent = _mm_max_ps(_mm_max_ps(_mm_and_ps(qx, magnitude), _mm_and_ps(qy, magnitude)),
+                          _mm_and_ps(qz, magnitude));
+      extent = _mm_or_ps(extent, _mm_cmpnlt_ps(extent, _mm_set1_ps(0x1p40f)));
       crossing_made = true;
     }
-    // The lanes below the tolerance of the edge plane `e`.
+    // The lanes below the tolerance of the edge plane `e`, its sums widened.
     auto outside = [&](const EdgePlane& e) {
       auto s = [&](__m128d x, __m128d y, __m128d z) {
         return _mm_add_pd(
             _mm_add_pd(_mm_add_pd(_mm_mul_pd(e.w0, x), _mm_mul_pd(e.w1, y)), _mm_mul_pd(e.w2, z)),
             e.w3);
       };
-      return _mm_cmplt_ps(narrow(s(px0, py0, pz0), s(px1, py1, pz1)), below);
+      return _mm_cmplt_ps(narrow(s(low_wide(qx), low_wide(qy), low_wide(qz)),
+                                 s(high_wide(qx), high_wide(qy), high_wide(qz))),
+                          below);
     };
+    // An edge test is first made in f32, where its sum s_f of the same
+    // values (the point's coordinates and the plane's, f32 values all) is
+    // cheaper: where s_f exceeds `sure` the widened test passes surely, and
+    // where s_f lies below -2 EDGE_TOLERANCE - sure it fails surely.
+    // Proof: let S be the exact sum n.p + d and M = sum |n_i p_i| + |d|, at
+    // most A P + B (A, B as for sure_bound(), P the largest |p_i|; A, P <=
+    // 2^40 and B <= 2^80, so nothing overflows). The widened sum s_d (exact
+    // products, three double adds) lies within 3 2^-53 M of S; s_f (four
+    // roundings a term at most) within 4.01 2^-24 M + 2^-147. `sure` is
+    // scale P + slack in f32, at least m - EDGE_TOLERANCE for m = 2^-20 (A P
+    // + B) (1 - 2^-23) + 2^-30 - 2^-24 (2^-30 + EDGE_TOLERANCE) - 2^-149, and
+    // the bound below is -EDGE_TOLERANCE - m or less, give or take 2^-24 of
+    // itself. So s_f > sure gives s_d > -EDGE_TOLERANCE, and f32(s_d)
+    // (rounding monotonically, onto an f32 value) is not below it; s_f below
+    // the bound gives s_d below -EDGE_TOLERANCE - 2^-33, the f32 value next
+    // below it, and f32(s_d) is below -EDGE_TOLERANCE. NaNs and infinities in
+    // `sure` or s_f make both compares false: the widened test decides, as it
+    // does wherever a lane is sure of neither.
+    const __m128 sure = _mm_add_ps(_mm_mul_ps(m->edge_scale, extent), m->edge_slack);
     __m128 within = nearer;
     for (const EdgePlane *ep = edges_.data() + m->edges, *ep_end = ep + m->edge_count; ep != ep_end;
          ++ep) {
-      within = _mm_andnot_ps(outside(*ep), within);
+      const __m128 s_f = _mm_add_ps(
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(ep->f0, qx), _mm_mul_ps(ep->f1, qy)), _mm_mul_ps(ep->f2, qz)),
+          ep->f3);
+      const __m128 unsure_within = _mm_and_ps(_mm_cmpngt_ps(s_f, sure), within);
+      if (_mm_movemask_ps(unsure_within) == 0) continue;
+      __m128 out = _mm_cmplt_ps(s_f, _mm_sub_ps(_mm_set1_ps(-2.0f * col::EDGE_TOLERANCE), sure));
+      if (_mm_movemask_ps(_mm_andnot_ps(out, unsure_within)) != 0) out = outside(*ep);
+      within = _mm_andnot_ps(out, within);
       if (_mm_movemask_ps(within) == 0) break;
     }
     const unsigned met = unsigned(_mm_movemask_ps(within));

@@ -160,11 +160,20 @@ class CastIndex {
     // faces met that answer alike carry the same number.
     uint16_t face = 0;
     bool same_plane = false;  // the plane of the member before, bit for bit
+    // The bound for the edge tests' first pass in f32 (see meet_four): a
+    // crossing point p whose f32 sum of an edge plane exceeds
+    // edge_scale * max(|p.x|, |p.y|, |p.z|) + edge_slack (which holds
+    // -EDGE_TOLERANCE) passes the widened test surely. Each in every lane;
+    // both +inf where the face's edge planes are too large for the bound or
+    // not finite, so that no f32 sum is sure.
+    __m128 edge_scale{}, edge_slack{};
   };
   // An edge plane of a face widened, each of n.x, n.y, n.z and d in both
-  // lanes (a lane for each of two crossing points).
+  // lanes (a lane for each of two crossing points), then each in f32 in
+  // every lane (a lane for each of four crossing points).
   struct EdgePlane {
     __m128d w0{}, w1{}, w2{}, w3{};
+    __m128 f0{}, f1{}, f2{}, f3{};
   };
   // A run of members_.
   struct List {

@@ -631,6 +631,110 @@ TEST(CastIndex, FourPlaneCrossingsAnswerAsEachAlone) {
   EXPECT_GT(crossed, 100);
 }
 
+// Crossing points about EDGE_TOLERANCE outside an edge plane of their face,
+// where the widened edge test's answer turns on the last bits of its sum, far
+// from the origin (large coordinates, coarse f32 steps; also all below zero)
+// and near it, for a
+// triangle of tilted edges as it is, with its edge planes scaled by 2^41, with
+// a far plane of a huge d added, and with a plane not a number added: four at
+// once (for the hull and the wheels) and each alone answer as the grid.
+TEST(CastIndex, EdgeTestsAboutTheToleranceAnswerAsTheGrid) {
+  struct Place {
+    std::string name;
+    kelv_data::Vec3 min;  // of a grid of 4 by 4 by 4 cells of 1 m
+  };
+  const std::vector<Place> places{{"far out", {1000, 0, -2000}},
+                                  {"far out below zero", {-3004, 0, -2004}},
+                                  {"near the origin", {0, 0, 0}}};
+  struct Planes {
+    std::string name;
+    float scale;  // of each edge plane
+    std::optional<kelv_data::Vec4> extra;
+  };
+  const std::vector<Planes> kinds{{"as they are", 1.0f, std::nullopt},
+                                  {"scaled by 2^41", 0x1p41f, std::nullopt},
+                                  {"and a huge d", 1.0f, kelv_data::Vec4{0, 0, 0.6f, 1e30f}},
+                                  {"and not a number", 1.0f, kelv_data::Vec4{std::nanf(""), 0, 0, 0}}};
+  std::mt19937 rng(5);
+  auto u = [&](float l, float h) { return std::uniform_real_distribution<float>(l, h)(rng); };
+  for (const Place& place : places)
+    for (const Planes& kind : kinds) {
+      const std::string name = place.name + ", " + kind.name;
+      const float cx = place.min[0] + 2.1f, cz = place.min[2] + 1.9f;
+      std::array<Vec3, 3> v;
+      for (size_t i = 0; i < 3; ++i) {
+        const float angle = 0.3f + 2.05f * float(i);
+        v[i] = {cx + 1.5f * std::cos(angle), 1.5f, cz + 1.5f * std::sin(angle)};
+      }
+      // Edge planes (inward normal n, d) through each side, in f32.
+      std::array<kelv_data::Vec4, 3> edge;
+      for (size_t i = 0; i < 3; ++i) {
+        const Vec3 p = v[i], q = v[(i + 1) % 3];
+        const float len = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.z - p.z) * (q.z - p.z));
+        const float nx = -(q.z - p.z) / len, nz = (q.x - p.x) / len;
+        edge[i] = {nx, 0, nz, -(nx * p.x + nz * p.z)};
+      }
+      ColBuilder b(place.min, 1.0f, {4, 4, 4}, 0);
+      std::vector<col::Cell> layer;
+      for (int x = 0; x < 4; ++x)
+        for (int z = 0; z < 4; ++z) layer.push_back({x, 1, z});
+      col::ColFace face{{0, 1, 0, -1.5f}, {}, 1, 0};
+      for (size_t i = 0; i < 3; ++i) {
+        const kelv_data::Vec4& e = edge[i];
+        face.edges[i] = b.add_edge_plane({e[0] * kind.scale, e[1] * kind.scale, e[2] * kind.scale,
+                                          e[3] * kind.scale});
+      }
+      if (kind.extra) face.edges[3] = b.add_edge_plane(*kind.extra);
+      b.add_face(face, layer);
+      kelv_sim::world::World w;
+      w.col = parse(b.build());
+      w.slots = SLOTS;
+      w.index_casts();
+      ASSERT_TRUE(w.cast_index.covers(w.col)) << name;
+      int met = 0, missed = 0;
+      for (int i = 0; i < 2000; ++i) {
+        // Four points, each about EDGE_TOLERANCE (of the scaled plane) outside
+        // a side, within the others: within the f32 test's bound of it (by far
+        // out) and past it.
+        std::array<Vec3, 4> a, b4;
+        for (size_t k = 0; k < 4; ++k) {
+          const size_t side = (size_t(i) + k) % 3;
+          const Vec3 p = v[side], q = v[(side + 1) % 3];
+          const float spread = i % 2 == 0 ? 1e-4f : 2e-3f;
+          const float along = u(0.2f, 0.8f), off = -col::EDGE_TOLERANCE / kind.scale + u(-spread, spread);
+          const float x = p.x + along * (q.x - p.x) + off * edge[side][0];
+          const float z = p.z + along * (q.z - p.z) + off * edge[side][2];
+          a[k] = {x, 1.9f, z};
+          b4[k] = {x, 1.1f, z};
+        }
+        std::array<std::optional<kelv_sim::world::WorldHit>, 4> four;
+        w.cast_index.cast_four(w.col, w.slots, a, b4, four);
+        std::array<Segment, 4> segments;
+        for (size_t k = 0; k < 4; ++k) segments[k] = {a[k], b4[k]};
+        const kelv_sim::world::FourGround ground =
+            w.cast_index.ground_four(w.col, w.slots, four_segments(segments), 15);
+        for (size_t k = 0; k < 4; ++k) {
+          const std::string what = name + " " + std::to_string(i) + " lane " + std::to_string(k);
+          const auto want = w.col.cast({a[k].x, a[k].y, a[k].z}, {b4[k].x, b4[k].y, b4[k].z});
+          expect_same_cast(w.cast_index, w.col, a[k], b4[k], what);
+          ASSERT_EQ(four[k].has_value(), want.has_value()) << what;
+          if (want) {
+            const kelv_sim::world::WorldHit hit = kelv_sim::world::world_hit(*want, SLOTS);
+            EXPECT_EQ(bits(four[k]->t), bits(hit.t)) << what;
+            EXPECT_EQ(four[k]->plane, hit.plane) << what;
+            expect_same_ground(ground, k, hit, what + " ground");
+          } else {
+            expect_same_ground(ground, k, std::nullopt, what + " ground");
+          }
+          (want ? met : missed) += 1;
+        }
+      }
+      // About as many points land on each side of the tolerance.
+      EXPECT_GT(met, 2000) << name;
+      EXPECT_GT(missed, 2000) << name;
+    }
+}
+
 // Lists that overlap in the file and would be read past MAX_LISTED entries
 // together leave the grid unindexed; the world then casts through the grid.
 TEST(CastIndex, OverlongListsLeaveTheGridUnindexed) {
