@@ -336,9 +336,12 @@ namespace {
 // (bit k for box at + k), and which are beside the car on its left and on its
 // right. In each lane the scalar tests' operations on the same values, so
 // the bits are theirs:
-//   reach = sat_cast<int32_t>((E - speed) * 5), the truncating conversion
-//   giving INT32_MIN for NaN and out of range, then the saturated answer
-//   chosen above the range and 0 for NaN;
+//   reach = sat_cast<int32_t>((E - speed) * 5), or 2^30 in its place when
+//   it is larger: the tests compare it with the point count and the points'
+//   differences only, which are below 2^30, so they answer for 2^30 what they
+//   answer for any larger reach. The truncating conversion of the product
+//   capped at 2^30 gives it (INT32_MIN for NaN, below the range the
+//   saturated answer), then 0 for NaN;
 //   the points' differences in 32 bits, which the caller has checked hold
 //   them (points and the point count below 2^30).
 struct RoomBits {
@@ -358,11 +361,9 @@ struct TrafficLanes {
   unsigned acted_on(const TrafficList& boxes, size_t at) const {
     const __m128 speed = _mm_load_ps(boxes.speed.data() + at);
     const __m128 f = _mm_mul_ps(_mm_sub_ps(E, speed), _mm_set1_ps(5.0f));
-    const __m128i t = _mm_cvttps_epi32(f);
-    const __m128i above = _mm_castps_si128(_mm_cmpge_ps(f, _mm_set1_ps(2147483648.0f)));
-    const __m128i saturated =
-        _mm_or_si128(_mm_andnot_si128(above, t), _mm_and_si128(above, _mm_set1_epi32(INT32_MAX)));
-    const __m128i reach = _mm_and_si128(saturated, _mm_castps_si128(_mm_cmpord_ps(f, f)));
+    // _mm_min_ps(a, b) is a < b ? a : b: the cap for f above it, f (NaN too) else.
+    const __m128i t = _mm_cvttps_epi32(_mm_min_ps(_mm_set1_ps(1073741824.0f), f));
+    const __m128i reach = _mm_and_si128(t, _mm_castps_si128(_mm_cmpord_ps(f, f)));
 
     // Ahead within reach: 0 < d < reach, or (wrapping) d < 0, reach < n and
     // d + n < reach; acted on: reach >= 0 and d == 0 or ahead.

@@ -405,6 +405,12 @@ TEST(AiDriverTest, SiftedTrafficDrivesAsOneCarAtATime) {
        {box(1, 12, 0.1f, nan), box(3, 14, 0, -inf), box(4, 15, 0, inf), box(5, 16, 0.3f, -1e30f),
         box(6, 13, -0.3f, 1e30f)}},
       {"top of the range", 10, {box(1, 30, 0, top)}},
+      // Reaches of 185 points and past the 32-bit range, far ahead and
+      // wrapping round (a wrapped car is caught up with only within a lap).
+      {"far ahead", 10, {box(1, 190, 0.5f, -17), box(2, 195, -0.5f, -1e30f), box(3, 199, 0, top)}},
+      {"wrapping with an endless reach",
+       197,
+       {box(1, 2, 0.5f, -1e30f), box(2, 196, 0, top), box(3, 150, -0.5f, -inf)}},
       {"wrapping ahead",
        197,
        {box(1, 1, 0.5f, 15), box(2, 195, -0.5f, 10), box(3, 4, 1, 16), box(5, 0, 0, 5)}},
