@@ -702,13 +702,13 @@ template <bool Points, bool EndsFirst, class Met, class Other>
       alignas(16) int32_t at[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(at),
                       _mm_and_si128(_mm_cvttps_epi32(place), _mm_castps_si128(lane_mask(lanes))));
-      for (size_t i = 0; i < 4; ++i) id[i] = cell_list_[size_t(at[i])];
-      // The ids' lanes from the values in registers: one wide load over the
-      // four stores just made would wait for them to be written out.
-      ids = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(id[0])),
-                                                  _mm_cvtsi32_si128(int32_t(id[1]))),
-                               _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(id[2])),
-                                                  _mm_cvtsi32_si128(int32_t(id[3]))));
+      // The ids' lanes from the values in registers (one wide load over four
+      // narrow stores would wait for them to be written out), then stored
+      // for the loop below to read lane by lane.
+      auto list_of = [&](size_t i) { return _mm_cvtsi32_si128(int32_t(cell_list_[size_t(at[i])])); };
+      ids = _mm_unpacklo_epi64(_mm_unpacklo_epi32(list_of(0), list_of(1)),
+                               _mm_unpacklo_epi32(list_of(2), list_of(3)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(id), ids);
     } else {
       alignas(16) int32_t c[3][4];
       _mm_store_si128(reinterpret_cast<__m128i*>(c[0]), x);
