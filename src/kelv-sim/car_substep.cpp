@@ -302,35 +302,36 @@ namespace {
   }
 }
 
-}  // namespace
-
-SpinEstimate Car::spin_estimate(float throttle, float steer) {
+// Car::spin_estimate and Car::curve, made where the substep calls them (the
+// members call the same bodies).
+[[gnu::always_inline]] inline SpinEstimate estimate_spin(Car& car, float throttle, float steer) {
   SpinEstimate out;
-  const uint64_t n = params.gears.size();
-  const uint64_t g = gear;
-  const uint64_t up = (shift_up_held && g + 1 < n) ? 1 : 0;
+  const uint64_t n = car.params.gears.size();
+  const uint64_t g = car.gear;
+  const uint64_t up = (car.shift_up_held && g + 1 < n) ? 1 : 0;
   out.next_gear = g + up;
-  if (shift_down_held) out.next_gear = g > 0 ? g + up - 1 : 1;
+  if (car.shift_down_held) out.next_gear = g > 0 ? g + up - 1 : 1;
 
   float q = 0;
   if (out.next_gear >= 1 && out.next_gear <= 3) q = load(*SPIN_T[out.next_gear - 1]);
   if (g == 1) q += load(SPIN_STEER_Q) * std::fabs(steer);
-  const float top = gear < n ? params.gears[gear] : 0.0f;
-  const float v = vel.z * 3.6f;
+  const float top = car.gear < n ? car.params.gears[car.gear] : 0.0f;
+  const float v = car.vel.z * 3.6f;
   const float taper = v >= 0.3f * top ? (top - v) / (0.7f * top) : 1.0f;
-  q *= rpm * 0.001f * taper;
+  q *= car.rpm * 0.001f * taper;
 
   out.torque = q;
-  out.spinning = throttle > 0.1f && out.next_gear != 0 && q > spin_limit;
-  wheelspin = out.spinning && !free_rev;
+  out.spinning = throttle > 0.1f && out.next_gear != 0 && q > car.spin_limit;
+  car.wheelspin = out.spinning && !car.free_rev;
   return out;
 }
 
-std::pair<float, float> Car::curve(bool spinning, float q, uint64_t next_gear, float p, float force,
-                                   float h) const {
-  const float s = std::fabs(vel.z) * 3.6f;
-  const float top = gear < params.gears.size() ? params.gears[gear] : 0.0f;
-  const float min_rpm = params.min_rpm, max_rpm = params.max_rpm;
+[[gnu::always_inline]] inline std::pair<float, float> engine_curve(const Car& car, bool spinning,
+                                                                   float q, uint64_t next_gear,
+                                                                   float p, float force, float h) {
+  const float s = std::fabs(car.vel.z) * 3.6f;
+  const float top = car.gear < car.params.gears.size() ? car.params.gears[car.gear] : 0.0f;
+  const float min_rpm = car.params.min_rpm, max_rpm = car.params.max_rpm;
   float rpm_c, t;
   if (!spinning) {
     rpm_c = std::max(min_rpm + (max_rpm - min_rpm) * s / top, min_rpm + 1.0f);
@@ -338,17 +339,28 @@ std::pair<float, float> Car::curve(bool spinning, float q, uint64_t next_gear, f
         std::min((rpm_c - min_rpm) * 0.001f, 0.000935f * max_rpm - 0.15f * float(next_gear));
     t = std::sqrt(std::max(x, 0.0f)) - 2.0f / (0.001f * max_rpm - x);
   } else {
-    const float rise = h * 27.5f * p * (80.0f + (q - spin_limit) * 0.02f);
-    rpm_c = std::min((rpm + rise) * fpow::pow(0.625f, h), max_rpm);
-    const float x = (rpm - min_rpm) * 0.001f;
+    const float rise = h * 27.5f * p * (80.0f + (q - car.spin_limit) * 0.02f);
+    rpm_c = std::min((car.rpm + rise) * fpow::pow(0.625f, h), max_rpm);
+    const float x = (car.rpm - min_rpm) * 0.001f;
     const float cap = load(SPIN_CURVE_CAP);
-    t = (0.7f * spin_limit / (0.0005f * q * q)) *
+    t = (0.7f * car.spin_limit / (0.0005f * q * q)) *
         clampf(std::sqrt(std::max(x, 0.0f)) - 2.0f / (0.00097f * max_rpm - x), -cap, cap);
   }
   float f = t * p * force;
   if (s < 10) f += (10.0f - s) * p * 300.0f;
   if (!std::isfinite(f)) f = 0;
   return {f, rpm_c};
+}
+
+}  // namespace
+
+SpinEstimate Car::spin_estimate(float throttle, float steer) {
+  return estimate_spin(*this, throttle, steer);
+}
+
+std::pair<float, float> Car::curve(bool spinning, float q, uint64_t next_gear, float p, float force,
+                                   float h) const {
+  return engine_curve(*this, spinning, q, next_gear, p, force, h);
 }
 
 void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) {
@@ -629,7 +641,7 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
   const float bc = clampf(in.brake, 0, 1);
 
   // Step 1: wheelspin estimate.
-  const SpinEstimate spin = spin_estimate(tc, in.steer);
+  const SpinEstimate spin = estimate_spin(*this, tc, in.steer);
 
   // Step 2: engine and gearbox. f is the drive force along the car.
   float f = 0;
@@ -661,8 +673,8 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
     drive_pedal = forward ? t_drive : -b_drive;
     const float d = forward ? t_drive : b_drive;
     float rpm_c;
-    std::tie(f, rpm_c) =
-        curve(spin.spinning, spin.torque, spin.next_gear, drive_pedal, cp.acc_force, h);
+    std::tie(f, rpm_c) = engine_curve(*this, spin.spinning, spin.torque, spin.next_gear,
+                                      drive_pedal, cp.acc_force, h);
     engine_braking(d, 13.0f);
 
     if (vel.z >= 2) {
@@ -683,8 +695,8 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
   } else {
     drive_pedal = bc > 0.9f ? 0.0f : tc;
     float rpm_c;
-    std::tie(f, rpm_c) =
-        curve(spin.spinning, spin.torque, spin.next_gear, drive_pedal, 1.1f * cp.acc_force, h);
+    std::tie(f, rpm_c) = engine_curve(*this, spin.spinning, spin.torque, spin.next_gear,
+                                      drive_pedal, 1.1f * cp.acc_force, h);
     if (shift_pressed) f = 0;
     if (spin.next_gear == 0) f = -f;
     const float top = top_speed();
@@ -748,8 +760,8 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
     const __m128 ax = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(2, 2, 3, 0));
     const __m128 y_mix = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(3, 0, 1, 1));
     const __m128 ay = _mm_shuffle_ps(y_mix, y_mix, _MM_SHUFFLE(3, 3, 2, 0));
-    const __m128 az =
-        _mm_shuffle_ps(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(1, 1, 2, 2)), m2, _MM_SHUFFLE(0, 0, 2, 0));
+    const __m128 az = _mm_shuffle_ps(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(1, 1, 2, 2)), m2,
+                                     _MM_SHUFFLE(0, 0, 2, 0));
     auto to_local_y = [&](float y) {
       const __m128 zero = _mm_setzero_ps();
       return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, zero), _mm_mul_ps(ay, _mm_set1_ps(y))),
