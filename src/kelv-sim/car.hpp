@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -149,18 +150,32 @@ class ProbeCasts {
   // the points, in point order.
   body::HitBlocks at(const Vec3& position, const Mat3& rotation);
   // The answers of the latest `at`.
-  body::HitBlocks last() const { return {hits_, points_.size(), met_}; }
+  body::HitBlocks last() const { return {{hits(), BLOCKS}, points_.size(), met_}; }
   // The move of point i's segment in the latest `at`: its end less its start.
-  Vec3 displacement(size_t i) const { return to_[i / 4][i % 4] - from_[i / 4][i % 4]; }
+  Vec3 displacement(size_t i) const { return to()[i / 4][i % 4] - from()[i / 4][i % 4]; }
 
  private:
+  static constexpr size_t BLOCKS = CAPACITY / 4;
+  using Block = std::array<Vec3, 4>;
+  using Four = body::HitBlocks::Four;
+  // Four segments to a block, as the index's four-segment cast takes them,
+  // and their answers, in storage that is not cleared when a ProbeCasts is
+  // made (one is made for every contact step, and each entry is written
+  // before it is read). The blocks and answers are implicit-lifetime types,
+  // made by the storage itself; an answer is written by making it anew.
+  Block* from() { return std::launder(reinterpret_cast<Block*>(from_bytes_)); }
+  Block* to() { return std::launder(reinterpret_cast<Block*>(to_bytes_)); }
+  Four* hits() { return std::launder(reinterpret_cast<Four*>(hits_bytes_)); }
+  const Block* from() const { return std::launder(reinterpret_cast<const Block*>(from_bytes_)); }
+  const Block* to() const { return std::launder(reinterpret_cast<const Block*>(to_bytes_)); }
+  const Four* hits() const { return std::launder(reinterpret_cast<const Four*>(hits_bytes_)); }
+
   world::World::Caster caster_;
   std::span<const Vec3> points_;
-  // Four segments to a block, as the index's four-segment cast takes them;
-  // each entry is written before it is read.
-  std::array<std::array<Vec3, 4>, CAPACITY / 4> from_, to_;
-  std::array<body::HitBlocks::Four, CAPACITY / 4> hits_;
-  uint32_t met_ = 0;  // bit i: hits_ holds a hit for segment i
+  alignas(Block) unsigned char from_bytes_[sizeof(Block) * BLOCKS];
+  alignas(Block) unsigned char to_bytes_[sizeof(Block) * BLOCKS];
+  alignas(Four) unsigned char hits_bytes_[sizeof(Four) * BLOCKS];
+  uint32_t met_ = 0;  // bit i: hits() holds a hit for segment i
   // The pose the answers are for, when there are answers.
   Vec3 position_;
   Mat3 rotation_;

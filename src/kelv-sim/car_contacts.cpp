@@ -106,10 +106,9 @@ bool same_bits(const T& p, const T& q) {
 // and z in the lanes of one SSE register: lane c is position.c + ((axis0.c
 // p.x + axis1.c p.y) + axis2.c p.z), the same operations in the same order
 // as Pose::apply.
-template <size_t Blocks>
 [[gnu::always_inline]] inline void apply_all(const Vec3& position, const Mat3& rotation,
                                              std::span<const Vec3> points,
-                                             std::array<std::array<Vec3, 4>, Blocks>& out) {
+                                             std::array<Vec3, 4>* out) {
   using vec::lanes;
   const __m128 a0 = lanes(rotation.axis[0]), a1 = lanes(rotation.axis[1]);
   const __m128 a2 = lanes(rotation.axis[2]), at = lanes(position);
@@ -190,14 +189,14 @@ bool ProbeCasts::start(std::span<const Vec3> points, const Pose& prev) {
   cast_ = false;
   if (points.size() > CAPACITY) return false;
   points_ = points;
-  apply_all(prev.position, prev.rotation, points, from_);
+  apply_all(prev.position, prev.rotation, points, from());
   return true;
 }
 
 body::HitBlocks ProbeCasts::at(const Vec3& position, const Mat3& rotation) {
   const size_t n = points_.size();
   if (!(cast_ && same_bits(position, position_) && same_bits(rotation, rotation_))) {
-    apply_all(position, rotation, points_, to_);
+    apply_all(position, rotation, points_, to());
     met_ = 0;
     if (caster_.indexed) {
       // caster_'s casts, a whole block at a time where the block is full
@@ -207,26 +206,28 @@ body::HitBlocks ProbeCasts::at(const Vec3& position, const Mat3& rotation) {
       const world::World& w = caster_.world;
       size_t b = 0;
       for (; 4 * b + 4 <= n; ++b) {
-        body::HitBlocks::Four& four = hits_[b];
-        if (ends_at_starts(from_[b], to_[b])) {
-          for (std::optional<world::WorldHit>& hit : four) hit.reset();
+        body::HitBlocks::Four& four = hits()[b];
+        if (ends_at_starts(from()[b], to()[b])) {
+          for (std::optional<world::WorldHit>& hit : four)
+            ::new (&hit) std::optional<world::WorldHit>();
           continue;
         }
-        w.cast_index.cast_four(w.col, w.slots, from_[b], to_[b], hits_[b]);
+        w.cast_index.cast_four(w.col, w.slots, from()[b], to()[b], hits()[b]);
         met_ |= (uint32_t(four[0].has_value()) | uint32_t(four[1].has_value()) << 1 |
                  uint32_t(four[2].has_value()) << 2 | uint32_t(four[3].has_value()) << 3)
                 << (4 * b);
       }
       for (size_t i = 4 * b; i < n; ++i) {
-        std::optional<world::WorldHit>& hit = hits_[b][i % 4];
+        std::optional<world::WorldHit>& hit = hits()[b][i % 4];
         ::new (&hit) std::optional<world::WorldHit>(
-            w.cast_index.cast(w.col, w.slots, from_[b][i % 4], to_[b][i % 4]));
+            w.cast_index.cast(w.col, w.slots, from()[b][i % 4], to()[b][i % 4]));
         met_ |= uint32_t(hit.has_value()) << i;
       }
     } else {
       for (size_t i = 0; i < n; ++i) {
-        std::optional<world::WorldHit>& hit = hits_[i / 4][i % 4];
-        hit = caster_(from_[i / 4][i % 4], to_[i / 4][i % 4]);
+        std::optional<world::WorldHit>& hit = hits()[i / 4][i % 4];
+        ::new (&hit)
+            std::optional<world::WorldHit>(caster_(from()[i / 4][i % 4], to()[i / 4][i % 4]));
         met_ |= uint32_t(hit.has_value()) << i;
       }
     }

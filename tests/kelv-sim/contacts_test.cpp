@@ -7,7 +7,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <type_traits>
 
 #include "substep_fixture.hpp"
 
@@ -180,10 +183,16 @@ std::vector<uint32_t> contact_bits(const Car& c) {
 
 // The contact passes of one substep as the race runs them: through
 // ProbeCasts, with the car moved by `shift` between its passes and the resting
-// pass (as a car contact would move it).
-void fast_contacts(Car& car, const World& world, float h, Vec3 shift) {
+// pass (as a car contact would move it). The ProbeCasts is made in storage
+// that holds `fill` in every byte: its segments and answers are not cleared
+// when it is made, so each must be written before it is read.
+void fast_contacts(Car& car, const World& world, float h, Vec3 shift, unsigned char fill) {
+  using kelv_sim::car::ProbeCasts;
+  static_assert(std::is_trivially_destructible_v<ProbeCasts>);
   const kelv_sim::world::World::Caster caster = world.caster();
-  kelv_sim::car::ProbeCasts casts(caster);
+  alignas(ProbeCasts) unsigned char storage[sizeof(ProbeCasts)];
+  std::memset(storage, fill, sizeof storage);
+  ProbeCasts& casts = *::new (storage) ProbeCasts(caster);
   ASSERT_TRUE(casts.start(car.probe_points, car.start_pose));
   for (int pass = 0; pass < 3; ++pass)
     if (!car.collide_world(casts, h)) break;
@@ -262,10 +271,14 @@ TEST(ContactsProbeCasts, PassesAnswerBitForBitAsThePlainPasses) {
     car.rot.axis[1].z = c.tip;
     car.rot.axis[2].y = -c.tip;
     car.ang_vel = {0.1f, 0.2f, -0.3f};
-    Car fast = car, plain = car;
-    fast_contacts(fast, w, TICK, c.shift);
+    Car plain = car;
     plain_contacts(plain, w, TICK, c.shift);
-    EXPECT_EQ(contact_bits(fast), contact_bits(plain)) << c.name;
+    // Storage of zeros, of NaNs with every flag set, and of large numbers.
+    for (const unsigned char fill : {0x00, 0xFF, 0x4F}) {
+      Car fast = car;
+      fast_contacts(fast, w, TICK, c.shift, fill);
+      EXPECT_EQ(contact_bits(fast), contact_bits(plain)) << c.name << " fill " << int(fill);
+    }
   }
 }
 
