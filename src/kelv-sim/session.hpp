@@ -266,7 +266,8 @@ struct Race {
   // The race order into scratch.order (no allocation).
   void order_into(std::vector<size_t>& out) const;
   void run_ai(float h, bool replay, size_t input_car);
-  void run_contacts(float h);
+  // The contact passes of a substep, casting through the step's caster.
+  void run_contacts(float h, const world::World::Caster& caster);
   void per_car_after_step(float dt, float h_eff, bool replay, size_t input_car, bool running,
                           uint32_t now);
   void put_at_rest(RaceCar& rc);

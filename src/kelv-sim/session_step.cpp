@@ -266,9 +266,9 @@ void Race::world_step(float dt, const CarInput& given, bool replay, size_t input
     for (size_t k = 0; k < cars.size(); ++k)
       if (!cars[k].placed())
         cars[k].car.substep(h, scratch.inputs[k], world, caster, cars[k].substep_out);
-    run_contacts(h);
+    run_contacts(h, caster);
     cars_against_props(cars, props.props);
-    auto cast = [caster = world.caster()](Vec3 a, Vec3 b) { return caster(a, b); };
+    auto cast = [&caster](Vec3 a, Vec3 b) { return caster(a, b); };
     for (props::Prop& prop : props.props)
       if (prop.shape)
         body::collide_world(*prop.shape, prop.body, prop.pose, prop.prev_pose, h, cast);
@@ -370,12 +370,11 @@ void Race::run_ai(float h, bool replay, size_t input_car) {
   }
 }
 
-void Race::run_contacts(float h) {
+void Race::run_contacts(float h, const world::World::Caster& caster) {
   // Each car's passes cast through one ProbeCasts: the segments' starts are
   // worked out once, and the resting pass takes the answers of the last
   // contact pass when nothing has moved the car since (no crossing, no car
   // contact).
-  const world::World::Caster caster = world.caster();
   car::ProbeCasts casts(caster);
   auto cast = [&caster](Vec3 a, Vec3 b) { return caster(a, b); };
   // The car pairs' distance tests go through NearCars, which holds every
