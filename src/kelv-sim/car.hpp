@@ -392,9 +392,8 @@ struct Car {
   // over the substep (car_substep.cpp).
   struct Loads;
   // The suspension's three inner steps of a substep: the wheels against the
-  // ground, the forces they give, and the car moved by them. Inline: part of
-  // the substep's body, defined and used in car_substep.cpp only.
-  inline void suspension(float h, const Loads& w, const world::World::Caster& cast);
+  // ground, the forces they give, and the car moved by them.
+  void suspension(float h, const Loads& w, const world::World::Caster& cast);
   // Turns the car by the angles (rad, about its own x, then y, then z axis)
   // and then moves it by d given in its new axes; both in the low three lanes
   // (the step's velocities are there already).

@@ -363,8 +363,7 @@ std::pair<float, float> Car::curve(bool spinning, float q, uint64_t next_gear, f
   return engine_curve(*this, spinning, q, next_gear, p, force, h);
 }
 
-[[gnu::always_inline]] inline void Car::suspension(float h, const Loads& w,
-                                                   const world::World::Caster& cast) {
+void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) {
   const CarParams& cp = params;
   // The four wheels' forces are worked out side by side, a wheel in each lane
   // of a register: every lane does the operations the one-wheel formulas
