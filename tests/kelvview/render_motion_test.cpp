@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kelvview/render/motion_sets.hpp"
 #include "kelvview/render/vertex.hpp"
 #include "render_images.hpp"
@@ -174,6 +176,41 @@ TEST(RenderMotion, BlurCopiesPixelsThatMoveUnderHalfAPixel) {
   EXPECT_TRUE(render_test::env().errors.empty());
 }
 
+// A thin bright line moving at the longest blur (128 px, 24 taps 5.3 px
+// apart) reaches the whole of its streak in every column and every frame of
+// the jitter: no stretch of the streak stays dark (as between two copies of
+// the line near the streak's ends). A tap reaches a 2-px line at random
+// spacing, so short dark runs remain; a fifth of the streak does not.
+TEST(RenderMotion, AThinLineAtTheLongestBlurReachesItsWholeStreak) {
+  Gpu& g = gpu();
+  constexpr uint32_t W = 8, H = 256, LINE = 128, LONGEST_DARK = 24;
+  constexpr float L = 128;
+  auto scene = render_test::upload(W, H, render_test::picture(W, H, [](uint32_t, uint32_t y) {
+    const int v = y == LINE || y == LINE + 1 ? 255 : 0;
+    return render_test::Px{v, v, v, 255};
+  }));
+  auto motion = render_test::upload_half(
+      W, H, [](uint32_t, uint32_t) { return std::array<float, 4>{0, L, 5, 1}; });
+  auto in = inputs(scene, render_test::cleared_depth(W, H, 0.5f), render_test::target(1, 1, HDR),
+                   motion);
+  for (float frame : {0.0f, 1.0f, 2.0f, 3.0f}) {
+    write_blur({.p = {1.5f, L, NEAR, FAR}, .q = {frame, 1, 0, 1}});
+    auto out = render_test::target(W, H);
+    render_test::fullscreen(out, g.init_velocity_blur(gpu::TextureFormat::Rgba8Unorm, false),
+                            blur_group(in, motion.create_view()));
+    const auto img = render_test::read_rgba8(out);
+    for (uint32_t x = 0; x < W; ++x) {
+      uint32_t run = 0, longest = 0;
+      for (uint32_t y = LINE - 56; y < LINE + 58; ++y) {
+        run = img[(size_t(y) * W + x) * 4] <= 1 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      EXPECT_LE(longest, LONGEST_DARK) << "frame " << frame << ", column " << x;
+    }
+  }
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
 TEST(RenderMotion, LateSparksTestTheSceneDepth) {
   Gpu& g = gpu();
   std::vector<Vertex> quad(6);
@@ -242,6 +279,22 @@ TEST(RenderMotion, DofGatherReturnsTheCentreBelowOneStepAndBlursBeyond) {
       EXPECT_GT(diff, 0.1f);
   }
   EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+// The depth of field's globals from the view: its field of view comes in
+// degrees (90 degrees on a 36 mm sensor is an 18 mm lens), the largest radius
+// and the step from the tunables, the colour exponent from the scene's light.
+TEST(RenderMotion, DofGlobalsTakeTheViewsFieldOfViewInDegrees) {
+  const double f = 0.018, k = f * f / (2.8 * (10 - f)) * 1280 / 0.036;
+  const DofU hdr = dof_uniform(90, 10, 1280, 0.2f, 1000, true);
+  EXPECT_NEAR(hdr.a[0], k, 1e-3 * k);
+  EXPECT_FLOAT_EQ(hdr.a[1], 10);
+  EXPECT_FLOAT_EQ(hdr.a[2], 0.012f * 1280);
+  EXPECT_FLOAT_EQ(hdr.a[3], 0.2f);
+  EXPECT_EQ(hdr.b, (Vec4{1000, 1, 0.5f, 0}));
+  const DofU gamma = dof_uniform(90, 10, 40, 0.2f, 1000, false);
+  EXPECT_FLOAT_EQ(gamma.a[2], 1) << "at least a pixel";
+  EXPECT_FLOAT_EQ(gamma.b[1], 2.2f);
 }
 
 TEST(RenderMotion, EveryPipelineOfTheSetsBuilds) {

@@ -764,6 +764,88 @@ TEST(RemasterView, AFlareShowsForAnOpenLampAndNotForACoveredOne) {
   ASSERT_TRUE(render_test::env().errors.empty());
 }
 
+// A far lamp in daylight makes a small, dim flare: at 60 m in a sunlit
+// scene its flare brightens only a few pixels round the lamp, while the same
+// lamp 10 m off in the dark flares over a wide patch.
+TEST(RemasterView, AFarLampInDaylightMakesASmallDimFlare) {
+  auto lit_pixels = [&](float distance, bool day) {
+    scene::Scene sc = ground_scene();
+    sc.sky_top = sc.sky_bottom = day ? std::array<float, 3>{0.6f, 0.7f, 0.9f}
+                                     : std::array<float, 3>{0, 0, 0};
+    sc.light_colour = day ? std::array<float, 3>{1, 1, 1} : std::array<float, 3>{0.1f, 0.1f, 0.1f};
+    sc.object_ambient = day ? std::array<float, 3>{0.4f, 0.4f, 0.4f}
+                            : std::array<float, 3>{0.1f, 0.1f, 0.1f};
+    sc.world = up_square(-20, -120, 20, 20, 0, {0.6f, 0.6f, 0.6f, 1});
+    scene::Halo lamp;
+    lamp.p0 = lamp.p1 = {1, 3, 12 - distance};
+    lamp.colour = {1, 0.2f, 0.1f};
+    sc.halos.push_back(lamp);
+    gpu().install_scene(sc);
+    Shot s = ground_shot(sc, false);
+    s.view.halos = false;  // the flare alone
+    s.camera.eye = {0, 3, 12};
+    s.camera.pitch = 0;
+    const Picture with = draw(s);
+    s.view.lens_flares = false;
+    const Picture without = draw(s);
+    int lit = 0;
+    for (uint32_t y = 0; y < N; ++y)
+      for (uint32_t x = 0; x < N; ++x)
+        for (size_t c = 0; c < 3; ++c)
+          if (with.at(x, y)[c] > without.at(x, y)[c] + 3) {
+            ++lit;
+            break;
+          }
+    return lit;
+  };
+  EXPECT_GT(lit_pixels(10, false), 100) << "a near lamp in the dark flares wide";
+  EXPECT_LE(lit_pixels(60, true), 6) << "a far lamp in daylight";
+  ASSERT_TRUE(render_test::env().errors.empty());
+}
+
+// The followed car's own lamps draw no halos while the eye sits inside the
+// car (the in-car view): its headlights would glare over the road ahead.
+// From the chase view behind it, its tail lamps still glow.
+TEST(RemasterView, TheFollowedCarsLampsGlowFromOutsideButNotFromInside) {
+  scene::Scene sc = ground_scene();
+  sc.sky_top = sc.sky_bottom = {0, 0, 0};
+  sc.light_colour = {0.1f, 0.1f, 0.1f};
+  sc.car_meshes[0] = up_square(-0.9f, -2.2f, 0.9f, 2.2f, 0.2f, {0.2f, 0.2f, 0.8f, 1});
+  sc.wheel_hubs = {{{{{-0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, 1.3f},
+                      {-0.8f, 0.3f, 1.3f}}},
+                    0.35f}};
+  auto lamp = [](float x, float y, float z, scene::Vec3 colour) {
+    scene::Halo h;
+    h.p0 = {x - 0.1f, y, z};
+    h.p1 = {x + 0.1f, y, z};
+    h.colour = colour;
+    h.size = 0.3f;
+    return h;
+  };
+  sc.car_halos.assign(scene::CAR_MESHES, {});
+  sc.car_halos[0] = {lamp(-0.6f, 0.6f, -2.2f, {1, 1, 1}), lamp(0.6f, 0.6f, -2.2f, {1, 1, 1}),
+                     lamp(-0.6f, 0.7f, 2.2f, {1, 0, 0}), lamp(0.6f, 0.7f, 2.2f, {1, 0, 0})};
+  gpu().install_scene(sc);
+  auto glow = [&](std::array<float, 3> eye, float pitch) {
+    Shot s = ground_shot(sc, true);
+    s.frame.cars[0].followed = true;
+    s.view.lens_flares = false;
+    s.camera.eye = eye;
+    s.camera.pitch = pitch;
+    const Picture with = draw(s);
+    s.view.halos = false;
+    const Picture without = draw(s);
+    int lit = 0;
+    for (uint32_t y = 0; y < N; ++y)
+      for (uint32_t x = 0; x < N; ++x)
+        if (luma(with.at(x, y)) > luma(without.at(x, y)) + 8) ++lit;
+    return lit;
+  };
+  EXPECT_EQ(glow({0, 1.0f, 0.1f}, -0.15f), 0) << "in the car";
+  EXPECT_GT(glow({0, 2.5f, 8}, -0.2f), 4) << "behind it";
+  ASSERT_TRUE(render_test::env().errors.empty());
+}
+
 // A hologram frame adds the car's glowing edges and shell over what the
 // target held and draws nothing else, in both looks; in the remaster look
 // a glass card frosts it inside the card only.

@@ -521,6 +521,8 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     if (!sc) return;
     // A generated body carries its own lamps.
     const auto lamps = car_lamps(*sc, c.model, remaster && mesh != &sg.cars[c.model]);
+    // From inside the car its own lamps are behind the glass or the bonnet.
+    if (c.followed && eye_in_car(*sc, c.model, c.matrix, camera.eye)) return;
     if (view.halos && remaster && view.smooth_halos)
       add_strips(halos, lamps, c.matrix, axes);
     else if (view.halos)
@@ -545,7 +547,10 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
                                                 .width = w,
                                                 .height = h,
                                                 .far = far,
-                                                .view_proj = mat_mul(plain_proj, view_m)});
+                                                .view_proj = mat_mul(plain_proj, view_m),
+                                                .daylight = flare_daylight(
+                                                    {g.sun[0], g.sun[1], g.sun[2]},
+                                                    {g.ambient[0], g.ambient[1], g.ambient[2]})});
   const Range flare_range = list.add(flare_list.vertices);
   if (flare_range.count == 0) flare_list.lights.clear();
   for (FlareLight& l : flare_list.lights) l.v[0] += flare_range.first;

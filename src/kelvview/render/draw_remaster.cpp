@@ -489,10 +489,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   if (plan.dof && frame.focus && frames.usable(init_dof().coc[kind], "depth of field") &&
       frames.usable(init_dof().gather[fmt], "depth of field")) {
     DofPipelines& dof = init_dof();
-    const float k = dof_scale(view.fov_x, tune::load_f32(DOF_SENSOR_MM),
-                              tune::load_f32(DOF_F_NUMBER), *frame.focus, float(rw));
-    const DofU u{{k, *frame.focus, std::max(tune::load_f32(DOF_MAX) * float(rw), 1.0f), d.near},
-                 {d.far, plan.hdr ? 1.0f : 2.2f, tune::load_f32(DOF_STEP), 0}};
+    const DofU u = dof_uniform(view.fov_x, *frame.focus, float(rw), d.near, d.far, plan.hdr);
     auto buf = uniform("dof globals", bytes(u));
     const auto coc = need(t.dof_coc, "dof coc", rw, rh, HDR);
     const auto out = need(t.dof_out, "dof", rw, rh, scene_format, RT | U::CopySrc);

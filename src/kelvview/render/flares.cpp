@@ -35,6 +35,28 @@ KELV_TUNABLE_F32(FLARE_REACH, 150.0f);
 // range: 0..4
 // area: Graphics/Flares
 KELV_TUNABLE_F32(FLARE_GAIN, 1.0f);
+// Distance within which a light makes its full flare; farther lights make
+// smaller, dimmer flares.
+// range: 1..200
+// unit: m
+// area: Graphics/Flares
+KELV_TUNABLE_F32(FLARE_NEAR, 12.0f);
+// The least size of the elements on a far light, a share of their full size.
+// range: 0.05..1
+// area: Graphics/Flares
+KELV_TUNABLE_F32(FLARE_NEAR_MIN, 0.2f);
+// The flares' strength in full daylight, a share of their night strength.
+// range: 0..1
+// area: Graphics/Flares
+KELV_TUNABLE_F32(FLARE_DAYLIGHT, 0.15f);
+// The scene daylight (sun plus ambient luminance) where flares begin to fade.
+// range: 0..4
+// area: Graphics/Flares
+KELV_TUNABLE_F32(FLARE_DAY_FROM, 0.4f);
+// The scene daylight at which flares have faded to FLARE_DAYLIGHT.
+// range: 0..4
+// area: Graphics/Flares
+KELV_TUNABLE_F32(FLARE_DAY_FULL, 1.0f);
 
 namespace tune = kelv_tune::tune;
 
@@ -42,13 +64,21 @@ namespace {
 
 using V3 = std::array<float, 3>;
 
+// How far above its wheel hubs a car's cabin reaches, metres.
+constexpr float CABIN_HEIGHT = 1.6f;
+
 float dot(const V3& a, const V3& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 float smoothstep(float e0, float e1, float x) {
+  if (!(e1 > e0)) return x < e0 ? 0.0f : 1.0f;
   const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
   return t * t * (3 - 2 * t);
+}
+
+float luminance(const V3& c) {
+  return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
 }
 
 // One element of a light's chain: its shape kind (the halo shader's flare
@@ -88,16 +118,45 @@ std::span<const scene::Halo> car_lamps(const scene::Scene& sc, uint32_t model, b
   return {};
 }
 
+bool eye_in_car(const scene::Scene& sc, uint32_t model, const Mat4& m, const V3& eye) {
+  const size_t slot = model / scene::CAR_MESHES;
+  if (slot >= sc.wheel_hubs.size()) return false;
+  // The eye in the car's frame: m's columns are its axes (perhaps scaled).
+  V3 local;
+  const V3 d = {eye[0] - m[12], eye[1] - m[13], eye[2] - m[14]};
+  for (size_t a = 0; a < 3; ++a) {
+    const V3 axis = {m[4 * a], m[4 * a + 1], m[4 * a + 2]};
+    const float len2 = dot(axis, axis);
+    if (!(len2 > 0)) return false;
+    local[a] = dot(d, axis) / len2;
+  }
+  const scene::WheelHubs& w = sc.wheel_hubs[slot];
+  V3 lo = w.hubs[0], hi = w.hubs[0];
+  for (const auto& h : w.hubs)
+    for (size_t a = 0; a < 3; ++a) lo[a] = std::min(lo[a], h[a]), hi[a] = std::max(hi[a], h[a]);
+  const float r = w.radius;
+  return local[0] > lo[0] - r && local[0] < hi[0] + r && local[2] > lo[2] - r &&
+         local[2] < hi[2] + r && local[1] > lo[1] - r && local[1] < hi[1] + CABIN_HEIGHT;
+}
+
 void add_car_flare_sources(std::vector<FlareSource>& out, std::span<const scene::Halo> lamps,
                            const Mat4& m, bool followed, bool see_through) {
   if (followed || see_through) return;
   add_flare_sources(out, lamps, m, CAR_FLARE);
 }
 
+float flare_daylight(const std::array<float, 3>& sun, const std::array<float, 3>& ambient) {
+  return std::max(luminance(sun), 0.0f) + std::max(luminance(ambient), 0.0f);
+}
+
 FlareElements flare_elements(std::span<const FlareSource> sources, const FlareView& v) {
   FlareElements out;
   const float reach = std::min(tune::load_f32(FLARE_REACH), v.far);
-  const float gain = tune::load_f32(FLARE_GAIN);
+  const float day = smoothstep(tune::load_f32(FLARE_DAY_FROM), tune::load_f32(FLARE_DAY_FULL),
+                               v.daylight);
+  const float gain = tune::load_f32(FLARE_GAIN) * (1 - day * (1 - tune::load_f32(FLARE_DAYLIGHT)));
+  const float near = std::max(tune::load_f32(FLARE_NEAR), 0.001f);
+  const float near_min = std::clamp(tune::load_f32(FLARE_NEAR_MIN), 0.0f, 1.0f);
   if (!(reach > 0) || !(v.focal > 0) || !(v.height > 0) || !(v.width > 0)) return out;
   // The candidates: in front of the eye, within reach, inside the picture.
   struct Seen {
@@ -136,6 +195,8 @@ FlareElements flare_elements(std::span<const FlareSource> sources, const FlareVi
     const FlareSource& src = sources[s.index];
     const float dist = std::sqrt(s.d2);
     const float fade = (1 - smoothstep(0.4f * reach, reach, dist)) * gain;
+    // The light's share of a near light's flare at the lens (see the header).
+    const float at_lens = std::max(std::min(near / dist, 1.0f), near_min);
     FlareLight light;
     const float tap_px = std::clamp(v.focal * spread / s.depth, px_min, px_max);
     light.p = {s.u, s.w, s.depth, tap_px / v.width};
@@ -149,14 +210,17 @@ FlareElements flare_elements(std::span<const FlareSource> sources, const FlareVi
       V3 c;
       for (size_t i = 0; i < 3; ++i)
         c[i] = v.eye[i] + FLARE_DEPTH * (f[i] + ex * r[i] + ey * u[i]);
-      const float half = e.size * v.height / v.focal * FLARE_DEPTH;
+      const bool on_light = e.along == 0;
+      const float scale = on_light ? at_lens : 1.0f;
+      const float strength = on_light ? at_lens : at_lens * at_lens;
+      const float half = e.size * scale * v.height / v.focal * FLARE_DEPTH;
       auto corner = [&](float a, float b, float tu, float tv) {
         Vertex o;
         for (size_t i = 0; i < 3; ++i) o.pos[i] = c[i] + half * (a * r[i] + b * u[i]);
         o.uv = {tu, tv};
         o.color = {1, 1, 1, -(e.kind + 1)};
         o.layer = -1;
-        for (size_t i = 0; i < 3; ++i) o.normal[i] = src.colour[i] * e.gain * fade;
+        for (size_t i = 0; i < 3; ++i) o.normal[i] = src.colour[i] * e.gain * strength * fade;
         return o;
       };
       const Vertex q[4] = {corner(-1, -1, 0, 1), corner(1, -1, 1, 1), corner(1, 1, 1, 0),

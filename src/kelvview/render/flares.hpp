@@ -36,12 +36,14 @@ struct FlareSource {
 };
 
 // How one view sees: the camera, its focal length and picture size (output
-// pixels), the world-to-clip matrix without jitter and the far plane.
+// pixels), the world-to-clip matrix without jitter, the far plane, and how
+// much daylight the scene holds (flare_daylight of its sun and ambient).
 struct FlareView {
   std::array<float, 3> eye{};
   CameraAxes axes{};
   float focal = 1, width = 1, height = 1, far = 1;
   Mat4 view_proj = IDENTITY;
+  float daylight = 0;
 };
 
 struct FlareElements {
@@ -69,14 +71,39 @@ void add_flare_sources(std::vector<FlareSource>& out, std::span<const scene::Hal
 // for a model the scene does not have.
 std::span<const scene::Halo> car_lamps(const scene::Scene& sc, uint32_t model, bool generated);
 
+// Whether `eye` lies inside the car of mesh `model` placed by `m`: within
+// its wheel hubs' span along and across the car (widened by the wheel
+// radius) and below a cabin's height over them. The in-car view stands
+// there; the car's own lamps then sit round the eye and draw no halos.
+// False for a model the scene has no wheel hubs for.
+bool eye_in_car(const scene::Scene& sc, uint32_t model, const Mat4& m,
+                const std::array<float, 3>& eye);
+
 // A car's lamps, placed by its matrix `m`, as lights that may flare at
 // CAR_FLARE; none for the car the camera follows (its own lamps stand
 // round the eye) or for a see-through car.
 void add_car_flare_sources(std::vector<FlareSource>& out, std::span<const scene::Halo> lamps,
                            const Mat4& m, bool followed, bool see_through);
 
+// The daylight of a scene lit by `sun` and `ambient` (gamma colours): the
+// sum of their luminances, 0 (night) and up.
+float flare_daylight(const std::array<float, 3>& sun, const std::array<float, 3>& ambient);
+
 // The elements of the MAX_FLARES sources nearest the eye that lie in front
 // of it, within the far plane and inside the picture.
+//
+// A lens flare shows a lamp that is bright against what surrounds it, so
+// its strength and size follow the lamp's light at the lens:
+//  - within FLARE_NEAR of the eye a light has its full chain; farther off
+//    the elements on the light (veil, streak) shrink as FLARE_NEAR / the
+//    distance (no smaller than FLARE_NEAR_MIN of their size) and dim alike,
+//    and the ghosts along the line through the centre dim as its square:
+//    a lamp far ahead is a small spot on it, not a veil over what stands
+//    round it, and its ghosts all but vanish;
+//  - in daylight (FlareView::daylight from FLARE_DAY_FROM to FLARE_DAY_FULL)
+//    every element fades to FLARE_DAYLIGHT of its night strength;
+//  - a lamp partly hidden keeps the visibility pass's dimming (the share of
+//    its depth taps that see it).
 FlareElements flare_elements(std::span<const FlareSource> sources, const FlareView& view);
 
 // The flare visibility pass's Params: near, far, the clearance in front of

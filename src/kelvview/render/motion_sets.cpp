@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
+#include "kelv-tune/tune.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/pipelines.hpp"
 #include "kelvview/render/set_parts.hpp"
 #include "kelvview/render/shaders.hpp"
 
 namespace kelvview::render {
+
+extern kelv_tune::tune::F32Cell DOF_MAX, DOF_STEP, DOF_SENSOR_MM, DOF_F_NUMBER;
 
 using gpu::TextureSampleType;
 using namespace set_parts;
@@ -29,6 +33,15 @@ float dof_scale(float fov_x, float sensor_mm, float f_number, float focus, float
   float s = std::max(focus, 1.01f * f);
   float n = std::max(f_number, 0.1f);
   return f * f / (n * (s - f)) * image_width / sensor;
+}
+
+DofU dof_uniform(float fov_x_deg, float focus, float image_width, float near, float far, bool hdr) {
+  namespace tune = kelv_tune::tune;
+  const float fov_x = fov_x_deg * std::numbers::pi_v<float> / 180;
+  const float k = dof_scale(fov_x, tune::load_f32(DOF_SENSOR_MM), tune::load_f32(DOF_F_NUMBER),
+                            focus, image_width);
+  return {{k, focus, std::max(tune::load_f32(DOF_MAX) * image_width, 1.0f), near},
+          {far, hdr ? 1.0f : 2.2f, tune::load_f32(DOF_STEP), 0}};
 }
 
 std::array<gpu::ShaderModule, 2> vblur_shader(const gpu::Device& d) {

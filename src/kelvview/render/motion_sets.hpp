@@ -79,6 +79,13 @@ struct DofPipelines {
 // (at least 1.01 focal lengths), on an image `image_width` pixels wide.
 float dof_scale(float fov_x, float sensor_mm, float f_number, float focus, float image_width);
 
+// "dof globals" for an image `image_width` pixels wide seen with a
+// horizontal field of view of `fov_x_deg` degrees, focused at `focus`
+// metres, with the depth buffer's near and far planes, the colour in linear
+// light (`hdr`) or gamma; the lens, the largest radius and the spiral step
+// from the depth of field tunables.
+DofU dof_uniform(float fov_x_deg, float focus, float image_width, float near, float far, bool hdr);
+
 std::array<gpu::ShaderModule, 2> vblur_shader(const gpu::Device& device);
 std::array<gpu::ShaderModule, 2> dof_shader(const gpu::Device& device);
 VelBlur velocity_pipelines(const gpu::Device& device);

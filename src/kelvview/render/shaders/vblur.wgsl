@@ -195,10 +195,19 @@ fn fs_motion(in: BlurOut) -> @location(0) vec4<f32> {
   return vec4<f32>(v, lz, select(shade, -1.0, on_car));
 }
 
-// Interleaved gradient noise.
-fn ign(p: vec2<f32>, frame: f32) -> f32 {
-  let q = p + 5.588238 * (frame % 64.0);
-  return fract(52.9829189 * fract(dot(q, vec2<f32>(0.06711056, 0.00583715))));
+// The taps' jitter at pixel p of frame `frame`: white noise in 0..1 from an
+// integer hash. A gradient noise will not do here: down a column it climbs by
+// a fixed 0.31 a pixel, and a blur vector of 128 px (the longest at 1280 px)
+// spaces its 24 taps 5.3 px apart, so the taps of a pixel and the next stand
+// half a spacing apart, all down the column: every other pixel samples the
+// same places, and a thin road mark is reached only near the streak's ends
+// (two copies, three with the mark itself, and a gap between).
+fn jitter_noise(p: vec2<f32>, frame: f32) -> f32 {
+  let q = vec2<u32>(vec2<i32>(floor(p)));
+  var h = q.x * 747796405u + q.y * 2891336453u + u32(frame) * 1013904223u;
+  h = ((h >> ((h >> 28u) + 4u)) ^ h) * 277803737u;
+  h = (h >> 22u) ^ h;
+  return f32(h >> 8u) / 16777215.0;
 }
 
 fn cone(x: f32, l: f32) -> f32 {
@@ -221,7 +230,7 @@ fn fs_blur(in: BlurOut) -> @location(0) vec4<f32> {
   let c_shade = max(abs(c.w), 1e-4);
   let c_car = c.w < 0.0;
   let soft = SOFT_Z * c.z + 0.1;
-  let jitter = ign(in.clip.xy, u.q.x) - 0.5;
+  let jitter = jitter_noise(in.clip.xy, u.q.x) - 0.5;
   let size = vec2<f32>(textureDimensions(scene));
   var sum = centre.rgb * 4.0 / c_shade;
   var wsum = 4.0;
