@@ -4,11 +4,13 @@
 // fog's colour far away, the volume's haze fogs the ground before the
 // distance ramp starts, at one and four samples and with HDR off, without a
 // device error; a new scene restarts the volume's history; a roof between
-// the sun and the haze darkens the haze under it (the fog shadow map).
+// the sun and the haze darkens the haze under it (the fog shadow map), and a
+// wall of the world fill casts a light shaft with the sun low ahead.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "kelvview/render/camera.hpp"
 #include "kelvview/render/frame.hpp"
@@ -195,6 +197,48 @@ TEST(VolFogFrame, ARoofCutsTheSunsLightOutOfTheHazeUnderIt) {
   ASSERT_TRUE(render_test::env().errors.empty());
   EXPECT_GT(lit.at(px)[2], 150) << "the haze's blue in the sun";
   EXPECT_LT(shaded.at(px)[2], lit.at(px)[2] - 80) << "the haze under the roof";
+}
+
+// With the sun low ahead and the track's own haze and glow (the defaults a
+// track starts from), a wall of the world fill off to the left (a building
+// beside the track) casts a light shaft: the air in its shadow, between the
+// eye and the wall, lacks the sun's glow, so the ground seen through it is
+// darker than the ground seen through the lit air on the right. The
+// enhanced fog, which has no shafts, shows both alike.
+TEST(VolFogFrame, AWallCastsALightShaftWithTheSunLowAhead) {
+  scene::Scene sc = long_ground(36, 180, scene::FogTune::BASE.density);
+  sc.fog.glow = scene::FogTune::BASE.glow;
+  sc.fog.anisotropy = scene::FogTune::BASE.anisotropy;
+  sc.fog.shafts = scene::FogTune::BASE.shafts;
+  sc.fog.colour = {.kind = scene::FogColour::Kind::Rgb, .rgb = {0.7f, 0.75f, 0.8f}};
+  const float len = std::sqrt(1 + 0.25f * 0.25f);
+  sc.light_dir = {0, 0.25f / len, -1 / len};
+  sc.light_colour = {1, 0.95f, 0.85f};
+  const std::array<float, 4> dark{0.2f, 0.2f, 0.2f, 1};
+  auto w = [&](float x, float y) { return vtx(x, y, -40, dark); };
+  const std::vector<Vertex> wall = {w(-40, 0), w(-1, 0), w(-1, 30), w(-40, 0), w(-1, 30), w(-40, 30)};
+  sc.fill = wall;
+  gpu().install_scene(sc);
+  Camera camera;
+  camera.eye = {0, 2, 0};
+  auto at = [&](float x, float d) {
+    const auto p = project_point(camera, RemasterView{}.fov_x, float(N), float(N), {x, 0, -d});
+    EXPECT_TRUE(p.has_value());
+    return p.value_or(std::array<float, 2>{0, 0});
+  };
+  auto luma = [](Px p) { return (p[0] * 3 + p[1] * 6 + p[2]) / 10; };
+  for (FogStyle style : {FogStyle::Volumetric, FogStyle::Enhanced}) {
+    const Picture pic = draw(sc, LOOKS[0], true, style);
+    ASSERT_TRUE(render_test::env().errors.empty());
+    // Through more air the shaft stands out more.
+    for (const auto& [d, least] : {std::pair{12.0f, 2}, std::pair{24.0f, 6}}) {
+      const int shaft = luma(pic.at(at(8, d))) - luma(pic.at(at(-8, d)));
+      if (style == FogStyle::Volumetric)
+        EXPECT_GE(shaft, least) << "the lit air against the wall's shadow, " << d << " m ahead";
+      else
+        EXPECT_LE(std::abs(shaft), 2) << "no shafts in the enhanced fog, " << d << " m ahead";
+    }
+  }
 }
 
 }  // namespace

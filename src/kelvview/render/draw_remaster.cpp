@@ -375,7 +375,8 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   mark("ssao");
   // ---- 3b. the volumetric fog over the opaque scene (draw_volfog.cpp) ----
   const gpu::TextureView* fog_volume_view =
-      plan.volfog ? &draw_volfog(encoder, plan, frame, d, g, colour_view, depth_view, scene_format)
+      plan.volfog ? &draw_volfog(encoder, plan, view, frame, d, g, colour_view, depth_view,
+                                  scene_format)
                   : nullptr;
   mark("volumetric fog");
   // ---- 4. water ----

@@ -1,9 +1,12 @@
 // The volumetric fog of a remaster view (draw_remaster.cpp calls it after
 // the SSAO and before the water, in the main full-window view only):
 //  1. the fog shadow map: the world seen from the sun over a square around
-//     and ahead of the eye, for the light shafts; its centre snaps to a grid
-//     and it is drawn again only when that centre or the sun moves (or a new
-//     scene came);
+//     and ahead of the eye, for the light shafts: the world as the main pass
+//     draws it (tree models or cards as chosen), the world fill and the
+//     placed scene objects, so trees, buildings and posts cut shafts, not
+//     the track's own surfaces alone; its centre snaps to a grid and it is
+//     drawn again only when that centre, the sun, or the fill and tree
+//     choices change (or a new scene came);
 //  2. U from the view's globals and matrices, with the history step of
 //     VolFog::update (the unjittered view-projection, eye, forward and the
 //     volume's far distance, which is the view's far plane);
@@ -33,7 +36,8 @@ bool Gpu::volfog_usable(uint32_t samples, gpu::TextureFormat target) {
 }
 
 const gpu::TextureView& Gpu::draw_volfog(gpu::CommandEncoder& encoder, const RemasterPlan& plan,
-                                         const Frame& frame, const ViewDraws& d, const Globals& g,
+                                         const RemasterView& view, const Frame& frame,
+                                         const ViewDraws& d, const Globals& g,
                                          const gpu::TextureView& colour,
                                          const gpu::TextureView& depth,
                                          gpu::TextureFormat target) {
@@ -48,8 +52,10 @@ const gpu::TextureView& Gpu::draw_volfog(gpu::CommandEncoder& encoder, const Rem
   const std::array<float, 3> centre = {snap(d.eye[0] + d.forward[0] * volfog::SHAFT_AHEAD),
                                        snap(d.eye[1]),
                                        snap(d.eye[2] + d.forward[2] * volfog::SHAFT_AHEAD)};
-  const std::array<float, 6> key = {centre[0],    centre[1],    centre[2],
-                                    g.sun_dir[0], g.sun_dir[1], g.sun_dir[2]};
+  const bool fill = view.world_fill && sg.fill;
+  const std::array<float, 8> key = {centre[0],    centre[1],    centre[2],
+                                    g.sun_dir[0], g.sun_dir[1], g.sun_dir[2],
+                                    fill ? 1.0f : 0.0f, view.tree_models ? 1.0f : 0.0f};
   if (shafts_on && vf.shaft_key != key) {
     ShadowU su = shadow_fit(centre, volfog::SHAFT_REACH, {key[3], key[4], key[5]});
     su.p[1] = 1.0f / float(SHAFT_SIZE);
@@ -64,8 +70,22 @@ const gpu::TextureView& Gpu::draw_volfog(gpu::CommandEncoder& encoder, const Rem
     pass.set_bind_group(0, sg.groups.main);
     pass.set_bind_group(1, anisotropic[0]);
     pass.set_bind_group(2, shafts.caster_group);
-    pass.set_vertex_buffer(0, sg.tris.buffer);
-    pass.draw(sg.tris.count / 3 * 3);
+    auto cast = [&](const gpu::Buffer& b, uint32_t first, uint32_t count) {
+      if (count < 3) return;
+      pass.set_vertex_buffer(0, b);
+      pass.draw(count / 3 * 3, 1, first);
+    };
+    if (sg.world_with_trees) {
+      const WorldRanges& r = sg.with_trees_ranges;
+      if (view.tree_models)
+        cast(sg.world_with_trees->buffer, r.models_start, r.models_end - r.models_start);
+      else
+        cast(sg.world_with_trees->buffer, r.cards_start, r.cards_end - r.cards_start);
+    } else {
+      cast(sg.tris.buffer, 0, sg.tris.count);
+    }
+    if (fill) cast(sg.fill->buffer, 0, sg.fill->count);
+    for (Range r : d.props) cast(frames.vertices, r.first, r.count);
     pass.end();
   }
 

@@ -530,7 +530,8 @@ class Gpu {
   // integrate passes, then the apply pass over `colour` reading `depth`.
   // Gives the "fog volume" view the water reads.
   const gpu::TextureView& draw_volfog(gpu::CommandEncoder& encoder, const RemasterPlan& plan,
-                                      const Frame& frame, const ViewDraws& draws,
+                                      const RemasterView& view, const Frame& frame,
+                                      const ViewDraws& draws,
                                       const Globals& globals, const gpu::TextureView& colour,
                                       const gpu::TextureView& depth, gpu::TextureFormat target);
   // The remaster look's passes of one view (draw_remaster.cpp).

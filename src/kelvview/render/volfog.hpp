@@ -170,7 +170,7 @@ class VolFog {
   History history;
   // What the fog shadow map holds: its snapped centre and sun direction
   // (none: not drawn for this scene yet), its world-to-clip and depth range.
-  std::optional<std::array<float, 6>> shaft_key{};
+  std::optional<std::array<float, 8>> shaft_key{};
   Mat4 shaft_vp = render::IDENTITY;
   float shaft_range = 1;
 };
