@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelv-tune/tune.hpp"
 #include "kelvview/render/camera.hpp"
 #include "kelvview/render/flares.hpp"
 #include "kelvview/render/frame.hpp"
@@ -24,6 +25,9 @@
 #include "render_fixture.hpp"
 
 namespace kelvview::render {
+
+extern kelv_tune::tune::F32Cell DOF_F_NUMBER, DOF_MAX;
+
 namespace {
 
 using render_test::gpu;
@@ -844,6 +848,54 @@ TEST(RemasterView, TheFollowedCarsLampsGlowFromOutsideButNotFromInside) {
   EXPECT_EQ(glow({0, 1.0f, 0.1f}, -0.15f), 0) << "in the car";
   EXPECT_GT(glow({0, 2.5f, 8}, -0.2f), 4) << "behind it";
   ASSERT_TRUE(render_test::env().errors.empty());
+}
+
+// A frame given a focus distance blurs what lies away from it and leaves
+// what lies at it: a striped wall 1 m ahead (in focus) keeps every pixel,
+// a striped wall 40 m off loses its hard stripe edges. A wide aperture and
+// the largest blur radius make the blur show at 64 x 64.
+TEST(RemasterView, AFocusBlursOutsideItsBandOnly) {
+  scene::Scene sc = ground_scene();
+  sc.sky_top = sc.sky_bottom = {0, 0, 0};
+  sc.world.clear();
+  // Vertical stripes `w` m wide on the plane z, from x0 to x1, y0 to y1.
+  auto stripes = [&](float z, float x0, float x1, float y0, float y1, float w) {
+    int k = 0;
+    for (float x = x0; x < x1 - 1e-4f; x += w, ++k) {
+      const float c = k % 2 ? 0.95f : 0.05f;
+      const std::array<float, 4> col{c, c, c, 1};
+      const float xe = std::min(x + w, x1);
+      for (const auto& [a, b] : std::initializer_list<std::pair<float, float>>{
+               {x, y0}, {xe, y0}, {xe, y1}, {x, y0}, {xe, y1}, {x, y1}})
+        sc.world.push_back(vtx(a, b, z, col, {0, 0, 1}));
+    }
+  };
+  stripes(-1, -1.2f, 0, -0.2f, 2.2f, 0.125f);  // the left half, 1 m ahead
+  stripes(-40, 0, 48, -30, 40, 5);             // the right half, 40 m ahead
+  gpu().install_scene(sc);
+  Shot s = ground_shot(sc, false);
+  s.view.lens_flares = false;
+  s.camera.eye = {0, 1, 0};
+  s.camera.pitch = 0;
+  const float f_number = kelv_tune::tune::load_f32(DOF_F_NUMBER),
+              largest = kelv_tune::tune::load_f32(DOF_MAX);
+  kelv_tune::tune::store_f32(DOF_F_NUMBER, 0.1f);
+  kelv_tune::tune::store_f32(DOF_MAX, 0.04f);
+  const Picture sharp = draw(s);
+  s.frame.focus = 1.0f;
+  const Picture focused = draw(s);
+  kelv_tune::tune::store_f32(DOF_F_NUMBER, f_number);
+  kelv_tune::tune::store_f32(DOF_MAX, largest);
+  ASSERT_TRUE(render_test::env().errors.empty());
+  int near_change = 0, far_change = 0;
+  for (uint32_t y = 8; y < N - 8; ++y) {
+    for (uint32_t x = 4; x < N / 2 - 4; ++x)
+      near_change = std::max(near_change, std::abs(luma(focused.at(x, y)) - luma(sharp.at(x, y))));
+    for (uint32_t x = N / 2 + 4; x < N - 4; ++x)
+      far_change = std::max(far_change, std::abs(luma(focused.at(x, y)) - luma(sharp.at(x, y))));
+  }
+  EXPECT_LE(near_change, 2) << "the wall at the focus";
+  EXPECT_GE(far_change, 40) << "the far wall";
 }
 
 // A hologram frame adds the car's glowing edges and shell over what the
