@@ -4,7 +4,9 @@
 // lamp's layer throws the box's shadow beside it, the scene frost blurs
 // inside its card only, a car preview shows the car alone over what lay
 // under it, a pond shows the ground behind it and keeps still, a lamp's
-// flare shows in the open and not behind a wall, the hologram adds its
+// flare shows in the open and not behind a wall and a far one in daylight
+// is small and dim, the followed car's lamps glow from behind it but not
+// from inside it, a focus blurs what lies away from it, the hologram adds its
 // edges and frosts them inside the glass, each anti-aliasing kind softens
 // a hard edge, bloom spreads a bright lamp, SSAA past the device's limit is
 // lowered, and a table of option sets draws two frames each without a
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kelv-tune/tune.hpp"
 #include "kelvview/render/camera.hpp"
@@ -475,6 +478,13 @@ Shot ground_shot(const scene::Scene& sc, bool car) {
   return s;
 }
 
+// The shot drawn as it is, then again with the view switch `off` cleared.
+std::pair<Picture, Picture> with_and_without(Shot s, bool RemasterView::*off) {
+  Picture with = draw(s);
+  s.view.*off = false;
+  return {std::move(with), draw(s)};
+}
+
 TEST(RemasterView, TheCarShadowDarkensTheGroundUnderTheBox) {
   const scene::Scene sc = ground_scene();
   gpu().install_scene(sc);
@@ -754,9 +764,7 @@ TEST(RemasterView, AFlareShowsForAnOpenLampAndNotForACoveredOne) {
     Shot s = ground_shot(sc, false);
     s.camera.eye = {0, 3, 12};
     s.camera.pitch = 0;
-    const Picture with = draw(s);
-    s.view.lens_flares = false;
-    const Picture without = draw(s);
+    const auto [with, without] = with_and_without(s, &RemasterView::lens_flares);
     int most = 0;
     for (uint32_t y = 0; y < N; ++y)
       for (uint32_t x = 0; x < N; ++x)
@@ -789,9 +797,7 @@ TEST(RemasterView, AFarLampInDaylightMakesASmallDimFlare) {
     s.view.halos = false;  // the flare alone
     s.camera.eye = {0, 3, 12};
     s.camera.pitch = 0;
-    const Picture with = draw(s);
-    s.view.lens_flares = false;
-    const Picture without = draw(s);
+    const auto [with, without] = with_and_without(s, &RemasterView::lens_flares);
     int lit = 0;
     for (uint32_t y = 0; y < N; ++y)
       for (uint32_t x = 0; x < N; ++x)
@@ -836,9 +842,7 @@ TEST(RemasterView, TheFollowedCarsLampsGlowFromOutsideButNotFromInside) {
     s.view.lens_flares = false;
     s.camera.eye = eye;
     s.camera.pitch = pitch;
-    const Picture with = draw(s);
-    s.view.halos = false;
-    const Picture without = draw(s);
+    const auto [with, without] = with_and_without(s, &RemasterView::halos);
     int lit = 0;
     for (uint32_t y = 0; y < N; ++y)
       for (uint32_t x = 0; x < N; ++x)
