@@ -776,6 +776,44 @@ TEST(RemasterView, AFlareShowsForAnOpenLampAndNotForACoveredOne) {
   ASSERT_TRUE(render_test::env().errors.empty());
 }
 
+// A lamp partly hidden (a wall covers three of the five columns of its
+// depth taps: visibility 0.4) makes a smaller flare, not only a dimmer one:
+// the light its flare adds round it falls by more than the dimming alone
+// gives (0.41 of the open lamp's when only dimmed, 0.20 when also shrunk).
+TEST(RemasterView, APartlyHiddenLampMakesASmallerFlare) {
+  auto light_round_lamp = [&](bool wall) {
+    scene::Scene sc = ground_scene();
+    sc.sky_top = sc.sky_bottom = {0, 0, 0};
+    sc.light_colour = sc.object_ambient = {0.1f, 0.1f, 0.1f};
+    scene::Halo lamp;
+    lamp.p0 = lamp.p1 = {4, 5, 2};  // 10 m ahead of the eye, at pixel (44.8, 25.6)
+    lamp.colour = {1, 0.9f, 0.7f};
+    sc.halos.push_back(lamp);
+    // 5 m ahead, its edge at pixel x 45.1: tap columns 42 to 44 lie behind it.
+    if (wall)
+      for (const auto& [x, y] : std::initializer_list<std::pair<float, float>>{
+               {-10, -2}, {2.05f, -2}, {2.05f, 12}, {-10, -2}, {2.05f, 12}, {-10, 12}})
+        sc.world.push_back(vtx(x, y, 7, {0.3f, 0.3f, 0.3f, 1}, {0, 0, 1}));
+    gpu().install_scene(sc);
+    Shot s = ground_shot(sc, false);
+    s.view.halos = false;
+    s.camera.eye = {0, 3, 12};
+    s.camera.pitch = 0;
+    const auto [with, without] = with_and_without(s, &RemasterView::lens_flares);
+    int light = 0;
+    for (uint32_t y = 0; y < N; ++y)
+      for (uint32_t x = 0; x < N; ++x) {
+        const float dx = float(x) + 0.5f - 44.8f, dy = float(y) + 0.5f - 25.6f;
+        if (dx * dx + dy * dy < 81) light += std::max(luma(with.at(x, y)) - luma(without.at(x, y)), 0);
+      }
+    return light;
+  };
+  const int open = light_round_lamp(false), hidden = light_round_lamp(true);
+  EXPECT_GT(hidden, 0) << "a partly hidden lamp still flares";
+  EXPECT_LT(hidden * 100, open * 30) << "open " << open << ", partly hidden " << hidden;
+  ASSERT_TRUE(render_test::env().errors.empty());
+}
+
 // A far lamp in daylight makes a small, dim flare: at 60 m in a sunlit
 // scene its flare brightens only a few pixels round the lamp, while the same
 // lamp 10 m off in the dark flares over a wide patch.

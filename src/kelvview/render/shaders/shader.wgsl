@@ -2091,8 +2091,13 @@ fn fs_halo_remaster(in: VsOut) -> @location(0) vec4<f32> {
   var q = 2.0 * in.uv - 1.0;
   let hdr = has_flag(8u);
   if (has_flag(64u) && kind < -0.5) {
-    // The vertex colour carries the light's visibility (the flare visibility pass).
-    return vec4<f32>(tint * in.color.rgb * flare_shape(i32(round(-kind - 1.0)), q), 1.0);
+    // The vertex colour carries the light's visibility (the flare visibility
+    // pass): it dims every element, and the veil and the streak on the light
+    // also shrink with its square root, so a partly hidden lamp makes a
+    // smaller flare, not a dimmer veil as wide as an open lamp's.
+    let shape = i32(round(-kind - 1.0));
+    let fq = select(q, q / sqrt(max(in.color.r, 1e-4)), shape >= 3);
+    return vec4<f32>(tint * in.color.rgb * flare_shape(shape, fq), 1.0);
   }
   if (has_flag(16u) && (abs(kind - 2.0) < 0.5 || abs(kind - 3.0) < 0.5)) {
     let r = length(q);
