@@ -485,6 +485,17 @@ std::pair<Picture, Picture> with_and_without(Shot s, bool RemasterView::*off) {
   return {std::move(with), draw(s)};
 }
 
+// Scene `sc` installed and seen from 3 m up, 12 m back from the origin,
+// looking down -z, with its lens flares and without (halos drawn or not).
+std::pair<Picture, Picture> flare_pair(const scene::Scene& sc, bool halos) {
+  gpu().install_scene(sc);
+  Shot s = ground_shot(sc, false);
+  s.view.halos = halos;
+  s.camera.eye = {0, 3, 12};
+  s.camera.pitch = 0;
+  return with_and_without(s, &RemasterView::lens_flares);
+}
+
 TEST(RemasterView, TheCarShadowDarkensTheGroundUnderTheBox) {
   const scene::Scene sc = ground_scene();
   gpu().install_scene(sc);
@@ -760,11 +771,7 @@ TEST(RemasterView, AFlareShowsForAnOpenLampAndNotForACoveredOne) {
            {0.5f, 1}, {6, 1}, {6, 7}, {0.5f, 1}, {6, 7}, {0.5f, 7}})
     covered.world.push_back(vtx(x, y, -5, {0.3f, 0.3f, 0.3f, 1}, {0, 0, 1}));
   auto flare_gain = [&](const scene::Scene& sc) {
-    gpu().install_scene(sc);
-    Shot s = ground_shot(sc, false);
-    s.camera.eye = {0, 3, 12};
-    s.camera.pitch = 0;
-    const auto [with, without] = with_and_without(s, &RemasterView::lens_flares);
+    const auto [with, without] = flare_pair(sc, true);
     int most = 0;
     for (uint32_t y = 0; y < N; ++y)
       for (uint32_t x = 0; x < N; ++x)
@@ -794,12 +801,7 @@ TEST(RemasterView, APartlyHiddenLampMakesASmallerFlare) {
       for (const auto& [x, y] : std::initializer_list<std::pair<float, float>>{
                {-10, -2}, {2.05f, -2}, {2.05f, 12}, {-10, -2}, {2.05f, 12}, {-10, 12}})
         sc.world.push_back(vtx(x, y, 7, {0.3f, 0.3f, 0.3f, 1}, {0, 0, 1}));
-    gpu().install_scene(sc);
-    Shot s = ground_shot(sc, false);
-    s.view.halos = false;
-    s.camera.eye = {0, 3, 12};
-    s.camera.pitch = 0;
-    const auto [with, without] = with_and_without(s, &RemasterView::lens_flares);
+    const auto [with, without] = flare_pair(sc, false);
     int light = 0;
     for (uint32_t y = 0; y < N; ++y)
       for (uint32_t x = 0; x < N; ++x) {
@@ -830,12 +832,7 @@ TEST(RemasterView, AFarLampInDaylightMakesASmallDimFlare) {
     lamp.p0 = lamp.p1 = {1, 3, 12 - distance};
     lamp.colour = {1, 0.2f, 0.1f};
     sc.halos.push_back(lamp);
-    gpu().install_scene(sc);
-    Shot s = ground_shot(sc, false);
-    s.view.halos = false;  // the flare alone
-    s.camera.eye = {0, 3, 12};
-    s.camera.pitch = 0;
-    const auto [with, without] = with_and_without(s, &RemasterView::lens_flares);
+    const auto [with, without] = flare_pair(sc, false);  // the flare alone
     int lit = 0;
     for (uint32_t y = 0; y < N; ++y)
       for (uint32_t x = 0; x < N; ++x)
