@@ -12,6 +12,7 @@
 #include "kelvview/scene/hooks.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "support/ai_line_writer.hpp"
+#include "support/gltf_writer.hpp"
 #include "support/ilbm_writer.hpp"
 #include "support/myo_writer.hpp"
 #include "support/myw_writer.hpp"
@@ -475,3 +476,76 @@ TEST(SceneLoad, HologramReportsNoRemasterStage) {
 }
 
 }  // namespace
+
+// A model made elsewhere that names only the left wheels and has no lamps,
+// driven by two cars of one number in two paints: each car draws the model's
+// wheel where it has one and its own elsewhere (in both looks: the generated
+// wheel of a replaced place is gone too), shows no lamps of the classic car,
+// and the model's messages are printed once for the load.
+TEST(SceneLoad, ImportedModelWithTheLeftWheelsOnlyAndNoLamps) {
+  Track t;
+  t.dir.write("Game/car01.car",
+              "CarName Car 1\nFileName Cars\\c1\nColour1 200 0 0\nColour2 1 2 3\nColour3 4 5 6\n"
+              "Halo Data/halo.iff\nWheel1 Cars\\wheel\nWheel2 Cars\\wheel\nWheel3 Cars\\wheel\n"
+              "Wheel4 Cars\\wheel\nPhyWheelFL -0.8 0.5 1.4\nPhyWheelFR 0.8 0.5 1.4\n"
+              "PhyWheelBR 0.8 0.5 -1.3\nPhyWheelBL -0.8 0.5 -1.3\n");
+  t.dir.write("remaster/cars/car01.gltf",
+              kelv_test::gltf::car_made_elsewhere({true, false, false, true}).text());
+  CarPaint blue;
+  blue.colour[0] = {0, 0, 200};
+  testing::internal::CaptureStderr();
+  const auto s = Scene::load_with_cars(t.root(), 1, {1, 1}, {{1, blue}});
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(s) << s.error();
+  size_t told = 0;
+  for (size_t at = err.find("car01: model from"); at != std::string::npos;
+       at = err.find("car01: model from", at + 1))
+    ++told;
+  EXPECT_EQ(told, 1u) << err;
+  // The model's tyres are boxes (12 triangles); the car's own wheel is the
+  // classic triangle, with a generated wheel beside it.
+  const auto white = [](const Mesh& m) { return m.size() == 36; };
+  for (size_t car = 0; car < 2; ++car) {
+    SCOPED_TRACE(car);
+    const size_t b = car * CAR_MESHES;
+    ASSERT_TRUE(s->draws_imported_model(car));
+    for (size_t w : {1u, 4u}) {  // FL, BL: the model's
+      EXPECT_TRUE(white(s->car_meshes[b + w])) << w;
+      EXPECT_TRUE(s->car_generated[b + w].empty()) << w;
+    }
+    for (size_t w : {2u, 3u}) {  // FR, BR: the car's own
+      EXPECT_EQ(s->car_meshes[b + w].size(), 3u) << w;
+      EXPECT_FALSE(s->car_generated[b + w].empty()) << w;
+    }
+    // The classic car has a lamp; the model has none, so the body shows none.
+    EXPECT_EQ(s->car_halos[b].size(), 1u);
+    EXPECT_TRUE(s->body_lamps(car, false).empty());
+    EXPECT_TRUE(s->body_lamps(car, true).empty());
+  }
+  EXPECT_NE(s->report.find("(FL BL from the file)"), std::string::npos) << s->report;
+}
+
+// Which lamps a car's body shows: the generated body's only when it is the
+// body drawn and has lamps, the classic car's otherwise.
+TEST(SceneLoad, BodyLampsOfClassicAndGeneratedBodies) {
+  Scene s;
+  Halo classic, generated;
+  classic.index = 1;
+  generated.index = 2;
+  s.car_halos = {{classic}, {}, {}, {}, {}, {classic}, {}, {}, {}, {}};
+  s.car_generated_halos = {{generated}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  s.car_imports.resize(2);
+  EXPECT_EQ(s.body_lamps(0, true)[0].index, 2u);
+  EXPECT_EQ(s.body_lamps(0, false)[0].index, 1u);
+  EXPECT_EQ(s.body_lamps(1, true)[0].index, 1u);  // no generated lamps: the classic car's
+  EXPECT_TRUE(s.body_lamps(2, true).empty());     // no such car
+  // An imported model in use: its own lamps, here none.
+  ImportReport r;
+  r.body_tris = 12;
+  s.car_imports[1] = r;
+  EXPECT_TRUE(s.body_lamps(1, false).empty());
+  // A model that did not import leaves the car as it was.
+  r.error = "not a glTF file";
+  s.car_imports[1] = r;
+  EXPECT_EQ(s.body_lamps(1, false)[0].index, 1u);
+}

@@ -61,4 +61,13 @@ Prim box(F3 lo, F3 hi, std::optional<int> material = std::nullopt);
 // One triangle.
 Prim triangle(F3 a, F3 b, F3 c, std::optional<int> material = std::nullopt);
 
+// A car model as another tool would make one: a car of 4.2 m with its hubs at
+// x +-0.8, y 0.3, z +-1.3 (wheel radius 0.3, half-width 0.12), its body a blue
+// box from y 0.45 to 1.2 (the tyres show below it), in materials with names
+// this game does not know, and no lamp materials. Only the wheel nodes that
+// `wheels` asks for (in the order FL, FR, BR, BL) are named and hold a green
+// tyre box round their origin, a colour no car of the game has. The file's
+// front is at +z, its left at +x (the car's frame turned half a turn).
+Doc car_made_elsewhere(std::array<bool, 4> wheels);
+
 }  // namespace kelv_test::gltf

@@ -397,10 +397,9 @@ void scene_marks(Session& session, const scene::Scene& scene) {
     m.wheel_half_widths.push_back(c < scene.wheel_widths.size()
                                       ? scene.wheel_widths[c]
                                       : std::array<float, 4>{0.15f, 0.15f, 0.15f, 0.15f});
-    m.lamps.push_back(body < scene.car_halos.size() ? scene.car_halos[body].size() : 0);
-    m.lamp_lights.push_back(body < scene.car_halos.size()
-                                ? lamp_marks(scene.car_halos[body])
-                                : std::vector<LampMark>{});
+    const std::span<const scene::Halo> lamps = scene.body_lamps(c, false);
+    m.lamps.push_back(lamps.size());
+    m.lamp_lights.push_back(lamp_marks(lamps));
   }
   // The podium emblems are the last three props, named after the places.
   const auto& names = scene.prop_names;

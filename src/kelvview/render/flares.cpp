@@ -111,9 +111,7 @@ void add_flare_sources(std::vector<FlareSource>& out, std::span<const scene::Hal
 }
 
 std::span<const scene::Halo> car_lamps(const scene::Scene& sc, uint32_t model, bool generated) {
-  if (generated && model < sc.car_generated_halos.size() &&
-      !sc.car_generated_halos[model].empty())
-    return sc.car_generated_halos[model];
+  if (model % scene::CAR_MESHES == 0) return sc.body_lamps(model / scene::CAR_MESHES, generated);
   if (model < sc.car_halos.size()) return sc.car_halos[model];
   return {};
 }

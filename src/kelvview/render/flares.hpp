@@ -66,9 +66,10 @@ inline constexpr float CAR_FLARE = 0.5f;
 void add_flare_sources(std::vector<FlareSource>& out, std::span<const scene::Halo> halos,
                        const Mat4& m, float gain);
 
-// The lamps of car mesh `model`: its generated body's when that body is
-// what is drawn (`generated`) and has lamps, else the classic model's; none
-// for a model the scene does not have.
+// The lamps of car mesh `model`: an imported model's own (none when it has
+// none), else its generated body's when that body is what is drawn
+// (`generated`) and has lamps, else the classic model's; none for a model the
+// scene does not have.
 std::span<const scene::Halo> car_lamps(const scene::Scene& sc, uint32_t model, bool generated);
 
 // Whether `eye` lies inside the car of mesh `model` placed by `m`: within

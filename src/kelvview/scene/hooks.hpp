@@ -81,6 +81,9 @@ struct ImportInput {
   const std::vector<Halo>* classic_halos = nullptr;
   Vec3 brightness{1, 1, 1};
   SceneTextures* textures = nullptr;
+  // False for a later car of the load with the same model: its messages were
+  // told for the first and are kept in the report without a second print.
+  bool print = true;
 };
 
 struct SceneHooks {

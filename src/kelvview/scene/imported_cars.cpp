@@ -15,8 +15,8 @@ namespace {
 
 namespace cm = procgen::carmodel;
 
-void print(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stderr);
+void print(const ImportInput& in, const std::string& line) {
+  if (in.print) std::fputs((line + "\n").c_str(), stderr);
 }
 
 // Front lamps sit at z <= 0 of the scene frame (the car faces -z), rear at z > 0.
@@ -82,7 +82,7 @@ std::optional<ImportedCar> load_imported_car_models(const ImportInput& in) {
   car.report.path = path->string();
   car.report.kind = path->extension() == ".glb" ? "glb" : "gltf";
   const auto fail = [&](const std::string& error) {
-    print(fmt::format("{}: {}", car.report.path, error));
+    print(in, fmt::format("{}: {}", car.report.path, error));
     car.report.error = error;
     return car;
   };
@@ -151,7 +151,7 @@ std::optional<ImportedCar> load_imported_car_models(const ImportInput& in) {
                         ? std::string(", fitted to the original body's box")
                         : fmt::format(", hub error {:.1f} mm", fit->hub_error * 1000);
   for (const std::string& note : notes) {
-    print(fmt::format("{}: {}", car.report.path, note));
+    print(in, fmt::format("{}: {}", car.report.path, note));
     car.report_text += ", " + note;
   }
   car.report.messages = notes;
@@ -161,7 +161,7 @@ std::optional<ImportedCar> load_imported_car_models(const ImportInput& in) {
   car.report.lamp_nodes = lamps.size();
   if (car.report.body_tris + car.report.wheel_tris > cm::CAR_TRI_BUDGET)
     car.report.messages.push_back(fmt::format("over the {} triangle budget", cm::CAR_TRI_BUDGET));
-  print(fmt::format("car{:02}: model from {}", in.car, car.report.path));
+  print(in, fmt::format("car{:02}: model from {}", in.car, car.report.path));
   return car;
 }
 

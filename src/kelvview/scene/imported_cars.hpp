@@ -4,7 +4,7 @@
 // painted with the car's paint, its pictures added to the scene's textures,
 // its wheels placed round their hubs and its lamps moved to the model's lamp
 // lenses. Messages go to standard error as "{path}: {message}", then
-// "car{:02}: model from {path}".
+// "car{:02}: model from {path}" (unless the input says they were told).
 //
 // Runs on the scene's loading thread, car by car (the default imported_car
 // entry of the scene hooks).

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -344,6 +345,15 @@ struct Scene {
   static kelv_data::Result<Scene> load_with_cars(const std::filesystem::path& root, uint32_t track,
                                                  const std::vector<uint32_t>& cars,
                                                  const std::vector<CarLookOverride>& looks);
+
+  // Whether car `car` (an index into the load's car list) is drawn with an
+  // imported model: its model read and fitted and its body in place of the
+  // classic one.
+  bool draws_imported_model(size_t car) const;
+  // The lamps of car `car`'s body, in the car's frame: an imported model's own
+  // (none when the model has none), else the generated body's when that body
+  // is the one drawn (`generated_drawn`) and has lamps, else the classic car's.
+  std::span<const Halo> body_lamps(size_t car, bool generated_drawn) const;
 };
 
 }  // namespace kelvview::scene

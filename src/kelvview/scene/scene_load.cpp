@@ -304,9 +304,14 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
   if (hooks.imported_car) {
     CarPaint import_paint = paint;
     if (!paint.requested()) import_paint = CarPaint{{0, 0, 0}, colours};
-    imported =
-        hooks.imported_car(ImportInput{root, car, &built->meshes[0], built->hubs, built->widths,
-                                       import_paint, &halos, scene.object_brightness, &textures});
+    // A model's messages are told once a load, by the first car that drives it.
+    const bool first_of_number = std::none_of(
+        step.built.begin(), step.built.end() - (first_of_model ? 1 : 0),
+        [&](const BuiltCar& b) { return b.car == car; });
+    imported = hooks.imported_car(ImportInput{root, car, &built->meshes[0], built->hubs,
+                                              built->widths, import_paint, &halos,
+                                              scene.object_brightness, &textures,
+                                              first_of_number});
   }
   scene.car_imports.push_back(imported ? std::optional(imported->report) : std::nullopt);
 
@@ -316,9 +321,14 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
     built->meshes[0] = std::move(imported->body);
     std::string from;
     constexpr const char* NAMES[4] = {"FL", "FR", "BR", "BL"};
+    // A wheel the model provides takes the place of the car's own in both
+    // looks: the car's generated wheel of that place is dropped with it, as
+    // the remaster look would otherwise draw that one near the eye. The
+    // wheels the model lacks stay the car's own.
     for (size_t w = 0; w < 4; ++w)
       if (imported->wheels[w]) {
         built->meshes[w + 1] = std::move(*imported->wheels[w]);
+        built->generated_wheels[w].clear();
         from += from.empty() ? NAMES[w] : fmt::format(" {}", NAMES[w]);
       }
     uint64_t wheel_tris = 0;
