@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -168,6 +170,65 @@ TEST(Vents, HoneycombStaysOnItsFloorAndBladesCrossIt) {
   float top = 0;
   for (const Vertex& v : bladed.vertices) top = std::max(top, v.pos[1] - Y);
   EXPECT_NEAR(top, 0.03f * vents::BLADE_HEIGHT, 1e-5f);
+}
+
+TEST(Vents, BarFeetStepAlongTheBarInFloats) {
+  // Lengths that are whole numbers of steps in floats get no extra sample.
+  struct Case {
+    float len;
+    size_t samples;
+  };
+  for (const Case c : {Case{0.05f, 6}, Case{0.055f, 7}, Case{0.07f, 8}, Case{0.1f, 11},
+                       Case{0.2f, 21}, Case{0.5f, 51}, Case{0.00005f, 0}}) {
+    std::vector<std::array<float, 2>> asked;
+    const auto feet = vents::bar_feet({0, 0.2f}, {c.len, 0.2f}, 0.004f,
+                                      [&](float u, float v) {
+                                        asked.push_back({u, v});
+                                        return std::optional<vents::Foot>{
+                                            vents::Foot{{u, v, 0}, {0, 1, 0}}};
+                                      });
+    ASSERT_TRUE(feet) << c.len;
+    ASSERT_EQ(feet->size(), c.samples) << c.len;
+    ASSERT_EQ(asked.size(), 2 * c.samples) << c.len;
+    for (size_t i = 0; i < c.samples; ++i) {
+      const float along = c.len * float(i) / float(c.samples - 1);
+      // The left foot (-v of a bar along +u) first, then the right one.
+      EXPECT_NEAR(asked[2 * i][0], along, 1e-6f) << c.len << " " << i;
+      EXPECT_NEAR(asked[2 * i][1], 0.198f, 1e-6f);
+      EXPECT_NEAR(asked[2 * i + 1][1], 0.202f, 1e-6f);
+    }
+  }
+  // A missed left foot leaves a gap and its right side is not asked.
+  size_t calls = 0;
+  const auto gap = vents::bar_feet({0, 0}, {0, 0.05f}, 0.004f, [&](float u, float v) {
+    ++calls;
+    return v > 0.025f && v < 0.035f && u > 0 ? std::nullopt
+                                           : std::optional<vents::Foot>{vents::Foot{}};
+  });
+  ASSERT_TRUE(gap);
+  ASSERT_EQ(gap->size(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ((*gap)[i].has_value(), i != 3) << i;
+  EXPECT_EQ(calls, 11u);
+  EXPECT_FALSE(vents::bar_feet({0, 0}, {1e6f, 0}, 0.004f,
+                               [](float, float) { return std::optional<vents::Foot>{}; }));
+}
+
+TEST(Vents, LouvreGridsStepInFloats) {
+  // A floor 0.1 m across and 0.5 m down: 5 columns and 25 rows of 0.02 m,
+  // whole numbers of steps in floats.
+  const Cage cage = {face({{-0.05f, 0.25f, 2}, {0.05f, 0.25f, 2}, {0.05f, 0.75f, 2},
+                           {-0.05f, 0.75f, 2}},
+                          {0, 0, 1}, FLOOR)};
+  const auto b = build(cage, vent(bodyfile::Louvres{1, 0, 0.004f, 0.2f}, 0.065f));
+  ASSERT_FALSE(b.vertices.empty());
+  expect_sound(b.vertices);
+  std::set<int> xs, ys;
+  for (const Vertex& v : b.vertices) {
+    xs.insert(int(std::lround(v.pos[0] * 1e5f)));
+    ys.insert(int(std::lround(v.pos[1] * 1e5f)));
+  }
+  EXPECT_EQ(xs.size(), 6u);
+  EXPECT_EQ(ys.size(), 26u);
 }
 
 TEST(Vents, LouvresBuildCountPlatesMirroredInZ) {

@@ -26,8 +26,6 @@ using body::dot;
 using body::scale;
 using body::sub;
 
-using Foot = std::pair<Vec3, Vec3>;  // floor point, unit floor normal
-
 Vertex vertex(const Vec3& p, const Vec3& n, const Vec4& colour) {
   Vertex v;
   v.pos = {p[0], p[1], -p[2]};
@@ -287,11 +285,11 @@ bool louvres(std::vector<Vertex>& out, const Island& island, const bodyfile::Lou
   }
   const float len = std::fabs(vb - va);
   const float e = LOUVRE_EDGE / std::max(len, 1e-4f);
-  const double colsd = std::max(1.0, std::ceil(std::fabs(double(umax) - double(umin)) / LOUVRE_STEP));
-  const double rowsd = std::max(1.0, std::ceil((double(len) / double(lv.count)) / LOUVRE_STEP));
-  if (!((colsd + 1) * (rowsd + 1) * double(lv.count) <= MAX_COUNT)) return false;
-  const auto cols = uint32_t(colsd), rows = uint32_t(rowsd);
   const float count = float(lv.count);
+  const float colsf = std::max(1.0f, std::ceil(std::fabs(umax - umin) / LOUVRE_STEP));
+  const float rowsf = std::max(1.0f, std::ceil((len / count) / LOUVRE_STEP));
+  if (!((double(colsf) + 1) * (double(rowsf) + 1) * double(lv.count) <= MAX_COUNT)) return false;
+  const auto cols = uint32_t(colsf), rows = uint32_t(rowsf);
   const auto v_at = [&](float s) { return va + s * (vb - va); };
   const auto hits = [&](float u, float v) { return cast_foot(island, u, v).has_value(); };
   const auto stretch = [&](float v) { return sample_path(hits, umin, umax, v); };
@@ -440,24 +438,12 @@ std::vector<Island> islands(std::span<const CagePoly> cage, const Rgb& tag) {
 
 bool bar(std::vector<Vertex>& out, const Island& island, const Vec2& a, const Vec2& b, float w,
          float h, float g) {
-  const float du = b[0] - a[0], dv = b[1] - a[1];
-  const float len = std::hypot(du, dv);
-  if (!(len >= 1e-4f)) return true;
-  const double nd = std::ceil(double(len) / double(STEP));
-  if (!(nd <= MAX_COUNT)) return false;
-  const auto n = uint32_t(nd);
-  const float ou = w / 2 * -dv / len, ov = w / 2 * du / len;
-  std::vector<Sample> samples(n + 1);
-  for (uint32_t i = 0; i <= n; ++i) {
-    const float t = float(i) / float(n);
-    const float pu = a[0] + t * du, pv = a[1] + t * dv;
-    Sample& s = samples[i];
-    const auto fa = cast_foot(island, pu - ou, pv - ov);
-    if (!fa) continue;
-    const auto fb = cast_foot(island, pu + ou, pv + ov);
-    if (!fb) continue;
-    s = {true, *fa, *fb};
-  }
+  const auto feet =
+      bar_feet(a, b, w, [&](float u, float v) { return cast_foot(island, u, v); });
+  if (!feet) return false;
+  std::vector<Sample> samples(feet->size());
+  for (size_t i = 0; i < feet->size(); ++i)
+    if (const auto& f = (*feet)[i]) samples[i] = {true, f->first, f->second};
   const std::vector<size_t> kept = merge_runs(samples);
   for (size_t k = 0; k + 1 < kept.size(); ++k) {
     const Sample& s0 = samples[kept[k]];

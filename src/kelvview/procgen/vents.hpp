@@ -119,6 +119,40 @@ struct Island {
 // The islands of the faces tagged `tag`, in the cage order of their first faces.
 std::vector<Island> islands(std::span<const CagePoly> cage, const Rgb& tag);
 
+using Foot = std::pair<Vec3, Vec3>;  // floor point, unit floor normal
+
+// The feet of a bar from a to b (frame coordinates) of width w: n + 1 samples
+// for n = ceil(|b - a| / STEP) worked out in floats, each the pair of floor
+// hits half the width to the left and to the right of the bar's line, or none
+// when the left foot misses (the right one is then not asked) or the right one
+// does. `query` takes the two plane coordinates and answers an optional Foot.
+// None as a whole when the samples would pass MAX_COUNT; a bar shorter than
+// 1e-4 (or NaN) has no samples.
+template <class Query>
+std::optional<std::vector<std::optional<std::pair<Foot, Foot>>>> bar_feet(const Vec2& a,
+                                                                          const Vec2& b, float w,
+                                                                          Query&& query) {
+  std::vector<std::optional<std::pair<Foot, Foot>>> feet;
+  const float du = b[0] - a[0], dv = b[1] - a[1];
+  const float len = std::hypot(du, dv);
+  if (!(len >= 1e-4f)) return feet;
+  const float steps = std::ceil(len / STEP);
+  if (!(double(steps) <= MAX_COUNT)) return std::nullopt;
+  const auto n = uint32_t(steps);
+  const float ou = w / 2 * -dv / len, ov = w / 2 * du / len;
+  feet.resize(size_t(n) + 1);
+  for (uint32_t i = 0; i <= n; ++i) {
+    const float t = float(i) / float(n);
+    const float pu = a[0] + t * du, pv = a[1] + t * dv;
+    const std::optional<Foot> left = query(pu - ou, pv - ov);
+    if (!left) continue;
+    const std::optional<Foot> right = query(pu + ou, pv + ov);
+    if (!right) continue;
+    feet[i] = std::pair{*left, *right};
+  }
+  return feet;
+}
+
 // Appends a bar from a to b (frame coordinates) of width w and height h,
 // leaning by g radians, on the island's floor. Answers false when its
 // samples would pass MAX_COUNT (nothing built).
