@@ -320,6 +320,29 @@ TEST(RemasterView, LampShadowLayersGoToTheNearestLampsAndHeadlights) {
   }
 }
 
+TEST(RemasterView, LampShadowLayersComeFromTheFrameAlone) {
+  // The layers are handed out afresh for every view from its own lights, so
+  // nothing of a scene's lamp shadows carries over into the next scene.
+  scene::Scene lit;
+  for (int i = 0; i < 6; ++i) lit.lamp_lights.push_back({{float(10 + i), 5, 0}, 20, {1, 1, 1}});
+  Frame with_cars;
+  for (int i = 0; i < 3; ++i) with_cars.car_lamps.push_back({{0, 1, float(i + 1)}, 15, {1, 1, 1}, 0});
+  RemasterView v;
+  v.graphics_mode = GraphicsMode::Remaster;
+  v.light_shadows = LightShadows::All;
+  v.real_shadows = true;
+  Globals g;
+  fill_remaster_globals(g, &lit, v, with_cars, {0, 0, 0}, 100, true);
+  ASSERT_NE(uint32_t(g.env[3]) & flag::SPOT, 0u);
+  const scene::Scene dark;
+  fill_remaster_globals(g, &dark, v, Frame{}, {0, 0, 0}, 100, true);
+  EXPECT_EQ(uint32_t(g.env[3]) & flag::SPOT, 0u);
+  for (size_t i = 0; i < MAX_LAMPS; ++i) EXPECT_EQ(g.lamps[2 * i + 1][3], -1) << i;
+  for (size_t i = 0; i < MAX_SPOTS; ++i) EXPECT_EQ(g.spots[4 * i + 3][3], -1) << i;
+  const SpotU su = spot_records(g, 512, 1);
+  for (size_t k = 0; k < SPOT_LAYERS; ++k) EXPECT_EQ(su.p[k][0], 0.0f) << k;
+}
+
 TEST(RemasterView, SpotViewMapsItsConeAndDepthRange) {
   struct Case {
     std::array<float, 3> pos, axis, up;
