@@ -9,7 +9,9 @@
 #include "kelv-sim/demo.hpp"
 #include "kelvrun/demo/playback.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/ghost_dots.hpp"
 #include "kelvrun/front/ghost_poses.hpp"
+#include "kelvrun/hud/driver.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "support/sample_game_dir.hpp"
@@ -172,6 +174,23 @@ TEST_F(GhostPlay, RecordedCarsAreDrawnSeeThroughWithTheirShadows) {
   // The body of slot 0's car at x = start + 0.15 (the records' 15 m / 100).
   EXPECT_NEAR(through[0].matrix[12], start.x + 0.15f, 0.02f);
 
+  // The maps' dots: the ghost lap's first, then each recorded car where it is drawn.
+  s->ghost = kelv_sim::ghost::Ghost{};
+  s->ghost->samples.push_back({.time = 0, .position = {7, 8, 9}, .rotation = {}});
+  s->ghost->lap_ms = 1000;
+  const auto dots = kelvrun::front::ghost_dots(*s, &d);
+  ASSERT_EQ(dots.size(), 4u);
+  EXPECT_EQ(dots[0], (std::array<float, 3>{7, 8, 9}));
+  const auto recorded = kelvrun::demo::sample_at(d, kelv_sim::demo::clock_ms(s->race));
+  ASSERT_EQ(recorded.size(), 3u);
+  for (size_t k = 0; k < 3; ++k) {
+    const auto& p = recorded[k].pose.position;
+    EXPECT_EQ(dots[k + 1], (std::array<float, 3>{p.x, p.y, p.z})) << k;
+  }
+  EXPECT_NEAR(dots[1][0], start.x + 0.15f, 0.02f);
+  EXPECT_EQ(kelvrun::front::ghost_dots(*s, nullptr).size(), 1u);
+  s->ghost.reset();
+
   std::vector<kelvview::render::Vertex> shadows;
   kelvrun::front::demo_shadows(*s, &d, shadows);
   EXPECT_EQ(shadows.size(), 3 * 6u);  // a quad under each
@@ -206,6 +225,11 @@ TEST_F(GhostPlay, ARaceAgainstTheSampleDemo) {
   kelvrun::front::ghost_poses(g.race->session, &*g.race->ghost_demo, false, cars, second,
                               through);
   EXPECT_EQ(through.size(), slots * 5);
+  // The HUD's map shows a dot for every recorded car.
+  g.settings.hud_map = true;
+  const auto hud = kelvrun::hud::gather(g, g.race->session, false, 1);
+  ASSERT_TRUE(hud.minimap);
+  EXPECT_EQ(hud.minimap->ghosts.size(), slots);
 
   bool ended = false;
   for (int f = 0; f < 60 * 20 && g.race && !ended; ++f) {

@@ -80,7 +80,7 @@ TEST(GhostPoses, TheGhostLapRunsOnTheLapTimeOfTheFrame) {
     if (c.finished) s.race.cars[1].progress.finished = 16000;
     const auto pose = kelvrun::front::ghost_lap_pose(s);
     ASSERT_EQ(pose.has_value(), c.x.has_value());
-    const auto dots = kelvrun::front::ghost_dots(s);
+    const auto dots = kelvrun::front::ghost_dots(s, nullptr);
     ASSERT_EQ(dots.size(), c.x ? 1u : 0u);
     if (!c.x) continue;
     EXPECT_FLOAT_EQ(pose->position.x, *c.x);

@@ -1,13 +1,18 @@
 #include "kelvrun/front/ghost_dots.hpp"
 
+#include "kelv-sim/demo.hpp"
 #include "kelvrun/front/ghost_poses.hpp"
 
 namespace kelvrun::front {
 
-std::vector<std::array<float, 3>> ghost_dots(const kelvview::drive::Session& s) {
+std::vector<std::array<float, 3>> ghost_dots(const kelvview::drive::Session& s,
+                                             const demo::DemoPlayback* demo) {
   std::vector<std::array<float, 3>> out;
   if (const auto pose = ghost_lap_pose(s))
     out.push_back({pose->position.x, pose->position.y, pose->position.z});
+  if (demo)
+    for (const demo::Sample& car : demo::sample_at(*demo, kelv_sim::demo::clock_ms(s.race)))
+      out.push_back({car.pose.position.x, car.pose.position.y, car.pose.position.z});
   return out;
 }
 

@@ -144,7 +144,8 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
     const bool ninja = kelv_sim::cheats::is_ninja_marker(s.player_name, s.team_name);
     std::vector<bool> marker;
     for (const auto& c : race.cars) marker.push_back(ninja && c.human);
-    const auto ghosts = front::ghost_dots(view);
+    const auto* demo = own_race && game.race->ghost_demo ? &*game.race->ghost_demo : nullptr;
+    const auto ghosts = front::ghost_dots(view, demo);
     std::vector<std::array<float, 3>> m_positions;
     classic::Minimap m;
     m.track = entry.number;
