@@ -125,7 +125,7 @@ void Controls::rebuild_rumble() {
 void send_rumble(Controls& c, float strong, float weak) {
   if (c.rumble.size() != 2) return;
   auto small = [](float now, float last) {
-    return std::fabs(now - last) < RUMBLE_STEP && (now == 0.0f) == (last == 0.0f);
+    return std::fabs(now - last) <= RUMBLE_STEP && (now == 0.0f) == (last == 0.0f);
   };
   if (small(strong, c.last_rumble[0]) && small(weak, c.last_rumble[1])) return;
   c.last_rumble = {strong, weak};

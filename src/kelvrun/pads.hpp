@@ -85,13 +85,13 @@ PadFamily pad_family(const PadInfo& pad);
 // the stick dead zone: x right, y up, each -1..1; (0, 0) without pads.
 std::array<float, 2> right_stick(Controls& c);
 
-/// A rumble level change smaller than this is not sent (unless it is a
+/// A rumble level change of this much or less is not sent (unless it is a
 /// change to or from exactly 0).
 inline constexpr float RUMBLE_STEP = 0.02f;
 // Sends the race's strong and weak rumble levels as the two effects' gains
 // (each clamped to 0..1) when the controls hold exactly two effects and a
-// level moved by RUMBLE_STEP or more or went to or from exactly 0; remembers
-// what it sent.
+// level moved by more than RUMBLE_STEP or went to or from exactly 0;
+// remembers what it sent.
 void send_rumble(Controls& c, float strong, float weak);
 
 }  // namespace kelvrun::controls

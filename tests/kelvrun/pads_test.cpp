@@ -282,7 +282,13 @@ TEST(Pads, RumbleGainsFollowTheRaceLevels) {
       {0.51f, 0.0f, 0.51f, 0.0f},    // a change to exactly 0 is sent
       {0.52f, 0.01f, 0.52f, 0.01f},  // and from exactly 0
       {1.7f, -1.0f, 1.0f, 0.0f},     // clamped to 0..1
+      {0.02f, 0.04f, 0.02f, 0.04f},  // a change
+      {0.04f, 0.02f, 0.02f, 0.04f},  // both by exactly 0.02: nothing sent
+      {0.04f, 0.0625f, 0.04f, 0.0625f},  // a change by more than 0.02
   };
+  // The steps are exact in floats.
+  ASSERT_EQ(0.04f - 0.02f, RUMBLE_STEP);
+  ASSERT_GT(0.0625f - 0.04f, RUMBLE_STEP);
   for (const Step& s : steps) {
     send_rumble(r.c, s.strong, s.weak);
     EXPECT_EQ(fx[0]->gain, s.sent_strong);
