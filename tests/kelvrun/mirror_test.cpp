@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "kelvrun/front/game.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvview::ui::Canvas;
@@ -92,28 +93,37 @@ TEST(Mirror, PointerOnTheCanvas) {
   EXPECT_FLOAT_EQ(g.pointer->x, -4.0f);
   EXPECT_FLOAT_EQ(g.pointer->y, -2.0f);
 
-  // Over a watched replay in the remaster look with the modern HUD the
-  // transport card comes up; anywhere else nothing changes.
+  // Over a watched replay (a race and its playback) in the remaster look
+  // with the modern HUD the transport card comes up; anywhere else, or with
+  // a playback left over from a race that has gone, nothing changes.
+  Game h = Game::load(kelv_test::sample_game_without_bodies_dir());
+  ASSERT_TRUE(h.start_race());
+  ASSERT_TRUE(h.race);
+  decltype(h.race) race;
+  race.swap(h.race);
   struct Case {
     kelvrun::Screen screen;
-    bool remaster, modern, playback;
+    bool remaster, modern, race;
     bool shown;
   };
   const Case cases[] = {
       {kelvrun::Screen::Race, true, true, true, true},
+      {kelvrun::Screen::Race, true, true, false, false},
       {kelvrun::Screen::Race, false, true, true, false},
       {kelvrun::Screen::Race, true, false, true, false},
       {kelvrun::Screen::Main, true, true, true, false},
   };
   for (const Case& c : cases) {
-    Game h;
     h.screen = c.screen;
     h.settings.view.graphics_mode = c.remaster ? kelvview::render::GraphicsMode::Remaster
                                                : kelvview::render::GraphicsMode::Classic;
     h.settings.view.modern_hud = c.modern;
-    if (c.playback) h.playback.emplace().card_timer = 0.0f;
+    if (c.race) h.race.swap(race);
+    h.playback.emplace().card_timer = 0.0f;
     h.set_pointer(10, 10, 640, 480);
-    EXPECT_EQ(h.playback->card_timer, c.shown ? kelvrun::playback::SHOW_FOR : 0.0f);
+    EXPECT_EQ(h.playback->card_timer, c.shown ? kelvrun::playback::SHOW_FOR : 0.0f)
+        << int(c.screen) << c.remaster << c.modern << c.race;
+    if (c.race) h.race.swap(race);
   }
 }
 

@@ -11,10 +11,10 @@ void Game::set_pointer(float x, float y, uint32_t window_w, uint32_t window_h) {
   const CanvasFit fit = canvas_fit(canvas, window_w, window_h);
   pointer =
       PointerPos{(x - fit.offset_x) / fit.scale_x, (y - fit.offset_y) / fit.scale_y, canvas.w};
-  // A playback exists only while the race view plays a recording.
+  // Over a watched replay (a race and its playback) the transport card comes up.
   if (screen == Screen::Race &&
       settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
-      settings.view.modern_hud && playback)
+      settings.view.modern_hud && race && playback)
     playback->card_timer = playback::SHOW_FOR;
 }
 
