@@ -355,6 +355,58 @@ TEST(LapAnalysis, TheJobReportsProgressAndItsEnd) {
   g.jobs_in_use().shutdown();
 }
 
+TEST(LapAnalysis, LeavingTheScreenDropsTheJob) {
+  Game g = circle_game();
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.settings.view.modern_menu = true;
+  ad::choose_track(g, 0);
+  g.set_screen(Screen::Analysis);
+  ASSERT_EQ(g.screen, Screen::Analysis);
+  auto started = std::make_shared<std::atomic<bool>>(false);
+  auto saw_cancel = std::make_shared<std::atomic<bool>>(false);
+  const ad::ResimBody body = [=](kelvrun::jobs::Sender<kelvrun::jobs::LapResult>,
+                                 kelvrun::jobs::CompareLapsJob job) {
+    started->store(true);
+    while (!job.cancel->load(std::memory_order_relaxed))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    saw_cancel->store(true);
+  };
+  struct Case {
+    const char* what;
+    bool modern;
+    Screen target, lands;
+    bool kept;
+  };
+  for (const Case c : {Case{"the analysis screen again keeps it", true, Screen::Analysis,
+                            Screen::Analysis, true},
+                       Case{"another screen drops it", true, Screen::Replays, Screen::Replays,
+                            false},
+                       Case{"the analysis asked for in the classic look drops it", false,
+                            Screen::Analysis, Screen::Replays, false}}) {
+    SCOPED_TRACE(c.what);
+    started->store(false);
+    saw_cancel->store(false);
+    g.settings.view.modern_menu = true;
+    g.set_screen(Screen::Analysis);
+    ad::start_job(g, 0, "/nowhere/race.krr", ad::LapChoice::named(std::nullopt, std::nullopt),
+                  lc::LapSource{}, body);
+    for (int i = 0; i < 5000 && !started->load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(started->load());
+    g.settings.view.modern_menu = c.modern;
+    g.set_screen(c.target);
+    EXPECT_EQ(g.screen, c.lands);
+    EXPECT_EQ(g.analysis.job.has_value(), c.kept);
+    if (c.kept) {
+      g.analysis.job.reset();
+    }
+    for (int i = 0; i < 5000 && !saw_cancel->load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(saw_cancel->load());
+  }
+  g.jobs_in_use().shutdown();
+}
+
 TEST(LapAnalysis, CandidateLapsAreSortedByKindTimeAndDate) {
   kelv_test::TempDir dir;
   Game g = circle_game();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/pads.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -162,6 +165,30 @@ TEST(ScreenMachine, EntryActions) {
   g.controls_mode = true;
   g.set_screen(Screen::Controls);
   EXPECT_FALSE(g.controls_mode);
+}
+
+TEST(ScreenMachine, ResultsStartOnTheFirstHumanRow) {
+  Game g = Game::load(kelv_test::sample_game_without_bodies_dir());
+  ASSERT_TRUE(g.start_race());
+  ASSERT_TRUE(g.race);
+  const auto& cars = g.race->session.race.cars;
+  ASSERT_GE(cars.size(), 3u);
+  const auto human = std::ranges::find_if(cars, [](const auto& c) { return c.human; });
+  ASSERT_NE(human, cars.end());
+  const size_t mine = size_t(human - cars.begin());
+  std::vector<size_t> others;
+  for (size_t i = 0; i < cars.size(); ++i)
+    if (!cars[i].human) others.push_back(i);
+  ASSERT_GE(others.size(), 2u);
+  g.results = {ClassRow{.car = others[0]}, ClassRow{.car = others[1]}, ClassRow{.car = mine}};
+  g.set_screen(Screen::Results);
+  EXPECT_EQ(g.cursor, 2u);
+  // A cursor given with the change wins; without a race the cursor starts at 0.
+  g.set_screen(Screen::Results, 1);
+  EXPECT_EQ(g.cursor, 1u);
+  g.race.reset();
+  g.set_screen(Screen::Results);
+  EXPECT_EQ(g.cursor, 0u);
 }
 
 TEST(ScreenMachine, RankingsEntryChoosesItsView) {

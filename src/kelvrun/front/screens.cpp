@@ -110,7 +110,8 @@ void Game::request_screen(Screen screen, std::optional<size_t> cursor_to) {
 void Game::set_screen(Screen target, std::optional<size_t> cursor_to) {
   pending_screen.reset();
   if (target == Screen::Analysis && !(modern_menus() && analysis.track)) target = Screen::Replays;
-  // (A lap job is dropped here when the target is not the analysis screen.)
+  // A lap analysis's re-simulation runs only for the analysis screen.
+  if (target != Screen::Analysis) analysis.job.reset();
   if (target == Screen::Loading && screen != Screen::Loading) {
     return_screen = screen;
     return_cursor = cursor;
@@ -197,6 +198,13 @@ void Game::enter_screen(Screen target) {
     case Screen::Results:
       results_view = false;
       results_state = {0, 0};
+      // The cursor starts on the first row of a human player's car.
+      if (race) {
+        const auto& cars = race->session.race.cars;
+        const auto mine = std::ranges::find_if(
+            results, [&](const ClassRow& r) { return r.car < cars.size() && cars[r.car].human; });
+        if (mine != results.end()) cursor = size_t(mine - results.begin());
+      }
       break;
     case Screen::LeagueResults:
       results_view = false;
