@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "support/qde_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace kelv_data;
 using namespace kelv_data::qde;
@@ -25,12 +26,6 @@ std::vector<uint8_t> encoded(const QdeCar& c) {
 
 QdeCar decoded(const QdeCar& c) {
   return *decode_record(encoded(c));
-}
-
-fs::path scratch(const std::string& name) {
-  fs::path p = fs::path(testing::TempDir()) / ("qde_test_" + name);
-  fs::remove_all(p);
-  return p;
 }
 
 std::vector<uint8_t> read_all(const fs::path& p) {
@@ -356,7 +351,10 @@ TEST(QdeWriteDeathTest, CarCountDifferingFromARecordStops) {
 }
 
 TEST(QdeSave, CreatesFoldersReplacesAndLoads) {
-  fs::path dir = scratch("save");
+  // A folder of this run alone: runs of the tests side by side share the
+  // machine's temporary folder.
+  const kelv_test::TempDir tmp;
+  const fs::path dir = tmp.path() / "save";
   fs::path path = dir / "a" / "b" / "race.QDE";
   Qde q = Qde::create("Town", 2, 0, 0, {});
   q.records.push_back({.cars = {}, .slot_mask = 0, .time_ms = 90500});
@@ -374,7 +372,8 @@ TEST(QdeSave, CreatesFoldersReplacesAndLoads) {
 }
 
 TEST(QdeSave, FailureKeepsTheFolderClean) {
-  fs::path dir = scratch("fail");
+  const kelv_test::TempDir tmp;
+  const fs::path dir = tmp.path() / "fail";
   fs::create_directories(dir / "taken.QDE");  // a folder where the demo should go
   Qde q = Qde::create("Town", 2, 0, 0, {});
   auto r = q.save(dir / "taken.QDE");
@@ -389,7 +388,8 @@ TEST(QdeSave, FailureKeepsTheFolderClean) {
 }
 
 TEST(QdeLoad, ReportsPathAndSystemError) {
-  fs::path dir = scratch("load");
+  const kelv_test::TempDir tmp;
+  const fs::path dir = tmp.path() / "load";
   fs::create_directories(dir);
   auto r = Qde::load(dir / "missing.QDE");
   EXPECT_EQ(r.error(), (dir / "missing.QDE").string() + ": No such file or directory");
