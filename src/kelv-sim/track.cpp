@@ -175,8 +175,10 @@ Result<Track> Track::load(const std::filesystem::path& game_dir,
     return std::unexpected(std::string("track file: no SplineName"));
   auto bytes = kelv_data::game::read_file(game_dir, line->values[0]);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
+  // A container that cannot be opened names its file, as a sheet's does.
   auto unpacked = kelv_data::tbl::unpack(*bytes);
-  if (!unpacked) return std::unexpected(std::move(unpacked.error()));
+  if (!unpacked)
+    return std::unexpected(fmt::format("{}: {}", line->values[0], unpacked.error()));
   auto motion = kelv_data::lightwave::Motion::parse(unpacked->data);
   if (!motion) return std::unexpected(std::move(motion.error()));
   return build_samples(*motion);

@@ -343,6 +343,10 @@ TEST(TrackTest, LoadsTheSheetsSpline) {
   EXPECT_EQ(Track::load(dir.path(), sheet("Laps 3\n")).error(), "track file: no SplineName");
   EXPECT_EQ(Track::load(dir.path(), sheet("SplineName\n")).error(), "track file: no SplineName");
   EXPECT_EQ(Track::load(dir.path(), sheet("SplineName none.mot\n")).error(), "missing none.mot");
+  // A scrambled container is refused with the file's name.
+  dir.write("Tracks/T1/locked.mot", std::string("TBL\x01") + "xyz");
+  EXPECT_EQ(Track::load(dir.path(), sheet("SplineName Tracks/T1/locked.mot\n")).error(),
+            "Tracks/T1/locked.mot: TBL container is scrambled (descrambling keys unknown)");
   dir.write("bad.mot", "LWMX\n");
   EXPECT_EQ(Track::load(dir.path(), sheet("SplineName bad.mot\n")).error(), "not an LWMO motion");
 }
