@@ -180,7 +180,12 @@ TEST(ScreenMachine, ResultsStartOnTheFirstHumanRow) {
   for (size_t i = 0; i < cars.size(); ++i)
     if (!cars[i].human) others.push_back(i);
   ASSERT_GE(others.size(), 2u);
-  g.results = {ClassRow{.car = others[0]}, ClassRow{.car = others[1]}, ClassRow{.car = mine}};
+  g.results.clear();
+  for (const size_t car : {others[0], others[1], mine}) {
+    ClassRow row;
+    row.car = car;
+    g.results.push_back(row);
+  }
   g.set_screen(Screen::Results);
   EXPECT_EQ(g.cursor, 2u);
   // A cursor given with the change wins; without a race the cursor starts at 0.
