@@ -487,6 +487,24 @@ class ClassicPictures : public ClassicScreens {
         &g.ui->atlas.pixels()[((size_t(r->y) + dy) * kelvview::ui::ATLAS + r->x + dx) * 4];
     return {t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f};
   }
+  // The first opaque texel of an image whose neighbours right and below are
+  // opaque too and of its colour (so a sample there is not an edge), in row
+  // order; (0, 0) when none.
+  std::pair<uint32_t, uint32_t> solid_texel(std::string_view key) {
+    const auto r = g.ui->atlas_rect(key);
+    if (!r) return {0, 0};
+    const auto at = [&](uint32_t x, uint32_t y) {
+      return &g.ui->atlas.pixels()[((size_t(r->y) + y) * kelvview::ui::ATLAS + r->x + x) * 4];
+    };
+    for (uint32_t y = 0; y + 1 < r->h; ++y)
+      for (uint32_t x = 0; x + 1 < r->w; ++x) {
+        const uint8_t *a = at(x, y), *b = at(x + 1, y), *c = at(x, y + 1), *d = at(x + 1, y + 1);
+        if (a[3] == 255 && std::equal(a, a + 4, b) && std::equal(a, a + 4, c) &&
+            std::equal(a, a + 4, d))
+          return {x, y};
+      }
+    return {0, 0};
+  }
 };
 
 void expect_rgb(std::array<float, 3> got, std::array<float, 3> want, const std::string& what) {
@@ -507,8 +525,9 @@ TEST_F(ClassicPictures, SpritesShowTheirColoursAtTheirSlots) {
   for (const Case& c : cases) {
     const auto pic = picture(c.screen, 1.0f);
     const int x = g.sprite_pos.x(c.set, c.slot), y = g.sprite_pos.y(c.set, c.slot);
-    expect_rgb(pic.at(x + 1, y + 1), texel(kelvview::ui::atlas_key::menu_sprite(c.sprite, 0), 1, 1),
-               c.sprite);
+    const std::string key = kelvview::ui::atlas_key::menu_sprite(c.sprite, 0);
+    const auto [dx, dy] = solid_texel(key);
+    expect_rgb(pic.at(x + int(dx), y + int(dy)), texel(key, dx, dy), c.sprite);
   }
 }
 

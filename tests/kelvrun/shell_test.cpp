@@ -289,13 +289,14 @@ TEST_F(ShellWindow, ScreenshotKeyWritesTheNextFrameWithItsColoursInPlace) {
   ASSERT_EQ(img->w, 160u);
   ASSERT_EQ(img->h, 100u);
   // The classic main menu's background is blue (red and blue swapped would
-  // make it orange) and the sample game's picture sprite green.
+  // make it orange) and its selected first item's plate gold (canvas 186..282
+  // x 66..86, a quarter of that here; its text dark).
   auto at = [&](uint32_t x, uint32_t y) { return &img->rgba[(size_t(y) * 160 + x) * 4]; };
   EXPECT_GT(at(1, 1)[2], at(1, 1)[0] + 20);
-  size_t green = 0;
-  for (uint32_t y = 25; y < 60; ++y)
-    for (uint32_t x = 100; x < 150; ++x) green += at(x, y)[1] > 150 && at(x, y)[0] < 100;
-  EXPECT_GT(green, 50u * 35 * 8 / 10);
+  size_t gold = 0;
+  for (uint32_t y = 17; y < 21; ++y)
+    for (uint32_t x = 47; x < 70; ++x) gold += at(x, y)[0] > 150 && at(x, y)[2] < 120;
+  EXPECT_GT(gold, 23u * 4 / 2);
   // The next one takes the next number.
   shell_->screenshot_requested = true;
   shell_->frame();

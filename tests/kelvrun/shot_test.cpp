@@ -67,12 +67,12 @@ TEST(Shot, MainMenuShotIsWrittenTheSameEachRunAndTouchesNoPlayerFiles) {
     EXPECT_EQ(pic.h, 40u);
     if (run == 0) {
       // The classic main menu: its blue background behind the dial, and the
-      // sample game's green picture sprite on the right.
+      // selected first item's gold plate (canvas 186..282 x 66..86).
       const auto corner = pic.at(1, 1);
       EXPECT_GT(corner[2], corner[0] + 20) << "background is blue";
-      const auto sprite = pic.at(50, 18);
-      EXPECT_GT(sprite[1], 150) << "picture sprite is green";
-      EXPECT_LT(sprite[0], 100);
+      const auto sprite = pic.at(19, 7);
+      EXPECT_GT(sprite[0], 150) << "the selected item is gold";
+      EXPECT_LT(sprite[2], 120);
     }
     if (run == 0)
       first = slurp(png);

@@ -64,7 +64,7 @@ TEST(UiLoad, SampleGameKeys) {
   EXPECT_EQ(ui.sprite_frame_count("BUTTON"), 0u) << "names are stored in lower case";
   ASSERT_TRUE(ui.hud_font);
   ASSERT_TRUE(ui.menu_font);
-  EXPECT_EQ(ui.menu_font->line_h, 14u);
+  EXPECT_EQ(ui.menu_font->line_h, 10u);
   // The speedo's magenta corner and the map's background turned transparent.
   EXPECT_EQ(texel(ui, "h:speedo", 0, 0)[3], 0);
   EXPECT_EQ(texel(ui, "h:speedo", 32, 32)[3], 255);

@@ -1,6 +1,7 @@
 #include "classic_menu_art.hpp"
 #include "file_out.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -10,181 +11,14 @@
 
 #include <fmt/format.h>
 
+#include "classic_menu_sprites.hpp"
 #include "kelv-data/lob.hpp"
+#include "sample_font.hpp"
 #include "support/lob_writer.hpp"
 #include "support/tga_writer.hpp"
 
 namespace kelv_sample {
 namespace {
-
-struct SpriteSpec {
-  const char* name;
-  uint32_t w, h, frames;
-};
-
-// Every sprite the classic dial screens ask for, by name.
-constexpr SpriteSpec SPRITES[] = {
-    {"main", 160, 32, 1},
-    {"scr0", 220, 180, 1},
-    {"singl", 160, 32, 1},
-    {"scr7", 220, 180, 1},
-    {"opt", 160, 32, 1},
-    {"scr1", 220, 180, 1},
-    {"msel", 24, 24, 1},
-    {"dots", 96, 8, 1},
-    {"info1", 120, 30, 1},
-    {"info2", 120, 30, 1},
-    {"tone", 96, 20, 8},
-    {"tmul", 96, 20, 8},
-    {"tran", 96, 20, 8},
-    {"topt", 96, 20, 8},
-    {"tcre", 96, 20, 8},
-    {"tquic", 96, 20, 8},
-    {"tsing", 96, 20, 8},
-    {"tleag", 96, 20, 8},
-    {"tatta", 96, 20, 8},
-    {"tghos", 96, 20, 8},
-    {"tpers", 96, 20, 8},
-    {"tgro", 96, 20, 8},
-    {"tcon", 96, 20, 8},
-    {"tso", 96, 20, 8},
-    {"tdif", 96, 20, 8},
-    {"difin", 110, 24, 1},
-    {"emh", 80, 14, 4},
-    // The track and car screens.
-    {"track", 160, 32, 1},
-    {"scra", 220, 120, 1},
-    {"trsel", 40, 40, 1},
-    {"carop", 150, 70, 1},
-    {"caro2", 150, 40, 1},
-    {"ttrac", 96, 20, 8},
-    {"tlaps", 96, 20, 8},
-    {"tcat", 96, 20, 8},
-    {"onoff", 40, 16, 8},
-    {"numa", 12, 200, 1},
-    {"numb", 24, 41, 1},
-    {"car", 160, 32, 1},
-    {"scr8", 220, 120, 1},
-    {"carc", 40, 40, 1},
-    {"cars", 40, 20, 1},
-    {"carx", 98, 88, 1},
-    {"cary", 84, 70, 1},
-    {"carz", 64, 60, 1},
-    {"card", 150, 30, 1},
-    {"tcar", 96, 20, 8},
-    {"ttran", 96, 20, 8},
-    {"thorn", 96, 20, 8},
-    {"trr", 96, 20, 8},
-    {"cas", 60, 12, 1},
-    {"caa", 60, 12, 1},
-    {"cag", 60, 12, 1},
-    {"tman", 60, 16, 8},
-    // The graphics, sound and controls screens.
-    {"scr4", 160, 32, 1},
-    {"scr2", 160, 32, 1},
-    {"scr3", 160, 32, 1},
-    {"snd1", 100, 80, 1},
-    {"snd4", 100, 80, 1},
-    {"snd3", 150, 40, 1},
-    {"sndm", 40, 16, 1},
-    {"sndt", 600, 110, 1},
-    {"snda", 200, 12, 1},
-    {"sndc", 200, 12, 1},
-    {"tsfx", 96, 20, 8},
-    {"tcdm", 96, 20, 8},
-    {"tcdl", 96, 20, 8},
-    {"sndb", 96, 20, 8},
-    {"sndak", 60, 16, 2},
-    {"sndck", 60, 16, 2},
-    {"sndtk", 60, 16, 2},
-    {"selco", 150, 20, 2},
-    {"ctrla", 200, 18, 1},
-    {"ctrlb", 120, 18, 1},
-    {"tlef", 96, 16, 8},
-    {"trig", 96, 16, 8},
-    {"tacc", 96, 16, 8},
-    {"tbre", 96, 16, 8},
-    {"tgup", 96, 16, 8},
-    {"tgdo", 96, 16, 8},
-    {"thbr", 96, 16, 8},
-    {"tsht", 96, 16, 8},
-    {"tmenu", 96, 16, 8},
-    // The credits and multi player screens.
-    {"credi", 160, 32, 1},
-    {"scr9", 160, 32, 1},
-    {"multi", 160, 32, 1},
-    {"scrb", 160, 32, 1},
-    {"tjoin", 96, 20, 8},
-    {"tcrea", 96, 20, 8},
-    // The league, rankings, recordings and personal screens.
-    {"leagu", 160, 32, 1},
-    {"scrc", 160, 32, 1},
-    {"tlcon", 96, 20, 8},
-    {"tlvst", 96, 20, 8},
-    {"tlloa", 96, 20, 8},
-    {"tlnew", 96, 20, 8},
-    {"tldel", 96, 20, 8},
-    {"rank", 160, 32, 1},
-    {"scr6", 160, 32, 1},
-    {"ranka", 110, 16, 2},
-    {"rankb", 150, 16, 4},
-    {"rankd", 70, 16, 2},
-    {"ranke", 80, 16, 2},
-    {"rankz", 600, 12, 1},
-    {"ghost", 160, 32, 1},
-    {"scre", 160, 32, 1},
-    {"tgr", 96, 20, 8},
-    {"trpr", 96, 20, 8},
-    {"fghos", 150, 20, 2},
-    {"mupp", 150, 14, 2},
-    {"scrd", 160, 32, 1},
-    // The question box's corner badge.
-    {"req", 24, 24, 1},
-};
-
-// A 3 x 5 pixel font for the labels: rows top to bottom, bit 2 the left
-// column.
-constexpr std::array<std::array<uint8_t, 5>, 36> GLYPHS = {{
-    {2, 5, 7, 5, 5}, {6, 5, 6, 5, 6}, {3, 4, 4, 4, 3}, {6, 5, 5, 5, 6}, {7, 4, 6, 4, 7},  // a-e
-    {7, 4, 6, 4, 4}, {3, 4, 5, 5, 3}, {5, 5, 7, 5, 5}, {7, 2, 2, 2, 7}, {1, 1, 1, 5, 2},  // f-j
-    {5, 5, 6, 5, 5}, {4, 4, 4, 4, 7}, {5, 7, 7, 5, 5}, {6, 5, 5, 5, 5}, {2, 5, 5, 5, 2},  // k-o
-    {6, 5, 6, 4, 4}, {2, 5, 5, 6, 3}, {6, 5, 6, 5, 5}, {3, 4, 2, 1, 6}, {7, 2, 2, 2, 2},  // p-t
-    {5, 5, 5, 5, 7}, {5, 5, 5, 5, 2}, {5, 5, 7, 7, 5}, {5, 5, 2, 5, 5}, {5, 5, 2, 2, 2},  // u-y
-    {7, 1, 2, 4, 7},                                                                      // z
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {6, 1, 2, 4, 7}, {6, 1, 2, 1, 6}, {5, 5, 7, 1, 1},  // 0-4
-    {7, 4, 6, 1, 6}, {3, 4, 7, 5, 7}, {7, 1, 2, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 6},  // 5-9
-}};
-
-// Writes `text` (small letters and digits) into `rows` from (x, y) in the
-// given index; what does not fit is left out.
-void label(std::vector<kelv_test::SprRow>& rows, std::string_view text, uint32_t x, uint32_t y,
-           uint8_t index) {
-  for (char c : text) {
-    const int g = c >= 'a' && c <= 'z' ? c - 'a' : c >= '0' && c <= '9' ? 26 + (c - '0') : -1;
-    if (g >= 0)
-      for (uint32_t r = 0; r < 5; ++r)
-        for (uint32_t b = 0; b < 3; ++b)
-          if ((GLYPHS[size_t(g)][r] >> (2 - b)) & 1 && y + r + 1 < rows.size() &&
-              x + b + 1 < rows[0].size())
-            rows[y + r][x + b] = index;
-    x += 4;
-  }
-}
-
-// A flat frame with a one-pixel border (palette index 250) and, where it
-// fits, the sprite's name and frame number in a contrasting index.
-kelv_test::SprFrameFile flat(uint32_t w, uint32_t h, uint8_t index, std::string_view name = {},
-                             uint32_t frame = 0) {
-  std::vector<kelv_test::SprRow> rows(h, kelv_test::SprRow(w));
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x)
-      rows[y][x] = (x == 0 || y == 0 || x + 1 == w || y + 1 == h) ? uint8_t(250) : index;
-  if (!name.empty() && h >= 8)
-    label(rows, fmt::format("{} {}", name, frame), 2, 2, index < 128 ? 250 : 1);
-  kelv_test::SprFrameFile f;
-  for (const auto& row : rows) f.rows.push_back(kelv_test::encode_spr_row(row));
-  return f;
-}
 
 struct Slot {
   int32_t x, y;  // rest position
@@ -203,20 +37,78 @@ void put(std::vector<int32_t>& v, uint32_t set, uint32_t slot, Slot s, bool slid
   v[at + 7] = 40;                         // slide strength
 }
 
-// A dial: title, box, marker, items on an arc round (150, 200), the needle's
-// centre at slot 30 and its item values at slots 24-28.
-void dial(std::vector<int32_t>& v, uint32_t set, uint32_t title, uint32_t box, uint32_t msel,
-          uint32_t first, uint32_t items) {
-  put(v, set, 1, {24, 380});
-  put(v, set, title, {40, 14});
-  put(v, set, box, {380, 90});
-  put(v, set, msel, {138, 188});
-  for (uint32_t i = 0; i < items; ++i) {
-    const double a = -1.1 + 2.2 * double(i) / double(std::max(items - 1, 1u));
-    put(v, set, first + i, {int32_t(200 + 120 * std::cos(a)), int32_t(190 + 130 * std::sin(a))});
+constexpr double PI = 3.14159265358979323846;
+// The needle's vertical extent is 5/6 of its horizontal one.
+constexpr double NEEDLE_SQUASH = 0.8333;
+
+// The needle value (4096ths of a turn) that points the needle from the
+// centre along the screen direction (dx, dy): the needle's tip lies along
+// (-cos a, 0.8333 sin a). Values run from 0 to 4096 so that neighbouring
+// items on the right of the centre never straddle the wrap.
+double needle_value(double dx, double dy) {
+  double a = std::atan2(dy / NEEDLE_SQUASH, -dx);
+  if (a < 0) a += 2 * PI;
+  return a * 4096 / (2 * PI);
+}
+
+// The screen direction the needle points along at value v.
+std::pair<double, double> needle_direction(double v) {
+  const double a = v * 2 * PI / 4096;
+  const double x = -std::cos(a), y = NEEDLE_SQUASH * std::sin(a);
+  const double l = std::hypot(x, y);
+  return {x / l, y / l};
+}
+
+// Slot 24 + j holds needle value j as 8 x + y.
+void put_needle(std::vector<int32_t>& v, uint32_t set, uint32_t j, double value) {
+  const int32_t n = int32_t(std::lround(value));
+  put(v, set, 24 + j, {n / 8, n % 8}, false);
+}
+
+struct Dial {
+  uint32_t set, title, box, msel, first;
+  Slot centre;            // the needle's centre (slot 30)
+  double radius;          // of the item centres
+  std::vector<double> degrees;  // each item's direction, clockwise from +x
+};
+
+constexpr int32_t ITEM_W = 96, ITEM_H = 20;
+
+// A dial: the title top left, the box right, the items on an arc right of
+// the needle's centre with the hub under it, and the needle's values aimed
+// at the items' centres.
+void dial(std::vector<int32_t>& v, const Dial& d) {
+  put(v, d.set, d.title, {40, 14});
+  put(v, d.set, d.box, {392, 96});
+  put(v, d.set, d.msel, {d.centre.x - 12, d.centre.y - 12});
+  put(v, d.set, 30, d.centre);
+  for (size_t i = 0; i < d.degrees.size(); ++i) {
+    const double a = d.degrees[i] * PI / 180;
+    const double dx = d.radius * std::cos(a), dy = d.radius * std::sin(a);
+    put(v, d.set, d.first + uint32_t(i),
+        {d.centre.x + int32_t(std::lround(dx)) - ITEM_W / 2,
+         d.centre.y + int32_t(std::lround(dy)) - ITEM_H / 2});
+    if (i < 5) put_needle(v, d.set, uint32_t(i), needle_value(dx, dy));
   }
-  put(v, set, 30, {150, 200});
-  for (uint32_t j = 0; j < 5; ++j) put(v, set, 24 + j, {int32_t(128 + 64 * j), 0}, false);
+}
+
+// The information box of a dial: two frames side by side from `at` and the
+// table of three rows of label/value pairs in them (the box's slots 20-22).
+// The value columns stand past the widest label of their column.
+void info_box(std::vector<int32_t>& v, uint32_t set, uint32_t slot, Slot at,
+              std::initializer_list<std::string_view> left,
+              std::initializer_list<std::string_view> right) {
+  const auto widest = [](std::initializer_list<std::string_view> labels) {
+    uint32_t w = 0;
+    for (auto l : labels) w = std::max(w, font::width(l));
+    return int32_t(w) + 6;
+  };
+  const auto half = classic_menu_sprite_size("info1");
+  put(v, set, slot, at);
+  put(v, set, slot + 1, {at.x + int32_t(half.w), at.y});
+  put(v, set, 20, {8, 8}, false);                   // the table's origin in the box
+  put(v, set, 21, {int32_t(half.w), 12}, false);    // the right column, the row step
+  put(v, set, 22, {widest(left), widest(right)}, false);  // the value offsets
 }
 
 std::vector<uint8_t> sprpos() {
@@ -224,30 +116,63 @@ std::vector<uint8_t> sprpos() {
   for (uint32_t set = 0; set < 20; ++set)  // readable defaults: a grid of slots
     for (uint32_t slot = 0; slot < 32; ++slot)
       put(v, set, slot, {int32_t(20 + (slot % 8) * 76), int32_t(20 + (slot / 8) * 90)});
-  dial(v, 0, 5, 2, 3, 6, 5);
-  dial(v, 7, 2, 3, 4, 5, 4);
-  put(v, 7, 9, {400, 300});
-  put(v, 7, 10, {393, 322});
-  put(v, 7, 11, {408, 327});
-  dial(v, 10, 4, 2, 3, 5, 5);
-  put(v, 10, 10, {340, 290});
-  put(v, 10, 11, {460, 290});
-  put(v, 10, 20, {8, 6}, false);     // the settings table's origin from slot 10
-  put(v, 10, 21, {130, 14}, false);  // right column, row step
-  put(v, 10, 22, {56, 56}, false);   // the value offsets of the two columns
-  // The track screen: the picture window sits right, the rows left.
-  const std::pair<uint32_t, Slot> track[] = {
-      {2, {40, 14}},    {3, {20, 300}},   {4, {428, 150}}, {5, {20, 90}},   {10, {20, 170}},
-      {6, {30, 100}},   {7, {30, 130}},   {8, {30, 160}},  {9, {140, 160}}, {18, {140, 122}},
-      {19, {448, 320}}, {24, {448, 167}}, {30, {448, 170}}};
-  for (auto [slot, s] : track) put(v, 2, slot, s);
-  const std::pair<uint32_t, Slot> car[] = {
-      {2, {40, 14}},    {3, {20, 300}},   {4, {407, 141}},  {5, {407, 280}},  {6, {20, 200}},
-      {7, {130, 210}},  {8, {230, 220}},  {9, {20, 90}},    {31, {20, 160}},  {27, {20, 300}},
-      {10, {30, 96}},   {11, {30, 120}},  {12, {30, 144}},  {13, {30, 168}},  {14, {30, 292}},
-      {15, {136, 284}}, {16, {232, 284}}, {17, {140, 120}}, {18, {140, 168}}, {19, {140, 146}},
-      {24, {427, 310}}, {30, {427, 161}}};
-  for (auto [slot, s] : car) put(v, 3, slot, s);
+  for (uint32_t set = 0; set < 20; ++set) put(v, set, 1, {24, 388});  // the dots
+  const std::vector<double> five = {-56, -28, 0, 28, 56};
+  dial(v, {0, 5, 2, 3, 6, {150, 200}, 150, five});
+  // Options: four items and the difficulty label as the fifth stop; the
+  // difficulty word in its frame to the label's right.
+  dial(v, {7, 2, 3, 4, 5, {150, 184}, 140, five});
+  {
+    const double a = 56 * PI / 180;
+    const int32_t lx = 150 + int32_t(std::lround(140 * std::cos(a))) - ITEM_W / 2;
+    const int32_t ly = 184 + int32_t(std::lround(140 * std::sin(a))) - ITEM_H / 2;
+    put(v, 7, 9, {lx, ly});
+    put(v, 7, 10, {lx + ITEM_W + 8, ly - 2});
+    put(v, 7, 11, {lx + ITEM_W + 8 + 15, ly + 3});
+  }
+  // Single: quick, single, league and time attack, then ghost mode; the
+  // knockout word stands at time attack's slot moved by (20, 56), and the
+  // needle stops halfway between the time attack and ghost values for it, so
+  // ghost mode lies as far past the word as the word lies past time attack.
+  {
+    Dial single{10, 4, 2, 3, 5, {150, 182}, 132, {-60, -34, -8, 18}};
+    dial(v, single);
+    const Slot tatta = {150 + int32_t(std::lround(132 * std::cos(18 * PI / 180))) - ITEM_W / 2,
+                        182 + int32_t(std::lround(132 * std::sin(18 * PI / 180))) - ITEM_H / 2};
+    const double word_w = 0.95 * double(font::width("knockout"));
+    const double kx = tatta.x + 20 + word_w / 2 - 150, ky = tatta.y + 56 + 0.95 * 6.5 - 182;
+    const double v3 = needle_value(tatta.x + ITEM_W / 2 - 150, tatta.y + ITEM_H / 2 - 182);
+    const double v4 = 2 * needle_value(kx, ky) - v3;
+    const auto [gx, gy] = needle_direction(v4);
+    put(v, 10, 9, {150 + int32_t(std::lround(132 * gx)) - ITEM_W / 2,
+                   182 + int32_t(std::lround(132 * gy)) - ITEM_H / 2});
+    put_needle(v, 10, 4, v4);
+    info_box(v, 10, 10, {30, 332}, {"Mode:", "Laps:", "Transmission:"},
+             {"Car:", "Difficulty:", "Track:"});
+  }
+  // The track screen: the picture window right (its ring round the window,
+  // the name under it), the rows left, the outline turning in the box below.
+  {
+    const auto ring = classic_menu_sprite_size("trsel");
+    const std::pair<uint32_t, Slot> track[] = {
+        {2, {40, 14}},   {3, {20, 238}},  {5, {20, 84}},   {10, {20, 200}}, {6, {30, 92}},
+        {7, {30, 128}},  {8, {30, 164}},  {9, {140, 166}}, {18, {140, 127}}, {19, {448, 312}},
+        {24, {448, 167}}, {30, {130, 240}}};
+    for (auto [slot, s] : track) put(v, 2, slot, s);
+    put(v, 2, 4, {448 - int32_t(ring.w) / 2, 167 - int32_t(ring.h) / 2});
+  }
+  // The car screen: the window right, the rows left, the gauges under them.
+  {
+    const auto ring = classic_menu_sprite_size("carc");
+    const std::pair<uint32_t, Slot> car[] = {
+        {2, {40, 14}},    {3, {420, 344}},  {5, {580, 8}},    {6, {16, 226}},   {7, {122, 244}},
+        {8, {212, 254}},  {9, {20, 84}},    {31, {20, 52}},   {27, {20, 198}},  {10, {30, 92}},
+        {11, {30, 118}},  {12, {30, 144}},  {13, {30, 170}},  {14, {35, 318}},  {15, {134, 318}},
+        {16, {214, 318}}, {17, {136, 120}}, {18, {136, 172}}, {19, {136, 150}}, {24, {427, 306}},
+        {30, {427, 161}}};
+    for (auto [slot, s] : car) put(v, 3, slot, s);
+    put(v, 3, 4, {427 - int32_t(ring.w) / 2, 161 - int32_t(ring.h) / 2});
+  }
   // The graphics, sound and controls screens: title and box, then their own.
   for (uint32_t set : {5u, 6u, 8u, 17u}) {
     put(v, set, 2, {40, 14});
@@ -255,13 +180,17 @@ std::vector<uint8_t> sprpos() {
   }
   put(v, 5, 4, {40, 96});
   put(v, 5, 24, {190, 13}, false);  // value column offset, row pitch
+  // Sound: the two dials with their labels under them, the loop switch and
+  // the songs item, then the song table: its panel, the column headings over
+  // it and the headings over the song number, minutes and seconds counters
+  // (the table's counters stand at x 256, 377 and 433 from slot 11).
   const std::pair<uint32_t, Slot> sound[] = {
-      {4, {40, 90}},    {5, {180, 90}},   {6, {440, 90}},   {8, {300, 175}},
-      {9, {360, 175}},  {10, {330, 115}}, {12, {20, 215}},  {13, {20, 203}},
-      {14, {300, 203}}, {15, {40, 175}},  {16, {180, 175}}, {17, {330, 90}},
-      {18, {330, 140}}, {19, {440, 140}}, {20, {440, 158}}, {21, {440, 176}}};
+      {4, {40, 90}},    {5, {180, 90}},   {6, {440, 90}},   {8, {330, 164}},
+      {9, {380, 164}},  {10, {330, 115}}, {12, {20, 222}},  {13, {20, 206}},
+      {14, {300, 206}}, {15, {40, 175}},  {16, {180, 175}}, {17, {330, 90}},
+      {18, {330, 140}}, {19, {258, 224}}, {20, {379, 224}}, {21, {435, 224}}};
   for (auto [slot, s] : sound) put(v, 6, slot, s);
-  put(v, 6, 11, {20, 170}, false);  // the song table's origin
+  put(v, 6, 11, {20, 178}, false);  // the song table's origin
   put(v, 6, 24, {90, 150}, false);  // the dial centres
   put(v, 6, 25, {230, 150}, false);
   put(v, 8, 4, {40, 60});
@@ -278,12 +207,10 @@ std::vector<uint8_t> sprpos() {
   }
   put(v, 9, 4, {120, 150});
   put(v, 9, 5, {120, 190});
-  // The league dial and its information box under the dial's right side.
-  dial(v, 12, 5, 2, 3, 6, 5);
-  put(v, 12, 11, {300, 300});
-  put(v, 12, 20, {8, 6}, false);     // the box's origin from slot 11
-  put(v, 12, 21, {150, 14}, false);  // right column, row step
-  put(v, 12, 22, {78, 78}, false);   // the value offsets of the two columns
+  // The league dial and its information box under it.
+  dial(v, {12, 5, 2, 3, 6, {150, 176}, 140, five});
+  info_box(v, 12, 11, {30, 332}, {"League:", "Name:", "Division:"},
+           {"Difficulty:", "Score:", "Track:"});
   // League load and league table: title left, box right.
   for (uint32_t set : {11u, 14u, 16u, 19u}) {
     put(v, set, set == 11 ? 2 : 3, {40, 14});
@@ -371,19 +298,6 @@ kelv_data::Result<void> write(const std::filesystem::path& dir, const std::strin
 }
 
 }  // namespace
-
-void add_classic_menu_sprites(std::vector<kelv_test::SprSpriteFile>& sprites) {
-  uint8_t base = 12;
-  for (const SpriteSpec& s : SPRITES) {
-    kelv_test::SprSpriteFile sprite{s.name, s.w, s.h};
-    for (uint32_t k = 0; k < s.frames; ++k)
-      sprite.frames.push_back(std::string_view(s.name).starts_with("num")
-                                  ? flat(s.w, s.h, uint8_t(base + 3 * k))
-                                  : flat(s.w, s.h, uint8_t(base + 3 * k), s.name, k));
-    sprites.push_back(std::move(sprite));
-    base = uint8_t(base + 29 > 220 ? base + 29 - 200 : base + 29);
-  }
-}
 
 kelv_data::Result<void> write_classic_menu_art(const std::filesystem::path& dir) {
   if (auto r = write(dir, "Data/sprpos.dta", sprpos()); !r) return r;

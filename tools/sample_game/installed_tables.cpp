@@ -30,16 +30,23 @@ std::vector<uint8_t> text_bytes(std::string_view s) {
   return {s.begin(), s.end()};
 }
 
-// The oval's middle line, 28 points a lap from the start line, at road level.
+// The oval's outline at road level: its two edges (the road's half width
+// either side of the middle line), 40 points each from the start line in lap
+// order, each closed into a loop, and the start line across the road.
 std::vector<uint8_t> line_object() {
   kelv_data::lob::Lob lob;
-  constexpr int N = 28;
-  for (int i = 0; i < N; ++i) {
-    const OvalPoint p = oval_at(lap_length() * float(i) / N);
-    lob.points.push_back({p.x, 0.0f, p.z});
-    lob.rest.push_back({});
-  }
-  lob.pairs = {{0.0f, 1.0f}, {14.0f, 15.0f}};
+  constexpr uint32_t N = 40;
+  for (float side : {-ROAD_HALF_WIDTH, ROAD_HALF_WIDTH})
+    for (uint32_t i = 0; i < N; ++i) {
+      const OvalPoint p = oval_at(lap_length() * float(i) / N);
+      // (-dir_z, dir_x) is the road's normal in the ground plane.
+      lob.points.push_back({p.x - p.dir_z * side, 0.0f, p.z + p.dir_x * side});
+      lob.rest.push_back({});
+    }
+  for (uint32_t ring = 0; ring < 2; ++ring)
+    for (uint32_t i = 0; i < N; ++i)
+      lob.pairs.push_back({float(ring * N + i), float(ring * N + (i + 1) % N)});
+  lob.pairs.push_back({0.0f, float(N)});
   return kelv_test::lob_bytes(lob);
 }
 
@@ -100,9 +107,9 @@ struct CarTable {
   float top_speed, acceleration, handling, weight;
 };
 constexpr CarTable CARS[] = {
-    {100, 240, 5.2f, 7.5f, 1000},
-    {100, 232, 5.6f, 8.0f, 950},
-    {200, 251, 4.9f, 7.0f, 1050},
+    {100, 282, 2.9f, 6.5f, 1000},
+    {100, 271, 2.7f, 7.5f, 950},
+    {200, 301, 2.5f, 5.5f, 1050},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "league_content.hpp"
 #include "file_out.hpp"
+#include "ui_art.hpp"
 
 #include <fmt/format.h>
 
@@ -28,10 +29,12 @@ struct TrackSpec {
   uint32_t division, laps;
 };
 
-// Tracks 2 to 8 in track-list order.
+// Tracks 2 to 8 in track-list order. Skyline, the night track of the modern
+// menus' drive, is Division 3's bonus track (code 310), so it is in no league
+// season, no attract demo and no unlock count.
 constexpr TrackSpec TRACKS[] = {{"Harbour Loop", 101, 3},    {"Quarry Run", 200, 4},
                                 {"Mill Ring", 201, 3},       {"Canal Sprint", 300, 5},
-                                {"Ridge Bowl", 301, 4},      {"Night Oval", 310, 2},
+                                {"Ridge Bowl", 301, 4},      {"Skyline", 310, 2},
                                 {"Grand Final Park", 400, 5}};
 
 struct DriverSpec {
@@ -143,11 +146,16 @@ Result<void> write_tracks(const fs::path& dir) {
   // The oval itself is a Division 3 track.
   if (oval->find("\nDivision ") == std::string::npos)
     if (auto r = write(oval_path, *oval + "Division 100\n"); !r) return r;
-  for (size_t i = 0; i < std::size(TRACKS); ++i)
-    if (auto r =
-            write(dir / "Game" / fmt::format("Track{}.trk", i + 2), track_sheet(*oval, TRACKS[i]));
+  for (size_t i = 0; i < std::size(TRACKS); ++i) {
+    const unsigned n = unsigned(i + 2);
+    if (auto r = write(dir / "Game" / fmt::format("Track{}.trk", n), track_sheet(*oval, TRACKS[i]));
         !r)
       return r;
+    if (auto r = write_bytes(dir / fmt::format("Tracks/track{}/Data/_menuimg.TGA", n),
+                             track_picture(TRACKS[i].name, n));
+        !r)
+      return r;
+  }
   return {};
 }
 
@@ -162,6 +170,16 @@ Result<void> write_profiles(const fs::path& dir) {
       bytes.assign(packed.begin(), packed.end());
     }
     if (auto r = write(dir / "League" / "Profiles" / std::string(d.file), bytes); !r) return r;
+    // Its picture, in the driver's colour (the face a shade from it).
+    const std::array<uint8_t, 3> shirt = {uint8_t(d.colour[0]), uint8_t(d.colour[1]),
+                                          uint8_t(d.colour[2])};
+    const std::array<uint8_t, 3> face = {uint8_t(200 + d.aggressiveness % 50),
+                                         uint8_t(150 + d.eagerness % 60), uint8_t(120 + d.eagerness % 50)};
+    const std::string stem(d.file.substr(0, d.file.find('.')));
+    if (auto r = write_bytes(dir / "League" / "Profiles" / "Gfx" / (stem + ".tga"),
+                             portrait_tga(shirt, face));
+        !r)
+      return r;
   }
   return {};
 }

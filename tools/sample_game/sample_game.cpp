@@ -53,7 +53,7 @@ constexpr float RIGHT_X = 150.0f;  // the right straight, driven towards -z
 constexpr float NEAR_Z = 80.0f;    // where the straights meet the near turn
 constexpr float FAR_Z = 200.0f;    // and the far turn
 constexpr float CENTRE_X = 100.0f;
-constexpr float ROAD_HALF = 9.0f;      // road width either side of the AI line, m
+constexpr float ROAD_HALF = ROAD_HALF_WIDTH;
 constexpr float AI_POINT_STEP = 1.0f;  // m between AI line points
 constexpr float AI_RADIUS = 50.0f;     // the corner radius the AI plans with
 

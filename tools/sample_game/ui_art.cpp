@@ -2,6 +2,8 @@
 #include "file_out.hpp"
 
 #include "classic_menu_art.hpp"
+#include "classic_menu_sprites.hpp"
+#include "sample_font.hpp"
 
 #include <fmt/format.h>
 
@@ -142,6 +144,28 @@ Pic background(std::string_view title, uint32_t h) {
   return p;
 }
 
+// The loading picture: the title top left, the rule under the five rows of
+// track facts that the screen writes from x 310 down to y 80.
+Pic loading_background() {
+  Pic p(640, 480);
+  p.gradient({20, 34, 64, 255}, {4, 7, 13, 255});
+  p.text(40, 20, "LOADING", 6, ICE);
+  p.rect(0, 96, 640, 3, ORANGE);
+  return p;
+}
+
+// A results picture: the results rows fill the screen from its top, two
+// columns of eight places 40 units apart, so the title stands small in the
+// bottom right corner under the last row (the screen shows 400 rows).
+Pic results_background(std::string_view title) {
+  Pic p(640, 480);
+  p.gradient({20, 34, 64, 255}, {4, 7, 13, 255});
+  const int w = int(title.size()) * 12;
+  p.rect(0, 378, 640, 2, ORANGE);
+  p.text(624 - w, 384, title, 3, ICE);
+  return p;
+}
+
 // The menu sprite sheet: palette index i is (i, 255 - i, i / 2), so the
 // sprites pick indexes for the colours they want.
 std::vector<uint8_t> menu_spr() {
@@ -163,7 +187,7 @@ std::vector<uint8_t> menu_spr() {
       {"BUTTON", 120, 24, {frame(120, 24, 20, 1), frame(120, 24, 90, 1), frame(120, 24, 160, 2)}});
   sprites.push_back({"ARROW", 16, 16, {frame(16, 16, 200, 3), frame(16, 16, 230, 3)}});
   add_classic_menu_sprites(sprites);
-  return kelv_test::write_spr(sprites, kelv_test::spr_test_palette());
+  return kelv_test::write_spr(sprites, classic_menu_palette());
 }
 
 // A digit sprite: the character of the 3 x 5 font at the given pixel size.
@@ -174,34 +198,31 @@ Pic digit_sprite(char c, int scale) {
 }
 
 // The HUD font picture: 16 columns of 16 x 12 cells, code 0 at the top left,
-// light glyphs on a dark background.
+// the sample font's light glyphs on a dark background, one row down in the
+// cell.
 Pic hud_font_picture() {
   Pic p(256, 192, {0, 0, 0, 255});
-  for (int code = 33; code < 127; ++code) {
-    int col = code % 16, row = code / 16;
-    p.text(col * 16 + 1, row * 12 + 1, std::string(1, char(code)), 2, WHITE);
+  for (int code = 33; code < 256; ++code) {
+    const int col = code % 16, row = code / 16;
+    font::draw(std::string(1, char(code)), col * 16, row * 12 + 1, 1,
+               [&](int x, int y) { p.set(x, y, WHITE); });
   }
   return p;
 }
 
-// The menu font: 14 rows, glyphs of the 3 x 5 font at twice its size,
-// advancing 8 pixels (the space 6).
+// The menu font: the sample font's cells of 10 rows, one byte a pixel.
 std::vector<uint8_t> menu_fnt() {
   std::vector<kelv_test::FntGlyphFile> glyphs(256);
   for (int c = 32; c < 256; ++c) {
-    std::vector<uint32_t> rows(14, 0);
-    for (int r = 0; r < 5; ++r) {
-      uint32_t bits = 0;
-      for (int b = 0; b < 3; ++b)
-        if (mini_row(char(c), r) & (4 >> b)) bits |= 3u << (2 * b);
-      rows[size_t(2 + 2 * r)] = rows[size_t(3 + 2 * r)] = bits;
-    }
-    glyphs[size_t(c)].width_bytes = c == 32 ? 6 : 8;
+    const font::Glyph g = font::glyph(uint8_t(c));
+    if (g.advance == 0) continue;
+    glyphs[size_t(c)].width_bytes = g.advance;
+    std::vector<uint32_t> rows(g.rows.begin(), g.rows.end());
     bool any = false;
     for (uint32_t r : rows) any = any || r != 0;
     if (any) glyphs[size_t(c)].code = kelv_test::encode_fnt_glyph(rows, 1);
   }
-  return kelv_test::write_fnt(14, glyphs);
+  return kelv_test::write_fnt(font::CELL_ROWS, glyphs);
 }
 
 // The oval seen from above on a black background (the first pixel's colour).
@@ -231,14 +252,26 @@ Pic portrait(Rgba shirt, Rgba face) {
   return p;
 }
 
+// A car's menu photo at the size of the car screen's window (324 x 270):
+// the car side on, centred, on a studio floor.
 Pic car_picture(Rgba body, unsigned n) {
-  Pic p(160, 100);
+  Pic p(324, 270);
   p.gradient({40, 50, 70, 255}, {10, 12, 18, 255});
-  p.rect(20, 50, 120, 25, body);
-  p.rect(45, 35, 60, 18, body);
-  p.disc(45, 76, 11, {20, 20, 20, 255});
-  p.disc(115, 76, 11, {20, 20, 20, 255});
-  p.text(6, 6, fmt::format("CAR {}", n), 2, WHITE);
+  p.rect(0, 196, 324, 74, {26, 28, 34, 255});
+  const Rgba dark{uint8_t(body[0] / 2), uint8_t(body[1] / 2), uint8_t(body[2] / 2), 255};
+  p.rect(52, 128, 220, 52, body);
+  p.rect(52, 170, 220, 10, dark);
+  p.rect(106, 92, 112, 38, body);
+  p.rect(116, 98, 42, 28, {150, 190, 220, 255});
+  p.rect(166, 98, 42, 28, {150, 190, 220, 255});
+  p.rect(258, 136, 14, 10, {250, 240, 200, 255});
+  p.rect(52, 136, 8, 10, {200, 30, 20, 255});
+  for (float x : {100.0f, 224.0f}) {
+    p.disc(x, 184, 22, {16, 16, 16, 255});
+    p.disc(x, 184, 10, {150, 150, 160, 255});
+  }
+  const std::string number = fmt::format("{}", n);
+  font::draw(number, 150, 140, 4, [&](int x, int y) { p.set(x, y, WHITE); });
   return p;
 }
 
@@ -255,6 +288,64 @@ class Out {
 
 }  // namespace
 
+std::vector<uint8_t> portrait_tga(std::array<uint8_t, 3> shirt, std::array<uint8_t, 3> face) {
+  return tga(portrait({shirt[0], shirt[1], shirt[2], 255}, {face[0], face[1], face[2], 255}));
+}
+
+std::vector<uint8_t> track_picture(std::string_view name, unsigned n) {
+  // Sky and ground colours turn round the colour wheel with the number.
+  static constexpr std::array<std::array<Rgba, 2>, 8> TINTS = {{
+      {{{110, 170, 230, 255}, {60, 130, 60, 255}}},
+      {{{150, 190, 220, 255}, {70, 110, 140, 255}}},
+      {{{200, 180, 150, 255}, {130, 110, 80, 255}}},
+      {{{170, 200, 160, 255}, {90, 120, 50, 255}}},
+      {{{220, 170, 120, 255}, {100, 120, 120, 255}}},
+      {{{180, 160, 220, 255}, {110, 90, 70, 255}}},
+      {{{20, 24, 60, 255}, {30, 40, 50, 255}}},
+      {{{240, 200, 90, 255}, {50, 110, 70, 255}}},
+  }};
+  const auto& tint = TINTS[(n - 1) % TINTS.size()];
+  const bool night = name == "Skyline";
+  Pic p(208, 174);
+  p.gradient(tint[0], {uint8_t(tint[0][0] / 2), uint8_t(tint[0][1] / 2), uint8_t(tint[0][2] / 2), 255});
+  const int horizon = 84;
+  if (night) {
+    // A city of lit towers against the night.
+    for (int i = 0; i < 13; ++i) {
+      const int w = 10 + (i * 7) % 9, h = 22 + (i * 37) % 40, x = i * 16 - 2;
+      p.rect(x, horizon - h, w, h, {16, 18, 34, 255});
+      for (int y = horizon - h + 3; y < horizon - 3; y += 5)
+        for (int k = x + 2; k < x + w - 2; k += 4)
+          if ((k * 3 + y * 5 + i) % 7 < 3) p.rect(k, y, 2, 2, {250, 220, 120, 255});
+    }
+  }
+  for (int y = horizon; y < int(p.h); ++y) {
+    const float t = float(y - horizon) / float(int(p.h) - horizon);
+    Rgba g;
+    for (int k = 0; k < 3; ++k) g[size_t(k)] = uint8_t(float(tint[1][size_t(k)]) * (0.7f + 0.3f * t));
+    g[3] = 255;
+    p.rect(0, y, int(p.w), 1, g);
+  }
+  // The track: a grey band round an ellipse seen from above at an angle,
+  // white edge lines, the start line across the near straight.
+  const float cx = 104, cy = 128, rx = 84, ry = 34;
+  for (int j = horizon; j < int(p.h); ++j)
+    for (int i = 0; i < int(p.w); ++i) {
+      const float dx = (float(i) + 0.5f - cx) / rx, dy = (float(j) + 0.5f - cy) / ry;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      if (d > 0.78f && d < 1.0f)
+        p.set(i, j, d < 0.8f || d > 0.98f ? WHITE : Rgba{70, 72, 78, 255});
+    }
+  p.rect(int(cx) - 1, int(cy + ry * 0.78f), 3, int(ry * 0.22f) + 1, WHITE);
+  // The name, light with a dark shadow, across the top.
+  const std::string text = font::latin1(std::string(name));
+  const uint32_t scale = font::width(text, 2) + 8 <= p.w ? 2 : 1;
+  const int x = (int(p.w) - int(font::width(text, scale))) / 2;
+  font::draw(text, x + 1, 9, scale, [&](int px, int py) { p.set(px, py, {0, 0, 0, 255}); });
+  font::draw(text, x, 8, scale, [&](int px, int py) { p.set(px, py, WHITE); });
+  return tga(p);
+}
+
 std::string track_map_line() {
   return "TrackMapName Tracks/Oval/map\n";
 }
@@ -267,9 +358,9 @@ Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars) {
   const Out out(dir);
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
   files.emplace_back("Data/back.tga", tga(background("KELVRUN", 400)));
-  files.emplace_back("Data/Results.TGA", tga(background("RESULTS", 480)));
-  files.emplace_back("Data/LResults.TGA", tga(background("LEAGUE", 480)));
-  files.emplace_back("Data/Loading.TGA", tga(background("LOADING", 480)));
+  files.emplace_back("Data/Results.TGA", tga(results_background("RESULTS")));
+  files.emplace_back("Data/LResults.TGA", tga(results_background("LEAGUE")));
+  files.emplace_back("Data/Loading.TGA", tga(loading_background()));
   files.emplace_back("Data/MENU.SPR", menu_spr());
   for (char c = '0'; c <= '9'; ++c) {
     files.emplace_back(fmt::format("Data/d3d/snum{}00.tga", c), tga(digit_sprite(c, 2)));
@@ -317,10 +408,7 @@ Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars) {
   files.emplace_back("Data/d3d/myfont.iff", ilbm(hud_font_picture()));
   files.emplace_back("Data/FONT1.FNT", menu_fnt());
 
-  Pic track(160, 120);
-  track.gradient({60, 120, 60, 255}, {20, 60, 20, 255});
-  track.text(8, 8, "OVAL PARK", 3, WHITE);
-  files.emplace_back("Tracks/track1/Data/_menuimg.TGA", tga(track));
+  files.emplace_back("Tracks/track1/Data/_menuimg.TGA", track_picture("Oval Park", 1));
   files.emplace_back("Tracks/Oval/map.iff", ilbm(track_map()));
 
   static constexpr Rgba BODIES[] = {

@@ -13,16 +13,23 @@
 //                                 ghost00, r00, plupp, pluppother, mapnr1..8
 //   Data/d3d/myfont.iff           the HUD font picture (16 x 12 cells)
 //   Data/FONT1.FNT                the menu font
-//   Tracks/track1/Data/_menuimg.TGA   the track's menu picture
+//   Tracks/track1/Data/_menuimg.TGA   the oval's menu picture (the other
+//                                 tracks' pictures come from track_picture)
 //   Tracks/Oval/map.iff           the track map (named by TrackMapName)
 //   Cars/car0N/data/_menuimg.TGA  each car's menu picture (named by FileName)
 //   Game/player.tga, League/Profiles/Gfx/{ada,bo,cyd}.tga   driver pictures
 //   remaster/ui/previews/track01.png   the track's preview photo
 //
-// Letters and digits come from a 3 x 5 pixel font of this file. The same
-// call writes the same bytes every time.
+// The HUD sheet's digits and words come from a 3 x 5 pixel font of this
+// file; the fonts and the pictures' names from the sample font. The same call
+// writes the same bytes every time.
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "kelv-data/bytes.hpp"
 
@@ -32,6 +39,13 @@ namespace kelv_sample {
 // "FileName ..." for car n (1-based).
 std::string track_map_line();
 std::string car_file_line(unsigned n);
+
+// The menu picture of track n (a TGA): the track's name over a view of a
+// track in its own colours; "Skyline" gets a city behind it.
+std::vector<uint8_t> track_picture(std::string_view name, unsigned n);
+
+// A driver's picture (a TGA): a face over a shirt.
+std::vector<uint8_t> portrait_tga(std::array<uint8_t, 3> shirt, std::array<uint8_t, 3> face);
 
 kelv_data::Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars);
 
