@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
@@ -20,10 +22,30 @@ using kelv_test::Picture;
 
 constexpr uint32_t W = 640, H = 360;
 
-Picture modern(const std::string& screen, std::vector<std::string> extra = {}) {
+// The sample game (without body recipes) whose Skyline is renamed: no menu
+// drive, so the modern menus show the garage car's hologram behind the glass.
+const fs::path& garage_game_dir() {
+  static const kelv_test::TempDir dir;
+  static const bool written = [] {
+    EXPECT_TRUE(kelv_sample::write_sample_game(dir.path()));
+    kelv_test::remove_body_recipes(dir.path());
+    const fs::path sheet = dir.path() / "Game" / "Track7.trk";
+    std::string text = kelv_test::slurp(sheet);
+    const size_t at = text.find("TrackName Skyline\n");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.replace(at, 17, "TrackName Night Loop");
+    std::ofstream(sheet, std::ios::binary) << text;
+    return true;
+  }();
+  (void)written;
+  return dir.path();
+}
+
+Picture modern(const std::string& screen, std::vector<std::string> extra = {},
+               const fs::path& game = kelv_test::sample_game_without_bodies_dir()) {
   kelv_test::TempDir out;
   const fs::path png = out.path() / "shot.png";
-  std::vector<std::string> args = {kelv_test::sample_game_without_bodies_dir().string(),
+  std::vector<std::string> args = {game.string(),
                                    "--remaster",
                                    "--size",
                                    std::to_string(W) + "x" + std::to_string(H),
@@ -86,7 +108,7 @@ TEST(ModernMenuShot, DialHubsInTheModernLook) {
     bool card;
   };
   for (const Case c : {Case{"single", true}, Case{"options", false}, Case{"league", true}}) {
-    const Picture p = modern(c.screen);
+    const Picture p = modern(c.screen, {}, garage_game_dir());
     ASSERT_EQ(p.w, W) << c.screen;
     EXPECT_GT(p.count(W * 36 / 100, H * 60 / 100, W * 46 / 100, H * 72 / 100, orange), 60)
         << c.screen;

@@ -152,7 +152,6 @@ TEST_F(RaceCamera, GraphicsModeKeyStartsTheMenuDriveOnlyIntoTheModernBackdrop) {
     SCOPED_TRACE(c.name);
     Game g = Game::load(game_dir());
     ASSERT_FALSE(g.tracks.empty());
-    g.tracks[0].name = "Skyline";
     g.settings.view.graphics_mode = c.from;
     g.settings.view.modern_menu = c.modern_menu;
     g.set_screen(c.screen);
@@ -171,6 +170,8 @@ TEST_F(RaceCamera, GraphicsModeKeyStartsTheMenuDriveOnlyIntoTheModernBackdrop) {
 
 TEST_F(RaceCamera, MenuDriveNeedsItsTrackElseTheGarageShows) {
   Game g = Game::load(game_dir());
+  for (TrackInfo& t : g.tracks)
+    if (t.name == "Skyline") t.name = "Skyline Two";
   g.settings.view.modern_menu = true;
   g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
   testing::internal::CaptureStderr();

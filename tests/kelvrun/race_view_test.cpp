@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <variant>
 
@@ -228,7 +229,11 @@ TEST_F(MenuBackdrop, FirstFramesDrawWhileTheSceneIsBuiltThenItShows) {
     SCOPED_TRACE(c.name);
     Game g = Game::load(game_dir());
     ASSERT_FALSE(g.tracks.empty());
-    if (c.drive_track) g.tracks[0].name = "Skyline";
+    // The sample game has the drive's track, Skyline; without it the garage
+    // shows.
+    if (!c.drive_track)
+      for (TrackInfo& t : g.tracks)
+        if (t.name == "Skyline") t.name = "Skyline Two";
     g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
     g.settings.view.modern_menu = true;
     auto headless = kelvrun::shell::open_headless(*g.ui);
@@ -261,10 +266,18 @@ TEST_F(MenuBackdrop, FirstFramesDrawWhileTheSceneIsBuiltThenItShows) {
     EXPECT_EQ(g.menu_scene.kind, c.kind);
     EXPECT_NE(gpu.scene(), nullptr);
     EXPECT_EQ(backdrop_layers(g), 1u);
-    // The next frames keep it without building again.
-    frame();
+    // The next frames keep it without building again; the drive's car
+    // laps the track meanwhile.
+    const auto before = g.menu_scene.drive ? g.menu_scene.drive->position : std::array<float, 3>{};
+    for (int i = 0; i < 30; ++i) frame();
     EXPECT_FALSE(g.drive_job || g.garage_job);
     EXPECT_EQ(g.backdrop, c.backdrop);
+    if (c.kind == MENU_SCENE_DRIVE) {
+      ASSERT_TRUE(g.menu_scene.drive);
+      const auto after = g.menu_scene.drive->position;
+      const float moved = std::hypot(after[0] - before[0], after[2] - before[2]);
+      EXPECT_GT(moved, 1.0f) << "half a second of the drive moves its car";
+    }
   }
 }
 
