@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <variant>
 
+#include "kelvview/procgen/bodyfile.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
 #include "sample_body_jobs.hpp"
@@ -67,7 +69,14 @@ TEST(CarPartsSample, LampAndVentLinesBuildTheirPartsTheSameOnAnyWorkerCount) {
     ASSERT_EQ(body.lights.size(), again.lights.size());
     if (jobs[i].recipe.lamps.empty()) continue;
     ++with_lamps;
-    EXPECT_GT(part_tris(body, "lamps"), 1000u) << i;
+    // Projector pods and reflector bulbs are many triangles; an LED lamp's
+    // strips and tubes far fewer.
+    const bool pods = std::any_of(jobs[i].recipe.lamps.begin(), jobs[i].recipe.lamps.end(),
+                                  [](const auto& l) {
+                                    return !std::holds_alternative<kelvview::procgen::bodyfile::Leds>(
+                                        l.kind);
+                                  });
+    EXPECT_GT(part_tris(body, "lamps"), pods ? 1000u : 200u) << i;
     EXPECT_FALSE(body.lights.empty()) << i;
     for (const auto& l : body.lights) EXPECT_LT(l.segment, jobs[i].halos.size());
     if (!jobs[i].recipe.vents.empty()) {

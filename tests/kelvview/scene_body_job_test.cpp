@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
+#include <variant>
 
 #include "car_cage.hpp"
 #include "kelvview/procgen/body_mesh.hpp"
@@ -316,7 +318,7 @@ TEST_F(SampleCars, GeneratedBodiesAreClosedAndSymmetric) {
   }
 }
 
-TEST_F(SampleCars, CarOneRecipeUsesEveryRecordKind) {
+TEST_F(SampleCars, CarRecipesUseEveryRecordVentAndLampKind) {
   std::string err;
   testing::internal::CaptureStderr();
   const auto r = kelvview::procgen::bodyfile::load(dir_.path(), 1);
@@ -333,11 +335,20 @@ TEST_F(SampleCars, CarOneRecipeUsesEveryRecordKind) {
               r->lamps.size() == 2 && !r->lamps[0].leds.empty() && !r->lamps[1].leds.empty() &&
               !r->vents.empty() && r->splitter && r->wing && r->fins && r->exhaust);
   EXPECT_EQ(fixes.size(), 2u);
-  // Car 2 keeps its built-in recipe.
+  // Car 2's recipe file holds the vent and lamp kinds car 1 leaves out: the
+  // two together use every kind.
   ASSERT_TRUE(two);
-  EXPECT_EQ(two->refine.step, 0.04f);
-  EXPECT_FALSE(two->refine.seams);
-  EXPECT_EQ(err.find("car02"), std::string::npos);
+  EXPECT_NE(err.find("car02: body recipe from "), std::string::npos) << err;
+  std::set<size_t> lamp_kinds, vent_kinds;
+  for (const auto* recipe : {&*r, &*two}) {
+    for (const auto& l : recipe->lamps) {
+      lamp_kinds.insert(l.kind.index());
+      EXPECT_FALSE(l.leds.empty());
+    }
+    for (const auto& v : recipe->vents) vent_kinds.insert(v.kind.index());
+  }
+  EXPECT_EQ(lamp_kinds.size(), std::variant_size_v<kelvview::procgen::bodyfile::LampKind>);
+  EXPECT_EQ(vent_kinds.size(), std::variant_size_v<kelvview::procgen::bodyfile::VentKind>);
   const auto b = build(1);
   ASSERT_TRUE(b && b->job);
   EXPECT_TRUE(b->job->carbon_layer);

@@ -35,7 +35,7 @@ TEST(SceneSample, OvalLoadsWhole) {
       s->report,
       "track 1 'Oval Park': 35 cells, 856 world tris, 6 scene objects, 44 textures (0 missing), "
       "554 AI nodes; car01 'Red Arrow' (generated body 70466 tris, wheels 24032, fixes 1 of 2, 1 "
-      "stale), car02 'Blue Comet' (generated body 43696 tris, wheels 5888), car03 'Green Hornet' "
+      "stale), car02 'Blue Comet' (generated body 55786 tris, wheels 5888), car03 'Green Hornet' "
       "(generated body 43724 tris, wheels 5888); texture pack 512px: 2 colour, 1 normal, 1 "
       "roughness; sky HDRI 512x256, its sun az 31 el 54 deg, the track's sun az 31 el 54 deg; "
       "water 2 "

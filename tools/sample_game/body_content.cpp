@@ -4,7 +4,9 @@
 
 namespace kelv_sample {
 
-// Tags of car 1's cage: paint 200,30,30 (Colour1), trim 30,30,30, roof
+// The body recipes of cars 1 and 2; together they use every record, vent
+// kind (slats; honeycomb, louvres, plain) and lamp kind (projectors,
+// reflector; LEDs). Tags of car 1's cage: paint 200,30,30 (Colour1), trim 30,30,30, roof
 // 220,220,220, glass 40,50,60, mirror glass 230,230,240, head lenses
 // 200,200,190, tail lenses 180,20,10, grille 5,5,5, underside 20,20,20, wing
 // 45,45,50.
@@ -64,6 +66,40 @@ kelv_data::Result<void> write_body_content(const std::filesystem::path& dir) {
           "Fins xs=0.3;0.6 z0=-2.1 z1=-1.75 depth=0.08 thickness=0.01 carbon=1\n"
           "Exhaust x=0.45 y=0.4 z=-2.1 width=0.1 height=0.05 chamfer=0.01 slant=0.005 "
           "round=0.01 lip=0.005 pipe=0.04 depth=0.05\n");
+      !r)
+    return r;
+  // Car 2 (the same cage without the wing, paint 40,70,200): the vent kinds
+  // and the lamp kind car 1 leaves out: a honeycomb grille, louvres and a
+  // plain recess carved into the tail, LED head and tail lamps; the exhaust a
+  // single centre outlet.
+  if (auto r = write_text(
+          dir / "remaster/cars/car02.body",
+          "# Kelvrun body v1: Blue Comet (car 02), honeycomb, louvred and plain vents, LED lamps\n"
+          "# frame: metres, x to the right, y up, z forward, about the car's middle\n"
+          "# colours are the face colour tags of the classic model\n"
+          "Body bevel=0.015 segments=3 bevel_tol=0.001 smooth_deg=10 arch_step_deg=7.5 "
+          "arch_clearance=0.035 arch_lip=0.02 drop=0\n"
+          "Refine step=0.04\n"
+          "# Two recesses in the tail below the lamps, beside the exhaust.\n"
+          "Panel from=30,30,30 lo=0.12,0.42,-2.11 hi=0.42,0.62,-2.09 frame=0.012 rgb=61,61,61\n"
+          "Panel from=30,30,30 lo=0.5,0.42,-2.11 hi=0.85,0.6,-2.09 frame=0.012 rgb=62,62,62\n"
+          "Glass rgb=40,50,60 frame=0.02 inset=0.015 tint=0.6\n"
+          "MirrorGlass rgb=230,230,240\n"
+          "Lamp from=200,200,190 frame=0.008 inset=0.03 tint=0.45 kind=leds led_inset=0.015\n"
+          "Led pts=0,0.2;1,0.2 repeat=1 step=0,0 style=bar width=0.02 margin=0 clip=0 halo=1\n"
+          "Led pts=0.1,0.65;0.9,0.65 repeat=1 step=0,0 style=dots dot=0.015 pitch=0.04 margin=0 "
+          "clip=0 halo=0\n"
+          "Lamp from=180,20,10 frame=0.01 inset=0.02 tint=0.55 kind=leds led_inset=0.02\n"
+          "Led pts=0,0 repeat=1 step=0,0 style=rim width=0.015 gap=0.02 closed=0 margin=0 clip=0 "
+          "halo=1\n"
+          "Vent from=5,5,5 lo=0,0.42,2.08 hi=0.4,0.62,2.11 rgb=3,3,3 frame=0.01 inset=0.02 "
+          "tint=0.5 kind=hex radius=0.012 wall=0.003 blades=1\n"
+          "Vent from=61,61,61 lo=0.12,0.42,-2.11 hi=0.42,0.62,-2.09 rgb=4,4,4 frame=0.01 "
+          "inset=0.025 tint=0.5 kind=louvres count=4 ribs=2 width=0.01 low=0.3\n"
+          "Vent from=62,62,62 lo=0.5,0.42,-2.11 hi=0.85,0.6,-2.09 rgb=6,6,6 frame=0.01 "
+          "inset=0.02 tint=0.5 kind=plain\n"
+          "Exhaust x=0 y=0.4 z=-2.1 width=0.14 height=0.06 chamfer=0.01 slant=0.005 round=0.01 "
+          "lip=0.005 pipe=0.05 depth=0.05 centre=1\n");
       !r)
     return r;
   return write_text(dir / "remaster/cars/car01.fix",
