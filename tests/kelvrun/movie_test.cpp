@@ -184,8 +184,9 @@ TEST(MovieUpdate, FirstUpdateDecodesTheLeadAndAShortMovieWhole) {
 }
 
 // The sample's frames carry their number in white (palette entry 1) in the
-// top half; the rest, the middle included, is the frame's flat colour. A
-// frame too small for the number is flat throughout.
+// top half and a band of the gradient entries (16 to 31) in the bottom
+// quarter; the rest, the middle included, is the frame's flat colour. A frame
+// too small for the number and the band is flat throughout.
 TEST(MovieUpdate, SampleFramesShowTheirNumberInTheTopHalf) {
   for (const uint32_t frames : {1u, 12u}) {
     MovieDir d({flat({.width = 320, .height = 120, .frames = frames})});
@@ -195,9 +196,15 @@ TEST(MovieUpdate, SampleFramesShowTheirNumberInTheTopHalf) {
     const auto& f = m.ring.at(frames - 1);
     EXPECT_EQ((std::array<uint8_t, 3>{f.palette[3], f.palette[4], f.palette[5]}),
               (std::array<uint8_t, 3>{255, 255, 255}));
-    size_t lit = 0, x0 = 320, x1 = 0;
+    size_t lit = 0, band = 0, x0 = 320, x1 = 0;
     for (size_t i = 0; i < f.pixels.size(); ++i) {
       if (f.pixels[i] == 0) continue;
+      if (i / 320 >= 90) {
+        ASSERT_GE(f.pixels[i], 16) << i;
+        ASSERT_LT(f.pixels[i], 32) << i;
+        ++band;
+        continue;
+      }
       ASSERT_EQ(f.pixels[i], 1) << i;
       ASSERT_LT(i / 320, 60u) << "top half";
       ++lit;
@@ -205,6 +212,7 @@ TEST(MovieUpdate, SampleFramesShowTheirNumberInTheTopHalf) {
       x1 = std::max(x1, i % 320);
     }
     EXPECT_GT(lit, 0u) << frames;
+    EXPECT_EQ(band, 320u * 8) << "eight rows of the band";
     EXPECT_EQ(x0 + x1 + 1, 320u) << "centred";
     // Two digits are wider than one.
     EXPECT_EQ(x1 - x0 + 1, frames > 10 ? 56u : 24u) << frames;

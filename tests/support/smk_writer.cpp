@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <queue>
 #include <set>
 #include <stdexcept>
 
@@ -28,6 +29,47 @@ void write_nodes(BitWriter& w, const std::vector<T>& leaves, size_t lo, size_t h
   write_nodes(w, leaves, lo, mid, Code{prefix.bits, prefix.len + 1}, codes, payload);
   write_nodes(w, leaves, mid, hi, Code{prefix.bits | (1u << prefix.len), prefix.len + 1}, codes,
               payload);
+}
+
+// Builds the Huffman tree of the counts and writes it in pre-order as
+// write_nodes does; each leaf's code is recorded.
+template <typename T>
+void write_huffman_nodes(BitWriter& w, const std::map<T, uint64_t>& counts, std::map<T, Code>& codes,
+                         const std::function<void(T)>& payload) {
+  struct Node {
+    int left = -1, right = -1;
+    T value{};
+  };
+  std::vector<Node> nodes;
+  // (weight, creation order): equal weights take the earlier node first.
+  using Item = std::pair<uint64_t, size_t>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+  for (const auto& [v, n] : counts) {
+    queue.push({n, nodes.size()});
+    nodes.push_back({-1, -1, v});
+  }
+  while (queue.size() > 1) {
+    const Item a = queue.top();
+    queue.pop();
+    const Item b = queue.top();
+    queue.pop();
+    queue.push({a.first + b.first, nodes.size()});
+    nodes.push_back({int(a.second), int(b.second), T{}});
+  }
+  std::function<void(size_t, Code)> write = [&](size_t i, Code prefix) {
+    const Node& n = nodes[i];
+    if (n.left < 0) {
+      w.bit(0);
+      payload(n.value);
+      codes[n.value] = prefix;
+      return;
+    }
+    if (prefix.len >= 32) throw std::logic_error("Huffman code longer than 32 bits");
+    w.bit(1);
+    write(size_t(n.left), Code{prefix.bits, prefix.len + 1});
+    write(size_t(n.right), Code{prefix.bits | (1u << prefix.len), prefix.len + 1});
+  };
+  write(queue.top().second, Code{});
 }
 
 template <typename T>
@@ -100,6 +142,69 @@ std::map<uint16_t, Code> write_big_tree(BitWriter& w, const std::vector<uint16_t
   return codes;
 }
 
+std::map<uint8_t, Code> write_small_huffman(BitWriter& w, const Counts8& counts) {
+  std::map<uint8_t, Code> codes;
+  if (counts.empty()) {
+    w.bit(0);
+    codes[0] = Code{};
+    return codes;
+  }
+  w.bit(1);
+  write_huffman_nodes<uint8_t>(w, counts, codes, [&](uint8_t v) { w.bits(v, 8); });
+  w.bit(0);  // closing bit
+  return codes;
+}
+
+std::map<uint16_t, Code> write_big_huffman(BitWriter& w, const Counts16& given) {
+  std::map<uint16_t, Code> codes;
+  if (given.empty()) {
+    w.bit(0);
+    codes[0] = Code{};
+    return codes;
+  }
+  Counts16 counts = given;
+  if (counts.size() == 1) counts[uint16_t(counts.begin()->first + 1)] = 0;
+  // Escapes: the three largest values that are not leaves, so that every
+  // leaf decodes as itself.
+  std::array<uint16_t, 3> escapes{};
+  size_t found = 0;
+  for (uint32_t v = 0xffff; found < 3; --v)
+    if (!counts.contains(uint16_t(v))) escapes[found++] = uint16_t(v);
+  Counts8 lows, highs;
+  for (const auto& [v, n] : counts) {
+    lows[uint8_t(v)] += n;
+    highs[uint8_t(v >> 8)] += n;
+  }
+  w.bit(1);
+  const auto low = write_small_huffman(w, lows);
+  const auto high = write_small_huffman(w, highs);
+  for (uint16_t e : escapes) w.bits(e, 16);
+  write_huffman_nodes<uint16_t>(w, counts, codes, [&](uint16_t v) {
+    put_code(w, low.at(uint8_t(v)));
+    put_code(w, high.at(uint8_t(v >> 8)));
+  });
+  w.bit(0);  // closing bit
+  return codes;
+}
+
+uint32_t tree_table_size(size_t leaves) {
+  return leaves == 0 ? 0 : uint32_t(4 * (2 * leaves - 1 + 3));
+}
+
+std::vector<uint8_t> huffman_tree_block(const VideoCounts& counts, VideoCodes* codes) {
+  BitWriter w;
+  VideoCodes c;
+  c.mmap = write_big_huffman(w, counts.mmap);
+  c.mclr = write_big_huffman(w, counts.mclr);
+  c.full = write_big_huffman(w, counts.full);
+  c.type = write_big_huffman(w, counts.type);
+  const Counts16* all[4] = {&counts.mmap, &counts.mclr, &counts.full, &counts.type};
+  for (size_t i = 0; i < 4; ++i)
+    c.table_sizes[i] = tree_table_size(all[i]->empty() ? 0 : std::max<size_t>(all[i]->size(), 2));
+  if (codes) *codes = std::move(c);
+  return w.bytes();
+}
+
 std::vector<uint8_t> tree_block(const VideoLeaves& leaves, VideoCodes* codes) {
   BitWriter w;
   VideoCodes c;
@@ -107,6 +212,8 @@ std::vector<uint8_t> tree_block(const VideoLeaves& leaves, VideoCodes* codes) {
   c.mclr = write_big_tree(w, leaves.mclr);
   c.full = write_big_tree(w, leaves.full);
   c.type = write_big_tree(w, leaves.type);
+  const std::vector<uint16_t>* all[4] = {&leaves.mmap, &leaves.mclr, &leaves.full, &leaves.type};
+  for (size_t i = 0; i < 4; ++i) c.table_sizes[i] = tree_table_size(distinct(*all[i]).size());
   if (codes) *codes = std::move(c);
   return w.bytes();
 }
@@ -214,7 +321,7 @@ std::vector<uint8_t> Stream::bytes() const {
   put_u32(out, flags);
   for (int i = 0; i < 7; ++i) put_u32(out, 0);  // audio sizes
   put_u32(out, tree_size.value_or(static_cast<uint32_t>(trees.size())));
-  for (int i = 0; i < 4; ++i) put_u32(out, 0);  // tree table sizes
+  for (uint32_t n : tree_table_sizes) put_u32(out, n);
   for (uint32_t r : audio_rates) put_u32(out, r);
   put_u32(out, 0);
   // Frame sizes are multiples of 4 (their low two bits are flags): bodies are
@@ -239,6 +346,7 @@ Stream full_block_movie(uint32_t width, uint32_t height,
   VideoCodes codes;
   s.trees = tree_block(
       {.mmap = {}, .mclr = {}, .full = full_leaves(images), .type = {block_type(1, 0)}}, &codes);
+  s.tree_table_sizes = codes.table_sizes;
   for (const auto& img : images)
     s.frames.push_back(Frame{0, full_frame_video(codes, img, width, height)});
   return s;

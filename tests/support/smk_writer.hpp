@@ -3,8 +3,9 @@
 // trees over chosen leaves, video data coded with them, palette records,
 // raw and delta-coded audio records, and the stream head with its frame table.
 //
-// Trees are balanced over the leaves given, so every code is short and the
-// expected decoder output is easy to state.
+// Trees are either balanced over the leaves given, so every code is short and
+// the expected decoder output is easy to state, or Huffman trees built from
+// the counts of the values a stream codes, as an encoder makes them.
 
 #include <array>
 #include <cstdint>
@@ -45,17 +46,36 @@ std::map<uint16_t, Code> write_big_tree(
     BitWriter& w, const std::vector<uint16_t>& leaves,
     std::optional<std::array<uint16_t, 3>> escapes = std::nullopt);
 
+// Huffman trees from value counts (ties broken by value, so the same counts
+// give the same tree). A big tree over a single value gets a second leaf of
+// count 0, so that its one code still has a bit.
+using Counts8 = std::map<uint8_t, uint64_t>;
+using Counts16 = std::map<uint16_t, uint64_t>;
+std::map<uint8_t, Code> write_small_huffman(BitWriter& w, const Counts8& counts);
+std::map<uint16_t, Code> write_big_huffman(BitWriter& w, const Counts16& counts);
+
+// The tree table size the head lists for a big tree: four bytes for each of
+// its nodes (2 x leaves - 1) and its three recent-value slots (0 for the
+// absent tree). Other players size their tree tables by it.
+uint32_t tree_table_size(size_t leaves);
+
 void put_code(BitWriter& w, const Code& c);
 
 struct VideoLeaves {
   std::vector<uint16_t> mmap, mclr, full, type;
 };
+struct VideoCounts {
+  Counts16 mmap, mclr, full, type;
+};
 struct VideoCodes {
   std::map<uint16_t, Code> mmap, mclr, full, type;
+  std::array<uint32_t, 4> table_sizes{};  // for Stream::tree_table_sizes
 };
 
-// The tree block: block-map, block-colour, full-block and block-type trees.
+// The tree block: block-map, block-colour, full-block and block-type trees,
+// balanced over the leaves or Huffman trees of the counts.
 std::vector<uint8_t> tree_block(const VideoLeaves& leaves, VideoCodes* codes = nullptr);
+std::vector<uint8_t> huffman_tree_block(const VideoCounts& counts, VideoCodes* codes = nullptr);
 
 // Video data: values coded with the trees, in the order the decoder reads them.
 class VideoWriter {
@@ -123,6 +143,7 @@ struct Stream {
   std::array<uint32_t, 7> audio_rates{};
   std::vector<uint8_t> trees;
   std::optional<uint32_t> tree_size;  // defaults to trees.size()
+  std::array<uint32_t, 4> tree_table_sizes{};  // mmap, mclr, full, type
   std::vector<Frame> frames;
 
   std::vector<uint8_t> bytes() const;

@@ -2,8 +2,12 @@
 // The sample game's movie archive, movies/movies.pak: Smacker streams written
 // with the test fixture writer. Every frame is one flat colour (palette entry
 // 0, which each frame sets anew) with its number in white (entry 1) centred in
-// its top half, left out of frames too small for it; the sound tracks are
-// triangle tones.
+// its top half, left out of frames too small for it, and, in frames of 64 rows
+// or more, a band of 16 gradient entries (16-31) across the bottom quarter
+// that slides 3 pixels a frame. The video is coded as an encoder would: each
+// block unchanged, solid, mono or full, equal neighbours in runs, with the
+// Huffman trees of the movie's own values; the sound tracks are triangle
+// tones.
 //
 //   entry 0  320 x 120 shown with doubled rows (flag bit 20), 20 frames of
 //            100 ms, 16-bit stereo sound at 8000 Hz
