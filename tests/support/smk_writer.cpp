@@ -72,6 +72,22 @@ void write_huffman_nodes(BitWriter& w, const std::map<T, uint64_t>& counts, std:
   write(queue.top().second, Code{});
 }
 
+// A tree's frame: the absent tree (one 0 bit, decoding everything as 0 from
+// no bits), or a 1 bit, the nodes and the closing 0 bit.
+template <typename T, typename Nodes>
+std::map<T, Code> tree_frame(BitWriter& w, bool absent, Nodes&& nodes) {
+  std::map<T, Code> codes;
+  if (absent) {
+    w.bit(0);
+    codes[0] = Code{};
+    return codes;
+  }
+  w.bit(1);
+  nodes(codes);
+  w.bit(0);  // closing bit
+  return codes;
+}
+
 template <typename T>
 std::vector<T> distinct(const std::vector<T>& v) {
   std::set<T> s(v.begin(), v.end());
@@ -95,96 +111,68 @@ void put_code(BitWriter& w, const Code& c) {
 }
 
 std::map<uint8_t, Code> write_small_tree(BitWriter& w, const std::vector<uint8_t>& leaves) {
-  std::map<uint8_t, Code> codes;
-  auto set = distinct(leaves);
-  if (set.empty()) {
-    w.bit(0);
-    codes[0] = Code{};
-    return codes;
-  }
-  w.bit(1);
-  write_nodes<uint8_t>(w, set, 0, set.size(), Code{}, codes, [&](uint8_t v) { w.bits(v, 8); });
-  w.bit(0);  // closing bit
-  return codes;
+  const auto set = distinct(leaves);
+  return tree_frame<uint8_t>(w, set.empty(), [&](std::map<uint8_t, Code>& codes) {
+    write_nodes<uint8_t>(w, set, 0, set.size(), Code{}, codes, [&](uint8_t v) { w.bits(v, 8); });
+  });
 }
 
 std::map<uint16_t, Code> write_big_tree(BitWriter& w, const std::vector<uint16_t>& leaves,
                                         std::optional<std::array<uint16_t, 3>> escapes) {
-  std::map<uint16_t, Code> codes;
-  auto set = distinct(leaves);
-  if (set.empty()) {
-    w.bit(0);
-    codes[0] = Code{};
-    return codes;
-  }
-  if (!escapes) {
-    std::array<uint16_t, 3> e{};
-    size_t found = 0;
-    for (uint32_t v = 0xffff; found < 3; --v)
-      if (!std::binary_search(set.begin(), set.end(), static_cast<uint16_t>(v)))
-        e[found++] = static_cast<uint16_t>(v);
-    escapes = e;
-  }
-  w.bit(1);
-  std::vector<uint8_t> lows, highs;
-  for (uint16_t v : set) {
-    lows.push_back(static_cast<uint8_t>(v));
-    highs.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  auto low = write_small_tree(w, lows);
-  auto high = write_small_tree(w, highs);
-  for (uint16_t e : *escapes) w.bits(e, 16);
-  write_nodes<uint16_t>(w, set, 0, set.size(), Code{}, codes, [&](uint16_t v) {
-    put_code(w, low.at(static_cast<uint8_t>(v)));
-    put_code(w, high.at(static_cast<uint8_t>(v >> 8)));
+  const auto set = distinct(leaves);
+  return tree_frame<uint16_t>(w, set.empty(), [&](std::map<uint16_t, Code>& codes) {
+    if (!escapes) {
+      std::array<uint16_t, 3> e{};
+      size_t found = 0;
+      for (uint32_t v = 0xffff; found < 3; --v)
+        if (!std::binary_search(set.begin(), set.end(), static_cast<uint16_t>(v)))
+          e[found++] = static_cast<uint16_t>(v);
+      escapes = e;
+    }
+    std::vector<uint8_t> lows, highs;
+    for (uint16_t v : set) {
+      lows.push_back(static_cast<uint8_t>(v));
+      highs.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    auto low = write_small_tree(w, lows);
+    auto high = write_small_tree(w, highs);
+    for (uint16_t e : *escapes) w.bits(e, 16);
+    write_nodes<uint16_t>(w, set, 0, set.size(), Code{}, codes, [&](uint16_t v) {
+      put_code(w, low.at(static_cast<uint8_t>(v)));
+      put_code(w, high.at(static_cast<uint8_t>(v >> 8)));
+    });
   });
-  w.bit(0);  // closing bit
-  return codes;
 }
 
 std::map<uint8_t, Code> write_small_huffman(BitWriter& w, const Counts8& counts) {
-  std::map<uint8_t, Code> codes;
-  if (counts.empty()) {
-    w.bit(0);
-    codes[0] = Code{};
-    return codes;
-  }
-  w.bit(1);
-  write_huffman_nodes<uint8_t>(w, counts, codes, [&](uint8_t v) { w.bits(v, 8); });
-  w.bit(0);  // closing bit
-  return codes;
+  return tree_frame<uint8_t>(w, counts.empty(), [&](std::map<uint8_t, Code>& codes) {
+    write_huffman_nodes<uint8_t>(w, counts, codes, [&](uint8_t v) { w.bits(v, 8); });
+  });
 }
 
 std::map<uint16_t, Code> write_big_huffman(BitWriter& w, const Counts16& given) {
-  std::map<uint16_t, Code> codes;
-  if (given.empty()) {
-    w.bit(0);
-    codes[0] = Code{};
-    return codes;
-  }
   Counts16 counts = given;
   if (counts.size() == 1) counts[uint16_t(counts.begin()->first + 1)] = 0;
-  // Escapes: the three largest values that are not leaves, so that every
-  // leaf decodes as itself.
-  std::array<uint16_t, 3> escapes{};
-  size_t found = 0;
-  for (uint32_t v = 0xffff; found < 3; --v)
-    if (!counts.contains(uint16_t(v))) escapes[found++] = uint16_t(v);
-  Counts8 lows, highs;
-  for (const auto& [v, n] : counts) {
-    lows[uint8_t(v)] += n;
-    highs[uint8_t(v >> 8)] += n;
-  }
-  w.bit(1);
-  const auto low = write_small_huffman(w, lows);
-  const auto high = write_small_huffman(w, highs);
-  for (uint16_t e : escapes) w.bits(e, 16);
-  write_huffman_nodes<uint16_t>(w, counts, codes, [&](uint16_t v) {
-    put_code(w, low.at(uint8_t(v)));
-    put_code(w, high.at(uint8_t(v >> 8)));
+  return tree_frame<uint16_t>(w, counts.empty(), [&](std::map<uint16_t, Code>& codes) {
+    // Escapes: the three largest values that are not leaves, so that every
+    // leaf decodes as itself.
+    std::array<uint16_t, 3> escapes{};
+    size_t found = 0;
+    for (uint32_t v = 0xffff; found < 3; --v)
+      if (!counts.contains(uint16_t(v))) escapes[found++] = uint16_t(v);
+    Counts8 lows, highs;
+    for (const auto& [v, n] : counts) {
+      lows[uint8_t(v)] += n;
+      highs[uint8_t(v >> 8)] += n;
+    }
+    const auto low = write_small_huffman(w, lows);
+    const auto high = write_small_huffman(w, highs);
+    for (uint16_t e : escapes) w.bits(e, 16);
+    write_huffman_nodes<uint16_t>(w, counts, codes, [&](uint16_t v) {
+      put_code(w, low.at(uint8_t(v)));
+      put_code(w, high.at(uint8_t(v >> 8)));
+    });
   });
-  w.bit(0);  // closing bit
-  return codes;
 }
 
 uint32_t tree_table_size(size_t leaves) {
