@@ -122,7 +122,7 @@ std::vector<ScreenCase> screen_cases() {
        {{6, 68, 104, 78, blue, 100, "the output caption"},
         {132, 68, 240, 78, orange, 100, "the output device"}}},
       {"controls", menu,
-       {{60, 74, 106, 84, orange, 50, "a layout name"},
+       {{60, 80, 106, 90, orange, 50, "a layout name"},
         {344, 156, 414, 166, orange, 50, "the first key"}}},
       {"statistics", menu,
        {{54, 106, 98, 116, blue, 50, "the first label"},

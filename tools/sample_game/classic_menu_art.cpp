@@ -193,8 +193,8 @@ std::vector<uint8_t> sprpos() {
   put(v, 6, 11, {20, 178}, false);  // the song table's origin
   put(v, 6, 24, {90, 150}, false);  // the dial centres
   put(v, 6, 25, {230, 150}, false);
-  put(v, 8, 4, {40, 60});
-  put(v, 8, 21, {20, 40}, false);  // layout names: offset from slot 4
+  put(v, 8, 4, {40, 56});
+  put(v, 8, 21, {20, 52}, false);  // layout names: offset from slot 4, clear of "selco"
   put(v, 8, 22, {16, 14}, false);  // radius * 8, pitch
   put(v, 8, 24, {40, 150}, false);
   put(v, 8, 25, {300, 150}, false);
@@ -249,8 +249,10 @@ std::vector<uint8_t> sprpos() {
   return out;
 }
 
-// 640 x 400, colour-mapped: indexes 0..31 down the picture, a 64-entry ramp
-// from dark blue to pale ice.
+// 640 x 400, colour-mapped: a 64-entry ramp from dark blue to pale ice; the
+// picture itself keeps to its dark first 12 entries (brighter towards the
+// top), so the screens' blue labels, orange values and white selections read
+// on it, and the vector art brightens the ramp where it passes.
 std::vector<uint8_t> back_tga() {
   kelv_test::TgaFile f;
   f.map_type = 1;
@@ -269,7 +271,7 @@ std::vector<uint8_t> back_tga() {
   f.pixels.resize(640 * 400);
   for (uint32_t y = 0; y < 400; ++y)
     for (uint32_t x = 0; x < 640; ++x)
-      f.pixels[y * 640 + x] = uint8_t((400 - y) * 24 / 400 + ((x / 40 + y / 40) % 2));
+      f.pixels[y * 640 + x] = uint8_t((400 - y) * 10 / 400 + ((x / 40 + y / 40) % 2));
   return kelv_test::write_tga(f);
 }
 
