@@ -451,6 +451,22 @@ void CommandEncoder::clear_buffer(const Buffer& b, uint64_t offset, uint64_t siz
   e.cmds.push_back(detail::CmdClearBuffer{b.impl(), offset, size});
 }
 
+void CommandEncoder::write_timestamp(const QuerySet& set, uint32_t index) {
+  auto& e = *impl_;
+  if (!open_outside_pass(e, "write timestamp")) return;
+  std::string err;
+  if (!set || !set.impl()->valid) {
+    err = "the query set is invalid";
+  } else if (set.impl()->dev != e.dev) {
+    err = "the query set belongs to another device";
+  } else if (index >= set.count()) {
+    err = fmt::format("slot {} is past the {} of query set \"{}\"", index, set.count(),
+                      set.impl()->label);
+  }
+  if (!err.empty()) return e.fail("write timestamp: {}", err);
+  e.cmds.push_back(detail::CmdWriteTimestamp{set.impl(), index});
+}
+
 CommandBuffer CommandEncoder::finish() {
   auto& e = *impl_;
   auto cb = std::make_shared<detail::CommandBufferImpl>();

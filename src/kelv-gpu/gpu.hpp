@@ -48,6 +48,7 @@ struct PipelineLayoutImpl;
 struct ShaderModuleImpl;
 struct RenderPipelineImpl;
 struct ComputePipelineImpl;
+struct QuerySetImpl;
 struct EncoderImpl;
 struct CommandBufferImpl;
 struct SurfaceImpl;
@@ -440,6 +441,35 @@ class ComputePipeline : public Handle<detail::ComputePipelineImpl> {
   bool built() const;
 };
 
+// ---- timestamp queries ----------------------------------------------------------------------
+
+// A set of `count` timestamp slots that CommandEncoder::write_timestamp fills
+// when its point of the command stream runs (GL timer queries).
+struct QuerySetDescriptor {
+  std::string label{};
+  uint32_t count = 0;
+};
+
+// One slot's answer: the GPU's clock when the commands before it had finished
+// (GL_TIMESTAMP, nanoseconds, an arbitrary origin), and the host's steady
+// clock when the submit reached it (nanoseconds). A software rasteriser does
+// its vertex work on the submitting thread, so the host clock shows that
+// work where the GPU clock may not.
+struct Timestamp {
+  uint64_t gpu_ns = 0;
+  uint64_t host_ns = 0;
+};
+
+class QuerySet : public Handle<detail::QuerySetImpl> {
+ public:
+  using Handle::Handle;
+  uint32_t count() const;
+  // The slot's answer once the GPU has it, without waiting and without
+  // flushing; none while pending, for a slot no submitted command wrote, or
+  // for an index past the set. A slot written again answers its last write.
+  std::optional<Timestamp> read(uint32_t index) const;
+};
+
 // ---- commands -----------------------------------------------------------------------------
 
 struct RenderPassColorAttachment {
@@ -556,6 +586,9 @@ class CommandEncoder : public Handle<detail::EncoderImpl> {
                                const Extent3D& size);
   // Zeroes the range when this point of the command stream runs.
   void clear_buffer(const Buffer& b, uint64_t offset = 0, uint64_t size = WHOLE_SIZE);
+  // Writes slot `index` of `set` when this point of the command stream runs;
+  // outside passes only.
+  void write_timestamp(const QuerySet& set, uint32_t index);
   CommandBuffer finish();
 };
 
@@ -599,6 +632,7 @@ class Device : public Handle<detail::DeviceImpl> {
   RenderPipeline create_render_pipeline(const RenderPipelineDescriptor& d) const;
   ComputePipeline create_compute_pipeline(const ComputePipelineDescriptor& d) const;
   CommandEncoder create_command_encoder(const CommandEncoderDescriptor& d = {}) const;
+  QuerySet create_query_set(const QuerySetDescriptor& d) const;
 
   // Runs due map callbacks. wait: block until the GPU finished `index` (or
   // everything submitted, when absent). Answers true when nothing is pending.

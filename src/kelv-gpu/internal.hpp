@@ -126,13 +126,19 @@ struct CmdClearBuffer {
   std::shared_ptr<BufferImpl> buf{};
   uint64_t offset, size;
 };
+struct QuerySetImpl;
+struct CmdWriteTimestamp {
+  std::shared_ptr<QuerySetImpl> set{};
+  uint32_t index{};
+};
 
 using Command =
     std::variant<CmdBeginRender, CmdEndRender, CmdBeginCompute, CmdEndCompute,
                  CmdSetRenderPipeline, CmdSetComputePipeline, CmdSetBindGroup, CmdSetVertexBuffer,
                  CmdSetIndexBuffer, CmdViewport, CmdScissor, CmdBlendConstant, CmdDraw,
                  CmdDrawIndirect, CmdDispatch, CmdDispatchIndirect, CmdCopyBufferToBuffer,
-                 CmdCopyTextureBuffer, CmdCopyTextureToTexture, CmdClearBuffer>;
+                 CmdCopyTextureBuffer, CmdCopyTextureToTexture, CmdClearBuffer,
+                 CmdWriteTimestamp>;
 
 // ---- the GL state the replay keeps track of ----------------------------------------------
 
@@ -296,6 +302,18 @@ struct RenderPipelineImpl {
   RenderPipelineDescriptor desc{};  // shader handles dropped after creation
   GLenum mode = GL_TRIANGLES;
   ~RenderPipelineImpl();
+};
+
+// GL query names made on first write; a slot's host time is taken when the
+// submit runs its write.
+struct QuerySetImpl {
+  std::shared_ptr<DeviceImpl> dev{};
+  std::string label{};
+  uint32_t count = 0;
+  bool valid = false;
+  std::vector<GLuint> names{};  // 0: never written
+  std::vector<uint64_t> host_ns{};
+  ~QuerySetImpl();
 };
 
 struct ComputePipelineImpl {

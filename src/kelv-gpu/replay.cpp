@@ -1,6 +1,8 @@
 // Runs recorded commands on GL. The only unit that draws; state changes go
 // through the device's small cache of bound state so repeated binds cost nothing.
 
+#include <chrono>
+
 #include "kelv-gpu/internal.hpp"
 
 namespace gpu::detail {
@@ -155,6 +157,14 @@ class Replay {
   void operator()(const CmdClearBuffer& c) {
     glClearNamedBufferSubData(c.buf->name, GL_R8UI, GLintptr(c.offset), GLsizeiptr(c.size),
                               GL_RED_INTEGER, GL_UNSIGNED_BYTE, nullptr);
+  }
+  void operator()(const CmdWriteTimestamp& c) {
+    GLuint& name = c.set->names[c.index];
+    if (name == 0) glGenQueries(1, &name);
+    glQueryCounter(name, GL_TIMESTAMP);
+    c.set->host_ns[c.index] = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count());
   }
 
  private:
