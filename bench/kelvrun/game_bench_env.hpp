@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -59,6 +61,37 @@ inline void draw_game_frames(benchmark::State& state, GameBenchEnv& e, uint32_t 
     }
     benchmark::DoNotOptimize(e.gpu->read_capture(std::move(*capture)));
   }
+}
+
+// The same loop with the renderer's pass profile on: counters give the
+// whole frame's milliseconds and, per pass, the mean GPU and host
+// milliseconds of the profile's table ("<pass>_gpu_ms", "<pass>_host_ms").
+inline void draw_game_frames_profiled(benchmark::State& state, GameBenchEnv& e, uint32_t w,
+                                      uint32_t h) {
+  kelvview::render::Gpu& g = *e.gpu;
+  g.profile.emplace(g.device);
+  double total = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto capture = g.capture_bench(
+        w, h,
+        [&](gpu::CommandEncoder& enc, const gpu::TextureView& target, const gpu::TextureView& depth,
+            uint32_t fw, uint32_t fh) {
+          kelvrun::shell::front_calls::draw(e.game, g, enc, target, depth, fw, fh);
+        });
+    if (!capture) {
+      state.SkipWithError(capture.error().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(g.read_capture(std::move(*capture)));
+    total +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ++frames;
+  }
+  state.counters["frame_ms"] = total / double(std::max<int64_t>(frames, 1));
+  for (const auto& [name, ms] : kelvview::render::profile_counters(g.finish_profile()))
+    state.counters[name] = ms;
 }
 
 }  // namespace kelv_bench

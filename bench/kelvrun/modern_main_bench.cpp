@@ -54,4 +54,26 @@ void BM_ModernMainDrawWithBackdrop(benchmark::State& state) {
 }
 BENCHMARK(BM_ModernMainDrawWithBackdrop)->Unit(benchmark::kMillisecond);
 
+// The main menu at 1280 x 720 with the pass profile on, so the two looks'
+// frames and passes stand side by side in one run: arg 0 the classic look,
+// 1 the modern menu with its backdrop.
+kelv_bench::GameBenchEnv& env_classic_main() {
+  static auto* e = kelv_bench::open_game_bench_env([](Game& g) {
+    g.screen = Screen::Main;
+    g.screen_time = 1.0f;
+  });
+  return *e;
+}
+
+void BM_MainMenuPassProfile1280x720(benchmark::State& state) {
+  kelv_bench::draw_game_frames_profiled(
+      state, state.range(0) != 0 ? env_with_backdrop() : env_classic_main(), 1280, 720);
+}
+BENCHMARK(BM_MainMenuPassProfile1280x720)
+    ->ArgName("modern")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace

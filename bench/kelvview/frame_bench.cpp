@@ -23,6 +23,7 @@
 #include "kelv-tune/tune.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"
+#include "kelvview/render/options.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "sample_game.hpp"
 #include "support/headless_renderer.hpp"
@@ -144,15 +145,15 @@ struct Target {
   gpu::TextureView view, depth;
 };
 
-Target target(Gpu& g) {
+Target target(Gpu& g, uint32_t w = W, uint32_t h = H) {
   using U = gpu::TextureUsage;
   Target t;
   t.texture = g.device.create_texture({.label = "bench target",
-                                       .size = {W, H, 1},
+                                       .size = {w, h, 1},
                                        .format = gpu::TextureFormat::Rgba8Unorm,
                                        .usage = U::RenderAttachment | U::CopySrc});
   t.view = t.texture.create_view();
-  t.depth = g.depth_target(W, H);
+  t.depth = g.depth_target(w, h);
   return t;
 }
 
@@ -238,6 +239,59 @@ BENCHMARK(BM_RemasterRaceFrame640x400)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// The race frame at 1280 x 720 with the pass profile on (GPU timestamps
+// read back after the frames; nothing waits per pass): arg 0 the classic
+// look, 1 the remaster look at its default settings, 2 the remaster look
+// with the heavy options (volumetric fog, TAA, Ultra grass, 4x SSAA), so
+// they stand side by side in one run. Counters: the frame's wall milliseconds and each
+// pass's mean GPU and host milliseconds ("<pass>_gpu_ms", "<pass>_host_ms").
+void BM_RacePassProfile1280x720(benchmark::State& state) {
+  Env& e = env();
+  Gpu& g = *e.gpu;
+  const Frame frame = race_frame(e.scene);
+  const Camera cam = race_camera(e.scene);
+  RemasterView view{};
+  if (state.range(0) != 0) view.graphics_mode = GraphicsMode::Remaster;
+  if (state.range(0) == 2) {
+    view.fog_style = kelvview::render::FogStyle::Volumetric;
+    view.post_aa = kelvview::render::PostAaKind::Taa;
+    view.grass = kelvview::render::GrassLevel::Ultra;
+    view.render_aa = kelvview::render::RenderAaKind::Ssaa;
+    view.render_aa_strength = AA_STOP_STRENGTH[1];
+  }
+  const Target t = target(g, 1280, 720);
+  auto draw = [&] {
+    auto enc = g.device.create_command_encoder();
+    g.profile_begin(enc);
+    g.draw_frame(enc, t.view, t.depth, 1280, 720, cam, view, frame);
+    g.profile_end(enc, "frame");
+    auto index = g.queue.submit(enc.finish());
+    g.end_profile_frame();
+    g.device.poll(true, index);
+  };
+  draw();  // pipelines, targets and the probe's six faces: not profiled
+  g.profile.emplace(g.device);
+  double total = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    draw();
+    total +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ++frames;
+  }
+  state.counters["frame_ms"] = total / double(std::max<int64_t>(frames, 1));
+  for (const auto& [name, ms] : profile_counters(g.finish_profile())) state.counters[name] = ms;
+}
+BENCHMARK(BM_RacePassProfile1280x720)
+    ->ArgName("look")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(4);
 
 // The sample scene with `extra` small ground triangles spread over a 3 km
 // square round the start.

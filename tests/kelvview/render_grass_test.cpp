@@ -325,3 +325,41 @@ TEST(RenderGrass, ModulePipelinesAndResourcesBuild) {
 
 }  // namespace
 }  // namespace kelvview::render
+
+namespace kelvview::render {
+namespace {
+
+// The shells are drawn only where they can leave a blade: chunks outside the
+// view, and chunks farther from the eye than the bodies' blade distance
+// (where every shell fragment is discarded), are left out.
+TEST(RenderGrass, ShellsDrawOnlyTheChunksInViewAndWithinTheirReach) {
+  Gpu& g = gpu();
+  Globals view = grass_view(3, 20);
+  scene::Scene s;
+  s.textures.push_back(std::vector<uint8_t>(256 * 256 * 4, 255));
+  // A chunk's worth of the view's square, then a patch beside the view.
+  for (const float x : {0.0f, 5.0f})
+    for (size_t k = 0; k < (x == 0 ? WORLD_CHUNK / 6 : 1); ++k)
+      for (const auto& [vx, vz] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}})
+        s.grass.push_back(grass_vertex(x + float(vx), float(vz)));
+  s.grass_rows.push_back(grass_row(view));
+  g.install_scene(s);
+  RemasterView v;
+  v.graphics_mode = GraphicsMode::Remaster;
+  auto runs = [&](const Globals& globals) {
+    auto enc = g.device.create_command_encoder();
+    const GrassPlan p = g.prepare_grass(enc, v, Frame{}, globals, false);
+    render_test::submit(enc);
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (Range r : p.runs) out.emplace_back(r.first, r.count);
+    return out;
+  };
+  using P = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(runs(view), (P{{0, WORLD_CHUNK}}));
+  view.grass[1][0] = 5;  // blades end 5 m from the eye, 10 m above the grass
+  EXPECT_EQ(runs(view), P{});
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+}  // namespace
+}  // namespace kelvview::render

@@ -254,3 +254,41 @@ TEST(RenderUpload, NewSceneDropsTheOldState) {
 
 }  // namespace
 }  // namespace kelvview::render
+
+namespace kelvview::render {
+namespace {
+
+// Each buffer knows the box of what it holds, a sliced one too (its far
+// corner is in the last slice), and the plan lets go of the edge lists and
+// mips once their steps have run.
+TEST(RenderUpload, BuffersKnowTheirBoxAndThePlanLetsGoOfWhatIsUploaded) {
+  Scene s = minimal();
+  std::vector<Vertex> big(74901, vtx(1, 2, 3));
+  big.back().pos = {50, -2, 3};
+  s.car_meshes = {{vtx(0, 0, 0), vtx(1, 0, 0), vtx(0, 1, -4)}, big, {}};
+  s.car_generated = {big, {}, {}};
+  Gpu& g = gpu();
+  SceneUpload u = g.start_scene_upload(s, scene_upload_plan(s));
+  ASSERT_FALSE(u.plan.car_holograms[0].empty());
+  ASSERT_FALSE(u.plan.texture_mips[0].empty());
+  while (!g.upload_scene(u, s, std::nullopt)) {
+  }
+  for (const auto& edges : u.plan.car_holograms) EXPECT_TRUE(edges.empty());
+  for (const auto& edges : u.plan.generated_holograms) EXPECT_FALSE(edges.has_value());
+  for (const auto& mips : u.plan.texture_mips) EXPECT_TRUE(mips.empty());
+  const SceneGpu* sg = g.scene();
+  ASSERT_EQ(sg->cars.size(), 3u);
+  EXPECT_TRUE(sg->cars[0].bounded);
+  EXPECT_EQ(sg->cars[0].lo, (std::array<float, 3>{0, 0, -4}));
+  EXPECT_EQ(sg->cars[0].hi, (std::array<float, 3>{1, 1, 0}));
+  EXPECT_EQ(sg->cars[1].lo, (std::array<float, 3>{1, -2, 3}));
+  EXPECT_EQ(sg->cars[1].hi, (std::array<float, 3>{50, 2, 3}));
+  EXPECT_FALSE(sg->cars[2].bounded);  // the dummy vertex has no box
+  EXPECT_EQ(sg->holograms[1].count, 74901u * 2);
+  ASSERT_TRUE(sg->remaster_cars[0]);
+  EXPECT_EQ(sg->remaster_cars[0]->hi, (std::array<float, 3>{50, 2, 3}));
+  EXPECT_EQ(sg->tris_chunks.size(), 0u);
+}
+
+}  // namespace
+}  // namespace kelvview::render

@@ -4,6 +4,7 @@
 #include <fmt/std.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "kelvview/png.hpp"
 #include "kelvview/render/device.hpp"
@@ -29,7 +30,18 @@ kelv_data::Result<Headless> open_headless(const kelvview::ui::Ui& ui) {
   h.gpu =
       render::Gpu::create(h.adapter, h.device, h.device.queue(), gpu::TextureFormat::Rgba8Unorm);
   h.gpu->upload_ui_atlas(ui.atlas.pixels());
+  start_pass_profile(*h.gpu);
   return h;
+}
+
+void start_pass_profile(render::Gpu& gpu) {
+  const char* path = std::getenv("KELV_PASS_PROFILE");
+  if (!path || !*path) return;
+  gpu.profile.emplace(gpu.device);
+  if (!gpu.profile->write_to(path)) {
+    std::fputs(fmt::format("pass profile: cannot write {}\n", path).c_str(), stderr);
+    gpu.profile.reset();
+  }
 }
 
 std::optional<std::string> write_capture(render::Gpu& gpu,

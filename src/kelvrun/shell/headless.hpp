@@ -31,6 +31,12 @@ struct Headless {
 // adapter: {}" with the request's error, or the device request's own.
 kelv_data::Result<Headless> open_headless(const kelvview::ui::Ui& ui);
 
+// When the environment variable KELV_PASS_PROFILE names a file, the
+// renderer times every pass of every frame with GPU timestamps and writes
+// the table there (kelvview/render/pass_profile.hpp); a file that cannot be
+// made is reported on standard error and nothing is timed.
+void start_pass_profile(kelvview::render::Gpu& gpu);
+
 // Reads the capture back, writes it as a PNG file and prints "wrote {}" with
 // the path. A capture refused (a size the adapter cannot render) or a write
 // error gives its message and writes nothing.

@@ -13,6 +13,7 @@
 #include "kelvrun/jobs.hpp"
 #include "kelvrun/sdl_keys.hpp"
 #include "kelvrun/shell/front_calls.hpp"
+#include "kelvrun/shell/headless.hpp"
 #include "kelvview/app_icon.hpp"
 #include "kelvview/render/device.hpp"
 
@@ -213,6 +214,7 @@ void Shell::resumed() {
   game.adapter_name = adapter_.info().device;
   gpu_ = render::Gpu::create(adapter_, device_, device_.queue(), config.format);
   if (game.ui) gpu_->upload_ui_atlas(game.ui->atlas.pixels());
+  start_pass_profile(*gpu_);
   depth_ = gpu_->depth_target(config.width, config.height);
   config_ = config;
   apply_display_mode();
@@ -477,9 +479,12 @@ void Shell::frame() {
   std::optional<std::optional<kelvview::render::VelocityHistory>> saved;
   if (screenshot_requested) saved = gpu_->save_view_state();
   auto encoder = device_.create_command_encoder();
+  gpu_->profile_begin(encoder);
   front_calls::draw(game, *gpu_, encoder, view, *depth_, config_->width, config_->height);
   dissolve_step(encoder, view);
+  gpu_->profile_end(encoder, "frame");
   gpu_->queue.submit(encoder.finish());
+  gpu_->end_profile_frame();
   surface_.present();
   if (screenshot_requested) {
     screenshot_requested = false;

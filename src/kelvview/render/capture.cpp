@@ -56,12 +56,15 @@ kelv_data::Result<Capture> Gpu::capture(
   auto depth = depth_target(width, height);
   auto encoder = device.create_command_encoder({.label = "capture"});
   auto view = shot.create_view();
+  profile_begin(encoder);
   draw(encoder, view, depth);
+  profile_end(encoder, "frame");
   encoder.copy_texture_to_buffer(
       {.texture = shot},
       {.buffer = c.readback, .layout = {.bytes_per_row = c.padded_row, .rows_per_image = height}},
       {width, height, 1});
   c.index = queue.submit(encoder.finish());
+  end_profile_frame();
   c.readback.map_async(gpu::MapMode::Read, 0, c.readback.size(), [](gpu::MapAsyncStatus) {});
   return c;
 }

@@ -22,6 +22,7 @@
 
 #include "kelv-sim/cheats.hpp"
 #include "kelvview/render/bytes.hpp"
+#include "kelvview/render/cull.hpp"
 #include "kelvview/render/flares.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
@@ -634,6 +635,7 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     history = &frames.target(device, {width, height, Look::Classic, target_tex.format(), 1});
 
   // ---- the pass ----
+  profile_begin(encoder);
   const Vec4 clear = v4(frame.fog_colour.value_or(sc ? sc->cue_colour : V3{0, 0, 0}), 1);
   auto pass = encoder.begin_render_pass(
       {.label = "classic view",
@@ -656,12 +658,16 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     pass.set_pipeline(classic.get(frame.ceiling ? "hell sky" : "sky"));
     pass.draw(frame.ceiling ? 12 : 3);
   }
+  // The world's chunks within the view.
+  const std::vector<Range> world =
+      frame.studio ? std::vector<Range>{}
+                   : chunks_in_clip(sg.tris_chunks, {0, sg.tris.count / 3 * 3}, g.view_proj);
   pass.set_pipeline(classic.get(tris));
-  if (!frame.studio) draw(sg.tris.buffer, {0, sg.tris.count / 3 * 3});
+  for (Range r : world) draw(sg.tris.buffer, r);
   for (Range r : unlit_meshes) draw(frames.vertices, r);
   if (!frame.studio) {
     pass.set_pipeline(classic.far_silhouettes()[frame.mirrored ? 1 : 0]);
-    draw(sg.tris.buffer, {0, sg.tris.count / 3 * 3});
+    for (Range r : world) draw(sg.tris.buffer, r);
   }
 
   pass.set_bind_group(0, groups.props);
@@ -670,6 +676,7 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
   for (Range r : lit_meshes) draw(frames.vertices, r);
 
   for (const CarDraw& c : solid) {
+    if (!mesh_in_clip(g.view_proj, c.matrix, sg.cars[c.model])) continue;
     pass.set_bind_group(0, groups.cars[c.slot]);
     draw(sg.cars[c.model].buffer, {0, sg.cars[c.model].count / 3 * 3});
   }
@@ -700,11 +707,14 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     pass.draw(3);
   }
   pass.end();
+  profile_end(encoder, "classic view");
 
   if (history) {
+    profile_begin(encoder);
     encoder.copy_texture_to_texture({.texture = target_tex}, {.texture = history->texture},
                                     {width, height, 1});
     history->filled = true;
+    profile_end(encoder, "motion blur history");
   }
 
   // The warp reads the finished picture; the history keeps it unwarped.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kelvview/render/bytes.hpp"
+#include "kelvview/render/cull.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/scene_gpu.hpp"
 
@@ -84,6 +85,17 @@ GrassPlan Gpu::prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& v
   p.vertices = (sg.grass->count - fill) / 3 * 3;
   p.world_fill = view.world_fill;
   if (p.shells == 0 || p.vertices == 0) return GrassPlan{};
+  // A shell fragment as far from the eye as its body's blade distance (row
+  // 1 x, at least 1 m) has no blade left and is discarded; a shell stands at
+  // most its body's height (row 0 x) off its vertex.
+  float reach = 1, height = 0;
+  for (size_t b = 0; b < MAX_GRASS; ++b) {
+    reach = std::max(reach, g.grass[b * GRASS_ROWS + 1][0]);
+    height = std::max(height, std::abs(g.grass[b * GRASS_ROWS][0]));
+  }
+  p.runs = chunks_in_clip(sg.grass_chunks, {0, p.vertices}, g.view_proj,
+                          {g.cam_pos[0], g.cam_pos[1], g.cam_pos[2]}, reach * 1.001f + 0.01f,
+                          height * 1.001f + 0.01f);
   if (main_view) trail_pass(encoder, frame, g);
   if (g.grass_n[2] > 0.5f) {
     BladeGpu& b = init_grass_blades();
@@ -105,7 +117,7 @@ void Gpu::draw_grass(gpu::RenderPassEncoder& pass, const GrassPlan& p, const Pip
     pass.set_pipeline(shells);
     pass.set_bind_group(3, sg.grass_trail.edges(p.world_fill));
     pass.set_vertex_buffer(0, sg.grass->buffer);
-    pass.draw(p.vertices / 3 * 3, p.shells);
+    for (Range r : p.runs) pass.draw(r.count / 3 * 3, p.shells, r.first);
   }
   if (p.blades) {
     const BladeGpu& b = init_grass_blades();

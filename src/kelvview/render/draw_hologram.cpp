@@ -108,12 +108,14 @@ void Gpu::draw_hologram(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     const gpu::RenderPipeline &shell = classic.get("hologram shell"),
                               &edges = classic.get("hologram edges");
     if (!frames.usable(shell, "hologram") || !frames.usable(edges, "hologram")) return;
+    profile_begin(encoder);
     auto pass = encoder.begin_render_pass(
         {.label = "hologram",
          .color_attachments = {{.view = target, .load_op = gpu::LoadOp::Load}},
          .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{.view = depth}});
     record(pass, shell, edges);
     pass.end();
+    profile_end(encoder, "hologram");
     return;
   }
 
@@ -124,11 +126,13 @@ void Gpu::draw_hologram(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
                        frames.usable(init_glow().unguarded().blur, "hologram frost") &&
                        frames.usable(init_hologram_frost().pipeline, "hologram frost");
   if (!frosted) {
+    profile_begin(encoder);
     auto pass = encoder.begin_render_pass(
         {.label = "late hologram",
          .color_attachments = {{.view = target, .load_op = gpu::LoadOp::Load}}});
     record(pass, holo.fill, holo.edges);
     pass.end();
+    profile_end(encoder, "hologram");
     return;
   }
 
@@ -146,6 +150,7 @@ void Gpu::draw_hologram(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
          make("hologram blur", hw, hh, HDR), make("hologram blurred", hw, hh, HDR)};
   }
   const gpu::TextureView sharp = t.sharp.create_view();
+  profile_begin(encoder);
   {
     auto pass = encoder.begin_render_pass(
         {.label = "late hologram",
@@ -153,6 +158,8 @@ void Gpu::draw_hologram(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     record(pass, holo.fill, holo.edges);
     pass.end();
   }
+  profile_end(encoder, "hologram");
+  profile_begin(encoder);
   Glow& gl = init_glow().unguarded();
   const gpu::TextureView a = t.blur_a.create_view(), b = t.blur_b.create_view();
   const float hw = float(t.blur_a.width()), hh = float(t.blur_a.height());
@@ -160,6 +167,8 @@ void Gpu::draw_hologram(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   const float sigma = std::max(frame.glass.blur / 2, 0.5f), spacing = sigma / 4;
   glow_pass(encoder, gl.blur, sharp, {1 / hw, 0, spacing, sigma}, a, gpu::Color{0, 0, 0, 0});
   glow_pass(encoder, gl.blur, a, {0, 1 / hh, spacing, sigma}, b, gpu::Color{0, 0, 0, 0});
+  profile_end(encoder, "hologram blur");
+  profile_begin(encoder);
   HoloFrostPipeline& fp = init_hologram_frost();
   auto group = device.create_bind_group({.label = "hologram frost",
                                          .layout = fp.layout,
@@ -175,6 +184,7 @@ void Gpu::draw_hologram(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   pass.set_bind_group(3, group);
   pass.draw(3);
   pass.end();
+  profile_end(encoder, "hologram frost");
 }
 
 }  // namespace kelvview::render

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "kelvview/render/bytes.hpp"
+#include "kelvview/render/cull.hpp"
 #include "kelvview/render/flares.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
@@ -192,29 +193,34 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     return device.create_buffer_init({.label = label, .usage = gpu::BufferUsage::Uniform}, data);
   };
 
-  // With pass timing on, each pass is submitted and waited for, and its
-  // time recorded under its name.
+  // The profile's sections run from one mark to the next. With pass timing
+  // on, each pass is also submitted and waited for, and its time recorded
+  // under its name.
   auto last = std::chrono::steady_clock::now();
-  auto mark = [&](const char* name) {
-    if (!pass_times) return;
-    auto index = queue.submit(encoder.finish());
-    device.poll(true, index);
-    encoder = device.create_command_encoder({.label = "frame"});
-    const auto now = std::chrono::steady_clock::now();
-    pass_times->push_back({name, std::chrono::duration<double, std::milli>(now - last).count()});
-    last = now;
+  profile_begin(encoder);
+  auto mark = [&](const char* name, bool more = true) {
+    profile_end(encoder, name);
+    if (pass_times) {
+      auto index = queue.submit(encoder.finish());
+      device.poll(true, index);
+      encoder = device.create_command_encoder({.label = "frame"});
+      const auto now = std::chrono::steady_clock::now();
+      pass_times->push_back({name, std::chrono::duration<double, std::milli>(now - last).count()});
+      last = now;
+    }
+    if (more) profile_begin(encoder);
   };
   mark("setup");
 
   // ---- 1. the car shadow map ----
   ShadowMap& car = init_car_shadow();
   const bool real_shadows = (uint32_t(g.env[3] + 0.5f) & flag::SHADOW) != 0;
-  // The solid cars' meshes into a depth-only caster pass, but those `skip`
-  // leaves out.
-  const auto draw_casters = [&](gpu::RenderPassEncoder& pass, const auto& skip) {
+  // The solid cars' meshes that reach the map of `vp` into a depth-only
+  // caster pass, but those `skip` leaves out.
+  const auto draw_casters = [&](gpu::RenderPassEncoder& pass, const Mat4& vp, const auto& skip) {
     for (const CarDraw& c : d.solid) {
       const VertexBuffer* vb = c.mesh;
-      if (!vb || vb->count < 3 || skip(c)) continue;
+      if (!vb || vb->count < 3 || skip(c) || !mesh_in_clip(vp, c.matrix, *vb)) continue;
       pass.set_bind_group(0, sg.groups.cars[c.slot]);
       pass.set_vertex_buffer(0, vb->buffer);
       pass.draw(vb->count / 3 * 3);
@@ -232,7 +238,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     pass.set_pipeline(car.caster);
     pass.set_bind_group(1, anisotropic[0]);
     pass.set_bind_group(2, car.caster_group);
-    draw_casters(pass, [](const CarDraw&) { return false; });
+    draw_casters(pass, su.vp, [](const CarDraw&) { return false; });
     pass.end();
   }
   mark("car shadow");
@@ -257,7 +263,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
       pass.set_bind_group(2, layer.group);
       const V3 light = {su.light[k][0], su.light[k][1], su.light[k][2]};
       // A headlight is not shadowed by its own car.
-      draw_casters(pass, [&](const CarDraw& c) {
+      draw_casters(pass, su.vp[k], [&](const CarDraw& c) {
         const float dx = c.matrix[12] - light[0], dy = c.matrix[13] - light[1],
                     dz = c.matrix[14] - light[2];
         return k >= LAMP_LAYERS && dx * dx + dy * dy + dz * dz < HEAD_OWN_CAR * HEAD_OWN_CAR;
@@ -308,20 +314,23 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     if (meshes) pass.set_pipeline(set.get(tris));
     // The world: without its water triangles when the water draws them,
     // with tree models or cards as chosen.
+    // Only the world's chunks within the view are drawn.
     const VertexBuffer* world = &sg.tris;
+    const std::vector<WorldChunk>* chunks = &sg.tris_chunks;
     WorldRanges ranges{0, sg.tris.count, 0, sg.tris.count};
     if (water && sg.world_without_water) {
       world = &*sg.world_without_water;
+      chunks = &sg.without_water_chunks;
       ranges = sg.without_water_ranges;
     } else if (sg.world_with_trees) {
       world = &*sg.world_with_trees;
+      chunks = &sg.probe_chunks;
       ranges = sg.with_trees_ranges;
     }
-    if (view.tree_models)
-      draw_buffer(pass, world->buffer,
-                  {ranges.models_start, ranges.models_end - ranges.models_start});
-    else
-      draw_buffer(pass, world->buffer, {ranges.cards_start, ranges.cards_end - ranges.cards_start});
+    const Range part = view.tree_models
+                           ? Range{ranges.models_start, ranges.models_end - ranges.models_start}
+                           : Range{ranges.cards_start, ranges.cards_end - ranges.cards_start};
+    for (Range r : chunks_in_clip(*chunks, part, d.view_proj)) draw_buffer(pass, world->buffer, r);
     if (view.world_fill && sg.fill) draw_buffer(pass, sg.fill->buffer, {0, sg.fill->count});
     for (Range r : d.unlit_meshes) draw_buffer(pass, frames.vertices, r);
     pass.set_bind_group(0, sg.groups.props);
@@ -329,7 +338,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     for (Range r : d.lit_meshes) draw_buffer(pass, frames.vertices, r);
     for (const CarDraw& c : d.solid) {
       const VertexBuffer* vb = c.mesh;
-      if (!vb) continue;
+      if (!vb || !mesh_in_clip(d.view_proj, c.matrix, *vb)) continue;
       pass.set_bind_group(0, sg.groups.cars[c.slot]);
       draw_buffer(pass, vb->buffer, {0, vb->count});
     }
@@ -675,7 +684,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   mark("frost");
   // ---- 9. over the window, in the view's rectangle ----
   StudioAaPipeline& comp = init_studio_aa();
-  if (!frames.usable(comp.pipeline, "view composite")) return;
+  if (!frames.usable(comp.pipeline, "view composite")) return mark("composite", false);
   auto pass = encoder.begin_render_pass(
       {.label = "remaster view",
        .color_attachments = {{.view = target, .load_op = gpu::LoadOp::Load}}});
@@ -687,7 +696,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
                               .entries = {{.binding = 0, .texture_view = picture.create_view()}}}));
   pass.draw(3);
   pass.end();
-  mark("composite");
+  mark("composite", false);
 }
 
 }  // namespace kelvview::render

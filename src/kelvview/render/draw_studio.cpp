@@ -50,6 +50,7 @@ void Gpu::draw_studio(gpu::CommandEncoder& encoder, const gpu::TextureView& targ
   const gpu::TextureView resolved = t.resolved.create_view();
 
   // ---- the cars over a transparent clear, resolved ----
+  profile_begin(encoder);
   {
     auto pass = encoder.begin_render_pass(
         {.label = "car preview",
@@ -87,6 +88,7 @@ void Gpu::draw_studio(gpu::CommandEncoder& encoder, const gpu::TextureView& targ
                               .entries = {{.binding = 0, .texture_view = resolved}}}));
   pass.draw(3);
   pass.end();
+  profile_end(encoder, "car preview");
 }
 
 }  // namespace kelvview::render

@@ -7,10 +7,11 @@
 // that one face a frame is redrawn in turn, so the probe follows the car at
 // a sixth of the cost.
 //
-// Only the world within PROBE_REACH of the probe is drawn (the world's
-// chunks whose boxes come that near): beyond it a track piece covers well
-// under a texel of a face, and drawing the whole world made the face cost a
-// large share of the remaster frame.
+// Only the world within PROBE_REACH of the probe and within the face's view
+// is drawn (the world's chunks whose boxes come that near and show in the
+// face): beyond it a track piece covers well under a texel of a face, and
+// drawing the whole world made the face cost a large share of the remaster
+// frame.
 //
 // Each face writes its own Globals into the shared globals buffer, so each
 // face is submitted before the next one (and before the view's own Globals)
@@ -20,6 +21,7 @@
 #include <chrono>
 
 #include "kelvview/render/bytes.hpp"
+#include "kelvview/render/cull.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/scene_gpu.hpp"
@@ -97,13 +99,13 @@ void Gpu::draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globa
   const Range part = view.tree_models
                          ? Range{ranges.models_start, ranges.models_end - ranges.models_start}
                          : Range{ranges.cards_start, ranges.cards_end - ranges.cards_start};
-  const std::vector<Range> near =
-      chunks_within(sg.probe_chunks, part, centre, tune::load_f32(PROBE_REACH));
+  const float reach = tune::load_f32(PROBE_REACH);
   // Linear light; no shadow maps are drawn for the faces.
   const uint32_t flags =
       (uint32_t(view_globals.env[3] + 0.5f) | flag::LINEAR) & ~(flag::SHADOW | flag::SPOT);
 
   const auto start = std::chrono::steady_clock::now();
+  profile_begin(encoder);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t face = (first + i) % 6;
     Globals g = view_globals;
@@ -125,12 +127,15 @@ void Gpu::draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globa
     pass.set_bind_group(2, car.group);
     pass.set_pipeline(sky);
     pass.draw(3);
+    // The world's chunks within the probe's reach and the face's view.
+    const std::vector<Range> near = chunks_in_clip(sg.probe_chunks, part, g.view_proj, centre, reach);
     if (!near.empty()) {
       pass.set_pipeline(mesh);
       pass.set_vertex_buffer(0, world->buffer);
       for (const Range& r : near) pass.draw(r.count / 3 * 3, 1, r.first);
     }
     pass.end();
+    if (i + 1 == count) profile_end(encoder, "env probe");
     const auto index = queue.submit(encoder.finish());
     if (pass_times) device.poll(true, index);
     encoder = device.create_command_encoder({.label = "frame"});

@@ -232,7 +232,17 @@ std::unique_ptr<Gpu> Gpu::create(const gpu::Adapter& adapter, const gpu::Device&
   return g;
 }
 
-Gpu::~Gpu() = default;
+// The last frames' answers are waited for once, at the end.
+Gpu::~Gpu() { finish_profile(); }
+
+std::vector<ProfileRow> Gpu::finish_profile() {
+  if (!profile) return {};
+  device.poll(true);
+  profile->end_frame();
+  auto rows = profile->take_rows();
+  profile.reset();
+  return rows;
+}
 
 GlobalsGroups Gpu::globals_bind_groups(const SceneViews& v) const {
   auto group = [&](const gpu::Buffer& buf, const gpu::TextureView& cube) {

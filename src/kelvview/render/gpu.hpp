@@ -33,6 +33,7 @@
 #include "kelvview/render/globals.hpp"
 #include "kelvview/render/grass.hpp"
 #include "kelvview/render/motion_sets.hpp"
+#include "kelvview/render/pass_profile.hpp"
 #include "kelvview/render/pipelines.hpp"
 #include "kelvview/render/post_sets.hpp"
 #include "kelvview/render/remaster_frame.hpp"
@@ -495,6 +496,22 @@ class Gpu {
   // When set, the remaster passes are timed one by one (each submitted and
   // waited for) and their milliseconds appended here; for the benchmark.
   std::optional<std::vector<std::pair<std::string, double>>> pass_times{};
+  // When set, every pass is timed with GPU timestamps that are read back
+  // frames later (pass_profile.hpp); the owner of the frame loop calls
+  // end_profile_frame after each frame's last submit.
+  std::optional<PassProfile> profile{};
+  void profile_begin(gpu::CommandEncoder& encoder) {
+    if (profile) profile->begin(encoder);
+  }
+  void profile_end(gpu::CommandEncoder& encoder, std::string_view pass) {
+    if (profile) profile->end(encoder, pass);
+  }
+  void end_profile_frame() {
+    if (profile) profile->end_frame();
+  }
+  // Waits for the frames in flight, collects their rows (written to the
+  // profile's file, or answered) and ends the profile.
+  std::vector<ProfileRow> finish_profile();
   // The view's 2D layer (the mirror's frame) over the target.
   void draw_overlay(const Frame& frame, gpu::CommandEncoder& encoder,
                     const gpu::TextureView& target, uint32_t width, uint32_t height);

@@ -11,8 +11,10 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "kelv-gpu/gpu.hpp"
+#include "kelvview/render/view_draws.hpp"
 
 namespace kelvview::render {
 
@@ -55,6 +57,9 @@ static_assert(sizeof(BladeArgs) == 16);
 struct GrassPlan {
   uint32_t shells = 0;    // instances of the shell draw; 0 none
   uint32_t vertices = 0;  // the grass vertices drawn (without the fill's when it is off)
+  // The runs of those vertices whose shells may leave a pixel: within the
+  // view and nearer the eye than the shells' fade-out distance.
+  std::vector<Range> runs{};
   bool blades = false;    // the Ultra blades, placed for this view
   bool world_fill = true; // the view's fill: which edge map the grass reads
 };

@@ -18,7 +18,13 @@ namespace kelvview::render {
 struct VertexBuffer {
   gpu::Buffer buffer;
   uint32_t count = 0;  // vertices of the data (0 for an empty list's dummy vertex)
+  // The box of the data's positions (model space), when it has vertices.
+  bool bounded = false;
+  std::array<float, 3> lo{}, hi{};
 };
+
+// Widens `vb`'s box by the positions of `vertices`.
+void add_bounds(VertexBuffer& vb, std::span<const Vertex> vertices);
 
 // A world vertex list with two ranges: [cards_start, cards_end) draws the
 // world with its tree cards, [models_start, models_end) with tree models.
@@ -63,6 +69,11 @@ struct SceneGpu {
   // The chunks of the world list the probe draws (world_with_trees when
   // there is one, else tris).
   std::vector<WorldChunk> probe_chunks;
+  // The chunks of tris and of world_without_water, which the main pass draws
+  // within its view.
+  std::vector<WorldChunk> tris_chunks, without_water_chunks;
+  // The chunks of `grass`, which the shells draw within their reach.
+  std::vector<WorldChunk> grass_chunks;
   std::vector<VertexBuffer> cars, holograms;
   std::vector<std::optional<VertexBuffer>> remaster_cars, holograms_generated;
   std::vector<std::array<std::optional<VertexBuffer>, 3>> car_levels;

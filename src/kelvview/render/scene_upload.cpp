@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "kelvview/render/bytes.hpp"
+#include "kelvview/render/cull.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/scene/scene.hpp"
 
@@ -17,6 +19,28 @@ namespace {
 
 using gpu::BufferUsage;
 using gpu::TextureUsage;
+
+// Frees the plan's vertex list that a finished buffer step uploaded: no
+// later step reads it (the last one takes only the variants' ranges).
+void release_source(UploadPlan& p, const UploadStep& step) {
+  auto drop = [](std::vector<Vertex>& v) { std::vector<Vertex>().swap(v); };
+  switch (step.buf) {
+    case SceneBuf::WithoutWater:
+      if (p.without_water) drop(p.without_water->vertices);
+      break;
+    case SceneBuf::WithTrees:
+      if (p.with_trees) drop(p.with_trees->vertices);
+      break;
+    case SceneBuf::Hologram:
+      if (step.index < p.car_holograms.size()) drop(p.car_holograms[step.index]);
+      break;
+    case SceneBuf::HologramGenerated:
+      if (step.index < p.generated_holograms.size()) p.generated_holograms[step.index].reset();
+      break;
+    default:
+      break;
+  }
+}
 using Kind = UploadStep::Kind;
 
 constexpr uint32_t TEX = 256;     // side of a scene texture layer
@@ -139,8 +163,10 @@ UploadPlan scene_upload_plan(const scene::Scene& s) {
     p.without_water = world_variant(s.world, s.water_tri, s.water_bed, s.tree_cards, s.tree_models);
   if (!s.tree_cards.empty())
     p.with_trees = world_variant(s.world, {}, {}, s.tree_cards, s.tree_models);
-  p.probe_chunks = world_chunks(p.with_trees ? std::span<const Vertex>(p.with_trees->vertices)
-                                             : std::span<const Vertex>(s.world));
+  p.world_chunks = world_chunks(s.world);
+  p.probe_chunks = p.with_trees ? world_chunks(p.with_trees->vertices) : p.world_chunks;
+  if (p.without_water) p.without_water_chunks = world_chunks(p.without_water->vertices);
+  p.grass_chunks = world_chunks(s.grass);
   constexpr float BIG = std::numeric_limits<float>::max();
   p.bounds_min = {BIG, BIG, BIG};
   p.bounds_max = {-BIG, -BIG, -BIG};
@@ -326,6 +352,7 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
           queue.write_texture({.texture = u.textures, .mip_level = m, .origin = {0, 0, i}}, px,
                               {.bytes_per_row = 4 * w, .rows_per_image = w}, {w, w, 1});
         }
+        std::vector<std::vector<uint8_t>>().swap(u.plan.texture_mips[i]);
         break;
       }
       case Kind::PackLayer: {
@@ -345,6 +372,7 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
           queue.write_texture({.texture = u.pack, .mip_level = m, .origin = {0, 0, i}}, px,
                               {.bytes_per_row = 4 * w, .rows_per_image = w}, {w, w, 1});
         }
+        std::vector<std::vector<uint8_t>>().swap(u.plan.pack_mips[i]);
         break;
       }
       case Kind::SkyImage: {
@@ -392,9 +420,12 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
         if (step.buf == SceneBuf::Grass) usage = usage | BufferUsage::Storage;
         if (size <= UPLOAD_CHUNK) {
           std::span<const Vertex> data = verts.empty() ? std::span<const Vertex>(&DUMMY, 1) : verts;
-          u.buffers[key] = {device.create_buffer_init({.label = label(step.buf), .usage = usage},
-                                                      bytes_of(data.data(), data.size_bytes())),
-                            uint32_t(verts.size())};
+          VertexBuffer vb{device.create_buffer_init({.label = label(step.buf), .usage = usage},
+                                                    bytes_of(data.data(), data.size_bytes())),
+                          uint32_t(verts.size())};
+          add_bounds(vb, verts);
+          u.buffers[key] = std::move(vb);
+          release_source(u.plan, step);
           break;
         }
         if (!u.large) {
@@ -407,13 +438,20 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
             u.large, u.large_written,
             bytes_of(reinterpret_cast<const uint8_t*>(verts.data()) + u.large_written,
                      end - u.large_written));
+        add_bounds(u.large_box, verts.subspan(u.large_written / sizeof(Vertex),
+                                              (end - u.large_written + sizeof(Vertex) - 1) /
+                                                  sizeof(Vertex)));
         u.large_written = end;
         if (end < size) {
           --u.cursor;  // the same step runs again
         } else {
-          u.buffers[key] = {std::move(u.large), uint32_t(verts.size())};
+          VertexBuffer vb = std::exchange(u.large_box, {});
+          vb.buffer = std::move(u.large);
+          vb.count = uint32_t(verts.size());
+          u.buffers[key] = std::move(vb);
           u.large = {};
           u.large_written = 0;
+          release_source(u.plan, step);
         }
         break;
       }
@@ -460,6 +498,9 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
         if (u.plan.without_water) out->without_water_ranges = u.plan.without_water->ranges;
         if (u.plan.with_trees) out->with_trees_ranges = u.plan.with_trees->ranges;
         out->probe_chunks = std::move(u.plan.probe_chunks);
+        out->tris_chunks = std::move(u.plan.world_chunks);
+        out->without_water_chunks = std::move(u.plan.without_water_chunks);
+        out->grass_chunks = std::move(u.plan.grass_chunks);
         for (uint32_t j = 0; j < s.car_meshes.size(); ++j) {
           if (auto c = take(SceneBuf::Car, j)) out->cars.push_back(*c);
           if (auto h = take(SceneBuf::Hologram, j)) out->holograms.push_back(*h);

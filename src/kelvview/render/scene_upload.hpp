@@ -55,6 +55,8 @@ struct UploadPlan {
   std::vector<std::optional<std::vector<Vertex>>> generated_holograms;  // none for an empty mesh
   std::optional<WorldVariant> without_water, with_trees;
   std::vector<WorldChunk> probe_chunks;  // of with_trees when there is one, else the world
+  std::vector<WorldChunk> world_chunks, without_water_chunks;  // of the world, of without_water
+  std::vector<WorldChunk> grass_chunks;                        // of the grass
   std::array<float, 3> bounds_min{}, bounds_max{};
 };
 
@@ -112,6 +114,7 @@ struct SceneUpload {
   std::map<std::tuple<SceneBuf, uint32_t, uint32_t>, VertexBuffer> buffers;
   gpu::Buffer large{};  // the buffer being written in slices
   uint64_t large_written = 0;
+  VertexBuffer large_box{};  // the box of its slices written so far
   uint32_t texture_layers = 0, pack_layers = 0, pack_side = 1;
   uint32_t hdri_levels = 1;
   uint32_t hdri_width = 0, hdri_height = 0;  // 0: no HDRI (a zero texel instead)

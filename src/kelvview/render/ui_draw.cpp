@@ -237,6 +237,7 @@ void Gpu::upload_ui_verts(gpu::CommandEncoder& encoder, const gpu::TextureView& 
     colour.load_op = gpu::LoadOp::Clear;
     colour.clear_value = {(*clear)[0], (*clear)[1], (*clear)[2], 1.0};
   }
+  profile_begin(encoder);
   auto pass = encoder.begin_render_pass({.label = "ui", .color_attachments = {colour}});
   if (!list.empty()) {
     pass.set_pipeline(pipeline);
@@ -244,6 +245,7 @@ void Gpu::upload_ui_verts(gpu::CommandEncoder& encoder, const gpu::TextureView& 
     draw_list(pass, buffers);
   }
   pass.end();
+  profile_end(encoder, "ui");
 }
 
 void Gpu::glow_pass(gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pipeline,
@@ -296,6 +298,7 @@ void Gpu::draw_glow(gpu::CommandEncoder& encoder, const gpu::TextureView& target
                                             {.binding = 3, .texture_view = sharp.fields_view},
                                             {.binding = 4, .buffer = rev_look}}});
   const ListBuffers buffers = list_buffers(device, "glow verts", sources_list);
+  profile_begin(encoder);
   {
     auto pass = encoder.begin_render_pass(
         {.label = "glow",
@@ -316,6 +319,7 @@ void Gpu::draw_glow(gpu::CommandEncoder& encoder, const gpu::TextureView& target
   glow_pass(encoder, gl.blur, gl.targets->b, {0, 1.0f / float(hh), spacing, sigma}, gl.targets->a,
             none);
   glow_pass(encoder, gl.composite, gl.targets->a, {0, 0, 0, GLOW_COMPOSITE}, target, std::nullopt);
+  profile_end(encoder, "ui glow");
   guard.give_back();
 }
 

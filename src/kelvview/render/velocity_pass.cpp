@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "kelvview/render/bytes.hpp"
+#include "kelvview/render/cull.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/scene_gpu.hpp"
@@ -92,8 +93,9 @@ void Gpu::velocity_pass(gpu::CommandEncoder& encoder, RemasterTargets& t, const 
         prev_model = it->second;
     }
     next.objects[key] = c.matrix;
+    // A car outside the view keeps its history but is not drawn.
+    if (mesh_in_clip(d.view_proj, c.matrix, *vb)) draws.push_back({vb, uint32_t(cars.size())});
     cars.push_back({mat_mul(d.view_proj, c.matrix), mat_mul(prev_jittered, prev_model)});
-    draws.push_back({vb, uint32_t(draws.size())});
   }
   history = std::move(next);
   velocity.give_back();
