@@ -51,14 +51,15 @@ inline const std::filesystem::path& sample_game_root() {
   return dir.path();
 }
 
-// Sample car `car`'s body job as the car build makes it; aborts without one.
-inline kelvview::scene::BodyJob sample_body_job(uint32_t car) {
+// Sample car `car`'s body job as the car build makes it (in `paint`); aborts
+// without one.
+inline kelvview::scene::BodyJob sample_body_job(uint32_t car,
+                                                const kelvview::scene::CarPaint& paint = {}) {
   const std::filesystem::path& root = sample_game_root();
   const QuietStderr quiet;
   kelvview::scene::SceneTextures textures;
   std::vector<kelvview::scene::Halo> halos;
-  auto b = kelvview::scene::build_car(root, car, textures, {}, {1, 1, 1},
-                                      kelvview::scene::CarPaint{}, false, halos);
+  auto b = kelvview::scene::build_car(root, car, textures, {}, {1, 1, 1}, paint, false, halos);
   if (!b || !b->job) std::abort();
   return std::move(*b->job);
 }

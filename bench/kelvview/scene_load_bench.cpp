@@ -18,6 +18,7 @@
 #include "kelv-data/myw.hpp"
 #include "kelvview/embedded.hpp"
 #include "kelvview/procgen/trees/trees.hpp"
+#include "kelvview/scene/generate_body.hpp"
 #include "kelvview/scene/hooks.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "sample_game.hpp"
@@ -121,6 +122,29 @@ void BM_SceneLoadOvalThreeCars(benchmark::State& state) {
   state.counters["world_tris"] = double(tris);
 }
 BENCHMARK(BM_SceneLoadOvalThreeCars)->Unit(benchmark::kMillisecond);
+
+// A race's field: eight cars of one model in eight paints. Arg 1: the body
+// shape generated once per model and painted per car (the game's load);
+// arg 0: every car's body job run on its own.
+void BM_SceneLoadOvalRaceField(benchmark::State& state) {
+  const fs::path& root = sample_root();
+  std::vector<kelvview::scene::CarLookOverride> looks;
+  for (uint8_t i = 0; i < 8; ++i) {
+    kelvview::scene::CarPaint p;
+    p.finish = {uint8_t(i % 3), 0, 0};
+    p.colour[0] = {uint8_t(30 * i), uint8_t(200 - 20 * i), 90};
+    looks.push_back({i, p});
+  }
+  kelvview::scene::SceneHooks hooks = kelvview::scene::default_hooks();
+  if (state.range(0) == 0) hooks.run_body_job = kelvview::scene::run_body_job;
+  for (auto _ : state) {
+    auto s = kelvview::scene::load_scene(root, 1, std::vector<uint32_t>(8, 1), looks, false, {},
+                                         nullptr, hooks);
+    if (!s) state.SkipWithError(s.error().c_str());
+    benchmark::DoNotOptimize(s->textures.data());
+  }
+}
+BENCHMARK(BM_SceneLoadOvalRaceField)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SceneLoadLargeWorld(benchmark::State& state) {
   const fs::path& root = large_root();

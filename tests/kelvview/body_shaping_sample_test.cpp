@@ -9,7 +9,9 @@
 #include "kelvview/procgen/diffuser_rear.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
+#include "kelvview/scene/hooks.hpp"
 #include "sample_body_jobs.hpp"
+#include "support/sample_game_dir.hpp"
 
 namespace {
 
@@ -62,6 +64,42 @@ TEST(BodyShapingSample, SampleCarsAreShapedAlikeOnAnyWorkerCount) {
       for (const auto& p : f.points)
         ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]));
   }
+}
+
+TEST(BodyShapingSample, CarsOfOneModelInTwoPaintsGetTheBodiesOfTheirOwnJobs) {
+  // Car 1 twice in two paints and car 2: with the shape generated once per
+  // model, and with every job run on its own.
+  CarPaint red, blue;
+  red.finish = {0, 0, 0};
+  red.colour = {{{200, 20, 20}, {40, 40, 40}, {250, 250, 250}}};
+  blue.finish = {1, 2, 0};
+  blue.colour = {{{10, 30, 220}, {90, 90, 10}, {0, 0, 0}}};
+  const std::vector<CarLookOverride> looks = {{0, red}, {1, blue}};
+  SceneHooks shared = default_hooks();
+  SceneHooks own = default_hooks();
+  own.run_body_job = run_body_job;
+  const auto a =
+      load_scene(kelv_test::sample_game_dir(), 1, {1, 1, 2}, looks, false, {}, nullptr, shared);
+  const auto b =
+      load_scene(kelv_test::sample_game_dir(), 1, {1, 1, 2}, looks, false, {}, nullptr, own);
+  ASSERT_TRUE(a) << a.error();
+  ASSERT_TRUE(b) << b.error();
+  EXPECT_EQ(a->report, b->report);
+  ASSERT_EQ(a->car_generated.size(), b->car_generated.size());
+  for (size_t m = 0; m < a->car_generated.size(); ++m) {
+    SCOPED_TRACE(m);
+    const auto& x = a->car_generated[m];
+    const auto& y = b->car_generated[m];
+    ASSERT_EQ(x.size(), y.size());
+    EXPECT_TRUE(x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
+  }
+  // The two paints show on the generated bodies of car 1.
+  const auto& body0 = a->car_generated[0];
+  const auto& body1 = a->car_generated[CAR_MESHES];
+  ASSERT_FALSE(body0.empty());
+  ASSERT_EQ(body0.size(), body1.size());
+  EXPECT_NE(std::memcmp(body0.data(), body1.data(), body0.size() * sizeof(body0[0])), 0);
+  EXPECT_EQ(a->car_generated_halos, b->car_generated_halos);
 }
 
 }  // namespace

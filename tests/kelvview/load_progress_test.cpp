@@ -1,9 +1,14 @@
 #include "kelvview/loading/progress.hpp"
+#include "kelvview/loading/threads.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kelvview::loading;
 
@@ -91,3 +96,24 @@ TEST(LoadProgress, StageNames) {
   const char* names[] = {"TRACK DATA", "WORLD", "CARS", "SCENE", "REMASTER", "AUDIO", "GRID"};
   for (size_t i = 0; i < ALL_STAGES.size(); ++i) EXPECT_EQ(stage_name(ALL_STAGES[i]), names[i]);
 }
+
+namespace {
+
+TEST(LoaderThreads, OnlyAWholeNumberFrom1To1024Counts) {
+  using kelvview::loading::parse_loader_threads;
+  const std::vector<std::pair<std::string, std::optional<unsigned>>> cases = {
+      {"1", 1u},
+      {"16", 16u},
+      {"1024", 1024u},
+      {"0", std::nullopt},
+      {"1025", std::nullopt},
+      {"", std::nullopt},
+      {"-4", std::nullopt},
+      {"4 ", std::nullopt},
+      {"8x", std::nullopt},
+      {"99999", std::nullopt},
+      {"0016", 16u}};
+  for (const auto& [text, want] : cases) EXPECT_EQ(parse_loader_threads(text), want) << text;
+}
+
+}  // namespace

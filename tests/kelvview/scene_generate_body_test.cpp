@@ -125,6 +125,72 @@ TEST(GenerateBody, SameJobTwiceAndAnyWorkerCountGiveTheSameBits) {
   }
 }
 
+// A box job in another paint: other corner colours, metallic sides.
+BodyJob repainted(BodyJob job, float shade, size_t metallic = 1) {
+  for (size_t f = 0; f < job.cage.size(); ++f) {
+    for (size_t c = 0; c < job.cage[f].colours.size(); ++c)
+      job.cage[f].colours[c] = {shade, 0.1f * float(c), 0.05f * float(f), 1};
+    job.cage[f].env =
+        f % 2 == metallic ? kelvview::render::METALLIC_ENV : kelvview::render::GLOSS_ENV;
+  }
+  return job;
+}
+
+void expect_same_body(const GeneratedBody& a, const GeneratedBody& b) {
+  EXPECT_TRUE(same_bits(a.vertices, b.vertices));
+  EXPECT_EQ(a.parts, b.parts);
+  EXPECT_EQ(a.part_names, b.part_names);
+  EXPECT_EQ(a.notes, b.notes);
+  EXPECT_EQ(a.lights.size(), b.lights.size());
+}
+
+TEST(GenerateBody, APaintedShapeGivesEachJobTheBodyOfItsOwnRun) {
+  BodyJob base = box_job();
+  base.recipe.refine.step = 0.5f;  // the mesh is built from a refined copy
+  base.fixes = {{{0.55f, 1.2f, 2}, {0, 0.01f, 0}}};
+  const BodyJob red = repainted(base, 0.9f), blue = repainted(base, 0.2f, 0);
+  BodyJob own_red = red, own_blue = blue;
+  const GeneratedBody want_red = generate_body(own_red), want_blue = generate_body(own_blue);
+  ASSERT_FALSE(same_bits(want_red.vertices, want_blue.vertices));  // the paints show
+
+  BodyJob shape_job = red;
+  GeneratedBody got_red;
+  const BodyShape shape = generate_shape(shape_job, got_red);
+  expect_same_body(got_red, want_red);
+  BodyJob job = blue;
+  const ShapedBody shaped = shape_body(job);
+  const auto got_blue = paint_shape(shape, job, shaped);
+  ASSERT_TRUE(got_blue);
+  expect_same_body(*got_blue, want_blue);
+  ASSERT_TRUE(job.fix_report);
+  EXPECT_EQ(job.fix_report->matched, own_blue.fix_report->matched);
+
+  // A cage of another shape is not painted from it.
+  BodyJob moved = blue;
+  moved.cage[0].points[0][1] += 0.01f;
+  const ShapedBody moved_shaped = shape_body(moved);
+  EXPECT_FALSE(paint_shape(shape, moved, moved_shaped));
+}
+
+TEST(GenerateBody, ModelBodiesMatchEveryJobsOwnRun) {
+  // Models 1, 1, 2, 1: two shapes; job 3 of model 1 has another cage and runs its own.
+  std::vector<BodyJob> jobs = {repainted(box_job(), 0.9f), repainted(box_job(), 0.3f, 0), box_job(),
+                               repainted(box_job(), 0.5f)};
+  jobs[2].cage = kelv_test::prism_cage(7, 0.6f, -1, 1);
+  jobs[3].cage[2].points[1][0] += 0.02f;
+  const auto want = build_cars(jobs, run_body_job, 1);
+  for (const unsigned workers : {1u, 16u}) {
+    const auto got = build_model_bodies(jobs, {1, 1, 2, 1}, workers);
+    ASSERT_EQ(got.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      expect_same_body(got[i].second, want[i].second);
+      EXPECT_EQ(got[i].first.cage.size(), want[i].first.cage.size());
+      ASSERT_TRUE(got[i].first.fix_report);
+    }
+  }
+}
+
 TEST(GenerateBodyDeathTest, AJobThatThrowsStopsTheBuildAfterTheOthers) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto run = [](unsigned parallelism) {

@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include "kelv-tune/tune.hpp"
+#include "kelvview/loading/threads.hpp"
 #include "kelvview/probes/cache.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/remaster_view.hpp"
@@ -47,7 +48,7 @@ struct BakeChannel {
 namespace {
 
 uint32_t parallelism(uint32_t if_unknown) {
-  const uint32_t n = std::thread::hardware_concurrency();
+  const uint32_t n = loading::loader_threads();
   return n == 0 ? if_unknown : n;
 }
 

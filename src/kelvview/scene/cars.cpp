@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "kelvview/procgen/bodyfile.hpp"
 #include "kelvview/procgen/bodyfix.hpp"
 #include "kelvview/procgen/cuts.hpp"
+#include "kelvview/scene/generate_body.hpp"
 #include "kelvview/scene/lamps.hpp"
 #include "kelvview/scene/object_mesh.hpp"
 #include "kelvview/scene/sheet_values.hpp"
@@ -251,6 +253,95 @@ std::vector<std::pair<BodyJob, GeneratedBody>> build_cars(std::vector<BodyJob> j
     if (s.failed) fail_job(s.failure);
     if (!s.result) stop("every body job ran");
     out.emplace_back(std::move(s.job), std::move(*s.result));
+  }
+  return out;
+}
+
+void run_each(size_t count, const std::function<void(size_t)>& run, unsigned parallelism) {
+  std::atomic<size_t> next{0};
+  std::mutex lock;
+  std::optional<std::string> failure;
+  const auto worker = [&] {
+    for (;;) {
+      const size_t i = next.fetch_add(1, std::memory_order_seq_cst);
+      if (i >= count) return;
+      try {
+        run(i);
+      } catch (const std::exception& e) {
+        const std::lock_guard guard(lock);
+        failure = e.what();
+        return;
+      } catch (...) {
+        const std::lock_guard guard(lock);
+        failure = "unknown exception";
+        return;
+      }
+    }
+  };
+  const unsigned workers = body_worker_count(parallelism, count);
+  if (workers == 1) {
+    worker();
+  } else {
+    std::vector<std::jthread> threads;
+    threads.reserve(workers);
+    try {
+      for (unsigned w = 0; w < workers; ++w) threads.emplace_back(worker);
+    } catch (const std::system_error& e) {
+      for (auto& t : threads) t.join();
+      fail_job(fmt::format("cannot start a body worker: {}", e.what()));
+    }
+  }
+  if (failure) fail_job(*failure);
+}
+
+std::vector<std::pair<BodyJob, GeneratedBody>> build_model_bodies(
+    std::vector<BodyJob> jobs, const std::vector<uint32_t>& models, unsigned parallelism) {
+  const size_t n = jobs.size();
+  if (models.size() != n) stop("a body job without its model");
+  std::vector<size_t> leader(n);
+  std::vector<size_t> order;
+  for (size_t i = 0; i < n; ++i) {
+    leader[i] = size_t(std::find(models.begin(), models.end(), models[i]) - models.begin());
+    if (leader[i] == i) order.push_back(i);
+  }
+  // The shapes first: they run the whole pipeline, the others only its shaping half.
+  for (size_t i = 0; i < n; ++i)
+    if (leader[i] != i) order.push_back(i);
+  std::vector<std::optional<BodyShape>> shapes(n);
+  std::vector<std::optional<ShapedBody>> shaped(n);
+  std::vector<std::optional<GeneratedBody>> bodies(n);
+  run_each(
+      n,
+      [&](size_t k) {
+        const size_t i = order[k];
+        if (leader[i] == i) {
+          GeneratedBody own;
+          shapes[i] = generate_shape(jobs[i], own);
+          bodies[i] = std::move(own);
+        } else {
+          shaped[i] = shape_body(jobs[i]);
+        }
+      },
+      parallelism);
+  // Paint the shapes; a job whose shaping came out otherwise runs its own second half.
+  std::vector<size_t> own;
+  for (size_t i = 0; i < n; ++i) {
+    if (bodies[i]) continue;
+    bodies[i] = paint_shape(*shapes[leader[i]], jobs[i], *shaped[i]);
+    if (!bodies[i]) own.push_back(i);
+  }
+  run_each(
+      own.size(),
+      [&](size_t k) {
+        const size_t i = own[k];
+        bodies[i] = finish_body(jobs[i], *shaped[i], nullptr);
+      },
+      parallelism);
+  std::vector<std::pair<BodyJob, GeneratedBody>> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (!bodies[i]) stop("every body job ran");
+    out.emplace_back(std::move(jobs[i]), std::move(*bodies[i]));
   }
   return out;
 }

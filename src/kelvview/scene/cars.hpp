@@ -102,6 +102,20 @@ std::vector<std::pair<BodyJob, GeneratedBody>> build_cars(std::vector<BodyJob> j
                                                           const BodyRunFn& run,
                                                           unsigned parallelism);
 
+// Runs run(0) to run(count - 1) once each on the body workers (claimed in
+// order with an atomic counter, body_worker_count of them); an exception
+// stops the program as a failed body job does once every worker has ended.
+void run_each(size_t count, const std::function<void(size_t)>& run, unsigned parallelism);
+
+// build_cars for the real pipeline, each car model's body shape generated
+// once: `models` names each job's car model. The first job of a model runs
+// the whole pipeline and keeps its shape; the model's other jobs run only the
+// shaping half and are painted from the shape when it came out alike (each
+// getting the body its own run would give, bit for bit), else they run their
+// own second half.
+std::vector<std::pair<BodyJob, GeneratedBody>> build_model_bodies(
+    std::vector<BodyJob> jobs, const std::vector<uint32_t>& models, unsigned parallelism);
+
 // The classic car one scene shows.
 struct CarBuild {
   std::array<std::vector<Vertex>, CAR_MESHES> meshes;   // body, then wheels FL FR BR BL

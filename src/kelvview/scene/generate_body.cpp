@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "kelvview/procgen/body_mesh.hpp"
@@ -111,7 +112,7 @@ void add_part_mesh(GeneratedBody& body, const std::string& name, const std::vect
   body.vertices.insert(body.vertices.end(), part.begin(), part.end());
 }
 
-GeneratedBody generate_body(BodyJob& job) {
+ShapedBody shape_body(BodyJob& job) {
   const auto& recipe = job.recipe;
   // 1-3: mirrors, slices, pushes.
   body_passes::mirrors(job);
@@ -123,10 +124,11 @@ GeneratedBody generate_body(BodyJob& job) {
       if (tag_is(f.tag, *recipe.mirror_glass)) f.env = render::METAL_ENV;
   // 5-12: arches, foils, diffuser, smooth zones, thicken, chamfers, panels, paints.
   body_passes::arches(job);
-  uint32_t left_out = body_passes::foils(job);
+  ShapedBody out;
+  out.left_out = body_passes::foils(job);
   body_passes::diffuser(job);
   body_passes::smooth(job);
-  left_out += body_passes::thicken(job);
+  out.left_out += body_passes::thicken(job);
   body_passes::chamfers(job);
   body_passes::panels(job);
   body_passes::paints(job);
@@ -148,29 +150,45 @@ GeneratedBody generate_body(BodyJob& job) {
     }
   }
   // 16: vents re-tagged and framed.
-  const std::vector<uint8_t> vent_flags = procgen::body::vent_tags(job.cage, recipe.vents);
+  out.vent_flags = procgen::body::vent_tags(job.cage, recipe.vents);
 
-  GeneratedBody body;
-  // 17: the body mesh, from a refined or warped copy when there is one.
-  procgen::body::BodyMesh mesh;
+  // 17, first half: the refined or warped copy of the cage, when there is one.
   const float step = recipe.refine.step;
   if (step > 0 || !recipe.warps.empty()) {
-    std::vector<CagePoly> build =
-        step > 0 ? body_passes::refine(job.cage, step, recipe.refine.seams, &job.shaping)
-                 : job.cage;
-    if (step > 0 && planned_tris(build) > BODY_TRI_CEILING) {
-      body.notes.push_back(
+    out.build = step > 0 ? body_passes::refine(job.cage, step, recipe.refine.seams, &job.shaping)
+                         : job.cage;
+    if (step > 0 && planned_tris(*out.build) > BODY_TRI_CEILING) {
+      out.notes.push_back(
           fmt::format("refine step {} kept unrefined: over {} triangles", step, BODY_TRI_CEILING));
-      build = job.cage;
+      out.build = job.cage;
     }
-    body_passes::warp_faces(build, recipe.warps);
-    mesh = procgen::body::build(build, recipe);
-    // The part index names the faces of the cage the mesh was built on.
-    index_parts(body, build, recipe, mesh.faces);
-  } else {
-    mesh = procgen::body::build(job.cage, recipe);
-    index_parts(body, job.cage, recipe, mesh.faces);
+    body_passes::warp_faces(*out.build, recipe.warps);
   }
+  return out;
+}
+
+GeneratedBody finish_body(BodyJob& job, const ShapedBody& shaped, BodyShape* shape) {
+  const auto& recipe = job.recipe;
+  GeneratedBody body;
+  body.notes = shaped.notes;
+  // 17, second half: the body mesh. With `shape` the mesh is built from a copy
+  // whose corner colours name their own face and corner, so the mesh can be
+  // painted afterwards for any cage of the same shape.
+  const std::vector<CagePoly>& build = shaped.build ? *shaped.build : job.cage;
+  procgen::body::BodyMesh mesh;
+  if (shape) {
+    std::vector<CagePoly> named = build;
+    for (size_t f = 0; f < named.size(); ++f)
+      for (size_t c = 0; c < named[f].colours.size(); ++c)
+        named[f].colours[c] = {float(f), float(c), 0, 0};
+    mesh = procgen::body::build(named, recipe);
+    shape->faces = mesh.faces;
+    shape->body_vertices = mesh.vertices.size();
+  } else {
+    mesh = procgen::body::build(build, recipe);
+  }
+  // The part index names the faces of the cage the mesh was built on.
+  index_parts(body, build, recipe, mesh.faces);
   body.vertices = std::move(mesh.vertices);
   if (job.shaping.refused_plans > 0)
     body.notes.push_back(fmt::format("{} shaping plans kept their faces: over {} triangles",
@@ -185,11 +203,12 @@ GeneratedBody generate_body(BodyJob& job) {
   body_passes::LampsPart lamps = body_passes::lamps(job);
   add_part_mesh(body, "lamps", lamps.vertices);
   body.lights = std::move(lamps.lights);
-  body_passes::VentsPart vents = body_passes::vents(job, vent_flags);
+  body_passes::VentsPart vents = body_passes::vents(job, shaped.vent_flags);
   add_part_mesh(body, "vents", vents.vertices);
   if (const uint32_t parts_out = lamps.left_out + vents.left_out; parts_out > 0)
     body.notes.push_back(
         fmt::format("{} lamp or vent records left out: over their size limits", parts_out));
+  uint32_t left_out = shaped.left_out;
   const auto limited = [&](std::optional<std::vector<Vertex>> part) {
     left_out += !part;
     return part.value_or(std::vector<Vertex>{});
@@ -220,7 +239,106 @@ GeneratedBody generate_body(BodyJob& job) {
   job.fix_report = procgen::bodyfix::apply(body.vertices, job.fixes);
   // 22: the drop (the lights keep their height; the scene lowers them).
   for (Vertex& v : body.vertices) v.pos[1] -= recipe.drop;
-  // 23.
+  if (shape) {
+    const size_t body_tris = shape->body_vertices / 3;
+    for (size_t t = body_tris; t < body.parts.size();) {
+      const uint16_t name = body.parts[t];
+      size_t n = 0;
+      while (t + n < body.parts.size() && body.parts[t + n] == name) ++n;
+      shape->parts.emplace_back(body.part_names[name], n);
+      t += n;
+    }
+  } else {
+    // 23.
+    drop_non_finite(body);
+  }
+  return body;
+}
+
+GeneratedBody generate_body(BodyJob& job) {
+  const ShapedBody shaped = shape_body(job);
+  return finish_body(job, shaped, nullptr);
+}
+
+namespace {
+
+template <typename T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <typename T>
+bool same_list(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Two cage faces alike bit for bit in all but their colours and shading code.
+bool same_shape(const CagePoly& a, const CagePoly& b) {
+  return same_list(a.points, b.points) && same_list(a.uvs, b.uvs) &&
+         a.colours.size() == b.colours.size() && same_bits(a.normal, b.normal) &&
+         same_bits(a.layer, b.layer) && same_bits(a.smooth_deg, b.smooth_deg) &&
+         same_bits(a.step, b.step) && a.tag == b.tag;
+}
+
+bool same_shape(const std::vector<CagePoly>& a, const std::vector<CagePoly>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!same_shape(a[i], b[i])) return false;
+  return true;
+}
+
+// Colours name a face and a corner exactly up to this many faces.
+constexpr size_t NAMED_FACES = size_t(1) << 24;
+
+}  // namespace
+
+BodyShape generate_shape(BodyJob& job, GeneratedBody& own) {
+  BodyShape shape;
+  shape.shaped = shape_body(job);
+  const auto& build = shape.shaped.build ? *shape.shaped.build : job.cage;
+  shape.paintable = build.size() < NAMED_FACES;
+  shape.body = finish_body(job, shape.shaped, shape.paintable ? &shape : nullptr);
+  shape.fix_report = job.fix_report;
+  shape.cage = job.cage;
+  shape.shaping_refused = job.shaping.refused_plans;
+  shape.shaping_unfaired = job.shaping.unfaired_zones;
+  if (!shape.paintable) {
+    own = std::move(shape.body);
+    shape.body = {};
+    return shape;
+  }
+  auto painted = paint_shape(shape, job, shape.shaped);
+  if (!painted) stop("a body shape does not paint its own job");
+  own = std::move(*painted);
+  return shape;
+}
+
+std::optional<GeneratedBody> paint_shape(const BodyShape& shape, BodyJob& job,
+                                         const ShapedBody& shaped) {
+  const std::vector<CagePoly>& build = shaped.build ? *shaped.build : job.cage;
+  const std::vector<CagePoly>& shape_build = shape.shaped.build ? *shape.shaped.build : shape.cage;
+  if (shaped.vent_flags != shape.shaped.vent_flags || shaped.left_out != shape.shaped.left_out ||
+      shaped.notes != shape.shaped.notes ||
+      shaped.build.has_value() != shape.shaped.build.has_value() ||
+      job.shaping.refused_plans != shape.shaping_refused ||
+      job.shaping.unfaired_zones != shape.shaping_unfaired || !same_shape(job.cage, shape.cage) ||
+      (shaped.build && !same_shape(build, shape_build)) || !shape.paintable)
+    return std::nullopt;
+  GeneratedBody body = shape.body;
+  for (size_t i = 0; i < shape.body_vertices; ++i) {
+    Vertex& v = body.vertices[i];
+    const size_t f = size_t(v.color[0]), c = size_t(v.color[1]);
+    if (f >= build.size() || c >= build[f].colours.size()) stop("a shape vertex names no corner");
+    v.color = build[f].colours[c];
+    v.env = build[f].env;
+  }
+  body.parts.clear();
+  body.part_names.clear();
+  index_parts(body, build, job.recipe, shape.faces);
+  for (const auto& [name, tris] : shape.parts)
+    body.parts.insert(body.parts.end(), tris, intern_part_name(body.part_names, name));
+  job.fix_report = shape.fix_report;
   drop_non_finite(body);
   return body;
 }

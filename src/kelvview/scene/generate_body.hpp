@@ -5,7 +5,9 @@
 // body worker thread; touches only its own job.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelvview/procgen/cage.hpp"
@@ -17,6 +19,49 @@ namespace kelvview::scene {
 // Most triangles one job may plan: a refinement that would make more keeps
 // the faces unrefined and the job notes it.
 inline constexpr uint64_t BODY_TRI_CEILING = 2'000'000;
+
+// The shaping half of the pipeline: every cage pass, the vent flags and the
+// refined or warped copy of the cage that the body mesh is built from.
+struct ShapedBody {
+  std::vector<uint8_t> vent_flags;                      // one per Vent line
+  std::optional<std::vector<procgen::CagePoly>> build;  // none: the job's own cage
+  uint32_t left_out = 0;                                // shaping records left out so far
+  std::vector<std::string> notes;                       // the refinement's note
+};
+ShapedBody shape_body(BodyJob& job);
+
+// A car model's body generated once to be painted for several cars. The body
+// vertices' colours name the face and corner of the build cage whose colour
+// (and whose face's shading code) each takes.
+struct BodyShape {
+  GeneratedBody body;                                 // before the non-finite drop
+  std::vector<uint32_t> faces;                        // per body triangle, its build cage face
+  size_t body_vertices = 0;                           // the body mesh's vertices, before the parts
+  std::vector<std::pair<std::string, size_t>> parts;  // each part's name and triangles
+  std::optional<procgen::FixReport> fix_report;
+  std::vector<procgen::CagePoly> cage;  // the job's cage after the shaping half
+  ShapedBody shaped;
+  uint64_t shaping_refused = 0, shaping_unfaired = 0;
+  bool paintable = false;  // false: too many faces to name; paint_shape gives none
+};
+
+// The second half of the pipeline on a shaped job; with `shape`, the body
+// mesh's colours name their source (see BodyShape), `shape` records what
+// painting needs and triangles with a non-finite value are kept; without it,
+// they are dropped.
+GeneratedBody finish_body(BodyJob& job, const ShapedBody& shaped, BodyShape* shape);
+
+// The whole pipeline for the first car of a model: its body in `own`, and the
+// shape kept for painting the model's other cars.
+BodyShape generate_shape(BodyJob& job, GeneratedBody& own);
+
+// The body that `job`'s own run would give, painted from a shape of its
+// model: `job` and `shaped` are the job after its own shaping half. None when
+// the shaping half came out different from the shape's in anything but the
+// corner colours and shading codes; then the job's own second half must run.
+// Sets the job's fix report.
+std::optional<GeneratedBody> paint_shape(const BodyShape& shape, BodyJob& job,
+                                         const ShapedBody& shaped);
 
 // The whole pipeline. Edits the job's cage in place (it ends as the unwarped,
 // unrefined cage of the shaping steps) and replaces its fix report. Triangles

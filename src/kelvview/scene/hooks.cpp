@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "kelvview/loading/threads.hpp"
 #include "kelvview/procgen/fill/builder.hpp"
 #include "kelvview/procgen/grass/grass.hpp"
 #include "kelvview/procgen/water/water.hpp"
@@ -54,9 +55,8 @@ const SceneHooks& default_hooks() {
     h.texture_pack = [](const SceneTextures& t) {
       return TexturePack::load(t.layers, t.pack_entries, t.pack_warnings, t.brightness);
     };
-    h.run_body_job = run_body_job;
     h.imported_car = load_imported_car_models;
-    h.parallelism = [] { return std::thread::hardware_concurrency(); };
+    h.parallelism = loading::loader_threads;
     h.load_fill = procgen::fill::load_for_track;
     h.build_fill = [](const WorldFill& fill, const Scene& scene) {
       return procgen::fill::build_for_scene(fill, scene);

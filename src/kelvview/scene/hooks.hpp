@@ -94,6 +94,8 @@ struct SceneHooks {
   std::function<std::optional<ImportedCar>(const ImportInput&)> imported_car;
   // When set, the car's body-generation job in place of the car build's.
   std::function<std::optional<BodyJob>(const std::filesystem::path&, uint32_t)> body_job;
+  // When set, runs every body job (build_cars); unset, the real pipeline runs through
+  // build_model_bodies.
   BodyRunFn run_body_job;
   // The platform's parallelism for the body workers (0: unknown).
   std::function<unsigned()> parallelism;
@@ -111,8 +113,8 @@ struct SceneHooks {
 };
 
 // The defaults: the track's fog settings, its remaster sky and texture pack, the cars
-// folder's imported models, the body generation pipeline (run_body_job), the hardware's
-// parallelism, and the world fill's builders.
+// folder's imported models, the hardware's parallelism, and the world fill's builders; no
+// body job runner, so the real pipeline runs with each car model's shape generated once.
 const SceneHooks& default_hooks();
 
 }  // namespace kelvview::scene

@@ -31,6 +31,7 @@
 #include "kelv-data/num.hpp"
 #include "kelv-data/tga.hpp"
 #include "kelv-sim/props.hpp"
+#include "kelvview/loading/threads.hpp"
 #include "kelvview/procgen/bodyfix.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
@@ -249,6 +250,7 @@ struct CarsStep {
   std::vector<std::string> lines;
   std::vector<BodyJob> jobs;
   std::vector<size_t> job_cars;
+  std::vector<uint32_t> job_models;     // the car model of each job
   std::vector<std::string> job_labels;  // the car build's "car{:02} '{}'"
   std::vector<BuiltCar> built;
   std::vector<std::pair<size_t, size_t>> job_shares;  // (car, job) of cars sharing a job
@@ -305,13 +307,12 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
     CarPaint import_paint = paint;
     if (!paint.requested()) import_paint = CarPaint{{0, 0, 0}, colours};
     // A model's messages are told once a load, by the first car that drives it.
-    const bool first_of_number = std::none_of(
-        step.built.begin(), step.built.end() - (first_of_model ? 1 : 0),
-        [&](const BuiltCar& b) { return b.car == car; });
+    const bool first_of_number =
+        std::none_of(step.built.begin(), step.built.end() - (first_of_model ? 1 : 0),
+                     [&](const BuiltCar& b) { return b.car == car; });
     imported = hooks.imported_car(ImportInput{root, car, &built->meshes[0], built->hubs,
                                               built->widths, import_paint, &halos,
-                                              scene.object_brightness, &textures,
-                                              first_of_number});
+                                              scene.object_brightness, &textures, first_of_number});
   }
   scene.car_imports.push_back(imported ? std::optional(imported->report) : std::nullopt);
 
@@ -346,6 +347,7 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
     if (first_of_model) step.built.back().job = step.jobs.size();
     step.jobs.push_back(std::move(*built->job));
     step.job_cars.push_back(i);
+    step.job_models.push_back(car);
     step.job_labels.push_back(built->label);
   }
   step.lines.push_back(line);
@@ -366,10 +368,11 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
 // Step 19: the generated bodies of all cars.
 void finish_bodies(Scene& scene, CarsStep& step, const SceneHooks& hooks) {
   if (step.jobs.empty()) return;
-  const BodyRunFn run = hooks.run_body_job ? hooks.run_body_job : BodyRunFn(run_body_job);
-  const unsigned parallelism =
-      hooks.parallelism ? hooks.parallelism() : std::thread::hardware_concurrency();
-  auto results = build_cars(std::move(step.jobs), run, parallelism);
+  const unsigned parallelism = hooks.parallelism ? hooks.parallelism() : loading::loader_threads();
+  // The real pipeline generates each car model's shape once and paints it per car.
+  auto results = hooks.run_body_job
+                     ? build_cars(std::move(step.jobs), hooks.run_body_job, parallelism)
+                     : build_model_bodies(std::move(step.jobs), step.job_models, parallelism);
   for (size_t j = 0; j < results.size(); ++j) {
     auto& [job, body] = results[j];
     const size_t car = step.job_cars[j];
