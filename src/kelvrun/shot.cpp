@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "kelvrun/shell/headless.hpp"
 #include "kelvview/scene/fog.hpp"
 #include "kelvview/scene/scene.hpp"
+#include "kelvview/ui/draw_record.hpp"
 
 namespace kelvrun::main {
 namespace {
@@ -304,6 +306,33 @@ std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu, co
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
   std::fflush(stdout);
   return std::nullopt;
+}
+
+// The draw record's file named by the environment, or an empty path.
+std::filesystem::path draw_record_path() {
+  const char* v = std::getenv(DRAW_RECORD_ENV);
+  return v && *v ? std::filesystem::path(v) : std::filesystem::path();
+}
+
+// Writes the record as JSON to `path`, then draws the frame again with its
+// texts left out into the picture "<path>.under.png" (what lies under each
+// text, for the contrast and ink measures).
+template <typename Capture>
+std::optional<std::string> write_draw_record(kelvview::render::Gpu& gpu,
+                                             const kelvview::ui::DrawRecord& record,
+                                             const std::filesystem::path& path,
+                                             const Capture& capture) {
+  if (std::FILE* f = std::fopen(path.string().c_str(), "wb")) {
+    const std::string json = kelvview::ui::to_json(record);
+    const bool ok = std::fwrite(json.data(), 1, json.size(), f) == json.size();
+    if (std::fclose(f) != 0 || !ok) return fmt::format("cannot write {}", path.string());
+  } else {
+    return fmt::format("cannot write {}", path.string());
+  }
+  kelvview::ui::DrawRecorder under(true);
+  std::filesystem::path picture = path;
+  picture += ".under.png";
+  return shell::write_capture(gpu, capture(), picture);
 }
 
 }  // namespace
@@ -626,13 +655,21 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   shell::front_calls::prepare_render(g, gpu);
   if (!fog_tuned) apply_fog_tune(g, o);
   if (o.mode_dissolve) shot_dissolve(g, gpu, o.width, o.height, *o.mode_dissolve);
-  auto capture =
-      gpu.capture_shot_dissolve(o.width, o.height,
-                                [&](gpu::CommandEncoder& encoder, const gpu::TextureView& target,
-                                    const gpu::TextureView& depth, uint32_t w, uint32_t h) {
-                                  shell::front_calls::draw(g, gpu, encoder, target, depth, w, h);
-                                });
-  if (auto failed = shell::write_capture(gpu, std::move(capture), png)) return failed;
+  const auto capture = [&] {
+    return gpu.capture_shot_dissolve(o.width, o.height,
+                                     [&](gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                                         const gpu::TextureView& depth, uint32_t w, uint32_t h) {
+                                       shell::front_calls::draw(g, gpu, encoder, target, depth, w, h);
+                                     });
+  };
+  const std::filesystem::path record = draw_record_path();
+  {
+    std::optional<kelvview::ui::DrawRecorder> recorder;
+    if (!record.empty()) recorder.emplace();
+    if (auto failed = shell::write_capture(gpu, capture(), png)) return failed;
+    if (recorder)
+      if (auto failed = write_draw_record(gpu, recorder->record(), record, capture)) return failed;
+  }
   if (o.bench > 0) return bench_frame_times(g, gpu, o, held);
   return std::nullopt;
 }

@@ -25,6 +25,11 @@ struct Game;
 
 namespace kelvrun::main {
 
+// The environment variable that, naming a file, makes the run write the draw
+// record of its frame there as JSON, with the frame drawn without its texts
+// beside it as "<file>.under.png" (see kelvview/ui/draw_record.hpp).
+inline constexpr const char* DRAW_RECORD_ENV = "KELVRUN_DRAW_RECORD";
+
 // One menu or loading step of the run, s (the 32-bit value of one sixtieth).
 inline constexpr float SHOT_STEP = 1.0f / 60.0f;
 // Race steps before the shot that are drawn too when the picture reads the

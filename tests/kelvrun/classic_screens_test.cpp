@@ -19,6 +19,7 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvview/raster.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
+#include "kelvview/ui/utf8.hpp"
 #include "sample_game.hpp"
 #include "support/lob_writer.hpp"
 #include "support/temp_dir.hpp"
@@ -138,6 +139,16 @@ TEST(ClassicMenu, ScrollWindow) {
   };
   const Case cases[] = {{30, 29, 15, 22}, {30, 3, 15, 0}, {5, 9, 4, 3}, {0, 0, 3, 0}};
   for (const Case& c : cases) EXPECT_EQ(scroll_first(c.n, c.cursor, c.rows), c.first) << c.cursor;
+}
+
+TEST(ClassicMenu, StepArrowsAreTheFontsArrowCharacters) {
+  // Texts are UTF-8: each arrow is the one character the font keeps it at.
+  for (auto [text, code] : {std::pair{ARROW_LEFT, U'\u0087'}, std::pair{ARROW_RIGHT, U'\u0088'}}) {
+    kelvview::ui::Utf8 it(text);
+    ASSERT_FALSE(it.done());
+    EXPECT_EQ(uint32_t(it.next()), uint32_t(code));
+    EXPECT_TRUE(it.done());
+  }
 }
 
 TEST(ClassicMenu, DialLayouts) {

@@ -94,6 +94,9 @@ void run_draw(kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
         if (step.clear) clear = BLACK;
         gpu.upload_ui_verts(encoder, target, width, height, l.canvas, l.triangles(), clear,
                             l.sdf ? field() : nullptr);
+        if (l.record_id)
+          if (auto* r = kelvview::ui::DrawRecorder::active())
+            r->drawn(l.record_id, uint32_t(step.layer), l.canvas, width, height, l.triangles());
         break;
       }
       case Op::View: {

@@ -58,6 +58,37 @@ std::array<float, 2> patch_centre(const AtlasRect& white) {
 
 Batch::Batch(const Ui& u, Canvas c, float o, bool with_sdf) : ui(&u), canvas(c), opacity(o) {
   if (with_sdf) sdf = u.sdf();
+  if (DrawRecorder* r = DrawRecorder::active()) record_id = r->open_batch();
+}
+
+void Batch::note_box_slow(BoxKind kind, std::string_view name, Mark first) {
+  if (DrawRecorder* r = DrawRecorder::active())
+    r->add_box(record_id, kind, name, {first.vertex, vertices.size()}, {first.index, indices.size()});
+}
+
+TextRecord* Batch::begin_text(TextKind kind, std::string_view font, std::string_view text,
+                              float size, Colour colour) {
+  if (!record_id) return nullptr;
+  DrawRecorder* r = DrawRecorder::active();
+  if (!r) return nullptr;
+  TextRecord& t = r->add_text(record_id);
+  t.text = std::string(text);
+  t.kind = kind;
+  t.font = std::string(font);
+  t.size = size;
+  t.colour = colour;
+  t.clip = clip;
+  return &t;
+}
+
+bool Batch::hiding_text() const {
+  if (!record_id) return false;
+  const DrawRecorder* r = DrawRecorder::active();
+  return r && r->hide_text();
+}
+
+void note_missing(TextRecord& record, char32_t c) {
+  if (record.missing.find(c) == std::u32string::npos) record.missing.push_back(c);
 }
 
 Batch Batch::create(const Ui& ui, Canvas canvas) {
@@ -82,6 +113,8 @@ void Batch::clear() {
   indices.clear();
   glow.clear();
   glow_indices.clear();
+  if (record_id)
+    if (DrawRecorder* r = DrawRecorder::active()) r->cleared(record_id);
 }
 
 void Batch::push_plain(std::initializer_list<UiVertex> v) {
@@ -103,23 +136,29 @@ void Batch::rect(float x, float y, float w, float h, Colour colour) {
   float u1 = (float(white->x) + 0.75f * float(white->w)) / ATLAS_F;
   float v0 = (float(white->y) + 0.25f * float(white->h)) / ATLAS_F;
   float v1 = (float(white->y) + 0.75f * float(white->h)) / ATLAS_F;
+  const Mark first = mark();
   quad({solid({x, y}, {u0, v0}, colour), solid({x + w, y}, {u1, v0}, colour),
         solid({x + w, y + h}, {u1, v1}, colour), solid({x, y + h}, {u0, v1}, colour)});
+  note_box(BoxKind::Rect, {}, first);
 }
 
 void Batch::triangle(Point a, Point b, Point c, Colour colour) {
   auto white = ui->atlas_rect(atlas_key::WHITE);
   if (!white) return;
   auto uv = patch_centre(*white);
+  const Mark first = mark();
   push_plain({solid(a, uv, colour), solid(b, uv, colour), solid(c, uv, colour)});
+  note_box(BoxKind::Triangle, {}, first);
 }
 
 void Batch::rect_gradient(float x, float y, float w, float h, Colour top, Colour bottom) {
   auto white = ui->atlas_rect(atlas_key::WHITE);
   if (!white) return;
   auto uv = patch_centre(*white);
+  const Mark first = mark();
   quad({solid({x, y}, uv, top), solid({x + w, y}, uv, top), solid({x + w, y + h}, uv, bottom),
         solid({x, y + h}, uv, bottom)});
+  note_box(BoxKind::Rect, {}, first);
 }
 
 void Batch::line(Point a, Point b, float width, Colour colour) {
@@ -130,8 +169,10 @@ void Batch::line(Point a, Point b, float width, Colour colour) {
   // The floor keeps the normal finite when the ends coincide.
   float k = width * 0.5f / std::max(std::sqrt(dx * dx + dy * dy), 0.001f);
   float nx = -dy * k, ny = dx * k;
+  const Mark first = mark();
   quad({solid({a[0] + nx, a[1] + ny}, uv, colour), solid({b[0] + nx, b[1] + ny}, uv, colour),
         solid({b[0] - nx, b[1] - ny}, uv, colour), solid({a[0] - nx, a[1] - ny}, uv, colour)});
+  note_box(BoxKind::Line, {}, first);
 }
 
 void Batch::letterbox(uint32_t window_w, uint32_t window_h, Colour colour) {
@@ -154,7 +195,9 @@ void Batch::mesh(const ui_vector::Mesh& m) {
   if (!white) return;
   auto uv = patch_centre(*white);
   std::array<float, 4> aux{0, 0, 0, sdf ? effect::MESH : 0.0f};
+  const Mark first = mark();
   append_layer(vertices, indices, m.verts, m.indices, uv, clip, aux);
+  note_box(BoxKind::Mesh, {}, first);
   append_layer(glow, glow_indices, m.glow_verts, m.glow_indices, uv, clip, aux);
 }
 
@@ -163,7 +206,9 @@ void Batch::mesh_moved(const ui_vector::Mesh& m, Point by) {
   if (!white) return;
   auto uv = patch_centre(*white);
   std::array<float, 4> aux{0, 0, 0, sdf ? effect::MESH : 0.0f};
+  const Mark first = mark();
   append_layer(vertices, indices, m.verts, m.indices, uv, clip, aux, by);
+  note_box(BoxKind::Mesh, {}, first);
   append_layer(glow, glow_indices, m.glow_verts, m.glow_indices, uv, clip, aux, by);
 }
 
@@ -198,8 +243,9 @@ void Batch::sdf_quad(const ui_sdf::SdfTile& tile, Rect r, Colour colour, std::ar
 }
 
 UiLayer Batch::into_layer() && {
-  return UiLayer{std::move(vertices), std::move(indices), std::move(glow),
-                 std::move(glow_indices),  canvas,          sdf != nullptr};
+  return UiLayer{std::move(vertices),     std::move(indices), std::move(glow),
+                 std::move(glow_indices), canvas,             sdf != nullptr,
+                 record_id};
 }
 
 }  // namespace kelvview::ui

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "kelvview/ui/canvas.hpp"
+#include "kelvview/ui/draw_record.hpp"
 #include "kelvview/ui/ui.hpp"
 #include "kelvview/ui_sdf/sdf_atlas.hpp"
 #include "kelvview/ui/text_style.hpp"
@@ -52,6 +53,7 @@ struct UiLayer {
   std::vector<uint32_t> glow_indices;
   Canvas canvas;
   bool sdf = false;
+  uint32_t record_id = 0;  // the draw recorder's id of the batch; 0 when not recorded
 
   UiTriangles triangles() const { return {vertices, indices}; }
   UiTriangles glow_triangles() const { return {glow, glow_indices}; }
@@ -207,6 +209,35 @@ class Batch {
   UiVertex solid(Point p, std::array<float, 2> uv, Colour colour) const {
     return UiVertex{p, uv, colour, clip, {0, 0, 0, 0}};
   }
+
+  // ---- The draw record (see draw_record.hpp); all of these do nothing
+  // when the batch is not recorded ----
+
+  // Where the main list stands: a primitive's start.
+  struct Mark {
+    size_t vertex, index;
+  };
+  Mark mark() const { return {vertices.size(), indices.size()}; }
+  // Notes what was pushed since `first` as one box.
+  void note_box(BoxKind kind, std::string_view name, Mark first) {
+    if (record_id) note_box_slow(kind, name, first);
+  }
+  void note_box_slow(BoxKind kind, std::string_view name, Mark first);
+  // A new text's record with the text, font, size and colour filled in and
+  // the current clip; null when the batch is not recorded.
+  TextRecord* begin_text(TextKind kind, std::string_view font, std::string_view text, float size,
+                         Colour colour);
+  // A classic glyph's ink (the rows of its cell that hold pixels) added to
+  // the record.
+  void note_classic_glyph(TextRecord& rec, const AtlasRect& pic, char32_t c, uint32_t gx,
+                          uint32_t gy, uint32_t gw, uint32_t line_h, float pen, float y, float scale);
+  // Whether text quads are left out (the recorder's picture without texts).
+  bool hiding_text() const;
+
+  uint32_t record_id = 0;  // the recorder's id of this batch; 0 when not recorded
 };
+
+// Adds c to the record's missing characters unless it is there already.
+void note_missing(TextRecord& record, char32_t c);
 
 }  // namespace kelvview::ui

@@ -24,8 +24,10 @@ void Batch::rev_meter(float x, float y, float width, float fill, const std::arra
   const float mx0 = BOUNDS[0] - m, mx1 = BOUNDS[2] + m, my0 = BOUNDS[1] - m, my1 = BOUNDS[3] + m;
   const std::array<float, 4> aux{cut_x(fill), dim, red_edge, effect::REV_METER};
   auto v = [&](float px, float py, float u, float w) { return UiVertex{{px, py}, {u, w}, a, b, aux}; };
+  const Mark first = mark();
   quad({v(left, top, mx0, my1), v(right, top, mx1, my1), v(right, bottom, mx1, my0),
         v(left, bottom, mx0, my0)});
+  note_box(BoxKind::Meter, {}, first);
 }
 
 void Batch::rev_meter_sheet_cell(float x, float y, float fill, const std::array<uint32_t, 8>& look) {
@@ -52,6 +54,7 @@ void Batch::glass_glyph(ui_font::HudFont font, char32_t ch, const Projector& pro
   // them; one refused point drops the whole glyph.
   const size_t n = cells + 1;
   const size_t base = vertices.size();
+  const Mark first = mark();
   reserve_more(n * n, 6 * size_t(cells) * cells);
   for (uint32_t j = 0; j <= cells; ++j)
     for (uint32_t i = 0; i <= cells; ++i) {
@@ -71,6 +74,7 @@ void Batch::glass_glyph(ui_font::HudFont font, char32_t ch, const Projector& pro
       const uint32_t bl = uint32_t(tl + n), br = bl + 1;
       indices.insert(indices.end(), {tl, tr, br, tl, br, bl});
     }
+  note_box(BoxKind::Glyph3d, {}, first);
 }
 
 }  // namespace kelvview::ui

@@ -23,14 +23,18 @@ void Batch::image(std::string_view name, float x, float y, float fraction) {
   auto r = ui->atlas_rect(name);
   if (!r) return;
   const float w = float(r->w) * std::clamp(fraction, 0.0f, 1.0f);
+  const Mark first = mark();
   textured(x, y, x + w, y + float(r->h), float(r->x), float(r->y), float(r->x) + w,
            float(r->y + r->h), WHITE);
+  note_box(BoxKind::Sprite, name, first);
 }
 
 void Batch::image_tinted(std::string_view name, float x, float y, float w, float h, Colour tint) {
   auto r = ui->atlas_rect(name);
   if (!r) return;
+  const Mark first = mark();
   textured(x, y, x + w, y + h, float(r->x), float(r->y), float(r->x + r->w), float(r->y + r->h), tint);
+  note_box(BoxKind::Image, name, first);
 }
 
 void Batch::image_filtered(std::string_view name, float x, float y, float w, float h, Colour tint) {
@@ -53,13 +57,16 @@ void Batch::image_part(std::string_view name, float sx, float sy, float sw, floa
   auto r = ui->atlas_rect(name);
   if (!r) return;
   const float tx = float(r->x) + sx, ty = float(r->y) + sy;
+  const Mark first = mark();
   textured(dx, dy, dx + sw, dy + sh, tx, ty, tx + sw, ty + sh, WHITE);
+  note_box(BoxKind::Image, name, first);
 }
 
 float Batch::image_sdf(std::string_view name, float x, float y, Colour tint) {
   auto r = ui->atlas_rect(name);
   if (!r) return 0;
   const float w = float(r->w), h = float(r->h);
+  const Mark first = mark();
   if (sdf) {
     if (auto it = sdf->images.find(name); it != sdf->images.end()) {
       const auto& t = it->second;
@@ -67,10 +74,12 @@ float Batch::image_sdf(std::string_view name, float x, float y, Colour tint) {
       std::array<float, 4> aux{t.outline[0] * tint[0], t.outline[1] * tint[1],
                                t.outline[2] * tint[2], effect::TWO_TONE};
       sdf_quad(t, {x, y, w, h}, c, aux, 0, 0);
+      note_box(BoxKind::Sprite, name, first);
       return w;
     }
   }
   textured(x, y, x + w, y + h, float(r->x), float(r->y), float(r->x + r->w), float(r->y + r->h), tint);
+  note_box(BoxKind::Sprite, name, first);
   return w;
 }
 

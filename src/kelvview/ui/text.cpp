@@ -1,6 +1,7 @@
 #include "kelvview/ui/text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kelvview/ui/batch.hpp"
@@ -39,8 +40,18 @@ Colour gradient_at(std::span<const GradientStop> stops, float t) {
 // glyph. on_glyph(offset, font index, character, glyph, v) runs for every
 // supplied glyph before its advance. Returns the total advance, summed from
 // 0 so that a measurement and a drawing agree to the bit.
-template <typename OnGlyph>
-float walk(HudFont font, std::string_view text, const TextStyle& style, OnGlyph&& on_glyph) {
+// The slot names of the draw record, in HudFont order.
+constexpr std::array<std::string_view, 11> FONT_NAMES = {
+    "Label", "Caption", "Clock", "Arrow", "Speed", "Title",
+    "Glyphs", "Glass", "GlassMed", "Orbitron", "Icons"};
+
+struct NoMissing {
+  void operator()(char32_t) const {}
+};
+
+template <typename OnGlyph, typename OnMissing = NoMissing>
+float walk(HudFont font, std::string_view text, const TextStyle& style, OnGlyph&& on_glyph,
+           OnMissing&& on_missing = {}) {
   if (text.empty()) return 0;
   const auto& own = ui_font::font(font);
   const float scale = style.size / own.cap_height;
@@ -54,6 +65,7 @@ float walk(HudFont font, std::string_view text, const TextStyle& style, OnGlyph&
     prev = c;
     auto [fi, g] = ui_font::glyph(font, c);
     if (!g) {
+      on_missing(c);
       adv += missing_advance(own) * scale;
       continue;
     }
@@ -68,6 +80,15 @@ float walk(HudFont font, std::string_view text, const TextStyle& style, OnGlyph&
 
 float Batch::text_walk(HudFont font, std::string_view text, float x, float y, const TextStyle& style,
                        std::span<const GradientStop> stops, bool draw) {
+  TextRecord* rec = nullptr;
+  if (record_id) {
+    const Colour c = stops.empty() ? style.color : gradient_at(stops, 0.5f);
+    rec = begin_text(stops.empty() ? TextKind::Text : TextKind::Title, FONT_NAMES[size_t(font)],
+                     text, style.size,
+                     {c[0], c[1], c[2], c[3] * (stops.empty() ? 1 : style.color[3]) * opacity});
+    if (rec && style.glow_width > 0)
+      rec->outline = {style.glow[0], style.glow[1], style.glow[2], style.glow_width};
+  }
   if (text.empty()) return 0;
   const float scale = style.size / ui_font::font(font).cap_height;
   const float k = std::tan(style.slant * 0.017453292f);
@@ -75,14 +96,24 @@ float Batch::text_walk(HudFont font, std::string_view text, float x, float y, co
   const Colour colour{style.color[0], style.color[1], style.color[2], style.color[3] * opacity};
   const std::array<float, 4> aux{style.glow[0], style.glow[1], style.glow[2],
                                  std::clamp(style.glow_width / scale, 0.0f, 2.5f) + effect::TEXT};
-  const bool quads = draw && sdf;
+  const bool quads = draw && sdf && !hiding_text();
   std::vector<float> cuts;
   auto on_glyph = [&](float offset, uint8_t fi, char32_t c, const ui_font::HudGlyph& g, float v) {
-    const ui_sdf::SdfTile* tile = quads && g.bounds ? sdf->glyph_tile(fi, c) : nullptr;
-    if (!tile) return;
+    const ui_sdf::SdfTile* tile = draw && sdf && g.bounds ? sdf->glyph_tile(fi, c) : nullptr;
+    if (!tile) {
+      if (rec && g.bounds) note_missing(*rec, c);
+      return;
+    }
     const float pen = x + offset;
     auto [x0, y0, x1, y1] = *g.bounds;
     Rect box{pen + v * float(x0), baseline + v * float(y0), v * float(x1 - x0), v * float(y1 - y0)};
+    if (rec) {
+      // The sheared outline box: the top leans by (baseline - top) k.
+      const float st = (baseline - box.y) * k, sb = (baseline - box.y - box.h) * k;
+      rec->glyphs.push_back({c, {box.x + std::min(st, sb), box.y, box.x + box.w + std::max(st, sb),
+                                 box.y + box.h}});
+    }
+    if (!quads) return;
     if (stops.empty()) {
       sdf_quad(*tile, box, colour, aux, baseline, k);
       return;
@@ -120,7 +151,10 @@ float Batch::text_walk(HudFont font, std::string_view text, float x, float y, co
             UiVertex{{left + sb, b}, {u0, vb}, cb, clip, aux}});
     }
   };
-  return walk(font, text, style, on_glyph);
+  if (!rec) return walk(font, text, style, on_glyph);
+  return walk(font, text, style, on_glyph, [&](char32_t c) {
+    if (c > U' ') note_missing(*rec, c);
+  });
 }
 
 float Batch::text(HudFont font, std::string_view s, float x, float y, const TextStyle& style) {

@@ -37,8 +37,10 @@ inline constexpr uint32_t MENU_BLACK = 5;
 // The palette entry of a colour number 1..5 (out of range: orange).
 kelvview::ui::Colour menu_colour(uint32_t number);
 
-inline constexpr std::string_view ARROW_LEFT = "\x87";
-inline constexpr std::string_view ARROW_RIGHT = "\x88";
+// The menu font's stepping arrows, characters U+0087 and U+0088 (texts are
+// UTF-8: a lone byte 0x87 would decode as U+FFFD, the font's last glyph).
+inline constexpr std::string_view ARROW_LEFT = "\xC2\x87";
+inline constexpr std::string_view ARROW_RIGHT = "\xC2\x88";
 
 // Where a dial screen's pieces sit in Data/sprpos.dta.
 struct DialLayout {

@@ -1,0 +1,301 @@
+// Every screen in each look that has it, at three window sizes, on the sample
+// game, and the states a few key sequences reach: each shot writes its draw
+// record (KELVRUN_DRAW_RECORD) and the layout check runs over it and its two
+// pictures. A finding fails the test unless the allow-list says why the
+// layout is as it stands; findings that wait for a mend elsewhere stand in
+// the pending table with what owns them, and are reported without failing.
+//
+// Shots run as processes, several at once. The sanitizer build shoots one
+// window size (1280 x 720) only: its shots are many times slower.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kelvrun/screen.hpp"
+#include "kelvview/ui/draw_record.hpp"
+#include "kelvview/ui/image.hpp"
+#include "kelvview/ui/layout_check.hpp"
+#include "support/run_process.hpp"
+#include "support/sample_game_dir.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+namespace ui = kelvview::ui;
+using ui::layout::Allowance;
+using ui::layout::Rule;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// Layouts that stand as they are drawn, each with its reason.
+constexpr Allowance ALLOWED[] = {
+    {Rule::Overlap, "", "", "", "a text drawn over a copy of itself is its drop shadow or its glow pass",
+     true},
+    {Rule::Overlap, "race", "?", "?",
+     "the track map's place numbers stand on their cars' dots, and cars side by side share a spot"},
+    {Rule::OverCard, "race", "?", "mesh", "a place number stands on its car's dot on the track map"},
+    {Rule::Overlap, "pause", "?", "?",
+     "the track map's place numbers stand on their cars' dots, and cars side by side share a spot"},
+    {Rule::OverCard, "pause", "?", "mesh", "a place number stands on its car's dot on the track map"},
+    {Rule::Overlap, "plates", "", "", "a name plate follows its car anywhere over the picture"},
+    {Rule::OverCard, "plates", "", "", "a name plate follows its car anywhere over the picture"},
+    {Rule::Contrast, "plates", "", "", "a name plate follows its car over whatever lies behind it"},
+    {Rule::Outside, "plates", "", "", "a name plate follows its car out of the window's edge"},
+    {Rule::SpriteOutside, "", "bg:*", "", "a screen's background picture fills the window and may run past it"},
+};
+
+// Findings that wait for a mend elsewhere: the sample game's content, or a
+// defect of a program screen; each names who mends it.
+struct Pending {
+  Allowance match;
+  std::string_view owner;
+};
+constexpr std::string_view SAMPLE = "sample game content (issue 75)";
+constexpr std::string_view SCREENS = "program screen defect (issue 76)";
+constexpr Pending PENDING[] = {
+    // The classic menus draw in the installed game's palette over its art; the
+    // sample's art and fonts do not yet match them.
+    {{Rule::Contrast, "classic", "", "", "classic label colours over the sample menu art"}, SAMPLE},
+    {{Rule::OverCard, "classic", "", "", "the sample font's glyphs against the sample sprites and bars"},
+     SAMPLE},
+    {{Rule::Overlap, "classic", "", "", "the sample font is wider than the columns it fills"}, SAMPLE},
+    {{Rule::LostInk, "classic", "", "", "sample classic glyphs drawn under sample sprites"}, SAMPLE},
+    {{Rule::SpriteOutside, "classic", "m:*", "", "sample menu sprites taller than the canvas"}, SAMPLE},
+    {{Rule::Empty, "rankings", "", "", "the sample's default hiscore tables have no names"}, SAMPLE},
+    {{Rule::Empty, "classic", "", "", "empty classic rows of the sample's records"}, SAMPLE},
+    // Modern screens.
+    {{Rule::Contrast, "modern", "", "Title", "dim page headings over the hologram"}, SCREENS},
+    {{Rule::Overlap, "modern", "", "88-*", "the page heading's descenders run into its code line"},
+     SCREENS},
+    {{Rule::LostInk, "modern", "", "", "thin letters lost at small sizes"}, SCREENS},
+    {{Rule::Empty, "modern", "", "", "rows drawn without a name"}, SCREENS},
+    {{Rule::Contrast, "modern", "", "", "dim glass labels over bright ground"}, SCREENS},
+    {{Rule::OverCard, "modern", "", "", "labels across the edge of a dial or panel"}, SCREENS},
+    {{Rule::Overlap, "modern", "", "", "overlapping labels"}, SCREENS},
+};
+
+struct Size {
+  uint32_t w, h;
+};
+constexpr Size SIZES[] = {{1280, 800}, {1920, 1080}, {1280, 720}};
+
+struct Shot {
+  std::string label;  // "<look> <screen> <W>x<H>[ <state>]": the allowances' context
+  std::vector<std::string> args;
+};
+
+bool modern_has(kelvrun::Screen s) {
+  return s != kelvrun::Screen::Statistics && s != kelvrun::Screen::Multi;
+}
+bool classic_has(kelvrun::Screen s) { return s != kelvrun::Screen::Analysis; }
+
+// The shot of a screen in a look: the screen's name and the arguments beyond
+// --shot. Races run a few seconds with the name plates off (a plate follows
+// its car anywhere over the picture; the plates have a state of their own);
+// the modern league results are the results screen's league page after a
+// league race that ends the season.
+std::pair<std::string, std::vector<std::string>> screen_args(kelvrun::Screen s, bool modern) {
+  using kelvrun::Screen;
+  const std::string leagues =
+      (kelv_test::sample_game_without_bodies_dir() / "Player" / "League").string();
+  const std::string name(kelvrun::SCREEN_NAMES[size_t(s)]);
+  const std::vector<std::string> race = {"--sim-seconds", "3", "--name-plates", "off"};
+  switch (s) {
+    case Screen::League:
+    case Screen::LeagueTable:
+    case Screen::LeagueLoad:
+      return {name, {"--menu-time", "0.5", "--leagues", leagues}};
+    case Screen::LeagueResults:
+      if (modern)
+        return {"results", {"--sim-seconds", "13", "--name-plates", "off", "--leagues", leagues,
+                            "--league", "--season-end", "1"}};
+      return {name, {"--menu-time", "0.5", "--leagues", leagues, "--season-end", "2"}};
+    case Screen::Race:
+    case Screen::Pause:
+    case Screen::PauseGfx:
+    case Screen::PauseSfx:
+    case Screen::PauseHud:
+    case Screen::PauseControls:
+    case Screen::PauseCam:
+      return {name, race};
+    case Screen::Results:
+      return {name, {"--sim-seconds", "13", "--name-plates", "off"}};
+    default:
+      return {name, {"--menu-time", "0.5"}};
+  }
+}
+
+std::string size_name(Size s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
+
+std::vector<Shot> screen_shots(bool modern, std::span<const Size> sizes) {
+  std::vector<Shot> out;
+  for (size_t i = 0; i < kelvrun::SCREEN_COUNT; ++i) {
+    const auto s = kelvrun::Screen(i);
+    if (modern ? !modern_has(s) : !classic_has(s)) continue;
+    const std::string name(kelvrun::SCREEN_NAMES[i]);
+    const auto [shown, args] = screen_args(s, modern);
+    for (Size z : sizes) {
+      Shot shot{fmt::format("{} {} {}", modern ? "modern" : "classic", name, size_name(z)),
+                {"--shot", shown, "", "--size", size_name(z)}};
+      if (modern) shot.args.push_back("--remaster");
+      shot.args.insert(shot.args.end(), args.begin(), args.end());
+      out.push_back(std::move(shot));
+    }
+  }
+  return out;
+}
+
+// The states a few key sequences reach, in both looks where they exist.
+struct KeyState {
+  const char* screen;
+  const char* state;
+  std::vector<std::string> args;
+  bool classic, modern;
+};
+
+std::vector<Shot> key_shots(std::span<const Size> sizes) {
+  const fs::path leagues = kelv_test::sample_game_without_bodies_dir() / "Player" / "League";
+  const std::vector<KeyState> states = {
+      {"options", "tab", {"--keys", "tabr"}, true, true},
+      {"graphics", "tab", {"--keys", "tabr,tabr"}, true, true},
+      {"controls", "tab", {"--keys", "tabr"}, true, true},
+      {"main", "quit-question", {"--confirm-exit"}, true, true},
+      {"league", "name-keyboard", {"--leagues", leagues.string(), "--league-name", "Kelv"}, true, true},
+      {"graphics", "keep-display", {"--keep-display"}, true, true},
+      {"results", "finished", {"--autopilot", "--name-plates", "off"}, true, true},
+      {"race", "plates", {"--sim-seconds", "3"}, true, true},
+      {"results", "season-end",
+       {"--league", "--season-end", "1", "--leagues", leagues.string(), "--name-plates", "off"},
+       true, false},
+      {"replays", "down", {"--keys", "down,enter"}, true, true},
+      {"single", "down", {"--keys", "down,down"}, true, true},
+  };
+  std::vector<Shot> out;
+  for (const KeyState& k : states)
+    for (bool modern : {false, true}) {
+      if (modern ? !k.modern : !k.classic) continue;
+      for (Size z : sizes) {
+        Shot shot{fmt::format("{} {} {} {}", modern ? "modern" : "classic", k.screen, size_name(z),
+                              k.state),
+                  {"--shot", k.screen, "", "--size", size_name(z), "--menu-time", "0.5"}};
+        if (modern) shot.args.push_back("--remaster");
+        shot.args.insert(shot.args.end(), k.args.begin(), k.args.end());
+        out.push_back(std::move(shot));
+      }
+    }
+  return out;
+}
+
+std::optional<ui::Image> read_png(const fs::path& p) {
+  const std::string bytes = kelv_test::slurp(p);
+  return ui::decode_png_any({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+}
+
+struct Outcome {
+  std::vector<std::string> failures;         // "label: finding"
+  std::map<size_t, std::vector<std::string>> pending;  // PENDING index -> findings
+};
+
+// Shoots one state and checks it.
+void check_shot(const Shot& shot, const fs::path& dir, size_t index, Outcome& out,
+                std::mutex& lock) {
+  const fs::path png = dir / fmt::format("{}.png", index);
+  const fs::path record = dir / fmt::format("{}.json", index);
+  std::vector<std::string> args = {"KELVRUN_DRAW_RECORD=" + record.string(), KELVRUN_EXE,
+                                   kelv_test::sample_game_without_bodies_dir().string()};
+  for (const std::string& a : shot.args) args.push_back(a.empty() ? png.string() : a);
+  const kelv_test::ProcessResult r = kelv_test::run_process("/usr/bin/env", args);
+  std::vector<std::string> failures;
+  std::map<size_t, std::vector<std::string>> pending;
+  const auto rec = ui::record_from_json(kelv_test::slurp(record));
+  const auto picture = read_png(png);
+  fs::path under_path = record;
+  under_path += ".under.png";
+  const auto under = read_png(under_path);
+  if (r.code != 0 || !rec || !picture || !under) {
+    failures.push_back(fmt::format("{}: the shot run gave no record (exit {}): {}", shot.label,
+                                   r.code, r.err));
+  } else {
+    const ui::layout::Pictures pictures{*picture, *under};
+    for (const auto& f : ui::layout::check(*rec, &pictures, ALLOWED, shot.label)) {
+      const std::string line = fmt::format("{}: {}", shot.label, ui::layout::describe(f));
+      const auto p = std::find_if(std::begin(PENDING), std::end(PENDING), [&](const Pending& e) {
+        return ui::layout::matches(e.match, f, shot.label);
+      });
+      if (p == std::end(PENDING))
+        failures.push_back(line);
+      else
+        pending[size_t(p - std::begin(PENDING))].push_back(line);
+    }
+  }
+  std::error_code ec;
+  fs::remove(png, ec);
+  fs::remove(record, ec);
+  fs::remove(under_path, ec);
+  std::lock_guard g(lock);
+  out.failures.insert(out.failures.end(), failures.begin(), failures.end());
+  for (auto& [k, v] : pending) out.pending[k].insert(out.pending[k].end(), v.begin(), v.end());
+}
+
+// Runs the shots on a few workers and reports every finding.
+void check_all(const std::vector<Shot>& shots) {
+  if (shots.empty()) GTEST_SKIP() << "the sanitizer build shoots at 1280 x 720 only";
+  const kelv_test::TempDir dir;
+  Outcome out;
+  std::mutex lock;
+  std::atomic<size_t> next{0};
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 4, 2u, 4u);
+  std::vector<std::thread> pool;
+  for (unsigned w = 0; w < workers; ++w)
+    pool.emplace_back([&] {
+      for (size_t i; (i = next++) < shots.size();) check_shot(shots[i], dir.path(), i, out, lock);
+    });
+  for (auto& t : pool) t.join();
+  std::sort(out.failures.begin(), out.failures.end());
+  for (const auto& [k, lines] : out.pending)
+    std::printf("pending (%.*s): %zu findings, first: %s\n", int(PENDING[k].owner.size()),
+                PENDING[k].owner.data(), lines.size(), lines.front().c_str());
+  std::string report;
+  for (const std::string& f : out.failures) report += f + "\n";
+  EXPECT_TRUE(out.failures.empty()) << out.failures.size() << " findings:\n" << report;
+}
+
+// The window sizes of a test: one of SIZES, or none of it under the
+// sanitizers but 1280 x 720.
+std::span<const Size> sizes(size_t i) {
+  if (SANITIZED && i != 2) return {};
+  return {&SIZES[i], 1};
+}
+
+}  // namespace
+
+// One test per look and window size, so that they run side by side.
+TEST(ScreenLayout, Classic1280x800) { check_all(screen_shots(false, sizes(0))); }
+TEST(ScreenLayout, Classic1920x1080) { check_all(screen_shots(false, sizes(1))); }
+TEST(ScreenLayout, Classic1280x720) { check_all(screen_shots(false, sizes(2))); }
+TEST(ScreenLayout, Modern1280x800) { check_all(screen_shots(true, sizes(0))); }
+TEST(ScreenLayout, Modern1920x1080) { check_all(screen_shots(true, sizes(1))); }
+TEST(ScreenLayout, Modern1280x720) { check_all(screen_shots(true, sizes(2))); }
+TEST(ScreenLayout, KeyStates1280x800) { check_all(key_shots(sizes(0))); }
+TEST(ScreenLayout, KeyStates1920x1080) { check_all(key_shots(sizes(1))); }
+TEST(ScreenLayout, KeyStates1280x720) { check_all(key_shots(sizes(2))); }

@@ -1,0 +1,177 @@
+// The draw record of a batch and the layout check over it, on fixture
+// screens whose faults are known.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kelvview/ui/batch.hpp"
+#include "kelvview/ui/draw_record.hpp"
+#include "kelvview/ui/layout_check.hpp"
+#include "support/ui_batch.hpp"
+
+namespace ui = kelvview::ui;
+using ui::layout::Rule;
+using kelvview::ui_font::HudFont;
+
+namespace {
+
+constexpr ui::Canvas CANVAS{640, 480, false};
+
+// The batch's notes as a 1280 x 960 frame's only layer.
+ui::DrawRecord drawn(ui::DrawRecorder& rec, ui::Batch&& b) {
+  const ui::UiLayer layer = std::move(b).into_layer();
+  rec.drawn(layer.record_id, 0, layer.canvas, 1280, 960, layer.triangles());
+  return rec.record();
+}
+
+std::vector<Rule> rules_of(const std::vector<ui::layout::Finding>& f) {
+  std::vector<Rule> out;
+  for (const auto& x : f) out.push_back(x.rule);
+  return out;
+}
+
+// A fixture screen: a card with its label inside, "LAP" and "GEAR" drawn into
+// each other, and a caption with a letter no font has.
+ui::DrawRecord fixture_screen(bool hide_text = false) {
+  ui::DrawRecorder rec(hide_text);
+  ui::Batch b = ui::Batch::create(kelv_test::shared_ui(), CANVAS);
+  const ui::TextStyle st{.color = {1, 1, 1, 1}, .size = 20};
+  b.rect(20, 20, 200, 60, {0.1f, 0.1f, 0.2f, 1});
+  b.text(HudFont::Label, "CARD", 30, 40, st);
+  b.text(HudFont::Label, "LAP", 300, 100, st);
+  b.text(HudFont::Label, "GEAR", 330, 104, st);
+  b.text(HudFont::Label, "Tra\xe4\xb8\x80k", 300, 200, st);  // U+4E00 in no font
+  return drawn(rec, std::move(b));
+}
+
+}  // namespace
+
+TEST(LayoutCheck, FindsTheFixturesOverlapAndMissingLetter) {
+  const ui::DrawRecord r = fixture_screen();
+  ASSERT_EQ(r.texts.size(), 4u);
+  const auto found = ui::layout::check(r, nullptr);
+  ASSERT_EQ(rules_of(found), (std::vector<Rule>{Rule::Overlap, Rule::Missing}))
+      << (found.empty() ? "" : ui::layout::describe(found[0]));
+  EXPECT_EQ(found[0].text, "LAP");
+  EXPECT_EQ(found[0].other, "GEAR");
+  EXPECT_GT(found[0].amount, 1.0f);
+  EXPECT_NE(found[1].detail.find("U+4E00"), std::string::npos) << found[1].detail;
+  // The other letters of the caption are drawn: four glyphs, the missing one
+  // has none.
+  EXPECT_EQ(r.texts[3].glyphs.size(), 4u);
+}
+
+TEST(LayoutCheck, RecordIsTheDrawnGeometryInWindowPixels) {
+  const ui::DrawRecord r = fixture_screen();
+  ASSERT_EQ(r.boxes.size(), 1u);
+  // The card: canvas (20, 20, 200 x 60) at two window pixels a unit.
+  EXPECT_EQ(r.boxes[0].box, (ui::Box{40, 40, 440, 160}));
+  const ui::TextRecord& card = r.texts[0];
+  EXPECT_EQ(card.size, 40.0f);
+  // Cap top at canvas y 40 and baseline 20 below: the capitals' ink lies in
+  // window rows 80..120 within the whole source pixel the glyph bounds are
+  // rounded out to (3.6 window px at this size), from the pen at x 60.
+  EXPECT_NEAR(card.ink.y0, 80, 3.7f);
+  EXPECT_NEAR(card.ink.y1, 120, 3.7f);
+  EXPECT_GE(card.ink.x0, 60.0f);
+  EXPECT_LT(card.ink.x0, 64.0f);
+  EXPECT_LT(card.z, r.texts[1].z);
+  EXPECT_LT(r.boxes[0].z, card.z);
+  // The JSON form reads back the same.
+  const auto back = ui::record_from_json(ui::to_json(r));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->texts.size(), r.texts.size());
+  EXPECT_EQ(back->texts[3].text, r.texts[3].text);
+  EXPECT_EQ(back->texts[3].missing, U"\u4E00");
+  EXPECT_EQ(back->texts[1].glyphs.size(), 3u);
+  EXPECT_EQ(back->texts[1].glyphs[2].ink, r.texts[1].glyphs[2].ink);
+  EXPECT_EQ(back->boxes[0].box, r.boxes[0].box);
+  EXPECT_FALSE(ui::record_from_json("{\"width\": 3}"));
+}
+
+TEST(LayoutCheck, RecordingLeavesTheDrawingAsItIs) {
+  const auto draw = [](ui::Batch& b) {
+    b.rect(20, 20, 200, 60, {0.1f, 0.1f, 0.2f, 1});
+    b.text(HudFont::Glass, "Lap 3/5", 30, 40, {.size = 14, .slant = 8});
+  };
+  ui::Batch plain = ui::Batch::create(kelv_test::shared_ui(), CANVAS);
+  draw(plain);
+  std::vector<ui::UiVertex> recorded, hidden;
+  {
+    ui::DrawRecorder rec;
+    ui::Batch b = ui::Batch::create(kelv_test::shared_ui(), CANVAS);
+    draw(b);
+    recorded = b.vertices;
+  }
+  {
+    ui::DrawRecorder rec(true);
+    ui::Batch b = ui::Batch::create(kelv_test::shared_ui(), CANVAS);
+    draw(b);
+    hidden = b.vertices;
+  }
+  ASSERT_EQ(recorded.size(), plain.vertices.size());
+  EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), plain.vertices.begin(),
+                         [](const ui::UiVertex& a, const ui::UiVertex& b) {
+                           return a.pos == b.pos && a.uv == b.uv && a.color == b.color;
+                         }));
+  // Without texts only the card's six vertices stay.
+  EXPECT_EQ(hidden.size(), 6u);
+  EXPECT_FALSE(ui::DrawRecorder::active());
+}
+
+TEST(LayoutCheck, TextAcrossACardsEdgeAndOutsideTheWindow) {
+  ui::DrawRecorder rec;
+  ui::Batch b = ui::Batch::create(kelv_test::shared_ui(), CANVAS);
+  const ui::TextStyle st{.size = 20};
+  b.rect(100, 100, 60, 40, {0, 0, 0, 1});
+  b.text(HudFont::Label, "WIDE LABEL", 110, 110, st);  // runs out of its card
+  b.text(HudFont::Label, "EDGE", 600, 300, st);        // runs out of the window
+  b.clip = {300, 400, 30, 10};
+  b.text(HudFont::Label, "ROUND", 280, 395, st);  // cut by the ellipse
+  b.clip = {};
+  const auto found = ui::layout::check(drawn(rec, std::move(b)), nullptr);
+  ASSERT_EQ(rules_of(found), (std::vector<Rule>{Rule::OverCard, Rule::Outside, Rule::Clipped}));
+  EXPECT_EQ(found[0].text, "WIDE LABEL");
+  EXPECT_EQ(found[1].text, "EDGE");
+  EXPECT_EQ(found[2].text, "ROUND");
+}
+
+TEST(LayoutCheck, PictureRulesMeasureInkAndContrast) {
+  ui::DrawRecord r{100, 40, {}, {}};
+  const auto text = [&](std::string s, ui::Box ink) {
+    ui::TextRecord t;
+    t.text = s;
+    t.glyphs = {{U'A', ink}};
+    t.ink = ink;
+    r.texts.push_back(t);
+  };
+  text("lost", {2, 2, 12, 12});
+  text("dim", {30, 2, 40, 12});
+  text("clear", {60, 2, 70, 12});
+  ui::Image under{100, 40, std::vector<uint8_t>(100 * 40 * 4, 60)};
+  ui::Image shot = under;
+  const auto paint = [&](uint32_t x0, uint8_t v) {
+    for (uint32_t y = 4; y < 10; ++y)
+      for (uint32_t x = x0; x < x0 + 4; ++x)
+        for (int c = 0; c < 3; ++c) shot.rgba[(size_t(y) * 100 + x) * 4 + size_t(c)] = v;
+  };
+  paint(33, 90);   // grey on grey: drawn, too faint
+  paint(63, 250);  // white on grey
+  const ui::layout::Pictures p{shot, under};
+  const auto found = ui::layout::check(r, &p);
+  ASSERT_EQ(rules_of(found), (std::vector<Rule>{Rule::LostInk, Rule::Contrast}));
+  EXPECT_EQ(found[0].text, "lost");
+  EXPECT_EQ(found[1].text, "dim");
+  EXPECT_LT(found[1].amount, ui::layout::MIN_CONTRAST);
+}
+
+TEST(LayoutCheck, AllowancesLeaveOutWhatTheyName) {
+  const ui::DrawRecord r = fixture_screen();
+  const ui::layout::Allowance allow[] = {
+      {Rule::Overlap, "fixture", "LAP", "GE*", "the two stand on one spot by design"},
+  };
+  EXPECT_EQ(ui::layout::check(r, nullptr, allow, "fixture 1280x960").size(), 1u);
+  EXPECT_EQ(ui::layout::check(r, nullptr, allow, "other 1280x960").size(), 2u);
+  const ui::layout::Allowance shadow[] = {{Rule::Overlap, "", "", "", "shadow", true}};
+  EXPECT_EQ(ui::layout::check(r, nullptr, shadow).size(), 2u);
+}
