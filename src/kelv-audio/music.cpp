@@ -16,6 +16,8 @@
 #include <thread>
 #include <variant>
 
+#include "kelv-data/files.hpp"
+
 namespace kelv_audio::music {
 
 namespace {
@@ -61,8 +63,10 @@ class SongFile {
   // Opens and probes path: the system's text when the file does not open,
   // the decoder's text when its format is not recognised.
   std::optional<std::string> open(const std::filesystem::path& path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) return std::string(std::strerror(errno));
+    // Only a regular file: a FIFO or device would hold the music thread.
+    auto opened = kelv_data::files::open_regular(path);
+    if (!opened) return std::move(opened.error());
+    file_ = *opened;
     buffer_.resize(SOURCE_BUFFER);
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
     // The decoder recognises every format it reads by its content, so the

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -32,7 +34,141 @@ int open_tmp(const fs::path& target, const std::optional<fs::path>& given, fs::p
   return fd;
 }
 
+// An open file descriptor closed when it leaves scope.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() { return std::exchange(fd, -1); }
+};
+
+// Opens without waiting and checks the type; gives the size in `size`.
+Result<int> open_checked(const fs::path& path, uint64_t& size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno_text(errno));
+  Fd f(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::unexpected(errno_text(errno));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(std::string(NOT_REGULAR));
+  // Reads of a regular file never wait; the flag only mattered for the open.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+  return f.release();
+}
+
+// Reads at most `cap` bytes from fd into out.
+Result<void> read_up_to(int fd, uint64_t cap, std::vector<uint8_t>& out) {
+  uint8_t buf[1 << 16];
+  while (out.size() < cap) {
+    const size_t want = size_t(std::min<uint64_t>(sizeof buf, cap - out.size()));
+    const ssize_t got = ::read(fd, buf, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno_text(errno));
+    }
+    if (got == 0) break;
+    out.insert(out.end(), buf, buf + got);
+  }
+  return {};
+}
+
 }  // namespace
+
+Result<std::vector<uint8_t>> read_limited(const fs::path& path, uint64_t cap) {
+  uint64_t size = 0;
+  auto fd = open_checked(path, size);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  Fd f(*fd);
+  if (size > cap) return std::unexpected(std::string(TOO_LARGE));
+  std::vector<uint8_t> out;
+  out.reserve(size_t(size));
+  // One byte past the cap tells a file that grew since the size was taken.
+  const uint64_t want = cap == UINT64_MAX ? cap : cap + 1;
+  if (auto read = read_up_to(f.fd, want, out); !read) return std::unexpected(read.error());
+  if (out.size() > cap) return std::unexpected(std::string(TOO_LARGE));
+  return out;
+}
+
+Result<std::string> read_text_limited(const fs::path& path, uint64_t cap) {
+  auto bytes = read_limited(path, cap);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return std::string(bytes->begin(), bytes->end());
+}
+
+Result<std::vector<uint8_t>> read_head(const fs::path& path, uint64_t n) {
+  uint64_t size = 0;
+  auto fd = open_checked(path, size);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  Fd f(*fd);
+  std::vector<uint8_t> out;
+  out.reserve(size_t(std::min(size, n)));
+  if (auto read = read_up_to(f.fd, n, out); !read) return std::unexpected(read.error());
+  return out;
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at s[i], or 0.
+size_t utf8_len(std::string_view s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  const uint8_t b0 = b(i);
+  size_t len = b0 >= 0xC2 && b0 <= 0xDF ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : b0 >= 0xF0 && b0 <= 0xF4 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k)
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  // Overlong three- and four-byte forms, surrogates and code points past U+10FFFF.
+  const uint8_t b1 = b(i + 1);
+  if (b0 == 0xE0 && b1 < 0xA0) return 0;
+  if (b0 == 0xED && b1 >= 0xA0) return 0;
+  if (b0 == 0xF0 && b1 < 0x90) return 0;
+  if (b0 == 0xF4 && b1 >= 0x90) return 0;
+  return len;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(char(c));
+      ++i;
+      continue;
+    }
+    const size_t len = c >= 0x80 ? utf8_len(text, i) : 0;
+    if (len > 0) {
+      out.append(text.substr(i, len));
+      i += len;
+    } else {
+      out += fmt::format("\\x{:02x}", c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string named(const fs::path& path, std::string_view message) {
+  return fmt::format("{}: {}", printable(path.native()), printable(message));
+}
+
+Result<std::FILE*> open_regular(const fs::path& path) {
+  uint64_t size = 0;
+  auto fd = open_checked(path, size);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  std::FILE* file = ::fdopen(*fd, "rb");
+  if (!file) {
+    const int e = errno;
+    ::close(*fd);
+    return std::unexpected(errno_text(e));
+  }
+  return file;
+}
 
 Result<void> write_replace(const fs::path& target, Bytes data, const std::optional<fs::path>& given) {
   fs::path tmp;

@@ -2,11 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <system_error>
 
+#include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/tbl.hpp"
 
@@ -75,22 +73,9 @@ std::optional<fs::path> find_game_dir() {
 
 Result<std::vector<uint8_t>> read_file(const fs::path& root, std::string_view rel) {
   auto path = find_ci(root, rel);
-  if (!path) return std::unexpected(fmt::format("missing {}", rel));
-  errno = 0;
-  std::ifstream in(*path, std::ios::binary);
-  auto os_error = [&] {
-    int e = errno ? errno : EIO;
-    return std::unexpected(fmt::format("{}: {}", path->string(), std::strerror(e)));
-  };
-  if (!in) return os_error();
-  std::error_code ec;
-  if (fs::is_directory(*path, ec)) return std::unexpected(fmt::format("{}: {}", path->string(), std::strerror(EISDIR)));
-  std::vector<uint8_t> data;
-  in.seekg(0, std::ios::end);
-  std::streamoff len = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (len > 0) data.resize(size_t(len));
-  if (len > 0 && !in.read(reinterpret_cast<char*>(data.data()), len)) return os_error();
+  if (!path) return std::unexpected(fmt::format("missing {}", files::printable(rel)));
+  auto data = files::read_limited(*path, files::GAME_FILE_CAP);
+  if (!data) return std::unexpected(files::named(*path, data.error()));
   return data;
 }
 

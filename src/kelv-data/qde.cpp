@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -131,10 +130,6 @@ void write_slot(std::vector<uint8_t>& out, const QdeSlot& s) {
   put_u32(out, s.player_colour);
   put_u32(out, s.reserved);
   put_u32(out, s.kind);
-}
-
-std::string errno_text(int e) {
-  return std::strerror(e ? e : EIO);
 }
 
 }  // namespace
@@ -309,25 +304,9 @@ Result<Qde> Qde::parse(Bytes file) {
 }
 
 Result<Qde> Qde::load(const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  auto fail = [&](int e) -> Result<Qde> {
-    if (f) std::fclose(f);
-    return std::unexpected(fmt::format("{}: {}", path.string(), errno_text(e)));
-  };
-  if (!f) return fail(errno);
-  std::vector<uint8_t> data;
-  uint8_t chunk[65536];
-  for (;;) {
-    size_t n = std::fread(chunk, 1, sizeof chunk, f);
-    data.insert(data.end(), chunk, chunk + n);
-    if (n < sizeof chunk) {
-      // A folder opens but fails to read with EISDIR.
-      if (std::ferror(f)) return fail(errno);
-      break;
-    }
-  }
-  std::fclose(f);
-  return parse(data);
+  auto data = files::read_limited(path, MAX_BYTES);
+  if (!data) return std::unexpected(std::move(data.error()));
+  return parse(*data);
 }
 
 std::vector<uint8_t> Qde::to_bytes() const {

@@ -38,6 +38,8 @@ inline constexpr uint64_t BLOCK_OFF = 556;
 inline constexpr uint64_t BLOCK_LEN = 3456;
 inline constexpr uint64_t CAR_LEN = 30;
 inline constexpr uint64_t RECORD_HEAD_LEN = 8;
+// The largest demo read whole: far above an hour of eight cars (some 6 MB).
+inline constexpr uint64_t MAX_BYTES = uint64_t(64) << 20;
 // The demo clock at which the start light turns green, milliseconds.
 inline constexpr uint32_t GO_MS = 6000;
 
@@ -113,7 +115,9 @@ struct Qde {
                     std::array<QdeSlot, SLOT_COUNT> slots);
 
   static Result<Qde> parse(Bytes file);
-  // Reads the whole file ("{path}: {system error}" when it cannot) and parses it.
+  // Reads the whole file (a regular file of at most MAX_BYTES bytes) and
+  // parses it. The messages are the reader's own or those of
+  // files::read_limited; the caller names the file.
   static Result<Qde> load(const std::filesystem::path& path);
 
   // The file's bytes. A record whose car count differs from car_count is a

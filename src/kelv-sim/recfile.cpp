@@ -1,8 +1,5 @@
 #include "kelv-sim/recfile.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "kelv-data/files.hpp"
@@ -13,10 +10,6 @@ namespace fs = std::filesystem;
 using kelv_data::Result;
 
 namespace {
-
-std::string errno_text(int e) {
-  return std::strerror(e ? e : EIO);
-}
 
 // The next code point of UTF-8 text at i (advanced past it); an invalid or
 // truncated sequence gives U+FFFD and advances one byte.
@@ -47,13 +40,7 @@ uint32_t next_code_point(std::string_view s, size_t& i) {
 }  // namespace
 
 Result<std::vector<uint8_t>> read_all(const fs::path& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return std::unexpected(errno_text(EISDIR));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(errno_text(errno));
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::unexpected(errno_text(errno));
-  return data;
+  return kelv_data::files::read_limited(path, MAX_BYTES);
 }
 
 Result<void> write_replace(const fs::path& path, const std::vector<uint8_t>& data) {

@@ -14,7 +14,11 @@
 
 namespace kelv_sim::recfile {
 
-// The whole file; the system's error text when it cannot be read.
+// The largest recording read whole, far above a two-hour race replay.
+inline constexpr uint64_t MAX_BYTES = uint64_t(64) << 20;
+
+// The whole file, a regular file of at most MAX_BYTES bytes; otherwise the
+// messages of kelv_data::files::read_limited.
 kelv_data::Result<std::vector<uint8_t>> read_all(const std::filesystem::path& path);
 
 // Creates the missing parent folders, writes data to a fresh temporary file in

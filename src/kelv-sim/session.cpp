@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "kelv-data/col.hpp"
+#include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
 
@@ -140,7 +141,9 @@ Result<Race> Race::create(const RaceSetup& setup) {
   auto ai_bytes = game::read_file(dir, ai_path);
   if (!ai_bytes) return std::unexpected(std::move(ai_bytes.error()));
   auto ai_line = kelv_data::ai_line::AiLineFile::parse(*ai_bytes);
-  if (!ai_line) return std::unexpected(std::move(ai_line.error()));
+  if (!ai_line)
+    return std::unexpected(
+        fmt::format("{}: {}", kelv_data::files::printable(ai_path), ai_line.error()));
   // The drivers wrap every line reference by the point count and look corner
   // parameters up by section: a line without points, or with corners but no
   // section to look them up in, cannot be driven.
@@ -178,7 +181,8 @@ Result<Race> Race::create(const RaceSetup& setup) {
 
   for (size_t i = 0; i < setup.cars.size(); ++i) {
     const uint32_t n = setup.cars[i];
-    auto car_sheet = game::read_sheet(dir, fmt::format("Game/car{:02}.car", n));
+    const std::string car_file = fmt::format("Game/car{:02}.car", n);
+    auto car_sheet = game::read_sheet(dir, car_file);
     if (!car_sheet) return std::unexpected(std::move(car_sheet.error()));
     const bool human = setup.human && *setup.human == i;
 
@@ -189,7 +193,7 @@ Result<Race> Race::create(const RaceSetup& setup) {
       levels.grip = blend_level(levels.grip, r.levels.grip_blend, r.levels.grip_level);
     }
     auto params = car::CarParams::parse(*car_sheet, levels);
-    if (!params) return std::unexpected(std::move(params.error()));
+    if (!params) return std::unexpected(fmt::format("{}: {}", car_file, params.error()));
     if (!human) {
       params->brake_force += r.levels.brake_blend * (r.levels.brake_target - params->brake_force);
       params->turn_force = 14000.0f;

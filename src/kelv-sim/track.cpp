@@ -7,6 +7,7 @@
 #include <cmath>
 #include <compare>
 
+#include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/tbl.hpp"
@@ -173,15 +174,20 @@ Result<Track> Track::load(const std::filesystem::path& game_dir,
   const kelv_data::SheetLine* line = track_sheet.get("SplineName");
   if (!line || line->values.empty())
     return std::unexpected(std::string("track file: no SplineName"));
-  auto bytes = kelv_data::game::read_file(game_dir, line->values[0]);
+  const std::string& file = line->values[0];
+  auto bytes = kelv_data::game::read_file(game_dir, file);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  // A container that cannot be opened names its file, as a sheet's does.
+  // A file that does not read names itself, as a sheet's does.
+  const auto named = [&](const std::string& message) {
+    return std::unexpected(fmt::format("{}: {}", kelv_data::files::printable(file), message));
+  };
   auto unpacked = kelv_data::tbl::unpack(*bytes);
-  if (!unpacked)
-    return std::unexpected(fmt::format("{}: {}", line->values[0], unpacked.error()));
+  if (!unpacked) return named(unpacked.error());
   auto motion = kelv_data::lightwave::Motion::parse(unpacked->data);
-  if (!motion) return std::unexpected(std::move(motion.error()));
-  return build_samples(*motion);
+  if (!motion) return named(motion.error());
+  auto track = build_samples(*motion);
+  if (!track) return named(track.error());
+  return track;
 }
 
 Result<Track> Track::build_samples(const kelv_data::lightwave::Motion& motion) {

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
 
@@ -143,7 +144,9 @@ Result<World> World::load(const std::filesystem::path& game_dir, uint32_t track)
   auto col_bytes = game::read_file(game_dir, *col_name);
   if (!col_bytes) return std::unexpected(std::move(col_bytes.error()));
   auto col = kelv_data::col::Col::parse(*col_bytes);
-  if (!col) return std::unexpected(std::move(col.error()));
+  if (!col)
+    return std::unexpected(
+        fmt::format("{}: {}", kelv_data::files::printable(*col_name), col.error()));
   w.col = std::move(*col);
 
   auto library = game::read_sheet(game_dir, "Data/Material.mat");

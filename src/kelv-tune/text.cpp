@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "kelv-data/appdata.hpp"
+#include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-tune/overrides.hpp"
 #include "kelv-tune/white.hpp"
@@ -125,12 +126,10 @@ std::vector<std::string> apply_cfg_text(std::string_view text, const std::filesy
 void load_overrides(Registry tunables, catalogue::Catalogue constants) {
   auto path = cfg_path();
   if (!path) return;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(*path, ec)) return;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !white::valid_utf8(text)) return;
+  auto read = kelv_data::files::read_text_limited(*path, kelv_data::files::TEXT_CAP);
+  if (!read) return;
+  const std::string& text = *read;
+  if (!white::valid_utf8(text)) return;
   for (std::string line : apply_cfg_text(text, *path, tunables, constants)) {
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);

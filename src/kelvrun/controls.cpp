@@ -1,9 +1,8 @@
 #include "kelvrun/controls.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
+#include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/sheet.hpp"
@@ -269,13 +268,9 @@ ControlLayout parse_layout(std::span<const uint8_t> bytes) {
 
 std::optional<std::pair<std::string, ControlLayout>> read_layout_file(const std::filesystem::path& path) {
   if (!path.has_filename()) return std::nullopt;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return std::pair{lower(path.filename().string()), parse_layout(data)};
+  auto data = kelv_data::files::read_limited(path, kelv_data::files::GAME_FILE_CAP);
+  if (!data) return std::nullopt;
+  return std::pair{lower(path.filename().string()), parse_layout(*data)};
 }
 
 Controls Controls::load_layouts(const std::filesystem::path& game_dir) {

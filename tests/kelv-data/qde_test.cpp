@@ -387,14 +387,18 @@ TEST(QdeSave, FailureKeepsTheFolderClean) {
   EXPECT_EQ(read_all(dir / "file"), std::vector<uint8_t>{'x'});
 }
 
-TEST(QdeLoad, ReportsPathAndSystemError) {
+// The reader's and the system's messages; the caller names the file.
+TEST(QdeLoad, ReadsOnlyRegularFilesUnderTheCap) {
   const kelv_test::TempDir tmp;
   const fs::path dir = tmp.path() / "load";
   fs::create_directories(dir);
-  auto r = Qde::load(dir / "missing.QDE");
-  EXPECT_EQ(r.error(), (dir / "missing.QDE").string() + ": No such file or directory");
-  r = Qde::load(dir);
-  EXPECT_EQ(r.error(), dir.string() + ": Is a directory");
+  EXPECT_EQ(Qde::load(dir / "missing.QDE").error(), "No such file or directory");
+  EXPECT_EQ(Qde::load(dir).error(), "not a regular file");
+  EXPECT_EQ(Qde::load("/dev/zero").error(), "not a regular file");
   std::ofstream(dir / "short.QDE") << "ab";
   EXPECT_EQ(Qde::load(dir / "short.QDE").error(), "read of 4 bytes at 0x0 past end (0x2)");
+  // A sparse file one byte past the cap is refused before it is read.
+  { std::ofstream(dir / "huge.QDE"); }
+  fs::resize_file(dir / "huge.QDE", kelv_data::qde::MAX_BYTES + 1);
+  EXPECT_EQ(Qde::load(dir / "huge.QDE").error(), "the file is too large");
 }

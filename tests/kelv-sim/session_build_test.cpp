@@ -113,6 +113,23 @@ TEST(SessionBuild, Failures) {
   EXPECT_EQ(r.error(), "missing Game/car09.car");
 }
 
+// A file that does not read is named with the reader's own message.
+TEST(SessionBuild, BrokenFilesAreNamed) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Tracks/Oval/oval.col", "Tracks/Oval/oval.col: "},
+      {"Tracks/Oval/AI/ai.dat", "Tracks/Oval/AI/ai.dat: "},
+      {"Tracks/Oval/centre.mot", "Tracks/Oval/centre.mot: "},
+      {"Game/car02.car", "Game/car02.car: car file: "},
+  };
+  for (const auto& [file, want] : cases) {
+    SampleGame g;
+    g.dir().write(file, "Ph");
+    const auto r = kelv_sim::session::Race::create(g.setup({1, 2}));
+    ASSERT_FALSE(r) << file;
+    EXPECT_TRUE(r.error().starts_with(want)) << file << ": " << r.error();
+  }
+}
+
 TEST(SessionBuild, AiLinesThatCannotBeDriven) {
   kelv_data::ai_line::AiLineFile empty;
   kelv_data::ai_line::AiLineFile no_sections;

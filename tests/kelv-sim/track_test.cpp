@@ -348,7 +348,9 @@ TEST(TrackTest, LoadsTheSheetsSpline) {
   EXPECT_EQ(Track::load(dir.path(), sheet("SplineName Tracks/T1/locked.mot\n")).error(),
             "Tracks/T1/locked.mot: TBL container is scrambled (descrambling keys unknown)");
   dir.write("bad.mot", "LWMX\n");
-  EXPECT_EQ(Track::load(dir.path(), sheet("SplineName bad.mot\n")).error(), "not an LWMO motion");
+  // A file that does not read is named with the reader's message.
+  EXPECT_EQ(Track::load(dir.path(), sheet("SplineName bad.mot\n")).error(),
+            "bad.mot: not an LWMO motion");
 }
 
 }  // namespace

@@ -195,11 +195,11 @@ TEST(WorldLoad, Failures) {
   std::filesystem::remove(g.dir.path() / "Data/Material.mat");
   EXPECT_EQ(World::load(g.dir.path(), 1).error(), "missing Data/Material.mat");
 
-  // A broken grid passes the grid reader's own message on.
+  // A broken grid passes the grid reader's own message on, naming the file.
   std::vector<uint8_t> col = kelv_test::arena_col(20, 20, 3, 1).bytes();
   kelv_test::poke_u16(col, 2, 16);  // shift out of range
   g.dir.write_bytes("Tracks/arena.col", col);
-  EXPECT_EQ(World::load(g.dir.path(), 1).error(), "COL shift out of range");
+  EXPECT_EQ(World::load(g.dir.path(), 1).error(), "Tracks/arena.col: COL shift out of range");
 }
 
 TEST(Raycast, MapsGridMaterialsThroughTheSlots) {

@@ -7,9 +7,8 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <fstream>
-#include <iterator>
 
+#include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/lob.hpp"
 #include "kelv-data/num.hpp"
@@ -80,11 +79,9 @@ kelv_data::Vec3 centre_of(std::span<const kelv_data::Vec3> pts) {
 }
 
 std::optional<std::vector<uint8_t>> read_plain_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return out;
+  auto out = kelv_data::files::read_limited(file, kelv_data::files::GAME_FILE_CAP);
+  if (!out) return std::nullopt;
+  return std::move(*out);
 }
 
 }  // namespace

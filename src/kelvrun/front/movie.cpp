@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "kelv-audio/audio.hpp"
+#include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 
 namespace kelvrun::front {
@@ -85,8 +86,9 @@ MovieFrame FrameRing::pop_front() {
 kelv_data::Result<Movie> Movie::open(const std::filesystem::path& game_dir, uint32_t entry) {
   const auto path = kelv_data::game::find_ci(game_dir, "movies/movies.pak");
   if (!path) return std::unexpected(std::string("no movies/movies.pak"));
-  kelv_data::smk::File file(std::fopen(path->c_str(), "rb"));
-  if (!file) return std::unexpected(fmt::format("{}: {}", path->string(), system_message(errno)));
+  auto opened = kelv_data::files::open_regular(*path);
+  if (!opened) return std::unexpected(kelv_data::files::named(*path, opened.error()));
+  kelv_data::smk::File file(*opened);
   auto dir = movie::read_pak_dir(file.get());
   if (!dir) return std::unexpected(std::move(dir.error()));
   if (entry >= dir->entries.size())

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/files.hpp"
 #include "kelvrun/files.hpp"
 #include "kelvrun/hiscore.hpp"
 
@@ -21,43 +22,6 @@ namespace {
 
 std::string errno_text(int e) {
   return std::strerror(e);
-}
-
-// An open file descriptor closed when it leaves scope.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// Reads at most `cap` bytes of a regular file. The open never waits (a FIFO
-// without a writer would block an ordinary open), and anything but a regular
-// file is refused before a read.
-kelv_data::Result<std::vector<uint8_t>> read_at_most(const fs::path& path, uint64_t cap) {
-  Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (f.fd < 0) return std::unexpected(errno_text(errno));
-  struct stat st {};
-  if (::fstat(f.fd, &st) != 0) return std::unexpected(errno_text(errno));
-  if (!S_ISREG(st.st_mode)) return std::unexpected(std::string(NOT_REGULAR));
-  std::vector<uint8_t> out;
-  const uint64_t hint = st.st_size > 0 ? std::min<uint64_t>(uint64_t(st.st_size), cap) : 0;
-  out.reserve(size_t(hint));
-  uint8_t buf[1 << 16];
-  while (out.size() < cap) {
-    const size_t want = size_t(std::min<uint64_t>(sizeof buf, cap - out.size()));
-    const ssize_t got = ::read(f.fd, buf, want);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno_text(errno));
-    }
-    if (got == 0) break;
-    out.insert(out.end(), buf, buf + got);
-  }
-  return out;
 }
 
 // Writes all bytes; the system's error text on failure.
@@ -77,15 +41,11 @@ std::optional<std::string> write_all(int fd, const std::vector<uint8_t>& bytes) 
 }  // namespace
 
 kelv_data::Result<std::vector<uint8_t>> read_limited(const fs::path& path, uint64_t limit) {
-  const uint64_t cap = limit == UINT64_MAX ? limit : limit + 1;
-  auto bytes = read_at_most(path, cap);
-  if (!bytes) return bytes;
-  if (bytes->size() > limit) return std::unexpected(std::string(TOO_LARGE));
-  return bytes;
+  return kelv_data::files::read_limited(path, limit);
 }
 
 kelv_data::Result<std::vector<uint8_t>> read_head(const fs::path& path, uint64_t n) {
-  return read_at_most(path, n);
+  return kelv_data::files::read_head(path, n);
 }
 
 kelv_data::Result<fs::path> copy_unique(const fs::path& source, const fs::path& folder,

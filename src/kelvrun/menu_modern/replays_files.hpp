@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "kelv-data/bytes.hpp"
+#include "kelv-data/files.hpp"
 
 namespace kelvrun::menu_modern::replays {
 
 /// The largest recording the lap analysis and its import read whole.
 inline constexpr uint64_t MAX_BYTES = uint64_t(64) << 20;
 
-inline constexpr std::string_view TOO_LARGE = "the file is too large";
+inline constexpr std::string_view TOO_LARGE = kelv_data::files::TOO_LARGE;
 inline constexpr std::string_view TOO_MANY_COPIES = "too many copies of it";
-inline constexpr std::string_view NOT_REGULAR = "not a regular file";
+inline constexpr std::string_view NOT_REGULAR = kelv_data::files::NOT_REGULAR;
 
 // The whole file when it has at most `limit` bytes (at most limit + 1 are
 // read). Only a regular file is read: a folder, FIFO or device is refused

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "kelv-data/files.hpp"
 #include "kelv-tune/white.hpp"
 
 namespace kelvview::scene {
@@ -186,12 +187,9 @@ FogTune FogTune::for_track(const std::filesystem::path& game, uint32_t track) {
   FogTune t = track >= 1 && track <= 8 ? fog::TABLE[track - 1] : FogTune::BASE;
   const std::filesystem::path path =
       game / "remaster" / "fog" / fmt::format("track{:02}.fog", track);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return t;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return t;
-  std::string text = ss.str();
+  auto read = kelv_data::files::read_text_limited(path, kelv_data::files::TEXT_CAP);
+  if (!read) return t;
+  const std::string& text = *read;
   // Text that is not UTF-8 (overlong forms and surrogates included) is left
   // out like a missing file.
   if (!kelv_tune::white::valid_utf8(text)) return t;

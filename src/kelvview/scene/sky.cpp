@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "kelv-data/bytes.hpp"
+#include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-tune/tune.hpp"
 #include "kelv-tune/white.hpp"
@@ -60,12 +61,9 @@ float median(std::vector<float> v) {
 }
 
 std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::string text = ss.str();
+  auto read = kelv_data::files::read_text_limited(path, kelv_data::files::TEXT_CAP);
+  if (!read) return std::nullopt;
+  std::string text = std::move(*read);
   if (!white::valid_utf8(text)) return std::nullopt;
   return text;
 }
@@ -138,6 +136,9 @@ Imf::Header read_header(const std::filesystem::path& path) {
 // The picture's R, G and B as floats. The size is checked from the header
 // before the reader or this code allocates anything by it.
 kelv_data::Result<Picture> read_exr(const std::filesystem::path& path) {
+  // The library opens by path: a FIFO or device is refused before it waits.
+  if (auto probe = kelv_data::files::read_head(path, 0); !probe)
+    return std::unexpected(std::move(probe.error()));
   try {
     const Imath::Box2i window = read_header(path).dataWindow();
     const int64_t w = int64_t(window.max.x) - window.min.x + 1;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/iff.hpp"
 #include "kelv-data/spr.hpp"
@@ -41,11 +42,9 @@ std::optional<Image> read_tga(const fs::path& root, std::string_view rel) {
 
 // A listed file's bytes, read as listed (no case resolution).
 std::optional<std::vector<uint8_t>> read_direct(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return data;
+  auto data = kelv_data::files::read_limited(path, kelv_data::files::GAME_FILE_CAP);
+  if (!data) return std::nullopt;
+  return std::move(*data);
 }
 
 void store(Atlas& atlas, std::string_view key, const Image& img) {
