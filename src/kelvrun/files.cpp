@@ -2,9 +2,8 @@
 
 #include "kelv-data/files.hpp"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -34,16 +33,30 @@ std::optional<fs::path> aside_name(const fs::path& path) {
   return std::nullopt;
 }
 
-kelv_data::Result<void> set_aside_if_not_utf8(const fs::path& path) {
-  auto text = read_text(path);
-  if (!text) return {};  // missing or unreadable: nothing worth keeping
+// Why the program could not read the present file whole, or nothing when it
+// can (or there is no file worth keeping).
+std::optional<std::string_view> unreadable(const fs::path& path) {
+  auto text = kelv_data::files::read_text_limited(path, kelv_data::files::TEXT_CAP);
+  if (!text) {
+    if (text.error() == kelv_data::files::TOO_LARGE) return "too large to read";
+    return std::nullopt;  // missing or unreadable: nothing worth keeping
+  }
   auto bytes = std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size());
-  if (is_valid_utf8(bytes)) return {};
+  if (is_valid_utf8(bytes)) return std::nullopt;
+  return "not valid UTF-8 text";
+}
+
+kelv_data::Result<void> set_aside_unreadable(const fs::path& path) {
+  const auto why = unreadable(path);
+  if (!why) return {};
   auto aside = aside_name(path);
   if (!aside) return std::unexpected(std::string("no free name to keep the unreadable file"));
   std::error_code ec;
   fs::rename(path, *aside, ec);
   if (ec) return std::unexpected(error_text(ec));
+  fmt::print(stderr, "{}; kept as {}\n", kelv_data::files::named(path, *why),
+             kelv_data::files::printable(aside->native()));
+  std::fflush(stderr);
   return {};
 }
 
@@ -101,13 +114,26 @@ bool is_valid_utf8(std::span<const uint8_t> b) {
 }
 
 std::optional<std::string> read_text(const fs::path& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return s;
+  auto text = kelv_data::files::read_text_limited(path, kelv_data::files::TEXT_CAP);
+  if (!text) return std::nullopt;
+  return std::move(*text);
+}
+
+std::string valid_lines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    const bool last = end == std::string_view::npos;
+    if (last) end = text.size();
+    const std::string_view line = text.substr(pos, end - pos);
+    if (is_valid_utf8(std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size())))
+      out += line;
+    if (!last) out += '\n';
+    pos = end + 1;
+  }
+  return out;
 }
 
 kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp,
@@ -118,7 +144,7 @@ kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp,
     if (ec) return std::unexpected(error_text(ec));
   }
   if (set_aside_non_utf8) {
-    if (auto r = set_aside_if_not_utf8(path); !r) return r;
+    if (auto r = set_aside_unreadable(path); !r) return r;
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   return kelv_data::files::write_replace(path, kelv_data::Bytes(bytes, text.size()), tmp);

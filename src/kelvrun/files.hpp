@@ -30,16 +30,23 @@ std::optional<fs::path> file_in(const fs::path& dir, std::string_view name);
 
 bool is_valid_utf8(std::span<const uint8_t> bytes);
 
+// The text with every line (up to and without its line feed) that is not
+// valid UTF-8 made empty, so a reader of lines keeps all the others.
+std::string valid_lines(std::string_view text);
+
 // Writes text as the whole file: creates the folder, writes `tmp` (a file of
 // the same folder) and renames it over `path`, so a failure leaves the old
 // file as it was. With set_aside_non_utf8, a present file that is not valid
-// UTF-8 (the program could not read it) is first renamed to "{name}.bad" (or
-// "{name}.bad2" ... when taken) instead of being replaced. The error is the
-// system's text.
+// UTF-8 or too large to read (the program could not read all of it) is first
+// renamed to "{name}.bad" (or "{name}.bad2" ... when taken; earlier copies
+// stay) instead of being replaced, and one line on standard error names the
+// copy: "{path}: not valid UTF-8 text; kept as {copy}" (or "too large to
+// read"). The error is the system's text.
 kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp,
                                      std::string_view text, bool set_aside_non_utf8);
 
-// The whole file as bytes; nothing when it cannot be read.
+// The whole file as bytes; nothing when it cannot be read. Only a regular
+// file of at most kelv_data::files::TEXT_CAP bytes is read.
 std::optional<std::string> read_text(const fs::path& path);
 
 }  // namespace kelvrun::files

@@ -174,11 +174,22 @@ std::optional<std::string_view> pair_value(std::span<const std::string> w, std::
 uint32_t u32_or_0(std::string_view s) {
   return num::parse_u32(s, true).value_or(0);
 }
+// A total the game can have added up: finite and not negative.
+std::optional<double> total_f64(std::string_view s) {
+  auto v = num::parse_f64(s);
+  if (!v || !std::isfinite(*v) || *v < 0.0) return std::nullopt;
+  return v;
+}
+std::optional<float> total_f32(std::string_view s) {
+  auto v = num::parse_f32(s);
+  if (!v || !std::isfinite(*v) || *v < 0.0f) return std::nullopt;
+  return v;
+}
 double f64_or_0(std::string_view s) {
-  return num::parse_f64(s).value_or(0.0);
+  return total_f64(s).value_or(0.0);
 }
 float f32_or_0(std::string_view s) {
-  return num::parse_f32(s).value_or(0.0f);
+  return total_f32(s).value_or(0.0f);
 }
 
 double pair_f64(std::span<const std::string> w, std::string_view key) {
@@ -200,8 +211,8 @@ void read_top_speed(DrivingStats& s, std::string_view rest) {
   if (!parts) return;
   const std::string_view before = parts->first;
   const size_t sp = before.find(' ');
-  auto speed = num::parse_f32(before.substr(0, sp));
-  if (!speed) return;
+  auto speed = total_f32(before.substr(0, sp));
+  if (!speed || *speed > MAX_TOP_SPEED) return;
   const auto w = words(sp == std::string_view::npos ? std::string_view() : before.substr(sp + 1));
   s.top_speed = TopSpeedRecord{std::string(parts->second), *speed, pair_u32(w, "car")};
 }
@@ -305,10 +316,8 @@ std::optional<std::filesystem::path> path(bool keep_data) {
 DrivingStats load(const std::filesystem::path& p) {
   auto text = files::read_text(p);
   if (!text) return {};
-  if (!files::is_valid_utf8(
-          std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size())))
-    return {};
-  return from_text(*text);
+  // A line that is not UTF-8 is passed over; the others still count.
+  return from_text(files::valid_lines(*text));
 }
 
 kelv_data::Result<void> save(const DrivingStats& s, const std::filesystem::path& p) {

@@ -119,7 +119,15 @@ struct DrivingStats {
 // Adds one frame of dt seconds to the run.
 void update(StatsRun& run, float dt, const StatsFrame& f);
 
-// The text of stats.cfg, and its reading (lenient: bad numbers read 0).
+/// The fastest top speed a stats.cfg may hold (km/h), far above any car.
+inline constexpr float MAX_TOP_SPEED = 10000.0f;
+
+// The text of stats.cfg, and its reading (lenient: bad numbers read 0). The
+// ranges read: counts, car numbers and lap times any u32; distances, times
+// and the longest drift and jump finite and not negative (NaN, infinities
+// and negative values read 0); a top speed of 0 to MAX_TOP_SPEED km/h (any
+// other value ignores the TopSpeed line). The writer writes the values as
+// they are.
 std::string to_text(const DrivingStats& s);
 DrivingStats from_text(std::string_view text);
 
@@ -130,7 +138,8 @@ uint32_t pair_u32(std::span<const std::string> words, std::string_view key);
 // stats.cfg beside settings.cfg; nothing when the game keeps no data or
 // there is no settings path.
 std::optional<std::filesystem::path> path(bool keep_data);
-// A file that cannot be read (missing, unreadable, not UTF-8) gives empty statistics.
+// A file that cannot be read (missing, unreadable, too large) gives empty
+// statistics; a line that is not UTF-8 is passed over and the others read.
 DrivingStats load(const std::filesystem::path& p);
 // Writes through "stats.cfg.tmp" renamed over the file.
 kelv_data::Result<void> save(const DrivingStats& s, const std::filesystem::path& p);

@@ -205,18 +205,26 @@ TEST(GameFiles, NoDataWithoutKeepData) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Kelvrun"));
 }
 
-TEST(GameFiles, UnreadableSettingsAreKeptAside) {
+TEST(GameFiles, UnreadableSettingsLineIsPassedOverAndTheFileKeptAside) {
   kelv_test::TempDir dir;
   kelv_test::ScopedEnv appdata("APPDATA", dir.path().c_str());
-  dir.write("Kelvrun/settings.cfg", "Laps 7 \xe9\n");
+  // One line that is not UTF-8 is passed over; the other lines still count.
+  dir.write("Kelvrun/settings.cfg", "Laps 7 \xe9\nMusicVolume 44\nSFXVolume 33\n");
   Game g = shipped_game();
   g.load_settings();
-  EXPECT_EQ(g.settings.laps, 3u);  // ignored whole
+  EXPECT_EQ(g.settings.laps, 3u);
+  EXPECT_EQ(g.settings.music_volume, 44u);
+  EXPECT_EQ(g.settings.sfx_volume, 33u);
+  testing::internal::CaptureStderr();
   g.save_settings();
+  const auto path = dir.path() / "Kelvrun" / "settings.cfg";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            path.string() + ": not valid UTF-8 text; kept as " + path.string() + ".bad\n");
   EXPECT_EQ(kelvrun::files::read_text(dir.path() / "Kelvrun" / "settings.cfg.bad"),
-            "Laps 7 \xe9\n");
-  EXPECT_TRUE(kelvrun::files::read_text(dir.path() / "Kelvrun" / "settings.cfg")
-                  ->starts_with("// Kelvrun"));
+            "Laps 7 \xe9\nMusicVolume 44\nSFXVolume 33\n");
+  const auto text = kelvrun::files::read_text(path);
+  EXPECT_TRUE(text->starts_with("// Kelvrun"));
+  EXPECT_NE(text->find("\nSFXVolume 33\n"), std::string::npos);
 }
 
 TEST(GameFiles, UnlockMarksRefuseNamesLeavingTheFolder) {

@@ -61,10 +61,36 @@ TEST(StatsFile, NumberFormsRoundTrip) {
   EXPECT_NE(t.find(" air NaN "), std::string::npos);
   EXPECT_NE(t.find("LongestDrift 0.1\n"), std::string::npos);
   EXPECT_NE(t.find("Car 2 races 0 distance 0 time 0\nCar 7 "), std::string::npos);
+  // The game never adds up a NaN or an infinity: they read back as 0.
   const DrivingStats back = from_text(t);
-  EXPECT_TRUE(std::isnan(back.air_time));
-  EXPECT_EQ(to_text(back), t);
+  EXPECT_EQ(back.air_time, 0.0);
+  EXPECT_EQ(back.driving_time, 0.0);
+  EXPECT_EQ(back.distance, 1e20);
   EXPECT_EQ(back.tracks.count("a name b"), 1u);
+}
+
+// Values the game cannot produce read as 0, or leave their line unread.
+TEST(StatsFile, ValuesOutOfRange) {
+  const DrivingStats s = from_text(
+      "PlayTime -5\nLongestDrift nan\nLongestJump -inf\n"
+      "Driving distance NaN time -1 drift inf air 1e400 jumps 2\n"
+      "Track distance -3 time nan name A\nCar 4 distance inf time -2 races 1\n");
+  EXPECT_EQ(s.play_time, 0.0);
+  EXPECT_EQ(s.longest_drift, 0.0f);
+  EXPECT_EQ(s.longest_jump, 0.0f);
+  EXPECT_EQ(s.distance, 0.0);
+  EXPECT_EQ(s.driving_time, 0.0);
+  EXPECT_EQ(s.drift_distance, 0.0);
+  EXPECT_EQ(s.air_time, 0.0);
+  EXPECT_EQ(s.jumps, 2u);
+  EXPECT_EQ(s.tracks.at("A").distance, 0.0);
+  EXPECT_EQ(s.tracks.at("A").time, 0.0);
+  EXPECT_EQ(s.cars.at(4).distance, 0.0);
+  EXPECT_EQ(s.cars.at(4).races, 1u);
+  for (const char* line : {"TopSpeed NaN track A", "TopSpeed -3 track A", "TopSpeed inf track A",
+                           "TopSpeed 10001 track A"})
+    EXPECT_FALSE(from_text(line).top_speed) << line;
+  EXPECT_TRUE(from_text("TopSpeed 10000 track A").top_speed);
 }
 
 TEST(StatsFile, LenientReading) {
@@ -113,11 +139,26 @@ TEST(StatsFile, SaveAndLoad) {
   ASSERT_TRUE(save(s, p));
   EXPECT_EQ(load(p), s);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Kelvrun" / "stats.cfg.tmp"));
-  // Not UTF-8: read as empty, and kept aside at the next save.
-  dir.write("Kelvrun/stats.cfg", "Races 7 \xff\n");
-  EXPECT_EQ(load(p), DrivingStats{});
-  ASSERT_TRUE(save(s, p));
+  // One byte that is not UTF-8 costs its own line only; the file is kept
+  // aside at the next save, with one line naming the copy.
+  dir.write("Kelvrun/stats.cfg", "Races 7 \xff\nWins 3\nTrack plays 2 name Loop\n");
+  const DrivingStats partial = load(p);
+  EXPECT_EQ(partial.races, 0u);
+  EXPECT_EQ(partial.wins, 3u);
+  EXPECT_EQ(partial.tracks.at("Loop").plays, 2u);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(save(partial, p));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            p.string() + ": not valid UTF-8 text; kept as " + p.string() + ".bad\n");
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Kelvrun" / "stats.cfg.bad"));
+  EXPECT_EQ(load(p), partial);
+  // An earlier copy stays; the next one takes the next number.
+  dir.write("Kelvrun/stats.cfg", "\xfe");
+  ASSERT_TRUE(save(s, p));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Kelvrun" / "stats.cfg.bad2"));
+  EXPECT_EQ(load(dir.path() / "Kelvrun" / "stats.cfg.bad").wins, 3u);
+  // Only a regular file is read.
+  EXPECT_EQ(load("/dev/zero"), DrivingStats{});
   // A folder that cannot be created is an error and nothing else.
   dir.write("file", "x");
   EXPECT_FALSE(save(s, dir.path() / "file" / "stats.cfg"));

@@ -58,11 +58,10 @@ void Game::load_settings() {
   menu_rng = clock_seed();
   if (!path) return;
 
-  auto text = files::read_text(*path);
-  if (text && files::is_valid_utf8(
-                  std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size()))) {
+  if (auto text = files::read_text(*path)) {
+    // A line that is not UTF-8 is passed over; the others still count.
     const auto car_nums = car_numbers(), track_nums = track_numbers();
-    read_settings_text(settings, *text, {car_nums, track_nums, horns.size()});
+    read_settings_text(settings, files::valid_lines(*text), {car_nums, track_nums, horns.size()});
     fmt::print("settings: {}\n", path->string());
     std::fflush(stdout);
     clamp_to_unlocked();
