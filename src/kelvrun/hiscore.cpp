@@ -221,7 +221,24 @@ HiscoreTable load(const fs::path& game_dir, const std::optional<fs::path>& dir,
   std::vector<uint8_t> b = encode(t.entries);
   std::copy(file->begin(), file->end(), b.begin());
   t.entries = decode(b);
+  rank_in_order(t.entries, name);
   return t;
+}
+
+void rank_in_order(std::vector<HiscoreEntry>& entries, std::string_view name) {
+  if (name.starts_with("L")) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const HiscoreEntry& a, const HiscoreEntry& b) { return a.points > b.points; });
+    return;
+  }
+  // A time of 0 is an empty entry: it stays behind every real time.
+  const bool lap = name.starts_with("BL");
+  const auto key = [&](const HiscoreEntry& e) {
+    const uint32_t ms = lap ? e.best_lap_ms : e.time_ms;
+    return ms == 0 ? UINT64_MAX : uint64_t(ms);
+  };
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&](const HiscoreEntry& a, const HiscoreEntry& b) { return key(a) < key(b); });
 }
 
 void HiscoreTable::insert(uint32_t place, HiscoreEntry entry) {

@@ -137,8 +137,15 @@ std::vector<uint8_t> encode(std::span<const HiscoreEntry> entries);
 std::vector<HiscoreEntry> decode(std::span<const uint8_t> bytes);
 
 HiscoreTable default_table(const fs::path& game_dir, uint32_t factor);
+// The table file over the defaults, put in rank order (rank_in_order): a
+// damaged file never shows an unsorted table or a negative gap.
 HiscoreTable load(const fs::path& game_dir, const std::optional<fs::path>& dir,
                   std::string_view file_name, uint32_t factor);
+// Orders entries (stably) by the key of the table that file_name names: the
+// best lap, fastest first, for "BL..." tables; most points first for league
+// tables ("L..."); the time, fastest first, for the others. A time of 0 (an
+// empty entry) ranks behind every other.
+void rank_in_order(std::vector<HiscoreEntry>& entries, std::string_view file_name);
 
 // Place rules: 1 + the first entry slower (time tables) or with fewer points
 // (league tables); 0 when none.

@@ -250,10 +250,16 @@ std::optional<std::filesystem::path> file_path(const League& league,
 // Writes the league file (creating the folder); the error is the system's.
 kelv_data::Result<void> save(const League& league, const std::filesystem::path& dir);
 
+// The most races a season can hold, far above any division's track list.
+inline constexpr uint32_t MAX_SEASON_RACES = 1000;
+
 // Reads a league file; nothing when it has no stem, cannot be read or is
 // larger than MAX_FILE_BYTES. Name and file start as the stem; the places are
 // padded with default drivers to PLACES. Integers read as 64-bit: missing,
-// unreadable or not positive give 0, above the u32 range saturate.
+// unreadable or not positive give 0, above the u32 range saturate. The counts
+// of one season cannot pass what MAX_SEASON_RACES races give: RaceNumber,
+// Wins, Seconds and Thirds above MAX_SEASON_RACES and a Score above 12 times
+// it are damage and read 0.
 std::optional<League> parse_league(std::span<const Profile> profiles, const Profile& player,
                                    const std::filesystem::path& path);
 

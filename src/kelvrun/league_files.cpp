@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <system_error>
+#include <tuple>
 
 #include <fmt/format.h>
 
+#include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/tbl.hpp"
@@ -23,20 +24,12 @@ namespace num = kelv_data::num;
 
 namespace {
 
-// The whole file when it is a readable file of at most MAX_FILE_BYTES. At
-// most one byte more is read, so a huge (or endless) file costs nothing.
+// The whole file when it is a regular file of at most MAX_FILE_BYTES; a
+// FIFO or device is never waited on and a larger file is not read.
 std::optional<std::string> read_small(const fs::path& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string s(MAX_FILE_BYTES + 1, '\0');
-  in.read(s.data(), std::streamsize(s.size()));
-  if (in.bad()) return std::nullopt;
-  const auto got = size_t(in.gcount());
-  if (got > MAX_FILE_BYTES) return std::nullopt;
-  s.resize(got);
-  return s;
+  auto text = kelv_data::files::read_text_limited(path, MAX_FILE_BYTES);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 // The entries of dir whose extension is ext (with its dot) in any ASCII case,
@@ -91,6 +84,12 @@ uint32_t counter(const kelv_data::SheetLine& line) {
   const std::optional<int64_t> v = line.i64(0);
   if (!v || *v <= 0) return 0;
   return uint32_t(std::min<int64_t>(*v, std::numeric_limits<uint32_t>::max()));
+}
+
+// A count of one season: a counter above max is damage and reads 0.
+uint32_t season_count(const kelv_data::SheetLine& line, uint32_t max) {
+  const uint32_t v = counter(line);
+  return v <= max ? v : 0;
 }
 
 bool same_folder(const fs::path& a, const fs::path& b) {
@@ -170,14 +169,18 @@ void LeagueReader::line(const kelv_data::SheetLine& line) {
     return;
   }
   static constexpr std::pair<std::string_view, uint32_t League::*> COUNTERS[] = {
-      {"CreateDate", &League::create_date}, {"RaceNumber", &League::race_number},
-      {"RacesDone", &League::races_done},   {"LapsDone", &League::laps_done},
-      {"SeasonMs", &League::season_ms},     {"SeasonBestLap", &League::season_best_lap}};
+      {"CreateDate", &League::create_date}, {"RacesDone", &League::races_done},
+      {"LapsDone", &League::laps_done},     {"SeasonMs", &League::season_ms},
+      {"SeasonBestLap", &League::season_best_lap}};
   for (const auto& [key, field] : COUNTERS)
     if (is(key)) {
       l.*field = counter(line);
       return;
     }
+  if (is("RaceNumber")) {
+    l.race_number = season_count(line, MAX_SEASON_RACES);
+    return;
+  }
   if (is("HumanPlayer") || is("AIPlayer")) {
     if (l.places.size() >= PLACES) {
       past_last = true;
@@ -203,14 +206,14 @@ void LeagueReader::line(const kelv_data::SheetLine& line) {
   }
   if (l.places.empty() || past_last) return;
   LeagueDriver& p = l.places.back();
-  static constexpr std::pair<std::string_view, uint32_t LeagueDriver::*> SCORES[] = {
-      {"Score", &LeagueDriver::points},
-      {"Wins", &LeagueDriver::wins},
-      {"Seconds", &LeagueDriver::seconds},
-      {"Thirds", &LeagueDriver::thirds}};
-  for (const auto& [key, field] : SCORES)
+  static constexpr std::tuple<std::string_view, uint32_t LeagueDriver::*, uint32_t> SCORES[] = {
+      {"Score", &LeagueDriver::points, MAX_SEASON_RACES * POINTS[0]},
+      {"Wins", &LeagueDriver::wins, MAX_SEASON_RACES},
+      {"Seconds", &LeagueDriver::seconds, MAX_SEASON_RACES},
+      {"Thirds", &LeagueDriver::thirds, MAX_SEASON_RACES}};
+  for (const auto& [key, field, max] : SCORES)
     if (is(key)) {
-      p.*field = counter(line);
+      p.*field = season_count(line, max);
       return;
     }
   if (is("Colour")) {

@@ -134,6 +134,28 @@ TEST(Hiscore, LoadLaysTheFileOverTheDefaults) {
             defaults);
 }
 
+// A damaged table is shown in rank order, every entry kept.
+TEST(Hiscore, LoadPutsADamagedTableInRankOrder) {
+  kelv_test::TempDir game, scores;
+  write_exe(game.path());
+  const std::vector<HiscoreEntry> saved = {entry("A", 900, 50, 3), entry("B", 0, 0, 9),
+                                           entry("C", 100, 70, 4294967295u), entry("D", 300, 20, 1)};
+  const auto names = [](const HiscoreTable& t) {
+    std::string s;
+    for (size_t i = 0; i < 4; ++i) s += t.entries[i].name;
+    return s;
+  };
+  for (const auto& [file, order] : {std::pair{"BLMN00Oval.KRI", "CDAZ"}, {"BRMN03Oval.KRI", "DACZ"},
+                                    {"SRMN03Oval.KRI", "DACZ"}, {"LM3.KRI", "CBAD"}}) {
+    std::vector<HiscoreEntry> ten = saved;
+    ten.resize(ENTRIES, entry("Z", 5000, 5000));
+    write_bytes(scores.path() / file, encode(ten));
+    const HiscoreTable t = load(game.path(), scores.path(), file, 1);
+    ASSERT_EQ(t.entries.size(), ENTRIES);
+    EXPECT_EQ(names(t), order) << file;
+  }
+}
+
 TEST(Hiscore, PlaceRulesAndInsertion) {
   std::vector<HiscoreEntry> e;
   for (uint32_t i = 0; i < 10; ++i)

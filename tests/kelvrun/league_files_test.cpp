@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -246,6 +247,26 @@ TEST(LeagueFiles, OversizedAndUnreadable) {
   EXPECT_FALSE(parse_league({}, me(), dir.path() / "missing.LGF"));
   fs::create_directory(dir.path() / "folder.lgf");
   EXPECT_FALSE(parse_league({}, me(), dir.path() / "folder.lgf"));
+  // A FIFO is refused without waiting for a writer.
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.lgf").c_str(), 0600), 0);
+  EXPECT_FALSE(parse_league({}, me(), dir.path() / "pipe.lgf"));
+}
+
+// The counts of a season stay within what its races can give; damage past
+// that reads 0, a count within it is kept.
+TEST(LeagueFiles, SeasonCountsOutOfRangeReadZero) {
+  const League l = parse_text(
+      "RaceNumber 4294967295\nAIPlayer A\nScore 4294967295\nWins 1001\nSeconds 1000\n"
+      "Thirds 99999999999\nAIPlayer B\nScore 12000\nWins 3\n");
+  EXPECT_EQ(l.race_number, 0u);
+  EXPECT_EQ(l.places[0].points, 0u);
+  EXPECT_EQ(l.places[0].wins, 0u);
+  EXPECT_EQ(l.places[0].seconds, 1000u);
+  EXPECT_EQ(l.places[0].thirds, 0u);
+  EXPECT_EQ(l.places[1].points, 12000u);
+  EXPECT_EQ(l.places[1].wins, 3u);
+  EXPECT_EQ(parse_text("RaceNumber 1000\n").race_number, 1000u);
+  EXPECT_EQ(parse_text("AIPlayer A\nScore 12001\n").places[0].points, 0u);
 }
 
 TEST(LeagueFiles, UniqueName) {
