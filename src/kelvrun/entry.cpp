@@ -27,9 +27,7 @@ ModeResult rendering_mode(const Options& o, Mode mode) {
 
 std::optional<std::string> check_picture_size(uint32_t width, uint32_t height) {
   if (width == 0 || height == 0) return fmt::format("picture size {}x{} is empty", width, height);
-  // Four bytes a pixel, plus a row of slack for the encoder's filter bytes.
-  const unsigned __int128 bytes = (unsigned __int128)width * height * 4 + height;
-  if (bytes > (unsigned __int128)(PTRDIFF_MAX / 2))
+  if (width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE)
     return fmt::format("picture size {}x{} is too large", width, height);
   return std::nullopt;
 }

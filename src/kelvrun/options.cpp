@@ -326,6 +326,7 @@ const std::vector<Opt>& option_table() {
          auto n = parse_unsigned_std<uint64_t>(v);
          if (!n) return "bad --car";
          o.car = *n;
+         o.car_given = true;
          return std::nullopt;
        })},
       {"--track", value([](Options& o, const std::string& v) -> Stop {

@@ -80,7 +80,7 @@ struct Options {
   std::optional<Shot> shot;
   uint32_t width = 1280, height = 800;
   uint64_t car = 1, track = 1;
-  bool track_given = false;
+  bool car_given = false, track_given = false;
   bool engine_sound_simulated = false;
   float sim_seconds = 20.0f;
   // glow, inner, alpha, spec, bloom, thickness, depth, roundness

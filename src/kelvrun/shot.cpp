@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/headless.hpp"
@@ -491,10 +492,39 @@ bool apply_fog_tune(Game& g, const Options& o) {
 
 }  // namespace
 
+namespace {
+
+bool time_ok(float s) {
+  return !std::isnan(s) && s <= SHOT_MAX_SECONDS;
+}
+
+template <class Row>
+bool has_number(const std::vector<Row>& rows, uint64_t number) {
+  return std::any_of(rows.begin(), rows.end(), [&](const Row& r) { return r.number == number; });
+}
+
+}  // namespace
+
+std::optional<std::string> refused_shot_values(const Options& o) {
+  if (!time_ok(o.sim_seconds) || o.sim_seconds < 0.0f) return std::string("bad --sim-seconds");
+  if (o.idle && !time_ok(*o.idle)) return std::string("bad --idle");
+  if (!time_ok(o.menu_time)) return std::string("bad --menu-time");
+  if (o.leave_time && !time_ok(*o.leave_time)) return std::string("bad --leave-time");
+  return std::nullopt;
+}
+
+std::optional<std::string> refused_shot_choice(const Game& g, const Options& o) {
+  if (o.car_given && !has_number(g.cars, o.car)) return std::string("bad --car");
+  if (o.track_given && !has_number(g.tracks, o.track)) return std::string("bad --track");
+  return std::nullopt;
+}
+
 std::optional<std::string> run_shot(const Options& o, Screen screen,
                                     const std::filesystem::path& png) {
+  if (auto refused = refused_shot_values(o)) return refused;
   // 1-2. Load and apply the options.
   Game g = Game::load(o.game_dir);
+  if (auto refused = refused_shot_choice(g, o)) return refused;
   if (o.cheat)
     if (auto message = cheats::parse_list(g.cheats, *o.cheat)) return message;
   apply_options(g, o, screen);
@@ -513,7 +543,7 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   // (the player accelerates all the way), a demo to race against.
   if (o.ghost) {
     auto ghost = front::ghost_of_file(g.game_dir, *o.ghost);
-    if (!ghost) return ghost.error();
+    if (!ghost) return kelv_data::files::named(*o.ghost, ghost.error());
     g.given_ghost = std::move(*ghost);
   }
   if (o.save_replay) {
@@ -528,7 +558,7 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   if (o.save_replay || o.save_demo) held.insert(controls::KeyCode::ArrowUp);
   if (o.ghost_demo) {
     auto demo = kelv_data::qde::Qde::load(*o.ghost_demo);
-    if (!demo) return demo.error();
+    if (!demo) return kelv_data::files::named(*o.ghost_demo, demo.error());
     g.ghost_recording = std::move(*demo);
     g.kind = front::GameKind::Ghostmode;
   }
@@ -538,12 +568,12 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     if (o.replay && is_demo_file(*o.replay)) {
       // A classic demo is watched at once as a recording.
       auto demo = kelv_data::qde::Qde::load(*o.replay);
-      if (!demo) return demo.error();
+      if (!demo) return kelv_data::files::named(*o.replay, demo.error());
       if (auto started = g.start_recording_race(std::move(*demo)); !started) return started.error();
     } else if (o.replay) {
       // A saved replay is re-run frame by frame.
       auto replay = kelv_sim::replay::Replay::load(*o.replay);
-      if (!replay) return replay.error();
+      if (!replay) return kelv_data::files::named(*o.replay, replay.error());
       if (auto started = front::bench_scene(g, std::move(*replay)); !started)
         return started.error();
     } else if (o.threaded_load) {

@@ -38,6 +38,19 @@ inline constexpr uint32_t SHOT_HISTORY_FRAMES = 3;
 // Seconds the HUD sample messages of --hud-show stay.
 inline constexpr float HUD_SAMPLE_S = 4.0f;
 
+// The longest simulated time a shot run races or steps (s): the run's own
+// limit of a race to its results.
+inline constexpr float SHOT_MAX_SECONDS = 3600.0f;
+// The option values the shot run refuses before it does any work, checked in
+// this order: --sim-seconds that is NaN, negative or above
+// SHOT_MAX_SECONDS ("bad --sim-seconds"); --idle, --menu-time and
+// --leave-time that are NaN or above SHOT_MAX_SECONDS ("bad --idle" ...).
+// Without them a run would never end or race for no time.
+std::optional<std::string> refused_shot_values(const Options& o);
+// After the installed game is read: a --car or --track given whose number is
+// in no entry of the car or track table ("bad --car", "bad --track").
+std::optional<std::string> refused_shot_choice(const front::Game& g, const Options& o);
+
 // The figures of a --bench run over its frame times (ms): mean, the median
 // at index N / 2 and the p95 at index N x 95 / 100 of the sorted times.
 struct BenchFigures {

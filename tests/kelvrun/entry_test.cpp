@@ -60,6 +60,8 @@ TEST(Entry, PictureSizeChecks) {
   EXPECT_FALSE(check_picture_size(1920, 1080));
   EXPECT_EQ(*check_picture_size(0, 400), "picture size 0x400 is empty");
   EXPECT_EQ(*check_picture_size(640, 0), "picture size 640x0 is empty");
-  EXPECT_FALSE(check_picture_size(65536, 65536));  // 16 GiB of pixels still has an address range
+  EXPECT_FALSE(check_picture_size(16384, 16384));
+  EXPECT_EQ(*check_picture_size(16385, 1), "picture size 16385x1 is too large");
+  EXPECT_EQ(*check_picture_size(100000, 100000), "picture size 100000x100000 is too large");
   EXPECT_EQ(*check_picture_size(UINT32_MAX, UINT32_MAX), "picture size 4294967295x4294967295 is too large");
 }

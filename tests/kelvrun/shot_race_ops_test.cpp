@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "kelv-data/qde.hpp"
 #include "kelv-sim/replay.hpp"
 #include "support/run_process.hpp"
@@ -62,15 +64,31 @@ TEST(ShotRaceOps, RaceSavedToTheGivenPathsThenPlayedBack) {
 
 TEST(ShotRaceOps, RecordingFailuresEndTheRunWithoutAPicture) {
   kelv_test::TempDir out;
-  const fs::path png = out.path() / "x.png", bad = out.path() / "bad.ghl";
+  const fs::path png = out.path() / "x.png", bad = out.path() / "bad.ghl",
+                 fifo = out.path() / "pipe.krr", huge = out.path() / "huge.krr",
+                 cut = out.path() / "cut\x01.krr", none = out.path() / "none.qde";
   std::ofstream(bad) << "junk";
+  std::ofstream(cut) << "KRR1";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  { std::ofstream create(huge); }
+  fs::resize_file(huge, (uint64_t(64) << 20) + 1);
   struct Case {
     std::vector<std::string> args;
     std::string out, err;  // err: how standard error ends; empty: any message
   };
+  // Every failure names the file as given, its control bytes escaped; a
+  // device, a FIFO and a file past the cap end the run at once.
+  const std::string cut_shown = (out.path() / "cut\\x01.krr").string();
   const Case cases[] = {
-      {{"--time-attack", "--ghost", bad.string()}, "", "not a Kelvrun ghost\n"},
-      {{"--ghost-demo", (out.path() / "none.qde").string()}, "", ""},
+      {{"--time-attack", "--ghost", bad.string()}, "", bad.string() + ": not a Kelvrun ghost\n"},
+      {{"--ghost-demo", none.string()}, "", none.string() + ": No such file or directory\n"},
+      {{"--replay", "/dev/zero"}, "", "/dev/zero: not a regular file\n"},
+      {{"--time-attack", "--ghost", "/dev/zero"}, "", "/dev/zero: not a regular file\n"},
+      {{"--ghost-demo", "/dev/zero"}, "", "/dev/zero: not a regular file\n"},
+      {{"--replay", fifo.string()}, "", fifo.string() + ": not a regular file\n"},
+      {{"--time-attack", "--ghost", fifo.string()}, "", fifo.string() + ": not a regular file\n"},
+      {{"--replay", huge.string()}, "", huge.string() + ": the file is too large\n"},
+      {{"--replay", cut.string()}, "", cut_shown + ": recording is truncated\n"},
       // No lap is completed before the countdown ends.
       {{"--time-attack", "--sim-seconds", "1", "--save-ghost", (out.path() / "g.ghl").string()},
        "screen after 1 s: Race\n",
@@ -88,6 +106,34 @@ TEST(ShotRaceOps, RecordingFailuresEndTheRunWithoutAPicture) {
     EXPECT_FALSE(fs::exists(png)) << what;
   }
   EXPECT_FALSE(fs::exists(out.path() / "g.ghl"));
+}
+
+// Values that would race for ever, for no time, or only fail after the race
+// are refused before any work, with the run's failure code.
+TEST(ShotRaceOps, ValuesRefusedBeforeAnyWork) {
+  kelv_test::TempDir out;
+  const fs::path png = out.path() / "x.png";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--sim-seconds", "inf"}, "bad --sim-seconds"},
+      {{"--sim-seconds", "1e30"}, "bad --sim-seconds"},
+      {{"--sim-seconds", "3600.5"}, "bad --sim-seconds"},
+      {{"--sim-seconds", "-1"}, "bad --sim-seconds"},
+      {{"--sim-seconds", "nan"}, "bad --sim-seconds"},
+      {{"--menu-time", "inf"}, "bad --menu-time"},
+      {{"--leave-time", "nan"}, "bad --leave-time"},
+      {{"--idle", "1e9"}, "bad --idle"},
+      {{"--car", "4294967295"}, "bad --car"},
+      {{"--track", "99999"}, "bad --track"},
+      {{"--size", "100000x100000"}, "picture size 100000x100000 is too large"},
+  };
+  for (const auto& [args, err] : cases) {
+    auto r = run_process(KELVRUN_EXE, shot(png, args));
+    const std::string what = testing::PrintToString(args);
+    EXPECT_EQ(r.code, 1) << what;
+    EXPECT_EQ(r.out, "") << what;
+    EXPECT_EQ(r.err, err + "\n") << what;
+    EXPECT_FALSE(fs::exists(png)) << what;
+  }
 }
 
 TEST(ShotRaceOps, IdleTimerStartsTheAttractDemo) {
