@@ -299,6 +299,8 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
   }
   if (!built) {
     step.lines.push_back(fmt::format("car{:02} not shown: {}", car, built.error()));
+    // Once per model: an invisible car must not go unexplained.
+    if (first_of_model) fmt::print(stderr, "{}\n", step.lines.back());
     add_empty_car(scene);
     return;
   }
