@@ -116,12 +116,13 @@ TEST(MovieOpen, EachFailureHasItsMessage) {
   EXPECT_EQ(unopened.error(),
             (dangling.path() / "movies" / "Movies.PAK").string() + ": No such file or directory");
 
-  // A folder in the archive's place opens but does not read.
+  // A folder (or a FIFO) in the archive's place is refused before a read.
   kelv_test::TempDir folder;
   fs::create_directories(folder.path() / "movies" / "movies.pak");
   auto unread = Movie::open(folder.path(), 0);
   ASSERT_FALSE(unread);
-  EXPECT_EQ(unread.error().substr(0, 5), "pak: ") << unread.error();
+  EXPECT_EQ(unread.error(), (folder.path() / "movies" / "movies.pak").string() +
+                                ": not a regular file");
 
   struct Case {
     std::vector<uint8_t> pak;

@@ -155,7 +155,11 @@ TEST(SceneLoad, WholeSceneAndReport) {
   kelv_data::ai_line::AiLineFile ai;
   ai.points = {{1, 1, 2, 2, 0, 0, 2, 0, 0}, {4, 1, 2, 2, 0, 0, 2, 0, 0}};
   t.dir.write_bytes("Tracks/T/AI/ai.dat", kelv_test::ai_line_bytes(ai));
+  testing::internal::CaptureStderr();
   const auto s = Scene::load_with_cars(t.root(), 1, {1, 7}, {});
+  // A car that is not shown says why, once.
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("car07 not shown: missing Game/car07.car\n"), std::string::npos) << err;
   ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(
       s->report,
