@@ -128,6 +128,23 @@ TEST(Jobs, ScreenshotNamesSkipTakenNumbersAndNeverReplaceAFile) {
   EXPECT_EQ(files, 4u);  // no temporary file left behind
 }
 
+// A screenshot is a file for other programs: the usual mode under the umask.
+TEST(Jobs, ScreenshotIsReadableAsTheUmaskAllows) {
+  kelv_test::TempDir dir;
+  const fs::path folder = dir.path() / "Kelvrun";
+  for (const auto [mask, mode] : {std::pair{022u, 0644u}, {027u, 0640u}, {077u, 0600u}}) {
+    const mode_t old = ::umask(mask);
+    testing::internal::CaptureStdout();
+    const auto r = save_screenshot(shot(folder, folder / "Kelvrun0000.png"));
+    testing::internal::GetCapturedStdout();
+    ::umask(old);
+    ASSERT_TRUE(r) << r.error();
+    struct stat st {};
+    ASSERT_EQ(::stat(r->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode) << "umask " << mask;
+  }
+}
+
 TEST(Jobs, ScreenshotIntoAFolderThatCannotBeMade) {
   kelv_test::TempDir dir;
   dir.write("blocker", "a file where the folder should be");
