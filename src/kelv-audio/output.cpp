@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kelv-audio/driver_noise.hpp"
 #include "kelv-data/num.hpp"
 
 namespace kelv_audio::audio {
@@ -15,7 +16,7 @@ namespace {
 // Holds one reference to SDL's audio subsystem (SDL counts them).
 class AudioSubsystem {
  public:
-  AudioSubsystem() : ok_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+  AudioSubsystem() : ok_((driver_noise::silence(), SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)) {}
   ~AudioSubsystem() {
     if (ok_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }

@@ -182,6 +182,20 @@ TEST(OutputStream, NoDriverContinuesWithoutSound) {
   EXPECT_TRUE(a.is_playing(slot, id));
 }
 
+// The sound library's own error lines stay off standard error while the
+// output is probed; what is printed is the program's one line. (On a
+// machine without a sound card the ALSA driver finds no device.)
+TEST(OutputStream, OnlyTheProgramsLineWhenTheDriverFindsNoDevice) {
+  ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+  testing::internal::CaptureStderr();
+  audio::Audio a = audio::Audio::open(std::nullopt);
+  std::string err = testing::internal::GetCapturedStderr();
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_THAT(err, testing::Not(testing::HasSubstr("ALSA")));
+  if (a.has_stream()) GTEST_SKIP() << "this machine has a sound device";
+  EXPECT_EQ(err, "audio: no output device (continuing without sound)\n");
+}
+
 TEST(OutputStream, RenderConvertsAfterMixing) {
   auto shared = std::make_shared<mixer::SharedMixer>();
   shared->lock()->play(constant(2.0f, 8), {.gain = 1.0f, .pitch = 1.0f, .pan = -1.0f});
