@@ -160,15 +160,30 @@ TEST_F(RaceAudioTest, EngineModeChangeMidRace) {
   EXPECT_GT(sum, 0.0f);
 }
 
-TEST_F(RaceAudioTest, BackfireOnceWhenOverRevStarts) {
+// One burst at a time: while the car coasts over the limit a new one starts
+// on the first frame after the last one ended, and none without over-rev.
+TEST_F(RaceAudioTest, BackfireBurstsFollowEachOtherWhileOverRevLasts) {
+  const auto bursts = [&] { return voices_of("eburst1.wav") + voices_of("eburst2.wav"); };
+  // The mixer plays on until every one-shot (64 samples) has ended.
+  const auto play_out = [&] {
+    std::vector<float> buf(2 * 2048);
+    host_->audio.lock()->mix(buf, 2);
+  };
   frame();
   car().over_rev = true;
   hear();
-  hear();  // held over the limit: no second burst
-  EXPECT_EQ(voices_of("eburst1.wav") + voices_of("eburst2.wav"), 1u);
+  const VoiceRef first = host_->race->burst;
+  hear();  // the first still sounds: no second one over it
+  EXPECT_EQ(bursts(), 1u);
+  play_out();
+  ASSERT_EQ(bursts(), 0u) << "the burst ended";
+  hear();
+  EXPECT_EQ(bursts(), 1u) << "still over the limit: the next burst";
+  EXPECT_NE(host_->race->burst.id, first.id);
+  play_out();
   car().over_rev = false;
   hear();
-  EXPECT_EQ(voices_of("eburst1.wav") + voices_of("eburst2.wav"), 1u);
+  EXPECT_EQ(bursts(), 0u);
 }
 
 TEST_F(RaceAudioTest, WallImpactsByImpulse) {

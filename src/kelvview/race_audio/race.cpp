@@ -219,11 +219,11 @@ void RaceAudio::update(RaceAudioHost& host, const kelv_sim::session::Race& race,
   const std::vector<Material>& mats = race.world.materials;
   engine_step(host, ra, race, rc, listener.in_car, dt);
 
-  // Backfire: the pedal released above 70% of max rpm.
-  if (car.over_rev && !ra.over_rev && !playing(host, ra.burst))
+  // Backfire: the pedal released above 70% of max rpm; while the car keeps
+  // coasting over it, a new burst follows each one that ended.
+  if (car.over_rev && !playing(host, ra.burst))
     ra.burst = host.play_once(ra.choose() % 2 ? "eburst1.wav" : "eburst2.wav",
                               {.gain = 0.9f * s, .pitch = 1, .pan = 0, .looping = false});
-  ra.over_rev = car.over_rev;
 
   // The other cars.
   for (size_t j = 0; j < race.cars.size(); ++j) {

@@ -216,7 +216,6 @@ struct RaceAudio {
   int32_t digit = 4;
   uint32_t chooser = 0;
   bool go_played = false, finish_played = false;
-  bool over_rev = false;  // the followed car's over-rev at the last update (backfires)
 
   // Starts the race's long-running voices silent and stores the state as the
   // host's race.
