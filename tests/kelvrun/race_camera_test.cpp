@@ -3,6 +3,7 @@
 // its prefetch, and stopping a running load at exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -180,10 +181,42 @@ TEST_F(RaceCamera, MenuDriveNeedsItsTrackElseTheGarageShows) {
   EXPECT_EQ(err.substr(0, err.find('\n') + 1), "menu drive: no Skyline\n");
   EXPECT_EQ(g.backdrop, 1u);
   EXPECT_EQ(g.menu_scene.kind, MENU_SCENE_HOLOGRAM);
-  // Not tried again for the same car.
+  // Tried again on the next call, once per call.
   testing::internal::CaptureStderr();
   g.ensure_menu_drive();
-  EXPECT_EQ(testing::internal::GetCapturedStderr().find("menu drive"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "menu drive: no Skyline\n");
+  EXPECT_EQ(g.backdrop, 1u);
+  // So a drive that can be built again is built for the same car.
+  g.tracks[0].name = "Skyline";
+  g.ensure_menu_drive();
+  ASSERT_TRUE(g.menu_drive);
+  EXPECT_EQ(g.backdrop, 2u);
+  EXPECT_EQ(g.menu_scene.kind, MENU_SCENE_DRIVE);
+}
+
+// A failed garage build prints its message and the next qualifying frame
+// starts a new build.
+TEST_F(RaceCamera, AFailedGaragePrefetchIsStartedAgain) {
+  Game g = Game::load(game_dir());
+  g.prefetch_on = true;
+  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.set_screen(Screen::Single);
+  const auto dir = g.game_dir;
+  g.game_dir = dir / "missing";
+  g.update(FRAME, {});
+  ASSERT_TRUE(g.garage_job);
+  g.game_dir = dir;
+  testing::internal::CaptureStderr();
+  g.poll_garage(true);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(err.starts_with("garage: ")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_FALSE(g.garage_job);
+  EXPECT_FALSE(g.garage_scene);
+  g.update(FRAME, {});
+  ASSERT_TRUE(g.garage_job) << "a new build";
+  g.poll_garage(true);
+  EXPECT_TRUE(g.garage_scene);
 }
 
 TEST_F(RaceCamera, MenuDriveRunsBehindTheModernMenusAndIsKeptForItsCar) {
@@ -243,10 +276,16 @@ TEST_F(RaceCamera, ALoadRunningAtExitIsToldToStop) {
   Game g = Game::load(game_dir());
   g.set_screen(Screen::Loading);
   g.screen_time = 0.1f;
+  EXPECT_FALSE(g.loading_race());
   g.update(FRAME, {});
   ASSERT_TRUE(g.loader);
+  EXPECT_TRUE(g.loading_race()) << "from the start of the load";
   const auto progress = g.loader->progress;
   g.stop_jobs();
   EXPECT_TRUE(progress->cancelled());
   g.jobs_in_use().shutdown();
+  testing::internal::CaptureStdout();
+  g.cancel_load();
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(g.loading_race()) << "to its end";
 }

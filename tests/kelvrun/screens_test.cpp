@@ -380,7 +380,14 @@ TEST(Attract, TimerHoldsWhileSomethingWaits) {
     g.quit_confirm = which == 0;
     g.display_revert.state = which == 1 ? DisplayRevert::State::Open : DisplayRevert::State::Closed;
     g.display_revert.seconds_left = 1e9f;
-    g.loading_race = which == 2;
+    // A race load in progress (its result never comes).
+    std::optional<kelvrun::jobs::Sender<LoadResult>> load;
+    if (which == 2) {
+      auto [tx, rx] = kelvrun::jobs::channel<LoadResult>();
+      load.emplace(std::move(tx));
+      g.loader.emplace(RaceLoad{.receiver = std::move(rx),
+                                .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+    }
     g.idle_time = 50.0f;
     g.update(0.1f, {});
     EXPECT_EQ(g.idle_time, 0.0f) << which;

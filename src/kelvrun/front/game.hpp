@@ -254,7 +254,6 @@ struct Game {
   size_t attract_track = 0;
   std::optional<AttractSnapshot> attract_snapshot;
   std::optional<size_t> race_track;  // the track of the last race entered
-  bool loading_race = false;         // a race load runs
   // The loading screen's model, replaced each time the screen becomes Loading.
   std::optional<LoadingModel> loading_model;
   // The modern car screen's shown top speed, acceleration and handling,
@@ -437,6 +436,9 @@ struct Game {
 
   // ---- the road of a race (race_road.cpp, race_tick.cpp) ----
   std::optional<RaceLoad> loader;  // a race load in progress
+  // A race load runs: from the loading screen's start of the load until the
+  // race is entered, the load fails or is cancelled (the loader is held).
+  bool loading_race() const { return loader.has_value(); }
   std::optional<RaceInPlay> race;  // the race in play or just finished
   std::vector<ClassRow> results;   // the last finished race's classification
   std::optional<kelv_sim::sheet::LapChart> lap_chart;
@@ -507,7 +509,6 @@ struct Game {
   // goes to standard error as "garage: {}"; either way the job is dropped.
   // With `wait` a running job is waited for.
   std::optional<jobs::Receiver<GarageResult>> garage_job;
-  bool garage_failed = false;  // a build failed: the backdrop and prefetch do not retry it
   void poll_garage(bool wait);
   // The prefetch step of the update: on the screens before the car screen,
   // in the Remaster mode with prefetch on, the garage is built on a worker.
@@ -515,16 +516,17 @@ struct Game {
   // The menu drive (the modern menus' backdrop): kept while it runs for the
   // selected car, else built on a worker (scene, race view warmed up 12 s,
   // hologram road) and handed to the renderer once built; a failure prints
-  // "menu drive: {}" and shows the garage (also built on a worker). A
-  // failure for a car is not retried until another car is selected. Until
+  // "menu drive: {}" and shows the garage (also built on a worker), and the
+  // next call (the next frame) builds it again. Until
   // a build is done the screens show no new 3D backdrop; with `wait` the
   // builds are waited for.
   std::optional<MenuDriveRun> menu_drive;
-  std::optional<size_t> menu_drive_failed;
   std::optional<jobs::Receiver<MenuDriveResult>> drive_job;
   void ensure_menu_drive(bool wait = true);
   void start_menu_drive();
-  void poll_menu_drive(bool wait);
+  // Takes the menu drive job's result; true when the build failed (its
+  // message printed) or the job ended without one.
+  bool poll_menu_drive(bool wait);
   // The garage as the backdrop: shown when built, else its build started.
   void garage_backdrop(bool wait);
   // Starts the garage's build on a worker (garage_job).

@@ -117,7 +117,6 @@ void Game::poll_garage(bool wait) {
         garage_scene = std::move((*got)->scene);
         garage_probes = std::move((*got)->probes);
       } else {
-        garage_failed = true;
         fmt::print(stderr, "garage: {}\n", got->error());
       }
       return;
@@ -131,7 +130,7 @@ void Game::prefetch_garage() {
   const bool before_car = screen == Screen::Single || screen == Screen::Track ||
                           screen == Screen::Options || screen == Screen::League ||
                           screen == Screen::Replays;
-  if (!before_car || garage_scene || garage_job || garage_failed || backdrop == 1) return;
+  if (!before_car || garage_scene || garage_job || backdrop == 1) return;
   start_garage_job();
 }
 
@@ -149,7 +148,6 @@ void Game::show_garage() {
   if (!garage_scene) {
     auto built = build_garage(game_dir, car_numbers());
     if (!built) {
-      garage_failed = true;
       std::fprintf(stderr, "garage: %s\n", built.error().c_str());
       return;
     }
@@ -167,7 +165,7 @@ void Game::show_garage() {
 }
 
 void Game::garage_backdrop(bool wait) {
-  if (backdrop == 1 || garage_failed) return;
+  if (backdrop == 1) return;
   if (!wait) {
     poll_garage(false);
     if (!garage_scene) {
@@ -200,18 +198,16 @@ void Game::start_menu_drive() {
        new_run] { tx->send(build_menu_drive(dir, number, car, car_number, new_run)); });
 }
 
-void Game::poll_menu_drive(bool wait) {
-  if (!drive_job) return;
+bool Game::poll_menu_drive(bool wait) {
+  if (!drive_job) return false;
   std::optional<MenuDriveResult> got;
   switch (drive_job->poll(got, wait)) {
     case jobs::Poll::Empty:
-      return;
+      return false;
     case jobs::Poll::Gone:
-      // The job ended without a drive (the registry shut down): this car
-      // shows the garage.
+      // The job ended without a drive (the registry shut down).
       drive_job.reset();
-      menu_drive_failed = settings.car;
-      return;
+      return true;
     case jobs::Poll::Value:
       drive_job.reset();
       if (!*got) {
@@ -219,11 +215,10 @@ void Game::poll_menu_drive(bool wait) {
         std::fflush(stderr);
         menu_drive.reset();
         menu_scene.drive.reset();
-        menu_drive_failed = settings.car;
-        return;
+        return true;
       }
       MenuDriveBuilt& b = **got;
-      if (b.car != settings.car) return;  // built for a car no longer selected
+      if (b.car != settings.car) return false;  // built for a car no longer selected
       if (b.run) {
         menu_drive = std::move(b.run);
         menu_scene.drive.reset();
@@ -231,23 +226,22 @@ void Game::poll_menu_drive(bool wait) {
         menu_scene.drive->heading =
             scene_forward(menu_drive->session).value_or(std::array<float, 2>{0, 1});
       }
-      if (!menu_drive || menu_drive->car != b.car) return;
-      menu_drive_failed.reset();
+      if (!menu_drive || menu_drive->car != b.car) return false;
       menu_scene.kind = MENU_SCENE_DRIVE;
       pending_scene = PendingScene{std::move(b.scene), std::nullopt, nullptr};
       backdrop = 2;
-      return;
+      return false;
   }
+  return false;
 }
 
 void Game::ensure_menu_drive(bool wait) {
   // A build for another car is taken (and dropped) before this car's starts.
   for (int tries = 0; tries < 2; ++tries) {
-    poll_menu_drive(wait);
+    const bool failed = poll_menu_drive(wait);
     if (backdrop == 2 && menu_drive && menu_drive->car == settings.car) return;
-    // A drive that could not be built for this car is not tried again every
-    // frame: the garage stays until another car is selected.
-    if (menu_drive_failed && *menu_drive_failed == settings.car) {
+    // A build that failed shows the garage; the next call tries again.
+    if (failed) {
       garage_backdrop(wait);
       return;
     }
