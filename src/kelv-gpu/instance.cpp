@@ -235,7 +235,10 @@ void Surface::present() const {
   const auto& tex = *impl_->current.impl();
   glNamedFramebufferTexture(dev.blit_fbo[0], GL_COLOR_ATTACHMENT0, tex.name, 0);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  auto win = impl_->ctx->drawable_size();
+  // The window is taken to be the configured size: the caller configures
+  // the surface for the size the window really has, which the windowing
+  // library may not know (a fullscreen request no window manager granted).
+  const Extent3D win{impl_->config.width, impl_->config.height, 1};
   // The frame's bytes are already encoded for display; the blit copies them
   // as they are, and turns the top row of the texture into the window's top.
   glDisable(GL_FRAMEBUFFER_SRGB);

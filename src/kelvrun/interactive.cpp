@@ -5,6 +5,7 @@
 
 #include "kelv-tune/text.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
+#include "kelvrun/shell/termination.hpp"
 
 namespace kelvrun::main {
 
@@ -23,6 +24,9 @@ bool wants_intro(bool intro_setting, bool no_intro, bool has_movies) {
 }
 
 std::unique_ptr<shell::Shell> start_interactive(const Options& o) {
+  // Before SDL starts (the gamepads start it): the shell takes SIGTERM and
+  // SIGINT itself.
+  shell::termination::catch_signals();
   kelv_tune::tune::load_overrides();
   front::Game game = front::Game::load(o.game_dir);
   game.demo_mode = o.demo;

@@ -12,17 +12,20 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "kelvrun/interactive.hpp"
 #include "kelvrun/sdl_keys.hpp"
 #include "kelvrun/shell/display.hpp"
 #include "kelvrun/shell/pacing.hpp"
 #include "kelvrun/shell/shell.hpp"
+#include "kelvrun/shell/termination.hpp"
 #include "kelvview/ui/image.hpp"
 #include "scoped_env.hpp"
 #include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
+#include "x_window.hpp"
 
 // Present in sanitizer builds only: the window GL driver leaks a few
 // allocations on its own threads, which the leak checker would report.
@@ -346,6 +349,62 @@ TEST_F(ShellWindow, RepeatsOutsideARequesterAreDroppedExceptArrows) {
   EXPECT_FALSE(shell_->held.contains(KeyCode::ArrowDown));
 }
 
+SDL_Event key_up(KeyCode key) {
+  SDL_Event e = key_down(key);
+  e.type = e.key.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  return e;
+}
+
+// Keys pressed and released between two frames (shorter than a frame) are
+// seen by the next frame, once.
+TEST_F(ShellWindow, ATapBetweenFramesIsSeenByTheNextFrameOnce) {
+  auto& g = shell_->game;
+  shell_->frame();
+  ASSERT_FALSE(g.chord_held);
+  for (KeyCode k : kelvrun::front::CHORD_KEYS) shell_->dispatch(key_down(k));
+  for (KeyCode k : kelvrun::front::CHORD_KEYS) shell_->dispatch(key_up(k));
+  EXPECT_TRUE(shell_->held.empty());
+  shell_->frame();
+  EXPECT_TRUE(g.chord_held) << "the tapped keys count in the next frame";
+  shell_->frame();
+  EXPECT_FALSE(g.chord_held) << "and in that frame only";
+  // Held keys stay seen frame after frame.
+  for (KeyCode k : kelvrun::front::CHORD_KEYS) shell_->dispatch(key_down(k));
+  shell_->frame();
+  shell_->frame();
+  EXPECT_TRUE(g.chord_held);
+  for (KeyCode k : kelvrun::front::CHORD_KEYS) shell_->dispatch(key_up(k));
+  shell_->frame();
+  EXPECT_FALSE(g.chord_held);
+}
+
+SDL_Event wheel(float y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.type = SDL_MOUSEWHEEL;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  e.wheel.preciseY = y;
+  e.wheel.y = int32_t(y);
+  return e;
+}
+
+// Smooth scrolling comes in fractions of a line: they add up in the wheel's
+// remainder to whole steps; whole lines give one click however many.
+TEST_F(ShellWindow, WheelFractionsAddUpToClicks) {
+  auto& g = shell_->game;
+  const auto clicked = [&](float y) {
+    g.idle_time = 5.0f;  // a click resets the idle timer
+    shell_->dispatch(wheel(y));
+    return g.idle_time == 0.0f;
+  };
+  EXPECT_FALSE(clicked(0.75f)) << "30 pixels";
+  EXPECT_TRUE(clicked(0.75f)) << "60 pixels: one step";
+  EXPECT_FALSE(clicked(0.25f)) << "the remainder 0.5 and 10 pixels";
+  EXPECT_TRUE(clicked(-3.0f)) << "whole lines";
+  EXPECT_FALSE(clicked(0.0f));
+}
+
 TEST_F(ShellWindow, TheLapFileDialogIsAskedForAndAnswered) {
   kelv_test::TempDir dir;
   const fs::path program = dir.write("dialog.sh", "#!/bin/sh\nexit 1\n");
@@ -363,6 +422,95 @@ TEST_F(ShellWindow, TheLapFileDialogIsAskedForAndAnswered) {
     shell_->frame();
   }
   EXPECT_FALSE(g.file_dialog_open);
+}
+
+// A termination signal during a frame ends the loop at the frame's next
+// step: the frame is not drawn, the statistics are still written.
+TEST_F(ShellWindow, TerminationStopsTheFrameBeforeItsDrawing) {
+  kelvrun::shell::termination::catch_signals();
+  fs::remove(data("stats.cfg"));
+  shell_->screenshot_requested = true;
+  raise(SIGTERM);
+  shell_->frame();
+  kelvrun::shell::termination::reset();
+  EXPECT_TRUE(shell_->ended());
+  EXPECT_TRUE(shell_->screenshot_requested) << "no frame was drawn to serve it";
+  shell_->exiting();
+  EXPECT_TRUE(fs::exists(data("stats.cfg")));
+  EXPECT_FALSE(fs::exists(data("Kelvrun0000.png")));
+}
+
+// The loop's events for a moment (the window system's answers come back).
+void pump(kelvrun::shell::Shell& shell) {
+  for (int i = 0; i < 20; ++i) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) shell.dispatch(e);
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+// Whatever the window system grants a fullscreen request (Xvfb has no window
+// manager: nothing), the frame has the size the window has.
+TEST_F(ShellWindow, AfterF11TheFrameHasTheWindowsSize) {
+  shell_->dispatch(key_down(KeyCode::F11));
+  pump(*shell_);
+  shell_->frame();
+  uint32_t w = 0, h = 0;
+  if (const auto x = kelv_test::x_window::size(SDL_GL_GetCurrentWindow())) {
+    std::tie(w, h) = *x;
+  } else {
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &dw, &dh);
+    w = uint32_t(dw), h = uint32_t(dh);
+  }
+  shell_->screenshot_requested = true;
+  shell_->frame();
+  shell_->finish_jobs();
+  const std::string bytes = kelv_test::slurp(data("Kelvrun0000.png"));
+  auto img =
+      kelvview::ui::decode_png({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->w, w);
+  EXPECT_EQ(img->h, h);
+}
+
+// Another program destroying the window (xdotool windowclose) is a close:
+// the loop ends, the statistics are written, the X errors about the gone
+// window do not end the process.
+TEST_F(ShellWindow, AWindowDestroyedFromOutsideClosesTheGame) {
+  fs::remove(data("stats.cfg"));
+  if (!kelv_test::x_window::destroy_from_outside(SDL_GL_GetCurrentWindow()))
+    GTEST_SKIP() << "needs an X server";
+  // The loop may draw a frame before the destruction's notice arrives.
+  shell_->game.settings.frame_limit = 0;
+  shell_->run();
+  EXPECT_TRUE(shell_->ended());
+  EXPECT_TRUE(fs::exists(data("stats.cfg")));
+}
+
+// While the player drives, the mouse steers in relative mode (its motion
+// does not stop at the window's edge) and the cursor hides; on the menus the
+// cursor shows again.
+TEST_F(ShellWindow, DrivingTakesTheMouseAndTheMenusGiveItBack) {
+  auto& g = shell_->game;
+  ASSERT_TRUE(g.start_race());
+  g.set_screen(kelvrun::Screen::Race);
+  shell_->frame();
+  const bool x11 = std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
+  if (x11) {
+    EXPECT_TRUE(SDL_GetRelativeMouseMode());
+  }
+  EXPECT_TRUE(SDL_GetRelativeMouseMode() || SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE);
+  // The motion steers, beyond any window edge.
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.xrel = 1000;
+  for (int i = 0; i < 3; ++i) shell_->dispatch(motion);
+  EXPECT_EQ(g.controls.mouse_steer[0], 1.0f);
+  g.set_screen(kelvrun::Screen::Main);
+  shell_->frame();
+  EXPECT_FALSE(SDL_GetRelativeMouseMode());
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 // ---- the program ----

@@ -7,8 +7,6 @@
 
 namespace kelvrun::shell {
 
-inline constexpr float WHEEL_STEP_PX = 40.0f;
-
 PaceStep pace(uint32_t frame_limit, Clock::time_point now, Clock::time_point& next_deadline) {
   if (frame_limit == 0) return {std::nullopt, true};
   const auto period = std::chrono::duration_cast<Clock::duration>(

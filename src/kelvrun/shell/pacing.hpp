@@ -22,6 +22,9 @@ struct PaceStep {
 // loop fell more than one period behind.
 PaceStep pace(uint32_t frame_limit, Clock::time_point now, Clock::time_point& next_deadline);
 
+// Pixels of wheel motion that make one step.
+inline constexpr float WHEEL_STEP_PX = 40.0f;
+
 // The wheel's steps: pixel events gather in a remainder (40 px a step), line
 // events count whole lines. Gives the whole steps of this event.
 struct Wheel {

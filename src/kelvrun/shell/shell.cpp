@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -14,6 +15,8 @@
 #include "kelvrun/sdl_keys.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
+#include "kelvrun/shell/termination.hpp"
+#include "kelvrun/shell/window_system.hpp"
 #include "kelvview/app_icon.hpp"
 #include "kelvview/render/device.hpp"
 
@@ -138,7 +141,7 @@ Shell::~Shell() {
   device_ = {};
   adapter_ = {};
   instance_ = {};
-  if (window_) SDL_DestroyWindow(window_);
+  if (window_) window_system::destroy(window_);
 }
 
 void Shell::finish_jobs() {
@@ -164,6 +167,7 @@ void Shell::run() {
       dispatch(e);
       while (!ended_ && SDL_PollEvent(&e)) dispatch(e);
     }
+    check_end();
     if (ended_) break;
     const PaceStep step = about_to_wait();
     wait_until = step.wait_until;
@@ -182,6 +186,7 @@ void Shell::resumed() {
                              int(res.height), SDL_WINDOW_RESIZABLE | gpu::surface_window_flags());
   if (!window_) fatal(fmt::format("create window: {}", SDL_GetError()));
   set_icon(window_);
+  window_system::watch(window_);
   service_ = std::make_unique<SdlWindow>(window_);
   game.monitor_names.clear();
   for (const Monitor& m : service_->monitors()) game.monitor_names.push_back(m.name);
@@ -197,13 +202,12 @@ void Shell::resumed() {
   if (!device) fatal(device.error());
   device_ = *device;
 
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(window_, &w, &h);
+  const auto [w, h] = window_system::pixel_size(window_);
   const gpu::SurfaceCapabilities caps = surface_.get_capabilities(adapter_);
   if (caps.formats.empty()) fatal("surface config");
   gpu::SurfaceConfiguration config{.format = caps.formats.front(),
-                                   .width = uint32_t(std::max(w, 1)),
-                                   .height = uint32_t(std::max(h, 1)),
+                                   .width = std::max(w, 1u),
+                                   .height = std::max(h, 1u),
                                    .present_mode = present_mode(game.settings.vsync)};
   for (gpu::TextureFormat f : caps.formats)
     if (!is_srgb(f)) {
@@ -256,6 +260,9 @@ void Shell::dispatch(const SDL_Event& e) {
     case SDL_DROPCOMPLETE:
       game.drop_highlight = false;
       break;
+    case SDL_SYSWMEVENT:
+      window_system::on_system_event(e.syswm.msg);
+      break;
     case SDL_DROPFILE:
       if (e.drop.file) {
         front_calls::on_dropped_file(game, std::filesystem::path(e.drop.file));
@@ -269,10 +276,11 @@ void Shell::dispatch(const SDL_Event& e) {
 
 void Shell::window_event(const SDL_WindowEvent& w) {
   switch (w.event) {
+    // SDL's size may be one the window system did not grant (fullscreen
+    // without a window manager): the frame takes the size the window has.
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
-      int pw = 0, ph = 0;
-      SDL_GL_GetDrawableSize(window_, &pw, &ph);
-      resized(uint32_t(std::max(pw, 0)), uint32_t(std::max(ph, 0)));
+      const auto [pw, ph] = window_system::pixel_size(window_);
+      if (!config_ || pw != config_->width || ph != config_->height) resized(pw, ph);
       break;
     }
     case SDL_WINDOWEVENT_CLOSE:
@@ -308,6 +316,7 @@ void Shell::key_event(const SDL_KeyboardEvent& k) {
     return;
   }
   held.insert(*key);
+  tapped.insert(*key);
   game.controls.keyboard_used();
   if (game.is_screenshot_key(*key)) {
     screenshot_requested = true;
@@ -356,12 +365,27 @@ void Shell::button_event(const SDL_MouseButtonEvent& b) {
   after_input();
 }
 
+const front::HeldKeys& Shell::take_frame_keys() {
+  frame_keys_ = held;
+  frame_keys_.insert(tapped.begin(), tapped.end());
+  tapped.clear();
+  return frame_keys_;
+}
+
+// SDL gives wheel motion in lines; a smooth-scrolling device (a touchpad)
+// gives fractions of a line, which are counted as pixels of a 40-pixel step
+// so that the fractions add up to steps.
 void Shell::wheel_event(const SDL_MouseWheelEvent& w) {
   const float sign = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-  const int32_t steps = Wheel::lines(sign * float(w.y));
+  const float y = sign * w.preciseY;
+  const int32_t steps = y == std::trunc(y) ? Wheel::lines(y) : wheel_.pixels(y * WHEEL_STEP_PX);
   if (steps == 0) return;
   game.controls.keyboard_used();
   front_calls::on_click(game, steps > 0 ? KeyCode::ArrowLeft : KeyCode::ArrowRight);
+}
+
+void Shell::check_end() {
+  if (termination::requested() || window_system::lost()) ended_ = true;
 }
 
 void Shell::after_input() {
@@ -460,16 +484,17 @@ void Shell::frame() {
   if (game.quit) ended_ = true;
   poll_file_dialog();
   const float dt = frame_dt(elapsed);
-  game.update(dt, held);
+  game.update(dt, take_frame_keys());
   start_file_dialog();
   apply_display_mode();
-  const bool visible = !(game.screen == Screen::Race && front_calls::race_running(game));
-  if (visible != cursor_visible_ && window_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
-  cursor_visible_ = visible;
+  update_cursor();
   menu_audio.update(game, dt);
-  if (!gpu_ || !config_) return;
+  // A termination request skips what is left of the frame.
+  check_end();
+  if (ended_ || !gpu_ || !config_) return;
   front_calls::prepare_render(game, *gpu_);
-  if (!depth_) return;
+  check_end();
+  if (ended_ || !depth_) return;
   auto acquired = surface_.get_current_texture();
   if (!acquired || !acquired->texture) {
     surface_.configure(device_, *config_);
@@ -483,6 +508,8 @@ void Shell::frame() {
   front_calls::draw(game, *gpu_, encoder, view, *depth_, config_->width, config_->height);
   dissolve_step(encoder, view);
   gpu_->profile_end(encoder, "frame");
+  check_end();
+  if (ended_) return;
   gpu_->queue.submit(encoder.finish());
   gpu_->end_profile_frame();
   surface_.present();
@@ -491,6 +518,26 @@ void Shell::frame() {
     if (saved) gpu_->restore_view_state(std::move(*saved));
     take_screenshot();
   }
+}
+
+// While the player drives, the mouse steers: the window takes the mouse's
+// own motion (relative mode, which hides the cursor and does not stop at the
+// window's edge). Everywhere else the cursor shows, also over a watched
+// recording, whose transport card takes the pointer.
+void Shell::update_cursor() {
+  const bool driving = game.screen == Screen::Race && front_calls::race_running(game) &&
+                       !game.playback.has_value();
+  const bool visible = !driving;
+  if (visible != cursor_visible_ && window_) {
+    // Without relative mode (a driver that has none) the cursor only hides.
+    if (driving) {
+      if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) SDL_ShowCursor(SDL_DISABLE);
+    } else {
+      SDL_SetRelativeMouseMode(SDL_FALSE);
+      SDL_ShowCursor(SDL_ENABLE);
+    }
+  }
+  cursor_visible_ = visible;
 }
 
 std::optional<std::vector<uint8_t>> to_rgba8(gpu::TextureFormat format, std::vector<uint8_t> px) {

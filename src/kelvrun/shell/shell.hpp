@@ -6,9 +6,14 @@
 // the loop waits for events until the next frame's deadline (or polls without a frame limit), hands
 // each event to the shell, then draws a frame when one is due.
 //
-// Event mapping: raw mouse motion is SDL_MOUSEMOTION's xrel/yrel; SIGINT and
-// SIGTERM arrive as SDL_QUIT and close the window like its close button; an
-// auto-repeat dropped here also drops the SDL_TEXTINPUT that follows it.
+// Event mapping: raw mouse motion is SDL_MOUSEMOTION's xrel/yrel, taken in
+// SDL's relative mode while the player drives (the cursor hidden; the motion
+// does not stop at the window's edge); SIGINT and SIGTERM (termination.hpp)
+// end the loop like the window's close button, checked before each frame and
+// between its steps; a window destroyed from outside does the same
+// (window_system.hpp); an auto-repeat dropped here also drops the
+// SDL_TEXTINPUT that follows it. The frame is laid out for the size the
+// window has, which may differ from the one asked for.
 
 #include <SDL.h>
 
@@ -85,7 +90,14 @@ class Shell {
 
   front::Game game;
   audio::MenuAudio menu_audio;
+  // Keys held down now.
   std::set<controls::KeyCode> held;
+  // Keys pressed since the last frame read the keys: a tap released before
+  // the next frame still counts as held in that one frame.
+  std::set<controls::KeyCode> tapped;
+  // The keys the next frame reads: the held ones and the tapped ones; the
+  // taps are cleared.
+  const front::HeldKeys& take_frame_keys();
   bool screenshot_requested = false;
 
  private:
@@ -96,6 +108,9 @@ class Shell {
   void window_event(const SDL_WindowEvent& w);
   void resized(uint32_t w, uint32_t h);
   void after_input();
+  // Ends the loop on a termination request or a window lost from outside.
+  void check_end();
+  void update_cursor();
   void dissolve_step(gpu::CommandEncoder& encoder, const gpu::TextureView& view);
   void take_screenshot();
   void poll_file_dialog();
@@ -112,6 +127,7 @@ class Shell {
   std::optional<gpu::TextureView> depth_;
   Clock::time_point last_frame_, next_deadline_;
   Wheel wheel_;
+  front::HeldKeys frame_keys_;
   bool cursor_visible_ = true;
   bool drop_next_text_ = false;
   bool ended_ = false;
