@@ -6,6 +6,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -175,6 +176,7 @@ struct DeviceImpl : std::enable_shared_from_this<DeviceImpl> {
   std::deque<std::pair<SubmissionIndex, GLsync>> fences{};
   std::vector<std::weak_ptr<BufferImpl>> pending_maps{};
   GLuint blit_fbo[2] = {0, 0};  // scratch framebuffers for resolves and copies
+  std::function<bool()> interrupt{};  // asked before each pass of a submission
 
   ~DeviceImpl();
   void error(ErrorType type, std::string_view message) const;

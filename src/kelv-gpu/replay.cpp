@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "kelv-gpu/interrupt.hpp"
 #include "kelv-gpu/internal.hpp"
 
 namespace gpu::detail {
@@ -422,7 +423,20 @@ class Replay {
 void DeviceImpl::execute(const std::vector<Command>& cmds) {
   ctx->make_current();
   Replay replay(*this);
-  for (const auto& c : cmds) std::visit(replay, c);
+  for (const auto& c : cmds) {
+    const bool pass_starts =
+        std::holds_alternative<CmdBeginRender>(c) || std::holds_alternative<CmdBeginCompute>(c);
+    if (pass_starts && interrupt && interrupt()) return;
+    std::visit(replay, c);
+  }
 }
 
 }  // namespace gpu::detail
+
+namespace gpu {
+
+void set_interrupt(const Device& device, std::function<bool()> stop) {
+  device.impl()->interrupt = std::move(stop);
+}
+
+}  // namespace gpu

@@ -3,6 +3,7 @@
 #include <fmt/ranges.h>
 
 #include "gpu_fixture.hpp"
+#include "kelv-gpu/interrupt.hpp"
 
 namespace {
 
@@ -42,6 +43,31 @@ TEST(GpuBasic, ClearReadsBackPerFormat) {
     auto img = read_texture(tex, uint32_t(c.want.size()));
     ASSERT_EQ(img.size(), c.want.size() * 6);
     for (size_t i = 0; i < img.size(); ++i) EXPECT_EQ(img[i], c.want[i % c.want.size()]) << i;
+  }
+}
+
+// A submission asks the device's interrupt before each pass and leaves the
+// passes after a true answer undone.
+TEST(GpuBasic, AnInterruptLeavesTheRestOfASubmissionUndone) {
+  auto& g = env();
+  auto tex = target(2, 2);
+  int asked = 0;
+  for (const int stop_at : {3, 2}) {
+    SCOPED_TRACE(stop_at);
+    asked = 0;
+    gpu::set_interrupt(g.device, [&] { return ++asked >= stop_at; });
+    auto enc = g.device.create_command_encoder();
+    for (const gpu::Color c : {gpu::Color{1, 0, 0, 1}, gpu::Color{0, 1, 0, 1}})
+      enc.begin_render_pass({.color_attachments = {{.view = tex.create_view(), .clear_value = c}}})
+          .end();
+    g.queue.submit(enc.finish());
+    gpu::set_interrupt(g.device, {});
+    EXPECT_EQ(asked, std::min(stop_at, 2)) << "asked before each pass up to a true answer";
+    const auto img = read_texture(tex, 4);
+    // Both passes ran (green), or the second was left undone (red).
+    const std::vector<uint8_t> want =
+        stop_at == 3 ? std::vector<uint8_t>{0, 255, 0, 255} : std::vector<uint8_t>{255, 0, 0, 255};
+    EXPECT_EQ(std::vector<uint8_t>(img.begin(), img.begin() + 4), want);
   }
 }
 

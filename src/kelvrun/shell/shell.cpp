@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "kelv-gpu/interrupt.hpp"
 #include "kelvrun/entry.hpp"
 #include "kelvrun/front/settings_words.hpp"
 #include "kelvrun/jobs.hpp"
@@ -201,6 +202,8 @@ void Shell::resumed() {
   auto device = render::request_device(adapter_);
   if (!device) fatal(device.error());
   device_ = *device;
+  // A frame that is being drawn when the game must end stops at its next pass.
+  gpu::set_interrupt(device_, [] { return termination::requested() || window_system::lost(); });
 
   const auto [w, h] = window_system::pixel_size(window_);
   const gpu::SurfaceCapabilities caps = surface_.get_capabilities(adapter_);
