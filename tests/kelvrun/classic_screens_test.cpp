@@ -284,6 +284,7 @@ TEST_F(ClassicScreens, DialScreensDrawTheirSpritesAtTheirSlots) {
     Screen screen;
     uint32_t set, slot;
     const char* sprite;
+    uint32_t frame = 0;
   };
   const Case cases[] = {
       {Screen::Main, 0, 5, "main"},      {Screen::Main, 0, 2, "scr0"},
@@ -292,7 +293,8 @@ TEST_F(ClassicScreens, DialScreensDrawTheirSpritesAtTheirSlots) {
       {Screen::Single, 10, 9, "tghos"},  {Screen::Options, 7, 2, "opt"},
       {Screen::Options, 7, 10, "difin"}, {Screen::Graphics, 5, 3, "scr4"},
       {Screen::Sound, 6, 4, "snd1"},     {Screen::Sound, 6, 14, "sndc"},
-      {Screen::Controls, 8, 4, "selco"}, {Screen::Multi, 9, 5, "tcrea"},
+      {Screen::Controls, 8, 4, "selco", 1},  // the task list has the focus
+      {Screen::Multi, 9, 5, "tcrea"},
       {Screen::Credits, 18, 3, "credi"},
   };
   for (const Case& c : cases) {
@@ -300,7 +302,7 @@ TEST_F(ClassicScreens, DialScreensDrawTheirSpritesAtTheirSlots) {
     EXPECT_EQ(layer.canvas.w, 640.0f);
     EXPECT_EQ(layer.canvas.h, 400.0f);
     const float x = float(g.sprite_pos.x(c.set, c.slot)), y = float(g.sprite_pos.y(c.set, c.slot));
-    EXPECT_TRUE(has_image_at(layer, kelvview::ui::atlas_key::menu_sprite(c.sprite, 0), x, y))
+    EXPECT_TRUE(has_image_at(layer, kelvview::ui::atlas_key::menu_sprite(c.sprite, c.frame), x, y))
         << c.sprite;
   }
   // The selected item shows its roll frame (0.3 s: frame 7).
@@ -308,6 +310,76 @@ TEST_F(ClassicScreens, DialScreensDrawTheirSpritesAtTheirSlots) {
   const auto rolled = draw(Screen::Main, 0.3f + 0.53f * 4);
   EXPECT_TRUE(
       has_image_at(rolled, "m:tone:7", float(g.sprite_pos.x(0, 6)), float(g.sprite_pos.y(0, 6))));
+}
+
+// The controls screen shows which column has the focus: on entry the task
+// list has it ("selco" frame 1, the cursor row's label blinking); Left hands
+// it to the layout list, and both go back to frame 0.
+TEST_F(ClassicScreens, ControlsScreenShowsTheFocusedColumnAndTheCursorRow) {
+  const auto frame_at = [&](const kelvview::ui::UiLayer& layer, std::string_view name, float x,
+                            float y) -> int {
+    for (uint32_t f = 0; f < 8; ++f)
+      if (has_image_at(layer, kelvview::ui::atlas_key::menu_sprite(name, f), x, y)) return int(f);
+    return -1;
+  };
+  const float x4 = float(g.sprite_pos.x(8, 4)), y4 = float(g.sprite_pos.y(8, 4));
+  const float label_x = float(g.sprite_pos.x(8, 24) + g.sprite_pos.x(8, 29));
+  const auto row_y = [&](int i) {
+    return float(g.sprite_pos.y(8, 24) + i * g.sprite_pos.y(8, 30));
+  };
+  const float peak = 0.512f * 4 + 0.128f;  // the label's blink at its brightest
+  g.set_screen(Screen::Controls);
+  g.cursor = 2;
+  g.screen_time = peak;
+  auto layers = draw_screen(g, 1280, 720);
+  ASSERT_EQ(layers.size(), 1u);
+  auto layer = std::get<kelvview::ui::UiLayer>(layers[0]);
+  EXPECT_EQ(frame_at(layer, "selco", x4, y4), 1);
+  EXPECT_GE(frame_at(layer, "tacc", label_x, row_y(2)), 5) << "the cursor row blinks";
+  EXPECT_EQ(frame_at(layer, "tlef", label_x, row_y(0)), 0);
+
+  g.on_key(kelvrun::controls::KeyCode::ArrowLeft);
+  ASSERT_TRUE(g.controls_layouts);
+  g.screen_time = peak;
+  layers = draw_screen(g, 1280, 720);
+  layer = std::get<kelvview::ui::UiLayer>(layers[0]);
+  EXPECT_EQ(frame_at(layer, "selco", x4, y4), 0);
+  EXPECT_EQ(frame_at(layer, "tacc", label_x, row_y(2)), 0);
+}
+
+// The loading screen shows the best times of the race being loaded, from the
+// Game's loading model: a model with times draws other glyphs than one
+// without (0:00,00), and the same glyphs as the times written out.
+TEST_F(ClassicScreens, LoadingShowsTheModelsBestTimes) {
+  const auto vertices = [&] {
+    const auto layers = draw_screen(g, 1280, 720);
+    EXPECT_EQ(layers.size(), 1u);
+    return layers.empty() ? std::vector<kelvview::ui::UiVertex>{}
+                          : std::get<kelvview::ui::UiLayer>(layers[0]).vertices;
+  };
+  const auto same = [](const std::vector<kelvview::ui::UiVertex>& a,
+                       const std::vector<kelvview::ui::UiVertex>& b) {
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+  };
+  draw(Screen::Loading);
+  ASSERT_TRUE(g.loading_model);
+  g.loading_model->best_lap.reset();
+  g.loading_model->best_race.reset();
+  const auto none = vertices();
+  g.loading_model->best_lap = 19550;
+  g.loading_model->best_race = 62383;
+  const auto timed = vertices();
+  EXPECT_FALSE(same(none, timed)) << "the model's times are drawn";
+  // Without a model the screen falls back to the selection and no times.
+  g.loading_model.reset();
+  EXPECT_TRUE(same(vertices(), none));
+  // The model's track is the one shown, not the selected one.
+  draw(Screen::Loading);
+  g.loading_model->track = g.tracks.size();
+  const auto beyond = vertices();
+  g.loading_model.reset();
+  EXPECT_LT(beyond.size(), vertices().size()) << "a track outside the table: only the background";
 }
 
 TEST_F(ClassicScreens, SameFrameSameBytesAndSlidingStartsOffRest) {

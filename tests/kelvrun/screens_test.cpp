@@ -162,9 +162,9 @@ TEST(ScreenMachine, EntryActions) {
   g.multi_text = "hi";
   g.set_screen(Screen::Multi);
   EXPECT_FALSE(g.multi_text);
-  g.controls_mode = true;
+  g.controls_layouts = true;
   g.set_screen(Screen::Controls);
-  EXPECT_FALSE(g.controls_mode);
+  EXPECT_FALSE(g.controls_layouts) << "the task list has the focus on entry";
 }
 
 TEST(ScreenMachine, ResultsStartOnTheFirstHumanRow) {

@@ -220,7 +220,6 @@ struct Game {
   bool preview_on = false;  // a song preview plays
   float pic_alpha = 0.0f;
   bool frozen = false;         // the race stands still
-  bool controls_mode = false;  // the controls screen's mode flag
   bool results_view = false;   // results and league results: the page hidden to watch the race
   std::array<uint32_t, 2> results_state{};
   uint32_t sound_tab = 0;       // the modern sound screen's tab (0 VOLUME)

@@ -186,7 +186,7 @@ void Game::enter_screen(Screen target) {
       pic_alpha = 0.0f;
       break;
     case Screen::Controls:
-      controls_mode = false;
+      controls_layouts = false;
       break;
     case Screen::Personal:
       if (modern_menus()) {

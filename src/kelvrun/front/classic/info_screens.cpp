@@ -73,13 +73,19 @@ void draw_classic_multi(Game& game, Batch& batch) {
 
 void draw_classic_loading(Game& game, Batch& batch) {
   batch.image_sdf_plain(kelvview::ui::atlas_key::BG_LOADING, 0, 0);
-  const size_t t = game.settings.track;
+  const auto& model = game.loading_model;
+  const size_t t = model ? model->track : game.settings.track;
   if (t >= game.tracks.size()) return;
   const TrackInfo& track = game.tracks[t];
+  const auto time = [&](std::optional<uint32_t> LoadingModel::* field) {
+    return lap_time(model ? ((*model).*field).value_or(0) : 0);
+  };
   const std::pair<std::string_view, std::string> rows[] = {
-      {"Name:", track.name},           {"Length:", track.length_text},
-      {"Location:", track.location},   {"Best laptime:", lap_time(0)},
-      {"Best racetime:", lap_time(0)},
+      {"Name:", track.name},
+      {"Length:", track.length_text},
+      {"Location:", track.location},
+      {"Best laptime:", time(&LoadingModel::best_lap)},
+      {"Best racetime:", time(&LoadingModel::best_race)},
   };
   constexpr float ROW_Y[] = {10, 30, 40, 60, 70};
   for (size_t i = 0; i < std::size(rows); ++i) {

@@ -285,7 +285,7 @@ void draw_classic_controls(Game& game, Batch& batch) {
   const auto& sp = game.sprite_pos;
   const auto x = [&](uint32_t slot) { return float(sp.x_at(k, CONTROLS_SET, slot)); };
   const auto y = [&](uint32_t slot) { return float(sp.y_at(k, CONTROLS_SET, slot)); };
-  const bool focus = game.controls_mode;
+  const bool focus = !game.controls_layouts;  // the task list has the focus
   game.draw_menu_sprite(batch, CONTROLS_SET, 4, "selco", focus ? 1 : 0);
 
   const int64_t radius = int64_t(std::trunc(x(22) * 0.125f));
