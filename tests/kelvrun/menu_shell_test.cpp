@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -16,6 +18,7 @@
 #include "kelvrun/menu_modern/compass.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
+#include "kelvrun/menu_modern/pause_menu.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
@@ -612,12 +615,39 @@ TEST(TrackSelect, Texts) {
   EXPECT_EQ(track_length_text(t), "4.23 KM");
   t.length = 1234;
   EXPECT_EQ(track_length_text(t), "1.23 KM");
-  t.length = 0.55f;
-  t.length_text = "0.55 km";
-  EXPECT_EQ(track_length_text(t), "0.55 KM");
   t.shape.reset();
   t.length = 0;
   EXPECT_EQ(track_length_text(t), "0.00 KM");
+}
+
+// Every screen reads a track's Length as metres, whatever word the sheet
+// writes after the number, and shows it as one text.
+TEST(TrackSelect, LengthIsMetresOnEveryScreen) {
+  struct Case {
+    float length;
+    const char* text;
+    std::optional<float> measured;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {550, "550", std::nullopt, "0.55 KM"},
+      {0.55f, "0.55 km", std::nullopt, "0.00 KM"},
+      {2500, "2500 m", 4230, "2.50 KM"},
+      {0, "", 4230, "4.23 KM"},
+  };
+  for (const Case& c : cases) {
+    kelvrun::front::TrackInfo t;
+    t.length = c.length;
+    t.length_text = c.text;
+    if (c.measured) {
+      kelv_sim::race::TrackAnalysis shape;
+      shape.length = *c.measured;
+      t.shape = shape;
+    }
+    EXPECT_EQ(track_length_text(t), c.want) << c.text;
+    EXPECT_EQ(fmt::format("{:.2f} KM", track_length_km(t)), c.want) << c.text;
+    EXPECT_EQ(track_card_line(t, 1, 3), fmt::format("{} \u00b7 LAP 1/3", c.want)) << c.text;
+  }
 }
 
 TEST(TrackSelect, KnockoutLapsBestLapAndLock) {

@@ -126,7 +126,7 @@ std::string track_table_lines() {
   // The map picture shows the oval at half a pixel per metre: origin x 64,
   // camera height 256 (k = 1/256), origin z 200, angle 0.
   return "Division 100\n"
-         "Length 0.55 km\n"
+         "Length 550\n"
          "Location Sample County Speedway\n"
          "CDTrack 4\n"
          "TrackMapInfo 64 256 200 0\n"

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "kelvrun/front/game.hpp"
@@ -14,6 +13,7 @@
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
+#include "kelvrun/menu_modern/track_select.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui_vector/path.hpp"
@@ -165,7 +165,7 @@ void draw_track_block(Batch& batch, const MenuLayout& l, const front::Game& g,
   // The facts strip.
   const float T = L + 32;
   const auto* summary = t.shape ? &*t.shape : nullptr;
-  const float km = length_km(t);
+  const float km = track_length_km(t);
   struct Fact {
     std::string_view label;
     std::string value;
@@ -276,15 +276,6 @@ void draw_progress(Batch& batch, const MenuLayout& l, const front::LoadingModel&
 int percent_shown(float fraction) {
   if (!(fraction > 0)) return 0;
   return std::min(int(std::floor(100 * std::min(fraction, 1.0f))), 100);
-}
-
-float length_km(const front::TrackInfo& t) {
-  if (t.length > 0) {
-    std::string unit;
-    for (char c : t.length_text) unit.push_back(char(std::tolower(uint8_t(c))));
-    return unit.find("km") != std::string::npos ? t.length : t.length / 1000;
-  }
-  return t.shape ? t.shape->length / 1000 : 0.0f;
 }
 
 std::pair<float, float> stage_span(size_t k) {

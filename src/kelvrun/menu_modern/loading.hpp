@@ -46,10 +46,6 @@ std::string stage_detail(size_t stage, const front::LoadingModel& model, uint32_
 
 // The percentage shown: floored, at most 100.
 int percent_shown(float fraction);
-// The track's length in km for the facts strip: the sheet's Length (a value
-// the sheet marks as km is taken as it stands, else metres), else the
-// summary's lap length, else 0.
-float length_km(const front::TrackInfo& track);
 
 // The load as the screen shows it.
 struct LoadState {

@@ -311,10 +311,7 @@ bool personal_best(std::optional<uint32_t> best, std::optional<uint32_t> stored)
 }
 
 std::string track_card_line(const front::TrackInfo& track, uint32_t lap, uint32_t laps) {
-  // track_length_text ends in " KM".
-  std::string km = track_length_text(track);
-  if (km.size() > 3) km.resize(km.size() - 3);
-  return fmt::format("{} KM \u00b7 LAP {}/{}", km, std::min(lap, laps), laps);
+  return fmt::format("{} \u00b7 LAP {}/{}", track_length_text(track), std::min(lap, laps), laps);
 }
 
 std::vector<HintItem> pause_hints(Screen screen, size_t cursor, bool binding) {

@@ -14,6 +14,7 @@
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
+#include "kelvrun/menu_modern/track_select.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/ui.hpp"
 #include "kelvview/ui_font/ui_font.hpp"
@@ -214,10 +215,9 @@ void draw_goes_on(const Game& g, Batch& batch, const MenuLayout& l, const league
   }
   Text{HudFont::Glass, 20, WHITE, 0.5f}.in_box(batch, l, upper(track.name), at(1003, 0)[0],
                                                at(0, 463)[1], 24);
-  const float metres = track.length > 0 ? track.length : track.shape ? track.shape->length : 0;
   Text{HudFont::GlassMed, 11, with_alpha(G_DIM, 0.75f), 1}.at_top(
       batch, l,
-      fmt::format("TRACK {} · {:.2f} KM · {} {}", track.number, metres / 1000, track.laps,
+      fmt::format("TRACK {} · {} · {} {}", track.number, track_length_text(track), track.laps,
                   track.laps == 1 ? "LAP" : "LAPS"),
       at(1003, 0)[0], at(0, 489)[1]);
   const auto lines = card_legend(d);

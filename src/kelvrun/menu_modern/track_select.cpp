@@ -50,15 +50,13 @@ std::string best_lap_text(std::optional<uint32_t> ms) {
   return fmt::format("{:02}:{:02}.{:03}", *ms / 60000, *ms / 1000 % 60, *ms % 1000);
 }
 
+float track_length_km(const front::TrackInfo& t) {
+  if (t.length > 0) return t.length / 1000;
+  return t.shape ? t.shape->length / 1000 : 0.0f;
+}
+
 std::string track_length_text(const front::TrackInfo& t) {
-  // The sheet gives metres; a value written with the unit "km" is taken in
-  // kilometres rather than shown as a thousandth of itself.
-  float metres = t.length;
-  if (const size_t sp = t.length_text.find(' ');
-      sp != std::string::npos && ascii_upper(t.length_text.substr(sp + 1)) == "KM")
-    metres *= 1000;
-  if (!(metres > 0) && t.shape) metres = t.shape->length;
-  return fmt::format("{:.2f} KM", metres / 1000);
+  return fmt::format("{:.2f} KM", track_length_km(t));
 }
 
 std::string track_picture(const front::Game& game, const front::TrackInfo& t) {

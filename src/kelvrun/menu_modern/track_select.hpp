@@ -24,7 +24,10 @@ inline constexpr uint32_t KNOCKOUT_LAPS = 7;
 
 // "{:02}:{:02}.{:03}" of a lap time in ms, or "--:--.---" without one.
 std::string best_lap_text(std::optional<uint32_t> ms);
-// "{:.2} KM": the sheet length when above 0, else the measured lap length.
+// A track's length in km as every screen shows it: the sheet's Length (metres)
+// when above 0, else the measured lap length, else 0.
+float track_length_km(const front::TrackInfo& track);
+// "{:.2} KM" of track_length_km.
 std::string track_length_text(const front::TrackInfo& track);
 // The image shown in the compass: "tpv" when the atlas's preview slot holds
 // this track, else the track's menu picture "trk:{number}".
