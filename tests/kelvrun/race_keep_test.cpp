@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/league.hpp"
+#include "kelvrun/menu_modern/results.hpp"
 #include "scoped_env.hpp"
 #include "support/sample_game_dir.hpp"
 
@@ -212,6 +214,32 @@ TEST_F(RaceKeep, LeagueRaceIsAppliedAndSaved) {
   const auto saved = kelvrun::league::file_path(lg, *kelvrun::league::league_dir(true));
   ASSERT_TRUE(saved);
   EXPECT_TRUE(fs::exists(*saved));
+}
+
+// The last race of the season ends it: the results' LEAGUE tab says so from
+// the outcome the race gave, with no season end forced from outside.
+TEST_F(RaceKeep, LastLeagueRaceOfTheSeasonShowsTheFinalResults) {
+  kelv_test::TempDir app;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  Game g = sample();
+  kelvrun::league::Profile you;
+  g.leagues = kelvrun::league::list_leagues(game_dir() / "Player" / "League", g.drivers, you);
+  ASSERT_FALSE(g.leagues.empty());
+  g.league_cursor = 0;
+  g.kind = GameKind::LeagueRace;
+  auto& lg = g.leagues[0];
+  std::vector<uint32_t> codes;
+  for (const auto& t : g.tracks) codes.push_back(t.division);
+  const size_t races = kelvrun::league::division_tracks(codes, lg.player_division()).size();
+  ASSERT_GT(races, 0u);
+  lg.race_number = uint32_t(races - 1);
+  race_to_results(g);
+  ASSERT_TRUE(g.league_outcome);
+  EXPECT_NE(g.league_outcome->kind, kelvrun::league::SeasonOutcome::GoesOn);
+  EXPECT_FALSE(g.forced_outcome);
+  kelvrun::menu_modern::results::open_league_tab(g);
+  EXPECT_TRUE(kelvrun::menu_modern::results::status_path(g).starts_with("LEAGUE // FINAL RESULTS // "))
+      << kelvrun::menu_modern::results::status_path(g);
 }
 
 TEST_F(RaceKeep, RestartPutsTheRaceBackOnTheGridAndExitLeaves) {

@@ -54,14 +54,14 @@ TEST(ResultsTabs, PerRaceKindAndData) {
         finished(c.kind, c.cars, c.chart ? std::vector<size_t>(c.cars, 3) : std::vector<size_t>{});
     if (c.records) g.hiscore_results.resize(2);
     if (c.outcome) {
-      g.forced_outcome = 0;
+      g.league_outcome = league::LeagueOutcome{};
       g.leagues.resize(1);
     }
     EXPECT_EQ(rs::tabs(g), c.tabs) << int(c.kind) << " " << c.cars;
   }
   // The tab index is clamped; the league results screen shows LEAGUE.
   Game g = finished(GameKind::LeagueRace, 8, std::vector<size_t>(8, 3));
-  g.forced_outcome = 0;
+  g.league_outcome = league::LeagueOutcome{};
   g.leagues.resize(1);
   g.results_state[0] = 99;
   EXPECT_EQ(rs::current_tab(g), rs::LEAGUE);
@@ -186,10 +186,12 @@ TEST(ResultsTabs, StatusPaths) {
   lg.places.resize(league::PLACES);
   lg.places[12].human = true;
   g.leagues = {lg};
-  g.forced_outcome = 0;
+  // The outcome the league race itself gave, no shot override.
+  g.league_outcome = league::LeagueOutcome{league::SeasonOutcome::GoesOn, 2};
   g.results_state[0] = 1;  // LEAGUE after CLASSIFICATION
   EXPECT_EQ(rs::status_path(g), "LEAGUE // RESULTS // LEAGUE") << "the season goes on";
-  g.forced_outcome = 4;
+  g.league_outcome = league::LeagueOutcome{league::SeasonOutcome::Promoted, 2};
+  ASSERT_FALSE(g.forced_outcome);
   EXPECT_EQ(rs::status_path(g), "LEAGUE // FINAL RESULTS // DIVISION 2");
   g.leagues[0].places[12].human = false;
   g.leagues[0].places[1].human = true;

@@ -31,8 +31,7 @@ size_t class_lines(const Game& g) {
 }
 
 bool league_tab_possible(const Game& g) {
-  return g.kind == GameKind::LeagueRace &&
-         (g.league_outcome.has_value() || g.forced_outcome.has_value()) &&
+  return g.kind == GameKind::LeagueRace && g.league_outcome.has_value() &&
          g.league_cursor < g.leagues.size();
 }
 
@@ -209,7 +208,10 @@ std::string status_path(const Game& g) {
   if (tab != LEAGUE)
     return fmt::format("{} // RESULTS // {}", KINDS[std::min<size_t>(size_t(g.kind), 4)],
                        TABS[tab]);
-  if (g.forced_outcome && *g.forced_outcome != 0 && g.league_cursor < g.leagues.size()) {
+  // The season has ended when the last league race's outcome is not "goes on"
+  // (a forced season end of a shot arrives here as that outcome too).
+  if (g.league_outcome && g.league_outcome->kind != league::SeasonOutcome::GoesOn &&
+      g.league_cursor < g.leagues.size()) {
     const size_t d = g.leagues[g.league_cursor].player_division();
     return d == 0 ? std::string("LEAGUE // FINAL RESULTS // THE FINAL")
                   : fmt::format("LEAGUE // FINAL RESULTS // DIVISION {}", d);
