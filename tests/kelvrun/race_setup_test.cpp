@@ -76,7 +76,8 @@ TEST(RaceSetup, GridSizes) {
     EXPECT_EQ(s.cars.back(), 3u);
     if (c.drivers) {
       ASSERT_EQ(s.drivers->size(), c.count);
-      EXPECT_EQ(s.drivers->back(), human_driver());
+      EXPECT_EQ(s.drivers->back(), player_driver(g.settings));
+      EXPECT_EQ(s.drivers->back().nick, "You");
       for (size_t i = 0; i + 1 < c.count; ++i) EXPECT_EQ(s.cars[i], 9u);  // named ignoring case
     }
     EXPECT_EQ(s.track_number, 11u);
@@ -184,8 +185,11 @@ TEST(RaceSetup, LeagueDivisions) {
       EXPECT_FALSE(e.league_slot);
       EXPECT_EQ(r->setup.player, 7u);
     }
+    // The human's seat carries the player's own driver, as the race gives
+    // the human car; the others their league places'.
     for (const auto& [place, slot] : g.league_grid) {
-      EXPECT_EQ((*r->setup.drivers)[slot].name, places[place].name);
+      EXPECT_EQ((*r->setup.drivers)[slot],
+                places[place].human ? player_driver(g.settings) : league::race_profile(places[place]));
       if (!places[place].human) {
         EXPECT_EQ(r->setup.cars[slot], 8u);
       }

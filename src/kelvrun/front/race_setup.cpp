@@ -61,6 +61,14 @@ GridDriver human_driver() {
           .player_colour = {0, 0, 0}};
 }
 
+GridDriver player_driver(const Settings& settings) {
+  GridDriver d = kelv_sim::race::DriverProfile::player();
+  d.name = settings.player_name;
+  const main::Rgb& c = settings.player_colour;
+  d.player_colour = {c.r, c.g, c.b};
+  return d;
+}
+
 std::vector<std::pair<std::string, uint32_t>> car_table(const std::vector<CarInfo>& cars) {
   std::vector<std::pair<std::string, uint32_t>> out;
   for (const CarInfo& c : cars) out.emplace_back(c.name, c.number);
@@ -145,11 +153,12 @@ std::expected<PreparedRace, std::string> Game::race_setup() {
     for (const league::PlaceValue& pv : lg.race_grid(d))
       league_grid.emplace_back(pv.place, pv.value);
     grid.assign(league_grid.size(), p_car);
-    grid_drivers.emplace(league_grid.size(), human_driver());
+    grid_drivers.emplace(league_grid.size(), player_driver(settings));
     for (const auto& [place, slot] : league_grid) {
       if (slot >= grid.size()) continue;
       if (place != human) grid[slot] = car_by_name(cars, lg.places[place].car_division[d], p_car);
-      (*grid_drivers)[slot] = league::race_profile(lg.places[place]);
+      (*grid_drivers)[slot] =
+          place == human ? player_driver(settings) : league::race_profile(lg.places[place]);
       if (place == human) league_slot = slot;
     }
     division = d;
@@ -159,7 +168,7 @@ std::expected<PreparedRace, std::string> Game::race_setup() {
     grid = grid_cars(cars, drivers, picked, slot, p_car);
     grid_drivers = front::grid_drivers(drivers, picked);
     grid.push_back(p_car);
-    grid_drivers->push_back(human_driver());
+    grid_drivers->push_back(player_driver(settings));
   } else if (kind == GameKind::TimeAttack || kind == GameKind::Ghostmode) {
     grid = {p_car};
   } else {

@@ -33,6 +33,11 @@ using GridDriver = kelv_sim::race::DriverProfile;
 // The human's grid driver: empty texts, both factors 0.5, no car colours, a
 // zero colour. Which car the human drives is RaceSetup::player.
 GridDriver human_driver();
+// The player's grid driver: the player's fixed profile (nick "You", picture
+// "Game/player.tga") with the settings' name and colour. A race with a human
+// gives the human car that profile itself; a race without one (a demo of the
+// player's grid) hands this one to the computer driver on the player's seat.
+GridDriver player_driver(const Settings& settings);
 
 // Colours a set-up gives one grid car.
 struct CarPaint {

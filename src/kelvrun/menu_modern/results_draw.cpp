@@ -151,6 +151,11 @@ void draw_classification(const Game& g, Batch& batch, const MenuLayout& l,
                       {44, with_alpha(G_LINE, 0.1f), 0.28f, 0.36f, 0.45f, 0.62f, 36, 0.7f});
     draw_dark_ring(glass, l, c, 40 * s, 46 * s);
     batch.mesh(glass);
+    // A driver without a picture shows the initial, as the table's tile does.
+    if (batch.image_size(r.picture_key)[0] == 0 && !r.short_name.empty())
+      tv(HudFont::Glass, 40, G_DIM, 0)
+          .in_box(batch, l, first_character(r.short_name), c[0], c[1] - 40 * s, 80 * s,
+                  Align::Centre);
   }
   const Text caption = tv(HudFont::GlassMed, 11, G_DIM, 2.1818f);
   caption.at_top(batch, l,
