@@ -89,6 +89,42 @@ TEST(HudDriver, HidingTheStackTouchesOnlyTheRightColumn) {
   for (size_t i = b.size(); i < a.size(); ++i) EXPECT_GT(a[i].pos[0], WINDOW.w * 0.65f) << i;
 }
 
+// A lap message with its delta on a 16:10 canvas is wider than the room
+// between the cluster and the clocks: it stays clear of both (the gear digit
+// at the cluster's right end is never under it), centred as before.
+TEST(HudDriver, CentreMessagesStayClearOfTheSideColumns) {
+  hud::Frame f = racing();
+  f.lap_flash = kelvview::drive::LapFlash{83120, false, true, -540};
+  hud::Frame bare = f;
+  bare.lap_flash.reset();
+  const auto with = draw(f, true), without = draw(bare, true);
+  ASSERT_GT(with.size(), without.size());
+  // Everything before the message is the same; the message's vertices follow.
+  size_t start = 0;
+  while (start < without.size() && with[start].pos == without[start].pos) ++start;
+  const size_t end = start + (with.size() - without.size());
+  float left = 0, right = WINDOW.w;
+  for (size_t i = 0; i < start; ++i) {
+    const auto& v = with[i];
+    if (v.color[3] <= 0 || v.pos[1] > 200) continue;
+    if (v.pos[0] < WINDOW.w / 2)
+      left = std::max(left, v.pos[0]);
+    else
+      right = std::min(right, v.pos[0]);
+  }
+  ASSERT_GT(left, 150) << "the cluster reaches far to the right at 16:10";
+  float lo = WINDOW.w, hi = 0;
+  for (size_t i = start; i < end; ++i) {
+    if (with[i].color[3] <= 0) continue;
+    lo = std::min(lo, with[i].pos[0]);
+    hi = std::max(hi, with[i].pos[0]);
+  }
+  ASSERT_LT(lo, hi);
+  EXPECT_GT(lo, left) << "the message reaches over the cluster";
+  EXPECT_LT(hi, right) << "the message reaches over the clocks";
+  EXPECT_NEAR((lo + hi) / 2, WINDOW.w / 2, 2);
+}
+
 TEST(HudDriver, PauseDrawsNoCountdown) {
   hud::Frame f = racing();
   f.counting = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -417,6 +418,45 @@ void reserve_glass(const Frame& f, Batch& batch) {
   batch.reserve_more(v, i);
 }
 
+// The least and greatest x of the visible vertices drawn since a mark; an
+// empty range (least above greatest) when there are none.
+std::pair<float, float> x_extent(const Batch& batch, Mark since) {
+  float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+  for (size_t i = since.vertices; i < batch.vertices.size(); ++i) {
+    const auto& v = batch.vertices[i];
+    if (!(v.color[3] > 0)) continue;
+    lo = std::min(lo, v.pos[0]);
+    hi = std::max(hi, v.pos[0]);
+  }
+  return {lo, hi};
+}
+
+// The centre messages stand between the side columns: when a line would
+// reach over the cluster (its gear digit) or the clocks, the messages drawn
+// since the mark shrink about the middle of their top edge until they fit the
+// room between left and right (canvas units), a gap clear of each.
+void keep_between(Batch& batch, Mark since, float left, float right) {
+  constexpr float GAP = 8;
+  const auto [lo, hi] = x_extent(batch, since);
+  if (lo > hi) return;
+  const float cx = batch.canvas.w / 2;
+  float f = 1;
+  if (lo < left + GAP && cx - lo > 0) f = std::min(f, std::max(cx - left - GAP, 0.0f) / (cx - lo));
+  if (hi > right - GAP && hi - cx > 0) f = std::min(f, std::max(right - GAP - cx, 0.0f) / (hi - cx));
+  if (!(f < 1)) return;
+  float top = std::numeric_limits<float>::max();
+  for (size_t i = since.vertices; i < batch.vertices.size(); ++i)
+    top = std::min(top, batch.vertices[i].pos[1]);
+  const auto shrink = [&](auto& list, size_t from) {
+    for (size_t i = from; i < list.size(); ++i) {
+      auto& p = list[i].pos;
+      p = {cx + (p[0] - cx) * f, top + (p[1] - top) * f};
+    }
+  };
+  shrink(batch.vertices, since.vertices);
+  shrink(batch.glow, since.glow);
+}
+
 }  // namespace
 
 void draw_frame(const Frame& f, Batch& batch) {
@@ -427,6 +467,8 @@ void draw_frame(const Frame& f, Batch& batch) {
   const hud_glass::GlassScale scale{2.0f / 3.0f, w, f.px};
   const HudFit fit =
       glass ? fit_groups(t, f.split_rows, f.race.has_track, w, caption_line()) : HudFit{};
+  // Where the left and right columns (cluster, stack) end, canvas x.
+  float columns_left = 0, columns_right = w;
 
   if (glass && !f.paused && (f.name_plates == 1 || f.name_plates == 2)) {
     std::vector<hud_glass::PlateInfo> plates;
@@ -455,6 +497,7 @@ void draw_frame(const Frame& f, Batch& batch) {
       const auto m = mark(batch);
       hud_glass::draw_cluster(batch, scale, {f.gear, f.speed, f.rev, f.hud_clock}, f.rev_look);
       place(batch, m, Group::Cluster, fit);
+      if (const auto [lo, hi] = x_extent(batch, m); lo <= hi) columns_left = std::max(columns_left, hi);
     } else {
       classic::draw_cluster(batch, fmt::format("{}", f.speed), f.gear, f.rev);
     }
@@ -481,6 +524,7 @@ void draw_frame(const Frame& f, Batch& batch) {
     const auto m = mark(batch);
     hud_glass::draw_stack(batch, scale, info);
     place(batch, m, Group::Stack, fit);
+    if (const auto [lo, hi] = x_extent(batch, m); lo <= hi) columns_right = std::min(columns_right, lo);
   } else {
     classic::Column c;
     if (t.clock_total) c.total = f.total;
@@ -503,7 +547,9 @@ void draw_frame(const Frame& f, Batch& batch) {
       if (f.demo) modes.push_back(hud_glass::ModeKind::Demo);
       hud_glass::draw_mode_row(batch, scale, f.hud_clock, modes);
       const GlassNews news = glass_news(f);
+      const auto before_messages = mark(batch);
       hud_glass::draw_messages(batch, scale, news.messages);
+      keep_between(batch, before_messages, columns_left, columns_right);
       if (news.block) {
         const auto m = mark(batch);
         hud_glass::draw_splits(batch, scale, *news.block);
