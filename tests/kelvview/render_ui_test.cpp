@@ -8,6 +8,9 @@
 #include <cmath>
 #include <set>
 
+#include "kelvview/ui/atlas.hpp"
+#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui_sdf/build.hpp"
 #include "kelvview/ui_sdf/sdf_atlas.hpp"
 #include "render_fixture.hpp"
 #include "support/ui_batch.hpp"
@@ -250,6 +253,86 @@ TEST(RenderUi, ProximityArrowSlice) {
   EXPECT_GT(p[1], p[0]);
   EXPECT_GT(p[1], p[2]);
   EXPECT_LT(p[1], 120);
+}
+
+// The thinnest upright shape of a font slot: a stem letter when the slot has
+// one, else its narrowest glyph that is at least as tall as it is wide.
+char32_t thin_glyph(ui_font::HudFont f) {
+  const auto& glyphs = ui_font::font(f).glyphs;
+  for (char32_t c : std::u32string_view(U"l|I1i!"))
+    if (auto it = glyphs.find(c); it != glyphs.end() && it->second.bounds) return c;
+  char32_t best = 0;
+  int32_t best_w = 1 << 30;
+  for (const auto& [c, g] : glyphs) {
+    if (!g.bounds) continue;
+    const auto [x0, y0, x1, y1] = *g.bounds;
+    if (x1 - x0 > 0 && y1 - y0 >= x1 - x0 && (x1 - x0 < best_w || (x1 - x0 == best_w && c < best)))
+      best = c, best_w = x1 - x0;
+  }
+  return best;
+}
+
+// Small text keeps every stroke: the thinnest glyph of every font slot, drawn
+// at small sizes (0.4 to 0.7 window pixels per field source pixel, about 6 to
+// 11 px an em) at eight sub-pixel offsets, always has a pixel at half
+// brightness or more. A stroke thinner than a pixel whose middle falls
+// between pixel centres still shows.
+TEST(RenderUi, ThinStrokesShowAtSmallSizes) {
+  struct Slot {
+    ui_font::HudFont font;
+    char32_t ch;
+  };
+  std::vector<Slot> slots;
+  std::vector<ui_sdf::SdfJob> jobs;
+  for (ui_font::HudFont f : ui_font::ALL) {
+    const char32_t c = thin_glyph(f);
+    ASSERT_NE(c, 0u) << int(f);
+    slots.push_back({f, c});
+    jobs.push_back(ui_sdf::SdfJob::font_glyph(f, c));
+  }
+  static const auto* atlas = new ui::Atlas();
+  const ui_sdf::SdfAtlas fields = ui_sdf::pack(ui_sdf::run_jobs(jobs, 4, *atlas));
+  constexpr uint32_t CELL = 20, OFFSETS = 8;
+  const uint32_t W = CELL * OFFSETS, H = CELL * uint32_t(slots.size());
+  const ui::Canvas canvas{float(W), float(H), false};
+  for (float k : {0.4f, 0.55f, 0.7f}) {
+    std::vector<UiVertex> verts;
+    for (size_t row = 0; row < slots.size(); ++row) {
+      const auto* t = fields.glyph_tile(uint8_t(slots[row].font), slots[row].ch);
+      ASSERT_NE(t, nullptr);
+      for (uint32_t i = 0; i < OFFSETS; ++i) {
+        const float sub = float(i) / OFFSETS;
+        const float x0 = float(i * CELL) + 4 + sub, y0 = float(row * CELL) + 3 + sub;
+        const float b = float(ui_sdf::BORDER) * k;
+        const float x1 = x0 + float(t->src_w) * k, y1 = y0 + float(t->src_h) * k;
+        const float u0 = float(t->x) / float(fields.width), u1 = float(t->x + t->w) / float(fields.width);
+        const float v0 = float(t->y) / float(fields.height), v1 = float(t->y + t->h) / float(fields.height);
+        auto v = [&](float x, float y, float u, float vv) {
+          return UiVertex{{x, y}, {u, vv}, {1, 1, 1, 1}, {}, {1, 1, 1, 2}};
+        };
+        const UiVertex a = v(x0 - b, y0 - b, u0, v0), bb = v(x1 + b, y0 - b, u1, v0),
+                       c = v(x1 + b, y1 + b, u1, v1), d = v(x0 - b, y1 + b, u0, v1);
+        verts.insert(verts.end(), {a, bb, c, a, c, d});
+      }
+    }
+    ensure_atlas();
+    Gpu& g = gpu();
+    auto tex = render_test::target(W, H);
+    auto enc = g.device.create_command_encoder();
+    g.upload_ui_verts(enc, tex.create_view(), W, H, canvas, kelv_test::PlainList(verts), {{0, 0, 0}},
+                      &fields);
+    render_test::submit(enc);
+    const auto img = render_test::read_rgba8(tex);
+    for (size_t row = 0; row < slots.size(); ++row)
+      for (uint32_t i = 0; i < OFFSETS; ++i) {
+        int peak = 0;
+        for (uint32_t y = uint32_t(row) * CELL; y < uint32_t(row + 1) * CELL; ++y)
+          for (uint32_t x = i * CELL; x < (i + 1) * CELL; ++x) peak = std::max(peak, px(img, W, x, y)[0]);
+        EXPECT_GE(peak, 128) << "slot " << int(slots[row].font) << " glyph U+" << std::hex
+                             << uint32_t(slots[row].ch) << std::dec << " at " << k
+                             << " px per source pixel, offset " << i << "/8";
+      }
+  }
 }
 
 TEST(RenderUi, AtlasRectangleLandsInPlace) {

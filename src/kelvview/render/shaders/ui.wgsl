@@ -35,6 +35,9 @@ struct RevLook {
 
 // Source pixels covered by the distance fields' 0..1 range on each side.
 const SDF_RANGE: f32 = 3.0;
+// Field texels per source pixel of a glyph (large images have half as many;
+// for them the pixel footprint below errs small, which only softens less).
+const SDF_TEXELS: f32 = 4.0;
 // Proximity arrows: bevel width in source pixels.
 const PROX_BEVEL: f32 = 0.9;
 // Proximity arrows: slope of the bevel's normal.
@@ -145,8 +148,21 @@ fn vs_ui_remaster(in: UiRemasterIn) -> UiOut {
   return o;
 }
 
-fn edge(x: f32) -> f32 {
-  return clamp(x / max(fwidth(x), 1e-4) + 0.5, 0.0, 1.0);
+// Coverage of a field shape at the pixel. fw is one window pixel in source
+// pixels. The edge is as wide as the distance's own derivative, but never
+// narrower than half of fw (at most one source pixel, so much reduced text
+// keeps crisp edges): along the middle of a stroke thinner than a pixel the
+// distance folds, its derivative across a pixel quad vanishes, and a hard
+// step there would drop the stroke whenever its middle lies between two
+// pixel centres. When a source pixel is smaller than a
+// window pixel the shape also grows on each side: by up to a quarter of a
+// window pixel once a pixel covers two source pixels, up to half a pixel at
+// four and more, so a stem always covers at least half of the pixels it
+// passes and the middle of a stroke keeps its colour however small the text.
+fn edge(x: f32, fw: f32) -> f32 {
+  let w = max(max(fwidth(x), 0.5 * min(fw, 2.0)), 1e-4);
+  let grow = (clamp(fw - 1.0, 0.0, 1.0) * 0.25 + clamp(fw - 2.0, 0.0, 2.0) * 0.125) * fw;
+  return clamp((x + grow) / w + 0.5, 0.0, 1.0);
 }
 
 fn hash2(q: vec2<f32>, k: vec2<f32>, m: f32) -> f32 {
@@ -340,10 +356,14 @@ fn fs_ui_remaster(in: UiOut) -> @location(0) vec4<f32> {
            textureSample(sdf, samp, in.uv - vec2<f32>(0.0, texel.y)).r;
   let grad = vec2<f32>(fx, fy) * 2.0 * SDF_RANGE / 0.5;
   let d = (field.rg - 0.5) * 2.0 * SDF_RANGE;
-  let outer = edge(d.x);
-  let inner = edge(d.y);
-  let grown = edge(d.x + max(in.aux.w - 2.0, 0.0));
   let uv_fw = fwidth(in.uv);
+  // One window pixel in field source pixels, from the uv's derivatives, which
+  // stay true where the distance folds.
+  let texels = uv_fw * vec2<f32>(textureDimensions(sdf));
+  let src_fw = max(texels.x, texels.y) / SDF_TEXELS;
+  let outer = edge(d.x, src_fw);
+  let inner = edge(d.y, src_fw);
+  let grown = edge(d.x + max(in.aux.w - 2.0, 0.0), src_fw);
   let uv_px = length(uv_fw) * 0.7071;
   let mode = in.aux.w;
   if (mode < -5.5) {
