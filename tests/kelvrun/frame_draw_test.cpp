@@ -111,7 +111,7 @@ TEST(FramePlan, QuestionsLieBelowTheCountdown) {
   g.display_revert.state = DisplayRevert::State::Open;
   g.display_revert.seconds_left = 15;
   ASSERT_EQ(overlay_layers(g, 640, 400).size(), 1u);
-  g.quit_confirm = true;
+  g.quit_confirm.open = true;
   const auto layers = overlay_layers(g, 640, 400);
   ASSERT_EQ(layers.size(), 2u);
   for (const auto& l : layers) EXPECT_EQ(layer_kind(l), LAYER_UI);
@@ -120,7 +120,7 @@ TEST(FramePlan, QuestionsLieBelowTheCountdown) {
   const auto exit_only = [&] {
     Game e;
     e.ui = g.ui;
-    e.quit_confirm = true;
+    e.quit_confirm.open = true;
     return overlay_layers(e, 640, 400);
   }();
   ASSERT_EQ(exit_only.size(), 1u);
@@ -134,7 +134,7 @@ TEST(FramePlan, ClassicBoxThroughGameDraw) {
   g.ui = std::make_shared<kelvview::ui::Ui>();
   if (!gp.has_atlas()) gp.upload_ui_atlas(g.ui->atlas.pixels());
   g.settings.menu_stretch = true;
-  g.quit_confirm = true;
+  g.quit_confirm.open = true;
   constexpr uint32_t W = 640, H = 400;
   // Without the menu font both labels are empty: button 0 at x 324, button 1 at 340.
   const std::array<std::string, 2> labels{"", ""};
@@ -145,7 +145,7 @@ TEST(FramePlan, ClassicBoxThroughGameDraw) {
     ASSERT_EQ(x[1], 340.0f);
   }
   for (uint8_t selected : {0, 1}) {
-    g.quit_choice = selected;
+    g.quit_confirm.choice = selected;
     auto tex = render_test::target(W, H);
     auto depth = gp.depth_target(W, H);
     auto enc = gp.device.create_command_encoder();

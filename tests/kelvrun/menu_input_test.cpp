@@ -181,6 +181,16 @@ TEST(MenuInput, ExitQuestionAndConfirmations) {
     EXPECT_EQ(g.quit, c.quit) << c.confirmation << " " << c.keys.size();
     EXPECT_EQ(take_sounds(g), c.sounds) << c.confirmation << " " << c.keys.size();
   }
+  // The question opens with No chosen, whatever was chosen before.
+  Game asked = menu_game();
+  asked.settings.menu_confirmation = 1;
+  asked.quit_confirm.choice = 0;
+  asked.on_key(K::Escape);
+  EXPECT_TRUE(asked.quit_confirm.open);
+  EXPECT_EQ(asked.quit_confirm.choice, 1);
+  asked.on_key(K::Escape);
+  EXPECT_FALSE(asked.quit_confirm.open);
+  EXPECT_FALSE(asked.quit);
   // A right click is Escape; on the loading screen a click does nothing.
   Game g = menu_game();
   g.settings.menu_confirmation = 0;

@@ -49,7 +49,7 @@ TEST(PersonalHints, TextEntryAndDialogs) {
   EXPECT_TRUE(ps::hints(g, ps::DRIVER).empty()) << "the on-screen keyboard shows its own";
   g.keyboard_focus.reset();
   g.text_entry.reset();
-  g.quit_confirm = true;
+  g.quit_confirm.open = true;
   EXPECT_TRUE(ps::hints(g, ps::CAREER).empty()) << "no hint bar under a dialog";
 }
 

@@ -377,7 +377,7 @@ TEST(Attract, TimerHoldsWhileSomethingWaits) {
   for (int which = 0; which < 4; ++which) {
     Game g = menu_game();
     g.attract_armed = which != 3;
-    g.quit_confirm = which == 0;
+    g.quit_confirm.open = which == 0;
     g.display_revert.state = which == 1 ? DisplayRevert::State::Open : DisplayRevert::State::Closed;
     g.display_revert.seconds_left = 1e9f;
     // A race load in progress (its result never comes).

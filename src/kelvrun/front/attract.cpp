@@ -13,7 +13,7 @@ void Game::update_idle(float dt) {
     }
     return;
   }
-  if (!attract_armed || quit_confirm || display_revert.open() || loading_race()) {
+  if (!attract_armed || quit_confirm.open || display_revert.open() || loading_race()) {
     idle_time = 0.0f;
     return;
   }

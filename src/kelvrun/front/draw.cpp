@@ -174,8 +174,8 @@ std::vector<DrawLayer> overlay_layers(Game& game, uint32_t width, uint32_t heigh
   if (game.keyboard_focus && requester::Requester::current(game))
     out.emplace_back(menu_modern::requester::draw_overlay(game, width, height));
   // The questions, in their order.
-  if (game.quit_confirm)
-    out.emplace_back(confirm_texts(game, width, height, ConfirmKind::Exit, 0, game.quit_choice));
+  if (game.quit_confirm.open)
+    out.emplace_back(confirm_texts(game, width, height, ConfirmKind::Exit, 0, game.quit_confirm.choice));
   if (game.delete_demo_dialog.open)
     out.emplace_back(confirm_texts(game, width, height, ConfirmKind::DeleteDemo, 0,
                                    game.delete_demo_dialog.choice));

@@ -260,8 +260,7 @@ struct Game {
   std::array<float, 3> dial_stats{};
 
   // ---- dialogs ----
-  bool quit_confirm = false;
-  uint8_t quit_choice = 1;  // the exit question's highlighted answer: 0 yes, 1 no
+  ChoiceDialog quit_confirm{false, 1};  // "Exit to system?" (choice 0 is Yes, No first)
   DisplayRevert display_revert;
   // The graphics, HUD or camera page's pending display mode and the values
   // its Cancel puts back; held while such a page is open.

@@ -156,13 +156,13 @@ void Game::on_key(KeyCode key) {
     return;
   }
   // 2. "Exit to system?"
-  if (quit_confirm) {
-    const auto k = dialog_key(*this, key, quit_choice);
+  if (quit_confirm.open) {
+    const auto k = dialog_key(*this, key, quit_confirm.choice);
     if (k == DialogKey::Select) {
-      quit_confirm = false;
-      quit = quit_choice == 0;
+      quit_confirm.open = false;
+      quit = quit_confirm.choice == 0;
     } else if (k == DialogKey::Back) {
-      quit_confirm = false;
+      quit_confirm.open = false;
       quit = false;
     }
     return;

@@ -58,8 +58,7 @@ void dial_key(Game& g, KeyCode key) {
       case Screen::Main:
         if (key != KeyCode::Escape) return;
         if (g.settings.menu_confirmation == 1) {
-          g.quit_confirm = true;
-          g.quit_choice = 1;
+          g.quit_confirm = {true, 1};
         } else {
           g.quit = true;
         }

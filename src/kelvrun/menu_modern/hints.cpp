@@ -225,7 +225,7 @@ void draw_nav_hints(Batch& batch, float s, float width, PromptFamily family, flo
 
 namespace kelvrun::menu_modern {
 bool overlay_open(const front::Game& g) {
-  return g.quit_confirm || g.display_revert.open() || g.text_entry.has_value() ||
+  return g.quit_confirm.open || g.display_revert.open() || g.text_entry.has_value() ||
          g.keyboard_focus.has_value();
 }
 }  // namespace kelvrun::menu_modern

@@ -665,7 +665,7 @@ void draw_records(const Game& g, Batch& batch, const MenuLayout& l, float pulse)
 }  // namespace
 
 std::vector<HintItem> hints(const Game& g, size_t tab) {
-  if (g.quit_confirm || g.display_revert.open()) return {};
+  if (g.quit_confirm.open || g.display_revert.open()) return {};
   if (g.text_entry) {
     if (g.text_entry->mode == 2 || g.keyboard_focus) return {};
     std::vector<HintItem> out;

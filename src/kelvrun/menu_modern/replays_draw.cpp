@@ -126,7 +126,7 @@ void draw_empty(Batch& batch, const MenuLayout& l) {
 }
 
 bool dialog_open(const front::Game& game) {
-  return game.delete_demo_dialog.open || game.quit_confirm || overlay_open(game);
+  return game.delete_demo_dialog.open || game.quit_confirm.open || overlay_open(game);
 }
 
 }  // namespace
