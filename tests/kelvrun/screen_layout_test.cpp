@@ -5,13 +5,20 @@
 // layout is as it stands; findings that wait for a mend elsewhere stand in
 // the pending table with what owns them, and are reported without failing.
 //
-// Shots run as processes, several at once. The sanitizer build shoots one
-// window size (1280 x 720) only: its shots are many times slower.
+// Shots run as processes, several at once, and never more at once on the
+// machine than its shot slots (a race shot of the modern look holds about
+// 1.5 GB, and the nine tests of the suite run side by side). The sanitizer
+// build shoots one window size (1280 x 720) only: its shots are many times
+// slower.
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -211,6 +218,37 @@ std::optional<ui::Image> read_png(const fs::path& p) {
   return ui::decode_png_any({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
 }
 
+// One of the machine's shot slots, held while it lives: a lock on one of a
+// few files in the temporary folder, shared by every test process, so that
+// however many of the suite's tests run at once, no more than `count()` shots
+// do.
+class ShotSlot {
+ public:
+  static unsigned count() { return std::max(2u, std::thread::hardware_concurrency() / 4); }
+
+  ShotSlot() {
+    for (;;) {
+      for (unsigned i = 0; i < count(); ++i) {
+        const fs::path p = fs::temp_directory_path() / fmt::format("kelv-shot-slot-{}", i);
+        const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+          fd_ = fd;
+          return;
+        }
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~ShotSlot() { ::close(fd_); }  // the lock goes with the descriptor
+  ShotSlot(const ShotSlot&) = delete;
+  ShotSlot& operator=(const ShotSlot&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 struct Outcome {
   std::vector<std::string> failures;         // "label: finding"
   std::map<size_t, std::vector<std::string>> pending;  // PENDING index -> findings
@@ -224,7 +262,10 @@ void check_shot(const Shot& shot, const fs::path& dir, size_t index, Outcome& ou
   std::vector<std::string> args = {"KELVRUN_DRAW_RECORD=" + record.string(), KELVRUN_EXE,
                                    kelv_test::sample_game_without_bodies_dir().string()};
   for (const std::string& a : shot.args) args.push_back(a.empty() ? png.string() : a);
-  const kelv_test::ProcessResult r = kelv_test::run_process("/usr/bin/env", args);
+  const kelv_test::ProcessResult r = [&] {
+    const ShotSlot slot;
+    return kelv_test::run_process("/usr/bin/env", args);
+  }();
   std::vector<std::string> failures;
   std::map<size_t, std::vector<std::string>> pending;
   const auto rec = ui::record_from_json(kelv_test::slurp(record));
@@ -264,7 +305,7 @@ void check_all(const std::vector<Shot>& shots) {
   Outcome out;
   std::mutex lock;
   std::atomic<size_t> next{0};
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 4, 2u, 4u);
+  const unsigned workers = ShotSlot::count();
   std::vector<std::thread> pool;
   for (unsigned w = 0; w < workers; ++w)
     pool.emplace_back([&] {
