@@ -8,8 +8,9 @@
 // Shots run as processes, several at once, and never more at once on the
 // machine than its shot slots (a race shot of the modern look holds about
 // 1.5 GB, and the nine tests of the suite run side by side). The sanitizer
-// build shoots one window size (1280 x 720) only: its shots are many times
-// slower.
+// build, whose shots are many times slower, shoots only the main menu of each
+// look at 1280 x 720: enough to run the record and the check under the
+// sanitizers, while the plain build walks every screen.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -159,6 +160,7 @@ std::vector<Shot> screen_shots(bool modern, std::span<const Size> sizes) {
   for (size_t i = 0; i < kelvrun::SCREEN_COUNT; ++i) {
     const auto s = kelvrun::Screen(i);
     if (modern ? !modern_has(s) : !classic_has(s)) continue;
+    if (SANITIZED && s != kelvrun::Screen::Main) continue;
     const std::string name(kelvrun::SCREEN_NAMES[i]);
     const auto [shown, args] = screen_args(s, modern);
     for (Size z : sizes) {
@@ -181,6 +183,7 @@ struct KeyState {
 };
 
 std::vector<Shot> key_shots(std::span<const Size> sizes) {
+  if (SANITIZED) return {};  // the plain build walks them
   const fs::path leagues = kelv_test::sample_game_without_bodies_dir() / "Player" / "League";
   const std::vector<KeyState> states = {
       {"options", "tab", {"--keys", "tabr"}, true, true},
@@ -300,7 +303,7 @@ void check_shot(const Shot& shot, const fs::path& dir, size_t index, Outcome& ou
 
 // Runs the shots on a few workers and reports every finding.
 void check_all(const std::vector<Shot>& shots) {
-  if (shots.empty()) GTEST_SKIP() << "the sanitizer build shoots at 1280 x 720 only";
+  if (shots.empty()) GTEST_SKIP() << "the sanitizer build shoots the main menus at 1280 x 720 only";
   const kelv_test::TempDir dir;
   Outcome out;
   std::mutex lock;
