@@ -3,7 +3,8 @@
 // an identical race (the front end's share is the difference), each with the
 // mean and the 99th percentile of its frame times; and the threaded race
 // load on llvmpipe with the worker's time, the upload frames and the longest
-// upload slice. One core.
+// upload slice; and the league share of the finishing tick (the league race
+// applied to the league, its file and league.cfg written). One core.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/league.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"
@@ -153,5 +155,39 @@ void BM_SampleRaceLoad(benchmark::State& state) {
   state.counters["longest_slice_ms"] = longest;
 }
 BENCHMARK(BM_SampleRaceLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The league share of the race tick at the finish: Game::apply_league_race on
+// the sample league with the kept data on (a temporary APPDATA). A save still
+// running from the iteration before is finished outside the timing, as the
+// results screen would long have done.
+void BM_LeagueRaceFinishTick(benchmark::State& state) {
+  static const kelv_test::TempDir app;
+  setenv("APPDATA", app.path().c_str(), 1);
+  Game g = Game::load(sample().path());
+  g.keep_data = true;
+  league::Profile you;
+  g.leagues = league::list_leagues(sample().path() / "Player" / "League", g.drivers, you);
+  if (g.leagues.empty()) {
+    state.SkipWithError("no sample league");
+    return;
+  }
+  g.league_cursor = 0;
+  g.kind = front::GameKind::LeagueRace;
+  if (!g.start_race()) std::fprintf(stderr, "sample race\n"), std::abort();
+  const league::League first = g.leagues[0];
+  std::vector<double> us;
+  for (auto _ : state) {
+    state.PauseTiming();
+    g.finish_league_save();
+    g.leagues[0] = first;
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    g.apply_league_race();
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  g.finish_league_save();
+  frame_counters(state, us);
+}
+BENCHMARK(BM_LeagueRaceFinishTick)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
 
 }  // namespace

@@ -211,9 +211,18 @@ TEST_F(RaceKeep, LeagueRaceIsAppliedAndSaved) {
   EXPECT_GT(lg.season_best_lap, 0u);
   EXPECT_TRUE(g.league_outcome);
   EXPECT_FALSE(g.division_results.empty());
-  const auto saved = kelvrun::league::file_path(lg, *kelvrun::league::league_dir(true));
+  // The finishing tick handed the writing to a worker instead of writing the
+  // file itself; a read of the League folder waits for it and sees the race.
+  EXPECT_TRUE(g.league_writer);
+  const fs::path dir = *kelvrun::league::league_dir(true);
+  const auto saved = kelvrun::league::file_path(lg, dir);
   ASSERT_TRUE(saved);
+  g.leagues.clear();
+  g.use_leagues_dir(dir);
+  EXPECT_FALSE(g.league_writer);
   EXPECT_TRUE(fs::exists(*saved));
+  ASSERT_LT(g.league_cursor, g.leagues.size());
+  EXPECT_EQ(g.leagues[g.league_cursor].race_number, before + 1);
 }
 
 // The last race of the season ends it: the results' LEAGUE tab says so from
@@ -240,6 +249,47 @@ TEST_F(RaceKeep, LastLeagueRaceOfTheSeasonShowsTheFinalResults) {
   kelvrun::menu_modern::results::open_league_tab(g);
   EXPECT_TRUE(kelvrun::menu_modern::results::status_path(g).starts_with("LEAGUE // FINAL RESULTS // "))
       << kelvrun::menu_modern::results::status_path(g);
+}
+
+TEST_F(RaceKeep, TheLeagueSaveOnTheWorkerWritesTheLeagueAsItWasAndFinishesFirst) {
+  kelv_test::TempDir app;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  Game g = sample();
+  g.keep_data = true;
+  kelvrun::league::Profile you;
+  g.leagues = kelvrun::league::list_leagues(game_dir() / "Player" / "League", g.drivers, you);
+  ASSERT_FALSE(g.leagues.empty());
+  g.league_cursor = 0;
+  const fs::path dir = *kelvrun::league::league_dir(true);
+  const auto file = kelvrun::league::file_path(g.leagues[0], dir);
+  ASSERT_TRUE(file);
+  const uint32_t first = g.leagues[0].race_number;
+  g.save_league_later();
+  ASSERT_TRUE(g.league_writer);
+  g.leagues[0].race_number = first + 7;  // the worker writes the copy taken at the call
+  g.finish_league_save();
+  const auto read = [&] { return kelvrun::league::list_leagues(dir, g.drivers, you); };
+  auto listed = read();
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed[0].race_number, first);
+  // A later save waits for the one on the worker: the last one written wins.
+  g.save_league_later();
+  g.leagues[0].race_number = first + 9;
+  g.save_league();
+  EXPECT_FALSE(g.league_writer);
+  listed = read();
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed[0].race_number, first + 9);
+  EXPECT_EQ(kelvrun::league::read_last_league(*kelvrun::league::cfg_path(true)), g.leagues[0].file);
+  // A save still running when the game ends is finished first.
+  {
+    Game ending = std::move(g);
+    ending.leagues[0].race_number = first + 11;
+    ending.save_league_later();
+  }
+  listed = read();
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed[0].race_number, first + 11);
 }
 
 TEST_F(RaceKeep, RestartPutsTheRaceBackOnTheGridAndExitLeaves) {

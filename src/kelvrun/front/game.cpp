@@ -90,6 +90,7 @@ void Game::save_stats() {
 }
 
 void Game::load_unlock_marks() {
+  finish_league_save();
   const auto dir = league::league_dir(keep_data);
   std::error_code ec;
   if (!dir || !std::filesystem::is_directory(*dir, ec)) return;

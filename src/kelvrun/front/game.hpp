@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kelv-data/qde.hpp"
@@ -589,8 +590,17 @@ struct Game {
   std::vector<league::DivisionRow> division_results;    // the player's division after it
   // Applies the finished league race to the league in play and saves it.
   void apply_league_race();
-  // Writes the league in play's file and league.cfg.
+  // Writes the league in play's file and league.cfg (after the save on the
+  // worker, when one is running).
   void save_league();
+  // The finished race's league save: a copy of the league in play is written
+  // on a worker thread (its file, then league.cfg, with save_league's
+  // messages), so the race tick does not wait for the disk.
+  void save_league_later();
+  // Waits for the league save on the worker, when one is running. Whatever
+  // saves a league or reads or changes the League folder calls it first.
+  void finish_league_save();
+  std::shared_ptr<std::jthread> league_writer;  // the running save, joined when released
   // A copy of the demo the race is recording so far becomes recorded_demo
   // (the results screen offers to save it), proposed under `name` when one
   // is given; nothing without a race recording a demo.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -200,7 +201,7 @@ void Game::apply_league_race() {
   league_outcome = lg.apply_race(places, r.laps, codes, menu_rng);
   if (forced_outcome)
     if (const auto forced = season_end(*forced_outcome)) league_outcome = forced->first;
-  save_league();
+  save_league_later();
 }
 
 std::optional<std::pair<league::LeagueOutcome, uint32_t>> season_end(uint32_t number) {
@@ -238,15 +239,43 @@ void Game::force_season_end(uint32_t number) {
   movie_queue = {outcome->second};
 }
 
-void Game::save_league() {
-  const auto dir = league::league_dir(keep_data);
-  if (!dir || league_cursor >= leagues.size()) return;
-  const league::League& lg = leagues[league_cursor];
-  if (auto saved = league::save(lg, *dir); !saved) {
-    fmt::print(stderr, "league {}: {}\n", dir->string(), saved.error());
+namespace {
+
+void write_league(const league::League& lg, const std::filesystem::path& dir, bool keep_data) {
+  if (auto saved = league::save(lg, dir); !saved) {
+    fmt::print(stderr, "league {}: {}\n", dir.string(), saved.error());
     std::fflush(stderr);
   }
   league::save_last(keep_data, lg.file);
+}
+
+}  // namespace
+
+void Game::finish_league_save() {
+  if (!league_writer) return;
+  if (league_writer->joinable()) league_writer->join();
+  league_writer.reset();
+}
+
+void Game::save_league() {
+  finish_league_save();
+  const auto dir = league::league_dir(keep_data);
+  if (!dir || league_cursor >= leagues.size()) return;
+  write_league(leagues[league_cursor], *dir, keep_data);
+}
+
+void Game::save_league_later() {
+  finish_league_save();
+  const auto dir = league::league_dir(keep_data);
+  if (!dir || league_cursor >= leagues.size()) return;
+  try {
+    league_writer =
+        std::make_shared<std::jthread>([lg = leagues[league_cursor], dir = *dir, keep = keep_data] {
+          write_league(lg, dir, keep);
+        });
+  } catch (const std::system_error&) {
+    write_league(leagues[league_cursor], *dir, keep_data);  // no thread to spare: now
+  }
 }
 
 }  // namespace kelvrun::front

@@ -74,6 +74,7 @@ std::optional<std::filesystem::path> Game::leagues_dir() const {
 }
 
 void Game::load_leagues() {
+  finish_league_save();
   if (leagues.empty()) {
     if (const auto dir = leagues_dir())
       leagues = league::list_leagues(*dir, drivers, player_place(*this));
@@ -87,6 +88,7 @@ void Game::load_leagues() {
 }
 
 void Game::use_leagues_dir(const std::filesystem::path& dir) {
+  finish_league_save();
   leagues = league::list_leagues(dir, drivers, player_place(*this));
   league_cursor = 0;
   if (const auto last = league::read_last_league(dir / "league.cfg"))
@@ -108,6 +110,7 @@ void Game::new_league(std::string_view name) {
 }
 
 void Game::delete_league(size_t index) {
+  finish_league_save();
   if (index >= leagues.size()) return;
   if (const auto dir = leagues_dir()) (void)league::remove(leagues[index], *dir);
   leagues.erase(leagues.begin() + std::ptrdiff_t(index));

@@ -115,6 +115,7 @@ void Game::modern_results_key(KeyCode key) {
 }
 
 void Game::close_league_round() {
+  finish_league_save();
   race.reset();
   const std::optional<league::LeagueOutcome> outcome = std::exchange(league_outcome, std::nullopt);
   const std::optional<uint32_t> movie_n = outcome ? outcome_movie(*outcome) : std::nullopt;
@@ -292,6 +293,7 @@ void Game::league_load_key(KeyCode key) {
     menu_sound = sound::REQUESTER;
   } else if (is_select_key(key)) {
     league_cursor = n ? std::min(cursor, n - 1) : 0;
+    finish_league_save();
     if (league_cursor < n && keep_data) league::save_last(keep_data, leagues[league_cursor].file);
     change_screen_at(Screen::League, 2);
   } else if (is_back_key(key)) {
