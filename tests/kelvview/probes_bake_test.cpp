@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "kelvview/probes/bake.hpp"
 
@@ -108,6 +109,38 @@ TEST(ProbeBake, ThreadCountDoesNotChangeTheResult) {
                            one.probes.size() * sizeof(probes::Probe)));
   EXPECT_EQ(one.stats.invalid, many.stats.invalid);
   EXPECT_GT(one.stats.invalid, 0u);
+}
+
+// Every brick corner gets the probe baked at its own lattice point, however
+// the bricks lie: out of order, sharing faces, edges and corners, below zero,
+// and spread so wide that the points' box does not fit one word.
+TEST(ProbeBake, EveryBrickCornerHoldsTheProbeOfItsPoint) {
+  constexpr int32_t FAR = 1 << 27;
+  const std::vector<std::vector<Brick>> cases = {
+      {{1, 0, 0}, {-1, 0, -1}, {0, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {1, 1, -1}},
+      {{FAR, FAR, FAR}, {-FAR, -FAR, -FAR}, {0, 0, 0}, {0, 0, 1}, {-FAR, 0, FAR}},
+  };
+  const V3 sun{0.3f, 0.8f, -0.2f};
+  for (const auto& bricks : cases) {
+    const auto in = input_of(floor_at(-1, 60, true), bricks, 1);
+    const auto b = bake(in, sun, 3);
+    ASSERT_EQ(b.probes.size(), bricks.size() * 125);
+    EXPECT_EQ(b.stats.invalid, 0u);
+    const auto rays = probes::ray_set();
+    const auto sr = probes::sun_rays(sun);
+    std::set<Brick> distinct;
+    for (size_t k = 0; k < bricks.size(); ++k)
+      for (int32_t l = 0; l < 125; ++l) {
+        const Brick c{4 * bricks[k][0] + l % 5, 4 * bricks[k][1] + (l / 5) % 5,
+                      4 * bricks[k][2] + l / 25};
+        distinct.insert(c);
+        const V3 pos{probes::STEP * float(c[0]), probes::STEP * float(c[1]),
+                     probes::STEP * float(c[2])};
+        ASSERT_EQ(b.probes[k * 125 + size_t(l)], probes::bake_probe(in.bvh, pos, rays, sr))
+            << "brick " << k << " corner " << l;
+      }
+    EXPECT_EQ(b.stats.probes, distinct.size());
+  }
 }
 
 TEST(ProbeBake, CancelGivesNothing) {

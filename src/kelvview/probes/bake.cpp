@@ -53,6 +53,64 @@ V3 rotate(const Quat& q, const V3& d) {
           k * d[2] + 2 * vd * v[2] + 2 * w * c[2]};
 }
 
+// The distinct lattice points of a grid's bricks, ascending by (x, y, z)
+// signed, and for every brick corner in grid order (125 a brick, x fastest,
+// then y, then z) the index of its point in that list.
+struct Lattice {
+  std::vector<Brick> points;
+  std::vector<size_t> corner;
+};
+
+Lattice lattice(const std::vector<Brick>& bricks) {
+  Lattice out;
+  out.points.reserve(bricks.size() * 125);
+  std::vector<Brick> raw;
+  raw.reserve(bricks.size() * 125);
+  for (const Brick& b : bricks)
+    for (int32_t l = 0; l < 125; ++l)
+      raw.push_back({4 * b[0] + l % 5, 4 * b[1] + (l / 5) % 5, 4 * b[2] + l / 25});
+  const size_t n = raw.size();
+  if (n == 0) return out;
+  // The corners in point order. When a corner's offset in the box of all
+  // corners (x major, then y, then z) and its own index fit one 64-bit word
+  // together, one sort of plain words gives that order; otherwise the
+  // corners are sorted by their coordinates.
+  Brick lo = raw[0], hi = raw[0];
+  for (const Brick& c : raw)
+    for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], c[a]), hi[a] = std::max(hi[a], c[a]);
+  std::array<uint64_t, 3> extent{};
+  for (int a = 0; a < 3; ++a) extent[a] = uint64_t(int64_t(hi[a]) - lo[a]) + 1;
+  const int index_bits = std::bit_width(uint64_t(n - 1));
+  const int box_bits = std::bit_width(extent[0] - 1) + std::bit_width(extent[1] - 1) +
+                       std::bit_width(extent[2] - 1);
+  out.corner.resize(n);
+  auto take = [&](size_t i) {
+    const Brick& c = raw[i];
+    if (out.points.empty() || out.points.back() != c) out.points.push_back(c);
+    out.corner[i] = out.points.size() - 1;
+  };
+  if (index_bits < 64 && box_bits + index_bits <= 64) {
+    std::vector<uint64_t> words(n);
+    for (size_t i = 0; i < n; ++i) {
+      const Brick& c = raw[i];
+      const uint64_t cell =
+          (uint64_t(int64_t(c[0]) - lo[0]) * extent[1] + uint64_t(int64_t(c[1]) - lo[1])) *
+              extent[2] +
+          uint64_t(int64_t(c[2]) - lo[2]);
+      words[i] = (cell << index_bits) | i;
+    }
+    std::sort(words.begin(), words.end());
+    const uint64_t mask = index_bits == 0 ? 0 : ~uint64_t(0) >> (64 - index_bits);
+    for (uint64_t w : words) take(size_t(w & mask));
+  } else {
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return raw[a] < raw[b]; });
+    for (size_t i : order) take(i);
+  }
+  return out;
+}
+
 // The index of a lattice point in the sorted list, or none.
 std::optional<size_t> find_point(const std::vector<Brick>& pts, const Brick& c) {
   auto it = std::lower_bound(pts.begin(), pts.end(), c);
@@ -225,13 +283,8 @@ std::vector<std::vector<JobResult>> bake_chunks(uint32_t workers, BakeJobs& jobs
 std::optional<Baked> bake(const ProbeInput& input, ProbeGrid grid, const V3& sun, uint32_t threads,
                           const std::atomic<bool>& cancel) {
   const auto t0 = std::chrono::steady_clock::now();
-  std::vector<Brick> pts;
-  pts.reserve(grid.bricks.size() * 125);
-  for (const Brick& b : grid.bricks)
-    for (int32_t l = 0; l < 125; ++l)
-      pts.push_back({4 * b[0] + l % 5, 4 * b[1] + (l / 5) % 5, 4 * b[2] + l / 25});
-  std::sort(pts.begin(), pts.end());
-  pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+  const Lattice lat = lattice(grid.bricks);
+  const std::vector<Brick>& pts = lat.points;
 
   const auto rays = ray_set();
   const auto sr = sun_rays(sun);
@@ -258,13 +311,9 @@ std::optional<Baked> bake(const ProbeInput& input, ProbeGrid grid, const V3& sun
   for (const Probe& p : probes)
     if (p.sun < 0.5f) ++out.stats.shade;
 
-  out.probes.reserve(grid.bricks.size() * 125);
-  for (const Brick& b : grid.bricks)
-    for (int32_t z = 0; z < 5; ++z)
-      for (int32_t y = 0; y < 5; ++y)
-        for (int32_t x = 0; x < 5; ++x)
-          out.probes.push_back(
-              probes[*find_point(pts, {4 * b[0] + x, 4 * b[1] + y, 4 * b[2] + z})]);
+  // A brick's corners in grid order are its probes x fastest, then y, then z.
+  out.probes.reserve(lat.corner.size());
+  for (size_t c : lat.corner) out.probes.push_back(probes[c]);
   out.grid = std::move(grid);
   out.stats.probes = pts.size();
   out.stats.bake_ms =
