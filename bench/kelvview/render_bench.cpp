@@ -1,6 +1,7 @@
 // The renderer on llvmpipe: building the Gpu, a 640x400 classic frame (a
 // 100k-triangle world in 200 draws, the sky, a menu UI layer), the longest
-// step of a scene upload, and the CPU cost of one draw through gpu:: beside
+// step of a scene upload (a race-sized scene, and the sample oval's race
+// field step by step), and the CPU cost of one draw through gpu:: beside
 // the same GL calls issued directly (compare BM_DirectGlDrawCall with
 // BM_GpuDrawCall; the layer's own frame is kelv_gpu_bench's
 // BM_Scene100kTriangles200Draws).
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "kelv-gpu/glsl.hpp"
@@ -19,8 +22,10 @@
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/scene_upload.hpp"
 #include "kelvview/scene/scene.hpp"
+#include "sample_game.hpp"
 #include "support/gl_headless.hpp"
 #include "support/headless_renderer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -181,6 +186,45 @@ void BM_LongestUploadStep(benchmark::State& state) {
   state.counters["steps"] = steps / double(state.iterations());
 }
 BENCHMARK(BM_LongestUploadStep)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The sample oval with a race's field of eight cars, uploaded with a zero
+// budget (one step a call), each step timed with the GPU work it queued. The
+// counters: the longest step and its kind (0 texture layer, 1 pack layer,
+// 2 sky image, 3 sky HDRI level, 4 buffer, 5 final), and the sum of all steps.
+void BM_SampleOvalUploadSteps(benchmark::State& state) {
+  auto& e = env();
+  Gpu& g = *e.gpu;
+  static const kelv_test::TempDir root;
+  static const auto scene = [] {
+    if (!kelv_sample::write_sample_game(root.path())) std::abort();
+    auto s = kelvview::scene::Scene::load_with_cars(root.path(), 1, std::vector<uint32_t>(8, 1), {});
+    if (!s) std::fprintf(stderr, "sample scene: %s\n", s.error().c_str()), std::abort();
+    return std::move(*s);
+  }();
+  double longest = 0, total = 0, longest_kind = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto plan = kelvview::render::scene_upload_plan(scene);
+    state.ResumeTiming();
+    auto u = g.start_scene_upload(scene, std::move(plan));
+    e.device.poll(true);
+    bool done = false;
+    while (!done) {
+      const auto kind = u.steps[std::min(u.cursor, u.steps.size() - 1)].kind;
+      auto t0 = std::chrono::steady_clock::now();
+      done = g.upload_scene(u, scene, std::chrono::nanoseconds(0));
+      e.device.poll(true);
+      double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      total += ms;
+      if (ms > longest) longest = ms, longest_kind = double(kind);
+    }
+  }
+  state.counters["longest_step_ms"] = longest;
+  state.counters["longest_kind"] = longest_kind;
+  state.counters["steps_ms"] = total / double(state.iterations());
+}
+BENCHMARK(BM_SampleOvalUploadSteps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // ---- the CPU cost of one draw -----------------------------------------------------------------
 
