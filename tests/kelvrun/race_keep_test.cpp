@@ -30,6 +30,13 @@ class RaceKeep : public kelv_test::SampleGameSuiteWithoutBodies {
     g.autopilot = true;
     return g;
   }
+  // The sample's first league in play.
+  static void play_sample_league(Game& g) {
+    kelvrun::league::Profile you;
+    g.leagues = kelvrun::league::list_leagues(game_dir() / "Player" / "League", g.drivers, you);
+    ASSERT_FALSE(g.leagues.empty());
+    g.league_cursor = 0;
+  }
   // Runs the race to the results, noting what the race view's HUD fields showed.
   struct Seen {
     bool lap = false, checkpoint = false;
@@ -198,10 +205,7 @@ TEST_F(RaceKeep, LeagueRaceIsAppliedAndSaved) {
   kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
   Game g = sample();
   g.keep_data = true;
-  kelvrun::league::Profile you;
-  g.leagues = kelvrun::league::list_leagues(game_dir() / "Player" / "League", g.drivers, you);
-  ASSERT_FALSE(g.leagues.empty());
-  g.league_cursor = 0;
+  ASSERT_NO_FATAL_FAILURE(play_sample_league(g));
   g.kind = GameKind::LeagueRace;
   const uint32_t before = g.leagues[0].race_number;
   race_to_results(g);
@@ -231,10 +235,7 @@ TEST_F(RaceKeep, LastLeagueRaceOfTheSeasonShowsTheFinalResults) {
   kelv_test::TempDir app;
   kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
   Game g = sample();
-  kelvrun::league::Profile you;
-  g.leagues = kelvrun::league::list_leagues(game_dir() / "Player" / "League", g.drivers, you);
-  ASSERT_FALSE(g.leagues.empty());
-  g.league_cursor = 0;
+  ASSERT_NO_FATAL_FAILURE(play_sample_league(g));
   g.kind = GameKind::LeagueRace;
   auto& lg = g.leagues[0];
   std::vector<uint32_t> codes;
@@ -256,10 +257,7 @@ TEST_F(RaceKeep, TheLeagueSaveOnTheWorkerWritesTheLeagueAsItWasAndFinishesFirst)
   kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
   Game g = sample();
   g.keep_data = true;
-  kelvrun::league::Profile you;
-  g.leagues = kelvrun::league::list_leagues(game_dir() / "Player" / "League", g.drivers, you);
-  ASSERT_FALSE(g.leagues.empty());
-  g.league_cursor = 0;
+  ASSERT_NO_FATAL_FAILURE(play_sample_league(g));
   const fs::path dir = *kelvrun::league::league_dir(true);
   const auto file = kelvrun::league::file_path(g.leagues[0], dir);
   ASSERT_TRUE(file);
@@ -268,7 +266,7 @@ TEST_F(RaceKeep, TheLeagueSaveOnTheWorkerWritesTheLeagueAsItWasAndFinishesFirst)
   ASSERT_TRUE(g.league_writer);
   g.leagues[0].race_number = first + 7;  // the worker writes the copy taken at the call
   g.finish_league_save();
-  const auto read = [&] { return kelvrun::league::list_leagues(dir, g.drivers, you); };
+  const auto read = [&] { return kelvrun::league::list_leagues(dir, g.drivers, {}); };
   auto listed = read();
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed[0].race_number, first);
