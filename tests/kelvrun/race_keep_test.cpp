@@ -266,7 +266,8 @@ TEST_F(RaceKeep, TheLeagueSaveOnTheWorkerWritesTheLeagueAsItWasAndFinishesFirst)
   ASSERT_TRUE(g.league_writer);
   g.leagues[0].race_number = first + 7;  // the worker writes the copy taken at the call
   g.finish_league_save();
-  const auto read = [&] { return kelvrun::league::list_leagues(dir, g.drivers, {}); };
+  const auto drivers = g.drivers;
+  const auto read = [&] { return kelvrun::league::list_leagues(dir, drivers, {}); };
   auto listed = read();
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed[0].race_number, first);
