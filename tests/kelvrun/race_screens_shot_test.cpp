@@ -3,10 +3,13 @@
 // colours where the screens put them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "kelvrun/menu_modern/text.hpp"
+#include "kelvview/ui/draw_record.hpp"
 #include "sample_game.hpp"
+#include "support/sample_game_dir.hpp"
 #include "sample_hiscores.hpp"
 #include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
@@ -108,6 +111,45 @@ TEST(RaceScreensShot, ResultsCursorOnlyInItsRow) {
     return double(sum) / double((y1 - y0) * 160);
   };
   EXPECT_GT(light(588, 596), light(606, 614));
+}
+
+TEST(RaceScreensShot, ResultsCardShowsTheInitialOfADriverWithoutAPicture) {
+  // The sample game without its drivers' pictures.
+  const kelv_test::TempDir dir;
+  const fs::path game = dir.path() / "game";
+  const auto written = kelv_sample::write_sample_game(game);
+  ASSERT_TRUE(written) << written.error();
+  kelv_test::remove_body_recipes(game);
+  fs::remove_all(game / "League" / "Profiles" / "Gfx");
+  const fs::path png = dir.path() / "results.png", json = dir.path() / "results.json";
+  const auto r = kelv_test::run_process(
+      "/usr/bin/env", {"KELVRUN_DRAW_RECORD=" + json.string(), KELVRUN_EXE, game.string(),
+                       "--shot", "results", png.string(), "--remaster", "--size", "1280x720"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto rec = kelvview::ui::record_from_json(kelv_test::slurp(json));
+  ASSERT_TRUE(rec);
+  // The card's caption "{nick} · {car}" names the selected driver.
+  std::string nick;
+  for (const auto& t : rec->texts)
+    if (t.font == "GlassMed" && std::abs(t.ink.x0 - 999) < 3 && t.ink.y0 > 290 && t.ink.y0 < 330)
+      if (const size_t dot = t.text.find(" \xC2\xB7 "); dot != std::string::npos)
+        nick = t.text.substr(0, dot);
+  ASSERT_FALSE(nick.empty()) << "no caption on the driver card";
+  // The portrait disc (radius 40 around (923, 313), one design px a window
+  // pixel at this size) holds one text: the nick's first letter, centred.
+  std::vector<const kelvview::ui::TextRecord*> in_disc;
+  for (const auto& t : rec->texts) {
+    const float cx = (t.ink.x0 + t.ink.x1) / 2, cy = (t.ink.y0 + t.ink.y1) / 2;
+    if (!t.ink.empty() && std::hypot(cx - 923, cy - 313) < 40) in_disc.push_back(&t);
+  }
+  ASSERT_EQ(in_disc.size(), 1u) << "the disc of a driver without a picture shows the initial";
+  const auto& initial = *in_disc[0];
+  EXPECT_EQ(initial.text, nick.substr(0, 1));
+  EXPECT_EQ(initial.font, "Glass");
+  EXPECT_NEAR((initial.ink.x0 + initial.ink.x1) / 2, 923, 3);
+  EXPECT_NEAR((initial.ink.y0 + initial.ink.y1) / 2, 313, 4);
+  EXPECT_GT(initial.ink.h(), 20) << "a letter the size of the disc, not of a caption";
+  EXPECT_LT(initial.ink.h(), 80);
 }
 
 TEST(RaceScreensShot, CarDialsAndCards) {

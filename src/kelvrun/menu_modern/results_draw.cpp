@@ -154,8 +154,7 @@ void draw_classification(const Game& g, Batch& batch, const MenuLayout& l,
     // A driver without a picture shows the initial, as the table's tile does.
     if (batch.image_size(r.picture_key)[0] == 0 && !r.short_name.empty())
       tv(HudFont::Glass, 40, G_DIM, 0)
-          .in_box(batch, l, first_character(r.short_name), c[0], c[1] - 40 * s, 80 * s,
-                  Align::Centre);
+          .in_box(batch, l, first_character(r.short_name), c[0], c[1] - 40 * s, 80, Align::Centre);
   }
   const Text caption = tv(HudFont::GlassMed, 11, G_DIM, 2.1818f);
   caption.at_top(batch, l,
