@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 
 #include "kelvview/ui/batch.hpp"
 #include "kelvview/ui/draw_record.hpp"
@@ -117,6 +118,39 @@ TEST(LayoutCheck, RecordingLeavesTheDrawingAsItIs) {
   // Without texts only the card's six vertices stay.
   EXPECT_EQ(hidden.size(), 6u);
   EXPECT_FALSE(ui::DrawRecorder::active());
+}
+
+TEST(LayoutCheck, TurnedTextsRecordTheirTurnedInk) {
+  // "SPEED" drawn level, and the same turned a quarter to read upwards about
+  // its pen point, as an axis name is: the turned glyph boxes are the level
+  // ones turned, in window pixels (two a canvas unit).
+  ui::DrawRecorder rec;
+  ui::Batch b = ui::Batch::create(kelv_test::shared_ui(), CANVAS);
+  const ui::TextStyle st{.size = 12};
+  const float px = 100, py = 300;
+  b.text(HudFont::Label, "SPEED", px, py, st);
+  const size_t start = b.vertices.size();
+  b.text(HudFont::Label, "SPEED", px, py, st);
+  b.rotate_since(start, {px, py}, -std::numbers::pi_v<float> / 2);
+  b.text(HudFont::Label, "LEVEL", 300, 100, st);
+  const ui::DrawRecord r = drawn(rec, std::move(b));
+  ASSERT_EQ(r.texts.size(), 3u);
+  const ui::TextRecord &level = r.texts[0], &turned = r.texts[1];
+  ASSERT_EQ(turned.glyphs.size(), level.glyphs.size());
+  const float wx = 2 * px, wy = 2 * py;  // the pivot in window pixels
+  for (size_t i = 0; i < level.glyphs.size(); ++i) {
+    const ui::Box a = level.glyphs[i].ink, t = turned.glyphs[i].ink;
+    // A quarter turn against the clock (y down): (x, y) goes to
+    // (wx + (y - wy), wy - (x - wx)).
+    EXPECT_NEAR(t.x0, wx + (a.y0 - wy), 0.01f) << i;
+    EXPECT_NEAR(t.x1, wx + (a.y1 - wy), 0.01f) << i;
+    EXPECT_NEAR(t.y0, wy - (a.x1 - wx), 0.01f) << i;
+    EXPECT_NEAR(t.y1, wy - (a.x0 - wx), 0.01f) << i;
+  }
+  EXPECT_GT(turned.ink.h(), turned.ink.w()) << "an upright column of letters";
+  EXPECT_GT(level.ink.w(), level.ink.h());
+  // A text drawn after the turn keeps its level box.
+  EXPECT_GT(r.texts[2].ink.w(), r.texts[2].ink.h());
 }
 
 TEST(LayoutCheck, TextAcrossACardsEdgeAndOutsideTheWindow) {

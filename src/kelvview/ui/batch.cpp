@@ -71,7 +71,7 @@ TextRecord* Batch::begin_text(TextKind kind, std::string_view font, std::string_
   if (!record_id) return nullptr;
   DrawRecorder* r = DrawRecorder::active();
   if (!r) return nullptr;
-  TextRecord& t = r->add_text(record_id);
+  TextRecord& t = r->add_text(record_id, vertices.size());
   t.text = std::string(text);
   t.kind = kind;
   t.font = std::string(font);
@@ -219,6 +219,8 @@ void Batch::rotate_since(size_t start, Point pivot, float angle) {
     float dx = q[0] - pivot[0], dy = q[1] - pivot[1];
     q = {pivot[0] + c * dx - s * dy, pivot[1] + s * dx + c * dy};
   }
+  if (record_id)
+    if (DrawRecorder* r = DrawRecorder::active()) r->rotated(record_id, start, pivot, angle);
 }
 
 void Batch::sdf_quad(const ui_sdf::SdfTile& tile, Rect r, Colour colour, std::array<float, 4> aux,

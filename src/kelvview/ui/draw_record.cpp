@@ -98,14 +98,37 @@ void DrawRecorder::add_box(uint32_t batch, BoxKind kind, std::string_view name, 
   p->boxes.push_back(PendingBox{kind, std::string(name), vertices, indices, p->next_z++});
 }
 
-TextRecord& DrawRecorder::add_text(uint32_t batch) {
+TextRecord& DrawRecorder::add_text(uint32_t batch, size_t first_vertex) {
   Pending* p = find(batch);
   if (!p) {
     pending_.push_back(Pending{batch, 0, {}, {}});
     p = &pending_.back();
   }
-  p->texts.push_back(PendingText{{}, p->next_z++});
+  p->texts.push_back(PendingText{{}, p->next_z++, first_vertex});
   return p->texts.back().text;
+}
+
+void DrawRecorder::rotated(uint32_t batch, size_t first_vertex, std::array<float, 2> pivot,
+                           float angle) {
+  Pending* p = find(batch);
+  if (!p) return;
+  const float c = std::cos(angle), s = std::sin(angle);
+  const auto turn = [&](Box b) {
+    if (b.empty()) return b;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    Box out{inf, inf, -inf, -inf};
+    for (const float x : {b.x0, b.x1})
+      for (const float y : {b.y0, b.y1}) {
+        const float dx = x - pivot[0], dy = y - pivot[1];
+        const float tx = pivot[0] + c * dx - s * dy, ty = pivot[1] + s * dx + c * dy;
+        out = {std::min(out.x0, tx), std::min(out.y0, ty), std::max(out.x1, tx),
+               std::max(out.y1, ty)};
+      }
+    return out;
+  };
+  for (PendingText& t : p->texts)
+    if (t.first_vertex >= first_vertex)
+      for (GlyphInk& g : t.text.glyphs) g.ink = turn(g.ink);
 }
 
 void DrawRecorder::cleared(uint32_t batch) {

@@ -127,6 +127,7 @@ struct PendingBox {
 struct PendingText {
   TextRecord text;  // boxes, size and clip still in canvas units
   uint32_t z = 0;
+  size_t first_vertex = 0;  // the batch's vertex count when the text began
 };
 
 // Installs itself as the recorder of the main thread's batches for its
@@ -146,8 +147,13 @@ class DrawRecorder {
   // Batch side: a new batch's id (never 0), then its notes.
   uint32_t open_batch();
   void add_box(uint32_t batch, BoxKind kind, std::string_view name, Span vertices, Span indices);
-  // The text's record to fill in (its z already taken).
-  TextRecord& add_text(uint32_t batch);
+  // The text's record to fill in (its z already taken); first_vertex is the
+  // batch's vertex count before the text's quads.
+  TextRecord& add_text(uint32_t batch, size_t first_vertex = 0);
+  // The batch turned its vertices from first_vertex on by angle radians about
+  // the pivot (canvas units): the glyph boxes of the texts drawn since turn
+  // with them, each to the bounds of its turned corners.
+  void rotated(uint32_t batch, size_t first_vertex, std::array<float, 2> pivot, float angle);
 
   // The batch emptied its lists: its notes so far are dropped.
   void cleared(uint32_t batch);
