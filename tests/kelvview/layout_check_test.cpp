@@ -209,3 +209,100 @@ TEST(LayoutCheck, AllowancesLeaveOutWhatTheyName) {
   const ui::layout::Allowance shadow[] = {{Rule::Overlap, "", "", "", "shadow", true}};
   EXPECT_EQ(ui::layout::check(r, nullptr, shadow).size(), 2u);
 }
+
+// A question's box drawn over a screen holds its text: the edges of the cards
+// under the box are not the text's. A box drawn before the card does not lie
+// over its edge.
+TEST(LayoutCheck, ATextOnALaterCardIsNotAcrossTheEdgesUnderIt) {
+  const ui::TextStyle st{.size = 20};
+  const auto scene = [&](bool box_first, bool box_after) {
+    ui::DrawRecorder rec;
+    ui::Batch b = ui::Batch::create(kelv_test::shared_ui(), CANVAS);
+    if (box_first) b.rect(90, 90, 300, 100, {0, 0, 0.2f, 1});
+    b.rect(100, 100, 60, 40, {0, 0, 0, 1});  // a card of the screen
+    if (box_after) b.rect(90, 90, 300, 100, {0, 0, 0.2f, 1});
+    b.text(HudFont::Label, "WIDE LABEL", 110, 110, st);
+    return ui::layout::check(drawn(rec, std::move(b)), nullptr);
+  };
+  EXPECT_TRUE(scene(false, true).empty());
+  const auto under = scene(true, false);
+  ASSERT_EQ(rules_of(under), (std::vector<Rule>{Rule::OverCard}));
+  EXPECT_EQ(under[0].other, "rect");
+  EXPECT_EQ(under[0].other_box.x1, 320.0f);  // the screen's card, 60 canvas units at 2 px
+}
+
+// A text under a veil of a later layer (the dimming behind a question) is
+// dimmed on purpose: the picture rules leave it out; a faint glass card of a
+// later layer does not veil it.
+TEST(LayoutCheck, PictureRulesLeaveOutTextsUnderALaterVeil) {
+  ui::DrawRecord r{100, 40, {}, {}};
+  ui::TextRecord t;
+  t.text = "dim";
+  t.glyphs = {{U'A', {30, 2, 40, 12}}, {U'B', {2, 2, 12, 12}}};
+  t.ink = {2, 2, 40, 12};
+  r.texts.push_back(t);
+  ui::Image under{100, 40, std::vector<uint8_t>(100 * 40 * 4, 60)};
+  ui::Image shot = under;
+  for (uint32_t y = 4; y < 10; ++y)
+    for (uint32_t x = 33; x < 37; ++x)
+      for (int c = 0; c < 3; ++c) shot.rgba[(size_t(y) * 100 + x) * 4 + size_t(c)] = 80;
+  const ui::layout::Pictures p{shot, under};
+  ASSERT_EQ(rules_of(ui::layout::check(r, &p)),
+            (std::vector<Rule>{Rule::LostInk, Rule::Contrast}));
+  ui::BoxRecord veil;
+  veil.box = {0, 0, 100, 40};
+  veil.fill = 1;
+  veil.layer = 1;
+  veil.colour = {0, 0, 0, 0.2f};
+  r.boxes.push_back(veil);
+  EXPECT_EQ(ui::layout::check(r, &p).size(), 2u);
+  r.boxes[0].colour[3] = 0.55f;
+  EXPECT_TRUE(ui::layout::check(r, &p).empty());
+}
+
+// An allowance with a colour names only the texts drawn in it.
+TEST(LayoutCheck, AnAllowanceWithAColourNamesOnlyTextsOfThatColour) {
+  const ui::DrawRecord r = fixture_screen();
+  const auto found = ui::layout::check(r, nullptr);
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0].colour, 0xffffffu);
+  EXPECT_NE(ui::layout::describe(found[0]).find("#ffffff"), std::string::npos);
+  const ui::layout::Allowance white[] = {
+      {Rule::Overlap, "", "LAP", "GEAR", "white labels", false, 0xffffff}};
+  const ui::layout::Allowance red[] = {
+      {Rule::Overlap, "", "LAP", "GEAR", "red labels", false, 0xff0000}};
+  EXPECT_EQ(ui::layout::check(r, nullptr, white).size(), found.size() - 1);
+  EXPECT_EQ(ui::layout::check(r, nullptr, red).size(), found.size());
+}
+
+// A shadow pass under its text is not read on its own: a faint text and its
+// shadow give one finding, the text's.
+TEST(LayoutCheck, PictureRulesMeasureATextNotItsShadowPass) {
+  ui::DrawRecord r{100, 40, {}, {}};
+  const auto text = [&](ui::Box ink, float red) {
+    ui::TextRecord t;
+    t.text = "0";
+    t.glyphs = {{U'0', ink}};
+    t.ink = ink;
+    t.colour = {red, 1, 1, 1};
+    r.texts.push_back(t);
+  };
+  text({31, 3, 41, 13}, 0);  // the shadow, one pixel down and right
+  text({30, 2, 40, 12}, 1);
+  ui::Image under{100, 40, std::vector<uint8_t>(100 * 40 * 4, 200)};
+  ui::Image shot = under;
+  for (uint32_t y = 2; y < 13; ++y)
+    for (uint32_t x = 30; x < 41; ++x)
+      for (int c = 0; c < 3; ++c) shot.rgba[(size_t(y) * 100 + x) * 4 + size_t(c)] = 220;
+  const ui::layout::Pictures p{shot, under};
+  const auto contrast = [&] {
+    auto f = ui::layout::check(r, &p);
+    std::erase_if(f, [](const auto& x) { return x.rule != Rule::Contrast; });
+    return f;
+  };
+  const auto found = contrast();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].colour, 0xffffffu);
+  r.texts[0].text = "8";  // another text, not a shadow: it is measured too
+  EXPECT_EQ(contrast().size(), 2u);
+}

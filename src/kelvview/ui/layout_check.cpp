@@ -70,15 +70,41 @@ bool opaque_card(const BoxRecord& b) {
   return card(b) && (b.kind == BoxKind::Rect || b.kind == BoxKind::Mesh) && b.colour[3] >= 0.9f;
 }
 
+bool veil(const BoxRecord& b) {
+  return card(b) && (b.kind == BoxKind::Rect || b.kind == BoxKind::Mesh) &&
+         b.colour[3] >= VEIL_ALPHA;
+}
+
+// A text's fill colour as 0xRRGGBB.
+uint32_t rgb(const std::array<float, 4>& c) {
+  const auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  return byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+}
+
+// Whether every glyph of a text lies inside a box.
+bool all_inside(const TextRecord& t, Box b, float tol) {
+  return std::all_of(t.glyphs.begin(), t.glyphs.end(),
+                     [&](const GlyphInk& g) { return inside(g.ink, b, tol); });
+}
+
+// Whether a card drawn after `under` and before the text holds all of the
+// text: the text stands on that card, which lies over the edge of `under`.
+bool on_later_card(const TextRecord& t, const BoxRecord& under, const DrawRecord& r, float tol) {
+  return std::any_of(r.boxes.begin(), r.boxes.end(), [&](const BoxRecord& c) {
+    return card(c) && before(under.layer, under.z, c.layer, c.z) &&
+           before(c.layer, c.z, t.layer, t.z) && all_inside(t, c.box, tol);
+  });
+}
+
 // How an opaque card of a later layer (a question over the screen) lies over
-// a text: not at all, over part of it (its picture is not the text's own) or
-// over all of it (only the text's own faults are reported).
+// a text: not at all, over part of it or veiling it (its picture is not the
+// text's own) or over all of it (only the text's own faults are reported).
 enum class Under : uint8_t { No, Part, Whole };
 Under under_later(const TextRecord& t, const DrawRecord& r) {
   Under u = Under::No;
   for (const BoxRecord& b : r.boxes)
-    if (b.layer > t.layer && opaque_card(b) && meets(t.ink, b.box, 0)) {
-      if (inside(t.ink, b.box, 0)) return Under::Whole;
+    if (b.layer > t.layer && veil(b) && meets(t.ink, b.box, 0)) {
+      if (opaque_card(b) && inside(t.ink, b.box, 0)) return Under::Whole;
       u = Under::Part;
     }
   return u;
@@ -94,13 +120,13 @@ void geometric(const DrawRecord& r, const std::vector<Under>& later, std::vector
   std::vector<bool> gone(later.size());
   for (size_t i = 0; i < later.size(); ++i) gone[i] = later[i] == Under::Whole;
   const Box window{0, 0, float(r.width), float(r.height)};
-  for (size_t i = 0; i < r.texts.size(); ++i) {
+  const auto text_rules = [&](size_t i) {
     const TextRecord& t = r.texts[i];
     if (!t.missing.empty())
       out.push_back({Rule::Missing, t.text, t.ink, t.font, {}, float(t.missing.size()),
                      chars_of(t.missing)});
     if (blank(t.text)) out.push_back({Rule::Empty, t.text, t.ink, t.font, {}, 0, {}});
-    if (gone[i] || t.glyphs.empty()) continue;
+    if (gone[i] || t.glyphs.empty()) return;
     // Two texts of the layer meeting glyph by glyph.
     for (size_t j = i + 1; j < r.texts.size(); ++j) {
       const TextRecord& u = r.texts[j];
@@ -128,7 +154,8 @@ void geometric(const DrawRecord& r, const std::vector<Under>& later, std::vector
         all_in = all_in && inside(g.ink, b.box, tol(rule));
       }
       // A card drawn later in the text's own layer over any of it hides it.
-      const bool fault = any && (!all_in || !under);
+      const bool fault =
+          any && (!under || (!all_in && !on_later_card(t, b, r, tol(rule))));
       if (fault) {
         const Box x = intersect(t.ink, b.box);
         out.push_back({rule, t.text, t.ink, box_name(b), b.box, std::min(x.w(), x.h()), {}});
@@ -147,6 +174,11 @@ void geometric(const DrawRecord& r, const std::vector<Under>& later, std::vector
     }
     if (!cut.empty())
       out.push_back({Rule::Clipped, t.text, t.ink, "clip", {}, float(cut.size()), chars_of(cut)});
+  };
+  for (size_t i = 0; i < r.texts.size(); ++i) {
+    const size_t first = out.size();
+    text_rules(i);
+    for (size_t k = first; k < out.size(); ++k) out[k].colour = rgb(r.texts[i].colour);
   }
   for (const BoxRecord& b : r.boxes)
     if (b.kind == BoxKind::Sprite && !inside(b.box, window, tol(Rule::SpriteOutside)))
@@ -173,6 +205,20 @@ Region pixels_of(Box b, uint32_t w, uint32_t h) {
           at(std::ceil(b.y1), h)};
 }
 
+// Whether the text is a shadow or glow pass: the same string drawn again
+// later in its layer over most of it. Such a pass is not read on its own;
+// the copy over it is.
+bool shadow_pass(const DrawRecord& r, size_t i) {
+  const TextRecord& t = r.texts[i];
+  const auto area = [](Box b) { return b.empty() ? 0.0f : b.w() * b.h(); };
+  for (size_t j = i + 1; j < r.texts.size(); ++j) {
+    const TextRecord& u = r.texts[j];
+    if (u.layer != t.layer || u.text != t.text) continue;
+    if (area(intersect(t.ink, u.ink)) >= 0.5f * std::min(area(t.ink), area(u.ink))) return true;
+  }
+  return false;
+}
+
 void measured(const DrawRecord& r, const std::vector<Under>& gone, const Pictures& p,
               std::vector<Finding>& out) {
   const uint32_t W = r.width, H = r.height;
@@ -184,7 +230,7 @@ void measured(const DrawRecord& r, const std::vector<Under>& gone, const Picture
   std::vector<Ink> inks;
   for (size_t i = 0; i < r.texts.size(); ++i) {
     const TextRecord& t = r.texts[i];
-    if (gone[i] != Under::No || t.glyphs.empty()) continue;
+    if (gone[i] != Under::No || t.glyphs.empty() || shadow_pass(r, i)) continue;
     std::u32string lost;
     inks.clear();
     double under_sum = 0;
@@ -209,8 +255,10 @@ void measured(const DrawRecord& r, const std::vector<Under>& gone, const Picture
         }
       if (changed == 0) lost.push_back(g.ch);
     }
-    if (!lost.empty())
+    if (!lost.empty()) {
       out.push_back({Rule::LostInk, t.text, t.ink, t.font, {}, float(lost.size()), chars_of(lost)});
+      out.back().colour = rgb(t.colour);
+    }
     if (inks.empty() || under_n == 0) continue;
     // The ink: the half of the changed pixels that changed most.
     std::sort(inks.begin(), inks.end(), [](const Ink& a, const Ink& b) { return a.diff > b.diff; });
@@ -222,6 +270,7 @@ void measured(const DrawRecord& r, const std::vector<Under>& gone, const Picture
     if (ratio < tol(Rule::Contrast))
       out.push_back({Rule::Contrast, t.text, t.ink, t.font, {}, ratio,
                      fmt::format("ink {:.3f} under {:.3f}", a, b)});
+    if (ratio < tol(Rule::Contrast)) out.back().colour = rgb(t.colour);
   }
 }
 
@@ -243,7 +292,9 @@ const RuleInfo& rule_info(Rule r) { return RULES[size_t(r)]; }
 
 std::string describe(const Finding& f) {
   const auto box = [](Box b) { return fmt::format("[{:.0f} {:.0f} {:.0f} {:.0f}]", b.x0, b.y0, b.x1, b.y1); };
-  std::string s = fmt::format("{}: \"{}\" {}", rule_info(f.rule).name, f.text, box(f.box));
+  std::string s = fmt::format("{}: \"{}\"", rule_info(f.rule).name, f.text);
+  if (f.colour != ANY_COLOUR) s += fmt::format(" #{:06x}", f.colour);
+  s += " " + box(f.box);
   if (!f.other.empty()) s += fmt::format(" with \"{}\"", f.other);
   if (!f.other_box.empty()) s += " " + box(f.other_box);
   s += fmt::format(": {:.2f}", f.amount);
@@ -255,6 +306,7 @@ bool matches(const Allowance& a, const Finding& f, std::string_view context) {
   if (a.rule != f.rule) return false;
   if (!a.where.empty() && context.find(a.where) == std::string_view::npos) return false;
   if (a.same_text && f.text != f.other) return false;
+  if (a.colour != ANY_COLOUR && a.colour != f.colour) return false;
   return text_matches(a.text, f.text) && text_matches(a.other, f.other);
 }
 

@@ -13,19 +13,25 @@
 //                the tolerance both ways (px)
 //   over-card    a text over an earlier sprite or card (a primitive that
 //                covers CARD_FILL of its box) that it is not inside: it lies
-//                across the card's edge (px)
+//                across the card's edge (px); not when a card drawn after
+//                that one and before the text holds all of the text (the
+//                text's own card, a question's box over the screen, lies
+//                over that edge)
 //   covered      an opaque card drawn after a text in its own layer over any
 //                of it (px); an opaque card of a later layer (a question
 //                over the screen) hides what it covers: a text wholly under
 //                one is checked only for missing and empty, one partly under
-//                one is left out of the picture rules
+//                one is left out of the picture rules, and so is a text under
+//                a veil of a later layer (a card of at least VEIL_ALPHA: the
+//                dimming over a screen behind a question)
 //   outside      a glyph outside the window (px)
 //   sprite-out   a sprite (a menu sprite or an image at natural size) outside
 //                the window (px)
 //   clipped      a glyph cut by the clip ellipse or the cut line in force (px)
 //   missing      a character that no font of the text has (count)
 //   empty        a text with no visible character (count)
-// Picture rules (need both pictures):
+// Picture rules (need both pictures; a shadow or glow pass, the same string
+// drawn again later in its layer over most of it, is measured in its copy):
 //   lost-ink     a glyph with no pixel that its drawing changed by at least
 //                INK_STEP in some channel (count of changed pixels)
 //   contrast     a text whose ink, the changed pixels that changed most,
@@ -73,6 +79,10 @@ inline constexpr int INK_STEP = 12;
 inline constexpr float MIN_CONTRAST = 2.0f;
 // The least part of its box a primitive covers to count as a card.
 inline constexpr float CARD_FILL = 0.7f;
+// The least opacity of a card of a later layer that veils what lies under it.
+inline constexpr float VEIL_ALPHA = 0.3f;
+// "Any colour" in a finding or an allowance.
+inline constexpr uint32_t ANY_COLOUR = 0xffffffffu;
 
 inline constexpr std::array<RuleInfo, 10> RULES = {{
     {Rule::Overlap, "overlap", 1.0f},
@@ -97,17 +107,19 @@ struct Finding {
   Box other_box;
   float amount = 0;    // what the rule measured (px, count or ratio)
   std::string detail;  // the glyphs or characters concerned
+  uint32_t colour = ANY_COLOUR;  // the text's fill colour, 0xRRGGBB (texts only)
 };
 
-// "overlap: \"LAP\" [x0 y0 x1 y1] with \"GEAR\" [..]: 3 px (A, P)"
+// "overlap: \"LAP\" #ffffff [x0 y0 x1 y1] with \"GEAR\" [..]: 3 px (A, P)"
 std::string describe(const Finding& f);
 
 // Leaves findings out of a report. An allowance matches a finding of its rule
 // when `where` is empty or a part of the check's context, `text` is empty or
 // the finding's text (or, ending in '*', a beginning of it; "?" is any one
-// character), and `other` likewise; with same_text it matches only when the finding's text and other
-// are the same string (a text over a copy of itself: its shadow). Every
-// allowance says why the layout is as it stands, in `reason`.
+// character), and `other` likewise; with same_text it matches only when the
+// finding's text and other are the same string (a text over a copy of itself:
+// its shadow); with a colour only texts of that fill colour. Every allowance
+// says why the layout is as it stands, in `reason`.
 struct Allowance {
   Rule rule;
   std::string_view where;
@@ -115,6 +127,7 @@ struct Allowance {
   std::string_view other;
   std::string_view reason;
   bool same_text = false;
+  uint32_t colour = ANY_COLOUR;  // 0xRRGGBB
 };
 
 bool matches(const Allowance& a, const Finding& f, std::string_view context);
