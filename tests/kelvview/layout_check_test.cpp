@@ -210,6 +210,17 @@ TEST(LayoutCheck, AllowancesLeaveOutWhatTheyName) {
   EXPECT_EQ(ui::layout::check(r, nullptr, shadow).size(), 2u);
 }
 
+namespace {
+
+// Paints a box of a picture grey v.
+void grey(ui::Image& im, ui::Box b, uint8_t v) {
+  for (uint32_t y = uint32_t(b.y0); y < uint32_t(b.y1); ++y)
+    for (uint32_t x = uint32_t(b.x0); x < uint32_t(b.x1); ++x)
+      for (int c = 0; c < 3; ++c) im.rgba[(size_t(y) * im.w + x) * 4 + size_t(c)] = v;
+}
+
+}  // namespace
+
 // A question's box drawn over a screen holds its text: the edges of the cards
 // under the box are not the text's. A box drawn before the card does not lie
 // over its edge.
@@ -243,9 +254,7 @@ TEST(LayoutCheck, PictureRulesLeaveOutTextsUnderALaterVeil) {
   r.texts.push_back(t);
   ui::Image under{100, 40, std::vector<uint8_t>(100 * 40 * 4, 60)};
   ui::Image shot = under;
-  for (uint32_t y = 4; y < 10; ++y)
-    for (uint32_t x = 33; x < 37; ++x)
-      for (int c = 0; c < 3; ++c) shot.rgba[(size_t(y) * 100 + x) * 4 + size_t(c)] = 80;
+  grey(shot, {33, 4, 37, 10}, 80);
   const ui::layout::Pictures p{shot, under};
   ASSERT_EQ(rules_of(ui::layout::check(r, &p)),
             (std::vector<Rule>{Rule::LostInk, Rule::Contrast}));
@@ -291,9 +300,7 @@ TEST(LayoutCheck, PictureRulesMeasureATextNotItsShadowPass) {
   text({30, 2, 40, 12}, 1);
   ui::Image under{100, 40, std::vector<uint8_t>(100 * 40 * 4, 200)};
   ui::Image shot = under;
-  for (uint32_t y = 2; y < 13; ++y)
-    for (uint32_t x = 30; x < 41; ++x)
-      for (int c = 0; c < 3; ++c) shot.rgba[(size_t(y) * 100 + x) * 4 + size_t(c)] = 220;
+  grey(shot, {30, 2, 41, 13}, 220);
   const ui::layout::Pictures p{shot, under};
   const auto contrast = [&] {
     auto f = ui::layout::check(r, &p);
