@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvview/render/remaster_view.hpp"
+#include "kelvview/render/scene_gpu.hpp"
 #include "kelvview/render/scene_upload.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "render_fixture.hpp"
@@ -189,6 +191,56 @@ TEST(RenderUpload, CarsAndTheirHolograms) {
   ASSERT_EQ(g->car_levels.size(), 1u);
   EXPECT_FALSE(g->car_levels[0][0].has_value());
   EXPECT_EQ(g->car_levels[0][1]->count, 3u);
+}
+
+// Which buffer a car mesh draws with in the remaster look: the detail levels
+// belong to the car's body, one set per car, level k the car's k-th lower
+// body; wheels and body level 0 keep their classic meshes.
+TEST(RenderUpload, RemasterCarBufferTakesTheCarsOwnLevels) {
+  using scene::CAR_MESHES;
+  auto tri = [](float x) {
+    return std::vector<Vertex>{vtx(x, 0, 0), vtx(x + 1, 0, 0), vtx(x, 1, 0)};
+  };
+  Scene s = minimal();
+  for (size_t c = 0; c < 2; ++c)
+    for (size_t m = 0; m < CAR_MESHES; ++m) {
+      s.car_meshes.push_back(tri(float(10 * c + m)));
+      s.car_generated.push_back(m == 0 ? tri(float(10 * c + m)) : std::vector<Vertex>{});
+    }
+  // Car 0 has its first two lower bodies, car 1 all three.
+  s.car_levels = {{tri(100), tri(101), std::vector<Vertex>{}}, {tri(110), tri(111), tri(112)}};
+  gpu().install_scene(s);
+  const SceneGpu& g = *gpu().scene();
+  ASSERT_EQ(g.car_levels.size(), 2u);
+  const RemasterView view{};
+  RemasterView classic_bodies{};
+  classic_bodies.generated_cars = false;
+
+  struct Case {
+    uint32_t model;
+    uint8_t level;
+    bool near;
+    const RemasterView* view;
+    const VertexBuffer* want;
+  };
+  const Case cases[] = {
+      {0, 0, false, &view, &g.cars[0]},              // level 0: the classic body
+      {0, 1, false, &view, &*g.car_levels[0][0]},
+      {0, 2, false, &view, &*g.car_levels[0][1]},
+      {0, 3, false, &view, &g.cars[0]},              // car 0 has no third level
+      {CAR_MESHES, 1, false, &view, &*g.car_levels[1][0]},
+      {CAR_MESHES, 3, false, &view, &*g.car_levels[1][2]},
+      {CAR_MESHES, 9, false, &view, &*g.car_levels[1][2]},  // past the last: the last
+      {1, 1, false, &view, &g.cars[1]},              // a wheel is never a body level
+      {CAR_MESHES + 4, 2, false, &view, &g.cars[CAR_MESHES + 4]},
+      {CAR_MESHES, 2, true, &view, &*g.remaster_cars[CAR_MESHES]},
+      {CAR_MESHES, 2, true, &classic_bodies, &*g.car_levels[1][1]},
+      {1, 0, true, &view, &g.cars[1]},               // no generated wheel here
+      {2 * CAR_MESHES, 0, false, &view, nullptr},    // no such car
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(remaster_car_buffer(g, c.model, c.level, *c.view, c.near), c.want)
+        << "model " << c.model << " level " << int(c.level) << " near " << c.near;
 }
 
 TEST(RenderUpload, HologramRoadSlot) {

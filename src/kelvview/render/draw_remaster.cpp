@@ -140,9 +140,12 @@ const VertexBuffer* remaster_car_buffer(const SceneGpu& sg, uint32_t model, uint
   if (near && view.generated_cars && model < sg.remaster_cars.size() && sg.remaster_cars[model] &&
       sg.remaster_cars[model]->count > 0)
     return &*sg.remaster_cars[model];
-  if (model < sg.car_levels.size()) {
-    const auto& levels = sg.car_levels[model];
-    const size_t l = std::min<size_t>(level, 2);
+  // The detail levels are the body's, one set per car: body level 0 is the
+  // classic body itself and levels 1..3 the car's lower-detail bodies.
+  const size_t car = model / scene::CAR_MESHES;
+  if (model % scene::CAR_MESHES == 0 && level > 0 && car < sg.car_levels.size()) {
+    const auto& levels = sg.car_levels[car];
+    const size_t l = std::min<size_t>(level, levels.size()) - 1;
     if (levels[l] && levels[l]->count > 0) return &*levels[l];
   }
   return model < sg.cars.size() ? &sg.cars[model] : nullptr;
