@@ -339,6 +339,19 @@ fn fs_grass(in: GrassOut) -> @location(0) vec4<f32> {
   let h = in.h;
   let dist = distance(g.cam_pos.xyz, in.wpos);
 
+  // The turf's fade from its outline scales the blade height, so where it
+  // is 0 over the pixel's whole 2 x 2 quad no blade stands: such a quad
+  // leaves at once, before the wind, the press and the cell (over a road
+  // that lies on a grass polygon every shell's pixel does). near_edge adds
+  // the row and column neighbours, and its own fine width the whole quad,
+  // so the quad leaves together and no pixel that stays reads a derivative
+  // of one that left.
+  let edge = grass_edge_fade(body, in.wpos, in.edge);
+  let near_edge = edge + fwidthFine(edge);
+  if (near_edge + fwidthFine(near_edge) <= 0.0) {
+    discard;
+  }
+
   // Derivatives first, while every pixel of the quad still runs.
   let lod = clamp(1.0 - dist / max(r1.x, 1.0), 0.0, 1.0);
   let wind = grass_wind(in.wpos.xz, r1.y) * h * h;
@@ -354,7 +367,6 @@ fn fs_grass(in: GrassOut) -> @location(0) vec4<f32> {
   // The cell's blade: a cone round its jittered root.
   let hc = grass_hash(vec2<i32>(floor(q)), 0u);
   let local = fract(q) - 0.5 - (hc.xy - 0.5) * GRASS_JITTER;
-  let edge = grass_edge_fade(body, in.wpos, in.edge);
   let hb = (GRASS_HEIGHT_MIN + (1.0 - GRASS_HEIGHT_MIN) * hc.z) * lod * in.hand * edge *
            mix(1.0, GRASS_PRESS_LEFT, press.x);
   let hr = h / max(hb, 1e-6);
