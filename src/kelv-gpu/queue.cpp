@@ -162,6 +162,10 @@ SubmissionIndex Queue::submit(std::span<const CommandBuffer> buffers) {
     dev.execute(cb.impl()->cmds);
     cb.impl()->cmds.clear();
   }
+  // The fences of submissions already done go first, without waiting: a
+  // program that only draws and presents never polls, and would otherwise
+  // keep one fence for every frame it ever drew.
+  dev.retire(false, dev.submitted);
   ++dev.submitted;
   dev.fences.emplace_back(dev.submitted, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
   return dev.submitted;

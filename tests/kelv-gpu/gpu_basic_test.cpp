@@ -1,6 +1,7 @@
 // Device basics: clears, orientation and winding, buffers, mapping, ordering, errors.
 
 #include <fmt/ranges.h>
+#include <malloc.h>
 
 #include "gpu_fixture.hpp"
 #include "kelv-gpu/interrupt.hpp"
@@ -184,6 +185,22 @@ TEST(GpuBasic, MapCallbackWaitsForPoll) {
   EXPECT_EQ(b.get_mapped_range().size(), 16u);
   b.unmap();
   EXPECT_EQ(b.map_state(), gpu::BufferMapState::Unmapped);
+}
+
+// A program that only draws and presents never polls: what each submit keeps
+// to learn when its work is done is let go once the work is done, so frame
+// after frame holds no more memory (the heap as the allocator counts it,
+// the GL driver's own records included).
+TEST(GpuBasic, SubmitsWithoutAPollHoldNoMoreMemory) {
+  auto& g = env();
+  auto tex = target(2, 2);
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) render(tex.create_view(), {0, 0, 0, 1}, [](auto&) {});
+    return long(mallinfo2().uordblks);
+  };
+  const long warm = frames(300);
+  const long after = frames(3000);
+  EXPECT_LE(after, warm + 64 * 1024) << warm << " then " << after;
 }
 
 TEST(GpuBasic, ErrorsReachTheCallbackWithTheLabel) {
