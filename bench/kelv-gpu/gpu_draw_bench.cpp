@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "kelv-gpu/device.hpp"
 #include "kelv-gpu/glsl.hpp"
-#include "kelv-gpu/gpu.hpp"
 
 namespace {
 

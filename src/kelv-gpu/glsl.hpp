@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "kelv-data/bytes.hpp"
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 
 namespace gpu {
 

@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
+#include "kelv-gpu/device.hpp"
 #include "kelv-gpu/format.hpp"
 #include "kelv-gpu/glsl.hpp"
-#include "kelv-gpu/gpu.hpp"
 #include "kelv-gpu/wgsl/wgsl.hpp"
 
 namespace gpu::detail {

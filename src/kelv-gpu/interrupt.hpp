@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 
 namespace gpu {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kelv-gpu/device.hpp"
 #include "kelv-gpu/glsl.hpp"
-#include "kelv-gpu/gpu.hpp"
 
 namespace gpu_test {
 

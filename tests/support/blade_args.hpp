@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelvview/render/grass.hpp"
 
 namespace kelv_test {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelvrun/front/confirm.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/requester.hpp"

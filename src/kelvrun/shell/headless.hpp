@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kelv-data/bytes.hpp"
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelvview/render/gpu.hpp"
 
 namespace kelvview::ui {

@@ -24,7 +24,7 @@
 #include <set>
 #include <vector>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/jobs.hpp"

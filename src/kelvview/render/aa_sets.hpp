@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelvview/render/globals.hpp"
 
 namespace kelvview::render {

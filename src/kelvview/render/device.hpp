@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kelv-data/bytes.hpp"
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 
 namespace kelvview::render {
 

@@ -20,7 +20,7 @@
 #include <tuple>
 #include <vector>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelv-tune/tune.hpp"
 #include "kelvview/render/frame.hpp"
 #include "kelvview/render/remaster_view.hpp"

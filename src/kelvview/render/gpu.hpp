@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "kelv-data/bytes.hpp"
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelvview/render/aa_sets.hpp"
 #include "kelvview/render/cell.hpp"
 #include "kelvview/render/effect_sets.hpp"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelvview/render/view_draws.hpp"
 
 namespace kelvview::render {

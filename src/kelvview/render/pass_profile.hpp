@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 
 namespace kelvview::render {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelvview/render/options.hpp"
 #include "kelvview/render/remaster_view.hpp"
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelvview/render/gpu.hpp"
 
 namespace kelvview::render {

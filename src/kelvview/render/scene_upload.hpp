@@ -21,7 +21,7 @@
 #include <tuple>
 #include <vector>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelvview/render/scene_gpu.hpp"
 #include "kelvview/render/vertex.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelvview/render/shaders.hpp"
 
 namespace kelvview::render::set_parts {

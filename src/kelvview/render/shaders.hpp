@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 
 namespace kelvview::render::shaders {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelvview/render/globals.hpp"
 #include "kelvview/render/options.hpp"
 

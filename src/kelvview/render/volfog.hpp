@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 #include "kelv-tune/tune.hpp"
 #include "kelvview/render/cell.hpp"
 #include "kelvview/render/globals.hpp"

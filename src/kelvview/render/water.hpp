@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelv-gpu/gpu.hpp"
+#include "kelv-gpu/device.hpp"
 
 namespace kelvview::render {
 
