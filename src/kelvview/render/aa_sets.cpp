@@ -81,15 +81,15 @@ TaaPipelines taa_pipelines(const gpu::Device& d, gpu::TextureFormat format) {
 }
 
 AaPipelines& Gpu::init_aa() {
-  return aa.get([&] { return aa_pipelines(device, format); });
+  return post_pass.aa.get([&] { return aa_pipelines(device, format); });
 }
 
 SmaaPipelines& Gpu::init_smaa() {
-  return smaa.get([&] { return smaa_pipelines(device, format); });
+  return post_pass.smaa.get([&] { return smaa_pipelines(device, format); });
 }
 
 TaaPipelines& Gpu::init_taa() {
-  return taa.get([&] { return taa_pipelines(device, format); });
+  return post_pass.taa.get([&] { return taa_pipelines(device, format); });
 }
 
 }  // namespace kelvview::render

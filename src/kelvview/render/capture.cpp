@@ -124,7 +124,7 @@ std::vector<uint8_t> Gpu::read_capture(Capture c) {
 }
 
 const gpu::RenderPipeline& Gpu::init_dissolve() {
-  return dissolve_pipeline.get([&] {
+  return ui_pass.dissolve.get([&] {
     shaders::Source src = shaders::source("blur.wgsl");
     auto module =
         device.create_shader_module({.label = "dissolve shader", .code = std::string(src.view())});

@@ -330,8 +330,6 @@ void FrameState::report_skipped(std::string_view pass) {
 void FrameState::forget_scene() {
   targets.clear();
   trail_time.reset();
-  probe_full = false;
-  probe_next = 0;
 }
 
 void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& target,

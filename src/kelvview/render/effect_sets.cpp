@@ -139,16 +139,16 @@ FlareVisPipeline flare_visibility_pipeline(const gpu::Device& d, bool multisampl
 }
 
 const HoloPipelines& Gpu::init_hologram(bool hdr) {
-  return hologram[hdr ? 1 : 0].get(
+  return effects_pass.hologram[hdr ? 1 : 0].get(
       [&] { return hologram_pipelines(device, layouts, hdr ? HDR : format); });
 }
 
 SceneFrostPipeline& Gpu::init_scene_frost() {
-  return scene_frost.get([&] { return scene_frost_pipeline(device, format); });
+  return effects_pass.scene_frost.get([&] { return scene_frost_pipeline(device, format); });
 }
 
 UnderwaterPipeline& Gpu::init_underwater() {
-  return underwater.get([&] { return underwater_pipeline(device, format); });
+  return effects_pass.underwater.get([&] { return underwater_pipeline(device, format); });
 }
 
 void Gpu::draw_underwater(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
@@ -185,16 +185,16 @@ void Gpu::draw_underwater(gpu::CommandEncoder& encoder, const gpu::TextureView& 
 }
 
 StudioAaPipeline& Gpu::init_studio_aa() {
-  return studio_aa.get([&] { return studio_aa_pipeline(device, format); });
+  return effects_pass.studio_aa.get([&] { return studio_aa_pipeline(device, format); });
 }
 
 HoloFrostPipeline& Gpu::init_hologram_frost() {
-  return hologram_frost.get(
+  return effects_pass.hologram_frost.get(
       [&] { return hologram_frost_pipeline(device, globals_layout, format); });
 }
 
 const FlareVisPipeline& Gpu::init_flare_visibility(bool multisampled) {
-  return flare_visibility[multisampled ? 1 : 0].get(
+  return effects_pass.flare_visibility[multisampled ? 1 : 0].get(
       [&] { return flare_visibility_pipeline(device, multisampled); });
 }
 

@@ -88,8 +88,8 @@ void Gpu::draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globa
   if (!frames.usable(sky, "env probe") || !frames.usable(mesh, "env probe")) return;
   const ShadowMap& car = init_car_shadow();
 
-  uint32_t first = frames.probe_next, count = 1;
-  if (!frames.probe_full) first = 0, count = 6;
+  uint32_t first = probe_pass.next, count = 1;
+  if (!probe_pass.full) first = 0, count = 6;
   const Mat4 proj = projection_matrix(float(PROBE_SIZE) / 2, float(PROBE_SIZE), float(PROBE_SIZE),
                                       NEAR_PLANE, far, false);
   // The world as the main pass draws it: tree models or cards.
@@ -118,10 +118,10 @@ void Gpu::draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globa
     const Vec4& fog = g.fog4;
     auto pass = encoder.begin_render_pass(
         {.label = "env probe face",
-         .color_attachments = {{.view = env_probe.faces[face],
+         .color_attachments = {{.view = probe_pass.textures.faces[face],
                                 .clear_value = {fog[0], fog[1], fog[2], 1}}},
          .depth_stencil_attachment =
-             gpu::RenderPassDepthStencilAttachment{.view = env_probe.depth_view}});
+             gpu::RenderPassDepthStencilAttachment{.view = probe_pass.textures.depth_view}});
     pass.set_bind_group(0, sg.groups.main_dummy);
     pass.set_bind_group(1, anisotropic[0]);
     pass.set_bind_group(2, car.group);
@@ -144,8 +144,8 @@ void Gpu::draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globa
     pass_times->push_back({"env probe", std::chrono::duration<double, std::milli>(
                                             std::chrono::steady_clock::now() - start)
                                             .count()});
-  frames.probe_next = frames.probe_full ? (first + 1) % 6 : 0;
-  frames.probe_full = true;
+  probe_pass.next = probe_pass.full ? (first + 1) % 6 : 0;
+  probe_pass.full = true;
 }
 
 }  // namespace kelvview::render

@@ -147,8 +147,6 @@ struct FrameState {
   uint32_t post_counter = 0;   // frames through the post pass
   uint32_t jitter_index = 0;   // the next TAA jitter
   bool ssaa_reported = false;  // the lowered SSAA stop was reported
-  bool probe_full = false;     // all six env probe faces drawn for this scene
-  uint32_t probe_next = 0;     // the env probe face redrawn next
   gpu::Buffer vertices;        // "frame vertices", FRAME_VERTICES
   std::vector<Vertex> staging;
   std::set<std::string, std::less<>> skipped;  // passes reported as skipped

@@ -200,7 +200,7 @@ std::unique_ptr<Gpu> Gpu::create(const gpu::Adapter& adapter, const gpu::Device&
   }
 
   // 7. The UI pipeline, its uniforms and the rev meter's look.
-  std::tie(g->ui_pipeline, g->ui_layout) = ui_pipelines(d, format, false);
+  std::tie(g->ui_pass.pipeline, g->ui_pass.layout) = ui_pipelines(d, format, false);
   g->ui_globals = uniform_buffer(d, "ui globals", sizeof(UiGlobals));
   auto look = rev_look_uniform();
   g->rev_look = d.create_buffer_init({.label = "rev look",
@@ -211,7 +211,7 @@ std::unique_ptr<Gpu> Gpu::create(const gpu::Adapter& adapter, const gpu::Device&
   // 8. The environment probe.
   constexpr TextureUsage probe_usage =
       TextureUsage::CopySrc | TextureUsage::TextureBinding | TextureUsage::RenderAttachment;
-  EnvProbe& p = g->env_probe;
+  EnvProbe& p = g->probe_pass.textures;
   p.texture = d.create_texture({.label = "env probe",
                                 .size = {PROBE_SIZE, PROBE_SIZE, 6},
                                 .format = HDR,
@@ -263,12 +263,13 @@ GlobalsGroups Gpu::globals_bind_groups(const SceneViews& v) const {
                                                  {.binding = 12, .buffer = prop_of}}});
   };
   GlobalsGroups out;
-  out.main = group(globals, env_probe.cube);
-  for (const auto& b : car_globals) out.cars.push_back(group(b, env_probe.cube));
-  out.props = group(prop_globals, env_probe.cube);
-  out.main_dummy = group(globals, env_probe.dummy_cube);
-  for (const auto& b : car_globals) out.cars_dummy.push_back(group(b, env_probe.dummy_cube));
-  out.props_dummy = group(prop_globals, env_probe.dummy_cube);
+  out.main = group(globals, probe_pass.textures.cube);
+  for (const auto& b : car_globals) out.cars.push_back(group(b, probe_pass.textures.cube));
+  out.props = group(prop_globals, probe_pass.textures.cube);
+  out.main_dummy = group(globals, probe_pass.textures.dummy_cube);
+  for (const auto& b : car_globals)
+    out.cars_dummy.push_back(group(b, probe_pass.textures.dummy_cube));
+  out.props_dummy = group(prop_globals, probe_pass.textures.dummy_cube);
   return out;
 }
 

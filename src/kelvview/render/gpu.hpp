@@ -29,20 +29,28 @@
 #include "kelvview/render/aa_sets.hpp"
 #include "kelvview/render/cell.hpp"
 #include "kelvview/render/effect_sets.hpp"
+#include "kelvview/render/effects_pass.hpp"
+#include "kelvview/render/fog_pass.hpp"
 #include "kelvview/render/frame_renderer.hpp"
 #include "kelvview/render/globals.hpp"
 #include "kelvview/render/grass.hpp"
+#include "kelvview/render/grass_pass.hpp"
 #include "kelvview/render/motion_sets.hpp"
 #include "kelvview/render/pass_profile.hpp"
 #include "kelvview/render/pipelines.hpp"
+#include "kelvview/render/post_pass.hpp"
 #include "kelvview/render/post_sets.hpp"
+#include "kelvview/render/probe_pass.hpp"
 #include "kelvview/render/remaster_frame.hpp"
+#include "kelvview/render/shadow_pass.hpp"
 #include "kelvview/render/shadows.hpp"
 #include "kelvview/render/trail.hpp"
+#include "kelvview/render/ui_pass.hpp"
 #include "kelvview/render/vertex.hpp"
 #include "kelvview/render/view_draws.hpp"
 #include "kelvview/render/volfog.hpp"
 #include "kelvview/render/water.hpp"
+#include "kelvview/render/water_pass.hpp"
 #include "kelvview/ui/canvas.hpp"
 
 namespace kelvview::ui_sdf {
@@ -81,39 +89,6 @@ inline constexpr float GLOW_SIGMA = 4.0f;
 inline constexpr float GLOW_COMPOSITE = 1.0f;
 /// Length of the graphics-mode dissolve in seconds.
 inline constexpr double DISSOLVE_SECS = 0.3;
-
-// The remaster UI pipelines with the text's distance fields.
-struct UiSharp {
-  gpu::Texture fields;  // "ui fields", rg8unorm
-  gpu::TextureView fields_view;
-  gpu::BindGroupLayout layout;
-  gpu::RenderPipeline pipeline;      // the target format
-  gpu::RenderPipeline pipeline_hdr;  // rgba16float, same layout
-  gpu::BindGroup group;              // "ui sharp"; empty after a new atlas
-};
-
-struct GlowTargets {
-  uint32_t width = 0, height = 0;
-  gpu::TextureView a, b;
-};
-
-struct Glow {
-  gpu::BindGroupLayout layout;
-  gpu::RenderPipeline blur;       // into rgba16float
-  gpu::RenderPipeline composite;  // over the target format, premultiplied
-  gpu::Sampler sampler;
-  std::optional<GlowTargets> targets{};
-};
-
-struct EnvProbe {
-  gpu::Texture texture;  // "env probe": 6 layers, rgba16float
-  std::array<gpu::TextureView, 6> faces;
-  gpu::TextureView cube;
-  gpu::Texture depth;  // "env probe depth"
-  gpu::TextureView depth_view;
-  gpu::Texture dummy;  // "env dummy": 1 x 1, 6 layers
-  gpu::TextureView dummy_cube;
-};
 
 // The six families of "globals" bind groups: with the probe's cube, then with
 // the dummy cube (used while the probe's own faces are drawn).
@@ -283,16 +258,13 @@ class Gpu {
   Layouts layouts;
   gpu::BindGroupLayout globals_layout, shadow_map_layout, shadow_caster_layout, motion_blur_layout;
   PipelineSet classic;
-  gpu::RenderPipeline ui_pipeline;
-  gpu::BindGroupLayout ui_layout;
   gpu::Buffer globals;
   std::vector<gpu::Buffer> car_globals;  // MAX_CARS "car globals"
   gpu::Buffer prop_globals, prop_lights, prop_of;
   gpu::Buffer ui_globals, rev_look;
   gpu::SamplerDescriptor scene_sampler_desc;
   gpu::Sampler scene_sampler;
-  std::vector<gpu::BindGroup> anisotropic;  // ANISOTROPY_LEVELS order
-  EnvProbe env_probe;
+  std::vector<gpu::BindGroup> anisotropic;        // ANISOTROPY_LEVELS order
   std::optional<GlobalsGroups> globals_groups{};  // from the first scene upload on
   std::chrono::steady_clock::time_point created_at{}, created_frame{};
 
@@ -304,35 +276,29 @@ class Gpu {
   // ---- first-use cells ----
   std::array<std::array<Cell<PipelineSet>, 5>, 2> remaster_sets{};  // [target, HDR][log2 samples]
   Cell<PipelineSet> studio_set;
-  Cell<UiSharp> ui_sharp;
-  Cell<Guarded<Glow>> glow{};
-  Cell<gpu::RenderPipeline> dissolve_pipeline;
-  Cell<ShadowMap> car_shadow;
-  std::array<Cell<LampShadowAtlas>, 3> lamp_shadows{};  // by SPOT_SIZES
-  Cell<FogShadowMap> fog_shadow;
-  Cell<Ssao> ssao;
-  std::array<std::array<Cell<gpu::RenderPipeline>, 5>, 2>
-      ssao_apply{};  // [target, HDR][log2 samples]
-  Cell<Bloom> bloom;
-  Cell<PostPipelines> post;
-  Cell<AaPipelines> aa;
-  Cell<SmaaPipelines> smaa;
-  Cell<TaaPipelines> taa;
-  Cell<VelBlur> velocity_blur;
-  Cell<DofPipelines> dof;
-  std::array<Cell<HoloPipelines>, 2> hologram{};  // [target, HDR]
-  Cell<SceneFrostPipeline> scene_frost;
-  Cell<UnderwaterPipeline> underwater;
-  Cell<StudioAaPipeline> studio_aa;
-  Cell<HoloFrostPipeline> hologram_frost;
-  std::array<Cell<FlareVisPipeline>, 2> flare_visibility{};  // single-, multisampled depth
-  Cell<WaterGpu> water;
-  Cell<TrailGpu> grass_trail;
-  Cell<gpu::ShaderModule> grass_module_cell;
-  Cell<BladeGpu> grass_blades;
-  std::array<std::array<Cell<gpu::RenderPipeline>, 5>, 2>
-      grass_blade_draw{};  // [target, HDR][log2 samples]
-  Cell<volfog::VolFog> fog_volume;  // its apply pipelines are cells of their own
+
+  // ---- the remaster look's pass groups, in their order in a view ----
+  // Each keeps the resources it makes on first use (remaster_pass.hpp).
+  ShadowPass shadow_pass;
+  EffectsPass effects_pass;  // SSAO, flares and effects; the other views' effects
+  GrassPass grass_pass;      // the trail and the Ultra blades (draw_grass.cpp)
+  FogPass fog_pass;          // the volumetric fog (draw_volfog.cpp)
+  WaterPass water_pass;
+  PostPass post_pass;    // depth of field, anti-aliasing, bloom, post, frost
+  ProbePass probe_pass;  // the reflections' environment probe
+  UiPass ui_pass;        // the UI, its glow and the dissolve
+  // Names of some of the passes' cells used before the passes had their own
+  // state.
+  Cell<UiSharp>& ui_sharp = ui_pass.sharp;
+  Cell<Guarded<Glow>>& glow = ui_pass.glow;
+  Cell<gpu::RenderPipeline>& dissolve_pipeline = ui_pass.dissolve;
+  EnvProbe& env_probe = probe_pass.textures;
+  Cell<ShadowMap>& car_shadow = shadow_pass.car;
+  Cell<FogShadowMap>& fog_shadow = shadow_pass.fog;
+  std::array<std::array<Cell<gpu::RenderPipeline>, 5>, 2>& ssao_apply = effects_pass.ssao_apply;
+  Cell<AaPipelines>& aa = post_pass.aa;
+  Cell<SmaaPipelines>& smaa = post_pass.smaa;
+  Cell<TaaPipelines>& taa = post_pass.taa;
 
   // ---- the remaster look's sets and shadow maps (filled on first use) ----
   // The remaster set of a scene target (the target format or HDR) and sample
@@ -403,7 +369,7 @@ class Gpu {
   // too short for it) stops the program.
   void write_atlas_rect(std::span<const uint8_t> image, uint32_t x, uint32_t y, uint32_t w,
                         uint32_t h);
-  bool has_atlas() const { return bool(ui_bind_group_); }
+  bool has_atlas() const { return bool(ui_pass.group); }
   UiSharp& init_ui_pipelines(const ui_sdf::SdfAtlas& sdf);
   Guarded<Glow>& init_glow();
   const gpu::RenderPipeline& init_dissolve();
@@ -580,10 +546,6 @@ class Gpu {
       const std::function<void(gpu::CommandEncoder&, const gpu::TextureView&,
                                const gpu::TextureView&)>& draw);
 
-  gpu::Texture ui_atlas_;
-  gpu::TextureView ui_atlas_view_;
-  gpu::Sampler ui_sampler_;
-  gpu::BindGroup ui_bind_group_;
   // Drops what the renderer kept of the previous scene (probe input, local
   // light bake, velocity history).
   void forget_scene_state();

@@ -163,7 +163,7 @@ DofPipelines dof_pipelines(const gpu::Device& d, gpu::TextureFormat format) {
 }
 
 VelBlur& Gpu::init_velocity() {
-  return velocity_blur.get([&] { return velocity_pipelines(device); });
+  return post_pass.velocity_blur.get([&] { return velocity_pipelines(device); });
 }
 
 const gpu::RenderPipeline& Gpu::init_velocity_motion(bool multisampled) {
@@ -187,7 +187,7 @@ const gpu::RenderPipeline& Gpu::init_late_sparks(gpu::TextureFormat scene, bool 
 }
 
 DofPipelines& Gpu::init_dof() {
-  return dof.get([&] { return dof_pipelines(device, format); });
+  return post_pass.dof.get([&] { return dof_pipelines(device, format); });
 }
 
 }  // namespace kelvview::render

@@ -55,37 +55,37 @@ uint32_t Gpu::studio_samples() const {
 }
 
 const gpu::ShaderModule& Gpu::grass_shader() {
-  return grass_module_cell.get([&] { return grass_module(device); });
+  return grass_pass.module.get([&] { return grass_module(device); });
 }
 
 BladeGpu& Gpu::init_grass_blades() {
   const gpu::ShaderModule& module = grass_shader();
-  return grass_blades.get([&] { return blade_resources(device, layouts, module); });
+  return grass_pass.blades.get([&] { return blade_resources(device, layouts, module); });
 }
 
 const gpu::RenderPipeline& Gpu::init_grass_blade_draw(uint32_t samples, gpu::TextureFormat target) {
   size_t f = target == HDR ? 1 : 0;
   const gpu::ShaderModule& module = grass_shader();
-  return grass_blade_draw[f][samples_cell(samples)].get(
+  return grass_pass.blade_draw[f][samples_cell(samples)].get(
       [&] { return blade_pipeline(device, layouts, module, samples, target); });
 }
 
 Ssao& Gpu::init_ssao() {
-  return ssao.get([&] { return ssao_pipelines(device); });
+  return effects_pass.ssao.get([&] { return ssao_pipelines(device); });
 }
 
 const gpu::RenderPipeline& Gpu::init_ssao_apply(uint32_t samples, gpu::TextureFormat scene) {
   size_t f = scene == HDR ? 1 : 0;
-  return ssao_apply[f][samples_cell(samples)].get(
+  return effects_pass.ssao_apply[f][samples_cell(samples)].get(
       [&] { return ssao_apply_pipeline(device, init_ssao(), samples, scene); });
 }
 
 Bloom& Gpu::init_bloom() {
-  return bloom.get([&] { return bloom_pipelines(device); });
+  return post_pass.bloom.get([&] { return bloom_pipelines(device); });
 }
 
 PostPipelines& Gpu::init_post() {
-  return post.get([&] { return post_pipelines(device, format); });
+  return post_pass.post.get([&] { return post_pipelines(device, format); });
 }
 
 }  // namespace kelvview::render

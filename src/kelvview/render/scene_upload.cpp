@@ -538,9 +538,10 @@ void Gpu::forget_scene_state() {
   velocity.take().reset();
   velocity.give_back();
   frames.forget_scene();
+  probe_pass.forget_scene();
   // The fog volume's history restarts with the new scene, whose world the
   // fog shadow map does not hold yet.
-  if (volfog::VolFog* v = fog_volume.peek()) {
+  if (volfog::VolFog* v = fog_pass.volume.peek()) {
     v->history.previous = false;
     v->shaft_key.reset();
   }

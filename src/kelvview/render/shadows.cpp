@@ -110,7 +110,7 @@ LampShadowDummy Gpu::lamp_shadow_dummy() {
 }
 
 ShadowMap& Gpu::init_car_shadow() {
-  return car_shadow.get([&] {
+  return shadow_pass.car.get([&] {
     ShadowMap m;
     m.map = depth_map(device, "car shadow map", SHADOW_SIZE, 1);
     m.view = m.map.create_view();
@@ -130,7 +130,7 @@ LampShadowAtlas& Gpu::init_lamp_shadows(uint32_t index) {
     std::fflush(stderr);
     std::_Exit(101);
   }
-  return lamp_shadows[index].get([&] {
+  return shadow_pass.lamps[index].get([&] {
     LampShadowAtlas a;
     a.size = SPOT_SIZES[index];
     a.atlas = depth_map(device, "lamp shadow atlas", a.size, SPOT_LAYERS);
@@ -145,7 +145,7 @@ LampShadowAtlas& Gpu::init_lamp_shadows(uint32_t index) {
 }
 
 FogShadowMap& Gpu::init_fog_shadow() {
-  return fog_shadow.get([&] {
+  return shadow_pass.fog.get([&] {
     FogShadowMap f;
     f.map = depth_map(device, "fog shadow map", SHAFT_SIZE, 1);
     f.view = f.map.create_view();

@@ -59,7 +59,7 @@ TrailGpu trail_pipelines(const gpu::Device& d) {
 }
 
 TrailGpu& Gpu::init_grass_trail() {
-  return grass_trail.get([&] { return trail_pipelines(device); });
+  return grass_pass.trail.get([&] { return trail_pipelines(device); });
 }
 
 }  // namespace kelvview::render

@@ -113,30 +113,30 @@ UiGlobals ui_transform(const ui::Canvas& canvas, uint32_t width, uint32_t height
 
 void Gpu::upload_ui_atlas(std::span<const uint8_t> pixels) {
   if (pixels.size() < size_t(UI_ATLAS) * UI_ATLAS * 4) stop("ui atlas image too short");
-  ui_atlas_ =
+  ui_pass.atlas =
       device.create_texture({.label = "ui atlas",
                              .size = {UI_ATLAS, UI_ATLAS, 1},
                              .format = gpu::TextureFormat::Rgba8Unorm,
                              .usage = TextureUsage::CopyDst | TextureUsage::TextureBinding});
-  queue.write_texture({.texture = ui_atlas_}, pixels.first(size_t(UI_ATLAS) * UI_ATLAS * 4),
+  queue.write_texture({.texture = ui_pass.atlas}, pixels.first(size_t(UI_ATLAS) * UI_ATLAS * 4),
                       {.bytes_per_row = UI_ATLAS * 4, .rows_per_image = UI_ATLAS},
                       {UI_ATLAS, UI_ATLAS, 1});
-  ui_atlas_view_ = ui_atlas_.create_view();
-  ui_sampler_ = device.create_sampler({.mag_filter = gpu::FilterMode::Linear,
-                                       .min_filter = gpu::FilterMode::Linear,
-                                       .mipmap_filter = gpu::MipmapFilterMode::Nearest});
-  ui_bind_group_ =
+  ui_pass.atlas_view = ui_pass.atlas.create_view();
+  ui_pass.sampler = device.create_sampler({.mag_filter = gpu::FilterMode::Linear,
+                                           .min_filter = gpu::FilterMode::Linear,
+                                           .mipmap_filter = gpu::MipmapFilterMode::Nearest});
+  ui_pass.group =
       device.create_bind_group({.label = "ui",
-                                .layout = ui_layout,
+                                .layout = ui_pass.layout,
                                 .entries = {{.binding = 0, .buffer = ui_globals},
-                                            {.binding = 1, .texture_view = ui_atlas_view_},
-                                            {.binding = 2, .sampler = ui_sampler_}}});
-  if (UiSharp* s = ui_sharp.peek()) s->group = {};
+                                            {.binding = 1, .texture_view = ui_pass.atlas_view},
+                                            {.binding = 2, .sampler = ui_pass.sampler}}});
+  if (UiSharp* s = ui_pass.sharp.peek()) s->group = {};
 }
 
 void Gpu::write_atlas_rect(std::span<const uint8_t> image, uint32_t x, uint32_t y, uint32_t w,
                            uint32_t h) {
-  if (!ui_atlas_) return;
+  if (!ui_pass.atlas) return;
   constexpr uint64_t ROW = uint64_t(UI_ATLAS) * 4;
   if (uint64_t(x) + w > UI_ATLAS || uint64_t(y) + h > UI_ATLAS)
     stop(fmt::format("atlas rectangle {}x{} at ({}, {}) outside the atlas", w, h, x, y));
@@ -144,13 +144,13 @@ void Gpu::write_atlas_rect(std::span<const uint8_t> image, uint32_t x, uint32_t 
   uint64_t start = ROW * y + 4 * uint64_t(x);
   uint64_t end = start + ROW * (h - 1) + 4 * uint64_t(w);
   if (end > image.size()) stop("atlas image shorter than its rectangle");
-  queue.write_texture({.texture = ui_atlas_, .origin = {x, y, 0}},
+  queue.write_texture({.texture = ui_pass.atlas, .origin = {x, y, 0}},
                       image.subspan(start, end - start),
                       {.bytes_per_row = uint32_t(ROW), .rows_per_image = h}, {w, h, 1});
 }
 
 UiSharp& Gpu::init_ui_pipelines(const ui_sdf::SdfAtlas& sdf) {
-  UiSharp& s = ui_sharp.get([&] {
+  UiSharp& s = ui_pass.sharp.get([&] {
     UiSharp out;
     out.fields =
         device.create_texture({.label = "ui fields",
@@ -165,20 +165,21 @@ UiSharp& Gpu::init_ui_pipelines(const ui_sdf::SdfAtlas& sdf) {
     out.pipeline_hdr = ui_pipelines(device, HDR, true, out.layout).first;
     return out;
   });
-  if (!s.group && ui_atlas_view_) {
-    s.group = device.create_bind_group({.label = "ui sharp",
-                                        .layout = s.layout,
-                                        .entries = {{.binding = 0, .buffer = ui_globals},
-                                                    {.binding = 1, .texture_view = ui_atlas_view_},
-                                                    {.binding = 2, .sampler = ui_sampler_},
-                                                    {.binding = 3, .texture_view = s.fields_view},
-                                                    {.binding = 4, .buffer = rev_look}}});
+  if (!s.group && ui_pass.atlas_view) {
+    s.group =
+        device.create_bind_group({.label = "ui sharp",
+                                  .layout = s.layout,
+                                  .entries = {{.binding = 0, .buffer = ui_globals},
+                                              {.binding = 1, .texture_view = ui_pass.atlas_view},
+                                              {.binding = 2, .sampler = ui_pass.sampler},
+                                              {.binding = 3, .texture_view = s.fields_view},
+                                              {.binding = 4, .buffer = rev_look}}});
   }
   return s;
 }
 
 Guarded<Glow>& Gpu::init_glow() {
-  return glow.get([&] {
+  return ui_pass.glow.get([&] {
     Guarded<Glow> out("glow");
     Glow& gl = out.unguarded();
     shaders::Source src = shaders::source("glow.wgsl");
@@ -219,14 +220,14 @@ void Gpu::upload_ui_verts(gpu::CommandEncoder& encoder, const gpu::TextureView& 
   gpu::RenderPipeline pipeline;
   gpu::BindGroup group;
   if (sdf) {
-    if (!ui_atlas_) return;
+    if (!ui_pass.atlas) return;
     UiSharp& s = init_ui_pipelines(*sdf);
     pipeline = s.pipeline;
     group = s.group;
   } else {
-    if (!ui_bind_group_) return;
-    pipeline = ui_pipeline;
-    group = ui_bind_group_;
+    if (!ui_pass.group) return;
+    pipeline = ui_pass.pipeline;
+    group = ui_pass.group;
   }
   UiGlobals u = ui_transform(canvas, width, height);
   queue.write_buffer(ui_globals, 0, bytes_of(&u, sizeof u));
@@ -274,7 +275,7 @@ void Gpu::glow_pass(gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pip
 void Gpu::draw_glow(gpu::CommandEncoder& encoder, const gpu::TextureView& target, uint32_t width,
                     uint32_t height, const ui::Canvas& canvas,
                     ui::UiTriangles sources_list, const ui_sdf::SdfAtlas* sdf) {
-  if (!ui_atlas_ || !sdf) return;
+  if (!ui_pass.atlas || !sdf) return;
   UiSharp& sharp = init_ui_pipelines(*sdf);
   if (sources_list.empty()) return;
   Guarded<Glow>& guard = init_glow();
@@ -293,8 +294,8 @@ void Gpu::draw_glow(gpu::CommandEncoder& encoder, const gpu::TextureView& target
       device.create_bind_group({.label = "glow sources",
                                 .layout = sharp.layout,
                                 .entries = {{.binding = 0, .buffer = ubuf},
-                                            {.binding = 1, .texture_view = ui_atlas_view_},
-                                            {.binding = 2, .sampler = ui_sampler_},
+                                            {.binding = 1, .texture_view = ui_pass.atlas_view},
+                                            {.binding = 2, .sampler = ui_pass.sampler},
                                             {.binding = 3, .texture_view = sharp.fields_view},
                                             {.binding = 4, .buffer = rev_look}}});
   const ListBuffers buffers = list_buffers(device, "glow verts", sources_list);

@@ -19,9 +19,10 @@ std::array<gpu::ShaderModule, 2> volfog_shader(const gpu::Device& device, std::a
 }
 
 volfog::VolFog& Gpu::init_volfog() {
-  if (fog_volume.filled()) return *fog_volume.peek();
+  if (fog_pass.volume.filled()) return *fog_pass.volume.peek();
   FogShadowMap& shafts = init_fog_shadow();
-  return fog_volume.get([&] { return volfog::VolFog::create(device, shafts.view, shafts.sampler); });
+  return fog_pass.volume.get(
+      [&] { return volfog::VolFog::create(device, shafts.view, shafts.sampler); });
 }
 
 const gpu::RenderPipeline& Gpu::init_fog_apply(uint32_t samples, gpu::TextureFormat target) {

@@ -86,7 +86,7 @@ WaterGpu water_resources(const gpu::Device& d, gpu::Queue& queue, const Layouts&
 }
 
 WaterGpu& Gpu::init_water() {
-  return water.get([&] { return water_resources(device, queue, layouts); });
+  return water_pass.resources.get([&] { return water_resources(device, queue, layouts); });
 }
 
 }  // namespace kelvview::render
