@@ -332,18 +332,65 @@ void FrameState::forget_scene() {
   trail_time.reset();
 }
 
+// The camera, projection and remaster plan of one view.
+struct Gpu::FrameView {
+  ViewRect rect;
+  float w = 0, h = 0, focal = 0, far = 0;
+  Mat4 view_m = IDENTITY, plain_proj = IDENTITY, proj = IDENTITY;
+  bool remaster = false;
+  std::optional<RemasterPlan> plan{};
+  std::array<float, 2> jitter{};
+  CameraAxes axes{};
+};
+
 void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                      const gpu::TextureView& depth, uint32_t width, uint32_t height,
                      const Camera& camera, const RemasterView& view, const Frame& frame) {
   const auto rect = view_rect(frame.viewport, width, height);
   if (!rect || !scene_) return;
-  const SceneGpu& sg = *scene_;
-  const scene::Scene* sc = frame.scene;
 
   // Earlier views in this encoder must run before this view's buffer writes.
   queue.submit(encoder.finish());
   encoder = device.create_command_encoder({.label = "frame"});
 
+  FrameView v = frame_view(*rect, camera, view, frame);
+  const Globals g = frame_globals(encoder, v, camera, view, frame);
+  ViewDraws d = frame_lists(v, g, camera, view, frame);
+
+  if (frame.hologram) {
+    ViewDraws holo;
+    holo.solid = std::move(d.solid);
+    draw_hologram(encoder, target, depth, width, height, *rect, view, frame, holo);
+    draw_overlay(frame, encoder, target, width, height);
+    return;
+  }
+  if (v.remaster) {
+    d.view_proj = g.view_proj;
+    d.plain_view_proj = mat_mul(v.plain_proj, v.view_m);
+    d.proj = v.proj;
+    d.near = NEAR_PLANE, d.far = v.far, d.focal = v.focal;
+    d.eye = camera.eye;
+    d.forward = v.axes.forward;
+    d.jitter = v.jitter;
+    if (frame.studio)
+      draw_studio(encoder, target, *rect, view, d);
+    else
+      draw_remaster(encoder, target, *rect, *v.plan, view, frame, d, g);
+  } else {
+    draw_classic(encoder, target, depth, width, height, v, g, view, frame, d);
+  }
+  // The warp reads the finished picture; the classic look's history keeps
+  // it unwarped.
+  if (rect->full)
+    if (auto warp = name_look_warp(frame.name_look, frame.wobble_phase, float(height)))
+      draw_underwater(encoder, target, width, height, *warp);
+  draw_overlay(frame, encoder, target, width, height);
+}
+
+Gpu::FrameView Gpu::frame_view(const ViewRect& r, const Camera& camera, const RemasterView& view,
+                               const Frame& frame) {
+  const ViewRect* rect = &r;
+  const scene::Scene* sc = frame.scene;
   const float w = float(rect->width), h = float(rect->height);
   const float focal = focal_length(w, h, view.fov_x, camera.zoom);
   const float far = std::max(
@@ -374,6 +421,19 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
                                                  float(plan->render_height))
                                       : plain_proj;
   const CameraAxes axes = camera_axes(camera);
+  return {*rect, w, h, focal, far, view_m, plain_proj, proj, remaster, plan, jitter, axes};
+}
+
+Globals Gpu::frame_globals(gpu::CommandEncoder& encoder, FrameView& v, const Camera& camera,
+                           const RemasterView& view, const Frame& frame) {
+  const ViewRect* rect = &v.rect;
+  const SceneGpu& sg = *scene_;
+  const scene::Scene* sc = frame.scene;
+  const float w = v.w, h = v.h, focal = v.focal, far = v.far;
+  const Mat4& view_m = v.view_m;
+  const Mat4& proj = v.proj;
+  const bool remaster = v.remaster;
+  std::optional<RemasterPlan>& plan = v.plan;
   const float time =
       shot_time
           ? *shot_time
@@ -462,6 +522,18 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     g.fog3[3] = far;
   }
   queue.write_buffer(globals, 0, bytes(g));
+  return g;
+}
+
+ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& camera,
+                           const RemasterView& view, const Frame& frame) {
+  const SceneGpu& sg = *scene_;
+  const scene::Scene* sc = frame.scene;
+  const float w = v.w, h = v.h, focal = v.focal, far = v.far;
+  const Mat4& view_m = v.view_m;
+  const Mat4& plain_proj = v.plain_proj;
+  const bool remaster = v.remaster;
+  const CameraAxes& axes = v.axes;
 
   // ---- the per-frame vertices ----
   std::vector<Vertex>& staging = frames.staging;
@@ -584,41 +656,34 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
                         records.of.size() * sizeof(uint32_t)});
   }
 
-  if (frame.hologram) {
-    ViewDraws d;
-    d.solid = std::move(solid);
-    draw_hologram(encoder, target, depth, width, height, *rect, view, frame, d);
-    draw_overlay(frame, encoder, target, width, height);
-    return;
-  }
-  if (remaster) {
-    ViewDraws d;
-    d.props = std::move(prop_ranges);
-    d.unlit_meshes = std::move(unlit_meshes);
-    d.lit_meshes = std::move(lit_meshes);
-    d.shadows = shadows, d.skids = skids, d.halos = halo_range, d.smoke = smoke, d.sparks = sparks;
-    d.light_walls = light_walls, d.trails = trails;
-    d.flares = flare_range;
-    d.flare_lights = std::move(flare_list.lights);
-    d.solid = std::move(solid);
-    d.ghosts = std::move(ghosts);
-    d.view_proj = g.view_proj;
-    d.plain_view_proj = mat_mul(plain_proj, view_m);
-    d.proj = proj;
-    d.near = NEAR_PLANE, d.far = far, d.focal = focal;
-    d.eye = camera.eye;
-    d.forward = axes.forward;
-    d.jitter = jitter;
-    if (frame.studio)
-      draw_studio(encoder, target, *rect, view, d);
-    else
-      draw_remaster(encoder, target, *rect, *plan, view, frame, d, g);
-    if (rect->full)
-      if (auto warp = name_look_warp(frame.name_look, frame.wobble_phase, float(height)))
-        draw_underwater(encoder, target, width, height, *warp);
-    draw_overlay(frame, encoder, target, width, height);
-    return;
-  }
+  ViewDraws d;
+  d.props = std::move(prop_ranges);
+  d.unlit_meshes = std::move(unlit_meshes);
+  d.lit_meshes = std::move(lit_meshes);
+  d.shadows = shadows, d.skids = skids, d.halos = halo_range, d.smoke = smoke, d.sparks = sparks;
+  d.light_walls = light_walls, d.trails = trails;
+  d.flares = flare_range;
+  d.flare_lights = std::move(flare_list.lights);
+  d.solid = std::move(solid);
+  d.ghosts = std::move(ghosts);
+  return d;
+}
+
+void Gpu::draw_classic(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                       const gpu::TextureView& depth, uint32_t width, uint32_t height,
+                       const FrameView& v, const Globals& g, const RemasterView& view,
+                       const Frame& frame, const ViewDraws& d) {
+  const ViewRect* rect = &v.rect;
+  const SceneGpu& sg = *scene_;
+  const scene::Scene* sc = frame.scene;
+  const float w = v.w, h = v.h;
+  const std::vector<Range>& prop_ranges = d.props;
+  const std::vector<Range>& unlit_meshes = d.unlit_meshes;
+  const std::vector<Range>& lit_meshes = d.lit_meshes;
+  const Range shadows = d.shadows, skids = d.skids, halo_range = d.halos, smoke = d.smoke,
+              sparks = d.sparks;
+  const std::vector<CarDraw>& solid = d.solid;
+  const std::vector<CarDraw>& ghosts = d.ghosts;
 
   // ---- the history (main full-window view with motion blur only) ----
   // The history is a copy of the target: it needs a target of the window's
@@ -714,12 +779,6 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     history->filled = true;
     profile_end(encoder, "motion blur history");
   }
-
-  // The warp reads the finished picture; the history keeps it unwarped.
-  if (rect->full)
-    if (auto warp = name_look_warp(frame.name_look, frame.wobble_phase, float(height)))
-      draw_underwater(encoder, target, width, height, *warp);
-  draw_overlay(frame, encoder, target, width, height);
 }
 
 void Gpu::draw_overlay(const Frame& frame, gpu::CommandEncoder& encoder,

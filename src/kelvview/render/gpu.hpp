@@ -546,6 +546,22 @@ class Gpu {
       const std::function<void(gpu::CommandEncoder&, const gpu::TextureView&,
                                const gpu::TextureView&)>& draw);
 
+  // The parts of draw_frame (draw_frame.cpp): the view's camera,
+  // projection and remaster plan; its globals (written, after the
+  // environment probe's faces); its per-frame vertices and car globals
+  // (written); the classic look's pass.
+  struct FrameView;
+  FrameView frame_view(const ViewRect& rect, const Camera& camera, const RemasterView& view,
+                       const Frame& frame);
+  Globals frame_globals(gpu::CommandEncoder& encoder, FrameView& v, const Camera& camera,
+                        const RemasterView& view, const Frame& frame);
+  ViewDraws frame_lists(const FrameView& v, const Globals& g, const Camera& camera,
+                        const RemasterView& view, const Frame& frame);
+  void draw_classic(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                    const gpu::TextureView& depth, uint32_t width, uint32_t height,
+                    const FrameView& v, const Globals& g, const RemasterView& view,
+                    const Frame& frame, const ViewDraws& d);
+
   // Drops what the renderer kept of the previous scene (probe input, local
   // light bake, velocity history).
   void forget_scene_state();
