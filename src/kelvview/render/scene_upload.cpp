@@ -334,6 +334,90 @@ void Gpu::install_scene(const scene::Scene& s) {
   upload_scene_now(s, scene_upload_plan(s));
 }
 
+namespace {
+
+// The picture steps of an upload: a scene texture layer or a texture pack
+// layer with its mips, the sky picture, a mip of the sky HDRI.
+void upload_picture(const gpu::Device& device, gpu::Queue& queue, SceneUpload& u,
+                    const scene::Scene& s, const UploadStep& step) {
+  switch (step.kind) {
+    case Kind::TextureLayer: {
+      const uint32_t i = step.index;
+      if (i >= u.plan.texture_mips.size() || u.plan.texture_mips[i].size() + 1 < TEX_MIPS)
+        stop("the plan was not made from this scene");
+      for (uint32_t m = 0; m < TEX_MIPS; ++m) {
+        uint32_t w = std::max(TEX >> m, 1u);
+        std::span<const uint8_t> px =
+            m == 0 ? std::span<const uint8_t>(s.textures[i]) : u.plan.texture_mips[i][m - 1];
+        queue.write_texture({.texture = u.textures, .mip_level = m, .origin = {0, 0, i}}, px,
+                            {.bytes_per_row = 4 * w, .rows_per_image = w}, {w, w, 1});
+      }
+      std::vector<std::vector<uint8_t>>().swap(u.plan.texture_mips[i]);
+      break;
+    }
+    case Kind::PackLayer: {
+      const uint32_t i = step.index;
+      if (i >= s.texture_pack.layers.size() || s.texture_pack.side == 0) {
+        queue.write_texture({.texture = u.pack, .origin = {0, 0, i}}, NO_PACK_TEXEL,
+                            {.bytes_per_row = 4, .rows_per_image = 1}, {1, 1, 1});
+        break;
+      }
+      const uint32_t levels = mip_count(u.pack_side);
+      if (i >= u.plan.pack_mips.size() || u.plan.pack_mips[i].size() + 1 < levels)
+        stop("the plan was not made from this scene");
+      for (uint32_t m = 0; m < levels; ++m) {
+        uint32_t w = std::max(u.pack_side >> m, 1u);
+        std::span<const uint8_t> px = m == 0 ? std::span<const uint8_t>(s.texture_pack.layers[i])
+                                             : u.plan.pack_mips[i][m - 1];
+        queue.write_texture({.texture = u.pack, .mip_level = m, .origin = {0, 0, i}}, px,
+                            {.bytes_per_row = 4 * w, .rows_per_image = w}, {w, w, 1});
+      }
+      std::vector<std::vector<uint8_t>>().swap(u.plan.pack_mips[i]);
+      break;
+    }
+    case Kind::SkyImage: {
+      const bool has = u.sky_width > 0;
+      uint32_t w = has ? u.sky_width : 1, h = has ? u.sky_height : 1;
+      static const uint8_t BLACK[4] = {0, 0, 0, 255};
+      std::span<const uint8_t> px =
+          has ? std::span<const uint8_t>(s.background->pixels) : std::span<const uint8_t>(BLACK);
+      if (px.size() < size_t(w) * h * 4) stop("sky picture shorter than its size");
+      gpu::Texture sky =
+          device.create_texture({.label = "sky",
+                                 .size = {w, h, 1},
+                                 .format = gpu::TextureFormat::Rgba8Unorm,
+                                 .usage = TextureUsage::CopyDst | TextureUsage::TextureBinding});
+      queue.write_texture({.texture = sky}, px, {.bytes_per_row = 4 * w, .rows_per_image = h},
+                          {w, h, 1});
+      u.sky = sky;
+      break;
+    }
+    case Kind::SkyHdriMip: {
+      const uint32_t m = step.index;
+      if (u.hdri_width == 0) {
+        static const uint8_t ZERO[8] = {};
+        queue.write_texture({.texture = u.sky_hdri}, ZERO,
+                            {.bytes_per_row = 8, .rows_per_image = 1}, {1, 1, 1});
+        break;
+      }
+      uint64_t offset = 0;
+      for (uint32_t l = 0; l < m; ++l)
+        offset += uint64_t(std::max(u.hdri_width >> l, 1u)) * std::max(u.hdri_height >> l, 1u) * 8;
+      uint32_t w = std::max(u.hdri_width >> m, 1u), h = std::max(u.hdri_height >> m, 1u);
+      uint64_t size = uint64_t(w) * h * 8;
+      if (offset + size > s.sky->mips.size()) stop("sky HDRI shorter than its mip chain");
+      queue.write_texture({.texture = u.sky_hdri, .mip_level = m},
+                          std::span<const uint8_t>(s.sky->mips).subspan(offset, size),
+                          {.bytes_per_row = 8 * w, .rows_per_image = h}, {w, h, 1});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
                        std::optional<std::chrono::nanoseconds> budget) {
   const auto start = std::chrono::steady_clock::now();
@@ -341,77 +425,12 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
     if (u.complete || u.cursor >= u.steps.size()) return u.complete;
     const UploadStep step = u.steps[u.cursor++];
     switch (step.kind) {
-      case Kind::TextureLayer: {
-        const uint32_t i = step.index;
-        if (i >= u.plan.texture_mips.size() || u.plan.texture_mips[i].size() + 1 < TEX_MIPS)
-          stop("the plan was not made from this scene");
-        for (uint32_t m = 0; m < TEX_MIPS; ++m) {
-          uint32_t w = std::max(TEX >> m, 1u);
-          std::span<const uint8_t> px =
-              m == 0 ? std::span<const uint8_t>(s.textures[i]) : u.plan.texture_mips[i][m - 1];
-          queue.write_texture({.texture = u.textures, .mip_level = m, .origin = {0, 0, i}}, px,
-                              {.bytes_per_row = 4 * w, .rows_per_image = w}, {w, w, 1});
-        }
-        std::vector<std::vector<uint8_t>>().swap(u.plan.texture_mips[i]);
+      case Kind::TextureLayer:
+      case Kind::PackLayer:
+      case Kind::SkyImage:
+      case Kind::SkyHdriMip:
+        upload_picture(device, queue, u, s, step);
         break;
-      }
-      case Kind::PackLayer: {
-        const uint32_t i = step.index;
-        if (i >= s.texture_pack.layers.size() || s.texture_pack.side == 0) {
-          queue.write_texture({.texture = u.pack, .origin = {0, 0, i}}, NO_PACK_TEXEL,
-                              {.bytes_per_row = 4, .rows_per_image = 1}, {1, 1, 1});
-          break;
-        }
-        const uint32_t levels = mip_count(u.pack_side);
-        if (i >= u.plan.pack_mips.size() || u.plan.pack_mips[i].size() + 1 < levels)
-          stop("the plan was not made from this scene");
-        for (uint32_t m = 0; m < levels; ++m) {
-          uint32_t w = std::max(u.pack_side >> m, 1u);
-          std::span<const uint8_t> px = m == 0 ? std::span<const uint8_t>(s.texture_pack.layers[i])
-                                               : u.plan.pack_mips[i][m - 1];
-          queue.write_texture({.texture = u.pack, .mip_level = m, .origin = {0, 0, i}}, px,
-                              {.bytes_per_row = 4 * w, .rows_per_image = w}, {w, w, 1});
-        }
-        std::vector<std::vector<uint8_t>>().swap(u.plan.pack_mips[i]);
-        break;
-      }
-      case Kind::SkyImage: {
-        const bool has = u.sky_width > 0;
-        uint32_t w = has ? u.sky_width : 1, h = has ? u.sky_height : 1;
-        static const uint8_t BLACK[4] = {0, 0, 0, 255};
-        std::span<const uint8_t> px =
-            has ? std::span<const uint8_t>(s.background->pixels) : std::span<const uint8_t>(BLACK);
-        if (px.size() < size_t(w) * h * 4) stop("sky picture shorter than its size");
-        gpu::Texture sky =
-            device.create_texture({.label = "sky",
-                                   .size = {w, h, 1},
-                                   .format = gpu::TextureFormat::Rgba8Unorm,
-                                   .usage = TextureUsage::CopyDst | TextureUsage::TextureBinding});
-        queue.write_texture({.texture = sky}, px, {.bytes_per_row = 4 * w, .rows_per_image = h},
-                            {w, h, 1});
-        u.sky = sky;
-        break;
-      }
-      case Kind::SkyHdriMip: {
-        const uint32_t m = step.index;
-        if (u.hdri_width == 0) {
-          static const uint8_t ZERO[8] = {};
-          queue.write_texture({.texture = u.sky_hdri}, ZERO,
-                              {.bytes_per_row = 8, .rows_per_image = 1}, {1, 1, 1});
-          break;
-        }
-        uint64_t offset = 0;
-        for (uint32_t l = 0; l < m; ++l)
-          offset +=
-              uint64_t(std::max(u.hdri_width >> l, 1u)) * std::max(u.hdri_height >> l, 1u) * 8;
-        uint32_t w = std::max(u.hdri_width >> m, 1u), h = std::max(u.hdri_height >> m, 1u);
-        uint64_t size = uint64_t(w) * h * 8;
-        if (offset + size > s.sky->mips.size()) stop("sky HDRI shorter than its mip chain");
-        queue.write_texture({.texture = u.sky_hdri, .mip_level = m},
-                            std::span<const uint8_t>(s.sky->mips).subspan(offset, size),
-                            {.bytes_per_row = 8 * w, .rows_per_image = h}, {w, h, 1});
-        break;
-      }
       case Kind::Buffer: {
         std::span<const Vertex> verts = upload_slice(step, s, u.plan);
         const uint64_t size = verts.size_bytes();
