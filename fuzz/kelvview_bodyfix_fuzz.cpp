@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelvview/procgen/bodyfix.hpp"
+#include "kelvview/procgen/body/bodyfix.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvview::procgen;

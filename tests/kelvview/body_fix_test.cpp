@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "kelvview/procgen/bodyfix.hpp"
+#include "kelvview/procgen/body/bodyfix.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

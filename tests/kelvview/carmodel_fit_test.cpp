@@ -2,7 +2,7 @@
 // scene vertices, wheels round their hubs, lamp halos.
 #include <gtest/gtest.h>
 
-#include "kelvview/procgen/carmodel.hpp"
+#include "kelvview/procgen/body/carmodel.hpp"
 
 namespace {
 

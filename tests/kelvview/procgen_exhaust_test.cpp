@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "kelvview/procgen/exhaust.hpp"
+#include "kelvview/procgen/parts/exhaust.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "cage_fixtures.hpp"
 #include "support/mesh_checks.hpp"
-#include "kelvview/procgen/lamps.hpp"
+#include "kelvview/procgen/parts/lamps.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "cage_fixtures.hpp"
 #include "support/mesh_checks.hpp"
-#include "kelvview/procgen/vents.hpp"
+#include "kelvview/procgen/parts/vents.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "kelv-audio/wav.hpp"
-#include "kelvview/engine_sim.hpp"
+#include "kelvview/race_audio/engine_sim.hpp"
 #include "kelvview/race_audio/race_audio.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,4 +1,4 @@
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 #include <gtest/gtest.h>
 

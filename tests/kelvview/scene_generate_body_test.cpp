@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "kelvview/procgen/body_mesh.hpp"
+#include "kelvview/procgen/body/body_mesh.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
 #include "support/cage_fixture.hpp"

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "kelvview/app_icon.hpp"
+#include "kelvview/ui/app_icon.hpp"
 #include "kelvview/embedded.hpp"
 #include "kelvview/png.hpp"
-#include "kelvview/previews.hpp"
+#include "kelvview/ui/previews.hpp"
 #include "kelvview/ui/image.hpp"
 #include "support/png_writer.hpp"
 #include "support/temp_dir.hpp"

@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelv_test {
 

@@ -18,7 +18,7 @@
 #include "kelvrun/shell/headless.hpp"
 #include "kelvrun/shell/termination.hpp"
 #include "kelvrun/shell/window_system.hpp"
-#include "kelvview/app_icon.hpp"
+#include "kelvview/ui/app_icon.hpp"
 #include "kelvview/render/device.hpp"
 
 namespace kelvrun::shell {

@@ -33,7 +33,7 @@
 #include "kelv-sim/vec.hpp"
 #include "kelv-tune/tune.hpp"
 #include "kelvview/fx/ring.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::fx {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "kelv-tune/tune.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelv_sim::world {
 struct World;

@@ -20,7 +20,7 @@
 
 #include "kelvview/render/camera.hpp"
 #include "kelvview/render/effect_sets.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::scene {
 struct Halo;

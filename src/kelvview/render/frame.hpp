@@ -20,7 +20,7 @@
 
 #include "kelvview/render/camera.hpp"
 #include "kelvview/render/globals.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/ui/batch.hpp"
 
 namespace kelvview::scene {

@@ -39,7 +39,7 @@
 #include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/shadows.hpp"
 #include "kelvview/render/trail.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/render/view_draws.hpp"
 #include "kelvview/render/volfog.hpp"
 #include "kelvview/render/water.hpp"

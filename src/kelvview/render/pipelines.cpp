@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::render {
 namespace {

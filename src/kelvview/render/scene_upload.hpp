@@ -23,7 +23,7 @@
 
 #include "kelv-gpu/gpu.hpp"
 #include "kelvview/render/scene_gpu.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::scene {
 struct Scene;

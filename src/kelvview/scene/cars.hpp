@@ -20,7 +20,7 @@
 #include "kelv-data/myo.hpp"
 #include "kelv-data/pdi.hpp"
 #include "kelv-data/sheet.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/scene/body_job.hpp"
 #include "kelvview/scene/car_model.hpp"
 #include "kelvview/scene/scene.hpp"

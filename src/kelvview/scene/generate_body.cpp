@@ -7,10 +7,10 @@
 #include <cstring>
 #include <map>
 
-#include "kelvview/procgen/body_mesh.hpp"
-#include "kelvview/procgen/bodyfix.hpp"
-#include "kelvview/procgen/cuts.hpp"
-#include "kelvview/procgen/glass.hpp"
+#include "kelvview/procgen/body/body_mesh.hpp"
+#include "kelvview/procgen/body/bodyfix.hpp"
+#include "kelvview/procgen/body/cuts.hpp"
+#include "kelvview/procgen/body/glass.hpp"
 #include "kelvview/scene/body_passes.hpp"
 
 namespace kelvview::scene {

@@ -13,7 +13,7 @@
 
 #include "kelv-sim/world.hpp"
 #include "kelv-tune/tune.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::scene {
 

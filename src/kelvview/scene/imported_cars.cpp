@@ -6,7 +6,7 @@
 #include <compare>
 #include <cstdio>
 
-#include "kelvview/procgen/carmodel.hpp"
+#include "kelvview/procgen/body/carmodel.hpp"
 #include "kelvview/scene/textures.hpp"
 
 namespace kelvview::scene {

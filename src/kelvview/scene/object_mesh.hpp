@@ -26,7 +26,7 @@
 #include "kelv-data/myo.hpp"
 #include "kelv-data/myw.hpp"
 #include "kelv-data/pdi.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/scene/textures.hpp"
 
 namespace kelvview::scene {

@@ -30,7 +30,7 @@
 
 #include "kelv-data/bytes.hpp"
 #include "kelvview/loading/progress.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/scene/fog.hpp"
 #include "kelvview/scene/sky.hpp"
 #include "kelvview/scene/texpack.hpp"

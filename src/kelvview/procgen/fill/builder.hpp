@@ -23,7 +23,7 @@
 
 #include "kelvview/procgen/fill/file.hpp"
 #include "kelvview/procgen/trees/trees.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::scene {
 struct Scene;

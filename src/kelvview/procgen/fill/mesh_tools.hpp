@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kelvview/procgen/fill/file.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::procgen::fill {
 

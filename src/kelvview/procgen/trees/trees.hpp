@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::procgen::trees {
 
