@@ -12,7 +12,7 @@ namespace {
 
 using namespace kelvview::procgen;
 using namespace kelvview::procgen::bodyfix;
-using kelvview::render::Vertex;
+using kelvview::mesh::Vertex;
 
 std::string error_of(std::string_view text) {
   const auto r = parse(text);

@@ -18,7 +18,7 @@ namespace {
 using namespace cage_test;
 namespace vents = kelvview::procgen::vents;
 namespace bodyfile = kelvview::procgen::bodyfile;
-using kelvview::render::Vertex;
+using kelvview::mesh::Vertex;
 
 constexpr Rgb FLOOR = {3, 3, 3};
 constexpr float Y = 0.5f;

@@ -41,7 +41,7 @@ bool is_arrow(KeyCode k) {
 }
 
 void set_icon(SDL_Window* window) {
-  auto icon = kelvview::app_icon::decode();
+  auto icon = kelvview::ui::app_icon::decode();
   if (!icon) return;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon->rgba.data(), int(icon->w), int(icon->h),
                                                       32, int(icon->w * 4), SDL_PIXELFORMAT_RGBA32);

@@ -38,7 +38,7 @@
 namespace kelvview::fx {
 
 using kelv_sim::vec::Vec3;
-using render::Vertex;
+using mesh::Vertex;
 
 // The cells of this module's tunables (documented in effects.cpp).
 extern kelv_tune::tune::UsizeCell SKID_RING, PARTICLE_RING, LIGHT_WALL_RING, TRAIL_RING;

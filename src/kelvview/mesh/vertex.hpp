@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kelvview::render {
+namespace kelvview::mesh {
 
 struct Vertex {
   std::array<float, 3> pos{};
@@ -66,4 +66,4 @@ inline constexpr float WATER_ENV = 16.0f;
 /// Grass polygon of grass body b (0..3) is GRASS_ENV + b.
 inline constexpr float GRASS_ENV = 32.0f;
 
-}  // namespace kelvview::render
+}  // namespace kelvview::mesh

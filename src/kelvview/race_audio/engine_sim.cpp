@@ -10,7 +10,7 @@
 #include "kelv-audio/wav.hpp"
 #include "kelv-data/game.hpp"
 
-namespace kelvview::engine_sim {
+namespace kelvview::race_audio::engine_sim {
 
 namespace game = kelv_data::game;
 
@@ -194,4 +194,4 @@ std::vector<EnginePick> EngineSim::pick(float rpm, float load) const {
   return picks;
 }
 
-}  // namespace kelvview::engine_sim
+}  // namespace kelvview::race_audio::engine_sim

@@ -26,7 +26,7 @@
 
 #include "kelv-audio/mixer.hpp"
 
-namespace kelvview::engine_sim {
+namespace kelvview::race_audio::engine_sim {
 
 struct EngineLoop {
   kelv_audio::mixer::Sound sound;  // no loop region: the whole sample loops
@@ -62,4 +62,4 @@ std::string pack_dir(uint32_t car);
 // exponent; anything else (words, "nan", "inf", trailing junk) gives nothing.
 std::optional<float> parse_f32(std::string_view word);
 
-}  // namespace kelvview::engine_sim
+}  // namespace kelvview::race_audio::engine_sim

@@ -29,6 +29,8 @@ struct Scene;
 
 namespace kelvview::render {
 
+using mesh::Vertex;
+
 // A light that may flare: where it is and its colour times its strength.
 struct FlareSource {
   std::array<float, 3> position{};

@@ -29,6 +29,8 @@ struct Scene;
 
 namespace kelvview::render {
 
+using mesh::Vertex;
+
 // A rectangle of the window in pixels, (x, y) its top-left corner.
 struct Viewport {
   float x = 0, y = 0, width = 0, height = 0;

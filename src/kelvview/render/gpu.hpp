@@ -59,6 +59,8 @@ struct Packed;
 
 namespace kelvview::render {
 
+using mesh::Vertex;
+
 /// Anisotropy clamps of the quality samplers, in this order.
 inline constexpr std::array<uint16_t, 5> ANISOTROPY_LEVELS = {1, 2, 4, 8, 16};
 /// Car meshes drawn per frame, one uniform buffer each (8 cars x body and 4 wheels, plus headroom).

@@ -9,6 +9,9 @@
 #include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::render {
+
+using mesh::Vertex;
+
 namespace {
 
 using gpu::BlendFactor;

@@ -32,6 +32,8 @@ struct GrassEdges;
 
 namespace kelvview::render {
 
+using mesh::Vertex;
+
 /// The per-frame time a race load spends on the upload.
 inline constexpr std::chrono::milliseconds UPLOAD_BUDGET{6};
 /// Bytes of one slice of a large vertex buffer (74,898 vertices fit one slice).

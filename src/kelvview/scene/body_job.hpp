@@ -45,7 +45,7 @@ struct BodyJob {
 };
 
 struct GeneratedBody {
-  std::vector<render::Vertex> vertices;  // triangles, scene frame: body, then parts
+  std::vector<mesh::Vertex> vertices;  // triangles, scene frame: body, then parts
   std::vector<procgen::lamps::LampLight> lights;
   std::vector<uint16_t> parts;          // per triangle, an index into part_names
   std::vector<std::string> part_names;  // materials of the body, then part names

@@ -23,7 +23,7 @@
 namespace kelvview::scene::body_passes {
 
 using procgen::Vec3;
-using render::Vertex;
+using mesh::Vertex;
 
 // ---- cage passes (edit job.cage in place) -------------------------------------
 

@@ -28,8 +28,8 @@
 
 namespace kelvview::scene {
 
-using render::METALLIC_ENV;
-using render::PEARL_ENV;
+using mesh::METALLIC_ENV;
+using mesh::PEARL_ENV;
 
 // The wheel objects sit at the sheet's PhyWheel x times this.
 inline constexpr float WHEEL_X_SCALE = 1.25f;

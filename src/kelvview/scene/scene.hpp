@@ -37,7 +37,7 @@
 
 namespace kelvview::scene {
 
-using render::Vertex;
+using mesh::Vertex;
 using Vec3 = std::array<float, 3>;
 using Mesh = std::vector<Vertex>;
 

@@ -2,7 +2,7 @@
 
 #include "kelvview/embedded.hpp"
 
-namespace kelvview::app_icon {
+namespace kelvview::ui::app_icon {
 
 std::span<const uint8_t> png_256() {
   return embedded::bytes(embedded::Blob::Icon256);
@@ -12,4 +12,4 @@ std::optional<ui::Image> decode() {
   return ui::decode_png(png_256());
 }
 
-}  // namespace kelvview::app_icon
+}  // namespace kelvview::ui::app_icon

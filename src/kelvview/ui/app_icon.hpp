@@ -9,7 +9,7 @@
 
 #include "kelvview/ui/image.hpp"
 
-namespace kelvview::app_icon {
+namespace kelvview::ui::app_icon {
 
 // The PNG file's bytes.
 std::span<const uint8_t> png_256();
@@ -17,4 +17,4 @@ std::span<const uint8_t> png_256();
 // The icon's pixels, decoded as ui::decode_png does (only 8-bit RGBA).
 std::optional<ui::Image> decode();
 
-}  // namespace kelvview::app_icon
+}  // namespace kelvview::ui::app_icon

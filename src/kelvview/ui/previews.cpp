@@ -7,7 +7,7 @@
 #include "kelv-data/game.hpp"
 #include "kelvview/ui/image.hpp"
 
-namespace kelvview::previews {
+namespace kelvview::ui::previews {
 
 Preview normalise(Preview p) {
   // Crop to 6:5 around the centre (integer arithmetic, quotients truncated).
@@ -54,4 +54,4 @@ std::optional<Preview> Previews::load(const std::filesystem::path& game, uint32_
   return normalise(Preview{img->w, img->h, std::move(img->rgba)});
 }
 
-}  // namespace kelvview::previews
+}  // namespace kelvview::ui::previews

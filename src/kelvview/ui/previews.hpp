@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace kelvview::previews {
+namespace kelvview::ui::previews {
 
 inline constexpr std::string_view DIR = "remaster/ui/previews";
 inline constexpr std::pair<uint32_t, uint32_t> ASPECT{6, 5};
@@ -33,4 +33,4 @@ struct Previews {
   static std::optional<Preview> load(const std::filesystem::path& game, uint32_t track);
 };
 
-}  // namespace kelvview::previews
+}  // namespace kelvview::ui::previews

@@ -32,7 +32,7 @@
 
 namespace kelvview::procgen::body {
 
-using render::Vertex;
+using mesh::Vertex;
 
 // Weld grid (m): points with equal GridKeys are one point.
 inline constexpr float WELD = 1e-3f;

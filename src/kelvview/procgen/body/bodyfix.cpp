@@ -18,7 +18,7 @@ namespace {
 
 using kelv_tune::white::trim;
 using kelv_tune::white::trim_start;
-using render::Vertex;
+using mesh::Vertex;
 
 // The line as Debug text: quoted, '"' and '\' escaped, control characters as
 // escapes.

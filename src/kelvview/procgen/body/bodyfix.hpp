@@ -58,7 +58,7 @@ std::vector<BodyFix> load(const std::filesystem::path& game, uint32_t car);
 
 // Moves the body points the fixes name and turns the shading normals of the
 // vertices around them; the list holds whole triangles.
-FixReport apply(std::vector<render::Vertex>& vertices, const std::vector<BodyFix>& fixes);
+FixReport apply(std::vector<mesh::Vertex>& vertices, const std::vector<BodyFix>& fixes);
 
 // "at=%.6f,%.6f,%.6f by=%.6f,%.6f,%.6f" of the stored values.
 std::string text(const BodyFix& fix);

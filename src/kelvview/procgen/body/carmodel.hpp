@@ -192,7 +192,7 @@ struct LampHalo {
 };
 
 struct WheelFit {
-  std::vector<render::Vertex> vertices;  // round the placed hub
+  std::vector<mesh::Vertex> vertices;  // round the placed hub
   std::vector<std::string> messages;
 };
 
@@ -203,7 +203,7 @@ kelv_data::Result<CarFit> check_wheel_fit(const ImportedModel& model,
                                           const std::array<P3, 4>& car_wheels, const BodyBox& box);
 
 /// Three vertices per triangle, positions relative to `origin` (car frame).
-std::vector<render::Vertex> to_vertices(std::span<const ImportedTri> tris, const CarFit& fit,
+std::vector<mesh::Vertex> to_vertices(std::span<const ImportedTri> tris, const CarFit& fit,
                                         const P3& origin, const CarPaints& paints, const P3& tint,
                                         const TextureLookup& layer);
 

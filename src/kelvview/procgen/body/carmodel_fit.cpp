@@ -211,36 +211,36 @@ kelv_data::Result<CarFit> check_wheel_fit(const ImportedModel& model, const std:
   return box_fit(model, box, std::move(messages));
 }
 
-std::vector<render::Vertex> to_vertices(std::span<const ImportedTri> tris, const CarFit& fit,
+std::vector<mesh::Vertex> to_vertices(std::span<const ImportedTri> tris, const CarFit& fit,
                                         const P3& origin, const CarPaints& paints, const P3& tint,
                                         const TextureLookup& layer) {
-  std::vector<render::Vertex> out;
+  std::vector<mesh::Vertex> out;
   out.reserve(tris.size() * 3);
   for (const ImportedTri& t : tris) {
     std::optional<uint32_t> found;
     if (t.texture && layer) found = layer(*t.texture);
-    float env = render::PLAIN_ENV;
+    float env = mesh::PLAIN_ENV;
     switch (t.kind.kind) {
       case Kind::Paint:
         env = paints.env[std::min<size_t>(t.kind.paint_slot, 2)];
         break;
       case Kind::Glass:
-        env = render::GLOSS_ENV;
+        env = mesh::GLOSS_ENV;
         break;
       case Kind::Chrome:
-        env = render::METAL_ENV;
+        env = mesh::METAL_ENV;
         break;
       case Kind::Lamp:
-        env = render::LAMP_ENV;
+        env = mesh::LAMP_ENV;
         break;
       case Kind::Caliper:
-        env = render::CALIPER_ENV;
+        env = mesh::CALIPER_ENV;
         break;
       case Kind::Other:
         break;
     }
     for (const ImportedCorner& c : t.corners) {
-      render::Vertex v;
+      mesh::Vertex v;
       const P3 p = place(c.pos, fit);
       v.pos = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
       if (t.kind.kind == Kind::Paint)
@@ -266,7 +266,7 @@ std::optional<WheelFit> fit_wheels(const ImportedModel& model, const CarFit& fit
   out.vertices = to_vertices(model.wheels[wheel], fit, centre, paints, tint, layer);
   float inf = std::numeric_limits<float>::infinity();
   P3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
-  for (const render::Vertex& v : out.vertices)
+  for (const mesh::Vertex& v : out.vertices)
     for (size_t k = 0; k < 3; ++k) {
       lo[k] = std::min(lo[k], v.pos[k]);
       hi[k] = std::max(hi[k], v.pos[k]);

@@ -275,7 +275,7 @@ void apply_carbon(Cage& cage, std::span<const bodyfile::Carbon> lines, float lay
         f.colours[i] = CARBON_TINT;
       }
       f.layer = layer;
-      f.env = render::CARBON_ENV;
+      f.env = mesh::CARBON_ENV;
     }
 }
 

@@ -117,7 +117,7 @@ Vertex part_vertex(const PartLook& look, const Vec3& p, const Vec3& n) {
     v.uv = carbon_uv(p, n);
     v.color = CARBON_TINT;
     v.layer = look.layer;
-    v.env = render::CARBON_ENV;
+    v.env = mesh::CARBON_ENV;
   } else {
     v.uv = {0, 0};
     v.color = BLADE;

@@ -24,7 +24,7 @@
 
 namespace kelvview::procgen::aero {
 
-using render::Vertex;
+using mesh::Vertex;
 
 /// Points per surface of a foil section (half-cosine spacing).
 inline constexpr size_t FOIL_N = 14;

@@ -15,11 +15,11 @@
 
 namespace kelvview::procgen::exhaust {
 
-using render::Vertex;
+using mesh::Vertex;
 
 inline constexpr std::array<float, 4> STEEL = {0.75f, 0.75f, 0.78f, 1.0f};
 inline constexpr std::array<float, 4> SOOT = {0.04f, 0.035f, 0.03f, 1.0f};
-inline constexpr float STEEL_ENV = render::METAL_ENV;
+inline constexpr float STEEL_ENV = mesh::METAL_ENV;
 // Radians per fillet segment (at most).
 inline constexpr double FILLET_STEP = std::numbers::pi / 12.0;
 // The longest straight piece of an outline (m) and the end plate's lattice.

@@ -183,7 +183,7 @@ std::optional<float> across_reach(const Site& s, const Vec3& base, const Vec3& d
 }
 
 void pod(std::vector<Vertex>& out, const Vec3& c, float r, float len, const Vec4& light) {
-  pod_band(out, c, {r, -len, 1, 0}, {r, 0, 1, 0}, BARREL, render::GLOSS_ENV);
+  pod_band(out, c, {r, -len, 1, 0}, {r, 0, 1, 0}, BARREL, mesh::GLOSS_ENV);
   for (size_t k = 0; k + 1 < FACE_PROFILE.size(); ++k) {
     const Vec2 a = FACE_PROFILE[k], b = FACE_PROFILE[k + 1];
     float nr = b[1] - a[1], nz = a[0] - b[0];
@@ -196,10 +196,10 @@ void pod(std::vector<Vertex>& out, const Vec3& c, float r, float len, const Vec4
       nz = 1;
     }
     Vec4 colour = CHROME;
-    float env = render::METAL_ENV;
+    float env = mesh::METAL_ENV;
     if (k == 4) {
       colour = light;
-      env = render::LAMP_ENV;
+      env = mesh::LAMP_ENV;
     } else if (k == 5) {
       colour = CUP_BACK;
       env = 0.0f;
@@ -215,7 +215,7 @@ void pod(std::vector<Vertex>& out, const Vec3& c, float r, float len, const Vec4
   for (uint32_t k = 0; k < LENS_RINGS; ++k) {
     const float f0 = 1.0f - float(k) / float(LENS_RINGS);
     const float f1 = 1.0f - float(k + 1) / float(LENS_RINGS);
-    pod_band(out, c, ring(a * f0), ring(a * f1), LENS_GLASS, render::GLOSS_ENV);
+    pod_band(out, c, ring(a * f0), ring(a * f1), LENS_GLASS, mesh::GLOSS_ENV);
   }
 }
 
@@ -292,7 +292,7 @@ struct Bowl {
     const float ku = (depth(n.uv[0] + h, n.uv[1]) - depth(n.uv[0] - h, n.uv[1])) / BOWL_STEP;
     const float kv = (depth(n.uv[0], n.uv[1] + h) - depth(n.uv[0], n.uv[1] - h)) / BOWL_STEP;
     const Vec3 nn = unit(sub(sub(n.ns, scale(frame.e1, ku)), scale(frame.e2, kv))).value_or(n.ns);
-    return vertex(p, nn, CHROME, render::METAL_ENV);
+    return vertex(p, nn, CHROME, mesh::METAL_ENV);
   }
 };
 
@@ -415,9 +415,9 @@ void reflector(Out& out, const Site& s, const bodyfile::Reflector& r) {
     };
     for (uint32_t m = 0; m < DOME_SEGMENTS; ++m)
       for (uint32_t k = 0; k < DOME_RINGS; ++k) {
-        tri(out.vertices, pt(m, k), pt(m + 1, k), pt(m + 1, k + 1), s.light, render::LAMP_ENV);
+        tri(out.vertices, pt(m, k), pt(m + 1, k), pt(m + 1, k + 1), s.light, mesh::LAMP_ENV);
         if (k + 1 < DOME_RINGS)
-          tri(out.vertices, pt(m, k), pt(m + 1, k + 1), pt(m, k + 1), s.light, render::LAMP_ENV);
+          tri(out.vertices, pt(m, k), pt(m + 1, k + 1), pt(m, k + 1), s.light, mesh::LAMP_ENV);
       }
   }
 }
@@ -644,7 +644,7 @@ void led_dots(std::vector<Vertex>* verts, std::vector<LampStrip>& strips, const 
       }
       if (verts)
         for (uint32_t q = 0; q < DOT_SEGMENTS; ++q)
-          tri(*verts, *centre, ring[q], ring[q + 1], cx.light, render::LAMP_ENV);
+          tri(*verts, *centre, ring[q], ring[q + 1], cx.light, mesh::LAMP_ENV);
       run.push_back(centre->p);
     }
   }
@@ -690,8 +690,8 @@ void led_bar(std::vector<Vertex>& verts, std::vector<LampStrip>& strips, const L
     if (!run.empty()) {
       const size_t back2 = j >= 2 ? j - 2 : 0;
       if (const auto before = sides(j - 1, back2, j)) {
-        tri(verts, (*before)[0], (*cur)[0], (*cur)[1], cx.light, render::LAMP_ENV);
-        tri(verts, (*before)[0], (*cur)[1], (*before)[1], cx.light, render::LAMP_ENV);
+        tri(verts, (*before)[0], (*cur)[0], (*cur)[1], cx.light, mesh::LAMP_ENV);
+        tri(verts, (*before)[0], (*cur)[1], (*before)[1], cx.light, mesh::LAMP_ENV);
       }
     }
     run.push_back(centre->p);

@@ -20,7 +20,7 @@
 
 namespace kelvview::procgen::lamps {
 
-using render::Vertex;
+using mesh::Vertex;
 
 // One light of the lamps part: the job's halo segment it stands for and its
 // two points (game frame, x in the cage frame until the pipeline shifts it).

@@ -83,7 +83,7 @@ std::optional<std::array<float, 2>> sample_path(Test&& test, float t0, float t1,
   return std::array<float, 2>{a + 0.001f, b - 0.001f};
 }
 
-using render::Vertex;
+using mesh::Vertex;
 
 inline constexpr float SLAT_HEIGHT = 0.8f;    // of the depth
 inline constexpr float HEX_HEIGHT = 0.6f;     // of the depth

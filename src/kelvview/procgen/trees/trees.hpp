@@ -30,7 +30,7 @@
 
 namespace kelvview::procgen::trees {
 
-using render::Vertex;
+using mesh::Vertex;
 using P3 = std::array<float, 3>;
 using Rgb = std::array<float, 3>;
 using Layer = std::vector<uint8_t>;

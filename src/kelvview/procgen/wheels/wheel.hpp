@@ -30,7 +30,7 @@
 
 namespace kelvview::procgen {
 
-using render::Vertex;
+using mesh::Vertex;
 using UvMap = std::array<float, 6>;  // u = m0 p + m1 q + m2, v = m3 p + m4 q + m5
 
 /// Segments round the axle; a multiple of 4 so rings reach y = +-r and z = +-r.
@@ -38,7 +38,7 @@ inline constexpr uint32_t SEGMENTS = 32;
 /// Rim face radius, fraction of the tyre radius (recipe Rim).
 inline constexpr float RIM = 0.70f;
 /// Tread env: the layer is the rubber's colour, the next its normal and roughness.
-inline constexpr float TYRE_ENV = render::TYRE_ENV;
+inline constexpr float TYRE_ENV = mesh::TYRE_ENV;
 /// Mean of the tread colour picture, so a tinted tread averages the tyre colour.
 inline constexpr float TYRE_TEX_MEAN = 37.6f / 255.0f;
 /// Metres of tread covered by one tile of the tread picture.
@@ -46,9 +46,9 @@ inline constexpr float TYRE_TILE = 0.4f;
 /// The classic alloy pictures draw the rim's lip at this fraction of the radius.
 inline constexpr float RIM_TEXTURE = 0.9f;
 /// Polished rim metal.
-inline constexpr float METAL_ENV = render::METAL_ENV;
+inline constexpr float METAL_ENV = mesh::METAL_ENV;
 /// Brake caliper: turned back by the wheel's spin in the shaders.
-inline constexpr float CALIPER_ENV = render::CALIPER_ENV;
+inline constexpr float CALIPER_ENV = mesh::CALIPER_ENV;
 /// Rings of the backing colours read from the alloy picture.
 inline constexpr size_t BACKING_RINGS = 16;
 /// Pieces each star outline edge is split into.
