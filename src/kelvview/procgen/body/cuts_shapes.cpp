@@ -8,7 +8,7 @@
 
 #include "kelvview/procgen/body/body.hpp"
 #include "kelvview/procgen/body/cuts.hpp"
-#include "kelvview/procgen/parts/diffuser.hpp"
+#include "kelvview/procgen/body/diffuser.hpp"
 
 namespace kelvview::procgen::cuts {
 

@@ -4,7 +4,7 @@
 
 #include "kelvview/procgen/body/body.hpp"
 #include "kelvview/procgen/body/cuts.hpp"
-#include "kelvview/procgen/parts/diffuser.hpp"
+#include "kelvview/procgen/body/diffuser.hpp"
 #include "kelvview/procgen/parts/diffuser_rear.hpp"
 
 namespace kelvview::procgen::diffuser {

@@ -1,4 +1,4 @@
-#include "kelvview/procgen/parts/diffuser.hpp"
+#include "kelvview/procgen/body/diffuser.hpp"
 
 #include <cmath>
 
