@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "kelvview/procgen/bodyfile.hpp"
+#include "kelvview/procgen/body/bodyfile.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvview::procgen::bodyfile;

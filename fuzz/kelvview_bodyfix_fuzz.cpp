@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelvview/procgen/bodyfix.hpp"
+#include "kelvview/procgen/body/bodyfix.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvview::procgen;
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const BodyFix& f : *r)
     for (size_t i = 0; i < 3; ++i)
       if (!std::isfinite(f.at[i]) || !std::isfinite(f.by[i])) std::abort();
-  std::vector<kelvview::render::Vertex> body(6);
+  std::vector<kelvview::mesh::Vertex> body(6);
   const Vec3 pts[6] = {{0, 0, 0}, {0.1f, 0, 0}, {0, 0.1f, 0},
                        {0, 0, 0}, {0, 0.1f, 0}, {0, 0, -0.1f}};
   for (size_t i = 0; i < 6; ++i) {

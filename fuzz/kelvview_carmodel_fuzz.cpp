@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "kelvview/procgen/carmodel.hpp"
+#include "kelvview/procgen/body/carmodel.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvview::procgen::carmodel;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "kelvview/procgen/rimfile.hpp"
+#include "kelvview/procgen/wheels/rimfile.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvview::procgen;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "body_bench_env.hpp"
-#include "kelvview/procgen/bodyfile.hpp"
+#include "kelvview/procgen/body/bodyfile.hpp"
 #include "kelvview/scene/cars.hpp"
 
 namespace {

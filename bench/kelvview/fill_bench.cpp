@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kelvview/procgen/fill/builder.hpp"
+#include "kelvview/scene/hooks.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
@@ -26,7 +27,7 @@ void BM_FillSampleOval(benchmark::State& state) {
   const FillFile fill = load_for_track(dir.path(), 1);
   size_t tris = 0;
   for (auto _ : state) {
-    const auto v = build_for_scene(fill, *scene);
+    const auto v = kelvview::scene::build_for_scene(fill, *scene);
     tris = v.size() / 3;
     benchmark::DoNotOptimize(v.data());
   }

@@ -32,7 +32,7 @@ Vertex grass_vertex(float x, float z) {
   v.color = {0.35f, 0.55f, 0.25f, 10};
   v.layer = 0;
   v.normal = {0, 1, 0};
-  v.env = GRASS_ENV;
+  v.env = kelvview::mesh::GRASS_ENV;
   return v;
 }
 

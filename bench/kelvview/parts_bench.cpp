@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "body_bench_env.hpp"
-#include "kelvview/procgen/lamps.hpp"
-#include "kelvview/procgen/vents.hpp"
+#include "kelvview/procgen/parts/lamps.hpp"
+#include "kelvview/procgen/parts/vents.hpp"
 #include "kelvview/scene/generate_body.hpp"
 
 namespace {

@@ -30,7 +30,7 @@
 namespace {
 
 using kelvview::render::Gpu;
-using kelvview::render::Vertex;
+using kelvview::mesh::Vertex;
 
 constexpr uint32_t W = 640, H = 400;
 constexpr uint32_t DRAWS = 200;

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "body_bench_env.hpp"
-#include "kelvview/procgen/smooth.hpp"
+#include "kelvview/procgen/body/smooth.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
 

@@ -3,9 +3,9 @@
 // distance transform of one glyph mask.
 #include <benchmark/benchmark.h>
 
-#include "kelvview/ui_font/ui_font.hpp"
-#include "kelvview/ui_sdf/build.hpp"
-#include "kelvview/ui_sdf/field.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/sdf/build.hpp"
+#include "kelvview/ui/sdf/field.hpp"
 
 namespace ui = kelvview::ui;
 namespace ui_sdf = kelvview::ui_sdf;

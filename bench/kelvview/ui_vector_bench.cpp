@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kelvview/ui/batch.hpp"
-#include "kelvview/ui_vector/mesh.hpp"
+#include "kelvview/ui/vector/mesh.hpp"
 
 using namespace kelvview::ui_vector;
 namespace ui = kelvview::ui;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kelvview/procgen/rimfile.hpp"
-#include "kelvview/procgen/wheel.hpp"
+#include "kelvview/procgen/wheels/rimfile.hpp"
+#include "kelvview/procgen/wheels/wheel.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 

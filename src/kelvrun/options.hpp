@@ -16,7 +16,7 @@
 #include "kelv-data/bytes.hpp"
 #include "kelvrun/controls.hpp"
 #include "kelvrun/screen.hpp"
-#include "kelvview/procgen/paint.hpp"
+#include "kelvview/procgen/body/paint.hpp"
 #include "kelvview/render/options.hpp"
 
 namespace kelvrun::main {

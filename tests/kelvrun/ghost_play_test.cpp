@@ -191,10 +191,10 @@ TEST_F(GhostPlay, RecordedCarsAreDrawnSeeThroughWithTheirShadows) {
   EXPECT_EQ(kelvrun::front::ghost_dots(*s, nullptr).size(), 1u);
   s->ghost.reset();
 
-  std::vector<kelvview::render::Vertex> shadows;
+  std::vector<kelvview::mesh::Vertex> shadows;
   kelvrun::front::demo_shadows(*s, &d, shadows);
   EXPECT_EQ(shadows.size(), 3 * 6u);  // a quad under each
-  std::vector<kelvview::render::Vertex> none;
+  std::vector<kelvview::mesh::Vertex> none;
   kelvrun::front::demo_shadows(*s, nullptr, none);
   EXPECT_TRUE(none.empty());
 }

@@ -8,7 +8,7 @@
 #include "kelvrun/hud/messages.hpp"
 #include "kelvrun/hud/splits.hpp"
 #include "kelvview/ui/ui.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 using namespace kelvrun;
 using hud_glass::HudMessage;

@@ -9,7 +9,7 @@
 #include "kelvrun/menu_modern/pause_settings.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/vector/path.hpp"
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun::menu_modern;

@@ -2,7 +2,7 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/menu_modern/results_league.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 using namespace kelvrun;
 namespace rl = menu_modern::results_league;

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "kelvview/procgen/arches.hpp"
-#include "kelvview/procgen/body.hpp"
+#include "kelvview/procgen/body/arches.hpp"
+#include "kelvview/procgen/body/body.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "kelvview/procgen/body_mesh.hpp"
+#include "kelvview/procgen/body/body_mesh.hpp"
 #include "support/cage_fixture.hpp"
 #include "support/mesh_checks.hpp"
 

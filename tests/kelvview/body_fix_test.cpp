@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "kelvview/procgen/bodyfix.hpp"
+#include "kelvview/procgen/body/bodyfix.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
 using namespace kelvview::procgen;
 using namespace kelvview::procgen::bodyfix;
-using kelvview::render::Vertex;
+using kelvview::mesh::Vertex;
 
 std::string error_of(std::string_view text) {
   const auto r = parse(text);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "kelvview/procgen/body_mesh.hpp"
-#include "kelvview/procgen/glass.hpp"
+#include "kelvview/procgen/body/body_mesh.hpp"
+#include "kelvview/procgen/body/glass.hpp"
 #include "support/cage_fixture.hpp"
 #include "support/mesh_checks.hpp"
 

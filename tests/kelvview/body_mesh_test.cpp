@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "kelvview/procgen/body.hpp"
-#include "kelvview/procgen/lamps.hpp"
-#include "kelvview/procgen/vents.hpp"
+#include "kelvview/procgen/body/body.hpp"
+#include "kelvview/procgen/parts/lamps.hpp"
+#include "kelvview/procgen/parts/vents.hpp"
 
 namespace {
 

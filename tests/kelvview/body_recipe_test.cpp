@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "kelvview/procgen/bodyfile.hpp"
+#include "kelvview/procgen/body/bodyfile.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "kelvview/procgen/diffuser_rear.hpp"
+#include "kelvview/procgen/parts/diffuser_rear.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
 #include "kelvview/scene/hooks.hpp"

@@ -13,8 +13,8 @@
 #include <set>
 #include <vector>
 
-#include "kelvview/procgen/body.hpp"
-#include "kelvview/procgen/cage.hpp"
+#include "kelvview/procgen/body/body.hpp"
+#include "kelvview/procgen/body/cage.hpp"
 
 namespace cage_test {
 

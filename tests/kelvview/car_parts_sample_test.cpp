@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "kelvview/procgen/bodyfile.hpp"
+#include "kelvview/procgen/body/bodyfile.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
 #include "sample_body_jobs.hpp"

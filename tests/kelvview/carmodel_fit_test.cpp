@@ -2,12 +2,12 @@
 // scene vertices, wheels round their hubs, lamp halos.
 #include <gtest/gtest.h>
 
-#include "kelvview/procgen/carmodel.hpp"
+#include "kelvview/procgen/body/carmodel.hpp"
 
 namespace {
 
 using namespace kelvview::procgen::carmodel;
-namespace render = kelvview::render;
+namespace mesh = kelvview::mesh;
 
 // The car's wheels: track 1.6 m front and back, wheelbase 2.6 m.
 constexpr std::array<P3, 4> CAR = {
@@ -136,12 +136,12 @@ TEST(CarModelFit, VerticesTakePaintTintAndLayers) {
   EXPECT_EQ(v[0].color, (std::array<float, 4>{0, 0, 1, 1}));
   EXPECT_EQ(v[0].env, 1.75f);
   EXPECT_EQ(v[3].color, (std::array<float, 4>{0.25f, 0.5f, 1, 1}));
-  EXPECT_EQ(v[3].env, render::GLOSS_ENV);
+  EXPECT_EQ(v[3].env, mesh::GLOSS_ENV);
   EXPECT_EQ(v[3].layer, -1.0f);  // texture 0 got no layer
   EXPECT_EQ(v[3].uv, (std::array<float, 2>{0, 0}));
   EXPECT_EQ(v[6].layer, 7.0f);
   EXPECT_EQ(v[6].uv, (std::array<float, 2>{0.25f, 0.5f}));
-  EXPECT_EQ(v[6].env, render::METAL_ENV);
+  EXPECT_EQ(v[6].env, mesh::METAL_ENV);
 }
 
 // A wheel as a box of the given radius and half-width, centred `off` (m)

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "kelvview/procgen/carmodel.hpp"
+#include "kelvview/procgen/body/carmodel.hpp"
 #include "support/gltf_writer.hpp"
 #include "support/temp_dir.hpp"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "car_model.hpp"
-#include "kelvview/procgen/carmodel.hpp"
+#include "kelvview/procgen/body/carmodel.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "kelvview/procgen/diffuser_rear.hpp"
+#include "kelvview/procgen/parts/diffuser_rear.hpp"
 
 namespace {
 

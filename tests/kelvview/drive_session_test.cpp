@@ -401,7 +401,7 @@ TEST(DriveSession, LookBackSeesBehindTheCarInSceneSpace) {
 TEST(DriveSession, BlobShadowsLieUnderTheCarsWithMeshes) {
   Session s = session();
   run(s, 1);
-  std::vector<kelvview::render::Vertex> v;
+  std::vector<kelvview::mesh::Vertex> v;
   s.blob_shadows({}, v);
   EXPECT_TRUE(v.empty());  // no meshes yet: no cars drawn
   all_meshes(s);
@@ -421,7 +421,7 @@ TEST(DriveSession, BlobShadowsLieUnderTheCarsWithMeshes) {
     EXPECT_NEAR(cx, p.x, 0.5f);
     EXPECT_NEAR(cz, -p.z, 0.5f);
   }
-  std::vector<kelvview::render::Vertex> w;
+  std::vector<kelvview::mesh::Vertex> w;
   const std::array<bool, 3> without{false, true, false};
   s.blob_shadows(without, w);
   EXPECT_EQ(w.size(), 12u);

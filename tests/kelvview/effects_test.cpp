@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvview/ui_vector/mesh.hpp"
+#include "kelvview/ui/vector/mesh.hpp"
 #include "raster.hpp"
 
 using namespace kelvview::ui_vector;

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace kelvview::procgen::fill;
-using kelvview::render::SELF_LIT_ENV;
+using kelvview::mesh::SELF_LIT_ENV;
 
 constexpr Rgba GREEN = {0.2f, 0.8f, 0.3f, 1};
 
@@ -59,7 +59,7 @@ constexpr size_t TAKEN = 6, HIDDEN = 7, FLAGS = 8;
 std::vector<Vertex> stamp_world() {
   std::vector<Vertex> w;
   for (size_t i = 0; i < std::size(STAMP_CASES); ++i)
-    tri_at(w, STAMP_CASES[i].centroid, i == 1 ? kelvview::render::RETRO_ENV : 0.0f);
+    tri_at(w, STAMP_CASES[i].centroid, i == 1 ? kelvview::mesh::RETRO_ENV : 0.0f);
   return w;
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace kelvview::procgen::fill;
-using kelvview::render::Vertex;
+using kelvview::mesh::Vertex;
 
 float longest(const Tri& t) {
   float m = 0;

@@ -1,5 +1,5 @@
-#include "kelvview/ui_vector/mesh.hpp"
-#include "kelvview/ui_vector/mesh_memo.hpp"
+#include "kelvview/ui/vector/mesh.hpp"
+#include "kelvview/ui/vector/mesh_memo.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "kelvview/half.hpp"
 #include "kelvview/probes/cache.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -14,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace half = kelvview::half;
 namespace probes = kelvview::probes;
 using probes::Brick;
 using probes::Packed;
@@ -63,8 +65,8 @@ TEST(ProbeCache, HalfConversionRoundsToNearestEven) {
       {0x1p-14f, 0x0400},
       {0.333333f, 0x3555},
   };
-  for (const auto& c : cases) EXPECT_EQ(probes::to_half(c.in), c.out) << c.in;
-  EXPECT_EQ(probes::to_half(std::nanf("")) & 0x7c00, 0x7c00);
+  for (const auto& c : cases) EXPECT_EQ(half::to_half(c.in), c.out) << c.in;
+  EXPECT_EQ(half::to_half(std::nanf("")) & 0x7c00, 0x7c00);
 }
 
 TEST(ProbeCache, PackLayout) {
@@ -89,9 +91,9 @@ TEST(ProbeCache, PackLayout) {
   EXPECT_EQ(p->index[9 + 10 * (0 + 2 * 9)], 0u);
   const size_t W = 160, H = 20, Q = 5;
   auto texel = [&](size_t x, size_t y, size_t z) { return 4 * ((z * H + y) * W + x); };
-  EXPECT_EQ(p->atlas[texel(7, 6, 0)], probes::to_half(33.0f));
-  EXPECT_EQ(p->atlas[texel(7, 6, 0) + 1], probes::to_half(7.0f));
-  EXPECT_EQ(p->atlas[texel(7, 6, 3 * Q) + 3], probes::to_half(0.5f));
+  EXPECT_EQ(p->atlas[texel(7, 6, 0)], half::to_half(33.0f));
+  EXPECT_EQ(p->atlas[texel(7, 6, 0) + 1], half::to_half(7.0f));
+  EXPECT_EQ(p->atlas[texel(7, 6, 3 * Q) + 3], half::to_half(0.5f));
   EXPECT_EQ(p->sun[(0 * H + 6) * W + 7], 64);  // 0.25 x 255 = 63.75
   // Unused slots: zero atlas, full sun.
   EXPECT_EQ(p->atlas[texel(159, 19, 0)], 0);

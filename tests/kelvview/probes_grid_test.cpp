@@ -233,7 +233,7 @@ TEST(ProbeBvh, CastMatchesBruteForce) {
 }
 
 TEST(ProbeBvh, EmptyBackOnlyAndTies) {
-  const Bvh empty(std::span<const kelvview::render::Vertex>{}, {});
+  const Bvh empty(std::span<const kelvview::mesh::Vertex>{}, {});
   ASSERT_EQ(empty.nodes.size(), 1u);
   EXPECT_EQ(empty.nodes[0].count, 0u);
   const auto none = empty.cast({0, 0, 0}, {0, 1, 0}, 100);
@@ -255,7 +255,7 @@ TEST(ProbeBvh, EmptyBackOnlyAndTies) {
 }
 
 TEST(ProbeBvh, AlbedoFromVertexColourAndLayerMean) {
-  using kelvview::render::Vertex;
+  using kelvview::mesh::Vertex;
   std::vector<uint8_t> red(256 * 256 * 4, 0), clear(256 * 256 * 4, 0);
   for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255;
   for (size_t i = 0; i < clear.size(); i += 4) clear[i + 1] = 255, clear[i + 3] = 127;

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "cage_fixtures.hpp"
-#include "kelvview/procgen/aero.hpp"
-#include "kelvview/procgen/cuts.hpp"
+#include "kelvview/procgen/parts/aero.hpp"
+#include "kelvview/procgen/body/cuts.hpp"
 
 namespace {
 
@@ -13,7 +13,7 @@ using namespace cage_test;
 namespace aero = kelvview::procgen::aero;
 namespace bf = kelvview::procgen::bodyfile;
 using kelvview::procgen::Vec2;
-using Vertex = kelvview::render::Vertex;
+using Vertex = kelvview::mesh::Vertex;
 
 float dot3(const Vec3& a, const Vec3& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -82,7 +82,7 @@ TEST(AeroLooks, CarbonOnlyWithALayer) {
   EXPECT_EQ(c.normal, (std::array<float, 3>{1, 0, -1}));
   EXPECT_EQ(c.uv, (std::array<float, 2>{25, -50}));  // z wins the tie
   EXPECT_EQ(c.layer, 3);
-  EXPECT_EQ(c.env, kelvview::render::CARBON_ENV);
+  EXPECT_EQ(c.env, kelvview::mesh::CARBON_ENV);
   const Vertex m = aero::part_vertex({}, {1, 2, 3}, {0, 1, 0});
   EXPECT_EQ(m.color, aero::BLADE);
   EXPECT_EQ(m.layer, -1);
@@ -263,7 +263,7 @@ TEST(AeroSplitter, Plate) {
   EXPECT_GT(round->size(), flat->size());
   EXPECT_EQ((*round)[0].color, aero::BLADE);  // carbon=0
   s.carbon = true;
-  EXPECT_EQ((*aero::build_splitter(s, 7.0f))[0].env, kelvview::render::CARBON_ENV);
+  EXPECT_EQ((*aero::build_splitter(s, 7.0f))[0].env, kelvview::mesh::CARBON_ENV);
   // Taper weights: zero at the ends, one half half a taper in.
   const std::vector<float> arc = {0, 0.1f, 0.5f, 0.9f, 1.0f};
   const auto w = aero::taper_weights(arc, 0.2f);

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "cage_fixtures.hpp"
-#include "kelvview/procgen/cuts.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/procgen/body/cuts.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace {
 
@@ -222,7 +222,7 @@ TEST(CutsCarbon, PlanarUvByNormal) {
   cuts::apply_carbon(cage, std::span(&c, 1), 11);
   for (const CagePoly& f : cage) {
     EXPECT_EQ(f.layer, 11);
-    EXPECT_EQ(f.env, kelvview::render::CARBON_ENV);
+    EXPECT_EQ(f.env, kelvview::mesh::CARBON_ENV);
     EXPECT_EQ(f.tag, PAINT);
     EXPECT_EQ(f.colours[0], kelvview::procgen::CARBON_TINT);
     const Vec3 p = f.points[0];

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "kelvview/procgen/exhaust.hpp"
+#include "kelvview/procgen/parts/exhaust.hpp"
 
 namespace {
 
@@ -13,7 +13,7 @@ namespace ex = kelvview::procgen::exhaust;
 namespace bf = kelvview::procgen::bodyfile;
 using kelvview::procgen::Vec2;
 using kelvview::procgen::Vec3;
-using Vertex = kelvview::render::Vertex;
+using Vertex = kelvview::mesh::Vertex;
 
 bf::Exhaust example(bool centre) {
   bf::Exhaust e;

@@ -7,7 +7,7 @@
 
 #include "cage_fixtures.hpp"
 #include "support/mesh_checks.hpp"
-#include "kelvview/procgen/lamps.hpp"
+#include "kelvview/procgen/parts/lamps.hpp"
 
 namespace {
 
@@ -15,7 +15,7 @@ using namespace cage_test;
 namespace lamps = kelvview::procgen::lamps;
 namespace bodyfile = kelvview::procgen::bodyfile;
 using kelvview::procgen::HaloSegment;
-using kelvview::render::Vertex;
+using kelvview::mesh::Vertex;
 
 constexpr Rgb LENS = {200, 200, 190};
 constexpr Rgb OTHER = {180, 20, 10};
@@ -106,7 +106,7 @@ TEST(Lamps, PodsHaveTheirTrianglesAndRingInTheLightColour) {
     EXPECT_EQ(tris_of(b), count * lamps::UNIT_TRIS);
     size_t lit = 0;
     for (const Vertex& v : b.vertices)
-      if (v.env == kelvview::render::LAMP_ENV) {
+      if (v.env == kelvview::mesh::LAMP_ENV) {
         ++lit;
         EXPECT_FLOAT_EQ(v.color[0], 1.0f);
         EXPECT_FLOAT_EQ(v.color[1], 240 / 255.0f);
@@ -143,14 +143,14 @@ TEST(Lamps, ReflectorAndLedsStayBetweenThePaneAndTheSurface) {
                                   kelvview::procgen::body::sub(p, f->points[0]), f->normal));
     EXPECT_GE(depth, -1e-5f);
     EXPECT_LE(depth, 0.03f + lamps::LIFT + 1e-4f);
-    chrome += v.env == kelvview::render::METAL_ENV;
+    chrome += v.env == kelvview::mesh::METAL_ENV;
   }
   EXPECT_GT(chrome, 0u);
   // No bulbs, no bowl; the Led line still follows.
   std::get<bodyfile::Reflector>(line.kind).count = 0;
   const std::vector<bodyfile::Lamp> bare = {line};
   const auto only_leds = lamps::build(cage, {&h, 1}, bare);
-  for (const Vertex& v : only_leds.vertices) EXPECT_EQ(v.env, kelvview::render::LAMP_ENV);
+  for (const Vertex& v : only_leds.vertices) EXPECT_EQ(v.env, kelvview::mesh::LAMP_ENV);
   EXPECT_FALSE(only_leds.strips.empty());
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cage_fixtures.hpp"
-#include "kelvview/procgen/vents.hpp"
+#include "kelvview/procgen/parts/vents.hpp"
 
 namespace {
 

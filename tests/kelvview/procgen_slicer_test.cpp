@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cage_fixtures.hpp"
-#include "kelvview/procgen/diffuser.hpp"
+#include "kelvview/procgen/body/diffuser.hpp"
 
 namespace {
 

@@ -11,14 +11,14 @@
 
 #include "cage_fixtures.hpp"
 #include "support/mesh_checks.hpp"
-#include "kelvview/procgen/vents.hpp"
+#include "kelvview/procgen/parts/vents.hpp"
 
 namespace {
 
 using namespace cage_test;
 namespace vents = kelvview::procgen::vents;
 namespace bodyfile = kelvview::procgen::bodyfile;
-using kelvview::render::Vertex;
+using kelvview::mesh::Vertex;
 
 constexpr Rgb FLOOR = {3, 3, 3};
 constexpr float Y = 0.5f;

@@ -6,14 +6,14 @@
 #include <numbers>
 
 #include "kelv-audio/wav.hpp"
-#include "kelvview/engine_sim.hpp"
+#include "kelvview/race_audio/engine_sim.hpp"
 #include "kelvview/race_audio/race_audio.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
 using namespace kelvview::race_audio;
-using kelvview::engine_sim::EngineSim;
+using kelvview::race_audio::engine_sim::EngineSim;
 using kelvview::loading::LoadProgress;
 using kelvview::loading::Stage;
 
@@ -114,8 +114,8 @@ TEST(EngineSim, LoadsPacks) {
 }
 
 TEST(EngineSim, PackFolderOfTheCarNumber) {
-  EXPECT_EQ(kelvview::engine_sim::pack_dir(3), "remaster/engines/car03");
-  EXPECT_EQ(kelvview::engine_sim::pack_dir(12), "remaster/engines/car12");
+  EXPECT_EQ(kelvview::race_audio::engine_sim::pack_dir(3), "remaster/engines/car03");
+  EXPECT_EQ(kelvview::race_audio::engine_sim::pack_dir(12), "remaster/engines/car12");
 }
 
 EngineSim pack_of(std::vector<std::pair<float, float>> loops, float redline = 0) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kelvview/ui/canvas.hpp"
-#include "kelvview/ui_vector/mesh.hpp"
+#include "kelvview/ui/vector/mesh.hpp"
 
 namespace raster {
 

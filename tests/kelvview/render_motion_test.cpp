@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "kelvview/render/motion_sets.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "render_images.hpp"
 
 namespace kelvview::render {

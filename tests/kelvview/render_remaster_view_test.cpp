@@ -1159,7 +1159,7 @@ scene::Scene grass_scene() {
   scene::Scene s = ground_scene();
   s.car_meshes.clear();
   s.grass = up_square(-10, -10, 10, 10, 0, {0.3f, 0.6f, 0.2f, 10});
-  for (Vertex& v : s.grass) v.env = GRASS_ENV;
+  for (Vertex& v : s.grass) v.env = mesh::GRASS_ENV;
   s.grass_rows.push_back(
       {0.3f, 2, 1.3f, 8, 80, 0, 0.45f, 1, 1, 1, 1, 0.6f, 1.1f, 1.12f, 0.85f, 0, 18, 0.03f, 35, 0.5f});
   s.grass_edges = scene::GrassEdges{.texels = std::vector<uint8_t>(40 * 40, 255),

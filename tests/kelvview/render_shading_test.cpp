@@ -230,7 +230,7 @@ TEST(RenderShading, EnvMappedObject) {
   sc.textures.push_back(env);
   quad(sc.world, -2, -2, 0, 2, -4, {1, 1, 1, 1});
   quad(sc.world, 0, -2, 2, 2, -4, {1, 1, 1, 1});
-  for (size_t i = 0; i < 6; ++i) sc.world[i].env = PROP_ENV;
+  for (size_t i = 0; i < 6; ++i) sc.world[i].env = mesh::PROP_ENV;
   gpu().install_scene(sc);
   Globals g = view_globals();
   g.ambient = {1, 1, 1, 1};  // lit; 1.4 x ambient saturates the object light

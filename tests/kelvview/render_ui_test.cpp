@@ -9,9 +9,9 @@
 #include <set>
 
 #include "kelvview/ui/atlas.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
-#include "kelvview/ui_sdf/build.hpp"
-#include "kelvview/ui_sdf/sdf_atlas.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/sdf/build.hpp"
+#include "kelvview/ui/sdf/sdf_atlas.hpp"
 #include "render_fixture.hpp"
 #include "support/ui_batch.hpp"
 

@@ -1,15 +1,15 @@
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-namespace kelvview::render {
+namespace kelvview::mesh {
 namespace {
 
 // The shaders read the six attributes packed in this order with no padding:
 // a vertex written field by field lands at the byte offsets of the wire format.
-TEST(RenderVertex, FieldsLandAtTheirWireOffsets) {
+TEST(MeshVertex, FieldsLandAtTheirWireOffsets) {
   Vertex v{.pos = {1, 2, 3},
            .uv = {4, 5},
            .color = {6, 7, 8, 9},
@@ -24,4 +24,4 @@ TEST(RenderVertex, FieldsLandAtTheirWireOffsets) {
 }
 
 }  // namespace
-}  // namespace kelvview::render
+}  // namespace kelvview::mesh

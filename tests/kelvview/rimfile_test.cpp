@@ -1,4 +1,4 @@
-#include "kelvview/procgen/rimfile.hpp"
+#include "kelvview/procgen/wheels/rimfile.hpp"
 
 #include <gtest/gtest.h>
 

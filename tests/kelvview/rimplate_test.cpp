@@ -1,4 +1,4 @@
-#include "kelvview/procgen/rimplate.hpp"
+#include "kelvview/procgen/wheels/rimplate.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <map>
 #include <numbers>
 
-#include "kelvview/ui_vector/tessellator.hpp"
+#include "kelvview/ui/vector/tessellator.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "car_cage.hpp"
-#include "kelvview/procgen/body_mesh.hpp"
-#include "kelvview/procgen/bodyfix.hpp"
+#include "kelvview/procgen/body/body_mesh.hpp"
+#include "kelvview/procgen/body/bodyfix.hpp"
 #include "kelvview/scene/car_model.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"

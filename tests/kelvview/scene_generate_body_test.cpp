@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "kelvview/procgen/body_mesh.hpp"
+#include "kelvview/procgen/body/body_mesh.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
 #include "support/cage_fixture.hpp"
@@ -15,7 +15,7 @@ namespace {
 using namespace kelvview::scene;
 using kelvview::procgen::CagePoly;
 using kelvview::procgen::Vec3;
-using kelvview::render::Vertex;
+using kelvview::mesh::Vertex;
 
 BodyJob box_job() {
   BodyJob job;
@@ -70,12 +70,12 @@ TEST(GenerateBody, MirrorGlassAndProjectorLenses) {
   int metal = 0;
   for (const CagePoly& f : job.cage) {
     if (f.tag == kelvview::procgen::Rgb{9, 9, 9}) {
-      EXPECT_EQ(f.env, kelvview::render::METAL_ENV);
+      EXPECT_EQ(f.env, kelvview::mesh::METAL_ENV);
       ++metal;
     }
     if (f.tag == kelvview::procgen::Rgb{7, 7, 7}) {
       EXPECT_EQ(f.layer, -1);
-      EXPECT_EQ(f.env, kelvview::render::GLOSS_ENV);
+      EXPECT_EQ(f.env, kelvview::mesh::GLOSS_ENV);
       for (const auto& c : f.colours) EXPECT_EQ(c, (kelvview::procgen::Vec4{1, 0.2f, 0, 1}));
     }
   }
@@ -131,7 +131,7 @@ BodyJob repainted(BodyJob job, float shade, size_t metallic = 1) {
     for (size_t c = 0; c < job.cage[f].colours.size(); ++c)
       job.cage[f].colours[c] = {shade, 0.1f * float(c), 0.05f * float(f), 1};
     job.cage[f].env =
-        f % 2 == metallic ? kelvview::render::METALLIC_ENV : kelvview::render::GLOSS_ENV;
+        f % 2 == metallic ? kelvview::mesh::METALLIC_ENV : kelvview::mesh::GLOSS_ENV;
   }
   return job;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using kelvview::render::Vertex;
+using kelvview::mesh::Vertex;
 using kelvview::scene::build_holo_road;
 namespace tune = kelv_tune::tune;
 using P = std::array<float, 3>;

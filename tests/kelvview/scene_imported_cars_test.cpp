@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "car_model.hpp"
-#include "kelvview/procgen/carmodel.hpp"
+#include "kelvview/procgen/body/carmodel.hpp"
 #include "kelvview/scene/imported_cars.hpp"
 #include "support/gltf_writer.hpp"
 #include "support/temp_dir.hpp"

@@ -2,7 +2,7 @@
 // cars' generated wheels.
 #include <gtest/gtest.h>
 
-#include "kelvview/procgen/wheel.hpp"
+#include "kelvview/procgen/wheels/wheel.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/materials.hpp"
 #include "kelvview/scene/wheel_hub.hpp"

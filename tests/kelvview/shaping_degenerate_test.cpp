@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "kelvview/procgen/arches.hpp"
-#include "kelvview/procgen/diffuser_rear.hpp"
-#include "kelvview/procgen/smooth.hpp"
+#include "kelvview/procgen/body/arches.hpp"
+#include "kelvview/procgen/parts/diffuser_rear.hpp"
+#include "kelvview/procgen/body/smooth.hpp"
 
 namespace {
 

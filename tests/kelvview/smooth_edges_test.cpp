@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "kelvview/procgen/smooth.hpp"
+#include "kelvview/procgen/body/smooth.hpp"
 
 namespace {
 

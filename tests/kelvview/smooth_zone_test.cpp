@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
-#include "kelvview/procgen/smooth.hpp"
-#include "kelvview/procgen/smooth_detail.hpp"
+#include "kelvview/procgen/body/smooth.hpp"
+#include "kelvview/procgen/body/smooth_detail.hpp"
 
 namespace {
 

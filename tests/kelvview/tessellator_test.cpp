@@ -1,4 +1,4 @@
-#include "kelvview/ui_vector/tessellator.hpp"
+#include "kelvview/ui/vector/tessellator.hpp"
 
 #include <gtest/gtest.h>
 

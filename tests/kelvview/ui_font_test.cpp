@@ -1,10 +1,10 @@
-#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "kelvview/ui_font/kern.hpp"
+#include "kelvview/ui/font/kern.hpp"
 #include "support/ttf_writer.hpp"
 
 namespace {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "kelvview/app_icon.hpp"
+#include "kelvview/ui/app_icon.hpp"
 #include "kelvview/embedded.hpp"
 #include "kelvview/png.hpp"
-#include "kelvview/previews.hpp"
+#include "kelvview/ui/previews.hpp"
 #include "kelvview/ui/image.hpp"
 #include "support/png_writer.hpp"
 #include "support/temp_dir.hpp"
@@ -61,8 +61,8 @@ TEST(UiPng, BoxDownscaleWeighsOverlaps) {
   EXPECT_FLOAT_EQ(vert[0], 3.0f);
 }
 
-previews::Preview numbered(uint32_t w, uint32_t h) {
-  previews::Preview p{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+ui::previews::Preview numbered(uint32_t w, uint32_t h) {
+  ui::previews::Preview p{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
       uint8_t* px = p.pixels.data() + (size_t(y) * w + x) * 4;
@@ -77,18 +77,18 @@ TEST(Previews, CropAndReduce) {
   } cases[] = {{1920, 1080, 648, 540}, {324, 270, 324, 270}, {600, 800, 600, 500},
                {2040, 1700, 1020, 850}, {2100, 1750, 700, 583}};
   for (auto c : cases) {
-    auto p = previews::normalise(numbered(c.w, c.h));
+    auto p = ui::previews::normalise(numbered(c.w, c.h));
     EXPECT_EQ(p.w, c.ow) << c.w << "x" << c.h;
     EXPECT_EQ(p.h, c.oh) << c.w << "x" << c.h;
     EXPECT_EQ(p.pixels.size(), size_t(p.w) * p.h * 4);
   }
   // 1920 x 1080 is cut at x = 312: the first pixel of the 2 x 2 mean holds
   // columns 312 and 313 (low bytes 56 and 57, mean 56).
-  auto p = previews::normalise(numbered(1920, 1080));
+  auto p = ui::previews::normalise(numbered(1920, 1080));
   EXPECT_EQ(p.pixels[0], 56);
   EXPECT_EQ(p.pixels[1], 1);
   // 600 x 800 is cut at y = 150.
-  auto q = previews::normalise(numbered(600, 800));
+  auto q = ui::previews::normalise(numbered(600, 800));
   EXPECT_EQ(q.pixels[2], 150);
 }
 
@@ -96,18 +96,18 @@ TEST(Previews, LoadFindsTheFileIgnoringCase) {
   kelv_test::TempDir dir;
   std::vector<uint8_t> rgba(12 * 10 * 4, 200);
   dir.write_bytes("remaster/ui/previews/Track08.PNG", png::encode_rgba(rgba, 12, 10));
-  auto p = previews::Previews::load(dir.path(), 8);
+  auto p = ui::previews::Previews::load(dir.path(), 8);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->w, 12u);
-  EXPECT_FALSE(previews::Previews::load(dir.path(), 7));
+  EXPECT_FALSE(ui::previews::Previews::load(dir.path(), 7));
   dir.write("remaster/ui/previews/track07.png", "not a png");
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(previews::Previews::load(dir.path(), 7));
+  EXPECT_FALSE(ui::previews::Previews::load(dir.path(), 7));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "remaster/ui/previews/track07.png: not a readable 8/16-bit PNG\n");
 }
 
 TEST(BuiltInPictures, IconAndCountdownArt) {
-  auto icon = app_icon::decode();
+  auto icon = ui::app_icon::decode();
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->w, 256u);
   EXPECT_EQ(icon->h, 256u);

@@ -5,9 +5,9 @@
 #include <random>
 #include <set>
 
-#include "kelvview/ui_font/ui_font.hpp"
-#include "kelvview/ui_sdf/build.hpp"
-#include "kelvview/ui_sdf/field.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/sdf/build.hpp"
+#include "kelvview/ui/sdf/field.hpp"
 
 using namespace kelvview::ui_sdf;
 namespace ui = kelvview::ui;

@@ -1,4 +1,4 @@
-#include "kelvview/procgen/wheel.hpp"
+#include "kelvview/procgen/wheels/wheel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <numbers>
 #include <string>
 
-#include "kelvview/procgen/alloy.hpp"
-#include "kelvview/procgen/rim.hpp"
+#include "kelvview/procgen/wheels/alloy.hpp"
+#include "kelvview/procgen/wheels/rim.hpp"
 #include "rim_content.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "kelvview/procgen/cage.hpp"
+#include "kelvview/procgen/body/cage.hpp"
 
 namespace kelv_test {
 

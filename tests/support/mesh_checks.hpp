@@ -11,14 +11,14 @@
 #include <map>
 #include <vector>
 
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelv_test {
 
 // Every undirected edge used exactly twice (positions compared bit for bit):
 // no hole, no overlap. `oriented` also asks for the two uses to run opposite
 // ways (the body build may turn a small saddle patch to follow its normals).
-inline ::testing::AssertionResult closed_mesh(const std::vector<kelvview::render::Vertex>& v,
+inline ::testing::AssertionResult closed_mesh(const std::vector<kelvview::mesh::Vertex>& v,
                                               bool oriented = true) {
   using Bits = std::array<uint32_t, 3>;
   const auto bits = [](const std::array<float, 3>& p) {
@@ -49,9 +49,9 @@ inline ::testing::AssertionResult closed_mesh(const std::vector<kelvview::render
 
 // Every vertex has a mirror image (x negated about `mid`, position and
 // normal) within `tol`. Sorted by x for a quick search.
-inline ::testing::AssertionResult mirror_symmetric(const std::vector<kelvview::render::Vertex>& v,
+inline ::testing::AssertionResult mirror_symmetric(const std::vector<kelvview::mesh::Vertex>& v,
                                                    float mid, float tol) {
-  std::vector<const kelvview::render::Vertex*> by_x;
+  std::vector<const kelvview::mesh::Vertex*> by_x;
   for (const auto& x : v) by_x.push_back(&x);
   std::sort(by_x.begin(), by_x.end(), [](auto* a, auto* b) { return a->pos[0] < b->pos[0]; });
   for (const auto& x : v) {
@@ -68,7 +68,7 @@ inline ::testing::AssertionResult mirror_symmetric(const std::vector<kelvview::r
     }
     if (!found) {
       float best = 1e30f;
-      const kelvview::render::Vertex* near = &x;
+      const kelvview::mesh::Vertex* near = &x;
       for (const auto& u : v) {
         const float d = std::hypot(u.pos[0] - want, u.pos[1] - x.pos[1], u.pos[2] - x.pos[2]);
         if (d < best) best = d, near = &u;
@@ -86,7 +86,7 @@ inline ::testing::AssertionResult mirror_symmetric(const std::vector<kelvview::r
 
 // Whole triangles, every position and normal finite, and each triangle
 // wound to face the way its vertex normals point (their sum).
-inline ::testing::AssertionResult faces_its_normals(const std::vector<kelvview::render::Vertex>& v) {
+inline ::testing::AssertionResult faces_its_normals(const std::vector<kelvview::mesh::Vertex>& v) {
   if (v.size() % 3 != 0)
     return ::testing::AssertionFailure() << v.size() << " vertices are not whole triangles";
   for (size_t t = 0; t < v.size(); t += 3) {

@@ -104,7 +104,7 @@ std::vector<kelvview::render::Instance> car_instances(const DemoPlayback& demo,
 }
 
 void sample_shadows(const DemoPlayback& demo, const kelvview::drive::Session& session, double t,
-                    std::vector<kelvview::render::Vertex>& out) {
+                    std::vector<kelvview::mesh::Vertex>& out) {
   for (const Sample& s : sample_at(demo, t))
     if (s.car->view.shadow)
       kelvview::drive::blob_shadow(session, car_pose(s.pose), s.car->view.size,

@@ -76,7 +76,7 @@ std::vector<kelvview::render::Instance> car_instances(const DemoPlayback& demo,
 
 // Adds a blob shadow under every recorded car at demo time t that casts one.
 void sample_shadows(const DemoPlayback& demo, const kelvview::drive::Session& session, double t,
-                    std::vector<kelvview::render::Vertex>& out);
+                    std::vector<kelvview::mesh::Vertex>& out);
 
 // Whether demo time t lies past the recording (or it has no records).
 bool ended(const DemoPlayback& demo, double t);

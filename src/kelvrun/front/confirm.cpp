@@ -6,7 +6,7 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 namespace kelvrun::front {
 

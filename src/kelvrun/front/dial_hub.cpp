@@ -16,7 +16,7 @@
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/text.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::front {
 

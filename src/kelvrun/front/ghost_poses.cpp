@@ -63,7 +63,7 @@ void ghost_poses(const kelvview::drive::Session& s, const demo::DemoPlayback* de
 }
 
 void demo_shadows(const kelvview::drive::Session& s, const demo::DemoPlayback* demo,
-                  std::vector<kelvview::render::Vertex>& shadows) {
+                  std::vector<kelvview::mesh::Vertex>& shadows) {
   if (demo) demo::sample_shadows(*demo, s, kelv_sim::demo::clock_ms(s.race), shadows);
 }
 

@@ -36,6 +36,6 @@ void ghost_poses(const kelvview::drive::Session& session, const demo::DemoPlayba
 // The blob shadows of a recording's cars raced against at the frame's demo
 // time, added to a view's shadow list (nothing without `demo`).
 void demo_shadows(const kelvview::drive::Session& session, const demo::DemoPlayback* demo,
-                  std::vector<kelvview::render::Vertex>& shadows);
+                  std::vector<kelvview::mesh::Vertex>& shadows);
 
 }  // namespace kelvrun::front

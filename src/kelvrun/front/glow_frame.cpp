@@ -1,6 +1,6 @@
 #include "kelvrun/front/glow_frame.hpp"
 
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::front {
 

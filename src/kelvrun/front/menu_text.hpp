@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kelvview/ui/text_style.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 namespace kelvview::ui {
 class Batch;

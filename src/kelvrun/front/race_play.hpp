@@ -145,7 +145,7 @@ struct RecordedDemo {
 struct MenuDriveRun {
   kelvview::drive::Session session;
   size_t car = 0;
-  std::vector<kelvview::render::Vertex> road;
+  std::vector<kelvview::mesh::Vertex> road;
 };
 
 // The TrackName of the menu drive's track (ASCII case ignored). A game

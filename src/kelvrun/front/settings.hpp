@@ -11,7 +11,7 @@
 
 #include "kelvrun/controls.hpp"
 #include "kelvrun/options.hpp"
-#include "kelvview/procgen/paint.hpp"
+#include "kelvview/procgen/body/paint.hpp"
 #include "kelvview/render/remaster_view.hpp"
 
 namespace kelvrun::front {

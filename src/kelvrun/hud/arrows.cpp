@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kelvview/drive/proximity.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 namespace kelvrun::hud {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kelvview/ui/utf8.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 namespace kelvrun::hud {
 

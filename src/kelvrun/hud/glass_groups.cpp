@@ -7,7 +7,7 @@
 #include "kelvrun/hud/hud.hpp"
 #include "kelvrun/hud/layout.hpp"
 #include "kelvrun/hud/rows.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::hud_glass {
 

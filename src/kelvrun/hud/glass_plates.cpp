@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::hud_glass {
 

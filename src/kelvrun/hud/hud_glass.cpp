@@ -8,7 +8,7 @@
 #include "kelvrun/menu_modern/glyphs.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/utf8.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::hud_glass {
 

@@ -9,8 +9,8 @@
 #include "kelvrun/menu_modern/disc.hpp"
 #include "kelvrun/menu_modern/geometry.hpp"
 #include "kelvview/ui/utf8.hpp"
-#include "kelvview/ui_vector/mesh_memo.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/vector/mesh_memo.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::hud_glass {
 

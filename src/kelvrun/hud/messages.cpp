@@ -6,8 +6,8 @@
 
 #include "kelvrun/hud/rows.hpp"
 #include "kelvrun/hud/splits.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::hud_glass {
 

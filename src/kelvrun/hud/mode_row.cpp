@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "kelvview/ui/utf8.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::hud_glass {
 

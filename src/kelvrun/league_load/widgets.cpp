@@ -16,8 +16,8 @@
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::league_load {
 

@@ -17,7 +17,7 @@
 #include "kelvrun/menu_modern/replays.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 namespace kelvrun::menu_modern::analysis {
 

@@ -9,7 +9,7 @@
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 namespace kelvrun::menu_modern::analysis {
 

@@ -6,7 +6,7 @@
 
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {
 

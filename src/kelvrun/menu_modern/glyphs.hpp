@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "kelvrun/controls.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {
 

@@ -7,8 +7,8 @@
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/utf8.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {
 

@@ -16,7 +16,7 @@
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 namespace kelvrun::menu_modern::league_table {
 

@@ -13,7 +13,7 @@
 
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern::loading {
 

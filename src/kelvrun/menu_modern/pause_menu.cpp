@@ -19,8 +19,8 @@
 #include "kelvrun/menu_modern/track_select.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/drive/session.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {
 

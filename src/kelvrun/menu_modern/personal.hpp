@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kelvrun/stats.hpp"
-#include "kelvview/ui_vector/mesh.hpp"
+#include "kelvview/ui/vector/mesh.hpp"
 
 namespace kelvrun::menu_modern::personal {
 

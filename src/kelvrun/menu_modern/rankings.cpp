@@ -10,7 +10,7 @@
 #include <numeric>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 namespace kelvrun::front {
 

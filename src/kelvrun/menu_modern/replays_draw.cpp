@@ -20,7 +20,7 @@
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 namespace kelvrun::menu_modern::replays {
 

@@ -8,7 +8,7 @@
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern::results {
 

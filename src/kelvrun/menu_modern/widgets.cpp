@@ -6,7 +6,7 @@
 #include "kelvrun/front/glow_frame.hpp"
 #include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvrun/menu_modern/text.hpp"
-#include "kelvview/ui_vector/path.hpp"
+#include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {
 

@@ -18,7 +18,7 @@
 #include "kelvrun/shell/headless.hpp"
 #include "kelvrun/shell/termination.hpp"
 #include "kelvrun/shell/window_system.hpp"
-#include "kelvview/app_icon.hpp"
+#include "kelvview/ui/app_icon.hpp"
 #include "kelvview/render/device.hpp"
 
 namespace kelvrun::shell {
@@ -41,7 +41,7 @@ bool is_arrow(KeyCode k) {
 }
 
 void set_icon(SDL_Window* window) {
-  auto icon = kelvview::app_icon::decode();
+  auto icon = kelvview::ui::app_icon::decode();
   if (!icon) return;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon->rgba.data(), int(icon->w), int(icon->h),
                                                       32, int(icon->w * 4), SDL_PIXELFORMAT_RGBA32);

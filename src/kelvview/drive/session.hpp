@@ -41,7 +41,7 @@ using kelv_sim::car::CarInput;
 using kelv_sim::session::CarPose;
 using kelv_sim::session::Race;
 using render::Instance;
-using render::Vertex;
+using mesh::Vertex;
 
 extern kelv_tune::tune::F32Cell SMOKE_RATE, SKID_FULL_SLIDE, SKID_MIN_STRENGTH, SPARK_MIN_IMPULSE,
     SHADOW_ALPHA, EMBLEM_AHEAD, HEAD_LAMP_RANGE, HEAD_LAMP_GAIN, TAIL_LAMP_RANGE, TAIL_LAMP_GAIN,

@@ -33,12 +33,12 @@
 #include "kelv-sim/vec.hpp"
 #include "kelv-tune/tune.hpp"
 #include "kelvview/fx/ring.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::fx {
 
 using kelv_sim::vec::Vec3;
-using render::Vertex;
+using mesh::Vertex;
 
 // The cells of this module's tunables (documented in effects.cpp).
 extern kelv_tune::tune::UsizeCell SKID_RING, PARTICLE_RING, LIGHT_WALL_RING, TRAIL_RING;

@@ -12,28 +12,11 @@
 #include <zlib.h>
 
 #include "kelv-data/appdata.hpp"
+#include "kelvview/half.hpp"
 
 namespace kelvview::probes {
 
 namespace fs = std::filesystem;
-
-uint16_t to_half(float f) {
-  const uint32_t x = std::bit_cast<uint32_t>(f);
-  const uint16_t sign = uint16_t((x >> 16) & 0x8000);
-  uint32_t ax = x & 0x7fffffff;
-  if (ax > 0x7f800000) return sign | 0x7e00;   // not a number
-  if (ax >= 0x47800000) return sign | 0x7c00;  // 65536 and up (and infinity)
-  if (ax < 0x38800000) {
-    // Below the smallest normal half: let the FPU round the shifted-out bits
-    // (to nearest even) by adding 0.5, whose exponent aligns them.
-    const float t = std::bit_cast<float>(ax) + 0.5f;
-    return sign | uint16_t(std::bit_cast<uint32_t>(t) - 0x3f000000u);
-  }
-  const uint32_t odd = (ax >> 13) & 1;
-  ax += 0xc8000fffu;  // rebias the exponent (15 - 127) and add half an ulp minus one
-  ax += odd;          // ties go to even
-  return sign | uint16_t(ax >> 13);
-}
 
 std::optional<fs::path> cache_dir() {
   auto base = kelv_data::appdata::program_cache_dir();
@@ -147,7 +130,7 @@ std::optional<Packed> pack_volume(const Baked& baked) {
                                                              &pr.bounce[2]};
       for (uint64_t k = 0; k < 4; ++k)
         for (uint64_t c = 0; c < 4; ++c)
-          p.atlas[4 * (((Z + k * Q) * H + Y) * W + X) + c] = to_half((*terms[k])[c]);
+          p.atlas[4 * (((Z + k * Q) * H + Y) * W + X) + c] = half::to_half((*terms[k])[c]);
     }
   }
   return p;

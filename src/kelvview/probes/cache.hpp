@@ -59,9 +59,6 @@ struct Packed {
   bool operator==(const Packed&) const = default;
 };
 
-// A float as an IEEE half, rounded to nearest even (overflow gives infinity).
-uint16_t to_half(float f);
-
 // The cache folder: <local app data>/Kelvrun/cache/probes, or none.
 std::optional<std::filesystem::path> cache_dir();
 // The cache key of an input hash and a sun direction (as given).

@@ -257,14 +257,14 @@ std::vector<V3> layer_means(std::span<const std::vector<uint8_t>> layers) {
   return out;
 }
 
-Bvh::Bvh(std::span<const render::Vertex> vertices, std::span<const std::vector<uint8_t>> layers) {
+Bvh::Bvh(std::span<const mesh::Vertex> vertices, std::span<const std::vector<uint8_t>> layers) {
   const auto means = layer_means(layers);
   const size_t n = vertices.size() / 3;
   tris.reserve(n);
   albedo.reserve(n);
   normals.reserve(n);
   for (size_t t = 0; t < n; ++t) {
-    const render::Vertex* c = &vertices[3 * t];
+    const mesh::Vertex* c = &vertices[3 * t];
     V3 lc{1, 1, 1};
     const float layer = c[0].layer;
     if (layer >= 0.0f && layer < float(means.size())) lc = means[size_t(layer)];

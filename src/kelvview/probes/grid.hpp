@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "kelv-tune/tune.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelv_sim::world {
 struct World;
@@ -126,7 +126,7 @@ class Bvh {
   // Triangles of `vertices` (three per triangle, leftovers ignored) with
   // their corner albedo from the vertex colour and the mean colour of the
   // corner-0 layer among `layers` (RGBA8, TEX x TEX each).
-  Bvh(std::span<const render::Vertex> vertices, std::span<const std::vector<uint8_t>> layers);
+  Bvh(std::span<const mesh::Vertex> vertices, std::span<const std::vector<uint8_t>> layers);
   // Triangles given directly (albedo 1, normal from the winding): tests and
   // tools.
   Bvh(std::vector<Tri> tris, std::vector<Tri> albedo, std::vector<V3> normals);

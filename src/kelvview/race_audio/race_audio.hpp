@@ -30,7 +30,7 @@
 #include "kelv-sim/vec.hpp"
 #include "kelv-sim/world.hpp"
 #include "kelv-tune/tune.hpp"
-#include "kelvview/engine_sim.hpp"
+#include "kelvview/race_audio/engine_sim.hpp"
 #include "kelvview/loading/progress.hpp"
 
 namespace kelv_sim::session {

@@ -20,7 +20,7 @@
 
 #include "kelvview/render/camera.hpp"
 #include "kelvview/render/effect_sets.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::scene {
 struct Halo;
@@ -28,6 +28,8 @@ struct Scene;
 }  // namespace kelvview::scene
 
 namespace kelvview::render {
+
+using mesh::Vertex;
 
 // A light that may flare: where it is and its colour times its strength.
 struct FlareSource {

@@ -20,7 +20,7 @@
 
 #include "kelvview/render/camera.hpp"
 #include "kelvview/render/globals.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/ui/batch.hpp"
 
 namespace kelvview::scene {
@@ -28,6 +28,8 @@ struct Scene;
 }
 
 namespace kelvview::render {
+
+using mesh::Vertex;
 
 // A rectangle of the window in pixels, (x, y) its top-left corner.
 struct Viewport {

@@ -46,7 +46,7 @@
 #include "kelvview/render/shadows.hpp"
 #include "kelvview/render/trail.hpp"
 #include "kelvview/render/ui_pass.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/render/view_draws.hpp"
 #include "kelvview/render/volfog.hpp"
 #include "kelvview/render/water.hpp"
@@ -66,6 +66,8 @@ struct Packed;
 }  // namespace kelvview::probes
 
 namespace kelvview::render {
+
+using mesh::Vertex;
 
 /// Anisotropy clamps of the quality samplers, in this order.
 inline constexpr std::array<uint16_t, 5> ANISOTROPY_LEVELS = {1, 2, 4, 8, 16};

@@ -6,9 +6,12 @@
 
 #include <fmt/format.h>
 
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::render {
+
+using mesh::Vertex;
+
 namespace {
 
 using gpu::BlendFactor;

@@ -23,7 +23,7 @@
 
 #include "kelv-gpu/device.hpp"
 #include "kelvview/render/scene_gpu.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::scene {
 struct Scene;
@@ -31,6 +31,8 @@ struct GrassEdges;
 }  // namespace kelvview::scene
 
 namespace kelvview::render {
+
+using mesh::Vertex;
 
 /// The per-frame time a race load spends on the upload.
 inline constexpr std::chrono::milliseconds UPLOAD_BUDGET{6};

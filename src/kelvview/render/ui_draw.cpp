@@ -11,7 +11,7 @@
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/shaders.hpp"
 #include "kelvview/revmeter.hpp"
-#include "kelvview/ui_sdf/sdf_atlas.hpp"
+#include "kelvview/ui/sdf/sdf_atlas.hpp"
 
 namespace kelvview::render {
 namespace {

@@ -58,7 +58,7 @@ std::vector<CagePoly> car_mesh_list(const Myo& model, const std::vector<Rgb>& ta
                           model.planes[poly.plane][2]}
                    : Vec3{0, 1, 0};
     f.layer = info ? float(info->layer) : -1.0f;
-    f.env = (poly.kind == 8 || poly.kind == 9) ? render::GLOSS_ENV : 0.0f;
+    f.env = (poly.kind == 8 || poly.kind == 9) ? mesh::GLOSS_ENV : 0.0f;
     if (finishes && j < finishes->size() && (*finishes)[j] != 0) f.env = finish_env((*finishes)[j]);
     f.tag = j < tags.size() ? tags[j] : Rgb{0, 0, 0};
     cage.push_back(std::move(f));

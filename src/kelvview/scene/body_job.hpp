@@ -4,7 +4,7 @@
 // back. The car build makes the job on the scene loader's thread; one worker
 // thread edits it while it runs; the scene takes it apart afterwards.
 //
-// Frames (procgen/cage.hpp): the cage, the wheels and the halo segments are in
+// Frames (procgen/body/cage.hpp): the cage, the wheels and the halo segments are in
 // the cage frame (the game frame moved by minus the recipe's Body centre along
 // x); `model_halos` keep the game frame; generated vertices are in the scene
 // frame (z negated).
@@ -18,12 +18,12 @@
 
 #include "kelv-data/myo.hpp"
 #include "kelv-data/pdi.hpp"
-#include "kelvview/procgen/body.hpp"
-#include "kelvview/procgen/bodyfile.hpp"
-#include "kelvview/procgen/cage.hpp"
-#include "kelvview/procgen/lamps.hpp"
-#include "kelvview/procgen/smooth.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/procgen/body/body.hpp"
+#include "kelvview/procgen/body/bodyfile.hpp"
+#include "kelvview/procgen/body/cage.hpp"
+#include "kelvview/procgen/parts/lamps.hpp"
+#include "kelvview/procgen/body/smooth.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/scene/car_model.hpp"
 #include "kelvview/scene/textures.hpp"
 
@@ -45,7 +45,7 @@ struct BodyJob {
 };
 
 struct GeneratedBody {
-  std::vector<render::Vertex> vertices;  // triangles, scene frame: body, then parts
+  std::vector<mesh::Vertex> vertices;  // triangles, scene frame: body, then parts
   std::vector<procgen::lamps::LampLight> lights;
   std::vector<uint16_t> parts;          // per triangle, an index into part_names
   std::vector<std::string> part_names;  // materials of the body, then part names

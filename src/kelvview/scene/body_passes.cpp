@@ -1,12 +1,12 @@
 #include "kelvview/scene/body_passes.hpp"
 
-#include "kelvview/procgen/aero.hpp"
-#include "kelvview/procgen/arches.hpp"
-#include "kelvview/procgen/cuts.hpp"
-#include "kelvview/procgen/diffuser_rear.hpp"
-#include "kelvview/procgen/exhaust.hpp"
-#include "kelvview/procgen/smooth.hpp"
-#include "kelvview/procgen/vents.hpp"
+#include "kelvview/procgen/parts/aero.hpp"
+#include "kelvview/procgen/body/arches.hpp"
+#include "kelvview/procgen/body/cuts.hpp"
+#include "kelvview/procgen/parts/diffuser_rear.hpp"
+#include "kelvview/procgen/parts/exhaust.hpp"
+#include "kelvview/procgen/body/smooth.hpp"
+#include "kelvview/procgen/parts/vents.hpp"
 
 // Each module wires its pass in here when it lands; until then an entry
 // leaves the cage as it is or makes no part.

@@ -14,16 +14,16 @@
 #include <optional>
 #include <vector>
 
-#include "kelvview/procgen/bodyfile.hpp"
-#include "kelvview/procgen/cage.hpp"
-#include "kelvview/procgen/lamps.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/procgen/body/bodyfile.hpp"
+#include "kelvview/procgen/body/cage.hpp"
+#include "kelvview/procgen/parts/lamps.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/scene/body_job.hpp"
 
 namespace kelvview::scene::body_passes {
 
 using procgen::Vec3;
-using render::Vertex;
+using mesh::Vertex;
 
 // ---- cage passes (edit job.cage in place) -------------------------------------
 

@@ -20,7 +20,7 @@
 #include "kelv-data/myo.hpp"
 #include "kelv-data/pdi.hpp"
 #include "kelv-data/sheet.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/scene/body_job.hpp"
 #include "kelvview/scene/car_model.hpp"
 #include "kelvview/scene/scene.hpp"
@@ -28,8 +28,8 @@
 
 namespace kelvview::scene {
 
-using render::METALLIC_ENV;
-using render::PEARL_ENV;
+using mesh::METALLIC_ENV;
+using mesh::PEARL_ENV;
 
 // The wheel objects sit at the sheet's PhyWheel x times this.
 inline constexpr float WHEEL_X_SCALE = 1.25f;

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <map>
 
-#include "kelvview/procgen/body_mesh.hpp"
-#include "kelvview/procgen/bodyfix.hpp"
-#include "kelvview/procgen/cuts.hpp"
-#include "kelvview/procgen/glass.hpp"
+#include "kelvview/procgen/body/body_mesh.hpp"
+#include "kelvview/procgen/body/bodyfix.hpp"
+#include "kelvview/procgen/body/cuts.hpp"
+#include "kelvview/procgen/body/glass.hpp"
 #include "kelvview/scene/body_passes.hpp"
 
 namespace kelvview::scene {
@@ -19,7 +19,7 @@ namespace {
 
 using procgen::CagePoly;
 using procgen::Vec3;
-using render::Vertex;
+using mesh::Vertex;
 
 [[noreturn]] void stop(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
@@ -68,15 +68,15 @@ bool tag_is(const procgen::Rgb& a, const procgen::bodyfile::Tag& b) {
 
 std::string face_material_name(const CagePoly& face, const procgen::bodyfile::BodyRecipe& recipe) {
   if (face.tag == procgen::body::RUBBER_RGB) return "rubber";
-  if (face.env == render::METAL_ENV) return "mirror";
-  if (face.env == render::CARBON_ENV) return "carbon";
+  if (face.env == mesh::METAL_ENV) return "mirror";
+  if (face.env == mesh::CARBON_ENV) return "carbon";
   if (recipe.glass && tag_is(face.tag, recipe.glass->tag)) return "glass";
   for (const auto& l : recipe.lamps)
     if (tag_is(face.tag, l.pane.tag)) return "lamp";
   for (const auto& v : recipe.vents)
     if (tag_is(face.tag, v.pane.tag)) return "vent";
-  if (face.env == render::GLOSS_ENV || face.env == render::PEARL_ENV ||
-      face.env == render::METALLIC_ENV)
+  if (face.env == mesh::GLOSS_ENV || face.env == mesh::PEARL_ENV ||
+      face.env == mesh::METALLIC_ENV)
     return "paint";
   return "trim";
 }
@@ -121,7 +121,7 @@ ShapedBody shape_body(BodyJob& job) {
   // 4: mirror glass becomes polished metal.
   if (recipe.mirror_glass)
     for (CagePoly& f : job.cage)
-      if (tag_is(f.tag, *recipe.mirror_glass)) f.env = render::METAL_ENV;
+      if (tag_is(f.tag, *recipe.mirror_glass)) f.env = mesh::METAL_ENV;
   // 5-12: arches, foils, diffuser, smooth zones, thicken, chamfers, panels, paints.
   body_passes::arches(job);
   ShapedBody out;
@@ -144,7 +144,7 @@ ShapedBody shape_body(BodyJob& job) {
       for (CagePoly& f : job.cage) {
         if (!tag_is(f.tag, lamp.pane.tag)) continue;
         f.layer = -1;
-        f.env = render::GLOSS_ENV;
+        f.env = mesh::GLOSS_ENV;
         for (auto& col : f.colours) col = c;
       }
     }

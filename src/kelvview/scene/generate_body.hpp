@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "kelvview/procgen/cage.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/procgen/body/cage.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/scene/body_job.hpp"
 
 namespace kelvview::scene {
@@ -87,6 +87,6 @@ void index_parts(GeneratedBody& body, const std::vector<procgen::CagePoly>& cage
 // Appends a part's vertices with its name's index once per triangle; an empty
 // part changes nothing.
 void add_part_mesh(GeneratedBody& body, const std::string& name,
-                   const std::vector<render::Vertex>& part);
+                   const std::vector<mesh::Vertex>& part);
 
 }  // namespace kelvview::scene

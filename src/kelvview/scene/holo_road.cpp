@@ -115,7 +115,7 @@ class EdgeTable {
 
 }  // namespace
 
-std::vector<render::Vertex> build_holo_road(const std::vector<render::Vertex>& world_tris,
+std::vector<mesh::Vertex> build_holo_road(const std::vector<mesh::Vertex>& world_tris,
                                             const kelv_sim::world::World& world) {
   const float cell = tune::load_f32(HOLO_ROAD_CELL);
   const float line = tune::load_f32(HOLO_ROAD_LINE);
@@ -165,11 +165,11 @@ std::vector<render::Vertex> build_holo_road(const std::vector<render::Vertex>& w
     }
   }
 
-  std::vector<render::Vertex> out;
+  std::vector<mesh::Vertex> out;
   for (const Edge& e : table.edges()) {
     if (e.uses == 2 && e.longest == 2) continue;
     for (const P& p : {e.a, e.b}) {
-      render::Vertex v;
+      mesh::Vertex v;
       v.pos = {p[0], p[1], -p[2]};
       v.color = {1, 1, 1, line};
       v.layer = -1;

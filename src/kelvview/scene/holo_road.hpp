@@ -13,7 +13,7 @@
 
 #include "kelv-sim/world.hpp"
 #include "kelv-tune/tune.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::scene {
 
@@ -33,7 +33,7 @@ inline constexpr float HOLO_ROAD_COPLANAR = 0.99f;
 
 // The road lines of world triangles (read three vertices at a time; a
 // trailing group of fewer is ignored; only positions are read).
-std::vector<render::Vertex> build_holo_road(const std::vector<render::Vertex>& world_tris,
+std::vector<mesh::Vertex> build_holo_road(const std::vector<mesh::Vertex>& world_tris,
                                             const kelv_sim::world::World& world);
 
 }  // namespace kelvview::scene

@@ -44,6 +44,25 @@ procgen::trees::CardTree card_tree(const TreeRecord& r) {
   return t;
 }
 
+Mesh build_for_scene(const WorldFill& fill, const Scene& s) {
+  procgen::fill::SceneView view{
+      .world = s.world,
+      .world_tri_texture = s.world_tri_texture,
+      .texture_names = s.world_texture_names,
+      .light = {.ambient = s.object_ambient, .sun = s.light_colour, .sun_dir = s.light_dir},
+      .tree_layers = s.tree_pack_layer,
+      .props = s.props,
+      .prop_names = s.prop_names,
+      .object_brightness = s.object_brightness,
+      .water_taken = &s.water_tri,
+      .card_hidden = &s.tree_cards};
+  std::vector<procgen::trees::CardTree> cards;
+  for (const TreeRecord& r : s.trees) cards.push_back(card_tree(r));
+  view.cards = cards;
+  view.layers = s.textures;
+  return procgen::fill::build(fill, view);
+}
+
 // The subsystems that build these parts put their functions here.
 const SceneHooks& default_hooks() {
   static const SceneHooks hooks = [] {
@@ -58,9 +77,7 @@ const SceneHooks& default_hooks() {
     h.imported_car = load_imported_car_models;
     h.parallelism = loading::loader_threads;
     h.load_fill = procgen::fill::load_for_track;
-    h.build_fill = [](const WorldFill& fill, const Scene& scene) {
-      return procgen::fill::build_for_scene(fill, scene);
-    };
+    h.build_fill = build_for_scene;
     h.build_water = [](const WorldFill& fill, const Scene& scene) {
       const procgen::water::World world{.world = scene.world,
                                         .world_tri_texture = scene.world_tri_texture,

@@ -49,6 +49,12 @@ struct GrassBody {
 TreeRecord tree_record(const procgen::trees::CardTree& tree);
 procgen::trees::CardTree card_tree(const TreeRecord& record);
 
+// The world fill's vertices for a scene under construction: the fill builder
+// with the scene's view (ambient: the scene's object ambient; sun: its light
+// colour and direction) and its cards as measured, for the colour match of
+// library models.
+Mesh build_for_scene(const WorldFill& fill, const Scene& scene);
+
 // The grass bodies of a track: none when its fill turns grass off, the
 // fill's Grass records, else the automatic body of each style whose
 // "gras..." textures the world has (meadow, verge, patch).

@@ -26,15 +26,15 @@
 #include "kelv-data/myo.hpp"
 #include "kelv-data/myw.hpp"
 #include "kelv-data/pdi.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/scene/textures.hpp"
 
 namespace kelvview::scene {
 
-using render::GLOSS_ENV;
-using render::PROP_ENV;
-using render::RETRO_ENV;
-using render::SELF_LIT_ENV;
+using mesh::GLOSS_ENV;
+using mesh::PROP_ENV;
+using mesh::RETRO_ENV;
+using mesh::SELF_LIT_ENV;
 
 // Base of the colour alpha in a Tron scene.
 inline constexpr float TRON_CODE = 2.0f;

@@ -30,14 +30,14 @@
 
 #include "kelv-data/bytes.hpp"
 #include "kelvview/loading/progress.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/scene/fog.hpp"
 #include "kelvview/scene/sky.hpp"
 #include "kelvview/scene/texpack.hpp"
 
 namespace kelvview::scene {
 
-using render::Vertex;
+using mesh::Vertex;
 using Vec3 = std::array<float, 3>;
 using Mesh = std::vector<Vertex>;
 

@@ -32,7 +32,7 @@
 #include "kelv-data/tga.hpp"
 #include "kelv-sim/props.hpp"
 #include "kelvview/loading/threads.hpp"
-#include "kelvview/procgen/bodyfix.hpp"
+#include "kelvview/procgen/body/bodyfix.hpp"
 #include "kelvview/scene/cars.hpp"
 #include "kelvview/scene/generate_body.hpp"
 #include "kelvview/scene/ground_grid.hpp"

@@ -27,7 +27,7 @@
 #include "kelv-data/num.hpp"
 #include "kelv-tune/tune.hpp"
 #include "kelv-tune/white.hpp"
-#include "kelvview/probes/cache.hpp"
+#include "kelvview/half.hpp"
 
 namespace kelvview::sky {
 
@@ -218,10 +218,10 @@ void append_half_level(std::vector<uint8_t>& mips, const std::vector<float>& rgb
   const size_t at = mips.size();
   mips.resize(at + rgb.size() / 3 * 8);
   uint8_t* o = mips.data() + at;
-  const uint16_t one = probes::to_half(1.0f);
+  const uint16_t one = half::to_half(1.0f);
   for (size_t i = 0; i < rgb.size(); i += 3, o += 8) {
-    const uint16_t t[4] = {probes::to_half(rgb[i]), probes::to_half(rgb[i + 1]),
-                           probes::to_half(rgb[i + 2]), one};
+    const uint16_t t[4] = {half::to_half(rgb[i]), half::to_half(rgb[i + 1]),
+                           half::to_half(rgb[i + 2]), one};
     for (size_t c = 0; c < 4; ++c) {
       o[2 * c] = uint8_t(t[c] & 0xff);
       o[2 * c + 1] = uint8_t(t[c] >> 8);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvview/procgen/wheel.hpp"
+#include "kelvview/procgen/wheels/wheel.hpp"
 #include "kelvview/scene/materials.hpp"
 
 namespace kelvview::scene {

@@ -16,8 +16,8 @@
 
 #include "kelv-data/myo.hpp"
 #include "kelv-data/pdi.hpp"
-#include "kelvview/procgen/alloy.hpp"
-#include "kelvview/procgen/rimfile.hpp"
+#include "kelvview/procgen/wheels/alloy.hpp"
+#include "kelvview/procgen/wheels/rimfile.hpp"
 #include "kelvview/scene/textures.hpp"
 
 namespace kelvview::scene {

@@ -31,10 +31,10 @@
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/draw_record.hpp"
 #include "kelvview/ui/ui.hpp"
-#include "kelvview/ui_sdf/sdf_atlas.hpp"
+#include "kelvview/ui/sdf/sdf_atlas.hpp"
 #include "kelvview/ui/text_style.hpp"
-#include "kelvview/ui_font/ui_font.hpp"
-#include "kelvview/ui_vector/mesh.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/vector/mesh.hpp"
 
 namespace kelvview::ui {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "kelvview/ui_vector/mesh.hpp"
+#include "kelvview/ui/vector/mesh.hpp"
 
 namespace kelvview::ui {
 

@@ -1,6 +1,6 @@
 #include "kelvview/ui/ui.hpp"
 
-#include "kelvview/ui_sdf/build.hpp"
+#include "kelvview/ui/sdf/build.hpp"
 
 namespace kelvview::ui {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "kelvview/previews.hpp"
+#include "kelvview/ui/previews.hpp"
 #include "kelvview/ui/atlas.hpp"
 #include "kelvview/ui/classic_font.hpp"
-#include "kelvview/ui_sdf/sdf_atlas.hpp"
+#include "kelvview/ui/sdf/sdf_atlas.hpp"
 
 namespace kelvview::ui {
 

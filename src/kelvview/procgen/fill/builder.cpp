@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "kelvview/scene/scene.hpp"
-
 namespace kelvview::procgen::fill {
 
 std::vector<Vertex> build(const FillFile& fill, const SceneView& scene) {
@@ -45,35 +43,6 @@ std::vector<Vertex> build(const FillFile& fill, const SceneView& scene) {
     run(models);
   }
   return std::move(b.vertices);
-}
-
-std::vector<Vertex> build_for_scene(const FillFile& fill, const scene::Scene& s) {
-  SceneView view{
-      .world = s.world,
-      .world_tri_texture = s.world_tri_texture,
-      .texture_names = s.world_texture_names,
-      .light = {.ambient = s.object_ambient, .sun = s.light_colour, .sun_dir = s.light_dir},
-      .tree_layers = s.tree_pack_layer,
-      .props = s.props,
-      .prop_names = s.prop_names,
-      .object_brightness = s.object_brightness,
-      .water_taken = &s.water_tri,
-      .card_hidden = &s.tree_cards};
-  // The cards as measured, for the colour match of library models.
-  std::vector<trees::CardTree> cards;
-  for (const scene::TreeRecord& r : s.trees) {
-    trees::CardTree t;
-    t.has_layer = r.has_layer;
-    t.layer = r.layer;
-    t.texture = r.texture;
-    t.centre_x = r.base[0], t.base_y = r.base[1], t.centre_z = r.base[2];
-    t.height = r.height, t.width = r.width, t.colour = r.colour;
-    t.first_triangle = r.triangle;
-    cards.push_back(std::move(t));
-  }
-  view.cards = cards;
-  view.layers = s.textures;
-  return build(fill, view);
 }
 
 }  // namespace kelvview::procgen::fill

@@ -23,15 +23,11 @@
 
 #include "kelvview/procgen/fill/file.hpp"
 #include "kelvview/procgen/trees/trees.hpp"
-#include "kelvview/render/vertex.hpp"
-
-namespace kelvview::scene {
-struct Scene;
-}
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::procgen::fill {
 
-using render::Vertex;
+using mesh::Vertex;
 using Rgba = std::array<float, 4>;
 
 inline constexpr float CELL = 4.0f;         // world sample cells, m
@@ -247,8 +243,5 @@ class FillBuilder {
 // The fill's vertices for a scene: skirts first, then the other pieces in
 // file order. A file without pieces gives nothing.
 std::vector<Vertex> build(const FillFile& fill, const SceneView& scene);
-// build() with the view of a scene under construction (ambient: the scene's
-// object ambient; sun: its light colour and direction).
-std::vector<Vertex> build_for_scene(const FillFile& fill, const scene::Scene& scene);
 
 }  // namespace kelvview::procgen::fill

@@ -58,7 +58,7 @@ void place_object(std::vector<Vertex>& out, std::span<const Vertex> mesh, const 
     o.pos = {centre[0] + r[0], centre[1] + r[1], centre[2] + r[2]};
     o.normal = unit_or_up(rotate(q, v.normal));
     for (size_t c = 0; c < 3; ++c) o.color[c] = v.layer >= 0 ? base[c] : v.color[c];
-    if (!(v.layer < 0 && v.env == render::SELF_LIT_ENV)) {
+    if (!(v.layer < 0 && v.env == mesh::SELF_LIT_ENV)) {
       const Rgba light = samples.light(o.pos, o.normal);
       for (size_t c = 0; c < 3; ++c) o.color[c] *= light[c];
     }

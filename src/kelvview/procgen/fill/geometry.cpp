@@ -136,7 +136,7 @@ void FillBuilder::add_tri(const std::array<P3, 3>& in,
                         .color = samples.light(p[i], n),
                         .layer = layer,
                         .normal = n,
-                        .env = render::PLAIN_ENV});
+                        .env = mesh::PLAIN_ENV});
 }
 
 void FillBuilder::ground(const Ground& g, float s, float layer) {

@@ -9,7 +9,7 @@ namespace kelvview::procgen::fill {
 
 namespace {
 
-using render::Vertex;
+using mesh::Vertex;
 
 int64_t cm64(float v) {
   const double r = std::round(double(v) * 100.0);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kelvview/procgen/fill/file.hpp"
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::procgen::fill {
 
@@ -75,13 +75,13 @@ bool split_surface_triangle(const Tri& t, uint32_t depth, std::vector<Tri>& out,
                             size_t limit = std::numeric_limits<size_t>::max());
 // The same over whole vertices (three entries of `out` a triangle; the limit
 // counts triangles).
-bool split_bed_triangle(const std::array<render::Vertex, 3>& t, uint32_t depth,
-                        std::vector<render::Vertex>& out,
+bool split_bed_triangle(const std::array<mesh::Vertex, 3>& t, uint32_t depth,
+                        std::vector<mesh::Vertex>& out,
                         size_t limit = std::numeric_limits<size_t>::max());
 
 // Six vertices (a-b, b-c, c-a) for each whole triangle, in the given colour,
 // untextured, env 0.
-std::vector<render::Vertex> wire_lines(std::span<const render::Vertex> vertices,
+std::vector<mesh::Vertex> wire_lines(std::span<const mesh::Vertex> vertices,
                                        const std::array<float, 4>& colour);
 
 }  // namespace kelvview::procgen::fill

@@ -30,7 +30,7 @@ using fill::GrassSpec;
 using fill::GrassStyle;
 using fill::P3;
 using fill::Tri;
-using render::Vertex;
+using mesh::Vertex;
 
 inline constexpr size_t MAX_BODIES = 4;
 inline constexpr size_t ROWS = 5;

@@ -26,11 +26,11 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvview/render/vertex.hpp"
+#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::procgen::trees {
 
-using render::Vertex;
+using mesh::Vertex;
 using P3 = std::array<float, 3>;
 using Rgb = std::array<float, 3>;
 using Layer = std::vector<uint8_t>;

@@ -33,7 +33,7 @@ namespace kelvview::procgen::water {
 
 using fill::P3;
 using fill::Tri;
-using render::Vertex;
+using mesh::Vertex;
 
 inline constexpr size_t MAX_BODIES = 4;
 inline constexpr size_t ROWS = 7;
