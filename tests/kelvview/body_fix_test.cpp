@@ -197,9 +197,9 @@ TEST(BodyFix, ApplyNormals) {
 TEST(BodyFix, ApplyTiesAndMeans) {
   // Two points equally near the target, one on each side of a cell border:
   // the one in the lower cell wins, though it comes later in the list.
-  std::vector<Vertex> v = {vtx({0.001f, 0, 0}, {0, 0, 1}),  vtx({1, 0, 0}, {0, 0, 1}),
-                           vtx({1, 1, 0}, {0, 0, 1}),       vtx({-0.001f, 0, 0}, {0, 0, 1}),
-                           vtx({-1, 0, 0}, {0, 0, 1}),      vtx({-1, 1, 0}, {0, 0, 1})};
+  std::vector<Vertex> v = {vtx({0.001f, 0, 0}, {0, 0, 1}), vtx({1, 0, 0}, {0, 0, 1}),
+                           vtx({1, 1, 0}, {0, 0, 1}),      vtx({-0.001f, 0, 0}, {0, 0, 1}),
+                           vtx({-1, 0, 0}, {0, 0, 1}),     vtx({-1, 1, 0}, {0, 0, 1})};
   EXPECT_EQ(apply(v, {{{0, 0, 0}, {0, 0.01f, 0}}}).matched, 1u);
   EXPECT_EQ(v[0].pos, (Vec3{0.001f, 0, 0}));
   EXPECT_EQ(v[3].pos, (Vec3{-0.001f, 0.01f, 0}));

@@ -245,9 +245,7 @@ class CellLists {
     Cell cell{};
     uint32_t first = NONE, last = NONE;
   };
-  size_t slot_of(const Cell& c) const {
-    return CellHash{}(c) & (slots_.size() - 1);
-  }
+  size_t slot_of(const Cell& c) const { return CellHash{}(c) & (slots_.size() - 1); }
   std::vector<Slot> slots_;
   std::vector<uint32_t> next_;
   std::vector<Vec3> points_;

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
@@ -280,7 +280,8 @@ FixReport apply(std::vector<Vertex>& vertices, const std::vector<BodyFix>& fixes
       continue;
     }
     const Bits key = bits_of(vertices[best[f].vertex].pos);
-    auto at = std::find_if(moves.begin(), moves.end(), [&](const auto& m) { return m.first == key; });
+    auto at =
+        std::find_if(moves.begin(), moves.end(), [&](const auto& m) { return m.first == key; });
     if (at == moves.end()) at = moves.insert(moves.end(), {key, Vec3{0, 0, 0}});
     Vec3& m = at->second;
     const BodyFix& fix = fixes[f];

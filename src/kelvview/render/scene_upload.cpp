@@ -170,9 +170,8 @@ UploadPlan scene_upload_plan(const scene::Scene& s) {
   p.generated_holograms.resize(s.car_generated.size());
   for (size_t j = 0; j < s.car_generated.size(); ++j)
     if (!s.car_generated[j].empty())
-      tasks.emplace_back([&, j] {
-        p.generated_holograms[j] = hologram_edges(s.car_generated[j], HOLO_LINE_GEN);
-      });
+      tasks.emplace_back(
+          [&, j] { p.generated_holograms[j] = hologram_edges(s.car_generated[j], HOLO_LINE_GEN); });
   const bool without_water = !s.water_tri.empty() || !s.water_bed.empty() || !s.tree_cards.empty();
   if (without_water)
     tasks.emplace_back([&] {
