@@ -4,15 +4,17 @@
 //   World    0          track sheet, world file, texture packs, world mesh,
 //                       halos, effect pictures, ground grid, lamp lights, AI line
 //   Cars     i / n      per car: sheet, classic build, imported model; then
-//                       the generated bodies on the body workers
+//                       the generated bodies start on the body workers
 //   Scene    0          props and podium emblems, sheet values, fog,
 //                       background, report, texture pack, sky, world lights
 //   Remaster 0, 0.4, 0.7  world fill, water, tree pack, clouds, grass
 //
-// A hologram scene skips the steps that its record leaves empty and returns
-// before the Remaster stage. Only the track sheet, BasePath, FileName, the
-// world file and a cancel end a load with an error; everything else degrades
-// to the empty value, with a line in the report where the step gives one.
+// The bodies are made while the later steps run and join their cars at the
+// end, before the car lines go into the report. A hologram scene skips the
+// steps that its record leaves empty and returns before the Remaster stage.
+// Only the track sheet, BasePath, FileName, the world file and a cancel end a
+// load with an error; everything else degrades to the empty value, with a
+// line in the report where the step gives one.
 
 #include <fmt/format.h>
 
