@@ -55,12 +55,17 @@ constexpr probes::V3 SUN{0.4f, 0.8f, -0.3f};
 void BM_ProbeBake(benchmark::State& state) {
   const auto& in = *oval().input;
   const std::atomic<bool> cancel{false};
+  uint64_t distinct = 0;
   for (auto _ : state) {
     auto b = probes::bake(in, in.grid, SUN, uint32_t(state.range(0)), cancel);
+    if (b) distinct = b->stats.probes;
     benchmark::DoNotOptimize(b);
   }
   state.counters["bricks"] = double(in.grid.bricks.size());
   state.counters["tris"] = double(in.tri_count);
+  // The distinct lattice points baked, and the jobs they make for the workers.
+  state.counters["probes"] = double(distinct);
+  state.counters["jobs"] = double((distinct + probes::CHUNK - 1) / probes::CHUNK);
 }
 BENCHMARK(BM_ProbeBake)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 

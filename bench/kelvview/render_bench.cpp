@@ -201,7 +201,7 @@ void BM_SampleOvalUploadSteps(benchmark::State& state) {
     if (!s) std::fprintf(stderr, "sample scene: %s\n", s.error().c_str()), std::abort();
     return std::move(*s);
   }();
-  double longest = 0, total = 0, longest_kind = 0;
+  double longest = 0, total = 0, longest_kind = 0, longest_buf = -1, longest_bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto plan = kelvview::render::scene_upload_plan(scene);
@@ -210,18 +210,27 @@ void BM_SampleOvalUploadSteps(benchmark::State& state) {
     e.device.poll(true);
     bool done = false;
     while (!done) {
-      const auto kind = u.steps[std::min(u.cursor, u.steps.size() - 1)].kind;
+      const auto step = u.steps[std::min(u.cursor, u.steps.size() - 1)];
+      const bool buffer = step.kind == kelvview::render::UploadStep::Kind::Buffer;
+      const double bytes =
+          buffer ? double(kelvview::render::upload_slice(step, scene, u.plan).size_bytes()) : 0;
       auto t0 = std::chrono::steady_clock::now();
       done = g.upload_scene(u, scene, std::chrono::nanoseconds(0));
       e.device.poll(true);
       double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       total += ms;
-      if (ms > longest) longest = ms, longest_kind = double(kind);
+      if (ms > longest) {
+        longest = ms, longest_kind = double(step.kind);
+        longest_buf = buffer ? double(step.buf) : -1, longest_bytes = bytes;
+      }
     }
   }
   state.counters["longest_step_ms"] = longest;
   state.counters["longest_kind"] = longest_kind;
+  // For a buffer step: its SceneBuf kind (-1 otherwise) and its whole list's bytes.
+  state.counters["longest_buf"] = longest_buf;
+  state.counters["longest_bytes"] = longest_bytes;
   state.counters["steps_ms"] = total / double(state.iterations());
 }
 BENCHMARK(BM_SampleOvalUploadSteps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -4,7 +4,8 @@
 // The oval's load is also measured with its world fill steps timed one by
 // one (fill file, water, tree pack layers, card replacement, tree models,
 // fill meshes, grass bodies, grass) through the load's step table, and the
-// import of the built-in tree pack on its own.
+// import of the built-in tree pack on its own, and the upload plan of a race's
+// field.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -17,7 +18,9 @@
 
 #include "kelv-data/myw.hpp"
 #include "kelvview/embedded.hpp"
+#include "kelvview/loading/threads.hpp"
 #include "kelvview/procgen/trees/trees.hpp"
+#include "kelvview/render/scene_upload.hpp"
 #include "kelvview/scene/generate_body.hpp"
 #include "kelvview/scene/hooks.hpp"
 #include "kelvview/scene/scene.hpp"
@@ -145,6 +148,23 @@ void BM_SceneLoadOvalRaceField(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SceneLoadOvalRaceField)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The upload plan of a race's field (the sample oval, eight cars of one
+// model), made on the loader thread after the scene: mip chains, the cars'
+// edge lists, the world's copies. Wall time, on the loaders' threads.
+void BM_RaceFieldUploadPlan(benchmark::State& state) {
+  static const Scene scene = [] {
+    auto s = Scene::load_with_cars(sample_root(), 1, std::vector<uint32_t>(8, 1), {});
+    if (!s) std::abort();
+    return std::move(*s);
+  }();
+  for (auto _ : state) {
+    auto plan = kelvview::render::scene_upload_plan(scene);
+    benchmark::DoNotOptimize(plan.generated_holograms.data());
+  }
+  state.counters["threads"] = double(kelvview::loading::loader_threads());
+}
+BENCHMARK(BM_RaceFieldUploadPlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SceneLoadLargeWorld(benchmark::State& state) {
   const fs::path& root = large_root();

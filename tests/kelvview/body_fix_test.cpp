@@ -194,4 +194,32 @@ TEST(BodyFix, ApplyNormals) {
               same_bits(v[v.size() - 1], c));
 }
 
+TEST(BodyFix, ApplyTiesAndMeans) {
+  // Two points equally near the target, one on each side of a cell border:
+  // the one in the lower cell wins, though it comes later in the list.
+  std::vector<Vertex> v = {vtx({0.001f, 0, 0}, {0, 0, 1}), vtx({1, 0, 0}, {0, 0, 1}),
+                           vtx({1, 1, 0}, {0, 0, 1}),      vtx({-0.001f, 0, 0}, {0, 0, 1}),
+                           vtx({-1, 0, 0}, {0, 0, 1}),     vtx({-1, 1, 0}, {0, 0, 1})};
+  EXPECT_EQ(apply(v, {{{0, 0, 0}, {0, 0.01f, 0}}}).matched, 1u);
+  EXPECT_EQ(v[0].pos, (Vec3{0.001f, 0, 0}));
+  EXPECT_EQ(v[3].pos, (Vec3{-0.001f, 0.01f, 0}));
+
+  // P = (0, 0, 0) is shared, with one normal, by a triangle whose corner Q is
+  // raised by 1 m (its normal turns by 45 degrees) and by one that keeps its
+  // corners: P's normal turns by the mean of the two, 22.5 degrees; S, only
+  // in the second, keeps its normal.
+  const Vec3 up{0, 1, 0};
+  v = {vtx({0, 0, 0}, up), vtx({1, 0, 0}, up),  vtx({0, 0, -1}, up),
+       vtx({0, 0, 0}, up), vtx({0, 0, -1}, up), vtx({-1, 0, 0}, up)};
+  EXPECT_EQ(apply(v, {{{1, 0, 0}, {0, 1, 0}}}).matched, 1u);
+  EXPECT_EQ(v[1].pos, (Vec3{1, 1, 0}));
+  const float c = std::cos(0.39269908f), s = std::sin(0.39269908f);
+  for (const size_t i : {0, 3}) {
+    EXPECT_NEAR(v[i].normal[0], -s, 1e-6f) << i;
+    EXPECT_NEAR(v[i].normal[1], c, 1e-6f) << i;
+    EXPECT_EQ(v[i].normal[2], 0.0f) << i;
+  }
+  EXPECT_EQ(v[5].normal, up);
+}
+
 }  // namespace

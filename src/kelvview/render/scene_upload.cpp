@@ -1,14 +1,18 @@
 #include "kelvview/render/scene_upload.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "kelvview/loading/threads.hpp"
 #include "kelvview/render/bytes.hpp"
 #include "kelvview/render/cull.hpp"
 #include "kelvview/render/gpu.hpp"
@@ -139,43 +143,79 @@ WorldVariant world_variant(std::span<const Vertex> world, const std::vector<bool
   return v;
 }
 
+namespace {
+
+// Runs task(i) for every i below n on up to `threads` threads, the calling
+// thread among them, each taking the next index until none is left.
+void run_tasks(size_t n, unsigned threads, const std::function<void(size_t)>& task) {
+  std::atomic<size_t> next{0};
+  const auto worker = [&] {
+    for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) task(i);
+  };
+  const size_t helpers = std::min<size_t>(std::max(threads, 1u), n) - (n > 0 ? 1 : 0);
+  std::vector<std::jthread> pool;
+  pool.reserve(helpers);
+  for (size_t t = 0; t < helpers; ++t) pool.emplace_back(worker);
+  worker();
+}
+
+}  // namespace
+
 UploadPlan scene_upload_plan(const scene::Scene& s) {
   UploadPlan p;
-  for (const auto& layer : s.textures) {
-    auto chain = mip_chain(layer, TEX);
-    chain.erase(chain.begin());
-    p.texture_mips.push_back(std::move(chain));
-  }
-  for (const auto& layer : s.texture_pack.layers) {
-    auto chain = mip_chain(layer, s.texture_pack.side);
-    chain.erase(chain.begin());
-    p.pack_mips.push_back(std::move(chain));
-  }
-  for (const auto& mesh : s.car_meshes) p.car_holograms.push_back(hologram_edges(mesh, HOLO_LINE));
-  for (const auto& mesh : s.car_generated) {
-    if (mesh.empty()) {
-      p.generated_holograms.emplace_back();
-    } else {
-      p.generated_holograms.emplace_back(hologram_edges(mesh, HOLO_LINE_GEN));
-    }
-  }
-  if (!s.water_tri.empty() || !s.water_bed.empty() || !s.tree_cards.empty())
-    p.without_water = world_variant(s.world, s.water_tri, s.water_bed, s.tree_cards, s.tree_models);
+  // Every piece of the plan is made from the scene alone, so they are made
+  // side by side; each goes to its own place in the plan. The largest (the
+  // cars' edge lists and the world's copies) are listed first.
+  std::vector<std::function<void()>> tasks;
+  p.generated_holograms.resize(s.car_generated.size());
+  for (size_t j = 0; j < s.car_generated.size(); ++j)
+    if (!s.car_generated[j].empty())
+      tasks.emplace_back(
+          [&, j] { p.generated_holograms[j] = hologram_edges(s.car_generated[j], HOLO_LINE_GEN); });
+  const bool without_water = !s.water_tri.empty() || !s.water_bed.empty() || !s.tree_cards.empty();
+  if (without_water)
+    tasks.emplace_back([&] {
+      p.without_water =
+          world_variant(s.world, s.water_tri, s.water_bed, s.tree_cards, s.tree_models);
+      p.without_water_chunks = world_chunks(p.without_water->vertices);
+    });
   if (!s.tree_cards.empty())
-    p.with_trees = world_variant(s.world, {}, {}, s.tree_cards, s.tree_models);
-  p.world_chunks = world_chunks(s.world);
-  p.probe_chunks = p.with_trees ? world_chunks(p.with_trees->vertices) : p.world_chunks;
-  if (p.without_water) p.without_water_chunks = world_chunks(p.without_water->vertices);
-  p.grass_chunks = world_chunks(s.grass);
-  constexpr float BIG = std::numeric_limits<float>::max();
-  p.bounds_min = {BIG, BIG, BIG};
-  p.bounds_max = {-BIG, -BIG, -BIG};
-  for (size_t i = 0; i < s.world.size() / 3 * 3; ++i) {
-    for (int a = 0; a < 3; ++a) {
-      p.bounds_min[a] = std::min(p.bounds_min[a], s.world[i].pos[a]);
-      p.bounds_max[a] = std::max(p.bounds_max[a], s.world[i].pos[a]);
+    tasks.emplace_back([&] {
+      p.with_trees = world_variant(s.world, {}, {}, s.tree_cards, s.tree_models);
+      p.probe_chunks = world_chunks(p.with_trees->vertices);
+    });
+  tasks.emplace_back([&] { p.world_chunks = world_chunks(s.world); });
+  tasks.emplace_back([&] { p.grass_chunks = world_chunks(s.grass); });
+  p.car_holograms.resize(s.car_meshes.size());
+  for (size_t j = 0; j < s.car_meshes.size(); ++j)
+    tasks.emplace_back([&, j] { p.car_holograms[j] = hologram_edges(s.car_meshes[j], HOLO_LINE); });
+  p.texture_mips.resize(s.textures.size());
+  for (size_t i = 0; i < s.textures.size(); ++i)
+    tasks.emplace_back([&, i] {
+      auto chain = mip_chain(s.textures[i], TEX);
+      chain.erase(chain.begin());
+      p.texture_mips[i] = std::move(chain);
+    });
+  p.pack_mips.resize(s.texture_pack.layers.size());
+  for (size_t i = 0; i < s.texture_pack.layers.size(); ++i)
+    tasks.emplace_back([&, i] {
+      auto chain = mip_chain(s.texture_pack.layers[i], s.texture_pack.side);
+      chain.erase(chain.begin());
+      p.pack_mips[i] = std::move(chain);
+    });
+  tasks.emplace_back([&] {
+    constexpr float BIG = std::numeric_limits<float>::max();
+    p.bounds_min = {BIG, BIG, BIG};
+    p.bounds_max = {-BIG, -BIG, -BIG};
+    for (size_t i = 0; i < s.world.size() / 3 * 3; ++i) {
+      for (int a = 0; a < 3; ++a) {
+        p.bounds_min[a] = std::min(p.bounds_min[a], s.world[i].pos[a]);
+        p.bounds_max[a] = std::max(p.bounds_max[a], s.world[i].pos[a]);
+      }
     }
-  }
+  });
+  run_tasks(tasks.size(), loading::loader_threads(), [&](size_t i) { tasks[i](); });
+  if (!p.with_trees) p.probe_chunks = p.world_chunks;
   return p;
 }
 

@@ -323,13 +323,21 @@ std::vector<std::pair<BodyJob, GeneratedBody>> build_model_bodies(
         }
       },
       parallelism);
-  // Paint the shapes; a job whose shaping came out otherwise runs its own second half.
+  // Paint the shapes, each car on a worker (a painted body is a copy of the
+  // shape's); a job whose shaping came out otherwise runs its own second half.
+  std::vector<size_t> painted;
+  for (size_t i = 0; i < n; ++i)
+    if (!bodies[i]) painted.push_back(i);
+  run_each(
+      painted.size(),
+      [&](size_t k) {
+        const size_t i = painted[k];
+        bodies[i] = paint_shape(*shapes[leader[i]], jobs[i], *shaped[i]);
+      },
+      parallelism);
   std::vector<size_t> own;
-  for (size_t i = 0; i < n; ++i) {
-    if (bodies[i]) continue;
-    bodies[i] = paint_shape(*shapes[leader[i]], jobs[i], *shaped[i]);
+  for (const size_t i : painted)
     if (!bodies[i]) own.push_back(i);
-  }
   run_each(
       own.size(),
       [&](size_t k) {

@@ -4,15 +4,17 @@
 //   World    0          track sheet, world file, texture packs, world mesh,
 //                       halos, effect pictures, ground grid, lamp lights, AI line
 //   Cars     i / n      per car: sheet, classic build, imported model; then
-//                       the generated bodies on the body workers
+//                       the generated bodies start on the body workers
 //   Scene    0          props and podium emblems, sheet values, fog,
 //                       background, report, texture pack, sky, world lights
 //   Remaster 0, 0.4, 0.7  world fill, water, tree pack, clouds, grass
 //
-// A hologram scene skips the steps that its record leaves empty and returns
-// before the Remaster stage. Only the track sheet, BasePath, FileName, the
-// world file and a cancel end a load with an error; everything else degrades
-// to the empty value, with a line in the report where the step gives one.
+// The bodies are made while the later steps run and join their cars at the
+// end, before the car lines go into the report. A hologram scene skips the
+// steps that its record leaves empty and returns before the Remaster stage.
+// Only the track sheet, BasePath, FileName, the world file and a cancel end a
+// load with an error; everything else degrades to the empty value, with a
+// line in the report where the step gives one.
 
 #include <fmt/format.h>
 
@@ -20,6 +22,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <numbers>
 #include <thread>
@@ -367,14 +370,25 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
   }
 }
 
-// Step 19: the generated bodies of all cars.
-void finish_bodies(Scene& scene, CarsStep& step, const SceneHooks& hooks) {
-  if (step.jobs.empty()) return;
+using BodyResults = std::vector<std::pair<BodyJob, GeneratedBody>>;
+
+// Step 19, on its own thread: the generated bodies of all cars, made from
+// the jobs taken out of the step. The real pipeline generates each car
+// model's shape once and paints it per car.
+std::future<BodyResults> start_bodies(CarsStep& step, const SceneHooks& hooks) {
+  if (step.jobs.empty()) return {};
   const unsigned parallelism = hooks.parallelism ? hooks.parallelism() : loading::loader_threads();
-  // The real pipeline generates each car model's shape once and paints it per car.
-  auto results = hooks.run_body_job
-                     ? build_cars(std::move(step.jobs), hooks.run_body_job, parallelism)
-                     : build_model_bodies(std::move(step.jobs), step.job_models, parallelism);
+  return std::async(std::launch::async, [jobs = std::move(step.jobs), models = step.job_models,
+                                         run = hooks.run_body_job, parallelism]() mutable {
+    return run ? build_cars(std::move(jobs), run, parallelism)
+               : build_model_bodies(std::move(jobs), models, parallelism);
+  });
+}
+
+// Step 19, back on the loader's thread: the bodies join their cars.
+void finish_bodies(Scene& scene, CarsStep& step, std::future<BodyResults> bodies) {
+  if (!bodies.valid()) return;
+  auto results = bodies.get();
   for (size_t j = 0; j < results.size(); ++j) {
     auto& [job, body] = results[j];
     const size_t car = step.job_cars[j];
@@ -595,14 +609,15 @@ Result<Scene> load_scene(const std::filesystem::path& root, uint32_t track,
       }
     load_car(scene, step, i, cars[i], paint, root, textures, containers.packs, options.tron, hooks);
   }
-  finish_bodies(scene, step, hooks);
+  // The bodies are generated while the loader goes on with the steps that do
+  // not need them; they join the scene before the report is made.
+  std::future<BodyResults> bodies = start_bodies(step, hooks);
   // 20-23: props, emblems and the car lines.
   if (auto r = report(progress, Stage::Scene, 0); !r) return std::unexpected(r.error());
   uint64_t scene_objects = 0;
   if (!hologram)
     scene_objects = load_props(scene, step, root, *sheet, *base, textures, halo_table,
                                containers.packs, options.tron);
-  const std::string car_lines = fmt::format("{}", fmt::join(step.lines, ", "));
   // 24-28: sheet values, fog, background, ground level, the report header.
   read_sheet_values(scene, *sheet);
   scene.fog = hooks.fog ? hooks.fog(root, track) : FogTune::BASE;
@@ -615,11 +630,16 @@ Result<Scene> load_scene(const std::filesystem::path& root, uint32_t track,
     scene.horizon_colour = scene.sky_bottom;
   }
   scene.ground_level = ground_level(scene.world);
-  scene.report = fmt::format(
+  // The report's head; the car lines follow it once the bodies are in.
+  const std::string report_head = fmt::format(
       "track {} '{}': {} cells, {} world tris, {} scene objects, {} textures ({} missing), {} AI "
-      "nodes; {}",
+      "nodes; ",
       track, joined_values(*sheet, "TrackName"), world->cells.size(), tris(scene.world),
-      scene_objects, textures.layers.size(), textures.missing, ai_nodes, car_lines);
+      scene_objects, textures.layers.size(), textures.missing, ai_nodes);
+  const auto with_cars = [&] {
+    finish_bodies(scene, step, std::move(bodies));
+    scene.report = fmt::format("{}{}{}", report_head, fmt::join(step.lines, ", "), scene.report);
+  };
   // 29-31: texture pack, placeholder, tyre pair.
   if (hooks.texture_pack) scene.texture_pack = hooks.texture_pack(textures);
   scene.report += pack_summary(scene.texture_pack);
@@ -651,11 +671,13 @@ Result<Scene> load_scene(const std::filesystem::path& root, uint32_t track,
   }
   if (hologram) {
     scene.report += "; hologram scene";
+    with_cars();
     return scene;
   }
   // 40-51: the remaster additions.
   if (auto r = remaster_steps(scene, root, track, progress, hooks); !r)
     return std::unexpected(r.error());
+  with_cars();
   return scene;
 }
 

@@ -177,14 +177,88 @@ bool same3(const Vec3& a, const Vec3& b) {
   return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
-// Step 1: every position's first match among earlier representatives.
-MergeMap snap(const std::vector<Vertex>& tris) {
-  MergeMap map;
-  std::unordered_map<Cell, std::vector<Vec3>, CellHash> grid;
-  for (const Vertex& v : tris) {
-    const auto key = position_bits(v.pos);
-    if (map.contains(key)) continue;
-    const Cell c = merge_cell(v.pos);
+// The distinct positions of a vertex list in the order they first appear,
+// and each vertex's index among them.
+struct Positions {
+  std::vector<Vec3> points;
+  std::vector<uint32_t> of_vertex;
+};
+
+Positions distinct_positions(const std::vector<Vertex>& vertices) {
+  Positions out;
+  out.of_vertex.reserve(vertices.size());
+  std::unordered_map<std::array<uint32_t, 3>, uint32_t, BitsHash> index;
+  index.reserve(vertices.size() / 2);
+  for (const Vertex& v : vertices) {
+    const auto [it, fresh] = index.try_emplace(position_bits(v.pos), uint32_t(out.points.size()));
+    if (fresh) out.points.push_back(v.pos);
+    out.of_vertex.push_back(it->second);
+  }
+  return out;
+}
+
+// The representatives of the snap by cell, in an open-addressed table: each
+// cell's representatives in the order they were added.
+class CellLists {
+ public:
+  explicit CellLists(size_t most) {
+    size_t n = 16;
+    while (n < 2 * most) n <<= 1;
+    slots_.resize(n);
+    next_.reserve(most);
+    points_.reserve(most);
+  }
+
+  // The first representative of the cell, or NONE; next() walks on.
+  uint32_t first(const Cell& c) const {
+    for (size_t i = slot_of(c);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (s.first == NONE) return NONE;
+      if (s.cell == c) return s.first;
+    }
+  }
+  uint32_t next(uint32_t r) const { return next_[r]; }
+  const Vec3& point(uint32_t r) const { return points_[r]; }
+
+  void add(const Cell& c, const Vec3& p) {
+    const uint32_t r = uint32_t(points_.size());
+    points_.push_back(p);
+    next_.push_back(NONE);
+    for (size_t i = slot_of(c);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (s.first == NONE) {
+        s = {c, r, r};
+        return;
+      }
+      if (s.cell == c) {
+        next_[s.last] = r;
+        s.last = r;
+        return;
+      }
+    }
+  }
+
+  static constexpr uint32_t NONE = UINT32_MAX;
+
+ private:
+  struct Slot {
+    Cell cell{};
+    uint32_t first = NONE, last = NONE;
+  };
+  size_t slot_of(const Cell& c) const { return CellHash{}(c) & (slots_.size() - 1); }
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> next_;
+  std::vector<Vec3> points_;
+};
+
+// Step 1: every position's first match among earlier representatives, by
+// index into the positions.
+std::vector<Vec3> snap(const std::vector<Vec3>& points) {
+  std::vector<Vec3> to;
+  to.reserve(points.size());
+  CellLists grid(points.size());
+  for (const Vec3& p : points) {
+    const Cell c = merge_cell(p);
     std::optional<Vec3> match;
     for (int64_t dz = -1; dz <= 1 && !match; ++dz)
       for (int64_t dy = -1; dy <= 1 && !match; ++dy)
@@ -192,29 +266,31 @@ MergeMap snap(const std::vector<Vertex>& tris) {
           const int64_t x = c[0] + dx, y = c[1] + dy, z = c[2] + dz;
           constexpr int64_t LO = INT32_MIN, HI = INT32_MAX;
           if (x < LO || x > HI || y < LO || y > HI || z < LO || z > HI) continue;
-          const auto it = grid.find(Cell{int32_t(x), int32_t(y), int32_t(z)});
-          if (it == grid.end()) continue;
-          for (const Vec3& r : it->second)
-            if (length(sub(r, v.pos)) < MERGE) {
-              match = r;
+          for (uint32_t r = grid.first(Cell{int32_t(x), int32_t(y), int32_t(z)});
+               r != CellLists::NONE; r = grid.next(r))
+            if (length(sub(grid.point(r), p)) < MERGE) {
+              match = grid.point(r);
               break;
             }
         }
     if (!match) {
-      grid[c].push_back(v.pos);
-      match = v.pos;
+      grid.add(c, p);
+      match = p;
     }
-    map.emplace(key, *match);
+    to.push_back(*match);
   }
-  return map;
+  return to;
 }
 
-// Step 2: one pass over the triangles; the moved corners of broken ones.
-std::vector<Vec3> harmful_snaps(const std::vector<Vertex>& tris, const MergeMap& map) {
-  std::vector<Vec3> listed;
+// Step 2: one pass over the triangles; the moved corners of broken ones, as
+// indexes into the positions.
+std::vector<uint32_t> harmful_snaps(const std::vector<Vertex>& tris, const Positions& at,
+                                    const std::vector<Vec3>& to) {
+  std::vector<uint32_t> listed;
   for (size_t t = 0; t + 2 < tris.size(); t += 3) {
+    const uint32_t* id = &at.of_vertex[t];
     const std::array<Vec3, 3> old = {tris[t].pos, tris[t + 1].pos, tris[t + 2].pos};
-    const auto now = merge_tri_positions(map, old);
+    const std::array<Vec3, 3> now = {to[id[0]], to[id[1]], to[id[2]]};
     if (same3(now[0], now[1]) || same3(now[1], now[2]) || same3(now[0], now[2])) continue;
     const Vec3 n_old = cross(sub(old[1], old[0]), sub(old[2], old[0]));
     const Vec3 n_new = cross(sub(now[1], now[0]), sub(now[2], now[0]));
@@ -223,7 +299,7 @@ std::vector<Vec3> harmful_snaps(const std::vector<Vertex>& tris, const MergeMap&
                         dot(n_new, n_new) < 4e-14f;
     if (!broken) continue;
     for (size_t k = 0; k < 3; ++k)
-      if (position_bits(now[k]) != position_bits(old[k])) listed.push_back(old[k]);
+      if (position_bits(now[k]) != position_bits(old[k])) listed.push_back(id[k]);
   }
   return listed;
 }
@@ -231,17 +307,19 @@ std::vector<Vec3> harmful_snaps(const std::vector<Vertex>& tris, const MergeMap&
 }  // namespace
 
 void merge_close(std::vector<Vertex>& triangles, std::vector<uint32_t>* per_triangle) {
-  MergeMap map = snap(triangles);
+  const Positions at = distinct_positions(triangles);
+  std::vector<Vec3> to = snap(at.points);
   for (;;) {
-    const auto listed = harmful_snaps(triangles, map);
+    const auto listed = harmful_snaps(triangles, at, to);
     if (listed.empty()) break;
-    for (const Vec3& p : listed) map[position_bits(p)] = p;
+    for (const uint32_t p : listed) to[p] = at.points[p];
   }
   std::vector<Vertex> out;
   out.reserve(triangles.size());
   size_t kept = 0;
   for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
-    const auto v = merge_tri_vertices(map, {triangles[t], triangles[t + 1], triangles[t + 2]});
+    std::array<Vertex, 3> v = {triangles[t], triangles[t + 1], triangles[t + 2]};
+    for (size_t k = 0; k < 3; ++k) v[k].pos = to[at.of_vertex[t + k]];
     if (same3(v[0].pos, v[1].pos) || same3(v[1].pos, v[2].pos) || same3(v[0].pos, v[2].pos))
       continue;
     out.insert(out.end(), v.begin(), v.end());

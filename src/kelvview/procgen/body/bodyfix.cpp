@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "kelv-data/num.hpp"
 #include "kelv-tune/white.hpp"
@@ -115,48 +117,6 @@ Vec3 face_normal(const Vec3& a, const Vec3& b, const Vec3& c) {
   return body::unit_or_zero(body::cross(body::sub(b, a), body::sub(c, a)));
 }
 
-struct Unique {
-  std::unordered_map<Bits, uint32_t, BitsHash> index;
-  std::vector<Vec3> points;
-  std::unordered_map<Cell, std::vector<uint32_t>, CellHash> grid;
-};
-
-Unique unique_points(const std::vector<Vertex>& vertices) {
-  Unique u;
-  for (const Vertex& v : vertices) {
-    const auto [it, fresh] = u.index.try_emplace(bits_of(v.pos), uint32_t(u.points.size()));
-    if (!fresh) continue;
-    u.grid[cell_of(v.pos)].push_back(it->second);
-    u.points.push_back(v.pos);
-  }
-  return u;
-}
-
-// The unique point nearest the target within MATCH_RADIUS; the first met wins ties.
-std::optional<uint32_t> nearest(const Unique& u, const Vec3& target) {
-  const Cell c = cell_of(target);
-  std::optional<uint32_t> best;
-  float best_d = 0;
-  for (int64_t dx = -1; dx <= 1; ++dx)
-    for (int64_t dy = -1; dy <= 1; ++dy)
-      for (int64_t dz = -1; dz <= 1; ++dz) {
-        const int64_t x = c[0] + dx, y = c[1] + dy, z = c[2] + dz;
-        constexpr int64_t LO = INT32_MIN, HI = INT32_MAX;
-        if (x < LO || x > HI || y < LO || y > HI || z < LO || z > HI) continue;
-        const auto it = u.grid.find(Cell{int32_t(x), int32_t(y), int32_t(z)});
-        if (it == u.grid.end()) continue;
-        for (const uint32_t i : it->second) {
-          const float d = distance(u.points[i], target);
-          if (!(d <= MATCH_RADIUS)) continue;
-          if (!best || d < best_d) {
-            best = i;
-            best_d = d;
-          }
-        }
-      }
-  return best;
-}
-
 struct NormalKey {
   Bits pos, normal;
   bool operator==(const NormalKey&) const = default;
@@ -263,51 +223,127 @@ FixReport apply(std::vector<Vertex>& vertices, const std::vector<BodyFix>& fixes
   FixReport report;
   report.total = fixes.size();
   if (fixes.empty()) return report;
-  const Unique u = unique_points(vertices);
-  std::vector<Vec3> moves(u.points.size(), Vec3{0, 0, 0});
-  for (const BodyFix& f : fixes) {
-    const auto hit = nearest(u, Vec3{f.at[0], f.at[1], -f.at[2]});
-    if (!hit) {
-      report.stale.push_back(f);
+  // Each fix's point, in one walk over the vertices: a vertex is looked at
+  // only when its cell lies in the 3 x 3 x 3 block around a fix's target. The
+  // nearest point wins; among equally near ones the block's first cell (x, then
+  // y, then z, lowest first) and then the point met first.
+  struct Best {
+    float d = 0;
+    uint32_t vertex = 0;
+    uint8_t rank = 0;
+    bool found = false;
+  };
+  std::vector<Vec3> targets;
+  std::vector<Best> best(fixes.size());
+  std::unordered_map<Cell, std::vector<std::pair<uint32_t, uint8_t>>, CellHash> near;
+  Cell lo{INT32_MAX, INT32_MAX, INT32_MAX}, hi{INT32_MIN, INT32_MIN, INT32_MIN};
+  targets.reserve(fixes.size());
+  for (uint32_t f = 0; f < fixes.size(); ++f) {
+    const BodyFix& fix = fixes[f];
+    targets.push_back(Vec3{fix.at[0], fix.at[1], -fix.at[2]});
+    const Cell c = cell_of(targets.back());
+    uint8_t rank = 0;
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy)
+        for (int64_t dz = -1; dz <= 1; ++dz, ++rank) {
+          const int64_t x = c[0] + dx, y = c[1] + dy, z = c[2] + dz;
+          constexpr int64_t LO = INT32_MIN, HI = INT32_MAX;
+          if (x < LO || x > HI || y < LO || y > HI || z < LO || z > HI) continue;
+          const Cell n{int32_t(x), int32_t(y), int32_t(z)};
+          near[n].emplace_back(f, rank);
+          for (size_t k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], n[k]);
+            hi[k] = std::max(hi[k], n[k]);
+          }
+        }
+  }
+  for (uint32_t i = 0; i < vertices.size(); ++i) {
+    const Vec3& p = vertices[i].pos;
+    const Cell c = cell_of(p);
+    if (c[0] < lo[0] || c[0] > hi[0] || c[1] < lo[1] || c[1] > hi[1] || c[2] < lo[2] ||
+        c[2] > hi[2])
+      continue;
+    const auto it = near.find(c);
+    if (it == near.end()) continue;
+    for (const auto& [f, rank] : it->second) {
+      const float d = distance(p, targets[f]);
+      if (!(d <= MATCH_RADIUS)) continue;
+      Best& b = best[f];
+      if (!b.found || d < b.d || (d == b.d && rank < b.rank)) b = {d, i, rank, true};
+    }
+  }
+  // The moves of the points hit, by their bit patterns.
+  std::vector<std::pair<Bits, Vec3>> moves;
+  for (size_t f = 0; f < fixes.size(); ++f) {
+    if (!best[f].found) {
+      report.stale.push_back(fixes[f]);
       continue;
     }
-    Vec3& m = moves[*hit];
-    m = {m[0] + f.by[0], m[1] + f.by[1], m[2] + -f.by[2]};
+    const Bits key = bits_of(vertices[best[f].vertex].pos);
+    auto at =
+        std::find_if(moves.begin(), moves.end(), [&](const auto& m) { return m.first == key; });
+    if (at == moves.end()) at = moves.insert(moves.end(), {key, Vec3{0, 0, 0}});
+    Vec3& m = at->second;
+    const BodyFix& fix = fixes[f];
+    m = {m[0] + fix.by[0], m[1] + fix.by[1], m[2] + -fix.by[2]};
     ++report.matched;
   }
   if (report.matched == 0) return report;
+  std::sort(moves.begin(), moves.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Unmoved points move by zero, which leaves them as they are but for -0,
+  // which becomes +0.
+  const auto moved_by = [&](const Vec3& p) -> const Vec3* {
+    const Bits key = bits_of(p);
+    const auto it = std::lower_bound(moves.begin(), moves.end(), key,
+                                     [](const auto& m, const Bits& k) { return m.first < k; });
+    return it != moves.end() && it->first == key ? &it->second : nullptr;
+  };
+  constexpr Vec3 STILL{0, 0, 0};
 
-  const auto move_of = [&](const Vec3& p) { return moves[u.index.at(bits_of(p))]; };
+  // A corner's normal turns by the mean change of the normals of the
+  // triangles that share its position and normal. A triangle none of whose
+  // corners moves changes its normal by zero at most (in the sign of a zero
+  // part), which adds nothing to a sum, so only the triangles with a moved
+  // corner are summed; every triangle still counts towards the mean.
   std::unordered_map<NormalKey, NormalSum, NormalKeyHash> sums;
-  for (size_t t = 0; t + 2 < vertices.size(); t += 3) {
+  const size_t whole = vertices.size() / 3 * 3;
+  for (size_t t = 0; t < whole; t += 3) {
     const Vertex* v = &vertices[t];
+    const Vec3* by[3] = {moved_by(v[0].pos), moved_by(v[1].pos), moved_by(v[2].pos)};
+    if (!by[0] && !by[1] && !by[2]) continue;
     Vec3 moved[3];
-    for (size_t k = 0; k < 3; ++k) moved[k] = body::add(v[k].pos, move_of(v[k].pos));
+    for (size_t k = 0; k < 3; ++k) moved[k] = body::add(v[k].pos, by[k] ? *by[k] : STILL);
     const Vec3 old_n = face_normal(v[0].pos, v[1].pos, v[2].pos);
     const Vec3 new_n = face_normal(moved[0], moved[1], moved[2]);
     const Vec3 d = body::sub(new_n, old_n);
     for (size_t k = 0; k < 3; ++k) {
       NormalSum& s = sums[NormalKey{bits_of(v[k].pos), bits_of(v[k].normal)}];
       s.diff = body::add(s.diff, d);
-      ++s.count;
     }
   }
-  std::vector<Vec3> normals(vertices.size());
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    const Vertex& v = vertices[i];
-    normals[i] = v.normal;
+  // The summed keys' positions, to pass over the other vertices quickly.
+  std::unordered_set<Bits, BitsHash> summed_at;
+  for (const auto& [key, sum] : sums) summed_at.insert(key.pos);
+  const auto sum_of = [&](const Vertex& v) -> NormalSum* {
+    if (!summed_at.contains(bits_of(v.pos))) return nullptr;
     const auto it = sums.find(NormalKey{bits_of(v.pos), bits_of(v.normal)});
-    if (it == sums.end()) continue;
-    const NormalSum& s = it->second;
-    if (s.diff[0] == 0 && s.diff[1] == 0 && s.diff[2] == 0) continue;
-    const float n = float(s.count);
-    const Vec3 turned = {v.normal[0] + s.diff[0] / n, v.normal[1] + s.diff[1] / n,
-                         v.normal[2] + s.diff[2] / n};
-    if (const auto unit = body::unit(turned)) normals[i] = *unit;
+    return it == sums.end() ? nullptr : &it->second;
+  };
+  for (size_t i = 0; i < whole; ++i)
+    if (NormalSum* s = sum_of(vertices[i])) ++s->count;
+  for (Vertex& v : vertices) {
+    if (const NormalSum* s = sum_of(v);
+        s && !(s->diff[0] == 0 && s->diff[1] == 0 && s->diff[2] == 0)) {
+      const float n = float(s->count);
+      const Vec3 turned = {v.normal[0] + s->diff[0] / n, v.normal[1] + s->diff[1] / n,
+                           v.normal[2] + s->diff[2] / n};
+      if (const auto unit = body::unit(turned)) v.normal = *unit;
+    }
   }
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    vertices[i].pos = body::add(vertices[i].pos, move_of(vertices[i].pos));
-    vertices[i].normal = normals[i];
+  for (Vertex& v : vertices) {
+    const Vec3* by = moved_by(v.pos);
+    v.pos = body::add(v.pos, by ? *by : STILL);
   }
   return report;
 }

@@ -1,5 +1,6 @@
 // T-junction cutting, edge splitting and the Refine pass.
 
+#include <algorithm>
 #include <cmath>
 
 #include "kelvview/procgen/body/cuts.hpp"
@@ -60,15 +61,17 @@ Vec3 edge_point(const Vec3& pi, const Vec3& pj, const GridKey& ki, const GridKey
 std::vector<CagePoly> t_junctions(std::span<const CagePoly> cage, bool open_only) {
   std::vector<Vec3> distinct;
   std::unordered_set<GridKey, KeyHash> seen;
-  EdgeSet edges;
+  // The cage's directed edges, sorted, when open edges are asked for.
+  std::vector<KeyPair> edges;
   for (const CagePoly& face : cage) {
     const size_t n = face.points.size();
     for (size_t i = 0; i < n; ++i) {
       const GridKey k = grid_key(face.points[i]);
       if (seen.insert(k).second) distinct.push_back(face.points[i]);
-      edges.insert({k, grid_key(face.points[(i + 1) % n])});
+      if (open_only) edges.push_back({k, grid_key(face.points[(i + 1) % n])});
     }
   }
+  std::sort(edges.begin(), edges.end());
   const float tol = open_only ? SEAM_TOL : WELD_T;
 
   std::vector<CagePoly> out;
@@ -92,7 +95,9 @@ std::vector<CagePoly> t_junctions(std::span<const CagePoly> cage, bool open_only
       const Vec3 e = body::sub(pj, pi);
       const float len = body::length(e);
       if (len < 1e-6f) continue;
-      if (open_only && edges.contains({grid_key(pj), grid_key(pi)})) continue;
+      if (open_only &&
+          std::binary_search(edges.begin(), edges.end(), KeyPair{grid_key(pj), grid_key(pi)}))
+        continue;
       const Vec3 dir = body::scale(e, 1.0f / len);
       found.clear();
       for (const Vec3& q : distinct) {

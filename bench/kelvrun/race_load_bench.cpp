@@ -1,0 +1,63 @@
+// A race of the sample oval as the menus start it (eight cars of one model,
+// the computer drivers in their own paints): the loader's work
+// (front::load_race: session, scene with the generated bodies, probe input,
+// sounds, upload plan) and then the upload of its scene on the renderer, all
+// of it at once, one after the other. Counters: worker_ms and upload_ms per
+// race and the loaders' thread count (KELV_LOADER_THREADS). Goal: the two
+// together within 1.0 s (classic look) and 1.5 s (remaster look); the look
+// changes only what is drawn, not what is loaded.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "game_bench_env.hpp"
+#include "kelvrun/front/race_load.hpp"
+#include "kelvview/loading/progress.hpp"
+#include "kelvview/loading/threads.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void BM_RaceLoadSampleOval(benchmark::State& state) {
+  static kelv_bench::GameBenchEnv* env =
+      kelv_bench::open_game_bench_env([](kelvrun::front::Game&) {});
+  auto& g = env->game;
+  double worker = 0, upload = 0;
+  for (auto _ : state) {
+    auto prepared = g.race_setup();
+    if (!prepared) {
+      state.SkipWithError(prepared.error().c_str());
+      break;
+    }
+    auto progress = std::make_shared<kelvview::loading::LoadProgress>();
+    const auto t0 = Clock::now();
+    auto loaded = kelvrun::front::load_race(std::move(prepared->setup), progress);
+    if (!loaded) {
+      state.SkipWithError(loaded.error().c_str());
+      break;
+    }
+    worker += ms_since(t0);
+    const auto t1 = Clock::now();
+    auto up = env->gpu->start_scene_upload(*loaded->scene, std::move(*loaded->upload_plan));
+    while (!env->gpu->upload_scene(up, *loaded->scene, std::nullopt)) {
+    }
+    env->device.poll(true);
+    upload += ms_since(t1);
+    benchmark::DoNotOptimize(loaded->scene->car_generated.data());
+  }
+  const auto avg = [](double ms) {
+    return benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
+  };
+  state.counters["worker_ms"] = avg(worker);
+  state.counters["upload_ms"] = avg(upload);
+  state.counters["threads"] = double(kelvview::loading::loader_threads());
+}
+BENCHMARK(BM_RaceLoadSampleOval)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
