@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/league.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league_load/league_load.hpp"
+#include "kelvrun/league/load/league_load.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/cheats.hpp"
+#include "kelvrun/front/cheats.hpp"
 #include "kelvrun/front/game.hpp"
 
 using namespace kelvrun::cheats;

@@ -12,7 +12,7 @@
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/pause_pages.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/results_league.hpp"
+#include "kelvrun/league/results.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "kelv-sim/demo.hpp"
-#include "kelvrun/demo/playback.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/ghost_dots.hpp"
 #include "kelvrun/front/ghost_poses.hpp"

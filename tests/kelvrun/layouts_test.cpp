@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/controls.hpp"
-#include "kelvrun/sdl_keys.hpp"
+#include "kelvrun/controls/controls.hpp"
+#include "kelvrun/controls/sdl_keys.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace kelvrun::controls;

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league_load/league_load.hpp"
-#include "kelvrun/league_zones.hpp"
+#include "kelvrun/league/load/league_load.hpp"
+#include "kelvrun/league/zones.hpp"
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun;

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "kelvrun/front/race_helpers.hpp"
-#include "kelvrun/league_load/league_load.hpp"
+#include "kelvrun/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
 #include "kelvrun/menu_modern/geometry.hpp"
 #include "kelvrun/menu_modern/pause_layout.hpp"

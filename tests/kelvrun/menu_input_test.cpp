@@ -14,7 +14,7 @@
 #include "kelvrun/front/settings_words.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/results.hpp"
-#include "kelvrun/pads_fake.hpp"
+#include "kelvrun/controls/pads_fake.hpp"
 #include "menu_keys.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "kelvrun/menu_modern/layout.hpp"
-#include "kelvrun/menu_modern/results_league.hpp"
+#include "kelvrun/league/results.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "support/ui_batch.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/results_league.hpp"
+#include "kelvrun/league/results.hpp"
 #include "kelvview/ui_font/ui_font.hpp"
 
 using namespace kelvrun;

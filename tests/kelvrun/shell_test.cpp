@@ -14,8 +14,8 @@
 #include <thread>
 #include <tuple>
 
-#include "kelvrun/interactive.hpp"
-#include "kelvrun/sdl_keys.hpp"
+#include "kelvrun/main/interactive.hpp"
+#include "kelvrun/controls/sdl_keys.hpp"
 #include "kelvrun/shell/display.hpp"
 #include "kelvrun/shell/pacing.hpp"
 #include "kelvrun/shell/shell.hpp"

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "kelvrun/demo/playback.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kelv-sim/ghost.hpp"
-#include "kelvrun/demo/playback.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {

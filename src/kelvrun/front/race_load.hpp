@@ -18,7 +18,7 @@
 #include <string>
 
 #include "kelv-sim/session.hpp"
-#include "kelvrun/demo/playback.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/jobs.hpp"
 #include "kelvview/drive/session.hpp"

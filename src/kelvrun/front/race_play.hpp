@@ -23,10 +23,10 @@
 #include "kelv-sim/replay.hpp"
 #include "kelv-sim/session.hpp"
 #include "kelv-sim/sheet.hpp"
-#include "kelvrun/demo/playback.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/hiscore.hpp"
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/league.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/race_audio/race_audio.hpp"
 

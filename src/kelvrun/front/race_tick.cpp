@@ -6,7 +6,7 @@
 
 #include "kelv-sim/car.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/pads.hpp"
+#include "kelvrun/controls/pads.hpp"
 
 namespace kelvrun::front {
 

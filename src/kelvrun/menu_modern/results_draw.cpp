@@ -18,7 +18,7 @@
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/results.hpp"
-#include "kelvrun/menu_modern/results_league.hpp"
+#include "kelvrun/league/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"

@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "kelv-gpu/interrupt.hpp"
-#include "kelvrun/entry.hpp"
+#include "kelvrun/main/entry.hpp"
 #include "kelvrun/front/settings_words.hpp"
 #include "kelvrun/jobs.hpp"
-#include "kelvrun/sdl_keys.hpp"
+#include "kelvrun/controls/sdl_keys.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
 #include "kelvrun/shell/termination.hpp"

@@ -13,7 +13,7 @@
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/info_panels.hpp"
-#include "kelvrun/league_load/league_load.hpp"
+#include "kelvrun/league/load/league_load.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/ui.hpp"
 
