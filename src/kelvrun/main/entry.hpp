@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "kelvrun/main/options.hpp"
+#include "kelvrun/main/version.hpp"
 
 namespace kelvrun::main {
-
-inline constexpr const char* VERSION = "0.9.2";
 
 // argv includes the program's own path first.
 int run(const std::vector<std::string>& argv, GameFinder find_game);

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "kelv-gpu/interrupt.hpp"
-#include "kelvrun/main/entry.hpp"
+#include "kelvrun/main/version.hpp"
 #include "kelvrun/front/settings_words.hpp"
 #include "kelvrun/jobs.hpp"
 #include "kelvrun/controls/sdl_keys.hpp"
