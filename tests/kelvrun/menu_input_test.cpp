@@ -11,7 +11,7 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/requester.hpp"
-#include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/files.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/controls/pads_fake.hpp"

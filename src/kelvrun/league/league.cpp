@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/files.hpp"
 #include "kelvrun/league/text.hpp"
 
 namespace kelvrun::league {

@@ -11,7 +11,7 @@
 
 #include "kelv-gpu/interrupt.hpp"
 #include "kelvrun/main/version.hpp"
-#include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/files.hpp"
 #include "kelvrun/jobs.hpp"
 #include "kelvrun/controls/sdl_keys.hpp"
 #include "kelvrun/shell/front_calls.hpp"
