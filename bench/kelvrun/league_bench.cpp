@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
 #include "support/temp_dir.hpp"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"

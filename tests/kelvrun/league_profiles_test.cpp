@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kelv-data/tbl.hpp"
+#include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
 #include "support/tbl_writer.hpp"
 #include "support/temp_dir.hpp"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kelv-data/game.hpp"
+#include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "scoped_env.hpp"

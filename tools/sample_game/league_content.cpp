@@ -13,6 +13,7 @@
 
 #include "kelv-data/tbl.hpp"
 #include "kelvrun/files.hpp"
+#include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
 #include "support/tbl_writer.hpp"
 

@@ -1,5 +1,4 @@
-// The league's files: league files, league.cfg, unlock marks and the
-// installed game's driver profiles.
+#include "kelvrun/league/files.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +13,6 @@
 #include "kelv-data/num.hpp"
 #include "kelv-data/tbl.hpp"
 #include "kelvrun/files.hpp"
-#include "kelvrun/league/league.hpp"
 #include "kelvrun/league/text.hpp"
 
 namespace kelvrun::league {
@@ -228,6 +226,20 @@ void LeagueReader::line(const kelv_data::SheetLine& line) {
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> league_dir(bool keep_data) {
+  if (!keep_data) return std::nullopt;
+  auto settings = front::settings_path();
+  if (!settings || !settings->has_parent_path()) return std::nullopt;
+  return settings->parent_path() / "League";
+}
+
+std::optional<std::filesystem::path> cfg_path(bool keep_data) {
+  if (!keep_data) return std::nullopt;
+  auto settings = front::settings_path();
+  if (!settings || !settings->has_parent_path()) return std::nullopt;
+  return settings->parent_path() / "league.cfg";
+}
 
 std::optional<fs::path> file_path(const League& league, const fs::path& dir) {
   if (league.path && league.path->has_parent_path() && same_folder(league.path->parent_path(), dir))

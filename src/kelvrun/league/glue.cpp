@@ -11,6 +11,7 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/league/files.hpp"
 
 namespace kelvrun::front {
 

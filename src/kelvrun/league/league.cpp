@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/files.hpp"
 #include "kelvrun/league/text.hpp"
 
 namespace kelvrun::league {
@@ -361,22 +360,6 @@ std::vector<size_t> pick_profiles(size_t count, size_t grid_size, uint32_t& rng)
   if (m <= 1) return {};
   at_slot.pop_back();
   return at_slot;
-}
-
-// ---- files ----
-
-std::optional<std::filesystem::path> league_dir(bool keep_data) {
-  if (!keep_data) return std::nullopt;
-  auto settings = front::settings_path();
-  if (!settings || !settings->has_parent_path()) return std::nullopt;
-  return settings->parent_path() / "League";
-}
-
-std::optional<std::filesystem::path> cfg_path(bool keep_data) {
-  if (!keep_data) return std::nullopt;
-  auto settings = front::settings_path();
-  if (!settings || !settings->has_parent_path()) return std::nullopt;
-  return settings->parent_path() / "league.cfg";
 }
 
 }  // namespace kelvrun::league

@@ -9,6 +9,7 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/league/files.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 
