@@ -3,7 +3,7 @@
 #include "kelvrun/front/cheats.hpp"
 #include "kelvrun/front/game.hpp"
 
-using namespace kelvrun::cheats;
+using namespace kelvrun::front::cheats;
 using kelvrun::Screen;
 using kelvrun::front::Game;
 

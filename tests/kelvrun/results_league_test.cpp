@@ -5,7 +5,7 @@
 #include "kelvview/ui_font/ui_font.hpp"
 
 using namespace kelvrun;
-namespace rl = menu_modern::results_league;
+namespace rl = league::results_league;
 using league::LeagueOutcome;
 using league::SeasonOutcome;
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-namespace kelvrun::sdl_keys {
+namespace kelvrun::controls::sdl_keys {
 
 namespace {
 
@@ -101,4 +101,4 @@ int scancode_of(controls::KeyCode key) {
   return int(SDL_SCANCODE_UNKNOWN);
 }
 
-}  // namespace kelvrun::sdl_keys
+}  // namespace kelvrun::controls::sdl_keys

@@ -6,7 +6,7 @@
 
 #include "kelvrun/controls/controls.hpp"
 
-namespace kelvrun::sdl_keys {
+namespace kelvrun::controls::sdl_keys {
 
 // The key of an SDL_Scancode value; nothing for a scancode the game has no
 // key for (media keys, the non-US hash key, ...).
@@ -15,4 +15,4 @@ std::optional<controls::KeyCode> key_from_scancode(int scancode);
 // The SDL_Scancode value of a key.
 int scancode_of(controls::KeyCode key);
 
-}  // namespace kelvrun::sdl_keys
+}  // namespace kelvrun::controls::sdl_keys

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace kelvrun::cheats {
+namespace kelvrun::front::cheats {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::optional<std::string> parse_list(Cheats& cheats, std::string_view list) {
   }
 }
 
-}  // namespace kelvrun::cheats
+}  // namespace kelvrun::front::cheats

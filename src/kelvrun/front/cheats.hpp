@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-namespace kelvrun::cheats {
+namespace kelvrun::front::cheats {
 
 enum class Cheat : uint8_t {
   Tulvan,    // the player's car is drawn see-through
@@ -50,4 +50,4 @@ bool prefix_match(const Cheats& cheats);
 // other piece; cheats before it stay on.
 std::optional<std::string> parse_list(Cheats& cheats, std::string_view list);
 
-}  // namespace kelvrun::cheats
+}  // namespace kelvrun::front::cheats

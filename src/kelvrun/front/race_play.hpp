@@ -84,7 +84,7 @@ struct RaceInPlay {
   uint8_t play_kind = 0;  // 1 while a recording is watched
   size_t demo_slot = 0;
   std::optional<kelv_data::qde::Qde> demo;  // the recording watched
-  std::optional<kelvrun::demo::DemoPlayback> ghost_demo;  // the recording raced against
+  std::optional<kelvrun::playback::demo::DemoPlayback> ghost_demo;  // the recording raced against
   bool end_shown = false;                   // the end of the recording was announced
   size_t track = 0;                         // index into the track table
   std::vector<std::string> labels;          // per car: the name the HUD shows

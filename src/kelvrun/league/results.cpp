@@ -5,7 +5,9 @@
 
 #include "kelvrun/menu_modern/text.hpp"
 
-namespace kelvrun::menu_modern::results_league {
+namespace kelvrun::league::results_league {
+
+using namespace menu_modern;
 
 std::vector<std::string> wrap_text(const Batch& batch, const MenuLayout& layout, HudFont font,
                                    float size, float spacing, std::string_view text, float width) {
@@ -43,4 +45,4 @@ Colour glow_colour(Point centre, float scale, Point p) {
   return {1.0f, 0.549f, 0.196f, 0.2f * std::max(0.0f, 1 - std::sqrt(dx * dx + dy * dy))};
 }
 
-}  // namespace kelvrun::menu_modern::results_league
+}  // namespace kelvrun::league::results_league

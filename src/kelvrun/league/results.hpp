@@ -17,7 +17,13 @@ namespace kelvrun::front {
 struct Game;
 }
 
-namespace kelvrun::menu_modern::results_league {
+namespace kelvrun::league::results_league {
+
+using menu_modern::Batch;
+using menu_modern::Colour;
+using menu_modern::HudFont;
+using menu_modern::MenuLayout;
+using menu_modern::Point;
 
 // menu_modern::wrap_text in a white style of em `size` and letter spacing
 // `spacing` design px, into a width of `width` design px.
@@ -90,4 +96,4 @@ std::vector<std::string> opened_names(const front::Game& game, const SeasonEnd& 
 // the outcome card.
 void draw(const front::Game& game, Batch& batch, const MenuLayout& layout, float pulse);
 
-}  // namespace kelvrun::menu_modern::results_league
+}  // namespace kelvrun::league::results_league

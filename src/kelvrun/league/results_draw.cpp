@@ -20,7 +20,9 @@
 #include "kelvview/ui_font/ui_font.hpp"
 #include "kelvview/ui_vector/path.hpp"
 
-namespace kelvrun::menu_modern::results_league {
+namespace kelvrun::league::results_league {
+
+using namespace menu_modern;
 
 using front::Game;
 using kelvview::ui_vector::rounded_rect;
@@ -500,4 +502,4 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
     draw_goes_on(g, batch, l, lg, d, player_row);
 }
 
-}  // namespace kelvrun::menu_modern::results_league
+}  // namespace kelvrun::league::results_league

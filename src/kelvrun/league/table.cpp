@@ -18,7 +18,9 @@
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui_font/ui_font.hpp"
 
-namespace kelvrun::menu_modern::league_table {
+namespace kelvrun::league::league_table {
+
+using namespace menu_modern;
 
 using front::Game;
 using league_load::line_h;
@@ -373,4 +375,4 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   });
 }
 
-}  // namespace kelvrun::menu_modern::league_table
+}  // namespace kelvrun::league::league_table

@@ -19,7 +19,12 @@ namespace kelvrun::front {
 struct Game;
 }
 
-namespace kelvrun::menu_modern::league_table {
+namespace kelvrun::league::league_table {
+
+using menu_modern::Batch;
+using menu_modern::Colour;
+using menu_modern::MenuLayout;
+using menu_modern::Rect;
 
 /// The standings card and the league card.
 inline constexpr Rect TABLE{62, 228, 776, 372};
@@ -74,4 +79,4 @@ void draw(const front::Game& game, Batch& batch, const MenuLayout& layout);
 std::vector<front::ScreenLayer> draw_screen(const front::Game& game, uint32_t width,
                                             uint32_t height);
 
-}  // namespace kelvrun::menu_modern::league_table
+}  // namespace kelvrun::league::league_table

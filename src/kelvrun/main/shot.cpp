@@ -526,7 +526,7 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   Game g = Game::load(o.game_dir);
   if (auto refused = refused_shot_choice(g, o)) return refused;
   if (o.cheat)
-    if (auto message = cheats::parse_list(g.cheats, *o.cheat)) return message;
+    if (auto message = front::cheats::parse_list(g.cheats, *o.cheat)) return message;
   apply_options(g, o, screen);
   // 3. The renderer.
   auto headless = shell::open_headless(*g.ui);

@@ -10,7 +10,7 @@
 #include "kelv-sim/demo.hpp"
 #include "kelv-tune/tune.hpp"
 
-namespace kelvrun::demo {
+namespace kelvrun::playback::demo {
 
 namespace {
 
@@ -116,4 +116,4 @@ bool ended(const DemoPlayback& demo, double t) {
   return recs.empty() || double(recs.back().time_ms) < t;
 }
 
-}  // namespace kelvrun::demo
+}  // namespace kelvrun::playback::demo

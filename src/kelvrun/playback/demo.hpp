@@ -16,7 +16,7 @@
 #include "kelv-sim/ghost.hpp"
 #include "kelvview/drive/session.hpp"
 
-namespace kelvrun::demo {
+namespace kelvrun::playback::demo {
 
 // The wheel radius (m) a demo car's wheels turn with until the loader has
 // read it from the built scene.
@@ -81,4 +81,4 @@ void sample_shadows(const DemoPlayback& demo, const kelvview::drive::Session& se
 // Whether demo time t lies past the recording (or it has no records).
 bool ended(const DemoPlayback& demo, double t);
 
-}  // namespace kelvrun::demo
+}  // namespace kelvrun::playback::demo

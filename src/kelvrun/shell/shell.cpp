@@ -307,7 +307,7 @@ void Shell::resized(uint32_t w, uint32_t h) {
 }
 
 void Shell::key_event(const SDL_KeyboardEvent& k) {
-  const auto key = sdl_keys::key_from_scancode(int(k.keysym.scancode));
+  const auto key = controls::sdl_keys::key_from_scancode(int(k.keysym.scancode));
   if (!key) return;
   if (k.type == SDL_KEYUP) {
     held.erase(*key);
