@@ -15,8 +15,9 @@
 
 #include "kelvrun/front/settings_file.hpp"
 #include "kelvrun/hiscore.hpp"
-#include "kelvrun/league.hpp"
-#include "kelvrun/options.hpp"
+#include "kelvrun/league/files.hpp"
+#include "kelvrun/league/league.hpp"
+#include "kelvrun/main/options.hpp"
 #include "kelvrun/stats.hpp"
 
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kelvrun/pads.hpp"
-#include "kelvrun/pads_fake.hpp"
+#include "kelvrun/controls/pads.hpp"
+#include "kelvrun/controls/pads_fake.hpp"
 
 namespace {
 

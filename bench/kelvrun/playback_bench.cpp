@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "kelv-data/qde.hpp"
-#include "kelvrun/playback.hpp"
+#include "kelvrun/playback/playback.hpp"
 #include "kelvrun/playback/session_race.hpp"
 #include "sample_demo.hpp"
 #include "sample_game.hpp"

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/files.hpp"
+#include "kelvrun/league/league.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"

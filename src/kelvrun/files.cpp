@@ -151,3 +151,13 @@ kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp,
 }
 
 }  // namespace kelvrun::files
+
+namespace kelvrun::front {
+
+std::optional<std::filesystem::path> settings_path() {
+  auto dir = files::program_dir();
+  if (!dir) return std::nullopt;
+  return *dir / "settings.cfg";
+}
+
+}  // namespace kelvrun::front

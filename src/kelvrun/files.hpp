@@ -50,3 +50,11 @@ kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp,
 std::optional<std::string> read_text(const fs::path& path);
 
 }  // namespace kelvrun::files
+
+namespace kelvrun::front {
+
+// settings.cfg in the program's data folder; nothing when no data folder
+// can be formed. Creates nothing.
+std::optional<std::filesystem::path> settings_path();
+
+}  // namespace kelvrun::front

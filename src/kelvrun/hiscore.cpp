@@ -9,7 +9,6 @@
 #include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 #include "kelvrun/files.hpp"
-#include "kelvrun/front/settings_words.hpp"
 
 namespace kelvrun::hiscore {
 

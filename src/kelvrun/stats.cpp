@@ -7,7 +7,6 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/files.hpp"
-#include "kelvrun/front/settings_words.hpp"
 
 namespace kelvrun::stats {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/cheats.hpp"
+#include "kelvrun/front/cheats.hpp"
 #include "kelvrun/front/game.hpp"
 
-using namespace kelvrun::cheats;
+using namespace kelvrun::front::cheats;
 using kelvrun::Screen;
 using kelvrun::front::Game;
 

@@ -1,4 +1,4 @@
-#include "kelvrun/controls.hpp"
+#include "kelvrun/controls/controls.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The real program, run as a process: exit codes and exact messages.
 #include <gtest/gtest.h>
 
-#include "kelvrun/entry.hpp"
-#include "kelvrun/options.hpp"
+#include "kelvrun/main/entry.hpp"
+#include "kelvrun/main/options.hpp"
 #include "support/run_process.hpp"
 #include "support/temp_dir.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "kelv-sim/demo.hpp"
-#include "kelvrun/demo/playback.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/ghost_dots.hpp"
 #include "kelvrun/front/ghost_poses.hpp"
@@ -22,8 +22,8 @@ using kelv_data::qde::Qde;
 using kelv_data::qde::QdeCar;
 using kelv_data::qde::QdeRecord;
 using kelv_data::qde::QdeSlot;
-using kelvrun::demo::DemoPlayback;
-using kelvrun::demo::Role;
+using kelvrun::playback::demo::DemoPlayback;
+using kelvrun::playback::demo::Role;
 using kelvview::render::Instance;
 using kelvview::scene::CAR_MESHES;
 
@@ -65,7 +65,8 @@ const std::vector<std::pair<std::string, uint32_t>> CAR_TABLE{{"Red Arrow", 1},
 class GhostPlay : public kelv_test::SampleGameSuiteWithoutBodies {
  protected:
   static DemoPlayback prepared(Role role, size_t grid_cars) {
-    auto p = kelvrun::demo::parse(game_dir(), recording(), grid_cars, role, 2, CAR_TABLE, 3);
+    auto p =
+        kelvrun::playback::demo::parse(game_dir(), recording(), grid_cars, role, 2, CAR_TABLE, 3);
     EXPECT_TRUE(p) << p.error();
     return p ? std::move(*p) : DemoPlayback{};
   }
@@ -94,11 +95,11 @@ TEST_F(GhostPlay, PreparingKeepsEachCarsRowSlotAndNumber) {
       EXPECT_EQ(d.cars[i].slot, c.cars[i].slot) << i;
       EXPECT_EQ(d.cars[i].race_car, c.cars[i].race_car) << i;
       EXPECT_EQ(d.numbers[i], c.cars[i].number) << i;
-      EXPECT_FLOAT_EQ(d.cars[i].wheel_radius, kelvrun::demo::DEFAULT_WHEEL_RADIUS);
+      EXPECT_FLOAT_EQ(d.cars[i].wheel_radius, kelvrun::playback::demo::DEFAULT_WHEEL_RADIUS);
     }
   }
   // A car whose sheet cannot be read ends the preparation.
-  auto broken = kelvrun::demo::parse(game_dir(), recording(), 0, Role::Ghost, 2, {}, 99);
+  auto broken = kelvrun::playback::demo::parse(game_dir(), recording(), 0, Role::Ghost, 2, {}, 99);
   EXPECT_FALSE(broken);
 }
 
@@ -121,7 +122,7 @@ TEST_F(GhostPlay, SamplesFollowTheRecordsAndTheirMasks) {
       {900, {{0, 40}, {2, 140}, {5, 240}}},
   };
   for (const Case& c : cases) {
-    const auto samples = kelvrun::demo::sample_at(d, c.t);
+    const auto samples = kelvrun::playback::demo::sample_at(d, c.t);
     ASSERT_EQ(samples.size(), c.slot_x.size()) << c.t;
     for (size_t i = 0; i < samples.size(); ++i) {
       EXPECT_EQ(samples[i].car->slot, c.slot_x[i].first) << c.t;
@@ -131,15 +132,15 @@ TEST_F(GhostPlay, SamplesFollowTheRecordsAndTheirMasks) {
     }
   }
   // The distance rolled along the heading goes with the time.
-  EXPECT_NEAR(kelvrun::demo::sample_at(d, 250).front().value, 35.0f, 1e-3f);
-  EXPECT_NEAR(kelvrun::demo::sample_at(d, -500).front().value, 0.0f, 1e-3f);
-  EXPECT_FALSE(kelvrun::demo::ended(d, 300));
-  EXPECT_TRUE(kelvrun::demo::ended(d, 301));
+  EXPECT_NEAR(kelvrun::playback::demo::sample_at(d, 250).front().value, 35.0f, 1e-3f);
+  EXPECT_NEAR(kelvrun::playback::demo::sample_at(d, -500).front().value, 0.0f, 1e-3f);
+  EXPECT_FALSE(kelvrun::playback::demo::ended(d, 300));
+  EXPECT_TRUE(kelvrun::playback::demo::ended(d, 301));
 
   DemoPlayback empty = d;
   empty.qde.records.clear();
-  EXPECT_TRUE(kelvrun::demo::sample_at(empty, 0).empty());
-  EXPECT_TRUE(kelvrun::demo::ended(empty, 0));
+  EXPECT_TRUE(kelvrun::playback::demo::sample_at(empty, 0).empty());
+  EXPECT_TRUE(kelvrun::playback::demo::ended(empty, 0));
 }
 
 // One raced car in a scene that holds four cars' meshes: the recording's
@@ -181,7 +182,7 @@ TEST_F(GhostPlay, RecordedCarsAreDrawnSeeThroughWithTheirShadows) {
   const auto dots = kelvrun::front::ghost_dots(*s, &d);
   ASSERT_EQ(dots.size(), 4u);
   EXPECT_EQ(dots[0], (std::array<float, 3>{7, 8, 9}));
-  const auto recorded = kelvrun::demo::sample_at(d, kelv_sim::demo::clock_ms(s->race));
+  const auto recorded = kelvrun::playback::demo::sample_at(d, kelv_sim::demo::clock_ms(s->race));
   ASSERT_EQ(recorded.size(), 3u);
   for (size_t k = 0; k < 3; ++k) {
     const auto& p = recorded[k].pose.position;

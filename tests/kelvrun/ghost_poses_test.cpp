@@ -136,7 +136,7 @@ TEST(GhostPoses, TheMirrorShowsTheGhostCar) {
   kelvrun::front::Game game;
   for (const bool cheat : {false, true}) {
     SCOPED_TRACE(cheat);
-    game.cheats.flags[size_t(kelvrun::cheats::Cheat::Tulvan)] = cheat;
+    game.cheats.flags[size_t(kelvrun::front::cheats::Cheat::Tulvan)] = cheat;
     kelvview::render::Frame mirror;
     game.rear_view_mirror(mirror, s, kelvview::ui::Canvas::for_window(640, 400), 640, 400);
     std::vector<Instance> cars, second, through;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/controls.hpp"
-#include "kelvrun/sdl_keys.hpp"
+#include "kelvrun/controls/controls.hpp"
+#include "kelvrun/controls/sdl_keys.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace kelvrun::controls;
@@ -124,13 +124,13 @@ TEST(Layouts, TaskNames) {
 
 TEST(SdlKeys, EveryKeyMapsBothWays) {
   for (int k = 0; k <= int(KeyCode::Pause); ++k) {
-    const int sc = kelvrun::sdl_keys::scancode_of(KeyCode(k));
+    const int sc = sdl_keys::scancode_of(KeyCode(k));
     EXPECT_NE(sc, 0) << k;
-    EXPECT_EQ(kelvrun::sdl_keys::key_from_scancode(sc), KeyCode(k));
+    EXPECT_EQ(sdl_keys::key_from_scancode(sc), KeyCode(k));
   }
-  EXPECT_EQ(kelvrun::sdl_keys::key_from_scancode(4), KeyCode::KeyA);  // USB usage of A
-  EXPECT_EQ(kelvrun::sdl_keys::key_from_scancode(100), KeyCode::IntlBackslash);
-  EXPECT_EQ(kelvrun::sdl_keys::key_from_scancode(0), std::nullopt);
-  EXPECT_EQ(kelvrun::sdl_keys::key_from_scancode(-1), std::nullopt);
-  EXPECT_EQ(kelvrun::sdl_keys::key_from_scancode(100000), std::nullopt);
+  EXPECT_EQ(sdl_keys::key_from_scancode(4), KeyCode::KeyA);  // USB usage of A
+  EXPECT_EQ(sdl_keys::key_from_scancode(100), KeyCode::IntlBackslash);
+  EXPECT_EQ(sdl_keys::key_from_scancode(0), std::nullopt);
+  EXPECT_EQ(sdl_keys::key_from_scancode(-1), std::nullopt);
+  EXPECT_EQ(sdl_keys::key_from_scancode(100000), std::nullopt);
 }

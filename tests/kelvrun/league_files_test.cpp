@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/files.hpp"
+#include "kelvrun/league/league.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
 

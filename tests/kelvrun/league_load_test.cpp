@@ -5,12 +5,12 @@
 #include <set>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league_load/league_load.hpp"
-#include "kelvrun/league_zones.hpp"
+#include "kelvrun/league/load/league_load.hpp"
+#include "kelvrun/league/zones.hpp"
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun;
-namespace ll = league_load;
+namespace ll = league::league_load;
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "kelv-data/tbl.hpp"
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/files.hpp"
+#include "kelvrun/league/league.hpp"
 #include "support/tbl_writer.hpp"
 #include "support/temp_dir.hpp"
 

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "kelv-data/game.hpp"
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/files.hpp"
+#include "kelvrun/league/league.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 

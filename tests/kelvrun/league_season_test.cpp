@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/league.hpp"
 
 using namespace kelvrun::league;
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/league.hpp"
 
 using namespace kelvrun::league;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/league_zones.hpp"
+#include "kelvrun/league/zones.hpp"
 
 using namespace kelvrun::league;
 

@@ -8,7 +8,7 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/menu_input.hpp"
-#include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/files.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
 

@@ -11,10 +11,10 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/requester.hpp"
-#include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/files.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/results.hpp"
-#include "kelvrun/pads_fake.hpp"
+#include "kelvrun/controls/pads_fake.hpp"
 #include "menu_keys.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"

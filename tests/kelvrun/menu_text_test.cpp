@@ -4,11 +4,12 @@
 #include <limits>
 
 #include "kelvrun/menu_modern/layout.hpp"
-#include "kelvrun/menu_modern/results_league.hpp"
+#include "kelvrun/league/results.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun::menu_modern;
+namespace results_league = kelvrun::league::results_league;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
 

@@ -1,4 +1,4 @@
-#include "kelvrun/options.hpp"
+#include "kelvrun/main/options.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "kelvrun/pads.hpp"
+#include "kelvrun/controls/pads.hpp"
 
 using namespace kelvrun::controls;
 

@@ -1,8 +1,8 @@
-#include "kelvrun/pads.hpp"
+#include "kelvrun/controls/pads.hpp"
 
 #include <gtest/gtest.h>
 
-#include "kelvrun/pads_fake.hpp"
+#include "kelvrun/controls/pads_fake.hpp"
 
 using namespace kelvrun::controls;
 using Clock = std::chrono::steady_clock;

@@ -10,7 +10,7 @@
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/demo_stats.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/playback.hpp"
+#include "kelvrun/playback/playback.hpp"
 #include "kelvrun/playback/session_race.hpp"
 #include "sample_demo.hpp"
 #include "sample_game.hpp"

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "kelv-data/qde.hpp"
-#include "kelvrun/playback.hpp"
-#include "kelvrun/transport_keys.hpp"
+#include "kelvrun/playback/playback.hpp"
+#include "kelvrun/controls/transport_keys.hpp"
 
 using kelvrun::playback::Keyframe;
 using kelvrun::playback::Playback;

@@ -7,7 +7,8 @@
 #include <fstream>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/files.hpp"
+#include "kelvrun/league/league.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "scoped_env.hpp"
 #include "support/sample_game_dir.hpp"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "kelvrun/record_audio.hpp"
+#include "kelvrun/main/record_audio.hpp"
 #include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "kelvrun/rumble.hpp"
+#include "kelvrun/controls/rumble.hpp"
 
 using kelvrun::Rumble;
 using kelvrun::RumbleInput;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/pads.hpp"
+#include "kelvrun/controls/pads.hpp"
 #include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "kelvrun/files.hpp"
 #include "kelvrun/front/settings_file.hpp"
 #include "kelvrun/front/settings_words.hpp"
 #include "scoped_env.hpp"

@@ -14,8 +14,8 @@
 #include <thread>
 #include <tuple>
 
-#include "kelvrun/interactive.hpp"
-#include "kelvrun/sdl_keys.hpp"
+#include "kelvrun/main/interactive.hpp"
+#include "kelvrun/controls/sdl_keys.hpp"
 #include "kelvrun/shell/display.hpp"
 #include "kelvrun/shell/pacing.hpp"
 #include "kelvrun/shell/shell.hpp"
@@ -221,7 +221,7 @@ SDL_Event key_down(KeyCode key, bool repeat = false) {
   e.key.type = SDL_KEYDOWN;
   e.key.state = SDL_PRESSED;
   e.key.repeat = repeat ? 1 : 0;
-  e.key.keysym.scancode = SDL_Scancode(kelvrun::sdl_keys::scancode_of(key));
+  e.key.keysym.scancode = SDL_Scancode(kelvrun::controls::sdl_keys::scancode_of(key));
   return e;
 }
 
@@ -344,7 +344,8 @@ TEST_F(ShellWindow, RepeatsOutsideARequesterAreDroppedExceptArrows) {
   SDL_Event up{};
   up.type = SDL_KEYUP;
   up.key.type = SDL_KEYUP;
-  up.key.keysym.scancode = SDL_Scancode(kelvrun::sdl_keys::scancode_of(KeyCode::ArrowDown));
+  up.key.keysym.scancode =
+      SDL_Scancode(kelvrun::controls::sdl_keys::scancode_of(KeyCode::ArrowDown));
   shell_->dispatch(up);
   EXPECT_FALSE(shell_->held.contains(KeyCode::ArrowDown));
 }

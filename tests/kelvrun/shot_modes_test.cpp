@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "kelvrun/shot.hpp"
+#include "kelvrun/main/shot.hpp"
 #include "kelvview/ui/image.hpp"
 #include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/shot.hpp"
+#include "kelvrun/main/shot.hpp"
 #include "kelvview/ui/image.hpp"
 #include "scoped_env.hpp"
 #include "support/run_process.hpp"

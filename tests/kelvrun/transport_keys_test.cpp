@@ -1,4 +1,4 @@
-#include "kelvrun/transport_keys.hpp"
+#include "kelvrun/controls/transport_keys.hpp"
 
 #include <gtest/gtest.h>
 

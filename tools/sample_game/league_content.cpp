@@ -13,7 +13,8 @@
 
 #include "kelv-data/tbl.hpp"
 #include "kelvrun/files.hpp"
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/files.hpp"
+#include "kelvrun/league/league.hpp"
 #include "support/tbl_writer.hpp"
 
 namespace kelv_sample {

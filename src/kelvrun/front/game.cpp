@@ -8,7 +8,8 @@
 #include "kelvrun/files.hpp"
 #include "kelvrun/front/settings_file.hpp"
 #include "kelvrun/front/settings_words.hpp"
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/files.hpp"
+#include "kelvrun/league/league.hpp"
 
 namespace kelvrun::front {
 

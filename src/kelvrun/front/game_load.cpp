@@ -6,6 +6,7 @@
 #include "kelv-data/game.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed.hpp"
+#include "kelvrun/league/files.hpp"
 
 namespace kelvrun::front {
 

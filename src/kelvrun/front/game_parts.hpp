@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvrun/controls.hpp"
+#include "kelvrun/controls/controls.hpp"
 #include "kelvrun/front/settings.hpp"
 #include "kelvrun/screen.hpp"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "kelvrun/demo/playback.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
@@ -15,6 +15,6 @@ namespace kelvrun::front {
 // per car of `demo` (the recording raced against, may be null) that the
 // recording has at the race's demo time, in the recording's car order.
 std::vector<std::array<float, 3>> ghost_dots(const kelvview::drive::Session& session,
-                                             const demo::DemoPlayback* demo);
+                                             const playback::demo::DemoPlayback* demo);
 
 }  // namespace kelvrun::front

@@ -31,12 +31,12 @@ std::optional<kelv_sim::ghost::GhostPose> ghost_lap_pose(const kelvview::drive::
   return s.ghost->pose_at(std::max(t, s.ghost->start_time()));
 }
 
-void ghost_poses(const kelvview::drive::Session& s, const demo::DemoPlayback* demo,
+void ghost_poses(const kelvview::drive::Session& s, const playback::demo::DemoPlayback* demo,
                  bool see_through_player, std::vector<Instance>& cars,
                  std::vector<Instance>& cars_second, std::vector<Instance>& see_through) {
   // The recording's cars, at the demo time of the frame.
   if (demo) {
-    const auto recorded = demo::car_instances(*demo, s, kelv_sim::demo::clock_ms(s.race));
+    const auto recorded = playback::demo::car_instances(*demo, s, kelv_sim::demo::clock_ms(s.race));
     see_through.insert(see_through.begin(), recorded.begin(), recorded.end());
   }
   const auto human = human_car(s);
@@ -62,9 +62,9 @@ void ghost_poses(const kelvview::drive::Session& s, const demo::DemoPlayback* de
   std::erase_if(cars, mine);
 }
 
-void demo_shadows(const kelvview::drive::Session& s, const demo::DemoPlayback* demo,
+void demo_shadows(const kelvview::drive::Session& s, const playback::demo::DemoPlayback* demo,
                   std::vector<kelvview::mesh::Vertex>& shadows) {
-  if (demo) demo::sample_shadows(*demo, s, kelv_sim::demo::clock_ms(s.race), shadows);
+  if (demo) playback::demo::sample_shadows(*demo, s, kelv_sim::demo::clock_ms(s.race), shadows);
 }
 
 }  // namespace kelvrun::front

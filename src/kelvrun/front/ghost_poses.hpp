@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kelv-sim/ghost.hpp"
-#include "kelvrun/demo/playback.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
@@ -27,7 +27,7 @@ std::optional<kelv_sim::ghost::GhostPose> ghost_lap_pose(const kelvview::drive::
 // frame's demo time. With `see_through_player` (the see-through cheat) the
 // human car's body and wheels leave `cars` for `see_through`, and its body
 // also goes to `cars_second`.
-void ghost_poses(const kelvview::drive::Session& session, const demo::DemoPlayback* demo,
+void ghost_poses(const kelvview::drive::Session& session, const playback::demo::DemoPlayback* demo,
                  bool see_through_player,
                  std::vector<kelvview::render::Instance>& cars,
                  std::vector<kelvview::render::Instance>& cars_second,
@@ -35,7 +35,7 @@ void ghost_poses(const kelvview::drive::Session& session, const demo::DemoPlayba
 
 // The blob shadows of a recording's cars raced against at the frame's demo
 // time, added to a view's shadow list (nothing without `demo`).
-void demo_shadows(const kelvview::drive::Session& session, const demo::DemoPlayback* demo,
+void demo_shadows(const kelvview::drive::Session& session, const playback::demo::DemoPlayback* demo,
                   std::vector<kelvview::mesh::Vertex>& shadows);
 
 }  // namespace kelvrun::front

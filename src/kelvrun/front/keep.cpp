@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/league/files.hpp"
 #include "kelvview/scene/car_model.hpp"
 
 namespace kelvrun::front {

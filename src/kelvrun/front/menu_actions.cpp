@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "kelvrun/cheats.hpp"
+#include "kelvrun/front/cheats.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/replays.hpp"

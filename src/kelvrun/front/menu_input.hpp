@@ -16,7 +16,7 @@
 
 #include "kelv-data/qde.hpp"
 #include "kelv-sim/demo_stats.hpp"
-#include "kelvrun/controls.hpp"
+#include "kelvrun/controls/controls.hpp"
 #include "kelvrun/front/option_steps.hpp"
 #include "kelvrun/front/settings.hpp"
 #include "kelvrun/screen.hpp"

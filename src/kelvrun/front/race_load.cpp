@@ -73,14 +73,15 @@ LoadResult load_race(RaceSetup setup, const std::shared_ptr<LoadProgress>& progr
   // A recording raced against: its cars join the scene after the grid's,
   // each in its recorded colours.
   std::vector<uint32_t> scene_cars = setup.cars;
-  std::optional<demo::DemoPlayback> ghost_demo;
+  std::optional<playback::demo::DemoPlayback> ghost_demo;
   if (setup.recording && setup.recording->role == RecordingPlay::Role::Ghost) {
     RecordingPlay& rec = *setup.recording;
-    auto parsed = demo::parse(setup.game_dir, std::move(rec.qde), session->race.cars.size(),
-                              demo::Role::Ghost, rec.player_slot, rec.car_table, rec.player_car);
+    auto parsed = playback::demo::parse(setup.game_dir, std::move(rec.qde),
+                                        session->race.cars.size(), playback::demo::Role::Ghost,
+                                        rec.player_slot, rec.car_table, rec.player_car);
     if (!parsed) return std::unexpected(parsed.error());
     scene_cars.insert(scene_cars.end(), parsed->numbers.begin(), parsed->numbers.end());
-    for (const demo::DemoCar& car : parsed->cars) {
+    for (const playback::demo::DemoCar& car : parsed->cars) {
       const auto& colours = parsed->qde.slots[car.slot % parsed->qde.slots.size()].colours;
       if (std::ranges::none_of(colours, [](uint32_t c) { return c != 0; })) continue;
       CarPaint p;
@@ -101,7 +102,7 @@ LoadResult load_race(RaceSetup setup, const std::shared_ptr<LoadProgress>& progr
       setup.game_dir, setup.track_number, scene_cars, scene_looks(paints), options, progress);
   if (!scene) return std::unexpected(scene.error());
   if (ghost_demo)
-    for (demo::DemoCar& car : ghost_demo->cars)
+    for (playback::demo::DemoCar& car : ghost_demo->cars)
       if (car.race_car < scene->wheel_hubs.size() && scene->wheel_hubs[car.race_car].radius > 0)
         car.wheel_radius = scene->wheel_hubs[car.race_car].radius;
   kelvview::drive::scene_marks(*session, *scene);

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "kelv-sim/session.hpp"
-#include "kelvrun/demo/playback.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/jobs.hpp"
 #include "kelvview/drive/session.hpp"
@@ -51,7 +51,7 @@ struct LoadedRace {
   std::shared_ptr<const kelvview::probes::ProbeInput> probe_input{};  // the local light's bake input
   std::optional<kelvview::race_audio::RacePreload> sounds{};  // the race's decoded samples
   // A recording raced against: its cars drawn beside the grid.
-  std::optional<kelvrun::demo::DemoPlayback> ghost_demo{};
+  std::optional<kelvrun::playback::demo::DemoPlayback> ghost_demo{};
 };
 
 using LoadResult = std::expected<LoadedRace, std::string>;

@@ -15,7 +15,7 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/playback/hit_targets.hpp"
 #include "kelvrun/playback/session_race.hpp"
-#include "kelvrun/transport_keys.hpp"
+#include "kelvrun/controls/transport_keys.hpp"
 
 namespace kelvrun::front {
 

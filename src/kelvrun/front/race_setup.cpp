@@ -7,7 +7,7 @@
 
 #include "kelv-sim/cheats.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/league.hpp"
 
 namespace kelvrun::front {
 

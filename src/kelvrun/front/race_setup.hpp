@@ -17,7 +17,7 @@
 #include "kelv-sim/profile.hpp"
 #include "kelvrun/front/settings.hpp"
 #include "kelvrun/front/tables.hpp"
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/league.hpp"
 
 namespace kelvrun::front {
 

@@ -6,7 +6,7 @@
 
 #include "kelv-sim/car.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/pads.hpp"
+#include "kelvrun/controls/pads.hpp"
 
 namespace kelvrun::front {
 
@@ -221,7 +221,7 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
     if (play.play_kind == 1 && play.demo) demo_play_step();
     // A recording raced against runs out: the race goes on to its finish.
     if (play.ghost_demo && !play.end_shown &&
-        demo::ended(*play.ghost_demo, kelv_sim::demo::clock_ms(r))) {
+        playback::demo::ended(*play.ghost_demo, kelv_sim::demo::clock_ms(r))) {
       play.end_shown = true;
       play.message = HudMessage{"End of ghost play!"};
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelvrun/controls.hpp"
+#include "kelvrun/controls/controls.hpp"
 
 namespace kelvrun::front {
 struct Game;

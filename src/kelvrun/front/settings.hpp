@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "kelvrun/controls.hpp"
-#include "kelvrun/options.hpp"
+#include "kelvrun/controls/controls.hpp"
+#include "kelvrun/main/options.hpp"
 #include "kelvview/procgen/body/paint.hpp"
 #include "kelvview/render/remaster_view.hpp"
 

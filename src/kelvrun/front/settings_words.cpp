@@ -4,7 +4,6 @@
 #include <array>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/files.hpp"
 
 namespace kelvrun::front {
 
@@ -48,12 +47,6 @@ std::optional<Resolution> parse_size(std::string_view text) {
 bool valid_frame_limit(bool is_number, int64_t value) {
   if (!is_number) return false;
   return std::find(FRAME_LIMITS.begin(), FRAME_LIMITS.end(), value) != FRAME_LIMITS.end();
-}
-
-std::optional<std::filesystem::path> settings_path() {
-  auto dir = files::program_dir();
-  if (!dir) return std::nullopt;
-  return *dir / "settings.cfg";
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// Small value readers shared by the settings file reader, the graphics keys
-// of settings.cfg, and where the settings folder is.
+// Small value readers shared by the settings file reader and the graphics keys
+// of settings.cfg.
 
 #include <filesystem>
 #include <optional>
@@ -31,10 +31,6 @@ std::optional<Resolution> parse_size(std::string_view text);
 
 // True when the value was read and is one of FRAME_LIMITS.
 bool valid_frame_limit(bool is_number, int64_t value);
-
-// settings.cfg in the program's data folder; nothing when no data folder
-// can be formed. Creates nothing.
-std::optional<std::filesystem::path> settings_path();
 
 // Takes one settings.cfg line if its key (ignoring ASCII case) is a graphics
 // key kept in the view: value is the second token, rest the tokens after it.

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/pads.hpp"
+#include "kelvrun/controls/pads.hpp"
 
 namespace kelvrun::front {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelvrun/controls.hpp"
+#include "kelvrun/controls/controls.hpp"
 #include "kelvview/ui/batch.hpp"
 
 namespace kelvrun::hud_glass {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvrun/controls.hpp"
+#include "kelvrun/controls/controls.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
 #include "kelvrun/menu_modern/layout.hpp"

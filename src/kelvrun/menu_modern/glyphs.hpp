@@ -14,7 +14,7 @@
 #include <array>
 #include <cstdint>
 
-#include "kelvrun/controls.hpp"
+#include "kelvrun/controls/controls.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {

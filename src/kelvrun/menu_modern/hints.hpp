@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvrun/controls.hpp"
+#include "kelvrun/controls/controls.hpp"
 #include "kelvrun/menu_modern/glyphs.hpp"
 #include "kelvrun/menu_modern/layout.hpp"
 

@@ -18,7 +18,7 @@
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/results.hpp"
-#include "kelvrun/menu_modern/results_league.hpp"
+#include "kelvrun/league/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
@@ -446,7 +446,7 @@ void draw(const Game& g, Batch& batch, float px) {
       draw_records(g, batch, l, track, race_laps, pulse);
       break;
     case LEAGUE:
-      results_league::draw(g, batch, l, pulse);
+      league::results_league::draw(g, batch, l, pulse);
       break;
     default:
       break;
@@ -507,7 +507,7 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   view.frame = kelvview::drive::camera_shake(session.view(
       session.race_view_pose(), g.settings.skid_marks, g.settings.view.detailed_skids));
   const auto* demo = g.race->ghost_demo ? &*g.race->ghost_demo : nullptr;
-  front::ghost_poses(session, demo, g.cheats.on(cheats::Cheat::Tulvan), view.frame.cars,
+  front::ghost_poses(session, demo, g.cheats.on(front::cheats::Cheat::Tulvan), view.frame.cars,
                      view.frame.cars_second, view.frame.see_through);
   front::demo_shadows(session, demo, view.frame.shadows);
   const auto canvas = kelvview::ui::Canvas::for_window(width, height);

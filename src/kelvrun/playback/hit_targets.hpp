@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvrun/playback.hpp"
+#include "kelvrun/playback/playback.hpp"
 
 namespace kelvrun::playback {
 

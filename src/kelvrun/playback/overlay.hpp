@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "kelvrun/playback.hpp"
+#include "kelvrun/playback/playback.hpp"
 #include "kelvrun/playback/hit_targets.hpp"
 #include "kelvrun/playback/transport_hints.hpp"
 #include "kelvview/ui/batch.hpp"

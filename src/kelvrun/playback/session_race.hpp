@@ -9,7 +9,7 @@
 
 #include "kelv-data/qde.hpp"
 #include "kelv-sim/session.hpp"
-#include "kelvrun/playback.hpp"
+#include "kelvrun/playback/playback.hpp"
 #include "kelvview/drive/session.hpp"
 
 namespace kelvrun::playback {

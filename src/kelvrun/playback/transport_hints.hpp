@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvrun/controls.hpp"
+#include "kelvrun/controls/controls.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/menu_modern/glyphs.hpp"
 

@@ -13,7 +13,7 @@
 
 #include "kelv-data/qde.hpp"
 #include "kelv-sim/demo_stats.hpp"
-#include "kelvrun/playback.hpp"
+#include "kelvrun/playback/playback.hpp"
 
 namespace kelvrun::playback {
 

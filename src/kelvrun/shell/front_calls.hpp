@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "kelv-gpu/device.hpp"
-#include "kelvrun/controls.hpp"
+#include "kelvrun/controls/controls.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
 #include "kelvrun/front/game.hpp"

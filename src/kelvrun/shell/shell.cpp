@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "kelv-gpu/interrupt.hpp"
-#include "kelvrun/entry.hpp"
-#include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/main/version.hpp"
+#include "kelvrun/files.hpp"
 #include "kelvrun/jobs.hpp"
-#include "kelvrun/sdl_keys.hpp"
+#include "kelvrun/controls/sdl_keys.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
 #include "kelvrun/shell/termination.hpp"
@@ -307,7 +307,7 @@ void Shell::resized(uint32_t w, uint32_t h) {
 }
 
 void Shell::key_event(const SDL_KeyboardEvent& k) {
-  const auto key = sdl_keys::key_from_scancode(int(k.keysym.scancode));
+  const auto key = controls::sdl_keys::key_from_scancode(int(k.keysym.scancode));
   if (!key) return;
   if (k.type == SDL_KEYUP) {
     held.erase(*key);

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/entry.hpp"
+#include "kelvrun/main/version.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/menu_text.hpp"

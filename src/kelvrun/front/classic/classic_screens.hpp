@@ -15,7 +15,7 @@
 #include "kelvrun/front/race_play.hpp"
 #include "kelvrun/front/tables.hpp"
 #include "kelvrun/hiscore.hpp"
-#include "kelvrun/league.hpp"
+#include "kelvrun/league/league.hpp"
 #include "kelvrun/stats.hpp"
 #include "kelvview/render/frame.hpp"
 #include "kelvview/ui/batch.hpp"

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/controls.hpp"
+#include "kelvrun/controls/controls.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/gfx_pages.hpp"

@@ -1,0 +1,68 @@
+#include "kelvrun/main/entry.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "kelvrun/main/interactive.hpp"
+#include "kelvrun/main/record_audio.hpp"
+#include "kelvrun/main/shot.hpp"
+#include "kelvrun/main/tools.hpp"
+
+namespace kelvrun::main {
+namespace {
+
+// A run mode gives nothing on success or the message to print.
+using ModeResult = std::optional<std::string>;
+
+// The modes that render a W x H picture refuse a size no buffer can hold
+// before anything is loaded.
+template <typename Mode>
+ModeResult rendering_mode(const Options& o, Mode mode) {
+  if (auto bad = check_picture_size(o.width, o.height)) return bad;
+  return mode();
+}
+
+}  // namespace
+
+std::optional<std::string> check_picture_size(uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0) return fmt::format("picture size {}x{} is empty", width, height);
+  if (width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE)
+    return fmt::format("picture size {}x{} is too large", width, height);
+  return std::nullopt;
+}
+
+int run(const std::vector<std::string>& argv, GameFinder find_game) {
+  // --version wins wherever it stands, before anything else is looked at.
+  for (const std::string& a : argv) {
+    if (a == "--version") {
+      std::fputs(fmt::format("kelvrun {}\n", VERSION).c_str(), stdout);
+      return 0;
+    }
+  }
+  std::vector<std::string> args(argv.size() > 1 ? argv.begin() + 1 : argv.end(), argv.end());
+  auto parsed = parse_args(std::move(args), find_game);
+  if (!parsed) {
+    std::fputs((parsed.error() + "\n").c_str(), stderr);
+    return 2;
+  }
+  const Options& o = *parsed;
+  ModeResult result;
+  if (o.record_audio)
+    result = record_audio(o, *o.record_audio);
+  else if (o.rev_meter_sheet)
+    result = rendering_mode(o, [&] { return rev_meter_sheet(o, *o.rev_meter_sheet); });
+  else if (o.font_specimen)
+    result = rendering_mode(o, [&] { return font_specimen(o, *o.font_specimen); });
+  else if (o.shot)
+    result = rendering_mode(o, [&] { return run_shot(o, o.shot->screen, o.shot->png); });
+  else
+    run_interactive(o);
+  if (result) {
+    std::fputs((*result + "\n").c_str(), stderr);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kelvrun::main

@@ -1,0 +1,26 @@
+#pragma once
+// The process entry: the version request, the command line and the choice of
+// run mode. Gives the process exit code: 0 done, 1 a mode failed, 2 the
+// command line was rejected (or help was asked for).
+
+#include <string>
+#include <vector>
+
+#include "kelvrun/main/options.hpp"
+#include "kelvrun/main/version.hpp"
+
+namespace kelvrun::main {
+
+// argv includes the program's own path first.
+int run(const std::vector<std::string>& argv, GameFinder find_game);
+
+// The widest and tallest picture the rendering modes make (px): the largest
+// texture every device creates (a side past it would fail only after all the
+// work of the run).
+inline constexpr uint32_t MAX_PICTURE_SIDE = 16384;
+
+// Refuses a picture size the rendering modes cannot make: an empty one, or one
+// with a side past MAX_PICTURE_SIDE.
+std::optional<std::string> check_picture_size(uint32_t width, uint32_t height);
+
+}  // namespace kelvrun::main
