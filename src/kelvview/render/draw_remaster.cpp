@@ -345,7 +345,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
       pass.set_bind_group(0, sg.groups.cars[c.slot]);
       draw_buffer(pass, vb->buffer, {0, vb->count});
     }
-    draw_grass(pass, grass, set, plan.samples, scene_format);
+    draw_grass(pass, grass, set, plan.samples, scene_format, rw, rh);
     pass.end();
     meshes = true;
   }

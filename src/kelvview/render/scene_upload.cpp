@@ -1,6 +1,7 @@
 #include "kelvview/render/scene_upload.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +168,11 @@ UploadPlan scene_upload_plan(const scene::Scene& s) {
   p.probe_chunks = p.with_trees ? world_chunks(p.with_trees->vertices) : p.world_chunks;
   if (p.without_water) p.without_water_chunks = world_chunks(p.without_water->vertices);
   p.grass_chunks = world_chunks(s.grass);
+  if (s.grass_edges) {
+    float lift = 0;  // the bodies' tallest shell
+    for (const auto& row : s.grass_rows) lift = std::max(lift, std::abs(row[0]));
+    p.turf = turf_tiles(s.grass, *s.grass_edges, lift);
+  }
   constexpr float BIG = std::numeric_limits<float>::max();
   p.bounds_min = {BIG, BIG, BIG};
   p.bounds_max = {-BIG, -BIG, -BIG};
@@ -501,6 +507,7 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
         out->tris_chunks = std::move(u.plan.world_chunks);
         out->without_water_chunks = std::move(u.plan.without_water_chunks);
         out->grass_chunks = std::move(u.plan.grass_chunks);
+        out->turf = std::move(u.plan.turf);
         for (uint32_t j = 0; j < s.car_meshes.size(); ++j) {
           if (auto c = take(SceneBuf::Car, j)) out->cars.push_back(*c);
           if (auto h = take(SceneBuf::Hologram, j)) out->holograms.push_back(*h);
