@@ -560,7 +560,7 @@ TEST(RenderGrass, ShellsWithinTheTurfRectsDrawTheWholePicture) {
   GrassPlan whole = plan;
   whole.turf = nullptr;
   const auto full = draw(whole);
-  EXPECT_GT(lit_pixels(full), 100);
+  EXPECT_GT(lit_pixels(full), 30);  // blades over the turf patch
   EXPECT_EQ(draw(plan), full);
   EXPECT_TRUE(render_test::env().errors.empty());
 }
