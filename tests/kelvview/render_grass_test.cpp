@@ -472,6 +472,10 @@ TEST(RenderGrass, TurfRectsCoverTheScreenTilesOfTheTurfInView) {
            {"beyond reach", {ahead}, 5, {}},
            {"behind the eye", {{{-0.5f, 0, -11}, {0.5f, 0, -10}}}, 0, {}},
            {"beside the view", {{{-40, 0, 10}, {-30, 0, 11}}}, 0, {}},
+           // Turf left and right of the middle (pixels 64..87 and 233..256):
+           // two rectangles, the ground between them left out.
+           {"on both sides", {{{-6, 0, 10}, {-5, 0, 11}}, {{5, 0, 10}, {6, 0, 11}}}, 0,
+            {{32, 96, 64, 32}, {224, 96, 64, 32}}},
            // From beside the eye out ahead: the ground from 5 m ahead
            // (x -5..-1 there: pixels 0..128, row 134) down to the view's
            // left edge and its foot.

@@ -266,39 +266,79 @@ std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4&
     if (whole) return {{0, 0, width, height}};
     mark(x0, y0, x1, y1);
   }
-  // Each row's span of marked tiles; rows of the same span make one band.
+  // Each row's runs of marked tiles (at most RUNS: the narrowest gaps
+  // closed first); a run continues the rectangle of the same run in the
+  // row above.
   struct Band {
     uint32_t r0, r1, c0, c1;  // rows r0..r1, columns c0..c1, inclusive
   };
+  constexpr size_t RUNS = 4;
   std::vector<Band> bands;
+  std::vector<size_t> open, next;
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
   for (uint32_t r = 0; r < rows; ++r) {
-    uint32_t c0 = cols, c1 = 0;
-    for (uint32_t c = 0; c < cols; ++c)
-      if (marked[size_t(r) * cols + c]) c0 = std::min(c0, c), c1 = c;
-    if (c0 == cols) continue;
-    if (!bands.empty() && bands.back().r1 + 1 == r && bands.back().c0 == c0 &&
-        bands.back().c1 == c1)
-      bands.back().r1 = r;
-    else
-      bands.push_back({r, r, c0, c1});
-  }
-  // Too many bands: join the neighbours whose join adds the fewest tiles
-  // (the rows between them included, so the bands stay apart).
-  const auto area = [](const Band& b) { return uint64_t(b.r1 - b.r0 + 1) * (b.c1 - b.c0 + 1); };
-  while (bands.size() > TURF_RECTS_MAX) {
-    size_t best = 0;
-    uint64_t best_added = UINT64_MAX;
-    for (size_t k = 0; k + 1 < bands.size(); ++k) {
-      const Band& a = bands[k];
-      const Band& b = bands[k + 1];
-      const Band j{a.r0, b.r1, std::min(a.c0, b.c0), std::max(a.c1, b.c1)};
-      const uint64_t added = area(j) - area(a) - area(b);
-      if (added < best_added) best = k, best_added = added;
+    runs.clear();
+    for (uint32_t c = 0; c < cols; ++c) {
+      if (!marked[size_t(r) * cols + c]) continue;
+      if (!runs.empty() && runs.back().second + 1 == c)
+        runs.back().second = c;
+      else
+        runs.emplace_back(c, c);
     }
-    Band& a = bands[best];
-    const Band& b = bands[best + 1];
-    a = {a.r0, b.r1, std::min(a.c0, b.c0), std::max(a.c1, b.c1)};
-    bands.erase(bands.begin() + ptrdiff_t(best) + 1);
+    while (runs.size() > RUNS) {
+      size_t k = 0;
+      for (size_t i = 1; i + 1 < runs.size(); ++i)
+        if (runs[i + 1].first - runs[i].second < runs[k + 1].first - runs[k].second) k = i;
+      runs[k].second = runs[k + 1].second;
+      runs.erase(runs.begin() + ptrdiff_t(k) + 1);
+    }
+    next.clear();
+    for (const auto& [c0, c1] : runs) {
+      const auto same = std::find_if(open.begin(), open.end(), [&](size_t k) {
+        return bands[k].c0 == c0 && bands[k].c1 == c1;
+      });
+      if (same != open.end()) {
+        bands[*same].r1 = r;
+        next.push_back(*same);
+      } else {
+        next.push_back(bands.size());
+        bands.push_back({r, r, c0, c1});
+      }
+    }
+    std::swap(open, next);
+  }
+  // Too many rectangles: join the two whose joint box adds the fewest tiles,
+  // taking in every other rectangle that box meets, so they stay apart.
+  const auto area = [](const Band& b) { return uint64_t(b.r1 - b.r0 + 1) * (b.c1 - b.c0 + 1); };
+  const auto join = [](const Band& a, const Band& b) {
+    return Band{std::min(a.r0, b.r0), std::max(a.r1, b.r1), std::min(a.c0, b.c0),
+                std::max(a.c1, b.c1)};
+  };
+  const auto meet = [](const Band& a, const Band& b) {
+    return a.r0 <= b.r1 && b.r0 <= a.r1 && a.c0 <= b.c1 && b.c0 <= a.c1;
+  };
+  while (bands.size() > TURF_RECTS_MAX) {
+    size_t bi = 0, bj = 1;
+    uint64_t best = UINT64_MAX;
+    for (size_t i = 0; i < bands.size(); ++i)
+      for (size_t j = i + 1; j < bands.size(); ++j) {
+        const uint64_t added = area(join(bands[i], bands[j])) - area(bands[i]) - area(bands[j]);
+        if (added < best) bi = i, bj = j, best = added;
+      }
+    Band b = join(bands[bi], bands[bj]);
+    bands.erase(bands.begin() + ptrdiff_t(bj));
+    bands.erase(bands.begin() + ptrdiff_t(bi));
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t k = 0; k < bands.size(); ++k)
+        if (meet(b, bands[k])) {
+          b = join(b, bands[k]);
+          bands.erase(bands.begin() + ptrdiff_t(k));
+          grew = true;
+          break;
+        }
+    }
+    bands.push_back(b);
   }
   std::vector<ScissorRect> out;
   for (const Band& b : bands) {
