@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "kelvview/render/grass.hpp"
 #include "kelvview/render/scene_gpu.hpp"
 #include "kelvview/scene/scene.hpp"
@@ -358,6 +361,211 @@ TEST(RenderGrass, ShellsDrawOnlyTheChunksInViewAndWithinTheirReach) {
   EXPECT_EQ(runs(view), (P{{0, WORLD_CHUNK}}));
   view.grass[1][0] = 5;  // blades end 5 m from the eye, 10 m above the grass
   EXPECT_EQ(runs(view), P{});
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+}  // namespace
+}  // namespace kelvview::render
+
+namespace kelvview::render {
+namespace {
+
+// A map of w x h texels of `texel` m from the origin (0, 0), with turf (255)
+// where `turf` says.
+scene::GrassEdges edge_map(uint32_t w, uint32_t h, float texel,
+                           const std::function<bool(uint32_t, uint32_t)>& turf) {
+  scene::GrassEdges e{.texels = std::vector<uint8_t>(size_t(w) * h),
+                      .width = w,
+                      .height = h,
+                      .texel = texel,
+                      .origin = {0, 0},
+                      .scale = 2};
+  for (uint32_t z = 0; z < h; ++z)
+    for (uint32_t x = 0; x < w; ++x) e.texels[size_t(z) * w + x] = turf(x, z) ? 255 : 0;
+  return e;
+}
+
+// The grass square 0..s in x and z at height y, as two triangles.
+std::vector<Vertex> grass_square(float s, float y = 0) {
+  std::vector<Vertex> out;
+  for (const auto& [vx, vz] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}}) {
+    Vertex v = grass_vertex(s * float(vx), s * float(vz));
+    v.pos[1] = y;
+    out.push_back(v);
+  }
+  return out;
+}
+
+// The tiles of a map hold turf where one of its texels does, each as the box
+// where a shell can read it: the tile widened for the map's filter, out to
+// the grass at the map's border, over the heights of the grass near it.
+TEST(RenderGrass, TurfTilesAreTheMapsTilesThatHoldTurf) {
+  constexpr float T = 0.5f, S = TURF_TILE * T;  // a texel and a tile, m
+  constexpr float PAD = TURF_FILTER_TEXELS * T;
+  const std::vector<Vertex> grass = grass_square(3 * S, 1);
+  // 3 x 3 tiles; turf in the middle tile's last texel and the corner tile.
+  auto e = edge_map(3 * TURF_TILE, 3 * TURF_TILE, T, [](uint32_t x, uint32_t z) {
+    return (x == 2 * TURF_TILE - 1 && z == 2 * TURF_TILE - 1) || (x == 0 && z == 0);
+  });
+  const auto t = turf_tiles(grass, e, 0.3f);
+  ASSERT_TRUE(t.has_value());
+  EXPECT_EQ(t->lift, 0.3f);
+  ASSERT_EQ(t->with_fill.size(), 2u);
+  const TurfTile& corner = t->with_fill[0];  // on the border: out to the grass there
+  EXPECT_EQ(corner.lo, (std::array<float, 3>{-PAD, 1, -PAD}));
+  EXPECT_EQ(corner.hi, (std::array<float, 3>{S + PAD, 1, S + PAD}));
+  const TurfTile& middle = t->with_fill[1];
+  EXPECT_EQ(middle.lo, (std::array<float, 3>{S - PAD, 1, S - PAD}));
+  EXPECT_EQ(middle.hi, (std::array<float, 3>{2 * S + PAD, 1, 2 * S + PAD}));
+  EXPECT_EQ(t->without_fill.size(), 2u);
+  // A fill piece clears the corner; with the fill off it is turf again.
+  e.texels[0] = 0;
+  e.under_fill.emplace_back(0, uint8_t{200});
+  const auto f = turf_tiles(grass, e, 0.3f);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->with_fill.size(), 1u);
+  EXPECT_EQ(f->without_fill.size(), 2u);
+  // Grass wider than the map: the border tiles reach out to it.
+  std::vector<Vertex> wide = grass_square(5 * S, 1);
+  for (Vertex& v : wide) v.pos[0] -= S, v.pos[2] -= S;
+  const auto w = turf_tiles(wide, e, 0.3f);
+  ASSERT_TRUE(w.has_value());
+  ASSERT_EQ(w->without_fill.size(), 2u);
+  EXPECT_EQ(w->without_fill[0].lo, (std::array<float, 3>{-S, 1, -S}));
+  // No turf, no tiles; an unusable map or grass gives none at all.
+  EXPECT_TRUE(turf_tiles(grass, edge_map(8, 8, T, [](auto, auto) { return false; }), 0.3f)
+                  ->with_fill.empty());
+  e.texel = 0;
+  EXPECT_FALSE(turf_tiles(grass, e, 0.3f).has_value());
+  e.texel = T;
+  wide[4].pos[1] = NAN;
+  EXPECT_FALSE(turf_tiles(wide, e, 0.3f).has_value());
+}
+
+// A perspective view from (0, 2, 0) looking along +z (90 degrees wide, near
+// 0.1 m; clip z and w from the depth).
+Mat4 looking_along_z() {
+  const float n = 0.1f, f = 1000;
+  // Columns: x, y, z, w.
+  return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, f / (f - n), 1, 0, -2, -n * f / (f - n), 0};
+}
+
+TEST(RenderGrass, TurfRectsCoverTheScreenTilesOfTheTurfInView) {
+  constexpr uint32_t W = 320, H = 192;  // 10 x 6 screen tiles
+  const Mat4 m = looking_along_z();
+  const std::array<float, 3> eye = {0, 2, 0};
+  struct Case {
+    const char* what;
+    std::vector<TurfTile> tiles;
+    float reach;
+    std::vector<ScissorRect> rects;
+  };
+  // A box 1 m across on the ground 10 m ahead: x -0.5..0.5 over w 10..11
+  // spans pixels 152..168, across the tiles' edge at 160; 2 m under the
+  // eye it lies 0.18..0.2 of the half height under the middle: pixel rows
+  // 113..116, in tile row 3.
+  const TurfTile ahead{{-0.5f, 0, 10}, {0.5f, 0, 11}};
+  const ScissorRect ahead_rect{128, 96, 64, 32};
+  for (const Case& c : std::vector<Case>{
+           {"a tile ahead", {ahead}, 0, {ahead_rect}},
+           {"within reach", {ahead}, 20, {ahead_rect}},
+           {"beyond reach", {ahead}, 5, {}},
+           {"behind the eye", {{{-0.5f, 0, -11}, {0.5f, 0, -10}}}, 0, {}},
+           {"beside the view", {{{-40, 0, 10}, {-30, 0, 11}}}, 0, {}},
+           // Turf left and right of the middle (pixels 64..87 and 233..256):
+           // two rectangles, the ground between them left out.
+           {"on both sides", {{{-6, 0, 10}, {-5, 0, 11}}, {{5, 0, 10}, {6, 0, 11}}}, 0,
+            {{32, 96, 64, 32}, {224, 96, 64, 32}}},
+           // From beside the eye out ahead: the ground from 5 m ahead
+           // (x -5..-1 there: pixels 0..128, row 134) down to the view's
+           // left edge and its foot.
+           {"across the eye's plane", {{{-5, 0, -5}, {-1, 0, 5}}}, 0, {{0, 128, 160, 64}}},
+       }) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(turf_rects(c.tiles, m, eye, c.reach, 0, W, H), c.rects);
+  }
+  // A lift of 2 m raises the box's top to the eye's height (the middle row,
+  // pixel 96) and lowers its foot to 4 m under the eye (pixel 134 at 10 m).
+  EXPECT_EQ(turf_rects(std::vector{ahead}, m, eye, 0, 2, W, H),
+            (std::vector<ScissorRect>{{128, 64, 64, 96}}));
+}
+
+// Tiles scattered over the view give at most TURF_RECTS_MAX rectangles,
+// apart from each other, that hold every screen tile one tile covers.
+TEST(RenderGrass, TurfRectsAreFewAndApartAndHoldEveryTile) {
+  constexpr uint32_t W = 640, H = 400;
+  const Mat4 m = looking_along_z();
+  std::vector<TurfTile> tiles;
+  for (int k = 0; k < 40; ++k) {
+    const float x = float((k * 37) % 41 - 20), z = float(4 + (k * 13) % 60);
+    tiles.push_back({{x, 0, z}, {x + 0.5f, 0, z + 0.5f}});
+  }
+  const auto rects = turf_rects(tiles, m, {0, 2, 0}, 0, 0, W, H);
+  ASSERT_FALSE(rects.empty());
+  EXPECT_LE(rects.size(), TURF_RECTS_MAX);
+  std::vector<int> cover(size_t(W) * H, 0);
+  for (const ScissorRect& r : rects) {
+    ASSERT_LE(r.x + r.width, W);
+    ASSERT_LE(r.y + r.height, H);
+    for (uint32_t y = r.y; y < r.y + r.height; ++y)
+      for (uint32_t x = r.x; x < r.x + r.width; ++x) ++cover[size_t(y) * W + x];
+  }
+  for (int c : cover) ASSERT_LE(c, 1);
+  for (const TurfTile& t : tiles) {
+    const auto one = turf_rects(std::vector{t}, m, {0, 2, 0}, 0, 0, W, H);
+    for (const ScissorRect& r : one)
+      for (uint32_t y = r.y; y < r.y + r.height; ++y)
+        for (uint32_t x = r.x; x < r.x + r.width; ++x)
+          ASSERT_EQ(cover[size_t(y) * W + x], 1) << x << "," << y;
+  }
+}
+
+// The shells drawn within the turf's rectangles give the same picture as
+// over the whole target, where turf grows in only part of the map.
+TEST(RenderGrass, ShellsWithinTheTurfRectsDrawTheWholePicture) {
+  constexpr uint32_t S = 128;  // 4 x 4 screen tiles over the unit square
+  Gpu& g = gpu();
+  Globals view = grass_view(4, 20);
+  view.grass_n = {0, 2, 0, 0};    // an edge map of 2 m
+  view.grass_map = {0, 0, 1, 1};  // over the unit square
+  scene::Scene s;
+  s.textures.push_back(std::vector<uint8_t>(256 * 256 * 4, 255));
+  s.grass = grass_square(1);
+  s.grass_rows.push_back(grass_row(view));
+  // 64 x 64 texels, 4 x 4 tiles: turf in a corner patch round (0.1, 0.1).
+  s.grass_edges = edge_map(64, 64, 1.0f / 64, [](uint32_t x, uint32_t z) {
+    return x >= 3 && x < 10 && z >= 3 && z < 10;
+  });
+  g.install_scene(s);
+  ASSERT_TRUE(g.scene()->turf.has_value());
+  g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
+  RemasterView v;
+  v.graphics_mode = GraphicsMode::Remaster;
+  auto enc = g.device.create_command_encoder();
+  const GrassPlan plan = g.prepare_grass(enc, v, Frame{}, view, false);
+  render_test::submit(enc);
+  ASSERT_NE(plan.turf, nullptr);
+  const auto rects = turf_rects(*plan.turf, plan.view_proj, plan.eye, plan.reach, plan.lift, S, S);
+  EXPECT_EQ(rects, (std::vector<ScissorRect>{{0, 0, 64, 64}}));
+  auto draw = [&](const GrassPlan& p) {
+    auto out = render_test::target(S, S);
+    auto e = g.device.create_command_encoder();
+    auto pass =
+        e.begin_render_pass({.color_attachments = {{.view = out.create_view()}},
+                             .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{
+                                 .view = g.depth_target(S, S)}});
+    pass.set_bind_group(1, g.anisotropic[0]);
+    pass.set_bind_group(2, g.init_car_shadow().group);
+    g.draw_grass(pass, p, g.init_pipelines_for(g.format, 1), 1, g.format, S, S);
+    pass.end();
+    render_test::submit(e);
+    return render_test::read_rgba8(out);
+  };
+  GrassPlan whole = plan;
+  whole.turf = nullptr;
+  const auto full = draw(whole);
+  EXPECT_GT(lit_pixels(full), 30);  // blades over the turf patch
+  EXPECT_EQ(draw(plan), full);
   EXPECT_TRUE(render_test::env().errors.empty());
 }
 

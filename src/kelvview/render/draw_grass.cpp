@@ -96,6 +96,15 @@ GrassPlan Gpu::prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& v
   p.runs = chunks_in_clip(sg.grass_chunks, {0, p.vertices}, g.view_proj,
                           {g.cam_pos[0], g.cam_pos[1], g.cam_pos[2]}, reach * 1.001f + 0.01f,
                           height * 1.001f + 0.01f);
+  // With an edge map a shell fragment where the map holds no turf leaves
+  // no blade: the shells draw only where the map's turf tiles show.
+  if (sg.turf && g.grass_n[1] > 0 && height <= sg.turf->lift) {
+    p.turf = p.world_fill ? &sg.turf->with_fill : &sg.turf->without_fill;
+    p.view_proj = g.view_proj;
+    p.eye = {g.cam_pos[0], g.cam_pos[1], g.cam_pos[2]};
+    p.reach = reach * 1.001f + 0.01f;
+    p.lift = height * 1.001f + 0.01f;
+  }
   if (main_view) trail_pass(encoder, frame, g);
   if (g.grass_n[2] > 0.5f) {
     BladeGpu& b = init_grass_blades();
@@ -108,16 +117,28 @@ GrassPlan Gpu::prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& v
 }
 
 void Gpu::draw_grass(gpu::RenderPassEncoder& pass, const GrassPlan& p, const PipelineSet& set,
-                     uint32_t samples, gpu::TextureFormat target) {
+                     uint32_t samples, gpu::TextureFormat target, uint32_t width,
+                     uint32_t height) {
   const SceneGpu& sg = *scene_;
   if (p.shells == 0 || p.vertices == 0 || !sg.grass) return;
   pass.set_bind_group(0, sg.groups.main);
   const gpu::RenderPipeline& shells = set.get("grass");
-  if (frames.usable(shells, "grass")) {
+  if (frames.usable(shells, "grass") && !p.runs.empty()) {
     pass.set_pipeline(shells);
     pass.set_bind_group(3, sg.grass_trail.edges(p.world_fill));
     pass.set_vertex_buffer(0, sg.grass->buffer);
-    for (Range r : p.runs) pass.draw(r.count / 3 * 3, p.shells, r.first);
+    if (!p.turf) {
+      for (Range r : p.runs) pass.draw(r.count / 3 * 3, p.shells, r.first);
+    } else {
+      // Every pixel lies in one rectangle at most, so it sees the same
+      // fragments in the same order as one draw over the whole target.
+      const auto rects = turf_rects(*p.turf, p.view_proj, p.eye, p.reach, p.lift, width, height);
+      for (const ScissorRect& s : rects) {
+        pass.set_scissor_rect(s.x, s.y, s.width, s.height);
+        for (Range r : p.runs) pass.draw(r.count / 3 * 3, p.shells, r.first);
+      }
+      pass.set_scissor_rect(0, 0, width, height);
+    }
   }
   if (p.blades) {
     const BladeGpu& b = init_grass_blades();

@@ -501,8 +501,10 @@ class Gpu {
   void trail_pass(gpu::CommandEncoder& encoder, const Frame& frame, const Globals& g);
   GrassPlan prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& view,
                           const Frame& frame, const Globals& g, bool main_view);
+  // Into a pass over a width x height target whose scissor is the whole
+  // target (and is again afterwards).
   void draw_grass(gpu::RenderPassEncoder& pass, const GrassPlan& plan, const PipelineSet& set,
-                  uint32_t samples, gpu::TextureFormat target);
+                  uint32_t samples, gpu::TextureFormat target, uint32_t width, uint32_t height);
   // Whether the blades' placement and draw pipelines were built (a pass that
   // could not be is named once on stderr).
   bool grass_blades_usable(uint32_t samples, gpu::TextureFormat target);

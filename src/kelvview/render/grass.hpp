@@ -11,10 +11,17 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "kelv-gpu/device.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/render/view_draws.hpp"
+
+namespace kelvview::scene {
+struct GrassEdges;
+}
 
 namespace kelvview::render {
 
@@ -53,6 +60,58 @@ struct BladeArgs {
 };
 static_assert(sizeof(BladeArgs) == 16);
 
+/// Edge map texels a side of a turf tile.
+inline constexpr uint32_t TURF_TILE = 16;
+/// Edge map texels a turf tile's box reaches past its own: the map's linear
+/// filter reads a texel up to one texel away, and one more for its rounding.
+inline constexpr float TURF_FILTER_TEXELS = 2;
+/// Pixels a side of the screen tiles that the shells' scissor rectangles
+/// are made of (even, so that no 2 x 2 quad of pixels straddles two).
+inline constexpr uint32_t TURF_SCREEN_TILE = 32;
+/// Most scissor rectangles of one view's shells: each draws all the shell
+/// runs again, so more would cost more vertex work than they save.
+inline constexpr size_t TURF_RECTS_MAX = 8;
+
+// A tile of the edge map's grid that holds turf, as the box (scene space)
+// where a shell fragment can read that turf: x and z the tile widened by
+// TURF_FILTER_TEXELS (a tile on the map's border out to the grass's own
+// bounds, where the clamped map repeats its border), y the heights of the
+// grass triangles that reach within the tiles' lift of it.
+struct TurfTile {
+  std::array<float, 3> lo{}, hi{};
+};
+
+// The turf tiles of a scene's grass, for the edge map with the world fill
+// pieces and for the map without them (as drawn while the fill is off).
+struct TurfTiles {
+  std::vector<TurfTile> with_fill, without_fill;
+  float lift = 0;  // the tallest shell (m) the boxes allow for
+};
+
+// The turf tiles of the grass triangles `grass` over the edge map `edges`,
+// for shells at most `lift` tall (shells lift a vertex along its unit normal).
+// None when the map is unusable (no texels, sizes that do not fit, a texel
+// of 0 m) or a grass position is not finite: the shells are drawn where the
+// triangles are.
+std::optional<TurfTiles> turf_tiles(std::span<const Vertex> grass,
+                                    const scene::GrassEdges& edges, float lift);
+
+struct ScissorRect {
+  uint32_t x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScissorRect&) const = default;
+};
+
+// Disjoint scissor rectangles of a width x height target, made of whole
+// TURF_SCREEN_TILE tiles (cut at the target's edge), at most TURF_RECTS_MAX,
+// outside of which no shell fragment can read turf: the screen tiles that
+// the tiles' boxes, raised and lowered by `lift`, cover through `view_proj`
+// (the part of a box in front of the eye), the boxes farther than `reach`
+// from `eye` (where the blades have faded) left out. Empty when no turf
+// shows.
+std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4& view_proj,
+                                    const std::array<float, 3>& eye, float reach, float lift,
+                                    uint32_t width, uint32_t height);
+
 // What the main pass of a remaster view draws of the grass.
 struct GrassPlan {
   uint32_t shells = 0;    // instances of the shell draw; 0 none
@@ -62,6 +121,13 @@ struct GrassPlan {
   std::vector<Range> runs{};
   bool blades = false;    // the Ultra blades, placed for this view
   bool world_fill = true; // the view's fill: which edge map the grass reads
+  // The turf tiles of the edge map the view reads, when the scene has them
+  // and they allow for the view's shells: the shells draw within their
+  // scissor rectangles only. None: over the whole target.
+  const std::vector<TurfTile>* turf = nullptr;
+  Mat4 view_proj{};
+  std::array<float, 3> eye{};
+  float reach = 0, lift = 0;  // the shells' fade-out distance and tallest shell, m
 };
 
 /// The longest simulation step (s) a trail stamp covers: a longer one is a

@@ -110,7 +110,7 @@ void draw_main_pass(RemasterPass& p, const GrassPlan& grass) {
     pass.set_bind_group(0, sg.groups.cars[c.slot]);
     draw_buffer(pass, vb->buffer, {0, vb->count});
   }
-  gpu.draw_grass(pass, grass, set, p.plan.samples, p.scene_format);
+  gpu.draw_grass(pass, grass, set, p.plan.samples, p.scene_format, p.rw, p.rh);
   pass.end();
 }
 

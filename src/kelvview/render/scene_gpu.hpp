@@ -12,6 +12,7 @@
 
 #include "kelv-gpu/device.hpp"
 #include "kelvview/render/gpu.hpp"
+#include "kelvview/render/grass.hpp"
 
 namespace kelvview::render {
 
@@ -76,6 +77,9 @@ struct SceneGpu {
   std::vector<WorldChunk> tris_chunks, without_water_chunks;
   // The chunks of `grass`, which the shells draw within their reach.
   std::vector<WorldChunk> grass_chunks;
+  // Where the edge map holds turf: the shells draw only there (none: the
+  // scene has no usable map).
+  std::optional<TurfTiles> turf{};
   std::vector<VertexBuffer> cars, holograms;
   std::vector<std::optional<VertexBuffer>> remaster_cars, holograms_generated;
   std::vector<std::array<std::optional<VertexBuffer>, 3>> car_levels;

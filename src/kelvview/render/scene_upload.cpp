@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +187,12 @@ UploadPlan scene_upload_plan(const scene::Scene& s) {
     });
   tasks.emplace_back([&] { p.world_chunks = world_chunks(s.world); });
   tasks.emplace_back([&] { p.grass_chunks = world_chunks(s.grass); });
+  if (s.grass_edges)
+    tasks.emplace_back([&] {
+      float lift = 0;  // the bodies' tallest shell
+      for (const auto& row : s.grass_rows) lift = std::max(lift, std::abs(row[0]));
+      p.turf = turf_tiles(s.grass, *s.grass_edges, lift);
+    });
   p.car_holograms.resize(s.car_meshes.size());
   for (size_t j = 0; j < s.car_meshes.size(); ++j)
     tasks.emplace_back([&, j] { p.car_holograms[j] = hologram_edges(s.car_meshes[j], HOLO_LINE); });
@@ -560,6 +567,7 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
         out->tris_chunks = std::move(u.plan.world_chunks);
         out->without_water_chunks = std::move(u.plan.without_water_chunks);
         out->grass_chunks = std::move(u.plan.grass_chunks);
+        out->turf = std::move(u.plan.turf);
         for (uint32_t j = 0; j < s.car_meshes.size(); ++j) {
           if (auto c = take(SceneBuf::Car, j)) out->cars.push_back(*c);
           if (auto h = take(SceneBuf::Hologram, j)) out->holograms.push_back(*h);

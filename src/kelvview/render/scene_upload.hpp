@@ -59,6 +59,7 @@ struct UploadPlan {
   std::vector<WorldChunk> probe_chunks;  // of with_trees when there is one, else the world
   std::vector<WorldChunk> world_chunks, without_water_chunks;  // of the world, of without_water
   std::vector<WorldChunk> grass_chunks;                        // of the grass
+  std::optional<TurfTiles> turf;                               // of the grass over its edge map
   std::array<float, 3> bounds_min{}, bounds_max{};
 };
 
