@@ -83,6 +83,43 @@ TEST_F(RaceView, LoadedSceneGoesUpInSlicesThenTheRaceIsEntered) {
   EXPECT_FALSE(g.pending_scene);  // nothing left to upload
 }
 
+// Back at the menu after a race the renderer lets the race's scene go (the
+// menus draw none of it, and the next load would otherwise build its scene
+// beside it), and the Game keeps no copy of it; a race on its results screen
+// keeps its scene.
+TEST_F(RaceView, TheMenuAfterARaceHoldsNoSceneOfIt) {
+  struct Case {
+    const char* name;
+    void (*leave)(Game&);
+    bool scene_kept;
+  };
+  const Case cases[] = {
+      {"exit to the menu", [](Game& g) { g.exit_race(); }, false},
+      {"attract demo over", [](Game& g) { g.back_to_menu(true); }, false},
+      {"results", [](Game& g) { g.change_screen(Screen::Results); }, true},
+  };
+  Game g = sample();
+  auto headless = kelvrun::shell::open_headless(*g.ui);
+  ASSERT_TRUE(headless) << headless.error();
+  kelvview::render::Gpu& gpu = *headless->gpu;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(g.start_race()) << c.name;
+    g.prepare_render(&gpu);
+    g.set_screen(Screen::Race);
+    g.update(FRAME, {});
+    g.prepare_render(&gpu);
+    ASSERT_NE(gpu.scene(), nullptr) << c.name;
+    ASSERT_TRUE(g.shown_scene) << c.name;
+    c.leave(g);
+    g.update(FRAME, {});
+    g.prepare_render(&gpu);
+    EXPECT_EQ(gpu.scene() != nullptr, c.scene_kept) << c.name;
+    EXPECT_EQ(bool(g.shown_scene), c.scene_kept) << c.name;
+    g.exit_race();
+    g.prepare_render(&gpu);
+  }
+}
+
 TEST_F(RaceView, CancelDuringASliceDropsTheUpload) {
   Game g = sample();
   auto headless = kelvrun::shell::open_headless(*g.ui);

@@ -193,6 +193,103 @@ TEST(RenderUpload, CarsAndTheirHolograms) {
   EXPECT_EQ(g->car_levels[0][1]->count, 3u);
 }
 
+// A race's plan takes the generated meshes, the car levels and the texture
+// pixels over: it uploads the same buffers as the scene's own plan, each
+// taken list is freed by its own step before the upload ends, and the scene
+// keeps none of them (empty mesh lists, as many empty texture layers); it
+// makes no hologram edges (empty "hologram" buffers, no "hologram generated"
+// ones).
+TEST(RenderUpload, RacePlanFreesWhatItTookOnceWrittenAndHasNoEdges) {
+  const size_t big = UPLOAD_CHUNK / sizeof(Vertex) * 2 + 7;  // written in three slices
+  std::vector<Vertex> body;
+  for (size_t i = 0; i < big / 3 * 3; ++i) body.push_back(vtx(float(i % 97), float(i % 89), 0));
+  Scene s = minimal();
+  s.textures.push_back(std::vector<uint8_t>(LAYER, 90));
+  s.texture_pack.side = 4;
+  s.texture_pack.layers = {std::vector<uint8_t>(4 * 4 * 4, 30)};
+  s.car_meshes = {{vtx(0, 0, 0), vtx(1, 0, 0), vtx(0, 1, 0)}, {}};
+  s.car_generated = {body, {}};
+  s.car_levels = {{std::vector<Vertex>{vtx(0, 0, 0), vtx(1, 0, 0), vtx(0, 1, 0)},
+                   std::vector<Vertex>{},
+                   std::vector<Vertex>{vtx(2, 0, 0), vtx(3, 0, 0), vtx(2, 1, 0)}}};
+  Gpu& g = gpu();
+  g.install_scene(s);
+  ASSERT_TRUE(g.scene()->remaster_cars[0] && g.scene()->holograms_generated[0]);
+  const uint32_t body_count = g.scene()->remaster_cars[0]->count;
+  EXPECT_EQ(g.scene()->holograms[0].count, 6u);
+
+  UploadPlan plan = race_upload_plan(s);
+  EXPECT_TRUE(s.car_generated.empty());
+  EXPECT_TRUE(s.car_levels.empty());
+  ASSERT_EQ(s.textures.size(), 2u);
+  EXPECT_TRUE(s.textures[0].empty() && s.textures[1].empty());
+  ASSERT_EQ(s.texture_pack.layers.size(), 1u);
+  EXPECT_TRUE(s.texture_pack.layers[0].empty());
+  ASSERT_TRUE(plan.car_generated && plan.car_levels && plan.textures && plan.pack_layers);
+  EXPECT_TRUE(plan.car_holograms.empty());
+  EXPECT_TRUE(plan.generated_holograms.empty());
+  SceneUpload u = g.start_scene_upload(s, std::move(plan));
+  // Once the cursor is past a list's step (the large mesh's stays at its
+  // step until its last slice), the list is freed.
+  using K = UploadStep::Kind;
+  struct Taken {
+    K kind;
+    SceneBuf buf;
+    uint32_t index, level;
+    size_t (*capacity)(const UploadPlan&);
+  };
+  const Taken taken[] = {
+      {K::TextureLayer, SceneBuf::Tris, 0, 0,
+       [](const UploadPlan& p) { return (*p.textures)[0].capacity(); }},
+      {K::TextureLayer, SceneBuf::Tris, 1, 0,
+       [](const UploadPlan& p) { return (*p.textures)[1].capacity(); }},
+      {K::PackLayer, SceneBuf::Tris, 0, 0,
+       [](const UploadPlan& p) { return (*p.pack_layers)[0].capacity(); }},
+      {K::Buffer, SceneBuf::RemasterCar, 0, 0,
+       [](const UploadPlan& p) { return (*p.car_generated)[0].capacity(); }},
+      {K::Buffer, SceneBuf::CarLevel, 0, 0,
+       [](const UploadPlan& p) { return (*p.car_levels)[0][0].capacity(); }},
+      {K::Buffer, SceneBuf::CarLevel, 0, 2,
+       [](const UploadPlan& p) { return (*p.car_levels)[0][2].capacity(); }},
+  };
+  auto step_of = [&](const Taken& t) {
+    for (size_t i = 0; i < u.steps.size(); ++i) {
+      const UploadStep& st = u.steps[i];
+      if (st.kind == t.kind && st.index == t.index &&
+          (t.kind != K::Buffer || (st.buf == t.buf && st.level == t.level)))
+        return i;
+    }
+    return u.steps.size();
+  };
+  bool done = false;
+  while (!done) {
+    done = g.upload_scene(u, s, std::chrono::nanoseconds(0));
+    for (const Taken& t : taken) {
+      const size_t at = step_of(t);
+      ASSERT_LT(at, u.steps.size()) << label(t.buf) << " " << t.index << " " << t.level;
+      if (!done)
+        EXPECT_EQ(t.capacity(u.plan) == 0, u.cursor > at)
+            << label(t.buf) << " " << t.index << " " << t.level << " at step " << u.cursor;
+    }
+  }
+  for (const Taken& t : taken) EXPECT_EQ(t.capacity(u.plan), 0u) << label(t.buf);
+
+  const SceneGpu& got = *g.scene();
+  ASSERT_EQ(got.remaster_cars.size(), 2u);
+  ASSERT_TRUE(got.remaster_cars[0].has_value());
+  EXPECT_EQ(got.remaster_cars[0]->count, body_count);
+  EXPECT_EQ(got.remaster_cars[0]->buffer.size(), body.size() * sizeof(Vertex));
+  EXPECT_FALSE(got.remaster_cars[1].has_value());
+  ASSERT_EQ(got.holograms.size(), 2u);
+  EXPECT_EQ(got.holograms[0].count, 0u);
+  ASSERT_EQ(got.holograms_generated.size(), 2u);
+  EXPECT_FALSE(got.holograms_generated[0].has_value());
+  ASSERT_EQ(got.car_levels.size(), 1u);
+  EXPECT_EQ(got.car_levels[0][0]->count, 3u);
+  EXPECT_FALSE(got.car_levels[0][1].has_value());
+  EXPECT_EQ(got.car_levels[0][2]->count, 3u);
+}
+
 // Which buffer a car mesh draws with in the remaster look: the detail levels
 // belong to the car's body, one set per car, level k the car's k-th lower
 // body; wheels and body level 0 keep their classic meshes.

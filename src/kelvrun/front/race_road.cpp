@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "kelv-sim/cheats.hpp"
@@ -17,6 +21,21 @@ namespace {
 constexpr std::array<std::string_view, 9> NAME_CHEATS = {
     "BouncyWheels", "MoonGravity", "BouncyCars", "Hell",         "Underwater",
     "Tobrazel",     "Tron",        "Lontavrik",  "AmigaScroller"};
+
+// Hands the free pages the allocator keeps back to the system, on a job of
+// its own (it takes up to a second after a race, far too long for a frame).
+// A race's load and its frames run on many threads (the loader, the body
+// workers, the driver's), whose arenas keep the pages of everything freed
+// between the blocks that stay: well over a gigabyte after a race on the
+// sample game. Without this the race ran with the load's scratch resident,
+// and each race left the menus and the next race a larger resident set.
+void release_freed_memory(jobs::JobRegistry& jobs) {
+#if defined(__GLIBC__)
+  jobs.start([] { malloc_trim(0); });
+#else
+  (void)jobs;
+#endif
+}
 
 }  // namespace
 
@@ -158,7 +177,17 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
       if (gpu) gpu->set_probe_input(lr.probe_input);
       shown_scene = lr.scene;
       backdrop = 3;
+      release_freed_memory(jobs_in_use());
     }
+  }
+  // A race's scene once the race is over and no load has installed the
+  // next: nothing draws it any more (the menus bring their own scenes), so
+  // the renderer lets it go before the next load builds another beside it.
+  if (backdrop == 3 && !race && !(loader && loader->uploaded) && !pending_scene) {
+    if (gpu) gpu->drop_scene();
+    shown_scene.reset();
+    backdrop = 0;
+    release_freed_memory(jobs_in_use());
   }
   if (backdrop != 1 && menu_scene.kind == MENU_SCENE_HOLOGRAM) menu_scene.kind = MENU_SCENE_NONE;
   if (backdrop != 2 && menu_scene.kind == MENU_SCENE_DRIVE) menu_scene.kind = MENU_SCENE_NONE;

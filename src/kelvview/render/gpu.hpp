@@ -440,6 +440,10 @@ class Gpu {
   // The whole upload at once (the menus' backdrop).
   void install_scene(const scene::Scene& scene);
   void upload_scene_now(const scene::Scene& scene, UploadPlan plan);
+  // Lets go of the installed scene and of what the renderer keeps for it, as
+  // the final step of an upload does before it installs the next one; frames
+  // draw no 3D view until a scene is installed again.
+  void drop_scene();
   // The menus' hologram road into the installed scene; nothing without one.
   void upload_hologram_road(std::span<const Vertex> vertices);
   // The local light bake's input; a new one restarts the bake.

@@ -42,11 +42,30 @@ void release_source(UploadPlan& p, const UploadStep& step) {
     case SceneBuf::HologramGenerated:
       if (step.index < p.generated_holograms.size()) p.generated_holograms[step.index].reset();
       break;
+    case SceneBuf::RemasterCar:
+      if (p.car_generated && step.index < p.car_generated->size())
+        drop((*p.car_generated)[step.index]);
+      break;
+    case SceneBuf::CarLevel:
+      if (p.car_levels && step.index < p.car_levels->size() && step.level < 3)
+        drop((*p.car_levels)[step.index][step.level]);
+      break;
     default:
       break;
   }
 }
 using Kind = UploadStep::Kind;
+
+// The generated car meshes and the car levels the upload reads: the plan's
+// when it took them, else the scene's.
+const std::vector<std::vector<Vertex>>& generated_meshes(const scene::Scene& s,
+                                                         const UploadPlan& p) {
+  return p.car_generated ? *p.car_generated : s.car_generated;
+}
+const std::vector<std::array<std::vector<Vertex>, 3>>& level_meshes(const scene::Scene& s,
+                                                                    const UploadPlan& p) {
+  return p.car_levels ? *p.car_levels : s.car_levels;
+}
 
 constexpr uint32_t TEX = 256;     // side of a scene texture layer
 constexpr uint32_t TEX_MIPS = 9;  // 256 down to 1
@@ -160,16 +179,15 @@ void run_tasks(size_t n, unsigned threads, const std::function<void(size_t)>& ta
   worker();
 }
 
-}  // namespace
-
-UploadPlan scene_upload_plan(const scene::Scene& s) {
+// The plan; `holograms` false leaves the edge lists out.
+UploadPlan plan_of(const scene::Scene& s, bool holograms) {
   UploadPlan p;
   // Every piece of the plan is made from the scene alone, so they are made
   // side by side; each goes to its own place in the plan. The largest (the
   // cars' edge lists and the world's copies) are listed first.
   std::vector<std::function<void()>> tasks;
-  p.generated_holograms.resize(s.car_generated.size());
-  for (size_t j = 0; j < s.car_generated.size(); ++j)
+  if (holograms) p.generated_holograms.resize(s.car_generated.size());
+  for (size_t j = 0; holograms && j < s.car_generated.size(); ++j)
     if (!s.car_generated[j].empty())
       tasks.emplace_back(
           [&, j] { p.generated_holograms[j] = hologram_edges(s.car_generated[j], HOLO_LINE_GEN); });
@@ -193,8 +211,8 @@ UploadPlan scene_upload_plan(const scene::Scene& s) {
       for (const auto& row : s.grass_rows) lift = std::max(lift, std::abs(row[0]));
       p.turf = turf_tiles(s.grass, *s.grass_edges, lift);
     });
-  p.car_holograms.resize(s.car_meshes.size());
-  for (size_t j = 0; j < s.car_meshes.size(); ++j)
+  if (holograms) p.car_holograms.resize(s.car_meshes.size());
+  for (size_t j = 0; holograms && j < s.car_meshes.size(); ++j)
     tasks.emplace_back([&, j] { p.car_holograms[j] = hologram_edges(s.car_meshes[j], HOLO_LINE); });
   p.texture_mips.resize(s.textures.size());
   for (size_t i = 0; i < s.textures.size(); ++i)
@@ -223,6 +241,23 @@ UploadPlan scene_upload_plan(const scene::Scene& s) {
   });
   run_tasks(tasks.size(), loading::loader_threads(), [&](size_t i) { tasks[i](); });
   if (!p.with_trees) p.probe_chunks = p.world_chunks;
+  return p;
+}
+
+}  // namespace
+
+UploadPlan scene_upload_plan(const scene::Scene& s) {
+  return plan_of(s, true);
+}
+
+UploadPlan race_upload_plan(scene::Scene& s) {
+  UploadPlan p = plan_of(s, false);
+  p.car_generated = std::exchange(s.car_generated, {});
+  p.car_levels = std::exchange(s.car_levels, {});
+  p.textures.emplace();
+  for (auto& layer : s.textures) p.textures->push_back(std::exchange(layer, {}));
+  p.pack_layers.emplace();
+  for (auto& layer : s.texture_pack.layers) p.pack_layers->push_back(std::exchange(layer, {}));
   return p;
 }
 
@@ -271,11 +306,13 @@ std::span<const Vertex> upload_slice(const UploadStep& step, const scene::Scene&
     case SceneBuf::Car:
       return at(s.car_meshes, step.index);
     case SceneBuf::RemasterCar:
-      return at(s.car_generated, step.index);
-    case SceneBuf::CarLevel:
-      return step.index < s.car_levels.size()
-                 ? std::span<const Vertex>(s.car_levels[step.index][step.level])
+      return at(generated_meshes(s, p), step.index);
+    case SceneBuf::CarLevel: {
+      const auto& levels = level_meshes(s, p);
+      return step.index < levels.size() && step.level < 3
+                 ? std::span<const Vertex>(levels[step.index][step.level])
                  : std::span<const Vertex>();
+    }
     case SceneBuf::Hologram:
       return at(p.car_holograms, step.index);
     case SceneBuf::HologramGenerated:
@@ -359,14 +396,16 @@ SceneUpload Gpu::start_scene_upload(const scene::Scene& s, UploadPlan plan) {
     buffer(SceneBuf::Car, j);
     buffer(SceneBuf::Hologram, j);
   }
-  for (uint32_t j = 0; j < s.car_generated.size(); ++j) {
-    if (!s.car_generated[j].empty()) buffer(SceneBuf::RemasterCar, j);
+  const auto& generated = generated_meshes(s, u.plan);
+  for (uint32_t j = 0; j < generated.size(); ++j) {
+    if (!generated[j].empty()) buffer(SceneBuf::RemasterCar, j);
     if (j < u.plan.generated_holograms.size() && u.plan.generated_holograms[j])
       buffer(SceneBuf::HologramGenerated, j);
   }
-  for (uint32_t j = 0; j < s.car_levels.size(); ++j)
+  const auto& levels = level_meshes(s, u.plan);
+  for (uint32_t j = 0; j < levels.size(); ++j)
     for (uint32_t k = 0; k < 3; ++k)
-      if (!s.car_levels[j][k].empty()) buffer(SceneBuf::CarLevel, j, k);
+      if (!levels[j][k].empty()) buffer(SceneBuf::CarLevel, j, k);
   step(Kind::Final);
   return u;
 }
@@ -394,12 +433,15 @@ void upload_picture(const gpu::Device& device, gpu::Queue& queue, SceneUpload& u
         stop("the plan was not made from this scene");
       for (uint32_t m = 0; m < TEX_MIPS; ++m) {
         uint32_t w = std::max(TEX >> m, 1u);
+        const auto& level0 = u.plan.textures ? *u.plan.textures : s.textures;
         std::span<const uint8_t> px =
-            m == 0 ? std::span<const uint8_t>(s.textures[i]) : u.plan.texture_mips[i][m - 1];
+            m == 0 ? std::span<const uint8_t>(level0[i]) : u.plan.texture_mips[i][m - 1];
         queue.write_texture({.texture = u.textures, .mip_level = m, .origin = {0, 0, i}}, px,
                             {.bytes_per_row = 4 * w, .rows_per_image = w}, {w, w, 1});
       }
       std::vector<std::vector<uint8_t>>().swap(u.plan.texture_mips[i]);
+      if (u.plan.textures && i < u.plan.textures->size())
+        std::vector<uint8_t>().swap((*u.plan.textures)[i]);
       break;
     }
     case Kind::PackLayer: {
@@ -414,12 +456,15 @@ void upload_picture(const gpu::Device& device, gpu::Queue& queue, SceneUpload& u
         stop("the plan was not made from this scene");
       for (uint32_t m = 0; m < levels; ++m) {
         uint32_t w = std::max(u.pack_side >> m, 1u);
-        std::span<const uint8_t> px = m == 0 ? std::span<const uint8_t>(s.texture_pack.layers[i])
-                                             : u.plan.pack_mips[i][m - 1];
+        const auto& level0 = u.plan.pack_layers ? *u.plan.pack_layers : s.texture_pack.layers;
+        std::span<const uint8_t> px =
+            m == 0 ? std::span<const uint8_t>(level0[i]) : u.plan.pack_mips[i][m - 1];
         queue.write_texture({.texture = u.pack, .mip_level = m, .origin = {0, 0, i}}, px,
                             {.bytes_per_row = 4 * w, .rows_per_image = w}, {w, w, 1});
       }
       std::vector<std::vector<uint8_t>>().swap(u.plan.pack_mips[i]);
+      if (u.plan.pack_layers && i < u.plan.pack_layers->size())
+        std::vector<uint8_t>().swap((*u.plan.pack_layers)[i]);
       break;
     }
     case Kind::SkyImage: {
@@ -572,11 +617,11 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
           if (auto c = take(SceneBuf::Car, j)) out->cars.push_back(*c);
           if (auto h = take(SceneBuf::Hologram, j)) out->holograms.push_back(*h);
         }
-        for (uint32_t j = 0; j < s.car_generated.size(); ++j) {
+        for (uint32_t j = 0; j < generated_meshes(s, u.plan).size(); ++j) {
           out->remaster_cars.push_back(take(SceneBuf::RemasterCar, j));
           out->holograms_generated.push_back(take(SceneBuf::HologramGenerated, j));
         }
-        for (uint32_t j = 0; j < s.car_levels.size(); ++j) {
+        for (uint32_t j = 0; j < level_meshes(s, u.plan).size(); ++j) {
           std::array<std::optional<VertexBuffer>, 3> levels;
           for (uint32_t k = 0; k < 3; ++k) levels[k] = take(SceneBuf::CarLevel, j, k);
           out->car_levels.push_back(std::move(levels));
@@ -612,6 +657,12 @@ void Gpu::forget_scene_state() {
     v->history.previous = false;
     v->shaft_key.reset();
   }
+}
+
+void Gpu::drop_scene() {
+  forget_scene_state();
+  scene_.reset();
+  globals_groups.reset();
 }
 
 void Gpu::set_probe_input(std::shared_ptr<const probes::ProbeInput> input) {

@@ -61,6 +61,13 @@ struct UploadPlan {
   std::vector<WorldChunk> grass_chunks;                        // of the grass
   std::optional<TurfTiles> turf;                               // of the grass over its edge map
   std::array<float, 3> bounds_min{}, bounds_max{};
+  // What the plan took over from its scene (race_upload_plan): the
+  // generated car meshes, the car detail levels and the level 0 pixels of
+  // the scene textures and of the pack layers; each is freed once its step
+  // has written it. Absent: the upload reads the scene's own.
+  std::optional<std::vector<std::vector<Vertex>>> car_generated;
+  std::optional<std::vector<std::array<std::vector<Vertex>, 3>>> car_levels;
+  std::optional<std::vector<std::vector<uint8_t>>> textures, pack_layers;
 };
 
 // The mip chain of a square RGBA8 image of side s: level 0 a copy, then each
@@ -80,6 +87,18 @@ WorldVariant world_variant(std::span<const Vertex> world, const std::vector<bool
                            std::span<const Vertex> tree_models);
 
 UploadPlan scene_upload_plan(const scene::Scene& scene);
+
+// The plan of a race's scene, which is uploaded once and then only drawn in
+// race frames: scene_upload_plan without the hologram edge lists (only the
+// menus' hologram frames draw them, with the garage's and the menu drive's
+// scenes; a race's "hologram" buffers hold no vertices and it has no
+// "hologram generated" ones), and the plan takes over what nothing but the
+// upload's own steps reads: the generated car meshes and the car detail
+// levels (the scene keeps empty lists) and the pixels of the scene textures
+// and of the pack layers (the scene keeps as many empty layers), so the
+// upload frees each as soon as it is written and the race never holds them
+// twice.
+UploadPlan race_upload_plan(scene::Scene& scene);
 
 enum class SceneBuf : uint8_t {
   Tris,
