@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/info_panels.hpp"
 #include "kelvrun/front/menu_text.hpp"
 #include "kelvrun/front/option_rows.hpp"
+#include "kelvrun/front/option_table.hpp"
 
 using namespace kelvrun::front;
 using kelvview::render::GraphicsMode;
@@ -160,6 +163,61 @@ TEST(OptionRows, HelpLines) {
   EXPECT_EQ(lines, (std::vector<std::string>{"Caps the frame rate to save power and heat. The",
                                              "race simulation does not depend on it."}));
   for (const auto& l : lines) EXPECT_LE(ten_per_byte(l), HELP_WIDTH);
+}
+
+TEST(OptionTable, EveryListedRowCanBeShown) {
+  Game g = remaster_game();
+  const RowInput in{g.settings, g.settings, "GPU", {}};
+  size_t classic = 0, modern = 0;
+  for (size_t r = 0; r < GFX_ROW_COUNT; ++r) {
+    const OptionRow& d = option_row(GfxRow(r));
+    EXPECT_EQ(size_t(d.row), r);
+    EXPECT_FALSE(d.help.empty()) << r;
+    if (d.classic.page != ClassicPage::None) {
+      ++classic;
+      EXPECT_TRUE(classic_view(in, d.row).caption.ends_with(":")) << r;
+    }
+    if (d.modern.page != ModernPage::None) {
+      ++modern;
+      EXPECT_FALSE(modern_view(in, d.row).label.empty()) << r;
+    }
+    EXPECT_TRUE(d.step || d.row == GfxRow::RenderDevice) << r;
+  }
+  size_t listed = 0;
+  for (ClassicPage p :
+       {ClassicPage::Screen, ClassicPage::Display, ClassicPage::Detail, ClassicPage::Camera})
+    listed += classic_page_rows(p).size();
+  EXPECT_EQ(listed, classic);
+  listed = 0;
+  for (ModernPage p :
+       {ModernPage::Display, ModernPage::Detail, ModernPage::Look, ModernPage::OnScreen,
+        ModernPage::Map, ModernPage::Rivals, ModernPage::Camera})
+    listed += modern_page_rows(p).size();
+  EXPECT_EQ(listed, modern);
+  EXPECT_EQ(option_row(GfxRow(200)).help, "");
+}
+
+// The defaults key puts back everything a row's step changed, but for the
+// rows whose step also moves other settings (the detail presets, the HUD
+// information level, the map switch).
+TEST(OptionTable, DefaultUndoesAStep) {
+  const std::set<GfxRow> wider = {GfxRow::DetailMode, GfxRow::RoadMap,     GfxRow::HudCluster,
+                                  GfxRow::HudClock,   GfxRow::HudLapClock, GfxRow::HudBest,
+                                  GfxRow::HudLap,     GfxRow::HudPos};
+  for (size_t r = 0; r < GFX_ROW_COUNT; ++r) {
+    const OptionRow& d = option_row(GfxRow(r));
+    if (!d.reset || wider.contains(d.row)) continue;
+    for (bool left : {false, true}) {
+      Game g = remaster_game();
+      g.monitor_names = {"A", "B"};
+      const Settings before = g.settings;
+      Settings shown = g.settings;
+      g.step_option(shown, d.row, left, false);
+      d.reset(g.settings, shown, before);
+      EXPECT_EQ(g.settings, before) << r << (left ? " left" : " right");
+      EXPECT_EQ(shown, before) << r << (left ? " left" : " right");
+    }
+  }
 }
 
 TEST(MenuText, TimesAndFitting) {

@@ -33,8 +33,9 @@ struct OptionRowView {
     bool on = false;
     bool operator==(const Switch&) const = default;
   };
+  using Value = std::variant<Choice, Slider, Switch>;
   std::string caption;  // ends in a colon
-  std::variant<Choice, Slider, Switch> value;
+  Value value;
   bool operator==(const OptionRowView&) const = default;
 };
 

@@ -7,11 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "kelv-data/num.hpp"
 #include "kelvrun/front/classic/display_snapshot.hpp"
-#include "kelvrun/front/classic/help_texts.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/menu_text.hpp"
+#include "kelvrun/front/option_table.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
 #include "kelvrun/hud/layout.hpp"
@@ -47,11 +46,6 @@ Choice choice_of(const Words& words, size_t index) {
   return c;
 }
 
-// A text of seconds with its bar: "Off" at 0, else "{} s".
-Slider seconds_bar(uint32_t seconds, float full) {
-  return {seconds == 0 ? std::string("Off") : fmt::format("{} s", seconds), float(seconds) / full};
-}
-
 bool glass_hud(const front::Settings& s) {
   return s.view.graphics_mode == kelvview::render::GraphicsMode::Remaster && s.view.modern_hud;
 }
@@ -84,137 +78,13 @@ front::Settings shown_settings(const front::Game& g, const front::DisplaySnapsho
 // The view of one row of the graphics, camera and HUD pages.
 OptionView gfx_view(const front::Game& g, GfxRow row, const front::Settings& shown,
                     std::optional<float> fit) {
-  const front::Settings& s = g.settings;
-  const auto& v = s.view;
-  const bool remaster = v.graphics_mode == kelvview::render::GraphicsMode::Remaster;
-  const bool glass = glass_hud(s);
+  const front::RowInput in{g.settings, shown, g.adapter_name, g.monitor_names, fit};
+  front::ModernRowView view = front::modern_view(in, row);
   OptionView out;
-  out.help = std::string(front::modern_row_help(row));
-  bool dim = false;
-  const auto set = [&](std::string_view label, OptionValue value) {
-    out.label = std::string(label);
-    out.value = std::move(value);
-  };
-  switch (row) {
-    case GfxRow::Monitor: {
-      std::vector<std::string> names = monitor_names(g);
-      if (names.empty()) names.push_back("Default");
-      const size_t index = std::min(shown.monitor, names.size() - 1);
-      set("Primary screen:", Choice{std::move(names), index});
-      break;
-    }
-    case GfxRow::Resolution: {
-      const auto sizes = front::resolutions(shown.wide);
-      size_t index = 0;
-      for (size_t i = 0; i < sizes.size(); ++i)
-        if (sizes[i].width == shown.resolution.width && sizes[i].height == shown.resolution.height)
-          index = i;
-      set("Resolution:", Choice{resolution_names(sizes), index});
-      break;
-    }
-    case GfxRow::Brightness: {
-      const double p = std::round(double(v.brightness) * 100.0);
-      set("Brightness:", Slider{fmt::format("{}%", kelv_data::num::sat_cast<uint32_t>(p)),
-                                (v.brightness - 0.5f) / 1.5f});
-      break;
-    }
-    case GfxRow::NamePlates:
-      set("Name plates:",
-          choice_of(std::array{"Off", "Flat", "See-through"}, std::min<size_t>(s.name_plates, 2)));
-      break;
-    case GfxRow::HudScale:
-      set("Scale", Slider{fmt::format("{}%", s.hud_scale), (float(s.hud_scale) - 50) / 150});
-      dim = !glass;
-      if (!dim && fit && float(s.hud_scale) / 100 - *fit > 0.005f)
-        out.help += fmt::format(" Now drawn at {:.0f}% to fit.", double(*fit) * 100);
-      break;
-    case GfxRow::HudMargin:
-      set("Margin", Slider{fmt::format("{}%", s.hud_margin), float(s.hud_margin) / 100});
-      dim = !glass;
-      break;
-    case GfxRow::HudCluster:
-    case GfxRow::HudClock:
-    case GfxRow::HudLapClock:
-    case GfxRow::HudBest:
-    case GfxRow::HudLap:
-    case GfxRow::HudPos: {
-      static constexpr std::array<std::string_view, 6> LABELS = {
-          "Speed and revs", "Total time", "Lap time", "Best lap", "Lap", "Position"};
-      const size_t i = size_t(row) - size_t(GfxRow::HudCluster);
-      set(LABELS[i], Toggle{hud_piece_switches(s)[i]});
-      break;
-    }
-    case GfxRow::HudLapDelay:
-      set("Lap times on screen", seconds_bar(s.hud_lap_delay, 10));
-      dim = !glass;
-      break;
-    case GfxRow::HudSectorDelay:
-      set("Sector delta", seconds_bar(s.hud_sector_delay, 10));
-      dim = !glass;
-      break;
-    case GfxRow::HudMap:
-      set("Map", choice_of(std::array{"Off", "Nearby", "All cars"},
-                           !s.hud_map                           ? 0
-                           : s.road_map == hud::LEVEL_SELECTIVE ? 1
-                                                                : 2));
-      break;
-    case GfxRow::HudMapMode:
-      set("Map view", choice_of(std::array{"Circuit", "Close"}, s.hud_map_close ? 1 : 0));
-      dim = !s.hud_map;
-      break;
-    case GfxRow::HudMapRotate:
-      set("Map turns", Toggle{s.hud_map_rotate});
-      dim = !(s.hud_map && s.hud_map_close);
-      break;
-    case GfxRow::HudMapNumbers:
-      set("Map numbers", Toggle{s.hud_map_numbers});
-      dim = !s.hud_map;
-      break;
-    case GfxRow::HudPlateFrame:
-      set("Plate frame", Toggle{s.hud_plate_frame});
-      dim = !(glass && s.name_plates == 2);
-      break;
-    case GfxRow::HudProximity:
-      set("Proximity arrows", Toggle{s.hud_proximity});
-      dim = !glass;
-      break;
-    case GfxRow::HudLiveGaps:
-      set("Live gaps", Toggle{s.hud_live_gaps});
-      dim = !glass;
-      break;
-    case GfxRow::CheckpointInfo:
-      set("Checkpoint splits", choice_of(std::array{"Off", "Nearby", "All cars"},
-                                         std::min<size_t>(s.checkpoint_info, 2)));
-      break;
-    case GfxRow::CheckpointDelay:
-      set("Splits on screen", seconds_bar(s.checkpoint_delay, 25));
-      dim = s.checkpoint_info == 0;
-      break;
-    default: {
-      const front::OptionRowView view = front::option_value_name(g, row, shown);
-      out.label = view.caption;
-      std::visit([&](const auto& x) { out.value = x; }, view.value);
-      break;
-    }
-  }
-  switch (row) {
-    case GfxRow::FogStrength:
-      dim = !(v.fog && v.fog_style != kelvview::render::FogStyle::Classic);
-      break;
-    case GfxRow::WaterReflections:
-      dim = !v.water;
-      break;
-    case GfxRow::GrassRange:
-      dim = size_t(v.grass) == 0;
-      break;
-    case GfxRow::CarLodDistance:
-      dim = !v.generated_cars;
-      break;
-    default:
-      break;
-  }
-  (void)remaster;
-  out.alpha = dim ? 0.4f : 1.0f;
+  out.label = std::move(view.label);
+  std::visit([&](auto& x) { out.value = std::move(x); }, view.value);
+  out.help = std::move(view.help);
+  out.alpha = view.dim ? 0.4f : 1.0f;
   return out;
 }
 
@@ -286,15 +156,11 @@ std::vector<std::string> monitor_names(const front::Game& game) {
 }
 
 std::vector<std::string> resolution_names(std::span<const front::Resolution> sizes) {
-  std::vector<std::string> out;
-  out.reserve(sizes.size());
-  for (const auto& r : sizes) out.push_back(fmt::format("{}x{}", r.width, r.height));
-  return out;
+  return front::resolution_words(sizes);
 }
 
 std::array<bool, 6> hud_piece_switches(const front::Settings& s) {
-  const front::HudChoices h = front::hud_for_level(front::HudChoices::of(s), s.info_detail);
-  return {h.hud_cluster, h.hud_clocks[0], h.hud_clocks[1], h.hud_clocks[2], h.hud_lap, h.hud_pos};
+  return front::hud_pieces_on(s);
 }
 
 Rect hud_thumbnail(float rule) {
@@ -303,36 +169,7 @@ Rect hud_thumbnail(float rule) {
 }
 
 uint32_t hud_lit(GfxRow row) {
-  switch (row) {
-    case GfxRow::InfoDetail:
-      return 0x3f;
-    case GfxRow::HudCluster:
-    case GfxRow::HudClock:
-    case GfxRow::HudLapClock:
-    case GfxRow::HudBest:
-    case GfxRow::HudLap:
-    case GfxRow::HudPos:
-      return 1u << (size_t(row) - size_t(GfxRow::HudCluster));
-    case GfxRow::HudMap:
-    case GfxRow::HudMapMode:
-    case GfxRow::HudMapRotate:
-    case GfxRow::HudMapNumbers:
-      return 1u << 6;
-    case GfxRow::HudProximity:
-      return 1u << 7;
-    case GfxRow::NamePlates:
-    case GfxRow::HudPlateFrame:
-      return 1u << 8;
-    case GfxRow::CheckpointInfo:
-    case GfxRow::CheckpointDelay:
-    case GfxRow::HudLiveGaps:
-      return 1u << 9;
-    case GfxRow::HudLapDelay:
-    case GfxRow::HudSectorDelay:
-      return 1u << 10;
-    default:
-      return 0x7ff;
-  }
+  return front::option_row(row).preview;
 }
 
 uint32_t hud_pieces_shown(const front::Settings& s) {

@@ -1,7 +1,8 @@
 #pragma once
 // The pages of the graphics options and which of their rows the current
-// graphics mode shows. The classic graphics screen, the in-race GFX Options
-// page and the modern graphics pages all list their rows through gfx_rows.
+// graphics mode shows, as the option table (front/option_table.hpp) places
+// them. The classic graphics screen, the in-race GFX Options page and the
+// modern graphics pages all list their rows through gfx_rows.
 
 #include <array>
 #include <cstddef>
@@ -19,60 +20,8 @@ struct GfxPage {
   std::span<const GfxRow> rows;
 };
 
-namespace gfx_page_rows {
-using R = GfxRow;
-inline constexpr std::array SCREEN = {
-    R::RenderDevice,   R::Resolution,      R::Brightness, R::InfoDetail, R::RoadMap,
-    R::CheckpointInfo, R::CheckpointDelay, R::DetailMode, R::LensFlares, R::Sparks,
-    R::Smoke,          R::Halos,           R::Shadows,    R::SkidMarks,  R::NamePlates,
-    R::SkyImage,       R::TrackDetail,     R::CarDetail,  R::CarShading, R::ViewDistance,
-    R::MotionBlur};
-inline constexpr std::array DISPLAY = {
-    R::Monitor, R::ScreenMode,     R::ScreenRatio,   R::MenuPicture,
-    R::VSync,   R::FrameLimit,     R::RenderAa,      R::RenderAaStrength,
-    R::PostAa,  R::PostAaStrength, R::TextureFilter, R::CdMusic};
-inline constexpr std::array DETAIL = {R::GraphicsMode,
-                                      R::ModeSwitch,
-                                      R::Fog,
-                                      R::CarModels,
-                                      R::CarLodDistance,
-                                      R::ClearCoat,
-                                      R::PixelLight,
-                                      R::DynamicLights,
-                                      R::LocalLight,
-                                      R::TexturePack,
-                                      R::LightShadows,
-                                      R::ShadowQuality,
-                                      R::PixelFog,
-                                      R::FogStrength,
-                                      R::Signs,
-                                      R::WorldFill,
-                                      R::TreeModels,
-                                      R::Water,
-                                      R::WaterReflections,
-                                      R::Grass,
-                                      R::GrassRange,
-                                      R::Ssao,
-                                      R::Hdr,
-                                      R::Tonemap,
-                                      R::Exposure,
-                                      R::Bloom,
-                                      R::ColourGrade,
-                                      R::Vignette,
-                                      R::Grain,
-                                      R::HudStyle,
-                                      R::MenuStyle};
-inline constexpr std::array CAMERA = {R::CamStart, R::CamMirror, R::CamFreeLook, R::CamPullIn,
-                                      R::CamFollow};
-}  // namespace gfx_page_rows
-
-// Screen, Display, Detail, Camera.
-inline constexpr std::array<GfxPage, 4> GFX_PAGES = {{
-    {"Screen", gfx_page_rows::SCREEN},
-    {"Display", gfx_page_rows::DISPLAY},
-    {"Detail", gfx_page_rows::DETAIL},
-    {"Camera", gfx_page_rows::CAMERA},
-}};
+// Screen, Display, Detail, Camera; the option table places the rows.
+extern const std::array<GfxPage, 4> GFX_PAGES;
 inline constexpr size_t SCREEN_PAGE = 0;
 inline constexpr size_t DETAIL_PAGE = 2;
 // The Screen page's rows up to and including Detail mode; the rest show only
