@@ -196,76 +196,12 @@ std::optional<TurfTiles> turf_tiles(std::span<const Vertex> grass,
   return out;
 }
 
-std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4& m,
-                                    const std::array<float, 3>& eye, float reach, float lift,
-                                    uint32_t width, uint32_t height) {
-  if (width == 0 || height == 0) return {};
-  const uint32_t cols = (width + TURF_SCREEN_TILE - 1) / TURF_SCREEN_TILE,
-                 rows = (height + TURF_SCREEN_TILE - 1) / TURF_SCREEN_TILE;
-  std::vector<uint8_t> marked(size_t(cols) * rows, 0);
-  const auto mark = [&](double x0, double y0, double x1, double y1) {
-    // Pixels; two more each way for the rounding of the projection.
-    const auto col = [&](double px) {
-      return uint32_t(std::clamp(std::floor(px / TURF_SCREEN_TILE), 0.0, double(cols - 1)));
-    };
-    const auto row = [&](double px) {
-      return uint32_t(std::clamp(std::floor(px / TURF_SCREEN_TILE), 0.0, double(rows - 1)));
-    };
-    if (!(x0 <= x1) || !(y0 <= y1) || x1 < -2 || y1 < -2 || x0 > width + 2.0 ||
-        y0 > height + 2.0)
-      return;
-    for (uint32_t r = row(y0 - 2); r <= row(y1 + 2); ++r)
-      for (uint32_t c = col(x0 - 2); c <= col(x1 + 2); ++c) marked[size_t(r) * cols + c] = 1;
-  };
-  // Clip w of the plane the boxes are cut at: a fragment lies at least the
-  // near distance in front of the eye, far more than this.
-  constexpr float NEAR_W = 1e-3f;
-  for (TurfTile t : tiles) {
-    // A shell fragment reads the map where it stands, so only its height
-    // strays from the grass under it.
-    t.lo[1] -= lift, t.hi[1] += lift;
-    if (reach > 0) {
-      float d2 = 0;
-      for (size_t a = 0; a < 3; ++a) {
-        const float d = std::max({t.lo[a] - eye[a], 0.0f, eye[a] - t.hi[a]});
-        d2 += d * d;
-      }
-      if (!(d2 <= reach * reach)) continue;
-    }
-    if (!box_in_clip(m, t.lo, t.hi)) continue;
-    std::array<std::array<float, 4>, 8> c;
-    for (uint32_t k = 0; k < 8; ++k) {
-      const float x = k & 1 ? t.hi[0] : t.lo[0], y = k & 2 ? t.hi[1] : t.lo[1],
-                  z = k & 4 ? t.hi[2] : t.lo[2];
-      c[k] = {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13], 0,
-              m[3] * x + m[7] * y + m[11] * z + m[15]};
-    }
-    // The box's part in front of the plane w = NEAR_W: its corners there and
-    // where its edges cross the plane.
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    bool whole = false;
-    const auto add = [&](double cx, double cy, double cw) {
-      const double px = (cx / cw * 0.5 + 0.5) * width, py = (0.5 - cy / cw * 0.5) * height;
-      if (!std::isfinite(px) || !std::isfinite(py)) whole = true;
-      x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-    };
-    for (uint32_t k = 0; k < 8; ++k) {
-      if (!std::isfinite(c[k][0]) || !std::isfinite(c[k][1]) || !std::isfinite(c[k][3])) {
-        whole = true;
-        continue;
-      }
-      if (c[k][3] >= NEAR_W) add(c[k][0], c[k][1], c[k][3]);
-      for (const uint32_t bit : {1u, 2u, 4u}) {
-        if (k & bit) continue;
-        const auto &a = c[k], &b = c[k | bit];
-        if ((a[3] >= NEAR_W) == (b[3] >= NEAR_W)) continue;
-        const double s = (double(NEAR_W) - a[3]) / (double(b[3]) - a[3]);
-        add(a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1]), NEAR_W);
-      }
-    }
-    if (whole) return {{0, 0, width, height}};
-    mark(x0, y0, x1, y1);
-  }
+namespace {
+
+// The scissor rectangles over the marked screen tiles (`marked`, cols x rows
+// of them) of a width x height target.
+std::vector<ScissorRect> marked_rects(const std::vector<uint8_t>& marked, uint32_t cols,
+                                      uint32_t rows, uint32_t width, uint32_t height) {
   // Each row's runs of marked tiles (at most RUNS: the narrowest gaps
   // closed first); a run continues the rectangle of the same run in the
   // row above.
@@ -347,6 +283,81 @@ std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4&
                    std::min((b.r1 + 1) * TURF_SCREEN_TILE, height) - y});
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4& m,
+                                    const std::array<float, 3>& eye, float reach, float lift,
+                                    uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0) return {};
+  const uint32_t cols = (width + TURF_SCREEN_TILE - 1) / TURF_SCREEN_TILE,
+                 rows = (height + TURF_SCREEN_TILE - 1) / TURF_SCREEN_TILE;
+  std::vector<uint8_t> marked(size_t(cols) * rows, 0);
+  const auto mark = [&](double x0, double y0, double x1, double y1) {
+    // Pixels; two more each way for the rounding of the projection.
+    const auto col = [&](double px) {
+      return uint32_t(std::clamp(std::floor(px / TURF_SCREEN_TILE), 0.0, double(cols - 1)));
+    };
+    const auto row = [&](double px) {
+      return uint32_t(std::clamp(std::floor(px / TURF_SCREEN_TILE), 0.0, double(rows - 1)));
+    };
+    if (!(x0 <= x1) || !(y0 <= y1) || x1 < -2 || y1 < -2 || x0 > width + 2.0 ||
+        y0 > height + 2.0)
+      return;
+    for (uint32_t r = row(y0 - 2); r <= row(y1 + 2); ++r)
+      for (uint32_t c = col(x0 - 2); c <= col(x1 + 2); ++c) marked[size_t(r) * cols + c] = 1;
+  };
+  // Clip w of the plane the boxes are cut at: a fragment lies at least the
+  // near distance in front of the eye, far more than this.
+  constexpr float NEAR_W = 1e-3f;
+  for (TurfTile t : tiles) {
+    // A shell fragment reads the map where it stands, so only its height
+    // strays from the grass under it.
+    t.lo[1] -= lift, t.hi[1] += lift;
+    if (reach > 0) {
+      float d2 = 0;
+      for (size_t a = 0; a < 3; ++a) {
+        const float d = std::max({t.lo[a] - eye[a], 0.0f, eye[a] - t.hi[a]});
+        d2 += d * d;
+      }
+      if (!(d2 <= reach * reach)) continue;
+    }
+    if (!box_in_clip(m, t.lo, t.hi)) continue;
+    std::array<std::array<float, 4>, 8> c;
+    for (uint32_t k = 0; k < 8; ++k) {
+      const float x = k & 1 ? t.hi[0] : t.lo[0], y = k & 2 ? t.hi[1] : t.lo[1],
+                  z = k & 4 ? t.hi[2] : t.lo[2];
+      c[k] = {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13], 0,
+              m[3] * x + m[7] * y + m[11] * z + m[15]};
+    }
+    // The box's part in front of the plane w = NEAR_W: its corners there and
+    // where its edges cross the plane.
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    bool whole = false;
+    const auto add = [&](double cx, double cy, double cw) {
+      const double px = (cx / cw * 0.5 + 0.5) * width, py = (0.5 - cy / cw * 0.5) * height;
+      if (!std::isfinite(px) || !std::isfinite(py)) whole = true;
+      x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+    };
+    for (uint32_t k = 0; k < 8; ++k) {
+      if (!std::isfinite(c[k][0]) || !std::isfinite(c[k][1]) || !std::isfinite(c[k][3])) {
+        whole = true;
+        continue;
+      }
+      if (c[k][3] >= NEAR_W) add(c[k][0], c[k][1], c[k][3]);
+      for (const uint32_t bit : {1u, 2u, 4u}) {
+        if (k & bit) continue;
+        const auto &a = c[k], &b = c[k | bit];
+        if ((a[3] >= NEAR_W) == (b[3] >= NEAR_W)) continue;
+        const double s = (double(NEAR_W) - a[3]) / (double(b[3]) - a[3]);
+        add(a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1]), NEAR_W);
+      }
+    }
+    if (whole) return {{0, 0, width, height}};
+    mark(x0, y0, x1, y1);
+  }
+  return marked_rects(marked, cols, rows, width, height);
 }
 
 }  // namespace kelvview::render
