@@ -25,6 +25,8 @@ struct GrassEdges;
 
 namespace kelvview::render {
 
+using mesh::Vertex;
+
 struct Layouts;
 
 /// Most Ultra blades: the records the records buffer holds.
