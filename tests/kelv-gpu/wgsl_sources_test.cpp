@@ -1,17 +1,21 @@
-// Every WGSL file of the program (any .wgsl under src/) must compile through
-// the WGSL compiler and then compile and link on the driver, entry point by
-// entry point, with each override at its default. A shader that stops
-// compiling fails here, naming the file, the entry point and the driver's log.
+// Every WGSL file of the program (any .wgsl under src/ but the shared
+// functions of a lib/ folder), with those functions spliced in as the build
+// does, must compile through the WGSL compiler and then compile and link on
+// the driver, entry point by entry point, with each override at its default.
+// A shader that stops compiling fails here, naming the file, the entry point
+// and the driver's log.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "kelv-gpu/wgsl/splice.hpp"
 #include "support/gl_headless.hpp"
 #include "support/wgsl_gl_check.hpp"
 
@@ -31,11 +35,32 @@ bool behind_prefix(const fs::path& file) {
          file.parent_path().filename() == "shaders";
 }
 
+std::optional<std::string> read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The file's text with its shared functions spliced in.
+std::string spliced(const fs::path& file) {
+  auto text = read(file);
+  EXPECT_TRUE(text) << file;
+  if (!text) return {};
+  auto out = gpu::wgsl::splice(*text, file.string(), [&](std::string_view path) {
+    return read(file.parent_path() / path);
+  });
+  EXPECT_TRUE(out) << out.error();
+  return out.value_or(std::string{});
+}
+
 std::vector<fs::path> program_shaders() {
   fs::path src = fs::path(KELV_SOURCE_DIR) / "src";
   std::vector<fs::path> files;
   for (auto& e : fs::recursive_directory_iterator(src))
-    if (e.is_regular_file() && e.path().extension() == ".wgsl" && !behind_prefix(e.path()))
+    if (e.is_regular_file() && e.path().extension() == ".wgsl" && !behind_prefix(e.path()) &&
+        e.path().parent_path().filename() != "lib")
       files.push_back(e.path());
   std::sort(files.begin(), files.end());
   return files;
@@ -45,16 +70,13 @@ TEST(WgslSources, EveryShaderOfTheProgramCompilesOnTheDriver) {
   auto* gl = kelv_test::GlHeadless::shared();
   if (!gl) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error();
   for (const fs::path& file : program_shaders()) {
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in) << file;
     std::stringstream text;
-    text << in.rdbuf();
+    text << spliced(file);
     // The renderer's scene shaders call the paint functions: the program
     // compiles shader.wgsl with paint.wgsl appended.
     if (file.filename() == "shader.wgsl" && file.parent_path().filename() == "shaders" &&
         fs::exists(file.parent_path() / "paint.wgsl")) {
-      std::ifstream paint(file.parent_path() / "paint.wgsl", std::ios::binary);
-      text << '\n' << paint.rdbuf();
+      text << '\n' << spliced(file.parent_path() / "paint.wgsl");
     }
     // A pass reading a depth buffer names its type DEPTH_TEX; the program
     // compiles it once per depth kind.

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "kelv-gpu/wgsl/splice.hpp"
 #include "kelv-gpu/wgsl/wgsl.hpp"
 #include "kelv-tune/overrides.hpp"
 #include "kelvview/render/aa_sets.hpp"
@@ -128,6 +133,33 @@ TEST(RenderShaders, AssembledModulesCompileOnTheDriver) {
   };
   for (const Case& c : cases)
     for (const auto& e : kelv_test::check_wgsl_on_gl(*gl, c.text, c.label)) ADD_FAILURE() << e;
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+}
+
+// The build embeds each source of the tree with its shared functions spliced
+// in, so every embedded text is a whole module and none asks for a splice.
+TEST(RenderShaders, EmbeddedTextsAreTheSplicedSources) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(KELV_SOURCE_DIR) / "src/kelvview/render/shaders";
+  size_t sources = 0;
+  for (const auto& e : fs::directory_iterator(dir)) sources += e.path().extension() == ".wgsl";
+  EXPECT_EQ(shaders::files().size(), sources);
+  for (const shaders::File& f : shaders::files()) {
+    auto text = read_file(dir / f.name);
+    ASSERT_TRUE(text) << f.name;
+    auto want = gpu::wgsl::splice(*text, f.name, [&](std::string_view path) {
+      return read_file(dir / path);
+    });
+    ASSERT_TRUE(want) << want.error();
+    EXPECT_EQ(f.text, *want) << f.name;
+    EXPECT_EQ(f.text.find("\n// splice: "), std::string_view::npos) << f.name;
+    EXPECT_FALSE(f.text.starts_with("// splice: ")) << f.name;
+  }
 }
 
 TEST(RenderShadersDeath, UnknownFileStops) {

@@ -5,19 +5,24 @@
 // also compiled and linked on the local driver (EGL surfaceless) and the
 // driver's verdict is printed. With --pipeline the named entry points (e.g. a
 // vertex and a fragment one) form one program: their bindings are allocated
-// together and they are linked together. Exit code 0 when everything
+// together and they are linked together. The file's splice lines are
+// replaced by their libraries first (paths relative to the file's folder), as
+// the build does for the embedded shaders. Exit code 0 when everything
 // compiled, 1 when something did not, 2 for a usage error.
 
 #include <epoxy/gl.h>
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kelv-data/num.hpp"
+#include "kelv-gpu/wgsl/splice.hpp"
 #include "kelv-gpu/wgsl/wgsl.hpp"
 #include "support/gl_headless.hpp"
 
@@ -94,7 +99,19 @@ int main(int argc, char** argv) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  auto mod = gpu::wgsl::Module::compile(ss.str(), path);
+  auto read_lib = [&](std::string_view lib) -> std::optional<std::string> {
+    std::ifstream f(std::filesystem::path(path).parent_path() / lib, std::ios::binary);
+    if (!f) return std::nullopt;
+    std::stringstream text;
+    text << f.rdbuf();
+    return text.str();
+  };
+  auto text = gpu::wgsl::splice(ss.str(), path, read_lib);
+  if (!text) {
+    std::fprintf(stderr, "%s\n", text.error().c_str());
+    return 1;
+  }
+  auto mod = gpu::wgsl::Module::compile(*text, path);
   if (!mod) {
     std::fprintf(stderr, "%s\n", mod.error().c_str());
     return 1;

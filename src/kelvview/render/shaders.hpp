@@ -1,7 +1,8 @@
 #pragma once
-// The renderer's WGSL sources, built into the program (render/shaders/*.wgsl,
-// embedded by shaders.cmake), and the one lookup through which every module
-// gets its text with the player's shader-constant overrides (tune.cfg) applied.
+// The renderer's WGSL sources, built into the program (render/shaders/*.wgsl
+// with the shared functions of render/shaders/lib/ spliced in, embedded by
+// shaders.cmake), and the one lookup through which every module gets its text
+// with the player's shader-constant overrides (tune.cfg) applied.
 //
 // Text tokens replaced before compilation (they never reach the compiler):
 // DEPTH_TEX (the bound depth texture's type) and, in "vblur.wgsl", MAX_CARS

@@ -26,9 +26,7 @@ fn tap(uv: vec2<f32>) -> vec3<f32> {
   return min(textureSampleLevel(src, samp, uv, 0.0).rgb, vec3<f32>(60000.0));
 }
 
-fn luma(c: vec3<f32>) -> f32 {
-  return dot(c, vec3<f32>(0.2126, 0.7152, 0.0722));
-}
+// splice: lib/luma.wgsl
 
 // Five 2 x 2 boxes of thirteen taps; `weighted` weighs each by 1 / (1 + luma).
 fn down13(uv: vec2<f32>, weighted: bool) -> vec3<f32> {

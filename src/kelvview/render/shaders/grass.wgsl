@@ -126,11 +126,7 @@ fn grass_body(env: f32) -> i32 {
 
 // ---- hashes and noise ----
 
-fn pcg(v: u32) -> u32 {
-  let s = v * 747796405u + 2891336453u;
-  let w = ((s >> ((s >> 28u) + 4u)) ^ s) * 277803737u;
-  return (w >> 22u) ^ w;
-}
+// splice: lib/pcg.wgsl
 
 // Four values in 0..1 of a cell and a salt.
 fn grass_hash(c: vec2<i32>, salt: u32) -> vec4<f32> {

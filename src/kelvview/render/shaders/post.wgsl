@@ -62,12 +62,7 @@ fn agx(c: vec3<f32>) -> vec3<f32> {
   return pow(max(outset * y, vec3<f32>(0.0)), vec3<f32>(GAMMA));
 }
 
-// The PCG integer hash.
-fn pcg(v: u32) -> u32 {
-  let s = v * 747796405u + 2891336453u;
-  let w = ((s >> ((s >> 28u) + 4u)) ^ s) * 277803737u;
-  return (w >> 22u) ^ w;
-}
+// splice: lib/pcg.wgsl
 
 @fragment
 fn fs_post(@builtin(position) pos: vec4<f32>) -> @location(0) vec4<f32> {

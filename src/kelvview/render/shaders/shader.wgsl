@@ -388,9 +388,7 @@ fn has_flag(bit: u32) -> bool {
   return (flags() & bit) != 0u;
 }
 
-fn lin(c: vec3<f32>) -> vec3<f32> {
-  return pow(max(c, vec3<f32>(0.0)), vec3<f32>(GAMMA));
-}
+// splice: lib/lin.wgsl
 
 // min(x, 1) in gamma targets, max(x, 0) in HDR.
 fn cap(c: vec3<f32>) -> vec3<f32> {
@@ -1202,33 +1200,7 @@ fn open_cookie(x: f32, y: f32) -> f32 {
   return 0.5 * (1.0 - smoothstep(0.4, 1.0, e)) + 0.8 * hot;
 }
 
-// Optical depth of the fog clouds along o + t dir, t in 0..tmax.
-fn cloud_depth(o: vec3<f32>, dir: vec3<f32>, tmax: f32) -> f32 {
-  var sum = 0.0;
-  let n = min(u32(max(g.cloud_n.x, 0.0) + 0.5), 16u);
-  for (var i = 0u; i < n; i++) {
-    let c = g.clouds[4u * i];
-    let m0 = g.clouds[4u * i + 1u].xyz;
-    let m1 = g.clouds[4u * i + 2u].xyz;
-    let m2 = g.clouds[4u * i + 3u].xyz;
-    let w = o - c.xyz;
-    let u0 = vec3<f32>(dot(m0, w), dot(m1, w), dot(m2, w));
-    let v = vec3<f32>(dot(m0, dir), dot(m1, dir), dot(m2, dir));
-    let a = max(dot(v, v), 1e-12);
-    let tm = -dot(u0, v) / a;
-    let e = u0 + v * tm;
-    let q = dot(e, e);
-    if (q < 1.0) {
-      let h = sqrt((1.0 - q) / a);
-      let s0 = max(tm - h, 0.0) - tm;
-      let s1 = min(tm + h, tmax) - tm;
-      if (s1 > s0) {
-        sum += c.w * ((1.0 - q) * (s1 - s0) - a * (s1 * s1 * s1 - s0 * s0 * s0) / 3.0);
-      }
-    }
-  }
-  return sum;
-}
+// splice: lib/cloud_depth.wgsl with CLOUDS = g.clouds; CLOUD_COUNT = min(u32(max(g.cloud_n.x, 0.0) + 0.5), 16u)
 
 // The remaster fog's colour (linear) towards direction r: the fog tint and
 // the sun's glow.

@@ -1,7 +1,10 @@
 # The renderer's WGSL sources, embedded into kelvview at build time with the
 # assembler's .incbin (the text is never turned into C++ source). The table
 # keeps the order of kelvview::render::shaders::FILES; a source not written
-# yet is left out of it.
+# yet is left out of it. What is embedded is each source after
+# kelv_wgsl_splice put in the shared functions it asks for from lib/ (see
+# kelv-gpu/wgsl/splice.hpp); the spliced texts are in
+# generated/wgsl/ of this folder's build tree.
 
 set(wgsl_dir ${CMAKE_CURRENT_SOURCE_DIR}/render/shaders)
 set(wgsl_names aa bloom blur dof flarevis glow grass holofrost paint post scenefrost shader smaa
@@ -10,11 +13,23 @@ set(wgsl_asm "")
 set(wgsl_decl "")
 set(wgsl_rows "")
 set(wgsl_files "")
+set(wgsl_out_dir ${CMAKE_CURRENT_BINARY_DIR}/generated/wgsl)
+file(MAKE_DIRECTORY ${wgsl_out_dir})
+file(GLOB wgsl_libs CONFIGURE_DEPENDS ${wgsl_dir}/lib/*.wgsl)
 foreach(name ${wgsl_names})
-  set(file ${wgsl_dir}/${name}.wgsl)
-  if(NOT EXISTS ${file})
+  set(source ${wgsl_dir}/${name}.wgsl)
+  if(NOT EXISTS ${source})
     continue()
   endif()
+  # Every source depends on every library: a splice line added to a source
+  # needs no new configure run.
+  set(file ${wgsl_out_dir}/${name}.wgsl)
+  add_custom_command(
+    OUTPUT ${file}
+    COMMAND kelv_wgsl_splice ${source} ${file}
+    DEPENDS kelv_wgsl_splice ${source} ${wgsl_libs}
+    COMMENT "Splicing ${name}.wgsl"
+    VERBATIM)
   list(APPEND wgsl_files ${file})
   string(APPEND wgsl_asm "    \".global kelv_wgsl_${name}\\n.hidden kelv_wgsl_${name}\\n\"\n"
     "    \"kelv_wgsl_${name}:\\n.incbin \\\"${file}\\\"\\n\"\n"
@@ -45,4 +60,5 @@ std::span<const File> files() {
 ]=] @ONLY)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/generated/embedded_wgsl.cpp
   PROPERTIES OBJECT_DEPENDS "${wgsl_files}")
-target_sources(kelvview PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated/embedded_wgsl.cpp)
+target_sources(kelvview PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated/embedded_wgsl.cpp
+  ${wgsl_files})

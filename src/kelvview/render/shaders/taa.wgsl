@@ -42,9 +42,7 @@ fn vs_taa(@builtin(vertex_index) i: u32) -> TaaOut {
   return o;
 }
 
-fn luma(c: vec3<f32>) -> f32 {
-  return dot(c, vec3<f32>(0.2126, 0.7152, 0.0722));
-}
+// splice: lib/luma.wgsl
 
 fn to_work(c: vec3<f32>) -> vec3<f32> {
   if (u.q.x > 0.5) {

@@ -65,9 +65,7 @@ fn grid() -> vec3<u32> {
   return vec3<u32>(160u, 90u, 64u);
 }
 
-fn lin(c: vec3<f32>) -> vec3<f32> {
-  return pow(max(c, vec3<f32>(0.0)), vec3<f32>(GAMMA));
-}
+// splice: lib/lin.wgsl
 
 // View depth of slice coordinate k (boundary k, or a point inside a slice).
 fn slice_z(k: f32) -> f32 {
@@ -232,34 +230,7 @@ fn cs_integrate(@builtin(global_invocation_id) id: vec3<u32>) {
 
 // ---- apply ----------------------------------------------------------------------------------
 
-// Optical depth of the fog clouds along o + t dir, t in 0..tmax (each cloud
-// a unit ellipsoid: centre and density, three rows of its inverse axes).
-fn cloud_depth(o: vec3<f32>, dir: vec3<f32>, tmax: f32) -> f32 {
-  var sum = 0.0;
-  let n = count(u.cloud_n.x, 16u);
-  for (var i = 0u; i < n; i++) {
-    let c = u.clouds[4u * i];
-    let m0 = u.clouds[4u * i + 1u].xyz;
-    let m1 = u.clouds[4u * i + 2u].xyz;
-    let m2 = u.clouds[4u * i + 3u].xyz;
-    let w = o - c.xyz;
-    let u0 = vec3<f32>(dot(m0, w), dot(m1, w), dot(m2, w));
-    let v = vec3<f32>(dot(m0, dir), dot(m1, dir), dot(m2, dir));
-    let a = max(dot(v, v), 1e-12);
-    let tm = -dot(u0, v) / a;
-    let e = u0 + v * tm;
-    let q = dot(e, e);
-    if (q < 1.0) {
-      let h = sqrt((1.0 - q) / a);
-      let s0 = max(tm - h, 0.0) - tm;
-      let s1 = min(tm + h, tmax) - tm;
-      if (s1 > s0) {
-        sum += c.w * ((1.0 - q) * (s1 - s0) - a * (s1 * s1 * s1 - s0 * s0 * s0) / 3.0);
-      }
-    }
-  }
-  return sum;
-}
+// splice: lib/cloud_depth.wgsl with CLOUDS = u.clouds; CLOUD_COUNT = count(u.cloud_n.x, 16u)
 
 // f with the clouds between the camera and tmax along dir in front of it.
 fn with_clouds(f: f32, dir: vec3<f32>, tmax: f32) -> f32 {
