@@ -192,7 +192,6 @@ TEST(GpuBasic, MapCallbackWaitsForPoll) {
 // after frame holds no more memory (the heap as the allocator counts it,
 // the GL driver's own records included).
 TEST(GpuBasic, SubmitsWithoutAPollHoldNoMoreMemory) {
-  auto& g = env();
   auto tex = target(2, 2);
   const auto frames = [&](int n) {
     for (int i = 0; i < n; ++i) render(tex.create_view(), {0, 0, 0, 1}, [](auto&) {});

@@ -132,7 +132,7 @@ TEST(Jobs, ScreenshotNamesSkipTakenNumbersAndNeverReplaceAFile) {
 TEST(Jobs, ScreenshotIsReadableAsTheUmaskAllows) {
   kelv_test::TempDir dir;
   const fs::path folder = dir.path() / "Kelvrun";
-  for (const auto [mask, mode] : {std::pair{022u, 0644u}, {027u, 0640u}, {077u, 0600u}}) {
+  for (const auto& [mask, mode] : {std::pair{022u, 0644u}, {027u, 0640u}, {077u, 0600u}}) {
     const mode_t old = ::umask(mask);
     testing::internal::CaptureStdout();
     const auto r = save_screenshot(shot(folder, folder / "Kelvrun0000.png"));

@@ -386,6 +386,10 @@ TEST(Attract, TimerHoldsWhileSomethingWaits) {
       auto [tx, rx] = kelvrun::jobs::channel<LoadResult>();
       load.emplace(std::move(tx));
       g.loader.emplace(RaceLoad{.receiver = std::move(rx),
+                                .entry = {},
+                                .loaded = {},
+                                .ready = {},
+                                .started = {},
                                 .progress = std::make_shared<kelvview::loading::LoadProgress>()});
     }
     g.idle_time = 50.0f;

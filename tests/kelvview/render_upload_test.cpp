@@ -267,9 +267,10 @@ TEST(RenderUpload, RacePlanFreesWhatItTookOnceWrittenAndHasNoEdges) {
     for (const Taken& t : taken) {
       const size_t at = step_of(t);
       ASSERT_LT(at, u.steps.size()) << label(t.buf) << " " << t.index << " " << t.level;
-      if (!done)
+      if (!done) {
         EXPECT_EQ(t.capacity(u.plan) == 0, u.cursor > at)
             << label(t.buf) << " " << t.index << " " << t.level << " at step " << u.cursor;
+      }
     }
   }
   for (const Taken& t : taken) EXPECT_EQ(t.capacity(u.plan), 0u) << label(t.buf);
