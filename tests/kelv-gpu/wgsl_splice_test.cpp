@@ -13,18 +13,21 @@ namespace {
 using Libraries = std::map<std::string, std::string, std::less<>>;
 
 std::expected<std::string, std::string> run(std::string_view text, const Libraries& libs) {
-  return gpu::wgsl::splice(text, "s.wgsl", [&](std::string_view path) -> std::optional<std::string> {
-    auto it = libs.find(path);
-    if (it == libs.end()) return std::nullopt;
-    return it->second;
-  });
+  return gpu::wgsl::splice(text, "s.wgsl",
+                           [&](std::string_view path) -> std::optional<std::string> {
+                             auto it = libs.find(path);
+                             if (it == libs.end()) return std::nullopt;
+                             return it->second;
+                           });
 }
 
 const Libraries LIBS = {
-    {"lib/one.wgsl", "// Header for the reader.\n\n// Doc of one.\nfn one() -> f32 {\n  return 1.0;\n}\n"},
+    {"lib/one.wgsl",
+     "// Header for the reader.\n\n// Doc of one.\nfn one() -> f32 {\n  return 1.0;\n}\n"},
     {"lib/bare.wgsl", "fn bare() -> u32 {\n  return 2u;\n}"},
     {"lib/take.wgsl",
-     "// Reads U's array.\n// takes: ARR N\n\nfn f() -> f32 {\n  return ARR[N] + ARR_X + X_ARR + N2;\n}\n"},
+     "// Reads U's array.\n// takes: ARR N\n\nfn f() -> f32 {\n  return ARR[N] + ARR_X + X_ARR + "
+     "N2;\n}\n"},
 };
 
 TEST(WgslSplice, ReplacesEachSpliceLineWithTheLibraryBody) {

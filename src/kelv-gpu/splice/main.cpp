@@ -37,9 +37,8 @@ int main(int argc, char** argv) {
   fs::path in = argv[1], out = argv[2];
   auto text = read(in);
   if (!text) return fail("cannot read " + in.string());
-  auto spliced = gpu::wgsl::splice(*text, in.string(), [&](std::string_view path) {
-    return read(in.parent_path() / path);
-  });
+  auto spliced = gpu::wgsl::splice(
+      *text, in.string(), [&](std::string_view path) { return read(in.parent_path() / path); });
   if (!spliced) return fail(spliced.error());
   std::ofstream o(out, std::ios::binary | std::ios::trunc);
   o << *spliced;

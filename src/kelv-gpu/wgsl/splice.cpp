@@ -145,8 +145,8 @@ std::expected<std::string, std::string> expand(std::string_view rest, std::strin
   std::set<std::string, std::less<>> given;
   for (const auto& [k, v] : params) given.insert(k);
   if (given != lib->takes)
-    return std::unexpected(fmt::format("{}: {} takes {}, given {}", at, path, keys_of(lib->takes),
-                                       keys_of(given)));
+    return std::unexpected(
+        fmt::format("{}: {} takes {}, given {}", at, path, keys_of(lib->takes), keys_of(given)));
   std::string body = substitute(lib->body, params);
   if (!body.empty() && !body.ends_with('\n')) body += '\n';
   return body;
