@@ -4,8 +4,8 @@ namespace kelv_data::ai_line {
 
 namespace {
 
-constexpr uint64_t kPointSize = 36;
-constexpr uint64_t kSectionSize = 12;
+constexpr uint64_t POINT_SIZE = 36;
+constexpr uint64_t SECTION_SIZE = 12;
 
 // Reads the fields in record order, so a record cut short by the end of the
 // file fails at its first missing field.
@@ -32,18 +32,18 @@ Result<AiLineFile> AiLineFile::parse(Bytes data) {
   // reserved from n: a count the file cannot hold fails at its first
   // missing field.
   auto points =
-      bytes::read_list(*n, [&](uint64_t i) { return read_point(data, 4 + kPointSize * i); });
+      bytes::read_list(*n, [&](uint64_t i) { return read_point(data, 4 + POINT_SIZE * i); });
   if (!points) return std::unexpected(std::move(points.error()));
 
-  uint64_t m_at = 4 + kPointSize * *n;
+  uint64_t m_at = 4 + POINT_SIZE * *n;
   auto m = bytes::u32_at(data, m_at);
   if (!m) return std::unexpected(std::move(m.error()));
   uint64_t sections_at = m_at + 4;
-  if (sections_at + kSectionSize * *m != data.size())
+  if (sections_at + SECTION_SIZE * *m != data.size())
     return std::unexpected("ai.dat size mismatch");
 
   auto sections = bytes::read_list(*m, [&](uint64_t j) -> Result<AiSection> {
-    auto r = bytes::f32_at(data, sections_at + kSectionSize * j + 8);
+    auto r = bytes::f32_at(data, sections_at + SECTION_SIZE * j + 8);
     if (!r) return std::unexpected(std::move(r.error()));
     return AiSection{*r};
   });

@@ -5,10 +5,10 @@
 namespace kelv_data::lob {
 
 namespace {
-constexpr uint64_t kHeader = 8;
-constexpr uint64_t kRecord = 32;
-constexpr uint64_t kPair = 8;
-constexpr uint64_t kRestOffset = 12;
+constexpr uint64_t HEADER = 8;
+constexpr uint64_t RECORD = 32;
+constexpr uint64_t PAIR = 8;
+constexpr uint64_t REST_OFFSET = 12;
 }  // namespace
 
 Result<Lob> Lob::parse(Bytes data) {
@@ -19,25 +19,25 @@ Result<Lob> Lob::parse(Bytes data) {
   // Both counts are below 2^32, so this cannot overflow 64 bits. Once it
   // equals the length every read below is in bounds, which is also what
   // makes reserving from the counts safe.
-  uint64_t pairs_at = kHeader + kRecord * *n;
-  if (pairs_at + kPair * *m != data.size()) return std::unexpected("size mismatch: not a LOB");
+  uint64_t pairs_at = HEADER + RECORD * *n;
+  if (pairs_at + PAIR * *m != data.size()) return std::unexpected("size mismatch: not a LOB");
 
   Lob lob;
   lob.points.reserve(*n);
   lob.rest.reserve(*n);
   lob.pairs.reserve(*m);
   for (uint64_t i = 0; i < *n; ++i) {
-    uint64_t at = kHeader + kRecord * i;
+    uint64_t at = HEADER + RECORD * i;
     Vec3 p;
     std::memcpy(p.data(), data.data() + at, sizeof p);
     lob.points.push_back(p);
     std::array<uint8_t, 20> r;
-    std::memcpy(r.data(), data.data() + at + kRestOffset, r.size());
+    std::memcpy(r.data(), data.data() + at + REST_OFFSET, r.size());
     lob.rest.push_back(r);
   }
   for (uint64_t j = 0; j < *m; ++j) {
     std::array<float, 2> pr;
-    std::memcpy(pr.data(), data.data() + pairs_at + kPair * j, sizeof pr);
+    std::memcpy(pr.data(), data.data() + pairs_at + PAIR * j, sizeof pr);
     lob.pairs.push_back(pr);
   }
   return lob;

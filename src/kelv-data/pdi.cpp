@@ -8,8 +8,8 @@ namespace kelv_data::pdi {
 
 namespace {
 
-constexpr uint64_t kEntrySize = 52;
-constexpr uint64_t kNameWidth = 32;
+constexpr uint64_t ENTRY_SIZE = 52;
+constexpr uint64_t NAME_WIDTH = 32;
 
 Result<PdiEntry> read_entry(Bytes data, uint64_t at) {
   PdiEntry e;
@@ -22,7 +22,7 @@ Result<PdiEntry> read_entry(Bytes data, uint64_t at) {
   if (!off) return std::unexpected(std::move(off.error()));
   auto size = bytes::u32_at(data, at + 16);
   if (!size) return std::unexpected(std::move(size.error()));
-  auto name = bytes::fixed_str_at(data, at + 20, kNameWidth);
+  auto name = bytes::fixed_str_at(data, at + 20, NAME_WIDTH);
   if (!name) return std::unexpected(std::move(name.error()));
   e.offset = *off;
   e.size = *size;
@@ -46,7 +46,7 @@ Result<Pdi> Pdi::parse(Bytes data) {
   // Offsets stay below 2^32 + 52 * 2^32, far inside 64 bits. Entries are
   // appended one by one: a huge count ends at the first entry past the end.
   auto entries =
-      bytes::read_list(count, [&](uint64_t i) { return read_entry(data, table + kEntrySize * i); });
+      bytes::read_list(count, [&](uint64_t i) { return read_entry(data, table + ENTRY_SIZE * i); });
   if (!entries) return std::unexpected(std::move(entries.error()));
   auto word = bytes::u32_at(data, 4);
   if (!word) return std::unexpected(std::move(word.error()));

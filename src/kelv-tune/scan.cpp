@@ -17,7 +17,7 @@ namespace {
 using catalogue::ConstKind;
 using kelv_data::Result;
 
-constexpr size_t npos = std::string_view::npos;
+constexpr size_t NPOS = std::string_view::npos;
 
 bool ident_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -44,7 +44,7 @@ std::string_view trim_ascii(std::string_view s) {
 std::string_view extension(std::string_view path) {
   std::string_view name = white::last_component(path);
   size_t dot = name.rfind('.');
-  return dot == npos ? std::string_view{} : name.substr(dot);
+  return dot == NPOS ? std::string_view{} : name.substr(dot);
 }
 
 // ---- C++ lexing: which bytes are code, comment or literal ------------------
@@ -79,19 +79,19 @@ std::vector<uint8_t> classify(std::string_view t) {
     char c = t[i];
     if (c == '/' && i + 1 < n && t[i + 1] == '/') {
       size_t e = t.find('\n', i);
-      fill(i, e == npos ? n : e, Comment);
+      fill(i, e == NPOS ? n : e, Comment);
     } else if (c == '/' && i + 1 < n && t[i + 1] == '*') {
       size_t e = t.find("*/", i + 2);
-      fill(i, e == npos ? n : e + 2, Comment);
+      fill(i, e == NPOS ? n : e + 2, Comment);
     } else if (c == '"' && i > 0 && t[i - 1] == 'R' && raw_prefix(t, i - 1)) {
       size_t open = t.find('(', i + 1);
-      if (open == npos || open - i - 1 > 16) {
+      if (open == NPOS || open - i - 1 > 16) {
         fill(i, n, Literal);
         continue;
       }
       std::string close = fmt::format("){}\"", t.substr(i + 1, open - i - 1));
       size_t e = t.find(close, open + 1);
-      fill(i, e == npos ? n : e + close.size(), Literal);
+      fill(i, e == NPOS ? n : e + close.size(), Literal);
     } else if ((c == '"' || c == '\'') && !(c == '\'' && digit_separator(t, i))) {
       // Ordinary literals end at their closing quote or, unterminated, at the
       // end of the line.
@@ -128,12 +128,12 @@ struct Lines {
   size_t line_of(size_t offset) const {
     return size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
   }
-  // Offset of the first non-blank byte of line k (npos for a blank line).
+  // Offset of the first non-blank byte of line k (NPOS for a blank line).
   size_t first_char(size_t k) const {
     std::string_view l = line(k);
     for (size_t i = 0; i < l.size(); ++i)
       if (!blank(l[i])) return starts[k] + i;
-    return npos;
+    return NPOS;
   }
 };
 
@@ -240,25 +240,25 @@ struct CppScanner {
 
   bool comment_line(size_t k) const {
     size_t p = lines.first_char(k);
-    return p != npos && mask[p] == Comment && file.text.compare(p, 2, "//") == 0;
+    return p != NPOS && mask[p] == Comment && file.text.compare(p, 2, "//") == 0;
   }
 
   // The offset of the first code byte at depth 0 from `from` that is one of
-  // `stops`, or npos.
+  // `stops`, or NPOS.
   size_t find_code(size_t from, std::string_view stops) const {
     int depth = 0;
     std::string_view t = file.text;
     for (size_t i = from; i < t.size(); ++i) {
       if (mask[i] != Code) continue;
       char c = t[i];
-      if (depth == 0 && stops.find(c) != npos) return i;
+      if (depth == 0 && stops.find(c) != NPOS) return i;
       if (c == '(' || c == '[' || c == '{') ++depth;
       if (c == ')' || c == ']' || c == '}') {
-        if (depth == 0) return npos;
+        if (depth == 0) return NPOS;
         --depth;
       }
     }
-    return npos;
+    return NPOS;
   }
 
   // The tunable declared at offset p (line k); the declaration may run over
@@ -266,16 +266,16 @@ struct CppScanner {
   Result<TunableDecl> tunable(size_t p, size_t k, std::string_view ns, size_t& semi) const {
     std::string_view t = file.text;
     std::string ty;
-    size_t open = npos;
+    size_t open = NPOS;
     for (auto [macro, name] :
          {std::pair{"KELV_TUNABLE_F32(", "f32"}, std::pair{"KELV_TUNABLE_F64(", "f64"},
           std::pair{"KELV_TUNABLE_USIZE(", "usize"}})
       if (t.substr(p).starts_with(macro)) ty = name, open = p + std::string_view(macro).size() - 1;
     auto fail = [&](std::string_view what) { return std::unexpected(fail_at(file.path, k, what)); };
-    size_t comma = open == npos ? npos : find_code(open + 1, ",");
-    size_t close = comma == npos ? npos : find_code(comma + 1, ")");
-    semi = close == npos ? npos : find_code(close + 1, ";");
-    if (semi == npos || !trim_ascii(t.substr(close + 1, semi - close - 1)).empty())
+    size_t comma = open == NPOS ? NPOS : find_code(open + 1, ",");
+    size_t close = comma == NPOS ? NPOS : find_code(comma + 1, ")");
+    semi = close == NPOS ? NPOS : find_code(close + 1, ";");
+    if (semi == NPOS || !trim_ascii(t.substr(close + 1, semi - close - 1)).empty())
       return fail("a tunable is declared as KELV_TUNABLE_F32(NAME, default);");
     std::string_view name = trim_ascii(t.substr(open + 1, comma - open - 1));
     std::string value = one_line(trim_ascii(t.substr(comma + 1, close - comma - 1)));
@@ -317,10 +317,10 @@ struct CppScanner {
     }
     if (!is_constexpr && !is_const) return std::nullopt;
     size_t stop = find_code(q, "={;(");
-    if (stop == npos || t[stop] == ';' || t[stop] == '(') return std::nullopt;
+    if (stop == NPOS || t[stop] == ';' || t[stop] == '(') return std::nullopt;
     std::string_view head = trim_ascii(t.substr(q, stop - q));
     std::string_view bracket;
-    if (size_t b = head.find('['); b != npos) {
+    if (size_t b = head.find('['); b != NPOS) {
       bracket = trim_ascii(head.substr(b));
       head = trim_ascii(head.substr(0, b));
     }
@@ -330,7 +330,7 @@ struct CppScanner {
     std::string ty = std::string(trim_ascii(head.substr(0, name_at))) + std::string(bracket);
     if (!upper_snake(name) || ty.empty()) return std::nullopt;
     size_t semi = find_code(stop + (t[stop] == '{' ? 0 : 1), ";");
-    if (semi == npos) return std::nullopt;
+    if (semi == NPOS) return std::nullopt;
     std::string_view value = trim_ascii(
         t.substr(stop + (t[stop] == '=' ? 1 : 0), semi - stop - (t[stop] == '=' ? 1 : 0)));
     ConstRow row;
@@ -347,7 +347,7 @@ struct CppScanner {
     size_t n = lines.count();
     for (size_t k = 0; k < n; ++k) {
       size_t p = lines.first_char(k);
-      if (p == npos || mask[p] != Code) continue;
+      if (p == NPOS || mask[p] != Code) continue;
       std::string_view code =
           std::string_view(file.text).substr(p, lines.line(k).size() - (p - lines.starts[k]));
       if (code.starts_with("namespace ")) {
@@ -358,7 +358,7 @@ struct CppScanner {
         continue;
       }
       if (code.starts_with("KELV_TUNABLE_")) {
-        size_t semi = npos;
+        size_t semi = NPOS;
         auto decl = tunable(p, k, ns, semi);
         if (!decl) return std::unexpected(decl.error());
         ConstRow row{decl->name, decl->ty, decl->value, {},
@@ -400,8 +400,8 @@ Result<FileScan> scan_wgsl(const SourceFile& file) {
     std::string_view name = rest.substr(0, e);
     rest = trim_ascii(rest.substr(e));
     size_t eq = rest.find('=');
-    size_t semi = eq == npos ? npos : rest.find(';', eq);
-    if (name.empty() || semi == npos || !(rest.starts_with(':') || rest.starts_with('=')))
+    size_t semi = eq == NPOS ? NPOS : rest.find(';', eq);
+    if (name.empty() || semi == NPOS || !(rest.starts_with(':') || rest.starts_with('=')))
       return std::unexpected(
           fail_at(file.path, k, "a shader constant stands on one line: const NAME: TYPE = VALUE;"));
     ConstRow row;
@@ -436,7 +436,7 @@ void finish_rows(std::vector<ConstRow>& rows) {
 }
 
 bool word_in(std::string_view text, std::string_view word) {
-  for (size_t at = text.find(word); at != npos; at = text.find(word, at + 1)) {
+  for (size_t at = text.find(word); at != NPOS; at = text.find(word, at + 1)) {
     bool left = at == 0 || !ident_char(text[at - 1]);
     size_t after = at + word.size();
     bool right = after >= text.size() || !ident_char(text[after]);
@@ -452,15 +452,15 @@ bool path_less(std::string_view a, std::string_view b) {
     size_t ea = a.find('/'), eb = b.find('/');
     std::string_view ca = a.substr(0, ea), cb = b.substr(0, eb);
     if (ca != cb) return ca < cb;
-    if (ea == npos || eb == npos) return ea == npos && eb != npos;
+    if (ea == NPOS || eb == NPOS) return ea == NPOS && eb != NPOS;
     a.remove_prefix(ea + 1);
     b.remove_prefix(eb + 1);
   }
 }
 
 std::string group_of(std::string_view name, std::string_view doc) {
-  if (name.find("REMASTER") != npos) return "REMASTER";
-  if (name.find("CLASSIC") != npos) return "CLASSIC";
+  if (name.find("REMASTER") != NPOS) return "REMASTER";
+  if (name.find("CLASSIC") != NPOS) return "CLASSIC";
   if (word_in(doc, "REMASTER")) return "REMASTER";
   if (word_in(doc, "CLASSIC")) return "CLASSIC";
   return "";
@@ -485,8 +485,8 @@ Result<std::vector<ExpectedWgsl>> parse_expected(std::string_view text) {
     std::string_view l = trim_ascii(lines.line(k));
     if (l.empty() || l.starts_with('#')) continue;
     size_t sp = l.find(' ');
-    std::string_view name = sp == npos ? std::string_view{} : trim_ascii(l.substr(sp + 1));
-    if (name.empty() || name.find(' ') != npos)
+    std::string_view name = sp == NPOS ? std::string_view{} : trim_ascii(l.substr(sp + 1));
+    if (name.empty() || name.find(' ') != NPOS)
       return std::unexpected(fmt::format("line {}: expected \"FILE NAME\"", k + 1));
     out.push_back({std::string(l.substr(0, sp)), std::string(name)});
   }

@@ -8,7 +8,7 @@
 namespace kelv_tune::tune {
 namespace {
 
-constexpr auto relaxed = std::memory_order_relaxed;
+constexpr auto RELAXED = std::memory_order_relaxed;
 
 // Round half away from zero, then saturate into 0..UINT64_MAX; NaN gives 0.
 uint64_t to_usize(double x) {
@@ -43,11 +43,11 @@ std::optional<double> decimal(std::string_view s) {
 double Tunable::get() const {
   switch (type_) {
     case ValueType::F32:
-      return cell_.f32->current.load(relaxed);
+      return cell_.f32->current.load(RELAXED);
     case ValueType::F64:
-      return cell_.f64->current.load(relaxed);
+      return cell_.f64->current.load(RELAXED);
     case ValueType::Usize:
-      return static_cast<double>(cell_.usize->current.load(relaxed));
+      return static_cast<double>(cell_.usize->current.load(RELAXED));
   }
   return 0;
 }
@@ -55,13 +55,13 @@ double Tunable::get() const {
 void Tunable::set(double x) const {
   switch (type_) {
     case ValueType::F32:
-      cell_.f32->current.store(static_cast<float>(x), relaxed);
+      cell_.f32->current.store(static_cast<float>(x), RELAXED);
       break;
     case ValueType::F64:
-      cell_.f64->current.store(x, relaxed);
+      cell_.f64->current.store(x, RELAXED);
       break;
     case ValueType::Usize:
-      cell_.usize->current.store(to_usize(x), relaxed);
+      cell_.usize->current.store(to_usize(x), RELAXED);
       break;
   }
 }
@@ -69,11 +69,11 @@ void Tunable::set(double x) const {
 double Tunable::default_value() const {
   switch (type_) {
     case ValueType::F32:
-      return cell_.f32->reference.load(relaxed);
+      return cell_.f32->reference.load(RELAXED);
     case ValueType::F64:
-      return cell_.f64->reference.load(relaxed);
+      return cell_.f64->reference.load(RELAXED);
     case ValueType::Usize:
-      return static_cast<double>(cell_.usize->reference.load(relaxed));
+      return static_cast<double>(cell_.usize->reference.load(RELAXED));
   }
   return 0;
 }
@@ -81,13 +81,13 @@ double Tunable::default_value() const {
 void Tunable::make_default() const {
   switch (type_) {
     case ValueType::F32:
-      cell_.f32->reference.store(cell_.f32->current.load(relaxed), relaxed);
+      cell_.f32->reference.store(cell_.f32->current.load(RELAXED), RELAXED);
       break;
     case ValueType::F64:
-      cell_.f64->reference.store(cell_.f64->current.load(relaxed), relaxed);
+      cell_.f64->reference.store(cell_.f64->current.load(RELAXED), RELAXED);
       break;
     case ValueType::Usize:
-      cell_.usize->reference.store(cell_.usize->current.load(relaxed), relaxed);
+      cell_.usize->reference.store(cell_.usize->current.load(RELAXED), RELAXED);
       break;
   }
 }
@@ -95,12 +95,12 @@ void Tunable::make_default() const {
 bool Tunable::changed() const {
   switch (type_) {
     case ValueType::F32:
-      return cell_.f32->current.load(relaxed) != cell_.f32->reference.load(relaxed);
+      return cell_.f32->current.load(RELAXED) != cell_.f32->reference.load(RELAXED);
     case ValueType::F64:
-      return cell_.f64->current.load(relaxed) != cell_.f64->reference.load(relaxed);
+      return cell_.f64->current.load(RELAXED) != cell_.f64->reference.load(RELAXED);
     case ValueType::Usize:
-      return static_cast<double>(cell_.usize->current.load(relaxed)) !=
-             static_cast<double>(cell_.usize->reference.load(relaxed));
+      return static_cast<double>(cell_.usize->current.load(RELAXED)) !=
+             static_cast<double>(cell_.usize->reference.load(RELAXED));
   }
   return false;
 }
@@ -108,13 +108,13 @@ bool Tunable::changed() const {
 void Tunable::revert() const {
   switch (type_) {
     case ValueType::F32:
-      cell_.f32->current.store(cell_.f32->reference.load(relaxed), relaxed);
+      cell_.f32->current.store(cell_.f32->reference.load(RELAXED), RELAXED);
       break;
     case ValueType::F64:
-      cell_.f64->current.store(cell_.f64->reference.load(relaxed), relaxed);
+      cell_.f64->current.store(cell_.f64->reference.load(RELAXED), RELAXED);
       break;
     case ValueType::Usize:
-      cell_.usize->current.store(cell_.usize->reference.load(relaxed), relaxed);
+      cell_.usize->current.store(cell_.usize->reference.load(RELAXED), RELAXED);
       break;
   }
 }

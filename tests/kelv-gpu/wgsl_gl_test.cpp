@@ -22,7 +22,7 @@ using namespace kelv_test::wgsl_run;
 
 TEST(WgslGl, FloatRemainderTruncates) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 @compute @workgroup_size(1) fn main() {
   for (var i = 0u; i < 4u; i++) { outp[i] = bitcast<u32>(fin(2u * i) % fin(2u * i + 1u)); }
   outp[4] = bitcast<u32>(-5.5 % 2.0);
@@ -44,7 +44,7 @@ TEST(WgslGl, FloatRemainderTruncates) {
 
 TEST(WgslGl, RoundIsHalfToEven) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 @compute @workgroup_size(1) fn main() {
   for (var i = 0u; i < 6u; i++) { outp[i] = bitcast<u32>(round(fin(i))); }
   outp[6] = bitcast<u32>(round(2.5));
@@ -58,7 +58,7 @@ TEST(WgslGl, RoundIsHalfToEven) {
 
 TEST(WgslGl, FloatToIntSaturates) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 @compute @workgroup_size(1) fn main() {
   for (var i = 0u; i < 6u; i++) {
     outp[2u * i] = bitcast<u32>(i32(fin(i)));
@@ -93,7 +93,7 @@ TEST(WgslGl, FloatToIntSaturates) {
 
 TEST(WgslGl, IntegerArithmeticWrapsAndDivisionByZeroIsDefined) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 @compute @workgroup_size(1) fn main() {
   let a = inp[0]; let b = inp[1]; let z = inp[2];
   outp[0] = a + b;
@@ -135,7 +135,7 @@ TEST(WgslGl, IntegerArithmeticWrapsAndDivisionByZeroIsDefined) {
 
 TEST(WgslGl, ShiftCountsAreMasked) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 @compute @workgroup_size(1) fn main() {
   let one = inp[0]; let s33 = inp[1]; let s32 = inp[2];
   outp[0] = one << s33;
@@ -220,7 +220,7 @@ TEST(WgslGl, AtomicCounterInStorageBuffer) {
 
 TEST(WgslGl, OverridesSizeWorkgroupsAndSetBools) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 override GROUP: u32 = 8u;
 override FLAG: bool = false;
 override SCALE: f32 = 1.0;
@@ -263,7 +263,7 @@ var<workgroup> seen: array<u32, GROUP>;
 
 TEST(WgslGl, VariablesStartAtZero) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 struct Big { n: u32, items: array<vec4<f32>, 100>, }
 var<private> big_private: array<vec4<f32>, 300>;
 var<private> small_private: vec2<u32>;
@@ -288,7 +288,7 @@ TEST(WgslGl, BufferMembersSitAtTheirWgslOffsets) {
   REQUIRE_GL();
   // Every word of both buffers holds its own index as a float, so a field
   // read back names the word it was read from.
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 struct Inner { a: vec3<f32>, b: f32, }
 struct U {
   m: mat3x3<f32>, v: vec3<f32>, s: f32, inner: array<Inner, 2>, tail: vec2<f32>,
@@ -359,7 +359,7 @@ fn second(v: Pair) -> u32 { return v.b.y; }
 
 TEST(WgslGl, RuntimeIndicesStayInBounds) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 @compute @workgroup_size(1) fn main() {
   var a = array<u32, 4>(10u, 11u, 12u, 13u);
   let big = inp[0];
@@ -380,7 +380,7 @@ TEST(WgslGl, RuntimeIndicesStayInBounds) {
 
 TEST(WgslGl, ControlFlow) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 fn classify(x: i32) -> u32 {
   switch x {
     case 0, 1: { return 10u; }
@@ -441,7 +441,7 @@ fn classify(x: i32) -> u32 {
 
 TEST(WgslGl, EveryArgumentIsEvaluatedOnceInOrder) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 var<private> n: u32;
 var<private> arr: array<u32, 8>;
 fn next() -> u32 { n += 1u; return n; }
@@ -557,7 +557,7 @@ fn put(w: ptr<workgroup, f32>, v: f32) { *w = v; }
 
 TEST(WgslGl, IntegerOverloadsStayInIntegers) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 @compute @workgroup_size(1) fn main() {
   let a = vec3(inp[0], inp[1], inp[2]);
   let b = vec3i(iin(3), -2, 3);
@@ -579,7 +579,7 @@ TEST(WgslGl, IntegerOverloadsStayInIntegers) {
 
 TEST(WgslGl, ModfAndFrexpResults) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 @compute @workgroup_size(1) fn main() {
   let x = fin(0);
   let m = modf(x);
@@ -627,7 +627,7 @@ TEST(WgslGl, BuiltinsOfConstantsFoldIntoConstants) {
       {"acos(0) * 2", 3.14159265f},
       {"tanh(0.5) + asin(1) + atan(1)", 0.46211716f + 1.57079633f + 0.78539816f},
   };
-  std::string src = std::string(kIo);
+  std::string src = std::string(IO_DECLS);
   std::string body = "@compute @workgroup_size(1) fn main() {\n";
   size_t k = 0;
   for (const Case& c : cases) {
@@ -642,7 +642,7 @@ TEST(WgslGl, BuiltinsOfConstantsFoldIntoConstants) {
 
 TEST(WgslGl, BitsPackingAndBuiltins) {
   REQUIRE_GL();
-  std::string src = std::string(kIo) + R"(
+  std::string src = std::string(IO_DECLS) + R"(
 @compute @workgroup_size(1) fn main() {
   outp[0] = pack4x8unorm(vec4<f32>(fin(0), fin(1), 0.0, 1.0));
   let u = unpack4x8unorm(inp[2]);

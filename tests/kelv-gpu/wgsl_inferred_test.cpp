@@ -72,7 +72,7 @@ const C = vec3(1.0, 2.0, 3.0);
 std::string shader(const std::string& value, const std::string& type, const std::string& store) {
   std::string decl = type.empty() ? fmt::format("  let r = {};\n", value)
                                   : fmt::format("  let r: {} = {};\n", type, value);
-  return std::string(kIo) + kPrelude + decl + store + "}\n";
+  return std::string(IO_DECLS) + kPrelude + decl + store + "}\n";
 }
 
 std::string glsl_of(const std::string& src) {

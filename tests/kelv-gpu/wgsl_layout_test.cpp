@@ -10,7 +10,7 @@ using gpu::wgsl::Module;
 
 // The scene's per-view uniform record: 4 matrices, vec4 rows and arrays of
 // vec4 rows; its byte offsets are the wire format shared with the renderer.
-const char* kGlobals = R"(
+const char* GLOBALS = R"(
 struct Globals {
   view_proj: mat4x4<f32>, view: mat4x4<f32>, model: mat4x4<f32>, sky_inv: mat4x4<f32>,
   cam_pos: vec4<f32>, params: vec4<f32>, fog: vec4<f32>, ambient: vec4<f32>, sun: vec4<f32>,
@@ -29,7 +29,7 @@ struct Globals {
 )";
 
 TEST(WgslLayout, GlobalsRecord) {
-  auto m = Module::compile(kGlobals, "globals.wgsl");
+  auto m = Module::compile(GLOBALS, "globals.wgsl");
   ASSERT_TRUE(m.has_value()) << m.error();
   auto l = m->struct_layout("Globals");
   ASSERT_TRUE(l.has_value());

@@ -89,7 +89,7 @@ inline float bitsf(uint32_t u) {
   return std::bit_cast<float>(u);
 }
 
-inline const char* const kIo = R"(
+inline const char* const IO_DECLS = R"(
 @group(0) @binding(0) var<storage, read> inp: array<u32>;
 @group(0) @binding(1) var<storage, read_write> outp: array<u32>;
 fn fin(i: u32) -> f32 { return bitcast<f32>(inp[i]); }

@@ -20,7 +20,7 @@ struct Shader {
   const char* text;
 };
 
-const Shader kShaders[] = {
+const Shader SHADERS[] = {
     {"lit_mesh.wgsl", "vs_main", "fs_main",
      R"wgsl(// a typical lit mesh shader
 struct Globals {
@@ -438,7 +438,7 @@ fn make(x: f32,) -> Blob {
 TEST(WgslShaders, EveryEntryPointCompilesAndPairsLink) {
   auto* gl = kelv_test::GlHeadless::shared();
   if (!gl) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error();
-  for (const Shader& s : kShaders) {
+  for (const Shader& s : SHADERS) {
     SCOPED_TRACE(s.label);
     for (auto& e : kelv_test::check_wgsl_on_gl(*gl, s.text, s.label)) ADD_FAILURE() << e;
     if (!s.vertex) continue;

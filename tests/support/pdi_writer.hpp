@@ -24,7 +24,7 @@ class PdiWriter {
 
   // Offsets inside the pack that bytes() produces, for fixtures that patch it.
   static constexpr size_t kHeaderSize = 28;
-  static constexpr size_t kEntrySize = 52;
+  static constexpr size_t ENTRY_SIZE = 52;
 
  private:
   struct Entry {

@@ -123,7 +123,7 @@ const Type* Checker::construct(Expr* e, const Type* t) {
     for (size_t k = 0; k < args.size(); ++k) coerce(args[k], t->members[k].type);
   }
   auto vals = const_args(e);
-  if (vals.size() == args.size() && scalar_count(t) <= kMaxFoldedScalars)
+  if (vals.size() == args.size() && scalar_count(t) <= MAX_FOLDED_SCALARS)
     set_const(e, fold_construct(T, t, vals));
   return t;
 }

@@ -12,7 +12,7 @@ namespace gpu::wgsl::check_detail {
 // constructors would be checked an exponential number of times.
 const Type* Checker::expr(Expr* e) {
   if (e->type) return e->type;
-  if (++depth_ > kMaxDepth) fail(e->pos, "expression nesting too deep");
+  if (++depth_ > MAX_DEPTH) fail(e->pos, "expression nesting too deep");
   const Type* t = expr_inner(e);
   --depth_;
   return t;

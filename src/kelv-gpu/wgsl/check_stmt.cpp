@@ -86,7 +86,7 @@ void Checker::local_decl(Decl* d) {
 }
 
 void Checker::stmt(Stmt* s) {
-  if (++depth_ > kMaxDepth) fail(s->pos, "statement nesting too deep");
+  if (++depth_ > MAX_DEPTH) fail(s->pos, "statement nesting too deep");
   stmt_inner(s);
   --depth_;
 }

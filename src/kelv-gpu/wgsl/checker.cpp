@@ -73,7 +73,7 @@ void Checker::fail(Pos p, const std::string& msg) {
 void Checker::resolve(Decl* d) {
   if (d->state == 2) return;
   if (d->state == 1) fail(d->pos, fmt::format("'{}' depends on itself", d->name));
-  if (++resolve_depth_ > kMaxDepth) fail(d->pos, "declarations depend on each other too deeply");
+  if (++resolve_depth_ > MAX_DEPTH) fail(d->pos, "declarations depend on each other too deeply");
   d->state = 1;
   switch (d->kind) {
     case DeclKind::Struct:
@@ -157,10 +157,10 @@ void Checker::value_decl(Decl* d) {
   const Type* declared = d->type_expr ? resolve_type(d->type_expr) : nullptr;
   expr(d->init);
   if (d->kind == DeclKind::Const && !d->init->cval &&
-      scalar_count(d->init->type) > kMaxFoldedScalars)
+      scalar_count(d->init->type) > MAX_FOLDED_SCALARS)
     fail(d->init->pos,
          fmt::format("const '{}' holds {} values, more than the {} a constant may hold", d->name,
-                     scalar_count(d->init->type), kMaxFoldedScalars));
+                     scalar_count(d->init->type), MAX_FOLDED_SCALARS));
   if (d->kind == DeclKind::Const && !d->init->cval)
     fail(d->init->pos,
          fmt::format("the initializer of const '{}' is not a constant expression", d->name));

@@ -104,7 +104,7 @@ const Value& StageEmitter::override_value(Decl* d, Pos use) {
   auto it = overrides_.find(d);
   if (it != overrides_.end()) return it->second;
   if (!d->init) fail(use, fmt::format("override '{}' has no value", d->name));
-  if (++override_depth_ > kMaxDepth) fail(use, "overrides depend on each other too deeply");
+  if (++override_depth_ > MAX_DEPTH) fail(use, "overrides depend on each other too deeply");
   // Declared after the override that uses it: evaluate on demand.
   auto c = convert_value(T, eval(d->init), d->type);
   if (!c) fail(d->pos, c.error());
@@ -145,7 +145,7 @@ size_t StageEmitter::collect(Decl* f, std::map<const Decl*, Decl*> handles, MemP
     if (instances_[k].fn == f && instances_[k].handles == handles &&
         same_mem(instances_[k].mem, mem))
       return k;
-  if (++collect_depth_ > kMaxDepth) fail(f->pos, "calls nest too deeply");
+  if (++collect_depth_ > MAX_DEPTH) fail(f->pos, "calls nest too deeply");
   auto* saved = cur_handles_;
   auto* saved_mem = cur_mem_;
   cur_handles_ = &handles;

@@ -20,7 +20,7 @@ bool is_hex(char c) {
 }
 
 // Longest punctuation first so that ">>=" wins over ">>" and ">".
-constexpr std::array<std::string_view, 45> kPuncts = {
+constexpr std::array<std::string_view, 45> PUNCTS = {
     ">>=", "<<=", "->", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>", "++", "--", "+=", "-=",
     "*=",  "/=",  "%=", "&=", "|=", "^=", "@",  "(",  ")",  "{",  "}",  "[",  "]",  "<",  ">",
     ".",   ",",   ";",  ":",  "=",  "+",  "-",  "*",  "/",  "%",  "&",  "|",  "^",  "!",  "~",
@@ -51,7 +51,7 @@ class Lexer {
         if (auto e = number(t); !e.empty()) return std::unexpected(e);
       } else {
         bool found = false;
-        for (auto p : kPuncts) {
+        for (auto p : PUNCTS) {
           if (p[0] == c && src_.substr(i_, p.size()) == p) {
             t.kind = Tok::Punct;
             t.text = std::string(p);

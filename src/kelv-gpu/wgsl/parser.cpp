@@ -125,7 +125,7 @@ class Parser {
   struct DepthGuard {
     Parser& p;
     DepthGuard(Parser& parser, Pos pos) : p(parser) {
-      if (++p.depth_ > kMaxDepth) p.fail(pos, "nesting too deep");
+      if (++p.depth_ > MAX_DEPTH) p.fail(pos, "nesting too deep");
     }
     ~DepthGuard() { --p.depth_; }
   };
@@ -519,11 +519,11 @@ class Parser {
     };
     return l;
   }
-  static constexpr size_t kShiftLevel = 7;
+  static constexpr size_t SHIFT_LEVEL = 7;
 
   Expr* shift_expr() {
     DepthGuard g(*this, cur().pos);
-    return binary(kShiftLevel);
+    return binary(SHIFT_LEVEL);
   }
 
   Expr* binary(size_t level) {

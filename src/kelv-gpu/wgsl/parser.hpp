@@ -1,6 +1,6 @@
 #pragma once
 // Recursive-descent parser from WGSL text to the syntax tree. Nesting is
-// bounded (kMaxDepth) so hostile text cannot exhaust the stack.
+// bounded (MAX_DEPTH) so hostile text cannot exhaust the stack.
 
 #include <expected>
 #include <memory>
@@ -11,7 +11,7 @@
 
 namespace gpu::wgsl {
 
-inline constexpr int kMaxDepth = 200;
+inline constexpr int MAX_DEPTH = 200;
 
 // Parses a whole module; errors read "file:line:col: message".
 std::expected<std::unique_ptr<Ast>, std::string> parse(std::string_view src, std::string_view file);

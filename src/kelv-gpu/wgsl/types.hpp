@@ -184,6 +184,6 @@ uint32_t array_stride(const Type* array_type);
 // Number of scalars in a value of the type (runtime-sized and
 // override-sized arrays count one element). Bounds constant folding.
 uint64_t scalar_count(const Type* t);
-inline constexpr uint64_t kMaxFoldedScalars = 4096;
+inline constexpr uint64_t MAX_FOLDED_SCALARS = 4096;
 
 }  // namespace gpu::wgsl
