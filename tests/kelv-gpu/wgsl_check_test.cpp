@@ -16,7 +16,7 @@ struct Valid {
   const char* src;
 };
 
-const Valid kValid[] = {
+const Valid VALID[] = {
     {"structs and aliases",
      "alias V = vec3<f32>; struct S { a: V, b: array<vec4f, 2>, } fn f(s: S) -> f32 { return s.a.x "
      "+ s.b[1].w; }"},
@@ -74,7 +74,7 @@ const Valid kValid[] = {
 };
 
 TEST(WgslCheck, ValidModulesCompile) {
-  for (auto& v : kValid) {
+  for (auto& v : VALID) {
     auto m = Module::compile(v.src, "t.wgsl");
     EXPECT_TRUE(m.has_value()) << v.name << ": " << (m ? "" : m.error());
   }
@@ -85,7 +85,7 @@ struct Invalid {
   const char* error;
 };
 
-const Invalid kInvalid[] = {
+const Invalid INVALID[] = {
     {"fn f() { let x = 1 }", "t.wgsl:1:20: expected ';', found '}'"},
     {"fn f() {\n  let x = y;\n}", "t.wgsl:2:11: unresolved identifier 'y'"},
     {"fn f() -> f32 {\n  return 1u;\n}", "t.wgsl:2:10: expected f32, found u32"},
@@ -129,7 +129,7 @@ const Invalid kInvalid[] = {
 };
 
 TEST(WgslCheck, InvalidModulesReportPosition) {
-  for (auto& v : kInvalid) {
+  for (auto& v : INVALID) {
     auto m = Module::compile(v.src, "t.wgsl");
     ASSERT_FALSE(m.has_value()) << v.src;
     EXPECT_EQ(m.error(), v.error) << v.src;
@@ -137,12 +137,12 @@ TEST(WgslCheck, InvalidModulesReportPosition) {
 }
 
 TEST(WgslCheck, AbstractFloatsBeyondF32AreErrors) {
-  const char* kSources[] = {
+  const char* const SOURCES[] = {
       "fn f() { let x: f32 = 1e39; }",
       "const C = 1e300; fn f() -> f32 { return C; }",
       "fn f(a: f32) -> vec2f { return vec2(a, -4e38); }",
   };
-  for (const char* src : kSources) {
+  for (const char* src : SOURCES) {
     auto m = Module::compile(src, "t.wgsl");
     ASSERT_FALSE(m.has_value()) << src;
     EXPECT_NE(m.error().find("does not fit in f32"), std::string::npos) << m.error();

@@ -17,7 +17,7 @@ kelv_test::GlHeadless* gl() {
   return kelv_test::GlHeadless::shared();
 }
 
-const char* kSink = R"wgsl(
+const char* const SINK = R"wgsl(
 struct Light { pos: vec4<f32>, color: vec3<f32>, range: f32, }
 struct Big { m: mat4x4<f32>, m3: mat3x3<f32>, lights: array<Light, 4>, n: vec4<u32>, }
 @group(0) @binding(0) var<uniform> big: Big;
@@ -184,15 +184,15 @@ var<workgroup> counter: atomic<u32>;
 
 TEST(WgslCoverage, EveryEntryPointCompilesOnTheDriver) {
   if (!gl()) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error();
-  for (auto& e : kelv_test::check_wgsl_on_gl(*gl(), kSink, "sink.wgsl")) ADD_FAILURE() << e;
-  for (auto& e : kelv_test::check_wgsl_on_gl(*gl(), kSink, "sink.wgsl",
+  for (auto& e : kelv_test::check_wgsl_on_gl(*gl(), SINK, "sink.wgsl")) ADD_FAILURE() << e;
+  for (auto& e : kelv_test::check_wgsl_on_gl(*gl(), SINK, "sink.wgsl",
                                              {{"D3D_WORLD", 1}, {"BLADE_GROUP", 64}}))
     ADD_FAILURE() << e;
 }
 
 TEST(WgslCoverage, VertexAndFragmentLinkAsOneProgram) {
   if (!gl()) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error();
-  auto m = Module::compile(kSink, "sink.wgsl");
+  auto m = Module::compile(SINK, "sink.wgsl");
   ASSERT_TRUE(m.has_value()) << m.error();
   auto p = gpu::wgsl::emit_program(*m, {"vs", "fs"});
   ASSERT_TRUE(p.has_value()) << p.error();
@@ -203,7 +203,7 @@ TEST(WgslCoverage, VertexAndFragmentLinkAsOneProgram) {
 }
 
 TEST(WgslCoverage, BindingMapOfAPipeline) {
-  auto m = Module::compile(kSink, "sink.wgsl");
+  auto m = Module::compile(SINK, "sink.wgsl");
   ASSERT_TRUE(m.has_value()) << m.error();
   auto p = gpu::wgsl::emit_program(*m, {"vs", "fs"});
   ASSERT_TRUE(p.has_value()) << p.error();
@@ -238,7 +238,7 @@ TEST(WgslCoverage, BindingMapOfAPipeline) {
 }
 
 TEST(WgslCoverage, OnlyWhatTheEntryPointReachesIsEmitted) {
-  auto m = Module::compile(kSink, "sink.wgsl");
+  auto m = Module::compile(SINK, "sink.wgsl");
   ASSERT_TRUE(m.has_value()) << m.error();
   auto p = gpu::wgsl::emit_program(*m, {"cs_loop"});
   ASSERT_TRUE(p.has_value()) << p.error();
@@ -250,7 +250,7 @@ TEST(WgslCoverage, OnlyWhatTheEntryPointReachesIsEmitted) {
 }
 
 TEST(WgslCoverage, FunctionsTakingTexturesAreSpecialisedPerResource) {
-  auto m = Module::compile(std::string(kSink) + R"(
+  auto m = Module::compile(std::string(SINK) + R"(
 @group(3) @binding(0) var other: texture_2d<f32>;
 @fragment fn fs_two(@location(0) uv: vec2<f32>) -> @location(0) vec4<f32> {
   return tap(t2, s, uv) + tap(other, s, uv) + tap(other, s, uv * 2.0);
@@ -267,7 +267,7 @@ TEST(WgslCoverage, FunctionsTakingTexturesAreSpecialisedPerResource) {
 }
 
 TEST(WgslCoverage, DerivativesBeforeADiscardStayBeforeIt) {
-  auto m = Module::compile(kSink, "sink.wgsl");
+  auto m = Module::compile(SINK, "sink.wgsl");
   ASSERT_TRUE(m.has_value()) << m.error();
   auto p = gpu::wgsl::emit_program(*m, {"fs"});
   ASSERT_TRUE(p.has_value()) << p.error();
@@ -280,7 +280,7 @@ TEST(WgslCoverage, DerivativesBeforeADiscardStayBeforeIt) {
 }
 
 TEST(WgslCoverage, InvariantPositionIsDeclared) {
-  auto m = Module::compile(kSink, "sink.wgsl");
+  auto m = Module::compile(SINK, "sink.wgsl");
   ASSERT_TRUE(m.has_value()) << m.error();
   auto p = gpu::wgsl::emit_program(*m, {"vs"});
   ASSERT_TRUE(p.has_value()) << p.error();

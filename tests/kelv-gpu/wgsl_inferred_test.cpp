@@ -51,10 +51,10 @@ std::vector<std::string> words(const std::string& type, const std::string& v) {
 
 // Inputs the forms use, read from the input buffer so that the driver
 // computes them: a = 1.5, b = -2.25, c = 0.75, d = 4, i = -3, j = 7, u = 5, w = 9.
-const std::vector<uint32_t> kInputs = {
+const std::vector<uint32_t> INPUTS = {
     fbits(1.5f), fbits(-2.25f), fbits(0.75f), fbits(4.0f), static_cast<uint32_t>(-3), 7u, 5u, 9u};
 
-const char* kPrelude = R"(
+const char* const PRELUDE = R"(
 fn twice(x: f32) -> f32 { return 2.0 * x; }
 struct S { p: vec3f, k: f32, }
 const C = vec3(1.0, 2.0, 3.0);
@@ -72,7 +72,7 @@ const C = vec3(1.0, 2.0, 3.0);
 std::string shader(const std::string& value, const std::string& type, const std::string& store) {
   std::string decl = type.empty() ? fmt::format("  let r = {};\n", value)
                                   : fmt::format("  let r: {} = {};\n", type, value);
-  return std::string(IO_DECLS) + kPrelude + decl + store + "}\n";
+  return std::string(IO_DECLS) + PRELUDE + decl + store + "}\n";
 }
 
 std::string glsl_of(const std::string& src) {
@@ -83,7 +83,7 @@ std::string glsl_of(const std::string& src) {
   return p->stages[0].glsl;
 }
 
-const Form kForms[] = {
+const Form FORMS[] = {
     // Vector constructors: swizzles, member access, indexing and calls as arguments.
     {"vec2(v3.x * cos(a), v3.y)", "vec2<f32>", "vec2<f32>(v3.x * cos(a), v3.y)"},
     {"vec3(v2.xy * vec2(0.5, -0.5) + vec2(0.5), v3.z)", "vec3<f32>",
@@ -182,7 +182,7 @@ const Form kForms[] = {
 
 TEST(WgslInferred, FormsComputeWhatTheirExplicitTwinsCompute) {
   REQUIRE_GL();
-  for (const Form& f : kForms) {
+  for (const Form& f : FORMS) {
     SCOPED_TRACE(f.inferred);
     auto inferred = words(f.type, "r");
     auto twin = words(f.type, "r2");
@@ -194,7 +194,7 @@ TEST(WgslInferred, FormsComputeWhatTheirExplicitTwinsCompute) {
       store += fmt::format("  outp[{}] = {};\n", inferred.size() + k, twin[k]);
     }
     size_t n = inferred.size();
-    auto out = run(shader(f.inferred, "", store), kInputs, 2 * n);
+    auto out = run(shader(f.inferred, "", store), INPUTS, 2 * n);
     EXPECT_EQ(out.size(), 2 * n);
     if (out.size() != 2 * n) continue;
     for (size_t k = 0; k < n; ++k) {
@@ -205,7 +205,7 @@ TEST(WgslInferred, FormsComputeWhatTheirExplicitTwinsCompute) {
 }
 
 TEST(WgslInferred, FormsTranslateLikeTheirExplicitTwins) {
-  for (const Form& f : kForms) {
+  for (const Form& f : FORMS) {
     SCOPED_TRACE(f.inferred);
     std::string store = "  outp[0] = 0u;\n";
     EXPECT_EQ(glsl_of(shader(f.inferred, "", store)),

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* kWords[] = {
+const char* const WORDS[] = {
     "packed",      "input",      "output",      "filter",     "common",    "sample",
     "smooth",      "flat",       "shared",      "buffer",     "uniform",   "attribute",
     "varying",     "precise",    "invariant",   "half",       "long",      "union",
@@ -26,7 +26,7 @@ TEST(WgslNames, GlslReservedWordsAreRenamedEverywhere) {
   auto* gl = kelv_test::GlHeadless::shared();
   if (!gl) GTEST_SKIP() << "no headless GL: " << kelv_test::GlHeadless::shared_error();
   const char* io = "@group(0) @binding(1) var<storage, read_write> outp: array<f32>;\n";
-  for (const char* w : kWords) {
+  for (const char* w : WORDS) {
     SCOPED_TRACE(w);
     std::string as_type = fmt::format(
         "struct {0} {{ {0}: vec2f, }}\n"

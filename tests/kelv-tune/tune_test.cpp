@@ -15,9 +15,9 @@ constinit tune::F32Cell f32_cell{0.5f};
 constinit tune::F64Cell f64_cell{0.25};
 constinit tune::UsizeCell usize_cell{4};
 
-const tune::Tunable f32_t({"A", "x.cpp", "m", " a\n range: 0..1\n"}, f32_cell);
-const tune::Tunable f64_t({"B", "x.cpp", "m", " b\n range: 0..1\n"}, f64_cell);
-const tune::Tunable usize_t({"C", "x.cpp", "m", " c\n range: 0..9\n"}, usize_cell);
+const tune::Tunable F32_TUNABLE({"A", "x.cpp", "m", " a\n range: 0..1\n"}, f32_cell);
+const tune::Tunable F64_TUNABLE({"B", "x.cpp", "m", " b\n range: 0..1\n"}, f64_cell);
+const tune::Tunable USIZE_TUNABLE({"C", "x.cpp", "m", " c\n range: 0..9\n"}, usize_cell);
 
 class TunableTest : public ::testing::Test {
  protected:
@@ -28,7 +28,7 @@ class TunableTest : public ::testing::Test {
   }
 };
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double QUIET_NAN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -38,34 +38,34 @@ TEST_F(TunableTest, UsizeSetRoundsHalfAwayAndSaturates) {
     uint64_t want;
   } cases[] = {{2.5, 3},   {2.4999, 2},
                {-0.4, 0},  {-7.0, 0},
-               {kNaN, 0},  {1e30, std::numeric_limits<uint64_t>::max()},
+               {QUIET_NAN, 0},  {1e30, std::numeric_limits<uint64_t>::max()},
                {12.0, 12}, {-std::numeric_limits<double>::infinity(), 0}};
   for (const Case& c : cases) {
-    usize_t.set(c.in);
+    USIZE_TUNABLE.set(c.in);
     EXPECT_EQ(tune::load_usize(usize_cell), c.want) << c.in;
   }
 }
 
 TEST_F(TunableTest, F32SetRoundsToNearestFloat) {
-  f32_t.set(0.1);
-  EXPECT_EQ(f32_t.get(), 0.10000000149011612);
+  F32_TUNABLE.set(0.1);
+  EXPECT_EQ(F32_TUNABLE.get(), 0.10000000149011612);
   EXPECT_EQ(tune::load_f32(f32_cell), 0.1f);
-  f64_t.set(0.1);
-  EXPECT_EQ(f64_t.get(), 0.1);
+  F64_TUNABLE.set(0.1);
+  EXPECT_EQ(F64_TUNABLE.get(), 0.1);
 }
 
 TEST_F(TunableTest, KindsAndDefaults) {
-  EXPECT_EQ(f32_t.kind(), 0);
-  EXPECT_EQ(f64_t.kind(), 0);
-  EXPECT_EQ(usize_t.kind(), 1);
-  usize_t.set(7);
-  EXPECT_EQ(usize_t.get(), 7.0);
-  EXPECT_EQ(usize_t.default_value(), 4.0);
-  EXPECT_EQ(f32_t.info().name, "A");
+  EXPECT_EQ(F32_TUNABLE.kind(), 0);
+  EXPECT_EQ(F64_TUNABLE.kind(), 0);
+  EXPECT_EQ(USIZE_TUNABLE.kind(), 1);
+  USIZE_TUNABLE.set(7);
+  EXPECT_EQ(USIZE_TUNABLE.get(), 7.0);
+  EXPECT_EQ(USIZE_TUNABLE.default_value(), 4.0);
+  EXPECT_EQ(F32_TUNABLE.info().name, "A");
 }
 
 TEST_F(TunableTest, ChangedMakeDefaultAndRevert) {
-  for (const tune::Tunable* t : {&f32_t, &f64_t, &usize_t}) {
+  for (const tune::Tunable* t : {&F32_TUNABLE, &F64_TUNABLE, &USIZE_TUNABLE}) {
     double ref = t->default_value();
     t->set(ref);
     EXPECT_FALSE(t->changed());
@@ -83,8 +83,8 @@ TEST_F(TunableTest, ChangedMakeDefaultAndRevert) {
 }
 
 TEST_F(TunableTest, NaNCountsAsChangedEvenAgainstNaN) {
-  for (const tune::Tunable* t : {&f32_t, &f64_t}) {
-    t->set(kNaN);
+  for (const tune::Tunable* t : {&F32_TUNABLE, &F64_TUNABLE}) {
+    t->set(QUIET_NAN);
     EXPECT_TRUE(t->changed());
     t->make_default();
     EXPECT_TRUE(t->changed());
@@ -126,5 +126,5 @@ TEST(Clamp, SafeForNaNAndCrossedBounds) {
   EXPECT_EQ(tune::clamp_f32(nan, 0, 1), 0);
   EXPECT_EQ(tune::clamp_f32(0.5f, 2, 1), 1);  // lo > hi: hi
   EXPECT_EQ(tune::clamp_f32(0.5f, nan, 1), 0.5f);
-  EXPECT_EQ(tune::clamp_f64(kNaN, 3, 1), 1);
+  EXPECT_EQ(tune::clamp_f64(QUIET_NAN, 3, 1), 1);
 }

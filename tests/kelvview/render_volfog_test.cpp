@@ -242,7 +242,7 @@ VolFog& fog_after(const U& u) {
 // The texels (x, y, 0..63) of a volume texture, read by a small compute copy.
 std::vector<std::array<float, 4>> column(const gpu::TextureView& tex, uint32_t x, uint32_t y) {
   render::Gpu& g = gpu();
-  static const char* kCopy = R"(
+  static const char* const COPY = R"(
 @group(0) @binding(0) var src: texture_3d<f32>;
 @group(0) @binding(1) var<storage, read_write> dst: array<vec4<f32>, 64>;
 @group(0) @binding(2) var<uniform> at: vec4<u32>;
@@ -265,7 +265,7 @@ fn main(@builtin(global_invocation_id) id: vec3<u32>) {
                     .buffer = {.type = gpu::BufferBindingType::Uniform}}}});
   auto pipeline = g.device.create_compute_pipeline(
       {.layout = g.device.create_pipeline_layout({.bind_group_layouts = {layout}}),
-       .compute = {.module = g.device.create_shader_module({.code = kCopy}),
+       .compute = {.module = g.device.create_shader_module({.code = COPY}),
                    .entry_point = "main"}});
   const uint32_t where[4] = {x, y, 0, 0};
   auto at = g.device.create_buffer_init({.size = sizeof where, .usage = B::Uniform},

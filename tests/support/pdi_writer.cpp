@@ -11,7 +11,7 @@ PdiWriter& PdiWriter::add(std::string name, std::span<const uint8_t> bytes,
 }
 
 std::vector<uint8_t> PdiWriter::bytes() const {
-  const size_t table = kHeaderSize;
+  const size_t table = HEADER_SIZE;
   const size_t data = table + ENTRY_SIZE * entries_.size();
   size_t data_len = 0;
   for (const Entry& e : entries_) data_len += e.bytes.size();

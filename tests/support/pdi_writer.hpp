@@ -23,7 +23,7 @@ class PdiWriter {
   std::vector<uint8_t> bytes() const;
 
   // Offsets inside the pack that bytes() produces, for fixtures that patch it.
-  static constexpr size_t kHeaderSize = 28;
+  static constexpr size_t HEADER_SIZE = 28;
   static constexpr size_t ENTRY_SIZE = 52;
 
  private:
