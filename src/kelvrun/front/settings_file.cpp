@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvrun/front/settings_words.hpp"
 
 namespace kelvrun::front {
@@ -86,11 +87,7 @@ std::string_view rest_of_line(std::string_view line, size_t key_len) {
   return trim(t.substr(std::min(key_len, t.size())));
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = num::ascii_lower(c);
-  return out;
-}
+using kelv_data::text::lower;
 
 // ---- the reader ----
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "kelv-data/files.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-tune/white.hpp"
 
 namespace kelvview::scene {
@@ -27,12 +28,7 @@ FogTune track_entry(float start, float full, float density, float height, float 
   return t;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
+using kelv_data::text::lower;
 
 std::string_view trim(std::string_view s) {
   const char* blanks = " \t\r\n\f\v";

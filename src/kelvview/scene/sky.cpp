@@ -25,6 +25,7 @@
 #include "kelv-data/bytes.hpp"
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-tune/tune.hpp"
 #include "kelv-tune/white.hpp"
 #include "kelvview/half.hpp"
@@ -273,8 +274,7 @@ std::pair<Settings, std::vector<std::string>> parse_settings(std::string_view te
       } else if (is("exposure")) {
         if (const auto v = kelv_data::num::parse_f32(value)) s.exposure = *v;
       } else if (is("sun")) {
-        std::string v(value);
-        for (char& c : v) c = kelv_data::num::ascii_lower(c);
+        const std::string v = kelv_data::text::lower(value);
         s.sun = !(v == "0" || v == "no" || v == "off" || v == "false");
       } else {
         messages.push_back(fmt::format("sky.cfg: unknown key {}", key));
