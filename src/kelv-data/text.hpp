@@ -1,6 +1,6 @@
 #pragma once
 // Plain-text helpers of the text readers: ASCII case folding of a whole
-// string, a line cut into words, and a text walked line by line with line
+// string, ASCII trimming, a line cut into words, and a text walked line by line with line
 // numbers. They work on bytes: UTF-8 and Latin-1 texts pass through unchanged
 // but for the ASCII bytes named here. Views point into the caller's text.
 
@@ -20,6 +20,9 @@ std::string lower(std::string_view s);
 constexpr bool is_ascii_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
+
+// s without ASCII white space at either end.
+std::string_view trim(std::string_view s);
 
 // The byte length of the white-space character starting at s[i], or 0 when
 // s[i] starts none.

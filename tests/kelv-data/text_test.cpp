@@ -45,6 +45,27 @@ TEST(Text, LowerFoldsOnlyAsciiCapitals) {
   for (const Case& c : cases) EXPECT_EQ(lower(c.in), c.out) << c.in;
 }
 
+TEST(Text, TrimDropsAsciiWhiteSpaceAtBothEnds) {
+  struct Case {
+    std::string_view in, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" \t\r\n\v\f", ""},
+      {"  a b\t", "a b"},  // white space inside stays
+      {"\ra\r\n", "a"},
+      {"\xC2\xA0"
+       "a\xC2\xA0",
+       "\xC2\xA0"
+       "a\xC2\xA0"},  // no-break space is not ASCII
+      {"\x1F"
+       "a\x1C",
+       "\x1F"
+       "a\x1C"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trim(c.in), c.out) << testing::PrintToString(c.in);
+}
+
 TEST(Text, LinesAreNumberedWithoutTheirEndings) {
   struct Case {
     std::string_view text;
