@@ -4,6 +4,7 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-data/sheet.hpp"
+#include "kelv-data/text.hpp"
 
 namespace kelv_data::lightwave {
 
@@ -36,8 +37,8 @@ std::string decode(std::string_view latin1) {
       Bytes(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size()));
 }
 
-bool is_blank_byte(char c) {
-  return is_blank(uint8_t(c));
+size_t blank_at(std::string_view s, size_t i) {
+  return is_blank(uint8_t(s[i])) ? 1 : 0;
 }
 
 // White space for trimming: the blank set without 0x1C-0x1F.
@@ -53,15 +54,7 @@ std::string_view trim(std::string_view s) {
 }
 
 std::vector<std::string_view> tokens(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && is_blank_byte(line[i])) ++i;
-    size_t start = i;
-    while (i < line.size() && !is_blank_byte(line[i])) ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
+  return text::words(line, blank_at);
 }
 
 // The number parsers work on ASCII; a token with a byte above 0x7f is not a

@@ -7,6 +7,7 @@
 #include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 
 namespace kelv_sim::world {
 
@@ -26,11 +27,7 @@ KELV_TUNABLE_F32(GRAVITY, 15.81f);
 
 namespace {
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = num::ascii_lower(c);
-  return out;
-}
+using kelv_data::text::lower;
 
 // Value i of a sound or value line as f32; 0 when missing or not a number.
 float f32_or_zero(const SheetLine& line, size_t i) {
@@ -110,7 +107,7 @@ std::vector<Material> parse_materials(const Sheet& library) {
   std::vector<Material> out;
   for (const SheetLine& line : library.lines) {
     if (line.key.empty()) continue;
-    const std::string key = ascii_lower(line.key);
+    const std::string key = lower(line.key);
     if (key == "materialname") {
       Material m;
       m.name = line.values.empty() ? std::string() : line.values[0];

@@ -11,6 +11,7 @@
 #include "kelv-data/appdata.hpp"
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-tune/overrides.hpp"
 #include "kelv-tune/white.hpp"
 
@@ -72,12 +73,8 @@ bool apply_line(std::string_view line, Registry tunables, ShaderLines& shader_li
 
 TuneReport apply_lines(std::string_view text, Registry tunables, ShaderLines& shader_lines) {
   TuneReport report;
-  while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    line = white::trim(line);
+  for (const kelv_data::text::Line& raw : kelv_data::text::lines(text)) {
+    const std::string_view line = white::trim(raw.text);
     if (line.empty() || line.front() == '#') continue;
     if (apply_line(line, tunables, shader_lines)) {
       ++report.applied;

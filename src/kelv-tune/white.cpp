@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "kelv-data/text.hpp"
+
 namespace kelv_tune::white {
 namespace {
 
@@ -67,6 +69,10 @@ size_t find_space(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i)
     if (space_at(s, i)) return i;
   return std::string_view::npos;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  return kelv_data::text::words(s, space_at);
 }
 
 bool valid_utf8(std::string_view s) {

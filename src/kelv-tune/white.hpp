@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace kelv_tune::white {
 
@@ -20,6 +21,10 @@ std::string_view trim(std::string_view s);
 
 // The offset of the first white-space character of s, or npos.
 size_t find_space(std::string_view s);
+
+// The words of s in order: the non-empty runs between white space; none for
+// a blank text. The views point into s.
+std::vector<std::string_view> words(std::string_view s);
 
 // Whether s is well-formed UTF-8 (no overlong forms, surrogates or code points
 // above U+10FFFF).

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvrun/files.hpp"
 
 namespace kelvrun::stats {
@@ -141,30 +142,12 @@ std::string to_text(const DrivingStats& s) {
 
 namespace {
 
-bool is_ws(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_ws(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_ws(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::vector<std::string> words(std::string_view s) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && is_ws(s[i])) ++i;
-    size_t b = i;
-    while (i < s.size() && !is_ws(s[i])) ++i;
-    if (i > b) out.emplace_back(s.substr(b, i - b));
-  }
-  return out;
-}
+using kelv_data::text::trim;
+using kelv_data::text::words;
 
 // The value word of the first (key, value) pair with this key.
-std::optional<std::string_view> pair_value(std::span<const std::string> w, std::string_view key) {
+std::optional<std::string_view> pair_value(std::span<const std::string_view> w,
+                                           std::string_view key) {
   for (size_t i = 0; i + 1 < w.size(); i += 2)
     if (w[i] == key) return w[i + 1];
   return std::nullopt;
@@ -191,7 +174,7 @@ float f32_or_0(std::string_view s) {
   return total_f32(s).value_or(0.0f);
 }
 
-double pair_f64(std::span<const std::string> w, std::string_view key) {
+double pair_f64(std::span<const std::string_view> w, std::string_view key) {
   auto v = pair_value(w, key);
   return v ? f64_or_0(*v) : 0.0;
 }
@@ -285,23 +268,14 @@ void read_line(DrivingStats& s, std::string_view line) {
 
 }  // namespace
 
-uint32_t pair_u32(std::span<const std::string> w, std::string_view key) {
+uint32_t pair_u32(std::span<const std::string_view> w, std::string_view key) {
   auto v = pair_value(w, key);
   return v ? u32_or_0(*v) : 0;
 }
 
 DrivingStats from_text(std::string_view text) {
   DrivingStats s;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    const bool last = end == std::string_view::npos;
-    if (last) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    read_line(s, line);
-    pos = end + 1;
-  }
+  for (const kelv_data::text::Line& line : kelv_data::text::lines(text)) read_line(s, line.text);
   return s;
 }
 

@@ -133,7 +133,7 @@ DrivingStats from_text(std::string_view text);
 
 // The u32 paired with key in a line's words (key, value, key, value ...); 0
 // when there is none or it is not a number.
-uint32_t pair_u32(std::span<const std::string> words, std::string_view key);
+uint32_t pair_u32(std::span<const std::string_view> words, std::string_view key);
 
 // stats.cfg beside settings.cfg; nothing when the game keeps no data or
 // there is no settings path.

@@ -1,4 +1,5 @@
 #include "kelvrun/controls/controls.hpp"
+#include "kelv-data/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,7 @@ TEST(Controls, KeysTableIsComplete) {
   std::set<std::string> lower_names;
   for (const KeyName& k : KEYS) {
     EXPECT_FALSE(k.name.empty());
-    std::string l(k.name);
-    for (char& c : l) c = char(std::tolower(uint8_t(c)));
-    EXPECT_TRUE(lower_names.insert(l).second) << k.name;
+    EXPECT_TRUE(lower_names.insert(kelv_data::text::lower(k.name)).second) << k.name;
   }
   EXPECT_EQ(KEYS.front().name, "Escape");
   EXPECT_EQ(KEYS.back().name, "Esc");

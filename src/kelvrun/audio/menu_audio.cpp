@@ -27,10 +27,7 @@ bool on_race(Screen s) {
 }
 
 bool key_is(const std::string& key, std::string_view want) {
-  if (key.size() != want.size()) return false;
-  for (size_t i = 0; i < key.size(); ++i)
-    if (kelv_data::num::ascii_lower(key[i]) != kelv_data::num::ascii_lower(want[i])) return false;
-  return true;
+  return kelv_data::num::eq_ignore_ascii_case(key, want);
 }
 
 void set_music_gain(const Audio& audio, float gain) {

@@ -6,10 +6,10 @@
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/sheet.hpp"
+#include "kelv-data/text.hpp"
 
 namespace kelvrun::controls {
 
-using kelv_data::num::ascii_lower;
 using kelv_data::num::eq_ignore_ascii_case;
 using K = KeyCode;
 
@@ -57,11 +57,7 @@ bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
+using kelv_data::text::lower;
 
 // Mouse directions are the first four only.
 std::optional<Dir> parse_mouse_dir(std::string_view word) {

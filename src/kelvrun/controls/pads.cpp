@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 
 namespace kelvrun::controls {
 
@@ -76,8 +77,7 @@ std::optional<PadInfo> find_pad(PadService& s, uint32_t id) {
 
 PadFamily pad_family(const PadInfo& pad) {
   if (pad.vendor == 0x054C) return PadFamily::PlayStation;
-  std::string name = pad.name;
-  for (char& c : name) c = kelv_data::num::ascii_lower(c);
+  const std::string name = kelv_data::text::lower(pad.name);
   for (std::string_view w :
        {"playstation", "dualshock", "dualsense", "ps3", "ps4", "ps5", "wireless controller"})
     if (name.find(w) != std::string::npos) return PadFamily::PlayStation;

@@ -4,21 +4,17 @@
 #include <algorithm>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvrun/front/game.hpp"
 
 namespace kelvrun::front {
 
 namespace ctl = controls;
-using kelv_data::num::ascii_lower;
 using kelv_data::num::eq_ignore_ascii_case;
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
+using kelv_data::text::lower;
 
 std::optional<size_t> layout_named(const std::vector<ctl::ControlLayout>& layouts,
                                    std::string_view name) {

@@ -2,20 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/num.hpp"
+
 namespace kelvrun::front::cheats {
 
 namespace {
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
+using kelv_data::num::ascii_lower;
+using kelv_data::num::eq_ignore_ascii_case;
 
 std::string_view trim(std::string_view s) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -28,7 +22,7 @@ std::string_view trim(std::string_view s) {
 
 std::optional<std::pair<Cheat, bool>> feed(Cheats& cheats, std::string_view text) {
   for (char c : text) {
-    const char l = lower(c);
+    const char l = ascii_lower(c);
     if (l >= 'a' && l <= 'z') cheats.typed.push_back(l);
   }
   if (cheats.typed.size() > KEPT) cheats.typed.erase(0, cheats.typed.size() - KEPT);
@@ -56,7 +50,7 @@ std::optional<std::string> parse_list(Cheats& cheats, std::string_view list) {
     if (!piece.empty()) {
       bool known = false;
       for (const auto& [word, cheat] : CODES)
-        if (equal_ignoring_case(piece, word)) cheats.flags[size_t(cheat)] = known = true;
+        if (eq_ignore_ascii_case(piece, word)) cheats.flags[size_t(cheat)] = known = true;
       if (!known) return fmt::format("unknown cheat {}", piece);
     }
     if (comma == std::string_view::npos) return std::nullopt;

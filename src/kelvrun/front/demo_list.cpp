@@ -10,22 +10,18 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelvrun::front {
 
 namespace fs = std::filesystem;
-using kelv_data::num::ascii_lower;
 using kelv_data::num::eq_ignore_ascii_case;
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
+using kelv_data::text::lower;
 
 // The entry of dir whose name equals name ignoring ASCII case.
 std::optional<fs::path> find_ignoring_case(const fs::path& dir, std::string_view name) {

@@ -14,6 +14,7 @@
 #include "kelv-data/num.hpp"
 #include "kelv-data/sheet.hpp"
 #include "kelv-data/tbl.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-sim/track.hpp"
 #include "kelvview/scene/car_model.hpp"
 #include "kelvview/scene/track_map.hpp"
@@ -181,8 +182,7 @@ std::vector<fs::path> horn_files(fs::directory_iterator& it) {
 }
 
 uint32_t horn_number(const fs::path& file) {
-  std::string stem = file.stem().string();
-  for (char& c : stem) c = kelv_data::num::ascii_lower(c);
+  const std::string stem = kelv_data::text::lower(file.stem().string());
   std::string_view rest = stem;
   while (rest.starts_with("horn")) rest.remove_prefix(4);
   return kelv_data::num::parse_u32(rest, true).value_or(0);

@@ -15,27 +15,6 @@ std::string format_race_time(uint32_t ms) {
   return fmt::format("{:02}:{:02}:{:02}", ms / 60000, ms / 1000 % 60, ms % 1000 / 10);
 }
 
-std::vector<std::string> wrap_words(std::string_view text, float width, const TextWidth& measure) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view word = text.substr(at, end - at);
-    std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
-    if (!line.empty() && measure(candidate) > width) {
-      lines.push_back(std::move(line));
-      line = std::string(word);
-    } else {
-      line = std::move(candidate);
-    }
-    at = end + 1;
-  }
-  lines.push_back(std::move(line));
-  return lines;
-}
-
 std::vector<std::string> wrap_lines(const kelvview::ui::Batch& batch, std::string_view text,
                                     float width) {
   return wrap_words(text, width,

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvview/ui/text_style.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/text_style.hpp"
+#include "kelvview/ui/wrap.hpp"
 
 namespace kelvview::ui {
 class Batch;
@@ -30,7 +31,7 @@ std::string format_race_time(uint32_t ms);
 // Greedy breaking at single spaces: a word that does not fit starts the next
 // line; a word wider than the width stands alone. An empty text gives one
 // empty line.
-std::vector<std::string> wrap_words(std::string_view text, float width, const TextWidth& measure);
+using kelvview::ui::wrap_words;
 // wrap_words in the classic menu font at scale 1.
 std::vector<std::string> wrap_lines(const kelvview::ui::Batch& batch, std::string_view text,
                                     float width);

@@ -39,6 +39,16 @@ struct OptionRowView {
   bool operator==(const OptionRowView&) const = default;
 };
 
+// The choice among words (a range of anything a string is made from) with
+// the one at index picked.
+template <typename Words>
+OptionRowView::Choice choice(const Words& words, size_t index) {
+  OptionRowView::Choice c;
+  for (const auto& w : words) c.words.emplace_back(w);
+  c.index = index;
+  return c;
+}
+
 // The pages of the graphics options: Screen, Display, Detail, Camera.
 inline constexpr size_t GFX_PAGE_COUNT = 4;
 // Help lines are broken to this width, canvas units.

@@ -30,14 +30,6 @@ using Switch = OptionRowView::Switch;
 
 // ---- values ----
 
-template <typename Words>
-Choice choice(const Words& words, size_t index) {
-  Choice c;
-  for (const auto& w : words) c.words.emplace_back(w);
-  c.index = index;
-  return c;
-}
-
 Choice text(std::string word) {
   return Choice{{std::move(word)}, 0};
 }

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/num.hpp"
 #include "kelv-sim/demo.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/playback/hit_targets.hpp"
@@ -208,9 +209,7 @@ void Game::rumble_step(float dt, size_t car) {
     const auto& mat = r.world.materials[*m];
     in.contact[w] = true;
     in.roughness[w] = mat.bumpy;
-    in.kerb[w] = std::ranges::equal(mat.name, std::string_view("kerbing"), [](char a, char b) {
-      return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b));
-    });
+    in.kerb[w] = kelv_data::num::eq_ignore_ascii_case(mat.name, "kerbing");
   }
   in.speed = kelv_sim::vec::length(c.vel);
   in.hit_speed = r.steps > 0 ? c.impact_speed : 0.0f;

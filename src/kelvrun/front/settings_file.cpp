@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
+#include "kelv-tune/white.hpp"
 #include "kelvrun/front/settings_words.hpp"
 
 namespace kelvrun::front {
@@ -39,20 +41,8 @@ bool is_space(uint32_t cp) {
 }
 
 std::vector<std::string> split_tokens(std::string_view line) {
-  std::vector<std::string> out;
-  size_t start = std::string_view::npos;
-  for (size_t i = 0; i < line.size();) {
-    auto [cp, n] = decode(line, i);
-    if (is_space(cp)) {
-      if (start != std::string_view::npos) out.emplace_back(line.substr(start, i - start));
-      start = std::string_view::npos;
-    } else if (start == std::string_view::npos) {
-      start = i;
-    }
-    i += n;
-  }
-  if (start != std::string_view::npos) out.emplace_back(line.substr(start));
-  return out;
+  const auto words = kelv_tune::white::words(line);
+  return {words.begin(), words.end()};
 }
 
 std::string_view trim(std::string_view s) {
@@ -86,11 +76,7 @@ std::string_view rest_of_line(std::string_view line, size_t key_len) {
   return trim(t.substr(std::min(key_len, t.size())));
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = num::ascii_lower(c);
-  return out;
-}
+using kelv_data::text::lower;
 
 // ---- the reader ----
 
@@ -359,17 +345,9 @@ uint32_t percent_of(float factor) {
 }
 
 void read_settings_text(Settings& s, std::string_view text, const SettingsTables& tables) {
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find('\n', pos);
-    const bool last = end == std::string_view::npos;
-    if (last) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const Tokens tok = split_tokens(line);
-    if (tok.size() >= 2) read_line(s, line, tok, tables);
-    if (last) break;
-    pos = end + 1;
+  for (const kelv_data::text::Line& line : kelv_data::text::lines(text)) {
+    const Tokens tok = split_tokens(line.text);
+    if (tok.size() >= 2) read_line(s, line.text, tok, tables);
   }
   if (s.player_name.empty()) s.player_name = "Player";
   const auto list = resolutions(s.wide);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 
 namespace kelvrun::front {
 
@@ -51,11 +52,7 @@ bool valid_frame_limit(bool is_number, int64_t value) {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = num::ascii_lower(c);
-  return out;
-}
+using kelv_data::text::lower;
 
 uint32_t clamp_u32(int64_t n, int64_t lo, int64_t hi) {
   return uint32_t(std::clamp(n, lo, hi));

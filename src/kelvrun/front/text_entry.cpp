@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/text.hpp"
 #include "kelvrun/front/game.hpp"
 
 namespace kelvrun::front {
@@ -60,10 +61,7 @@ std::string demo_file_stem(std::string_view text) {
 }
 
 std::string_view trim_space(std::string_view t) {
-  const auto ws = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!t.empty() && ws(t.front())) t.remove_prefix(1);
-  while (!t.empty() && ws(t.back())) t.remove_suffix(1);
-  return t;
+  return kelv_data::text::trim(t);
 }
 
 std::string* Game::entry_text(uint8_t mode) {

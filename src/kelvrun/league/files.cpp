@@ -12,6 +12,7 @@
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/tbl.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvrun/files.hpp"
 #include "kelvrun/league/text.hpp"
 
@@ -324,13 +325,8 @@ std::optional<std::string> read_last_league(const fs::path& path) {
   if (!bytes ||
       !files::is_valid_utf8({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}))
     return std::nullopt;
-  std::string_view rest = *bytes;
-  while (!rest.empty()) {
-    const size_t lf = rest.find('\n');
-    std::string_view raw = rest.substr(0, lf);
-    rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    const std::string line = text::trim(raw);
+  for (const kelv_data::text::Line& raw : kelv_data::text::lines(*bytes)) {
+    const std::string line = text::trim(raw.text);
     if (line.size() < 10 || !line.starts_with("LastLeague")) continue;
     std::string stem = text::trim(std::string_view(line).substr(10));
     if (stem.empty()) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 
 namespace kelvrun::main {
 
@@ -72,11 +73,7 @@ std::optional<size_t> word_of(std::string_view value, std::initializer_list<std:
   return std::nullopt;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = kelv_data::num::ascii_lower(c);
-  return out;
-}
+using kelv_data::text::lower;
 
 template <typename T>
 T held(T v, T lo, T hi) {

@@ -16,6 +16,7 @@
 
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/headless.hpp"
 #include "kelvrun/menu_modern/results.hpp"
@@ -464,9 +465,7 @@ uint64_t rounded_step_count(float seconds) {
 }
 
 bool is_demo_file(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  for (char& c : ext) c = char(std::tolower(uint8_t(c)));
-  return ext == ".qde";
+  return kelv_data::text::lower(path.extension().string()) == ".qde";
 }
 
 // --fog-tune: the shown scene's track settings with the value's lines over

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/text.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
@@ -66,7 +67,7 @@ std::vector<NoticeSpan> notice_spans(const AnalysisNotice& n) {
       out.push_back({n.folder_text, true});
       out.push_back({fmt::format(". Keep a copy in your {} folder, so it is in the list next "
                                  "time? Your own {} are never overwritten.",
-                                 n.folder_name, replays::ascii_lower(n.folder_name)),
+                                 n.folder_name, kelv_data::text::lower(n.folder_name)),
                      false});
       break;
     case K::CopyFailed:
@@ -151,7 +152,7 @@ void keep_copy(front::Game& game, const fs::path& p) {
   std::string name = replays::file_name(p);
   if (rec->set.kind == LapKind::Replay) {
     const std::string prefix = replays::name_prefix(rec->track);
-    if (!replays::ascii_lower(name).starts_with(prefix)) name = prefix + name;
+    if (!kelv_data::text::lower(name).starts_with(prefix)) name = prefix + name;
   }
   auto copied = replays::copy_unique(p, *folder, name);
   if (!copied) {

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
@@ -101,7 +102,7 @@ void gather_laps(front::Game& game) {
   const std::string prefix = replays::name_prefix(t.name);
   for (const fs::path& p : list_files(hiscore::replays_dir(game.keep_data), "krr")) {
     if (a.analysed.contains(p)) continue;
-    if (!replays::ascii_lower(replays::file_name(p)).starts_with(prefix)) continue;
+    if (!kelv_data::text::lower(replays::file_name(p)).starts_with(prefix)) continue;
     auto head = replays::read_head(p, PEEK_BYTES);
     if (!head) continue;
     auto header = kelv_sim::replay::Replay::parse(*head);

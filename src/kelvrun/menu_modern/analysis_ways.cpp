@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
@@ -111,7 +112,7 @@ bool select(front::Game& game, size_t row) {
     else
       a.comparison.reset();
   }
-  game.recording_focus = replays::ascii_lower(replays::file_stem(demo.path));
+  game.recording_focus = kelv_data::text::lower(replays::file_stem(demo.path));
   return true;
 }
 

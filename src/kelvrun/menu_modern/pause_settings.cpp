@@ -38,14 +38,6 @@ constexpr Colour CHIP_GLOW{0.313726f, 0.666667f, 1.0f, 1};
 constexpr Colour NOT_APPLIED_FILL{0.039216f, 0.086275f, 0.14902f, 1};
 constexpr Colour THUMB_FILL{0.015686f, 0.035294f, 0.070588f, 1};
 
-template <typename Words>
-Choice choice_of(const Words& words, size_t index) {
-  Choice c;
-  for (const auto& w : words) c.words.emplace_back(w);
-  c.index = index;
-  return c;
-}
-
 bool glass_hud(const front::Settings& s) {
   return s.view.graphics_mode == kelvview::render::GraphicsMode::Remaster && s.view.modern_hud;
 }
@@ -247,7 +239,8 @@ std::vector<OptionView> sound_rows(const front::Game& game) {
   out.push_back({"CD loop", Toggle{s.cd_loop}, "Repeats the CD track that is playing.", 1});
   out.push_back({"Menu CD track", std::move(cd),
                  "The CD track played in the menus: the tracks found in the Music folder.", 1});
-  out.push_back({"Engine sound", choice_of(std::array{"Classic", "Simulated"}, s.engine_simulated),
+  out.push_back({"Engine sound",
+                 front::choice(std::array{"Classic", "Simulated"}, s.engine_simulated),
                  "Classic: the game's engine recordings. Simulated: an engine simulation (cars "
                  "with a sound pack in remaster/engines).",
                  1});

@@ -100,13 +100,6 @@ std::string file_stem(const fs::path& path) {
   return path.stem().string();
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
-
 std::string name_prefix(std::string_view name) {
   std::string out;
   for (char c : name)

@@ -55,7 +55,4 @@ std::string file_stem(const std::filesystem::path& path);
 // "nightrun2-").
 std::string name_prefix(std::string_view name);
 
-// ASCII lower case.
-std::string ascii_lower(std::string_view text);
-
 }  // namespace kelvrun::menu_modern::replays

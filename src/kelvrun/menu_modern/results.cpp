@@ -13,6 +13,7 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
+#include "kelvview/ui/wrap.hpp"
 
 namespace kelvrun::menu_modern::results {
 
@@ -177,26 +178,8 @@ std::vector<std::string> wrap_lines(const Batch& batch, const MenuLayout& l, std
                                     float max_width) {
   const screen_text::Text st{
       HudFont::Glass, 21, {1, 1, 1, 1}, screen_text::spacing_of(0.38095f, 21)};
-  std::vector<std::string> lines(1);
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find(' ', start);
-    const std::string_view word =
-        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    std::string& last = lines.back();
-    if (last.empty()) {
-      last = word;
-    } else {
-      std::string joined = fmt::format("{} {}", last, word);
-      if (lines.size() == 1 && st.advance(batch, l, joined) > max_width)
-        lines.emplace_back(word);
-      else
-        last = std::move(joined);
-    }
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return lines;
+  return kelvview::ui::wrap_words(
+      text, max_width, [&](std::string_view s) { return st.advance(batch, l, s); }, 2);
 }
 
 std::string status_path(const Game& g) {

@@ -6,11 +6,10 @@
 // tessellating the same outline again. The drawn geometry is the same as a
 // fresh build's but for float rounding of the move.
 
-#include <array>
 #include <cstddef>
-#include <optional>
 
 #include "kelvrun/menu_modern/layout.hpp"
+#include "kelvview/ui/vector/mesh_memo.hpp"
 
 namespace kelvrun::menu_modern {
 
@@ -19,20 +18,12 @@ namespace kelvrun::menu_modern {
 void append_moved(Mesh& to, const Mesh& from, Point by);
 
 // The meshes of one kind of shape by key (a record of the values the shape
-// depends on, compared with ==), the last N keys kept. Used by one thread
-// (the drawing thread): callers hold one per thread.
+// depends on, compared with ==), the last N keys kept, as a MeshMemo keeps
+// them. Used by one thread (the drawing thread): callers hold one per thread.
 template <typename Key, size_t N = 8>
-class Stamps {
+class Stamps : public kelvview::ui_vector::MeshMemo<Key, N> {
  public:
-  // The mesh build() makes for the key, built on first use.
-  template <typename Build>
-  const Mesh& get(const Key& key, Build&& build) {
-    for (const auto& k : kept_)
-      if (k && k->key == key) return k->mesh;
-    auto& k = kept_[next_++ % N];
-    k = Kept{key, build()};
-    return k->mesh;
-  }
+  using kelvview::ui_vector::MeshMemo<Key, N>::get;
   // Appends the key's mesh to `to`, moved by `by`.
   template <typename Build>
   void append(Mesh& to, const Key& key, Point by, Build&& build) {
@@ -43,14 +34,6 @@ class Stamps {
   void draw(Batch& batch, const Key& key, Point by, Build&& build) {
     batch.mesh_moved(get(key, build), by);
   }
-
- private:
-  struct Kept {
-    Key key;
-    Mesh mesh;
-  };
-  std::array<std::optional<Kept>, N> kept_;
-  size_t next_ = 0;
 };
 
 }  // namespace kelvrun::menu_modern

@@ -7,6 +7,7 @@
 
 #include "kelvrun/front/menu_text.hpp"
 #include "kelvview/ui/utf8.hpp"
+#include "kelvview/ui/wrap.hpp"
 
 namespace kelvrun::menu_modern {
 
@@ -37,29 +38,9 @@ float text_anchor(const float& scale, HudFont font, float size, float y, bool ce
 
 std::vector<std::string> wrap_text(const Batch& batch, HudFont font, const TextStyle& style,
                                    std::string_view text, float max_width) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find(' ', start);
-    const std::string_view word =
-        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (line.empty()) {
-      line = word;
-    } else {
-      std::string candidate = line + ' ' + std::string(word);
-      if (batch.text_width(font, candidate, style) - style.spacing > max_width) {
-        lines.push_back(std::move(line));
-        line = word;
-      } else {
-        line = std::move(candidate);
-      }
-    }
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  lines.push_back(std::move(line));
-  return lines;
+  return kelvview::ui::wrap_words(text, max_width, [&](std::string_view s) {
+    return batch.text_width(font, s, style) - style.spacing;
+  });
 }
 
 std::string place_ordinal(uint32_t place) {

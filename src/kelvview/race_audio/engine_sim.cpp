@@ -9,6 +9,7 @@
 
 #include "kelv-audio/wav.hpp"
 #include "kelv-data/game.hpp"
+#include "kelv-data/text.hpp"
 
 namespace kelvview::race_audio::engine_sim {
 
@@ -48,27 +49,9 @@ bool valid_utf8(const std::vector<uint8_t>& b) {
   return true;
 }
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+using kelv_data::text::words;
 
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && is_space(line[i])) ++i;
-    const size_t s = i;
-    while (i < line.size() && !is_space(line[i])) ++i;
-    if (i > s) out.push_back(line.substr(s, i - s));
-  }
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
+using kelv_data::text::trim;
 
 // The loop of `points` at rpm p whose load is nearest `want`; the first of
 // equals wins.
@@ -109,14 +92,8 @@ std::optional<EngineSim> EngineSim::load(const std::filesystem::path& folder, ui
 
   EngineSim sim;
   float redline = 0;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim(line);
+  for (const kelv_data::text::Line& raw : kelv_data::text::lines(text)) {
+    const std::string_view line = trim(raw.text);
     if (line.empty() || line.starts_with("//")) continue;
     const std::vector<std::string_view> w = words(line);
     if (w[0] == "Engine") {
@@ -144,7 +121,6 @@ std::optional<EngineSim> EngineSim::load(const std::filesystem::path& folder, ui
       if (!load) return std::nullopt;
       sim.loops.push_back({.sound = std::move(*sound), .rpm = *rpm, .load = *load});
     }
-    if (end == text.size()) break;
   }
   if (sim.loops.size() < 2) return std::nullopt;
   float lo = sim.loops[0].rpm, hi = sim.loops[0].rpm;

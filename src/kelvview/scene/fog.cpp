@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "kelv-data/files.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-tune/white.hpp"
 
 namespace kelvview::scene {
@@ -27,20 +28,9 @@ FogTune track_entry(float start, float full, float density, float height, float 
   return t;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
+using kelv_data::text::lower;
 
-std::string_view trim(std::string_view s) {
-  const char* blanks = " \t\r\n\f\v";
-  size_t a = s.find_first_not_of(blanks);
-  if (a == std::string_view::npos) return {};
-  size_t b = s.find_last_not_of(blanks);
-  return s.substr(a, b - a + 1);
-}
+using kelv_data::text::trim;
 
 // A finite decimal number (optional sign, digits, point, exponent), or none.
 std::optional<float> number(std::string_view w) {
@@ -101,22 +91,11 @@ std::pair<FogTune, std::vector<std::string>> FogTune::parse(std::string_view tex
   const bool v1 = first.find("fog v1") != std::string_view::npos;
   const float fallback_full = std::max(base.full, 1.0f);
 
-  size_t at = 0;
-  for (size_t line_no = 1; at <= text.size(); ++line_no) {
-    size_t nl = text.find('\n', at);
-    std::string_view line =
-        text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
-    at = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-    line = trim(line.substr(0, line.find('#')));
+  for (const kelv_data::text::Line& raw : kelv_data::text::lines(text)) {
+    const size_t line_no = raw.number;
+    const std::string_view line = trim(raw.text.substr(0, raw.text.find('#')));
     if (line.empty()) continue;
-    std::vector<std::string_view> words;
-    for (size_t i = 0; i < line.size();) {
-      while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-      size_t j = i;
-      while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
-      if (j > i) words.push_back(line.substr(i, j - i));
-      i = j;
-    }
+    const std::vector<std::string_view> words = kelv_data::text::words(line);
     const std::string key = lower(words[0]);
     std::vector<float> nums;
     for (size_t i = 1; i < words.size(); ++i)

@@ -32,6 +32,7 @@
 #include "kelv-data/game.hpp"
 #include "kelv-data/myw.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-data/tga.hpp"
 #include "kelv-sim/props.hpp"
 #include "kelvview/loading/threads.hpp"
@@ -51,7 +52,6 @@ namespace kelvview::scene {
 namespace {
 
 using kelv_data::Result;
-using kelv_data::num::ascii_lower;
 using loading::Stage;
 
 // Track whose sky the Tron scene shows.
@@ -209,13 +209,8 @@ WorldLights world_lights(const kelv_data::myw::Myw& w, float intensity) {
 // The names sorted by their lower-case form, neighbours equal ignoring case
 // kept once (the first of them).
 std::vector<std::string> texture_keys(const std::vector<std::string>& names) {
-  const auto lower = [](const std::string& n) {
-    std::string k = n;
-    for (char& c : k) c = ascii_lower(c);
-    return k;
-  };
   std::vector<std::pair<std::string, std::string>> keyed;
-  for (const std::string& n : names) keyed.emplace_back(lower(n), n);
+  for (const std::string& n : names) keyed.emplace_back(kelv_data::text::lower(n), n);
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> keys;

@@ -25,6 +25,7 @@
 #include "kelv-data/bytes.hpp"
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-tune/tune.hpp"
 #include "kelv-tune/white.hpp"
 #include "kelvview/half.hpp"
@@ -68,21 +69,7 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
   return text;
 }
 
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    if (const size_t n = white::space_at(line, i)) {
-      i += n;
-      continue;
-    }
-    size_t j = i;
-    while (j < line.size() && white::space_at(line, j) == 0) ++j;
-    out.push_back(line.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
+using white::words;
 
 // Whether the first word names `track`: "track" (any case) and the number.
 bool names_track(std::string_view word, uint32_t track) {
@@ -254,14 +241,8 @@ std::pair<Settings, std::vector<std::string>> parse_settings(std::string_view te
                                                              uint32_t track) {
   Settings s;
   std::vector<std::string> messages;
-  size_t at = 0;
-  while (at <= text.size()) {
-    const size_t nl = text.find('\n', at);
-    std::string_view line = text.substr(at, nl == std::string_view::npos ? text.npos : nl - at);
-    at = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = line.substr(0, line.find("//"));
-    const auto w = words(line);
+  for (const kelv_data::text::Line& raw : kelv_data::text::lines(text)) {
+    const auto w = words(raw.text.substr(0, raw.text.find("//")));
     if (w.empty() || !names_track(w[0], track)) continue;
     for (size_t i = 1; i + 1 < w.size(); i += 2) {
       const std::string_view key = w[i], value = w[i + 1];
@@ -273,8 +254,7 @@ std::pair<Settings, std::vector<std::string>> parse_settings(std::string_view te
       } else if (is("exposure")) {
         if (const auto v = kelv_data::num::parse_f32(value)) s.exposure = *v;
       } else if (is("sun")) {
-        std::string v(value);
-        for (char& c : v) c = kelv_data::num::ascii_lower(c);
+        const std::string v = kelv_data::text::lower(value);
         s.sun = !(v == "0" || v == "no" || v == "off" || v == "false");
       } else {
         messages.push_back(fmt::format("sky.cfg: unknown key {}", key));

@@ -7,6 +7,7 @@
 
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvview/ui/image.hpp"
 
 namespace kelvview::scene {
@@ -77,8 +78,8 @@ bool all_opaque(std::span<const uint8_t> px) {
 
 std::string stem(std::string_view name) {
   const size_t cut = name.find_last_of("/\\");
-  std::string s(cut == std::string_view::npos ? name : name.substr(cut + 1));
-  for (char& c : s) c = kelv_data::num::ascii_lower(c);
+  std::string s =
+      kelv_data::text::lower(cut == std::string_view::npos ? name : name.substr(cut + 1));
   if (s.size() >= 4 && s.ends_with(".iff")) s.resize(s.size() - 4);
   return s;
 }

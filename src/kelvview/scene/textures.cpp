@@ -7,6 +7,7 @@
 
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvview/scene/sheet_values.hpp"
 #include "kelvview/ui/image.hpp"
 
@@ -14,11 +15,7 @@ namespace kelvview::scene {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = kelv_data::num::ascii_lower(c);
-  return out;
-}
+using kelv_data::text::lower;
 
 // A decoded picture the resampler can use: it divides by the width and height.
 std::optional<kelv_data::iff::Ilbm> decode_ilbm(kelv_data::Bytes bytes) {

@@ -3,16 +3,13 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 
 namespace kelvview::ui::atlas_key {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = kelv_data::num::ascii_lower(c);
-  return out;
-}
+using kelv_data::text::lower;
 
 // The name up to its last dot; a name whose only dot leads it has no extension.
 std::string_view without_extension(std::string_view name) {

@@ -12,6 +12,7 @@
 #include "kelv-data/game.hpp"
 #include "kelv-data/iff.hpp"
 #include "kelv-data/spr.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-data/tga.hpp"
 #include "kelvview/embedded.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
@@ -25,12 +26,7 @@ namespace game = kelv_data::game;
 
 namespace {
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
+using kelv_data::text::lower;
 
 std::optional<Image> read_tga(const fs::path& root, std::string_view rel) {
   auto bytes = game::read_file(root, rel);
@@ -73,7 +69,7 @@ void load_menu_sprites(const fs::path& game, Ui& ui) {
   auto spr = kelv_data::spr::Spr::parse(*bytes);
   if (!spr) return;
   for (const auto& sprite : spr->sprites) {
-    std::string name = ascii_lower(sprite.name);
+    std::string name = lower(sprite.name);
     uint32_t decoded = 0;
     for (uint32_t k = 0; k < sprite.frame_count; ++k) {
       auto rgba = spr->frame_rgba(sprite, k);
@@ -98,7 +94,7 @@ void load_hud_sheet(const fs::path& game, Atlas& atlas) {
   std::sort(entries.begin(), entries.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
   for (const auto& path : entries) {
-    std::string ext = ascii_lower(path.extension().string());
+    std::string ext = lower(path.extension().string());
     // The key drops only the last extension: "meter.old.tga" is "h:meter.old".
     std::string key = atlas_key::hud(path.filename().string());
     if (ext != ".tga" && ext != ".iff") continue;
@@ -222,12 +218,12 @@ void load_cars(const fs::path& game, Atlas& atlas) {
 
 std::string pic_key(std::string_view path) {
   auto cut = path.find_last_of("/\\");
-  return atlas_key::picture(ascii_lower(cut == std::string_view::npos ? path : path.substr(cut + 1)));
+  return atlas_key::picture(lower(cut == std::string_view::npos ? path : path.substr(cut + 1)));
 }
 
 std::string duo_key(std::string_view path) {
   auto cut = path.find_last_of("/\\");
-  return atlas_key::duotone(ascii_lower(cut == std::string_view::npos ? path : path.substr(cut + 1)));
+  return atlas_key::duotone(lower(cut == std::string_view::npos ? path : path.substr(cut + 1)));
 }
 
 Ui Ui::load(const fs::path& game) {

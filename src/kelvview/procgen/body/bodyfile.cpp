@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-tune/white.hpp"
 
 namespace kelvview::procgen::bodyfile {
@@ -795,20 +796,7 @@ Handler handler(std::string_view keyword) {
   return it == table.end() ? nullptr : it->second;
 }
 
-// Cuts s at runs of white space into words.
-std::vector<std::string_view> words(std::string_view s) {
-  std::vector<std::string_view> out;
-  using kelv_tune::white::find_space;
-  using kelv_tune::white::trim_start;
-  s = trim_start(s);
-  while (!s.empty()) {
-    const size_t at = find_space(s);
-    out.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) break;
-    s = trim_start(s.substr(at));
-  }
-  return out;
-}
+using kelv_tune::white::words;
 
 // One line's record: its words split into the keyword and the key=value map.
 Done read_line(std::string_view text, uint64_t number, State& s) {
@@ -842,17 +830,8 @@ Done read_line(std::string_view text, uint64_t number, State& s) {
 
 R<BodyRecipe> parse(std::string_view text) {
   State s;
-  uint64_t number = 0;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find('\n', start);
-    std::string_view line = text.substr(start, end == text.npos ? text.npos : end - start);
-    if (end != text.npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    ++number;
-    if (auto ok = read_line(line, number, s); !ok) return std::unexpected(ok.error());
-    if (end == text.npos) break;
-    start = end + 1;
-  }
+  for (const kelv_data::text::Line& line : kelv_data::text::lines(text))
+    if (auto ok = read_line(line.text, line.number, s); !ok) return std::unexpected(ok.error());
   if (!s.body) return std::unexpected(std::string("no Body line"));
   return std::move(s.recipe);
 }

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-tune/white.hpp"
 #include "kelvview/procgen/body/body.hpp"
 #include "kelvview/procgen/body/bodyfile.hpp"
@@ -53,18 +54,7 @@ std::string cannot_read(uint64_t number, std::string_view line) {
   return fmt::format("line {}: cannot read {} (want at=x,y,z by=dx,dy,dz)", number, quoted(line));
 }
 
-// The words of a line cut at runs of white space.
-std::vector<std::string_view> words(std::string_view s) {
-  std::vector<std::string_view> out;
-  s = trim_start(s);
-  while (!s.empty()) {
-    const size_t at = kelv_tune::white::find_space(s);
-    out.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) break;
-    s = trim_start(s.substr(at));
-  }
-  return out;
-}
+using kelv_tune::white::words;
 
 // The fix of one line, none for a line to skip, or false for a bad line.
 std::optional<std::optional<BodyFix>> read_line(std::string_view raw) {
@@ -154,13 +144,7 @@ std::optional<Vec3> parse_triple(std::optional<std::string_view> text) {
 
 kelv_data::Result<std::vector<BodyFix>> parse(std::string_view text) {
   std::vector<BodyFix> out;
-  uint64_t number = 0;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find('\n', start);
-    std::string_view line = text.substr(start, end == text.npos ? text.npos : end - start);
-    if (end != text.npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    ++number;
+  for (const auto& [number, line] : kelv_data::text::lines(text)) {
     const auto fix = read_line(line);
     if (!fix) return std::unexpected(cannot_read(number, line));
     if (*fix) {
@@ -168,8 +152,6 @@ kelv_data::Result<std::vector<BodyFix>> parse(std::string_view text) {
         return std::unexpected(fmt::format("line {}: more than {} fixes", number, MAX_FIXES));
       out.push_back(**fix);
     }
-    if (end == text.npos) break;
-    start = end + 1;
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-tune/white.hpp"
 
 namespace kelvview::procgen::fill {
@@ -15,22 +16,6 @@ namespace num = kelv_data::num;
 namespace white = kelv_tune::white;
 
 namespace {
-
-// The words of a line, split at runs of Unicode white space.
-void split_words(std::string_view line, std::vector<std::string_view>& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < line.size()) {
-    if (const size_t n = white::space_at(line, i)) {
-      i += n;
-      continue;
-    }
-    size_t j = i;
-    while (j < line.size() && white::space_at(line, j) == 0) ++j;
-    out.push_back(line.substr(i, j - i));
-    i = j;
-  }
-}
 
 // The values a known number key needs (Point needs 2 and keeps them all).
 std::optional<size_t> needed_values(std::string_view key) {
@@ -210,17 +195,10 @@ std::pair<FillFile, std::vector<std::string>> FillFile::parse(std::string_view t
     problems.push_back(fmt::format("larger than {} bytes", MAX_FILE_BYTES));
     return {std::move(f), std::move(problems)};
   }
-  std::vector<std::string_view> words;
-  size_t line_no = 0;
-  for (size_t at = 0; at < text.size();) {
-    const size_t nl = std::min(text.find('\n', at), text.size());
-    std::string_view line = text.substr(at, nl - at);
-    at = nl + 1;
-    ++line_no;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (const size_t hash = line.find('#'); hash != std::string_view::npos)
-      line = line.substr(0, hash);
-    split_words(line, words);
+  for (const kelv_data::text::Line& raw : kelv_data::text::lines(text)) {
+    const size_t line_no = raw.number;
+    const std::vector<std::string_view> words =
+        white::words(raw.text.substr(0, raw.text.find('#')));
     if (words.empty()) continue;
     const std::string_view first = words[0];
     const auto rest = std::span(words).subspan(1);

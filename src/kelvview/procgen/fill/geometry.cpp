@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvview/procgen/fill/builder.hpp"
 #include "kelvview/procgen/fill/triangulate.hpp"
 
@@ -97,15 +98,14 @@ FillBuilder::FillBuilder(const SceneView& scene, std::span<const FillStamp> stam
     if (t >= scene.texture_names.size()) continue;
     const float layer = scene.world[3 * i].layer;
     if (!(layer >= 0)) continue;
-    std::string key = scene.texture_names[t].substr(0, scene.texture_names[t].find('.'));
-    for (char& ch : key) ch = kelv_data::num::ascii_lower(ch);
+    std::string key =
+        kelv_data::text::lower(scene.texture_names[t].substr(0, scene.texture_names[t].find('.')));
     layer_map_.try_emplace(std::move(key), layer);
   }
 }
 
 float FillBuilder::texture_layer(std::string_view name) {
-  std::string key(name.substr(0, name.find('.')));
-  for (char& ch : key) ch = kelv_data::num::ascii_lower(ch);
+  const std::string key = kelv_data::text::lower(name.substr(0, name.find('.')));
   if (const auto it = layer_map_.find(key); it != layer_map_.end()) return it->second;
   // A piece without a Texture key is simply untextured.
   if (!name.empty() && warned_.insert(key).second)

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvview/procgen/fill/builder.hpp"
 
 namespace kelvview::procgen::fill {
@@ -44,9 +45,7 @@ constexpr std::array<PlantTex, 17> PLANT_TEXTURES = {{
 }};
 
 std::string stem(std::string_view name) {
-  std::string s(name.substr(0, name.find('.')));
-  for (char& c : s) c = kelv_data::num::ascii_lower(c);
-  return s;
+  return kelv_data::text::lower(name.substr(0, name.find('.')));
 }
 
 P3 mid(const P3& a, const P3& b) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-tune/white.hpp"
 #include "kelvview/procgen/body/body.hpp"
 #include "kelvview/procgen/body/bodyfile.hpp"
@@ -69,19 +70,6 @@ std::array<uint8_t, 3> pack_rgb(float r, float g, float b) {
 }
 
 namespace {
-
-// Words of one line split at white space.
-std::vector<std::string_view> words_of(std::string_view s) {
-  std::vector<std::string_view> out;
-  for (;;) {
-    s = kelv_tune::white::trim_start(s);
-    if (s.empty()) return out;
-    const size_t at = kelv_tune::white::find_space(s);
-    out.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) return out;
-    s.remove_prefix(at);
-  }
-}
 
 struct Reader {
   RimRecipe recipe = RimRecipe::builtin();
@@ -249,15 +237,8 @@ size_t needed(std::string_view key) {
 
 kelv_data::Result<RimRecipe> parse(std::string_view text) {
   Reader reader;
-  size_t line = 0;
-  while (!text.empty() || line == 0) {
-    ++line;
-    const size_t end = text.find('\n');
-    std::string_view row = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
-    row = row.substr(0, row.find('#'));
-    const auto words = words_of(row);
+  for (const auto& [line, row] : kelv_data::text::lines(text)) {
+    const auto words = kelv_tune::white::words(row.substr(0, row.find('#')));
     if (words.empty()) continue;
     const auto numbers = line_numbers(std::span(words).subspan(1), line);
     if (!numbers) return std::unexpected(numbers.error());

@@ -13,31 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "kelv-sim/fn_ref.hpp"
+
 namespace kelvview::ui_vector {
 
 using Point = std::array<float, 2>;
 // RGBA in 0..1, alpha not premultiplied.
 using Colour = std::array<float, 4>;
 
-// A non-owning reference to a callable, cheap to pass by value. The callable
-// must outlive the reference (pass lambdas directly as arguments).
-template <typename Sig>
-class FnRef;
-template <typename R, typename... Args>
-class FnRef<R(Args...)> {
- public:
-  template <typename F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, FnRef> && std::is_invocable_r_v<R, F&, Args...>)
-      FnRef(F&& f)  // NOLINT: implicit by design
-      : obj_(const_cast<void*>(static_cast<const void*>(&f))), call_([](void* o, Args... a) -> R {
-          return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(a)...);
-        }) {}
-  R operator()(Args... a) const { return call_(obj_, std::forward<Args>(a)...); }
-
- private:
-  void* obj_;
-  R (*call_)(void*, Args...);
-};
+// A non-owning reference to a callable, cheap to pass by value (see fn_ref.hpp).
+using kelv_sim::fn_ref::FnRef;
 
 using ColourOf = FnRef<Colour(Point)>;
 using ColourAtAngle = FnRef<Colour(float)>;
