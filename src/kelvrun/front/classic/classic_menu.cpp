@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/main/version.hpp"
+#include "kelvrun/version.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/menu_text.hpp"
@@ -183,8 +183,8 @@ void Game::draw_menu_background(Batch& batch, uint32_t set,
   draw_menu_sprite(batch, set, title.second, title.first, 0);
   draw_menu_sprite(batch, set, box.second, box.first, 0);
   const float x = 602.0f + batch.classic_hud_text_width("rs0.1", 0.75f) -
-                  batch.classic_hud_text_width(kelvrun::main::VERSION, 0.75f);
-  batch.classic_hud_text(kelvrun::main::VERSION, x, 384.0f, 0.75f, VERSION_COLOUR);
+                  batch.classic_hud_text_width(kelvrun::version::VERSION, 0.75f);
+  batch.classic_hud_text(kelvrun::version::VERSION, x, 384.0f, 0.75f, VERSION_COLOUR);
 }
 
 namespace {

@@ -2,8 +2,8 @@
 // The program's version, as --version prints it and the window title and the
 // classic main menu show it.
 
-namespace kelvrun::main {
+namespace kelvrun::version {
 
 inline constexpr const char* VERSION = "0.9.2";
 
-}  // namespace kelvrun::main
+}  // namespace kelvrun::version
