@@ -27,7 +27,7 @@ uint32_t car_by_name(const std::vector<CarInfo>& cars, std::string_view name, ui
   return fallback;
 }
 
-main::Rgb rgb24(uint32_t v) {
+Rgb rgb24(uint32_t v) {
   return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
 
@@ -64,7 +64,7 @@ GridDriver human_driver() {
 GridDriver player_driver(const Settings& settings) {
   GridDriver d = kelv_sim::race::DriverProfile::player();
   d.name = settings.player_name;
-  const main::Rgb& c = settings.player_colour;
+  const Rgb& c = settings.player_colour;
   d.player_colour = {c.r, c.g, c.b};
   return d;
 }

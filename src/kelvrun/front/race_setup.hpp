@@ -43,7 +43,7 @@ GridDriver player_driver(const Settings& settings);
 struct CarPaint {
   uint64_t car = 0;  // grid index
   std::array<PaintFinish, 3> finish{};
-  std::array<main::Rgb, 3> colours{};
+  std::array<Rgb, 3> colours{};
   bool operator==(const CarPaint&) const = default;
 };
 

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "kelvrun/controls/controls.hpp"
-#include "kelvrun/main/options.hpp"
 #include "kelvview/procgen/body/paint.hpp"
 #include "kelvview/render/remaster_view.hpp"
 
@@ -18,7 +17,12 @@ namespace kelvrun::front {
 
 using kelvview::procgen::PaintFinish;
 using kelvview::render::RemasterView;
-using main::Rgb;
+
+// A colour as red, green and blue bytes (the car colours of the options and settings).
+struct Rgb {
+  uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
 
 // NAME_MAX itself is a POSIX macro.
 inline constexpr size_t PLAYER_NAME_MAX = 15;      // characters of the player's name
