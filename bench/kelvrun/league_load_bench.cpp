@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/league/load/league_load.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 

@@ -11,8 +11,8 @@
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/pause_pages.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/league/results.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/menu_modern/league/results.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 

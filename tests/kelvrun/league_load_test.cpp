@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/league/load/league_load.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/league/zones.hpp"
 #include "support/ui_batch.hpp"
 

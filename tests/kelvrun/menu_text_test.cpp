@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "kelvrun/menu_modern/layout.hpp"
-#include "kelvrun/league/results.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/layout.hpp"
+#include "kelvrun/menu_modern/league/results.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun::menu_modern;

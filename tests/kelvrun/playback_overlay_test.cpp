@@ -11,7 +11,7 @@
 
 #include "kelv-data/qde.hpp"
 #include "kelvrun/hud/hud_transport.hpp"
-#include "kelvrun/playback/overlay.hpp"
+#include "kelvrun/hud/overlay.hpp"
 #include "kelvview/ui/ui.hpp"
 #include "sample_demo.hpp"
 #include "support/sample_game_dir.hpp"

@@ -10,7 +10,7 @@
 
 #include "kelv-data/qde.hpp"
 #include "kelvrun/playback/playback.hpp"
-#include "kelvrun/controls/transport_keys.hpp"
+#include "kelvrun/playback/transport_keys.hpp"
 
 using kelvrun::playback::Keyframe;
 using kelvrun::playback::Playback;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/hud/hud_glass.hpp"
-#include "kelvrun/menu_modern/glyphs.hpp"
-#include "kelvrun/playback/transport_hints.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
+#include "kelvrun/glass/glyphs.hpp"
+#include "kelvrun/hud/transport_hints.hpp"
 
 using namespace kelvrun;
 using controls::Binding;

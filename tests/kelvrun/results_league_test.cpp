@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/league/results.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/menu_modern/league/results.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 
 using namespace kelvrun;

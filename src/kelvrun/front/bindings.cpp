@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 
 namespace kelvrun::front {
 

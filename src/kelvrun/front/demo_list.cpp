@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelvrun::front {

@@ -12,10 +12,10 @@
 #include <fmt/format.h>
 
 #include "kelv-sim/demo.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/playback/hit_targets.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/hud/hit_targets.hpp"
 #include "kelvrun/playback/session_race.hpp"
-#include "kelvrun/controls/transport_keys.hpp"
+#include "kelvrun/playback/transport_keys.hpp"
 
 namespace kelvrun::front {
 

@@ -10,14 +10,14 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-sim/cheats.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/ghost_dots.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/ghost_dots.hpp"
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/eggs.hpp"
 #include "kelvrun/hud/glass_groups.hpp"
 #include "kelvrun/hud/glass_plates.hpp"
 #include "kelvrun/hud/mode_row.hpp"
-#include "kelvrun/playback/overlay.hpp"
+#include "kelvrun/hud/overlay.hpp"
 
 namespace kelvrun::hud {
 

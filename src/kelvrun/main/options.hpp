@@ -15,7 +15,7 @@
 
 #include "kelv-data/bytes.hpp"
 #include "kelvrun/controls/controls.hpp"
-#include "kelvrun/front/settings.hpp"
+#include "kelvrun/game/settings.hpp"
 #include "kelvrun/screen.hpp"
 #include "kelvview/procgen/body/paint.hpp"
 #include "kelvview/render/options.hpp"

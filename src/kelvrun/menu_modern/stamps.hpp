@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::menu_modern {
 

@@ -9,8 +9,8 @@
 #include "kelv-data/num.hpp"
 #include "kelvrun/version.hpp"
 #include "kelvrun/front/classic/slide.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/menu_text.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/menu_text.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 
 namespace kelvrun::front {
@@ -235,12 +235,6 @@ void push_wheel_instances(std::vector<kelvview::render::Instance>& out,
       inst.matrix[12 + r] = p[0] * m[r] + p[1] * m[4 + r] + p[2] * m[8 + r] + m[12 + r];
     out.push_back(inst);
   }
-}
-
-kelvview::render::Mat4 car_body_matrix(float x, float y, float z, float o, float hx, float hz) {
-  const float t = std::atan2(-hx, -hz);
-  const float c = std::cos(t), s = std::sin(t);
-  return {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, x, y - o, z, 1};
 }
 
 std::array<float, 4> menu_box_in_window(std::array<float, 4> box, float width, float height,

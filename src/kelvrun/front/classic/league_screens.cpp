@@ -11,9 +11,9 @@
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/slide.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/info_panels.hpp"
-#include "kelvrun/league/load/league_load.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/info_panels.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/ui.hpp"
 
