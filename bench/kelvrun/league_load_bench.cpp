@@ -49,7 +49,7 @@ void BM_LeagueLoadFrame(benchmark::State& state) {
   const Game& g = screen().game;
   size_t layer_count = 0, vertices = 0, indices = 0;
   for (auto _ : state) {
-    auto layers = league::league_load::draw_screen(g, 1280, 720);
+    auto layers = menu_modern::league_load::draw_screen(g, 1280, 720);
     benchmark::DoNotOptimize(layers.data());
     layer_count = layers.size();
     vertices = indices = 0;
@@ -76,7 +76,7 @@ void BM_LeagueLoadBody(benchmark::State& state) {
   const auto l = menu_modern::MenuLayout::for_canvas(canvas.w, canvas.h, 1280, 720);
   for (auto _ : state) {
     auto batch = kelvview::ui::Batch::with_opacity(*g.ui, canvas, 1);
-    league::league_load::draw(g, batch, l, 0.5f);
+    menu_modern::league_load::draw(g, batch, l, 0.5f);
     benchmark::DoNotOptimize(batch.vertices.data());
     state.counters["vertices"] = double(batch.vertices.size());
     state.counters["indices"] = double(batch.indices.size());

@@ -136,7 +136,7 @@ TEST(LeagueScreens, DatesAndBanners) {
 }
 
 TEST(LeagueScreens, GlowFadesToTheEllipse) {
-  namespace rl = kelvrun::league::results_league;
+  namespace rl = kelvrun::menu_modern::results_league;
   const kelvview::ui_vector::Point c = {100, 50};
   const float s = 2.0f;
   const std::pair<kelvview::ui_vector::Point, float> cases[] = {

@@ -10,7 +10,7 @@
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun;
-namespace ll = league::league_load;
+namespace ll = menu_modern::league_load;
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;

@@ -5,7 +5,7 @@
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun;
-namespace lt = league::league_table;
+namespace lt = menu_modern::league_table;
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;

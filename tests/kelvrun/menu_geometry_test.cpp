@@ -104,7 +104,7 @@ TEST(DashedRules, PlacedInDesignUnits) {
   EXPECT_LE(hi, 550 + 1e-3);
   EXPECT_GE(hi, 546);
   auto r = Batch::for_hud(shared_ui(), Canvas{1000, 480, false}, false);
-  kelvrun::league::league_load::draw_divider(l, {383, 229}, r, 86);
+  kelvrun::menu_modern::league_load::draw_divider(l, {383, 229}, r, 86);
   EXPECT_FALSE(r.vertices.empty());
 }
 

@@ -9,7 +9,7 @@
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun::menu_modern;
-namespace results_league = kelvrun::league::results_league;
+namespace results_league = kelvrun::menu_modern::results_league;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
 

@@ -5,7 +5,7 @@
 #include "kelvview/ui/font/ui_font.hpp"
 
 using namespace kelvrun;
-namespace rl = league::results_league;
+namespace rl = menu_modern::results_league;
 using league::LeagueOutcome;
 using league::SeasonOutcome;
 

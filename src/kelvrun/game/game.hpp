@@ -271,7 +271,7 @@ struct Game {
 
   // ---- pad rumble ----
   std::array<float, 2> rumble = {0.0f, 0.0f};  // low, high levels of this frame
-  Rumble rumble_state{};                       // the race tick's rumble state
+  controls::Rumble rumble_state{};             // the race tick's rumble state
 
   // ---- what the headless run sets ----
   bool prefetch_on = false;                           // the garage scene may be prefetched

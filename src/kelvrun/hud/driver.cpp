@@ -586,11 +586,10 @@ void draw(front::Game& game, const kelvview::drive::Session& view, Batch& batch,
   // 15. The replay viewer's card over everything else.
   if (!paused && game.transport_mode()) {
     const playback::Playback& pb = *game.playback;
-    std::vector<playback::TransportHint> hints;
-    if (pb.card_alpha > 0.01f) hints = playback::transport_hints(game, pb.end_choice);
-    playback::draw_overlay(batch, {2.0f / 3.0f, batch.canvas.w, px}, pb,
-                           kelv_sim::demo::clock_ms(view.race), front::camera_label(view.cam_mode),
-                           hints, f.hud_clock);
+    std::vector<TransportHint> hints;
+    if (pb.card_alpha > 0.01f) hints = transport_hints(game, pb.end_choice);
+    draw_overlay(batch, {2.0f / 3.0f, batch.canvas.w, px}, pb, kelv_sim::demo::clock_ms(view.race),
+                 front::camera_label(view.cam_mode), hints, f.hud_clock);
   }
 }
 

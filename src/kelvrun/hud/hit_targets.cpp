@@ -7,7 +7,12 @@
 #include "kelvrun/glass/hud_glass.hpp"
 #include "kelvview/ui/text.hpp"
 
-namespace kelvrun::playback {
+namespace kelvrun::hud {
+
+using playback::HitTarget;
+using playback::Playback;
+using playback::RATES;
+using enum playback::Target;
 
 namespace {
 
@@ -74,4 +79,4 @@ std::vector<HitTarget> hit_targets(const CardLayout& l, const Playback& pb,
   return out;
 }
 
-}  // namespace kelvrun::playback
+}  // namespace kelvrun::hud

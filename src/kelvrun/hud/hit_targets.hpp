@@ -9,7 +9,7 @@
 
 #include "kelvrun/playback/playback.hpp"
 
-namespace kelvrun::playback {
+namespace kelvrun::hud {
 
 // The HUD canvas: s canvas units per design px (2/3), its width W and one
 // window pixel p.
@@ -32,7 +32,7 @@ std::string rate_text(double rate);
 // The frame's targets in hit order: the end-choice pills while the end
 // shows; the buttons, chips, diagram (unfolded past half) and bar while the
 // card's alpha is above 0.5. camera: the camera's label.
-std::vector<HitTarget> hit_targets(const CardLayout& layout, const Playback& pb,
-                                   std::string_view camera);
+std::vector<playback::HitTarget> hit_targets(const CardLayout& layout, const playback::Playback& pb,
+                                             std::string_view camera);
 
-}  // namespace kelvrun::playback
+}  // namespace kelvrun::hud

@@ -14,7 +14,12 @@
 #include "kelvview/ui/text.hpp"
 #include "kelvview/ui/utf8.hpp"
 
-namespace kelvrun::playback {
+namespace kelvrun::hud {
+
+using playback::GO_MS;
+using playback::Playback;
+using playback::RATES;
+using enum playback::Target;
 
 namespace {
 
@@ -616,4 +621,4 @@ void draw_overlay(Batch& batch, const CardLayout& layout, const Playback& pb, do
   if (pb.last_pointer.present && pb.card_alpha > 0.01f) draw_pointer(batch, c, pb);
 }
 
-}  // namespace kelvrun::playback
+}  // namespace kelvrun::hud

@@ -15,7 +15,7 @@
 #include "kelvrun/hud/transport_hints.hpp"
 #include "kelvview/ui/batch.hpp"
 
-namespace kelvrun::playback {
+namespace kelvrun::hud {
 
 // A file time as the card shows it: seconds from the green light as
 // "{}{}:{:04.1}" (minutes, seconds of the minute with one decimal), the minus
@@ -28,8 +28,8 @@ std::string lap_text(double ms);
 // canvas units}; clock: the race's file time (ms); camera: the camera's
 // label; hints: the hint row's items (none while the card is faded out);
 // t: the running time (s) for the pulses.
-void draw_overlay(kelvview::ui::Batch& batch, const CardLayout& layout, const Playback& pb,
-                  double clock, std::string_view camera, std::span<const TransportHint> hints,
-                  float t);
+void draw_overlay(kelvview::ui::Batch& batch, const CardLayout& layout,
+                  const playback::Playback& pb, double clock, std::string_view camera,
+                  std::span<const TransportHint> hints, float t);
 
-}  // namespace kelvrun::playback
+}  // namespace kelvrun::hud

@@ -4,7 +4,7 @@
 
 #include "kelvrun/glass/hud_glass.hpp"
 
-namespace kelvrun::playback {
+namespace kelvrun::hud {
 
 using controls::KeyCode;
 
@@ -79,4 +79,4 @@ std::vector<TransportHint> transport_hints(const front::Game& game, bool end_cho
   return out;
 }
 
-}  // namespace kelvrun::playback
+}  // namespace kelvrun::hud

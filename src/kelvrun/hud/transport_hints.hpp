@@ -10,7 +10,7 @@
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/glyphs.hpp"
 
-namespace kelvrun::playback {
+namespace kelvrun::hud {
 
 using menu_modern::HintGlyph;
 
@@ -29,4 +29,4 @@ std::vector<HintGlyph> pad_glyph_list(std::span<const uint32_t> buttons, uint8_t
 // MENU; as keycaps after a key press, else as pad buttons of the pad's family.
 std::vector<TransportHint> transport_hints(const front::Game& game, bool end_choice);
 
-}  // namespace kelvrun::playback
+}  // namespace kelvrun::hud

@@ -446,7 +446,7 @@ void draw(const Game& g, Batch& batch, float px) {
       draw_records(g, batch, l, track, race_laps, pulse);
       break;
     case LEAGUE:
-      league::results_league::draw(g, batch, l, pulse);
+      menu_modern::results_league::draw(g, batch, l, pulse);
       break;
     default:
       break;

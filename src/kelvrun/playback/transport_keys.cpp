@@ -4,12 +4,10 @@
 #include <array>
 #include <initializer_list>
 
-namespace kelvrun::controls {
+namespace kelvrun::playback {
 
-using playback::ActionSet;
-using playback::HitTarget;
-using playback::Playback;
-using playback::TransportAction;
+using controls::KeyCode;
+using controls::PadButton;
 using A = TransportAction;
 
 namespace {
@@ -20,8 +18,8 @@ struct ActionRow {
   int64_t target;  // -1 none
 };
 
-const std::array<ActionRow, playback::TRANSPORT_ACTIONS>& rows() {
-  static const std::array<ActionRow, playback::TRANSPORT_ACTIONS> R = {{
+const std::array<ActionRow, TRANSPORT_ACTIONS>& rows() {
+  static const std::array<ActionRow, TRANSPORT_ACTIONS> R = {{
       {{KeyCode::Space}, {PadButton::South}, 2},
       {{KeyCode::ArrowLeft}, {PadButton::LeftTrigger2, PadButton::DPadLeft}, 1},
       {{KeyCode::ArrowRight}, {PadButton::RightTrigger2, PadButton::DPadRight}, 3},
@@ -63,7 +61,7 @@ Seek restart(Playback& pb) {
   pb.end_choice = false;
   pb.choice = 0;
   pb.scrub = 0;
-  pb.card_timer = playback::SHOW_FOR;
+  pb.card_timer = SHOW_FOR;
   return 0.0;
 }
 
@@ -81,9 +79,9 @@ ActionSet transport_actions(const std::set<KeyCode>& keys,
   return set;
 }
 
-Seek pointer_target(Playback& pb, std::span<const HitTarget> targets, playback::Pointer pointer,
+Seek pointer_target(Playback& pb, std::span<const HitTarget> targets, Pointer pointer,
                     bool left_held, ActionSet& actions) {
-  int64_t hover = playback::NO_TARGET, hover_value = 0;
+  int64_t hover = NO_TARGET, hover_value = 0;
   if (pointer.present)
     for (const HitTarget& h : targets)
       if (inside(h, pointer.x, pointer.y)) {
@@ -98,24 +96,23 @@ Seek pointer_target(Playback& pb, std::span<const HitTarget> targets, playback::
   pb.hover = hover;
   pb.hover_value = hover_value;
 
-  if (hover == playback::TARGET_END_CHOICE && !unmoved && pb.end_choice)
-    pb.choice = uint32_t(hover_value);
+  if (hover == TARGET_END_CHOICE && !unmoved && pb.end_choice) pb.choice = uint32_t(hover_value);
 
   const bool press = left_held && !pb.button_was;
   pb.button_was = left_held;
   if (press) {
-    pb.card_timer = playback::SHOW_FOR;
-    if (hover != playback::NO_TARGET) {
+    pb.card_timer = SHOW_FOR;
+    if (hover != NO_TARGET) {
       pb.pressed = hover;
       pb.pressed_value = hover_value;
-      if (hover == playback::TARGET_END_CHOICE) pb.choice = uint32_t(hover_value);
+      if (hover == TARGET_END_CHOICE) pb.choice = uint32_t(hover_value);
     }
   }
 
   Seek seek;
   if (left_held) {
     if (auto a = action_of_target(pb.pressed)) actions.add(*a);
-    pb.drag = pb.pressed == playback::TARGET_TIME_BAR || pb.pressed == playback::TARGET_DIAGRAM;
+    pb.drag = pb.pressed == TARGET_TIME_BAR || pb.pressed == TARGET_DIAGRAM;
     if (pb.drag) {
       const HitTarget* h = pointer.present ? first_with_id(targets, pb.pressed) : nullptr;
       if (h) {
@@ -127,12 +124,12 @@ Seek pointer_target(Playback& pb, std::span<const HitTarget> targets, playback::
       }
     }
   } else {
-    pb.pressed = playback::NO_TARGET;
+    pb.pressed = NO_TARGET;
     pb.drag = false;
   }
 
   if (!pb.drag) {
-    const bool bar = hover == playback::TARGET_TIME_BAR || hover == playback::TARGET_DIAGRAM;
+    const bool bar = hover == TARGET_TIME_BAR || hover == TARGET_DIAGRAM;
     const HitTarget* h = pointer.present && bar ? first_with_id(targets, hover) : nullptr;
     pb.preview = h != nullptr;
     if (h) pb.preview_time = time_at(pb, *h, pointer.x);
@@ -142,7 +139,7 @@ Seek pointer_target(Playback& pb, std::span<const HitTarget> targets, playback::
 
 Seek playback_keys(Playback& pb, ActionSet actions, float dt, double t) {
   auto is_new = [&](A a) { return actions.has(a) && !pb.previous.has(a); };
-  if (!actions.empty() || !pb.previous.empty()) pb.card_timer = playback::SHOW_FOR;
+  if (!actions.empty() || !pb.previous.empty()) pb.card_timer = SHOW_FOR;
   Seek seek;
   if (pb.end_choice) {
     if (is_new(A::Rewind)) pb.choice = 0;
@@ -167,7 +164,7 @@ Seek playback_keys(Playback& pb, ActionSet actions, float dt, double t) {
       }
       pb.hold_time += dt;
     } else if (pb.scrub != 0) {
-      if (pb.hold_time < playback::TAP_MAX) seek = pb.hold_start + pb.scrub * playback::TAP_SKIP;
+      if (pb.hold_time < TAP_MAX) seek = pb.hold_start + pb.scrub * TAP_SKIP;
       pb.hold_time = 0.0f;
     }
     pb.scrub = d;
@@ -177,7 +174,7 @@ Seek playback_keys(Playback& pb, ActionSet actions, float dt, double t) {
     if (is_new(A::PrevLap)) {
       seek = 0.0;
       for (auto it = marks.rbegin(); it != marks.rend(); ++it)
-        if (*it < t - playback::LAP_BACK_MS) {
+        if (*it < t - LAP_BACK_MS) {
           seek = *it;
           break;
         }
@@ -199,4 +196,4 @@ Seek playback_keys(Playback& pb, ActionSet actions, float dt, double t) {
   return seek;
 }
 
-}  // namespace kelvrun::controls
+}  // namespace kelvrun::playback

@@ -27,18 +27,18 @@
 #include "kelvrun/controls/controls.hpp"
 #include "kelvrun/playback/playback.hpp"
 
-namespace kelvrun::controls {
+namespace kelvrun::playback {
 
 // A seek the frame asks for (ms, file time).
 using Seek = std::optional<double>;
 
-playback::ActionSet transport_actions(const std::set<KeyCode>& keys,
-                                      const std::function<bool(PadButton)>& pad_held);
+ActionSet transport_actions(const std::set<controls::KeyCode>& keys,
+                            const std::function<bool(controls::PadButton)>& pad_held);
 
-Seek pointer_target(playback::Playback& pb, std::span<const playback::HitTarget> targets,
-                    playback::Pointer pointer, bool left_held, playback::ActionSet& actions);
+Seek pointer_target(Playback& pb, std::span<const HitTarget> targets, Pointer pointer,
+                    bool left_held, ActionSet& actions);
 
 // dt in s; t the current file time (ms).
-Seek playback_keys(playback::Playback& pb, playback::ActionSet actions, float dt, double t);
+Seek playback_keys(Playback& pb, ActionSet actions, float dt, double t);
 
-}  // namespace kelvrun::controls
+}  // namespace kelvrun::playback

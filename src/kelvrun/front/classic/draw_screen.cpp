@@ -204,9 +204,9 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
       case Screen::Rankings:
         return menu_modern::rankings::draw_screen(game, width, height);
       case Screen::LeagueLoad:
-        return league::league_load::draw_screen(game, width, height);
+        return menu_modern::league_load::draw_screen(game, width, height);
       case Screen::LeagueTable:
-        return league::league_table::draw_screen(game, width, height);
+        return menu_modern::league_table::draw_screen(game, width, height);
       case Screen::Personal:
         return menu_modern::draw_personal_screen(game, width, height);
       case Screen::Replays:

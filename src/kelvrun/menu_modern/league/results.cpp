@@ -5,7 +5,7 @@
 
 #include "kelvrun/glass/text.hpp"
 
-namespace kelvrun::league::results_league {
+namespace kelvrun::menu_modern::results_league {
 
 using namespace menu_modern;
 
@@ -45,4 +45,4 @@ Colour glow_colour(Point centre, float scale, Point p) {
   return {1.0f, 0.549f, 0.196f, 0.2f * std::max(0.0f, 1 - std::sqrt(dx * dx + dy * dy))};
 }
 
-}  // namespace kelvrun::league::results_league
+}  // namespace kelvrun::menu_modern::results_league

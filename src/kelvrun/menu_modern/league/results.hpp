@@ -17,7 +17,7 @@ namespace kelvrun::front {
 struct Game;
 }
 
-namespace kelvrun::league::results_league {
+namespace kelvrun::menu_modern::results_league {
 
 using menu_modern::Batch;
 using menu_modern::Colour;
@@ -96,4 +96,4 @@ std::vector<std::string> opened_names(const front::Game& game, const SeasonEnd& 
 // the outcome card.
 void draw(const front::Game& game, Batch& batch, const MenuLayout& layout, float pulse);
 
-}  // namespace kelvrun::league::results_league
+}  // namespace kelvrun::menu_modern::results_league

@@ -20,7 +20,9 @@
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::league::results_league {
+namespace kelvrun::menu_modern::results_league {
+
+using league::PLACES;
 
 using namespace menu_modern;
 
@@ -502,4 +504,4 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
     draw_goes_on(g, batch, l, lg, d, player_row);
 }
 
-}  // namespace kelvrun::league::results_league
+}  // namespace kelvrun::menu_modern::results_league

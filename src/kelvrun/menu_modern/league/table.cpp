@@ -18,7 +18,7 @@
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 
-namespace kelvrun::league::league_table {
+namespace kelvrun::menu_modern::league_table {
 
 using namespace menu_modern;
 
@@ -375,4 +375,4 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   });
 }
 
-}  // namespace kelvrun::league::league_table
+}  // namespace kelvrun::menu_modern::league_table

@@ -19,7 +19,7 @@ namespace kelvrun::front {
 struct Game;
 }
 
-namespace kelvrun::league::league_table {
+namespace kelvrun::menu_modern::league_table {
 
 using menu_modern::Batch;
 using menu_modern::Colour;
@@ -79,4 +79,4 @@ void draw(const front::Game& game, Batch& batch, const MenuLayout& layout);
 std::vector<front::ScreenLayer> draw_screen(const front::Game& game, uint32_t width,
                                             uint32_t height);
 
-}  // namespace kelvrun::league::league_table
+}  // namespace kelvrun::menu_modern::league_table

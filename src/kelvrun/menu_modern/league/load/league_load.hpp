@@ -26,7 +26,7 @@ namespace kelvrun::front {
 struct Game;
 }
 
-namespace kelvrun::league::league_load {
+namespace kelvrun::menu_modern::league_load {
 
 using menu_modern::Batch;
 using menu_modern::Colour;
@@ -184,4 +184,4 @@ void draw(const front::Game& game, Batch& batch, const MenuLayout& layout, float
 std::vector<front::ScreenLayer> draw_screen(const front::Game& game, uint32_t width,
                                             uint32_t height);
 
-}  // namespace kelvrun::league::league_load
+}  // namespace kelvrun::menu_modern::league_load

@@ -21,7 +21,7 @@
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::league::league_load {
+namespace kelvrun::menu_modern::league_load {
 
 using namespace menu_modern;
 using front::Game;
@@ -347,4 +347,4 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   });
 }
 
-}  // namespace kelvrun::league::league_load
+}  // namespace kelvrun::menu_modern::league_load

@@ -14,7 +14,7 @@
 #include "kelvview/ui/ui.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::league::league_load {
+namespace kelvrun::menu_modern::league_load {
 
 using namespace menu_modern;
 using kelvview::ui_vector::rounded_rect;
@@ -179,4 +179,4 @@ void draw_standings(Batch& batch, const MenuLayout& l, const Standings& t) {
   }
 }
 
-}  // namespace kelvrun::league::league_load
+}  // namespace kelvrun::menu_modern::league_load

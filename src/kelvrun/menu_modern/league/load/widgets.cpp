@@ -19,7 +19,7 @@
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::league::league_load {
+namespace kelvrun::menu_modern::league_load {
 
 using namespace menu_modern;
 using screen_text::scratch_mesh;
@@ -214,4 +214,4 @@ void draw_track_card(Batch& batch, const MenuLayout& l, const front::TrackInfo& 
   });
 }
 
-}  // namespace kelvrun::league::league_load
+}  // namespace kelvrun::menu_modern::league_load
