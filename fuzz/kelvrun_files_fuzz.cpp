@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvrun/front/settings_file.hpp"
+#include "kelvrun/game/settings_file.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"

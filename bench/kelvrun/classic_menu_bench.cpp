@@ -10,8 +10,8 @@
 #include <variant>
 
 #include "kelvrun/front/classic/draw_screen.hpp"
-#include "kelvrun/front/classic/slide_fx.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/classic/slide_fx.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/ui/atlas_keys.hpp"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "kelvrun/front/draw.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <optional>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/option_rows.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/option_rows.hpp"
 #include "kelvview/ui/batch.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"

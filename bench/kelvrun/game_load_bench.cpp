@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvview/ui/ui.hpp"
 #include "sample_game.hpp"

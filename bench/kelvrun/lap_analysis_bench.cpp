@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
-#include "kelvrun/menu_modern/analysis_data.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 #include "sample_game.hpp"
 #include "sample_recordings.hpp"
 #include "support/temp_dir.hpp"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/league/load/league_load.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -49,7 +49,7 @@ void BM_LeagueLoadFrame(benchmark::State& state) {
   const Game& g = screen().game;
   size_t layer_count = 0, vertices = 0, indices = 0;
   for (auto _ : state) {
-    auto layers = league::league_load::draw_screen(g, 1280, 720);
+    auto layers = menu_modern::league_load::draw_screen(g, 1280, 720);
     benchmark::DoNotOptimize(layers.data());
     layer_count = layers.size();
     vertices = indices = 0;
@@ -76,7 +76,7 @@ void BM_LeagueLoadBody(benchmark::State& state) {
   const auto l = menu_modern::MenuLayout::for_canvas(canvas.w, canvas.h, 1280, 720);
   for (auto _ : state) {
     auto batch = kelvview::ui::Batch::with_opacity(*g.ui, canvas, 1);
-    league::league_load::draw(g, batch, l, 0.5f);
+    menu_modern::league_load::draw(g, batch, l, 0.5f);
     benchmark::DoNotOptimize(batch.vertices.data());
     state.counters["vertices"] = double(batch.vertices.size());
     state.counters["indices"] = double(batch.indices.size());

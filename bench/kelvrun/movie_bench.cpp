@@ -12,7 +12,7 @@
 #include <span>
 
 #include "game_bench_env.hpp"
-#include "kelvrun/front/movie.hpp"
+#include "kelvrun/game/movie.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <chrono>
 
 #include "game_bench_env.hpp"
-#include "kelvrun/front/race_load.hpp"
+#include "kelvrun/game/race_load.hpp"
 #include "kelvview/loading/progress.hpp"
 #include "kelvview/loading/threads.hpp"
 

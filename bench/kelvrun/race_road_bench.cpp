@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
 #include "kelvrun/shell/front_calls.hpp"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/front/headless.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"

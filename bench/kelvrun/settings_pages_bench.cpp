@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game_bench_env.hpp"
-#include "kelvrun/front/classic/display_snapshot.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
 
 namespace {

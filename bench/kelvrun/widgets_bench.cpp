@@ -7,8 +7,8 @@
 #include <numbers>
 #include <vector>
 
-#include "kelvrun/menu_modern/disc.hpp"
-#include "kelvrun/menu_modern/geometry.hpp"
+#include "kelvrun/glass/disc.hpp"
+#include "kelvrun/glass/geometry.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 
 using namespace kelvrun::menu_modern;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "support/sample_game_dir.hpp"
 
 namespace kelvrun_test {

@@ -11,8 +11,8 @@
 
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/disc.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/disc.hpp"
 #include "kelvrun/menu_modern/personal_screen.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/scene/scene.hpp"

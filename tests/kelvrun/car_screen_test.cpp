@@ -4,7 +4,7 @@
 #include <memory>
 #include <variant>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/car.hpp"
 
 using namespace kelvrun;

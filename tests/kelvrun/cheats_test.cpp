@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/cheats.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/cheats.hpp"
+#include "kelvrun/game/game.hpp"
 
 using namespace kelvrun::front::cheats;
 using kelvrun::Screen;

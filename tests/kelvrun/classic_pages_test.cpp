@@ -11,8 +11,8 @@
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/pause_pages.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/league/results.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/menu_modern/league/results.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -136,7 +136,7 @@ TEST(LeagueScreens, DatesAndBanners) {
 }
 
 TEST(LeagueScreens, GlowFadesToTheEllipse) {
-  namespace rl = kelvrun::league::results_league;
+  namespace rl = kelvrun::menu_modern::results_league;
   const kelvview::ui_vector::Point c = {100, 50};
   const float s = 2.0f;
   const std::pair<kelvview::ui_vector::Point, float> cases[] = {

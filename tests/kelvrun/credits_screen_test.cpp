@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/credits.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/shot_picture.hpp"

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/requester.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/requester.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvrun/menu_modern/text_requester.hpp"
 #include "support/run_process.hpp"

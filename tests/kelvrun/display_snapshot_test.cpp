@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/classic/display_snapshot.hpp"
-#include "kelvrun/front/classic/help_texts.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/option_rows.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
+#include "kelvrun/game/classic/help_texts.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/option_rows.hpp"
 
 using namespace kelvrun::front;
 

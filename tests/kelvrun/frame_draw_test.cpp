@@ -14,7 +14,7 @@
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/confirm.hpp"
 #include "kelvrun/front/draw.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/text_requester.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render_fixture.hpp"

@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvview/scene/car_model.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"

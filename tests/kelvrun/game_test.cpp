@@ -2,9 +2,9 @@
 
 #include "kelv-sim/cheats.hpp"
 #include "kelvrun/files.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/settings_file.hpp"
-#include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/settings_file.hpp"
+#include "kelvrun/game/settings_words.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
 

@@ -8,9 +8,9 @@
 
 #include "kelv-sim/demo.hpp"
 #include "kelvrun/playback/demo.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/ghost_dots.hpp"
-#include "kelvrun/front/ghost_poses.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/ghost_dots.hpp"
+#include "kelvrun/game/ghost_poses.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/scene/scene.hpp"

@@ -2,9 +2,9 @@
 // see-through player's car, and the same ghosts in the rear-view mirror.
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/ghost_dots.hpp"
-#include "kelvrun/front/ghost_poses.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/ghost_dots.hpp"
+#include "kelvrun/game/ghost_poses.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/render/frame.hpp"
 #include "kelvview/scene/scene.hpp"

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "kelvrun/hud/hud.hpp"
-#include "kelvrun/hud/hud_glass.hpp"
-#include "kelvrun/menu_modern/glyphs.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
+#include "kelvrun/glass/glyphs.hpp"
 #include "kelvview/raster.hpp"
 
 using namespace kelvrun;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "kelvrun/front/settings.hpp"
+#include "kelvrun/game/settings.hpp"
 #include "kelvrun/hud/layout.hpp"
 #include "kelvview/ui/ui.hpp"
 

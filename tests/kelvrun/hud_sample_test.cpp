@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/hud/eggs.hpp"

@@ -1,4 +1,4 @@
-#include "kelvrun/front/installed.hpp"
+#include "kelvrun/game/installed.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -12,9 +12,9 @@
 
 #include "../kelv-sim/track_fixtures.hpp"
 #include "kelv-sim/demo_stats.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
-#include "kelvrun/menu_modern/analysis_data.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <set>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/league/load/league_load.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/league/zones.hpp"
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun;
-namespace ll = league::league_load;
+namespace ll = menu_modern::league_load;
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;

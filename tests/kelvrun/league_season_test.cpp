@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/league/league.hpp"
 
 using namespace kelvrun::league;

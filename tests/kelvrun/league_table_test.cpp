@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/league/table.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/menu_modern/league/table.hpp"
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun;
-namespace lt = league::league_table;
+namespace lt = menu_modern::league_table;
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;

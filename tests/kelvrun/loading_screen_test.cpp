@@ -3,7 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "support/temp_dir.hpp"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <numbers>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/files.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"

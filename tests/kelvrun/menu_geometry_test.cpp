@@ -4,9 +4,9 @@
 #include <numbers>
 
 #include "kelvrun/front/race_helpers.hpp"
-#include "kelvrun/league/load/league_load.hpp"
-#include "kelvrun/menu_modern/analysis_data.hpp"
-#include "kelvrun/menu_modern/geometry.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
+#include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/glass/geometry.hpp"
 #include "kelvrun/menu_modern/pause_layout.hpp"
 #include "kelvrun/menu_modern/personal_runs.hpp"
 
@@ -104,7 +104,7 @@ TEST(DashedRules, PlacedInDesignUnits) {
   EXPECT_LE(hi, 550 + 1e-3);
   EXPECT_GE(hi, 546);
   auto r = Batch::for_hud(shared_ui(), Canvas{1000, 480, false}, false);
-  kelvrun::league::league_load::draw_divider(l, {383, 229}, r, 86);
+  kelvrun::menu_modern::league_load::draw_divider(l, {383, 229}, r, 86);
   EXPECT_FALSE(r.vertices.empty());
 }
 

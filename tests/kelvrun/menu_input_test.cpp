@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/requester.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/requester.hpp"
 #include "kelvrun/files.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/results.hpp"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 
 namespace kelv_test {
 

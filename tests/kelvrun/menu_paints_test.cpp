@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "kelvrun/front/paints.hpp"
-#include "kelvrun/menu_modern/paints.hpp"
+#include "kelvrun/glass/paints.hpp"
 
 using namespace kelvrun::menu_modern;
 namespace front = kelvrun::front;

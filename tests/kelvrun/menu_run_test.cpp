@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 

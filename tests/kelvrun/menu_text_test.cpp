@@ -3,13 +3,13 @@
 #include <cmath>
 #include <limits>
 
-#include "kelvrun/menu_modern/layout.hpp"
-#include "kelvrun/league/results.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/layout.hpp"
+#include "kelvrun/menu_modern/league/results.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun::menu_modern;
-namespace results_league = kelvrun::league::results_league;
+namespace results_league = kelvrun::menu_modern::results_league;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
 

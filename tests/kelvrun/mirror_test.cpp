@@ -1,4 +1,4 @@
-#include "kelvrun/front/mirror.hpp"
+#include "kelvrun/game/mirror.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/render/frame.hpp"
 #include "kelvview/scene/scene.hpp"

@@ -3,9 +3,9 @@
 // pending, the classic HUD Settings page and the modern controls page.
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/classic/display_snapshot.hpp"
-#include "kelvrun/front/classic/gfx_pages.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
+#include "kelvrun/game/classic/gfx_pages.hpp"
+#include "kelvrun/game/game.hpp"
 #include "menu_keys.hpp"
 
 using namespace kelvrun::front;

@@ -2,11 +2,11 @@
 
 #include <set>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/info_panels.hpp"
-#include "kelvrun/front/menu_text.hpp"
-#include "kelvrun/front/option_rows.hpp"
-#include "kelvrun/front/option_table.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/info_panels.hpp"
+#include "kelvrun/glass/menu_text.hpp"
+#include "kelvrun/game/option_rows.hpp"
+#include "kelvrun/game/option_table.hpp"
 
 using namespace kelvrun::front;
 using kelvview::render::GraphicsMode;

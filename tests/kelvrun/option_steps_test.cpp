@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 
 using namespace kelvrun::front;
 namespace render = kelvview::render;

@@ -3,7 +3,7 @@
 // modern colour picker's undo and the statistics pages.
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "menu_keys.hpp"
 
 using namespace kelvrun::front;

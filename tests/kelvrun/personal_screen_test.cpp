@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/personal_screen.hpp"
 
 using namespace kelvrun;

@@ -11,14 +11,14 @@
 
 #include "kelv-data/qde.hpp"
 #include "kelvrun/hud/hud_transport.hpp"
-#include "kelvrun/playback/overlay.hpp"
+#include "kelvrun/hud/overlay.hpp"
 #include "kelvview/ui/ui.hpp"
 #include "sample_demo.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
 
-using kelvrun::playback::CardLayout;
+using kelvrun::hud::CardLayout;
 using kelvrun::playback::Playback;
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
@@ -50,7 +50,7 @@ Playback viewer(float alpha, float unfold) {
 
 std::vector<UiVertex> overlay(const Playback& pb, double clock) {
   Batch b = Batch::for_hud(shared_ui(), Canvas{W, 480, false}, false);
-  kelvrun::playback::draw_overlay(b, CardLayout{U, W, 1.5f}, pb, clock, "CHASE", {}, 0);
+  kelvrun::hud::draw_overlay(b, CardLayout{U, W, 1.5f}, pb, clock, "CHASE", {}, 0);
   return std::move(b).into_layer().vertices;
 }
 
@@ -68,8 +68,8 @@ bool has(const std::vector<UiVertex>& vs, uint32_t rgb, float a, float y0, float
 }  // namespace
 
 TEST(PlaybackOverlay, TimeTexts) {
-  using kelvrun::playback::lap_text;
-  using kelvrun::playback::time_text;
+  using kelvrun::hud::lap_text;
+  using kelvrun::hud::time_text;
   const std::pair<double, const char*> times[] = {
       {6000, "0:00.0"},     {5960, "0:00.0"},                      // -0.04 s: no sign
       {3600, "-0:02.4"},    {71300, "1:05.3"}, {65960, "1:00.0"},  // 59.96 s rounds up

@@ -9,7 +9,7 @@
 #include "kelv-data/qde.hpp"
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/demo_stats.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/playback/playback.hpp"
 #include "kelvrun/playback/session_race.hpp"
 #include "sample_demo.hpp"

@@ -10,7 +10,7 @@
 
 #include "kelv-data/qde.hpp"
 #include "kelvrun/playback/playback.hpp"
-#include "kelvrun/controls/transport_keys.hpp"
+#include "kelvrun/playback/transport_keys.hpp"
 
 using kelvrun::playback::Keyframe;
 using kelvrun::playback::Playback;
@@ -86,7 +86,7 @@ Playback viewer() {
 
 // One race frame as the race tick runs it: keys, update, card.
 bool frame(Playback& pb, ScriptedRace& race, float dt, kelvrun::playback::ActionSet keys = {}) {
-  const auto seek = kelvrun::controls::playback_keys(pb, keys, dt, race.clock());
+  const auto seek = kelvrun::playback::playback_keys(pb, keys, dt, race.clock());
   const bool sought = pb.update(race, no_records(), 0, dt, seek);
   pb.ease_card(dt);
   return sought;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/hud/hud_glass.hpp"
-#include "kelvrun/menu_modern/glyphs.hpp"
-#include "kelvrun/playback/transport_hints.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
+#include "kelvrun/glass/glyphs.hpp"
+#include "kelvrun/hud/transport_hints.hpp"
 
 using namespace kelvrun;
 using controls::Binding;
@@ -108,7 +108,7 @@ TEST(InputGlyph, ButtonsSticksAndFamilies) {
 TEST(TransportHints, FollowTheDeviceUsedLast) {
   front::Game game;
   game.controls.prompt = controls::PadFamily::PlayStation;
-  auto hints = playback::transport_hints(game, false);
+  auto hints = hud::transport_hints(game, false);
   ASSERT_EQ(hints.size(), 7u);
   EXPECT_EQ(hints[0].label, "PLAY / PAUSE");
   ASSERT_EQ(hints[0].glyphs.size(), 1u);
@@ -118,12 +118,12 @@ TEST(TransportHints, FollowTheDeviceUsedLast) {
             (std::vector<menu_modern::HintGlyph>{{0x21B0, GLYPH_TINT}, {0x21B1, GLYPH_TINT}}));
 
   game.controls.prompt = controls::PadFamily::Keyboard;
-  hints = playback::transport_hints(game, false);
+  hints = hud::transport_hints(game, false);
   EXPECT_EQ(hints[0].glyphs, (std::vector<menu_modern::HintGlyph>{{0x243A, GLYPH_TINT}}));
   EXPECT_EQ(hints[6].label, "MENU");
   EXPECT_EQ(hints[6].glyphs, (std::vector<menu_modern::HintGlyph>{{0x242F, GLYPH_TINT}}));
 
-  hints = playback::transport_hints(game, true);
+  hints = hud::transport_hints(game, true);
   ASSERT_EQ(hints.size(), 3u);
   EXPECT_EQ(hints[0].label, "CHOOSE");
   EXPECT_EQ(hints[0].glyphs.size(), 2u);
@@ -135,7 +135,7 @@ TEST(TransportHints, CameraFromItsBinding) {
   front::Game game;
   game.controls.prompt = controls::PadFamily::Xbox;
   // The default pad binding of the camera task.
-  auto hints = playback::transport_hints(game, false);
+  auto hints = hud::transport_hints(game, false);
   EXPECT_EQ(hints[4].label, "CAMERA");
   ASSERT_EQ(hints[4].glyphs.size(), 1u);
   const auto want = menu_modern::input_glyph(
@@ -144,31 +144,31 @@ TEST(TransportHints, CameraFromItsBinding) {
   EXPECT_EQ(want, (menu_modern::HintGlyph{0x21D2, FACE_FAMILY1[1]}));
   // Unbound: the hint keeps its label and shows no glyph.
   game.controls.pad_binds[controls::CHANGE_CAMERA].reset();
-  hints = playback::transport_hints(game, false);
+  hints = hud::transport_hints(game, false);
   EXPECT_EQ(hints[4].label, "CAMERA");
   EXPECT_TRUE(hints[4].glyphs.empty());
   // With keys: the key of the layout in use (V in the built-in one), none
   // when unbound or without a keycap.
   game.controls.prompt = controls::PadFamily::Keyboard;
-  EXPECT_EQ(playback::transport_hints(game, false)[4].glyphs,
+  EXPECT_EQ(hud::transport_hints(game, false)[4].glyphs,
             (std::vector<menu_modern::HintGlyph>{{0xFF36, GLYPH_TINT}}));
   auto& keys = game.controls.layouts[game.controls.active].keys;
   keys[controls::CHANGE_CAMERA] = Binding::key(KeyCode::ContextMenu);
-  EXPECT_TRUE(playback::transport_hints(game, false)[4].glyphs.empty());
+  EXPECT_TRUE(hud::transport_hints(game, false)[4].glyphs.empty());
   keys[controls::CHANGE_CAMERA].reset();
-  EXPECT_TRUE(playback::transport_hints(game, false)[4].glyphs.empty());
+  EXPECT_TRUE(hud::transport_hints(game, false)[4].glyphs.empty());
   keys[controls::CHANGE_CAMERA] = Binding::joy_button(2);
-  EXPECT_EQ(playback::transport_hints(game, false)[4].glyphs,
+  EXPECT_EQ(hud::transport_hints(game, false)[4].glyphs,
             (std::vector<menu_modern::HintGlyph>{{0x21D2, FACE_FAMILY1[1]}}));
 }
 
 TEST(TransportHints, GlyphListsKeepOrderAndDropKeysWithoutGlyphs) {
   const KeyCode keys[] = {KeyCode::KeyE, KeyCode::ContextMenu, KeyCode::KeyQ};
-  EXPECT_EQ(playback::key_glyph_list(keys),
+  EXPECT_EQ(hud::key_glyph_list(keys),
             (std::vector<menu_modern::HintGlyph>{{0xFF25, GLYPH_TINT}, {0xFF31, GLYPH_TINT}}));
   const uint32_t buttons[] = {4, 1};
   EXPECT_EQ(
-      playback::pad_glyph_list(buttons, 2),
+      hud::pad_glyph_list(buttons, 2),
       (std::vector<menu_modern::HintGlyph>{{0x21E1, FACE_FAMILY2[3]}, {0x21E3, FACE_FAMILY2[0]}}));
 }
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <thread>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;

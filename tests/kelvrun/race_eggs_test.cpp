@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kelv-sim/eggs.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;

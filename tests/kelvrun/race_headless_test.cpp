@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/front/headless.hpp"
 #include "scoped_env.hpp"
 #include "support/sample_game_dir.hpp"

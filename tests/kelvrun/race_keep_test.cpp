@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
 #include "kelvrun/menu_modern/results.hpp"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <variant>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "scoped_env.hpp"
 #include "support/sample_game_dir.hpp"

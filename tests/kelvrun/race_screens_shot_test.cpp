@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/draw_record.hpp"
 #include "sample_game.hpp"
 #include "support/sample_game_dir.hpp"

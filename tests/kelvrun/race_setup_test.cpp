@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 
 using namespace kelvrun::front;
 namespace league = kelvrun::league;
@@ -234,8 +234,8 @@ TEST(RaceSetup, RecordingToWatch) {
   EXPECT_EQ(r->setup.paints,
             (std::vector<CarPaint>{{0,
                                     {},
-                                    {kelvrun::main::Rgb{0x10, 0x20, 0x30}, kelvrun::main::Rgb{},
-                                     kelvrun::main::Rgb{}}}}));
+                                    {kelvrun::front::Rgb{0x10, 0x20, 0x30}, kelvrun::front::Rgb{},
+                                     kelvrun::front::Rgb{}}}}));
   EXPECT_FALSE(r->setup.profile_paints);
   EXPECT_EQ(r->setup.recording->role, RecordingPlay::Role::Demo);
   EXPECT_EQ(r->setup.recording->player_slot, 2u);

@@ -12,7 +12,7 @@
 
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
 #include "support/sample_game_dir.hpp"

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "kelvrun/menu_modern/analysis_data.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvrun/paths.hpp"
 #include "support/temp_dir.hpp"

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 #include "scoped_env.hpp"

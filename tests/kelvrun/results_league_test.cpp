@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/league/results.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/menu_modern/league/results.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 
 using namespace kelvrun;
-namespace rl = league::results_league;
+namespace rl = menu_modern::results_league;
 using league::LeagueOutcome;
 using league::SeasonOutcome;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kelv-sim/session.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 
 using namespace kelvrun;

@@ -5,8 +5,8 @@
 
 #include "kelvrun/controls/rumble.hpp"
 
-using kelvrun::Rumble;
-using kelvrun::RumbleInput;
+using kelvrun::controls::Rumble;
+using kelvrun::controls::RumbleInput;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/controls/pads.hpp"
 #include "support/sample_game_dir.hpp"
 

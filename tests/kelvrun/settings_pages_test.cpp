@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
 #include "kelvrun/menu_modern/pause_menu.hpp"
 #include "kelvrun/menu_modern/pause_settings.hpp"
 #include "kelvrun/menu_modern/row_controls.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/ui_batch.hpp"
 

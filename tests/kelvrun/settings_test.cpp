@@ -4,8 +4,8 @@
 #include <string>
 
 #include "kelvrun/files.hpp"
-#include "kelvrun/front/settings_file.hpp"
-#include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/game/settings_file.hpp"
+#include "kelvrun/game/settings_words.hpp"
 #include "scoped_env.hpp"
 
 using namespace kelvrun::front;

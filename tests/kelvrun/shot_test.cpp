@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/main/shot.hpp"
 #include "kelvview/ui/image.hpp"
 #include "scoped_env.hpp"

@@ -3,8 +3,8 @@
 // dials, and the song table's entries.
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "menu_keys.hpp"
 
 using namespace kelvrun::front;

@@ -2,7 +2,7 @@
 // arrows' limits, times and the status line.
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/sound_songs.hpp"
 
 using namespace kelvrun::menu_modern::sound_songs;

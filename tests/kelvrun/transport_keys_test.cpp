@@ -1,4 +1,4 @@
-#include "kelvrun/controls/transport_keys.hpp"
+#include "kelvrun/playback/transport_keys.hpp"
 
 #include <gtest/gtest.h>
 

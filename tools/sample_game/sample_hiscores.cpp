@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
 
 namespace kelv_sample {

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelv_sample {

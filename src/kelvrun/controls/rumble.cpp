@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kelvrun {
+namespace kelvrun::controls {
 
 std::pair<float, float> Rumble::update(float dt, const RumbleInput& in, float strength) {
   const int n = int(std::count(in.contact.begin(), in.contact.end(), true));
@@ -38,4 +38,4 @@ std::pair<float, float> Rumble::update(float dt, const RumbleInput& in, float st
   return {std::clamp(low * k, 0.0f, 1.0f), std::clamp(high * k, 0.0f, 1.0f)};
 }
 
-}  // namespace kelvrun
+}  // namespace kelvrun::controls

@@ -8,7 +8,7 @@
 #include <array>
 #include <utility>
 
-namespace kelvrun {
+namespace kelvrun::controls {
 
 inline constexpr float RUMBLE_FULL_AT = 16.7f;        // m/s: the surface rumble is at full strength
 inline constexpr float RUMBLE_SURFACE_LOW = 0.6f;     // roughness to the low channel
@@ -43,4 +43,4 @@ struct Rumble {
   std::pair<float, float> update(float dt, const RumbleInput& in, float strength);
 };
 
-}  // namespace kelvrun
+}  // namespace kelvrun::controls

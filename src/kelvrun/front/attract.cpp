@@ -1,7 +1,7 @@
 // The attract demo: the main menu's idle timer, the demo's start, and the way
 // back to the menu that gives the player's HUD choices back.
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 
 namespace kelvrun::front {
 

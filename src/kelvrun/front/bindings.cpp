@@ -5,7 +5,7 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-data/text.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 
 namespace kelvrun::front {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 

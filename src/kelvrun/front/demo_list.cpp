@@ -11,7 +11,7 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-data/text.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelvrun::front {

@@ -7,15 +7,15 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/info_panels.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/info_panels.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
-#include "kelvrun/menu_modern/geometry.hpp"
+#include "kelvrun/glass/geometry.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
-#include "kelvrun/menu_modern/paints.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/paints.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::front {

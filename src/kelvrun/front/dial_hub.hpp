@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kelvrun/front/classic/draw_screen.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 

@@ -6,8 +6,8 @@
 
 #include "kelv-gpu/device.hpp"
 #include "kelvrun/front/confirm.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/requester.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/requester.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvrun/menu_modern/text_requester.hpp"
 #include "kelvview/render/gpu.hpp"

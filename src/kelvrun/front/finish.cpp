@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 
 namespace kelvrun::front {
 

@@ -4,8 +4,8 @@
 
 #include "kelv-audio/songs.hpp"
 #include "kelv-data/game.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/installed.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed.hpp"
 #include "kelvrun/league/files.hpp"
 
 namespace kelvrun::front {

@@ -12,7 +12,7 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-sim/world.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/probes/grid.hpp"
 #include "kelvview/scene/holo_road.hpp"

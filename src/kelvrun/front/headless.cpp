@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvview/probes/grid.hpp"
 #include "kelvview/scene/scene.hpp"
 

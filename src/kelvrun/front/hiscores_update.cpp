@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 
 namespace kelvrun::front {
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/requester.hpp"
-#include "kelvrun/front/settings_file.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/requester.hpp"
+#include "kelvrun/game/settings_file.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 
 namespace kelvrun::front {

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvview/scene/car_model.hpp"
 

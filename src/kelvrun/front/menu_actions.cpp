@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "kelvrun/front/cheats.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/cheats.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 

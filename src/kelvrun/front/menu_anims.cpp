@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 
 namespace kelvrun::front {
 

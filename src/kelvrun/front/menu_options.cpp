@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "kelvrun/front/classic/gfx_pages.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/option_table.hpp"
+#include "kelvrun/game/classic/gfx_pages.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/option_table.hpp"
 
 namespace kelvrun::front {
 

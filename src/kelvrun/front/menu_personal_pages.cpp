@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "kelvrun/front/classic/classic_screens.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/personal.hpp"
 #include "kelvview/ui/palette.hpp"
 

@@ -4,9 +4,9 @@
 // lamps as lights too), drawn in the mirror box with its frame.
 
 #include "kelv-tune/tune.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/ghost_poses.hpp"
-#include "kelvrun/front/mirror.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/ghost_poses.hpp"
+#include "kelvrun/game/mirror.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/render/frame.hpp"
 

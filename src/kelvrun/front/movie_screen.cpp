@@ -1,7 +1,7 @@
 // The movie screens and the upload of the movie's frame into the UI atlas.
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/movie.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/movie.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/canvas.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/menu_modern/paints.hpp"
+#include "kelvrun/glass/paints.hpp"
 
 namespace kelvrun::front {
 

@@ -3,7 +3,7 @@
 // keys and the glass dial of the dial menus (face, gloss, edge shade, bezel
 // and the glow behind the label under the cursor). Straight RGBA in 0..1.
 
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 

@@ -1,8 +1,8 @@
 // The pointer on the race canvas and the statistics record a headless run
 // installs.
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/mirror.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/mirror.hpp"
 
 namespace kelvrun::front {
 

@@ -1,7 +1,7 @@
 // The pause menu's two ways out of a race: starting it again in place, and
 // leaving it for the menus.
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 
 namespace kelvrun::front {
 

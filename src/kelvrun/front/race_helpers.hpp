@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kelv-sim/progress.hpp"
-#include "kelvrun/front/game_parts.hpp"
+#include "kelvrun/game/game_parts.hpp"
 #include "kelvrun/hiscore.hpp"
 
 namespace kelvrun::front {

@@ -13,10 +13,10 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-sim/demo.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/playback/hit_targets.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/hud/hit_targets.hpp"
 #include "kelvrun/playback/session_race.hpp"
-#include "kelvrun/controls/transport_keys.hpp"
+#include "kelvrun/playback/transport_keys.hpp"
 
 namespace kelvrun::front {
 
@@ -52,18 +52,18 @@ void Game::playback_frame(float dt, const HeldKeys& keys) {
   playback::Playback& pb = *playback;
   playback::SessionRace replayed(play.session, *play.demo);
 
-  auto actions = controls::transport_actions(
+  auto actions = playback::transport_actions(
       keys, [&](controls::PadButton b) { return controls.holds_pad_button(b); });
   std::optional<double> pointer_seek;
   if (pointer) {
-    const playback::CardLayout layout{2.0f / 3.0f, pointer->canvas_w, 1.0f};
-    const auto targets = playback::hit_targets(layout, pb, camera_label(play.session.cam_mode));
-    pointer_seek = controls::pointer_target(pb, targets, {true, pointer->x, pointer->y},
+    const hud::CardLayout layout{2.0f / 3.0f, pointer->canvas_w, 1.0f};
+    const auto targets = hud::hit_targets(layout, pb, camera_label(play.session.cam_mode));
+    pointer_seek = playback::pointer_target(pb, targets, {true, pointer->x, pointer->y},
                                             controls.mouse_held[0], actions);
   } else {
-    pointer_seek = controls::pointer_target(pb, {}, {}, controls.mouse_held[0], actions);
+    pointer_seek = playback::pointer_target(pb, {}, {}, controls.mouse_held[0], actions);
   }
-  const auto key_seek = controls::playback_keys(pb, actions, dt, replayed.clock());
+  const auto key_seek = playback::playback_keys(pb, actions, dt, replayed.clock());
   const bool sought =
       pb.update(replayed, *play.demo, play.demo_slot, dt, pointer_seek ? pointer_seek : key_seek);
   pb.ease_card(dt);
@@ -202,7 +202,7 @@ std::expected<Game::PlaybackWords, std::string> Game::apply_playback_words(std::
 void Game::rumble_step(float dt, size_t car) {
   const auto& r = race->session.race;
   const auto& c = r.cars[car].car;
-  RumbleInput in;
+  controls::RumbleInput in;
   for (size_t w = 0; w < 4; ++w) {
     const auto& m = c.wheel_ground[w];
     if (!m || !c.wheel_down[w] || *m >= r.world.materials.size()) continue;

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/front/race_helpers.hpp"
 
 namespace kelvrun::front {

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "kelv-sim/cheats.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvview/render/gpu.hpp"
 
 namespace kelvrun::front {

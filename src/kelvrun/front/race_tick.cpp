@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "kelv-sim/car.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/controls/pads.hpp"
 
 namespace kelvrun::front {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 
 namespace kelvrun::front {

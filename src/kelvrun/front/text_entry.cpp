@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/text.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 
 namespace kelvrun::front {
 

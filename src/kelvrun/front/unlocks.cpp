@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "kelv-sim/cheats.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/league/league.hpp"
 
 namespace kelvrun::front {

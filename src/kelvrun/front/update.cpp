@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/controls/pads.hpp"
 
 namespace kelvrun::front {

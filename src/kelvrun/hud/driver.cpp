@@ -10,14 +10,14 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-sim/cheats.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/ghost_dots.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/ghost_dots.hpp"
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/eggs.hpp"
 #include "kelvrun/hud/glass_groups.hpp"
 #include "kelvrun/hud/glass_plates.hpp"
 #include "kelvrun/hud/mode_row.hpp"
-#include "kelvrun/playback/overlay.hpp"
+#include "kelvrun/hud/overlay.hpp"
 
 namespace kelvrun::hud {
 
@@ -586,11 +586,10 @@ void draw(front::Game& game, const kelvview::drive::Session& view, Batch& batch,
   // 15. The replay viewer's card over everything else.
   if (!paused && game.transport_mode()) {
     const playback::Playback& pb = *game.playback;
-    std::vector<playback::TransportHint> hints;
-    if (pb.card_alpha > 0.01f) hints = playback::transport_hints(game, pb.end_choice);
-    playback::draw_overlay(batch, {2.0f / 3.0f, batch.canvas.w, px}, pb,
-                           kelv_sim::demo::clock_ms(view.race), front::camera_label(view.cam_mode),
-                           hints, f.hud_clock);
+    std::vector<TransportHint> hints;
+    if (pb.card_alpha > 0.01f) hints = transport_hints(game, pb.end_choice);
+    draw_overlay(batch, {2.0f / 3.0f, batch.canvas.w, px}, pb, kelv_sim::demo::clock_ms(view.race),
+                 front::camera_label(view.cam_mode), hints, f.hud_clock);
   }
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "kelv-sim/eggs.hpp"
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 
 namespace kelvrun::hud {
 

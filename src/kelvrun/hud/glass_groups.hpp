@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 
 namespace kelvrun::hud_glass {
 

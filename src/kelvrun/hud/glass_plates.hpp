@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 
 namespace kelvrun::hud_glass {
 

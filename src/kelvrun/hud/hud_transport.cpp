@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/text.hpp"
 #include "kelvview/ui/utf8.hpp"
 

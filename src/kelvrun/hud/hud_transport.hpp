@@ -1,6 +1,6 @@
 #pragma once
 // The look of the replay viewer's transport card: its layout constants and
-// the pieces the overlay (playback/overlay.cpp) composes over the race view:
+// the pieces the overlay (hud/overlay.cpp) composes over the race view:
 // header chips, icon glyphs, marker discs, the six transport icons, the
 // split of the speed trace at the play head and the area under a trace.
 // Canvas units on the 480-high HUD canvas unless a name says design px (of

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kelvrun/front/settings.hpp"
+#include "kelvrun/game/settings.hpp"
 #include "kelvview/ui/batch.hpp"
 
 namespace kelvrun::hud {

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/menu_modern/disc.hpp"
-#include "kelvrun/menu_modern/geometry.hpp"
+#include "kelvrun/glass/disc.hpp"
+#include "kelvrun/glass/geometry.hpp"
 #include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/vector/mesh_memo.hpp"
 #include "kelvview/ui/vector/path.hpp"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "kelv-sim/track.hpp"
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 
 namespace kelvrun::hud_glass {
 

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 
 namespace kelvrun::hud_glass {
 

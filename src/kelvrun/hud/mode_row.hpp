@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 
 namespace kelvrun::hud_glass {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kelv-sim/progress.hpp"
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/hud/rows.hpp"
 
 namespace kelvrun::hud_glass {

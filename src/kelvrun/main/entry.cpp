@@ -36,7 +36,7 @@ int run(const std::vector<std::string>& argv, GameFinder find_game) {
   // --version wins wherever it stands, before anything else is looked at.
   for (const std::string& a : argv) {
     if (a == "--version") {
-      std::fputs(fmt::format("kelvrun {}\n", VERSION).c_str(), stdout);
+      std::fputs(fmt::format("kelvrun {}\n", version::VERSION).c_str(), stdout);
       return 0;
     }
   }

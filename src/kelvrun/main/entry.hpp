@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kelvrun/main/options.hpp"
-#include "kelvrun/main/version.hpp"
+#include "kelvrun/version.hpp"
 
 namespace kelvrun::main {
 

@@ -15,6 +15,7 @@
 
 #include "kelv-data/bytes.hpp"
 #include "kelvrun/controls/controls.hpp"
+#include "kelvrun/game/settings.hpp"
 #include "kelvrun/screen.hpp"
 #include "kelvview/procgen/body/paint.hpp"
 #include "kelvview/render/options.hpp"
@@ -29,10 +30,7 @@ namespace render = kelvview::render;
 // The usage text, one line without a line end.
 extern const std::string_view USAGE;
 
-struct Rgb {
-  uint8_t r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
+using front::Rgb;
 
 // An anti-aliasing choice: the method and an optional strength in percent.
 template <typename Kind>

@@ -11,7 +11,7 @@
 #include "kelv-audio/wav.hpp"
 #include "kelv-data/num.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/main/shot.hpp"
 
 namespace kelvrun::main {

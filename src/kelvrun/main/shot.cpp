@@ -17,7 +17,7 @@
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/text.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/front/headless.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/shell/front_calls.hpp"

@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/glow_frame.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/glow_frame.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
@@ -18,7 +18,7 @@
 #include "kelvrun/menu_modern/replays.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 

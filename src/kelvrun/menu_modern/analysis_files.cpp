@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/menu_modern/analysis_data.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelvrun::menu_modern::analysis_data {

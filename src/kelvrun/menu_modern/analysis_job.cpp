@@ -1,8 +1,8 @@
 // The re-simulation job of a race replay: started on the Game's job
 // registry, polled once a frame on the analysis screen.
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/analysis_data.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 
 namespace kelvrun::menu_modern::analysis_data {
 

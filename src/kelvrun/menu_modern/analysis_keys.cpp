@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/text.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"

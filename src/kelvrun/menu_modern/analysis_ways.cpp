@@ -7,9 +7,9 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-data/text.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
-#include "kelvrun/menu_modern/analysis_data.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvrun/paths.hpp"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/front/classic/classic_menu.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/menu_scene.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvview/ui/canvas.hpp"
 
 namespace kelvrun::menu_modern {

@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "kelvrun/front/classic/draw_screen.hpp"
-#include "kelvrun/menu_modern/backdrop_view.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/game/screen_layers.hpp"
+#include "kelvrun/game/backdrop_view.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 struct Game;

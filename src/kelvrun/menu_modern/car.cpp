@@ -8,18 +8,18 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/info_panels.hpp"
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/info_panels.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/compass.hpp"
-#include "kelvrun/menu_modern/disc.hpp"
+#include "kelvrun/glass/disc.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/glass_screen.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 struct Game;

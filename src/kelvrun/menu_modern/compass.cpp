@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "kelvrun/menu_modern/frame.hpp"
-#include "kelvrun/menu_modern/paints.hpp"
+#include "kelvrun/glass/paints.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {

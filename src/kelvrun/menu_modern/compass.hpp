@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "kelvrun/menu_modern/disc.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/disc.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::menu_modern {
 

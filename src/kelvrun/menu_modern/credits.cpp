@@ -3,10 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
 

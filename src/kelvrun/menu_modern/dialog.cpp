@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/paints.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/paints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {

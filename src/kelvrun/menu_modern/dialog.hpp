@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kelvrun/menu_modern/hints.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 struct Game;

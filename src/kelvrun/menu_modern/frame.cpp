@@ -6,9 +6,9 @@
 #include <numbers>
 #include <optional>
 
-#include "kelvrun/menu_modern/paints.hpp"
+#include "kelvrun/glass/paints.hpp"
 #include "kelvrun/menu_modern/stamps.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
 

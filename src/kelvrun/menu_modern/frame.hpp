@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::menu_modern {
 

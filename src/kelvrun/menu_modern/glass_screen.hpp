@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "kelvrun/front/classic/draw_screen.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/game/screen_layers.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 struct Game;

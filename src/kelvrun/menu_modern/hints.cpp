@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
-#include "kelvrun/menu_modern/paints.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/paints.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"

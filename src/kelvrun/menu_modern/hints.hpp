@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kelvrun/controls/controls.hpp"
-#include "kelvrun/menu_modern/glyphs.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/glyphs.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 struct Game;

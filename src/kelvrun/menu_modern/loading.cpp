@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
-#include "kelvrun/menu_modern/paints.hpp"
+#include "kelvrun/glass/paints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"

@@ -12,10 +12,10 @@
 
 #include "kelv-data/qde.hpp"
 #include "kelv-sim/track.hpp"
-#include "kelvrun/front/classic/draw_screen.hpp"
-#include "kelvrun/front/screen_models.hpp"
-#include "kelvrun/front/tables.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/game/screen_layers.hpp"
+#include "kelvrun/game/screen_models.hpp"
+#include "kelvrun/game/tables.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 struct Game;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 
 namespace kelvrun::front {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 #include "kelvview/ui/canvas.hpp"
 
 namespace kelvrun::menu_modern {

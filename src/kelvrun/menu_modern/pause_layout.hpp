@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 
 namespace kelvrun::menu_modern {
 

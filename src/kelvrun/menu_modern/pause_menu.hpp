@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kelvrun/menu_modern/hints.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 #include "kelvrun/screen.hpp"
 
 namespace kelvrun::front {

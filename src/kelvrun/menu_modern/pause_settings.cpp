@@ -7,16 +7,16 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/classic/display_snapshot.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/menu_text.hpp"
-#include "kelvrun/front/option_table.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/menu_text.hpp"
+#include "kelvrun/game/option_table.hpp"
 #include "kelvrun/hud/driver.hpp"
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/hud/layout.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
-#include "kelvrun/menu_modern/glyphs.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/glyphs.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/ui/font/ui_font.hpp"

@@ -15,10 +15,10 @@
 #include <variant>
 #include <vector>
 
-#include "kelvrun/front/option_rows.hpp"
-#include "kelvrun/front/settings.hpp"
+#include "kelvrun/game/option_rows.hpp"
+#include "kelvrun/game/settings.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 #include "kelvrun/menu_modern/row_controls.hpp"
 #include "kelvrun/screen.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/palette.hpp"
 
 namespace kelvrun::menu_modern::personal {

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::menu_modern::personal {
 

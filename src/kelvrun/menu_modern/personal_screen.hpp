@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvrun/front/classic/draw_screen.hpp"
+#include "kelvrun/game/screen_layers.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 struct Game;

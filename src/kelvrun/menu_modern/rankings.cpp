@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 
 namespace kelvrun::front {

@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
-#include "kelvrun/menu_modern/geometry.hpp"
+#include "kelvrun/glass/geometry.hpp"
 #include "kelvrun/menu_modern/glass_screen.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/utf8.hpp"

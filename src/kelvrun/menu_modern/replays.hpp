@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "kelvrun/controls/controls.hpp"
-#include "kelvrun/front/classic/draw_screen.hpp"
-#include "kelvrun/front/screen_models.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/game/screen_layers.hpp"
+#include "kelvrun/game/screen_models.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 struct Game;

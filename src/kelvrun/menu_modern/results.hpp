@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "kelv-sim/sheet.hpp"
-#include "kelvrun/front/classic/draw_screen.hpp"
-#include "kelvrun/front/race_play.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/game/screen_layers.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 struct Game;

@@ -9,18 +9,18 @@
 #include <numbers>
 #include <numeric>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/ghost_poses.hpp"
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/ghost_poses.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
-#include "kelvrun/menu_modern/disc.hpp"
+#include "kelvrun/glass/disc.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
-#include "kelvrun/menu_modern/paints.hpp"
+#include "kelvrun/glass/paints.hpp"
 #include "kelvrun/menu_modern/results.hpp"
-#include "kelvrun/league/results.hpp"
+#include "kelvrun/menu_modern/league/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/ui/vector/path.hpp"
@@ -446,7 +446,7 @@ void draw(const Game& g, Batch& batch, float px) {
       draw_records(g, batch, l, track, race_laps, pulse);
       break;
     case LEAGUE:
-      league::results_league::draw(g, batch, l, pulse);
+      menu_modern::results_league::draw(g, batch, l, pulse);
       break;
     default:
       break;

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/vector/path.hpp"

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 struct Game;

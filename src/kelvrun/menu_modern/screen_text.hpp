@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "kelvrun/menu_modern/layout.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/layout.hpp"
+#include "kelvrun/glass/text.hpp"
 
 namespace kelvrun::menu_modern::screen_text {
 

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
 

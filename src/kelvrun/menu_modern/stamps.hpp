@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 #include "kelvview/ui/vector/mesh_memo.hpp"
 
 namespace kelvrun::menu_modern {

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/menu_modern/disc.hpp"
+#include "kelvrun/glass/disc.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"

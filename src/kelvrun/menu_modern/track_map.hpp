@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "kelvrun/front/tables.hpp"
-#include "kelvrun/menu_modern/geometry.hpp"
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/game/tables.hpp"
+#include "kelvrun/glass/geometry.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::menu_modern {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kelvrun/front/classic/draw_screen.hpp"
-#include "kelvrun/front/tables.hpp"
+#include "kelvrun/game/screen_layers.hpp"
+#include "kelvrun/game/tables.hpp"
 
 namespace kelvrun::front {
 struct Game;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/front/glow_frame.hpp"
+#include "kelvrun/glass/glow_frame.hpp"
 #include "kelvrun/menu_modern/stamps.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kelvrun/menu_modern/layout.hpp"
+#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::menu_modern {
 

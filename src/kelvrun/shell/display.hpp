@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "kelvrun/front/game_parts.hpp"
+#include "kelvrun/game/game_parts.hpp"
 
 namespace kelvrun::shell {
 

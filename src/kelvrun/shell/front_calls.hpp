@@ -12,7 +12,7 @@
 #include "kelvrun/controls/controls.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvview/render/gpu.hpp"
 
 namespace kelvrun::shell::front_calls {

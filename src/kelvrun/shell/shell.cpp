@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "kelv-gpu/interrupt.hpp"
-#include "kelvrun/main/version.hpp"
+#include "kelvrun/version.hpp"
 #include "kelvrun/files.hpp"
 #include "kelvrun/jobs.hpp"
 #include "kelvrun/controls/sdl_keys.hpp"
@@ -182,7 +182,7 @@ void Shell::resumed() {
   service_.reset();
   gpu::prepare_window_attributes();
   const auto res = game.settings.resolution;
-  window_ = SDL_CreateWindow(fmt::format("Kelvrun {}", main::VERSION).c_str(),
+  window_ = SDL_CreateWindow(fmt::format("Kelvrun {}", version::VERSION).c_str(),
                              SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(res.width),
                              int(res.height), SDL_WINDOW_RESIZABLE | gpu::surface_window_flags());
   if (!window_) fatal(fmt::format("create window: {}", SDL_GetError()));

@@ -26,7 +26,7 @@
 
 #include "kelv-gpu/device.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/jobs.hpp"
 #include "kelvrun/shell/display.hpp"
 #include "kelvrun/shell/pacing.hpp"

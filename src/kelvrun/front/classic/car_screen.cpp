@@ -12,7 +12,7 @@
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 

@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/main/version.hpp"
+#include "kelvrun/version.hpp"
 #include "kelvrun/front/classic/slide.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/menu_text.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/menu_text.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 
 namespace kelvrun::front {
@@ -183,8 +183,8 @@ void Game::draw_menu_background(Batch& batch, uint32_t set,
   draw_menu_sprite(batch, set, title.second, title.first, 0);
   draw_menu_sprite(batch, set, box.second, box.first, 0);
   const float x = 602.0f + batch.classic_hud_text_width("rs0.1", 0.75f) -
-                  batch.classic_hud_text_width(kelvrun::main::VERSION, 0.75f);
-  batch.classic_hud_text(kelvrun::main::VERSION, x, 384.0f, 0.75f, VERSION_COLOUR);
+                  batch.classic_hud_text_width(kelvrun::version::VERSION, 0.75f);
+  batch.classic_hud_text(kelvrun::version::VERSION, x, 384.0f, 0.75f, VERSION_COLOUR);
 }
 
 namespace {
@@ -235,12 +235,6 @@ void push_wheel_instances(std::vector<kelvview::render::Instance>& out,
       inst.matrix[12 + r] = p[0] * m[r] + p[1] * m[4 + r] + p[2] * m[8 + r] + m[12 + r];
     out.push_back(inst);
   }
-}
-
-kelvview::render::Mat4 car_body_matrix(float x, float y, float z, float o, float hx, float hz) {
-  const float t = std::atan2(-hx, -hz);
-  const float c = std::cos(t), s = std::sin(t);
-  return {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, x, y - o, z, 1};
 }
 
 std::array<float, 4> menu_box_in_window(std::array<float, 4> box, float width, float height,

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvrun/front/installed.hpp"
+#include "kelvrun/game/installed.hpp"
 #include "kelvrun/screen.hpp"
 #include "kelvview/render/frame.hpp"
 #include "kelvview/ui/batch.hpp"
@@ -100,11 +100,6 @@ void draw_palette_colour(kelvview::ui::Batch& batch, std::span<const StripRgb, S
 void push_wheel_instances(std::vector<kelvview::render::Instance>& out,
                           std::span<const std::array<float, 3>, 4> wheels, uint32_t car,
                           uint32_t first, const kelvview::render::Mat4& body);
-
-// A menu car's body matrix (column-major): turned about the vertical axis by
-// atan2(-hx, -hz) to face the heading (hx, hz), then moved to (x, y - o, z),
-// o being the height of the wheel centres over the body's origin.
-kelvview::render::Mat4 car_body_matrix(float x, float y, float z, float o, float hx, float hz);
 
 // A rectangle of the 640 x 400 menu canvas in window pixels (left, top,
 // width, height): stretched to the window, or scaled by the smaller ratio

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvrun/front/classic/menu_fx.hpp"
-#include "kelvrun/front/menu_input.hpp"
-#include "kelvrun/front/race_play.hpp"
-#include "kelvrun/front/tables.hpp"
+#include "kelvrun/game/classic/menu_fx.hpp"
+#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/tables.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/league/league.hpp"
 #include "kelvrun/stats.hpp"

@@ -8,8 +8,8 @@
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/slide.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/info_panels.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/info_panels.hpp"
 
 namespace kelvrun::front {
 

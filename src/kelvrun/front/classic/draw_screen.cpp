@@ -5,14 +5,14 @@
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/pause_pages.hpp"
 #include "kelvrun/front/dial_hub.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/ghost_poses.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/ghost_poses.hpp"
 #include "kelvrun/hud/driver.hpp"
-#include "kelvrun/league/load/league_load.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/car.hpp"
 #include "kelvrun/menu_modern/credits.hpp"
-#include "kelvrun/league/table.hpp"
+#include "kelvrun/menu_modern/league/table.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
 #include "kelvrun/menu_modern/pause_layout.hpp"
@@ -204,9 +204,9 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
       case Screen::Rankings:
         return menu_modern::rankings::draw_screen(game, width, height);
       case Screen::LeagueLoad:
-        return league::league_load::draw_screen(game, width, height);
+        return menu_modern::league_load::draw_screen(game, width, height);
       case Screen::LeagueTable:
-        return league::league_table::draw_screen(game, width, height);
+        return menu_modern::league_table::draw_screen(game, width, height);
       case Screen::Personal:
         return menu_modern::draw_personal_screen(game, width, height);
       case Screen::Replays:

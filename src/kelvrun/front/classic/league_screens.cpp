@@ -11,9 +11,9 @@
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/slide.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/info_panels.hpp"
-#include "kelvrun/league/load/league_load.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/info_panels.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/ui.hpp"
 
@@ -49,8 +49,8 @@ const league::LeagueDriver* human_place(const league::League& lg) {
 
 // The name of a league's next track in the player's division, or "-".
 std::string next_track_name(const Game& game, const league::League& lg) {
-  const std::vector<uint32_t> codes = league::league_load::track_codes(game);
-  const TrackInfo* t = league::league_load::next_track(game, codes, lg, lg.player_division());
+  const std::vector<uint32_t> codes = menu_modern::league_load::track_codes(game);
+  const TrackInfo* t = menu_modern::league_load::next_track(game, codes, lg, lg.player_division());
   return t ? t->name : std::string("-");
 }
 
@@ -109,7 +109,7 @@ void draw_classic_league_table(Game& game, Batch& batch) {
   const league::League& lg = game.leagues[game.league_cursor];
   const Slots s = slots(game, STANDINGS_SET);
   const size_t shown = std::min<size_t>(game.shown_division, 3);
-  const std::vector<uint32_t> codes = league::league_load::track_codes(game);
+  const std::vector<uint32_t> codes = menu_modern::league_load::track_codes(game);
   const size_t player_division = lg.player_division();
   const league::LeagueDriver* you = human_place(lg);
 
@@ -118,8 +118,8 @@ void draw_classic_league_table(Game& game, Batch& batch) {
        fmt::format("{} / {}", lg.races_done,
                    league::division_tracks(codes, player_division).size())},
       {"Division:", fmt::format("{}", shown), "Next track:", next_track_name(game, lg)},
-      {"Player name:", you ? you->name : std::string(), "Car:",
-       you ? league::league_load::division_car(*you, shown) : std::string()},
+      {"Player name:", you ? you->name : std::string(),
+       "Car:", you ? menu_modern::league_load::division_car(*you, shown) : std::string()},
   };
   for (size_t r = 0; r < 3; ++r) {
     const float y = s.y(16) + float(r) * s.y(17);

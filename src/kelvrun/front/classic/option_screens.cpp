@@ -12,11 +12,11 @@
 #include "kelvrun/controls/controls.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
-#include "kelvrun/front/classic/gfx_pages.hpp"
+#include "kelvrun/game/classic/gfx_pages.hpp"
 #include "kelvrun/front/classic/slide.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/menu_text.hpp"
-#include "kelvrun/front/option_rows.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/menu_text.hpp"
+#include "kelvrun/game/option_rows.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 
 namespace kelvrun::front {

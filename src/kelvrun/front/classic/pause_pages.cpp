@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/classic/display_snapshot.hpp"
-#include "kelvrun/front/classic/gfx_pages.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/option_rows.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
+#include "kelvrun/game/classic/gfx_pages.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/option_rows.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/hud/layout.hpp"
 #include "kelvview/drive/session.hpp"

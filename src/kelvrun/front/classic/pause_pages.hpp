@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvrun/front/settings.hpp"
+#include "kelvrun/game/settings.hpp"
 #include "kelvrun/screen.hpp"
 #include "kelvview/ui/batch.hpp"
 

@@ -9,8 +9,8 @@
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/text.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/text.hpp"
 
 namespace kelvrun::front {
 

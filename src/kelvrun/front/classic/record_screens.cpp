@@ -11,9 +11,9 @@
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/menu_input.hpp"
-#include "kelvrun/front/menu_text.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/glass/menu_text.hpp"
 
 namespace kelvrun::front {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/front/classic/slide_fx.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/classic/slide_fx.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/batch.hpp"
 

@@ -11,9 +11,9 @@
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
-#include "kelvrun/front/classic/menu_fx.hpp"
+#include "kelvrun/game/classic/menu_fx.hpp"
 #include "kelvrun/front/classic/slide.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 
 namespace kelvrun::front {

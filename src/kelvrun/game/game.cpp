@@ -1,0 +1,107 @@
+#include "kelvrun/game/game.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "kelvrun/files.hpp"
+#include "kelvrun/game/settings_file.hpp"
+#include "kelvrun/game/settings_words.hpp"
+#include "kelvrun/league/files.hpp"
+#include "kelvrun/league/league.hpp"
+
+namespace kelvrun::front {
+
+namespace {
+
+// Seconds since 1970 cut to 32 bits, exclusive-or the nanoseconds within the
+// second; 1 when the clock stands before 1970.
+uint32_t clock_seed() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  if (since.count() < 0) return 1;
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
+  return uint32_t(uint64_t(secs.count())) ^ uint32_t(nanos.count());
+}
+
+}  // namespace
+
+std::vector<uint32_t> Game::car_numbers() const {
+  std::vector<uint32_t> out;
+  for (const CarInfo& c : cars) out.push_back(c.number);
+  return out;
+}
+
+std::vector<uint32_t> Game::track_numbers() const {
+  std::vector<uint32_t> out;
+  for (const TrackInfo& t : tracks) out.push_back(t.number);
+  return out;
+}
+
+uint32_t Game::next_random() {
+  menu_rng = menu_rng * 1103515245u + 12345u;
+  return (menu_rng >> 16) & 0x7fff;
+}
+
+bool Game::modern_menus() const {
+  return settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
+         settings.view.modern_menu;
+}
+
+void Game::load_settings() {
+  keep_data = true;
+  const auto path = settings_path();
+  if (path) {
+    if (auto sp = stats::path(keep_data)) stats = stats::load(*sp);
+  }
+  load_unlock_marks();
+  menu_rng = clock_seed();
+  if (!path) return;
+
+  if (auto text = files::read_text(*path)) {
+    // A line that is not UTF-8 is passed over; the others still count.
+    const auto car_nums = car_numbers(), track_nums = track_numbers();
+    read_settings_text(settings, files::valid_lines(*text), {car_nums, track_nums, horns.size()});
+    fmt::print("settings: {}\n", path->string());
+    std::fflush(stdout);
+    clamp_to_unlocked();
+  }
+  apply_bindings();
+}
+
+void Game::save_settings() {
+  const auto path = settings_path();
+  if (!path || !keep_data) return;
+  Settings s = settings;
+  if (attract_snapshot)
+    attract_snapshot->hud.put(s);  // the attract demo's reduced HUD never reaches the file
+  const std::string text = settings_text(s, car_numbers(), track_numbers());
+  std::filesystem::path tmp = *path;
+  tmp += ".tmp";
+  if (auto r = files::write_atomic(*path, tmp, text, true); !r)
+    fmt::print(stderr, "settings {}: {}\n", path->string(), r.error());
+}
+
+void Game::save_stats() {
+  const auto path = stats::path(keep_data);
+  if (!path) return;
+  if (auto r = stats::save(stats, *path); !r)
+    fmt::print(stderr, "stats {}: {}\n", path->string(), r.error());
+}
+
+void Game::load_unlock_marks() {
+  finish_league_save();
+  const auto dir = league::league_dir(keep_data);
+  std::error_code ec;
+  if (!dir || !std::filesystem::is_directory(*dir, ec)) return;
+  std::vector<uint8_t> marks;
+  for (const TrackInfo& t : tracks) {
+    // A name that would leave the folder has no mark file.
+    const auto file = files::file_in(*dir, t.name + ".FLG");
+    marks.push_back(file && std::filesystem::exists(*file, ec) && !ec ? 1 : 0);
+  }
+  unlock_marks = std::move(marks);
+}
+
+}  // namespace kelvrun::front

@@ -1,0 +1,779 @@
+#pragma once
+// The Game: the whole front-end state in one record, owned by the window
+// shell and handed by reference to every front-end function. Fields are
+// added by the parts of the front end that use them.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kelv-data/qde.hpp"
+#include "kelv-data/sprpos.hpp"
+#include "kelv-sim/profile.hpp"
+#include "kelvrun/game/cheats.hpp"
+#include "kelvrun/controls/controls.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
+#include "kelvrun/game/classic/menu_fx.hpp"
+#include "kelvrun/game/classic/slide_fx.hpp"
+#include "kelvrun/game/game_parts.hpp"
+#include "kelvrun/game/installed.hpp"
+#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/menu_scene.hpp"
+#include "kelvrun/game/mirror.hpp"
+#include "kelvrun/game/movie.hpp"
+#include "kelvrun/game/option_steps.hpp"
+#include "kelvrun/game/race_load.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_setup.hpp"
+#include "kelvrun/game/screen_models.hpp"
+#include "kelvrun/game/settings.hpp"
+#include "kelvrun/game/sound_outputs.hpp"
+#include "kelvrun/game/tables.hpp"
+#include "kelvrun/hiscore.hpp"
+#include "kelvrun/league/league.hpp"
+#include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/playback/playback.hpp"
+#include "kelvrun/controls/rumble.hpp"
+#include "kelvrun/screen.hpp"
+#include "kelvrun/stats.hpp"
+#include "kelvview/ui/ui.hpp"
+
+namespace kelvview::render {
+struct Frame;
+class Gpu;
+}  // namespace kelvview::render
+namespace gpu {
+class CommandEncoder;
+class TextureView;
+}  // namespace gpu
+namespace kelvview::drive {
+struct Session;
+}
+
+namespace kelvrun::front {
+
+// The kind of the next race.
+enum class GameKind : uint8_t { QuickRace, LeagueRace, TimeAttack, Knockout, Ghostmode };
+
+// Menu sound event numbers.
+namespace sound {
+// A key handler's answer that the key makes no sound.
+inline constexpr uint32_t NONE = 0;
+inline constexpr uint32_t ESCAPE = 1;
+inline constexpr uint32_t REQUESTER = 2;
+inline constexpr uint32_t ARROW_LEFT = 4;
+inline constexpr uint32_t ARROW_RIGHT = 5;
+inline constexpr uint32_t CURSOR_UP = 7;
+inline constexpr uint32_t CURSOR_DOWN = 8;
+inline constexpr uint32_t CURSOR_END = 9;
+inline constexpr uint32_t SELECT = 11;
+inline constexpr uint32_t LIST_IN = 12;
+inline constexpr uint32_t LIST_OUT = 13;
+inline constexpr uint32_t SELECT_CONTROL = 14;
+inline constexpr uint32_t SELECT_ERROR = 15;
+inline constexpr uint32_t VOLUME_UP = 16;
+inline constexpr uint32_t VOLUME_DOWN = 17;
+inline constexpr uint32_t VOLUME_LIMIT = 18;
+inline constexpr uint32_t SWITCH_ON = 19;
+inline constexpr uint32_t SWITCH_OFF = 20;
+inline constexpr uint32_t SWITCH_SAME = 21;
+inline constexpr uint32_t SONG_UP = 22;
+inline constexpr uint32_t SONG_UP_LIMIT = 23;
+inline constexpr uint32_t SONG_DOWN = 24;
+inline constexpr uint32_t SONG_DOWN_LIMIT = 25;
+inline constexpr uint32_t COLUMN_LEFT = 26;
+inline constexpr uint32_t COLUMN_RIGHT = 27;
+inline constexpr uint32_t COLUMN_ERROR = 28;
+inline constexpr uint32_t CONTROL_OK = 29;
+inline constexpr uint32_t CONTROL_SWITCH = 30;
+inline constexpr uint32_t CONTROL_ERROR = 31;
+inline constexpr uint32_t LOCKED_CAR = 36;
+inline constexpr uint32_t LOCKED_TRACK = 37;
+}  // namespace sound
+
+// A request to the menu audio: kind 0 a menu sound event, 1 the race's car
+// horn, 2 a sound record by index, 3 the car screen's horn preview.
+struct MenuSound {
+  uint32_t kind;
+  uint32_t value;
+  bool operator==(const MenuSound&) const = default;
+};
+
+// A binding capture in progress.
+struct BindCapture {
+  enum class Mode : uint8_t { KeysMouse, KeysMousePad };
+  size_t task;            // 0..19
+  bool pad_only = false;  // the menus always start it cleared
+  Mode mode = Mode::KeysMouse;
+};
+
+// What the track and car screens list and what may be raced, as counts from
+// the start of the tables.
+struct Unlocks {
+  size_t tracks = 0, open_tracks = 0, cars = 0, open_cars = 0;
+  bool operator==(const Unlocks&) const = default;
+};
+
+// Classic menus that slide out before a change.
+bool is_fade_screen(Screen s);
+// Screens a 3D menu backdrop may run behind.
+bool is_backdrop_screen(Screen s, bool modern);
+// The race and pause screens.
+bool is_race_screen(Screen s);
+
+// The rankings screen's choices.
+struct RankView {
+  uint8_t kind = 2;        // 0 BestLap, 1 BestRace, 2 SingleRace, RANK_LEAGUE the league view
+  size_t track = 0;        // track index
+  size_t division = 0;     // index into RANK_DIVISIONS
+  size_t laps = 1;         // index into RANK_LAPS
+  uint8_t difficulty = 1;  // difficulty byte
+  uint8_t style = 1;       // 2 in the modern menus
+};
+inline constexpr uint8_t RANK_LEAGUE = 3;
+inline constexpr std::array<uint32_t, 6> RANK_LAPS = {1, 3, 5, 10, 15, 25};
+inline constexpr std::array<hiscore::Kind, 3> RANK_DIVISIONS = {
+    hiscore::Kind::LeagueDiv3, hiscore::Kind::LeagueDiv23, hiscore::Kind::LeagueTotal};
+
+// The modern dial's first item, rad.
+inline constexpr float NEEDLE_HOME = 2.5638888f;
+
+inline std::array<int32_t, 32> filled_slides() {
+  std::array<int32_t, 32> a;
+  a.fill(-1);
+  return a;
+}
+
+struct Game {
+  // Screen state.
+  Screen screen = Screen::Main;
+  size_t cursor = 0;
+  float screen_time = 0.0f;
+  bool quit = false;
+  double clock = 0.0;                 // s since the start
+  float view_aspect = 16.0f / 10.0f;  // the last drawn frame's width / height
+  float anim_time = 0.0f;             // s since the start
+  bool club_seen = false;             // a race found the club egg (the credits show the other list)
+
+  // The installed game.
+  std::filesystem::path game_dir;
+  std::vector<CarInfo> cars;
+  std::vector<TrackInfo> tracks;
+  std::vector<SoundInfo> horns;
+  std::vector<std::string> monitor_names;
+  std::string adapter_name;  // the graphics adapter in use
+
+  Settings settings = Settings::defaults();
+  controls::Controls controls = controls::Controls::built_in();
+
+  // Whether the game reads and writes files in the settings folder: set by
+  // load_settings in the interactive run, never in a headless run.
+  bool keep_data = false;
+  stats::DrivingStats stats;
+  stats::StatsRun stats_run;
+  uint32_t stats_page = 0;  // 0..3
+  size_t stats_scroll = 0;  // the first row of the statistics tables
+  // One byte per track (1: opened by a season end); none when unread.
+  std::optional<std::vector<uint8_t>> unlock_marks;
+  // Tracks shown locked whatever the league opened (one flag per track; the
+  // headless run's --locked): the open tracks end before the first of them.
+  std::vector<uint8_t> locked_tracks;
+  uint32_t menu_rng = 6552;  // the menu random generator's state
+
+  GameKind kind = GameKind::QuickRace;
+  // Every race is all computer drivers (--demo, or a headless results shot
+  // without autopilot).
+  bool demo_mode = false;
+
+  std::vector<MenuSound> menu_sounds;
+  std::optional<uint32_t> menu_sound;  // replaces the sound the dispatch would choose
+  std::optional<BindCapture> bind_capture;
+  std::optional<controls::Binding> last_input;     // last bindable mouse/joystick input
+  std::optional<controls::PadIn> last_pad_button;  // last pad control
+  std::optional<TextEntry> text_entry;             // the general text requester
+  float vibration = 0.7f;                          // rumble strength fraction
+  size_t previous_car = 0;
+  float horn_changed_at = -1.0f;  // anim_time of the last horn change
+
+  // ---- screen machine ----
+  std::optional<PendingScreen> pending_screen;
+  bool chord_held = false;              // CHORD_KEYS all held this frame
+  uint32_t screen_rng = 0;              // the current screen's own generator
+  uint32_t screen_seed = 0;             // 30 random bits drawn when the screen was entered
+  Screen return_screen = Screen::Main;  // where a left loading screen goes back to
+  size_t return_cursor = 0;
+  std::array<int32_t, 32> slides = filled_slides();  // classic slide effect cells, -1 free
+  uint32_t backdrop_art = 0;  // the classic menu background's animation state
+  kelv_data::sprpos::SpritePos sprite_pos = kelv_data::sprpos::SpritePos::empty();
+  float needle = NEEDLE_HOME;   // rad, the modern dial's needle
+  MenuScene menu_scene;         // the modern menus' 3D backdrop
+  float classic_needle = 0.0f;  // the classic dial needle's value (classic_cursor)
+  std::array<float, 3> rolls = {7.0f, 7.0f, 7.0f};  // manual, record race, catch-up
+  float loop_roll = 7.0f;                           // the sound screen's music loop switch
+  bool snap_digits = false;
+  bool preview_on = false;  // a song preview plays
+  float pic_alpha = 0.0f;
+  bool frozen = false;         // the race stands still
+  bool results_view = false;   // results and league results: the page hidden to watch the race
+  std::array<uint32_t, 2> results_state{};
+  uint32_t sound_tab = 0;       // the modern sound screen's tab (0 VOLUME)
+  bool personal_edit = false;   // the personal page's edit state
+  uint8_t personal_pick = 255;  // the picked palette entry, 255 none
+  std::optional<std::string> multi_text;
+  size_t shown_division = 3;  // the league table's division
+  bool has_movies = false;    // the installed game has movies/movies.pak
+  MovieSlot movie;
+  std::vector<uint32_t> movie_queue;  // taken from its end
+  uint32_t movies_played = 0;
+  bool movie_frame_uploaded = false;  // the playing movie's front frame is in the atlas
+  // What the atlas holds: the entry, frame and look of the last upload.
+  struct MovieUpload {
+    uint32_t entry = 0;
+    uint32_t shown = 0;
+    bool classic = false;
+    bool operator==(const MovieUpload&) const = default;
+  };
+  MovieUpload movie_upload;
+  std::vector<uint8_t> movie_rgba;  // the frame being uploaded, reused
+  bool league_to_main = false;
+  bool standings_after_movie = false;
+  bool has_audio = false;  // an audio output stream runs
+
+  // ---- attract demo ----
+  bool attract = false;
+  bool attract_armed = false;  // the idle timer may start a demo
+  float idle_time = 0.0f;      // s the main menu has stood idle
+  float idle_limit = ATTRACT_IDLE_S;
+  size_t attract_track = 0;
+  std::optional<AttractSnapshot> attract_snapshot;
+  std::optional<size_t> race_track;  // the track of the last race entered
+  // The loading screen's model, replaced each time the screen becomes Loading.
+  std::optional<LoadingModel> loading_model;
+  // The modern car screen's shown top speed, acceleration and handling,
+  // easing towards the selected car's.
+  std::array<float, 3> dial_stats{};
+
+  // ---- dialogs ----
+  ChoiceDialog quit_confirm{false, 1};  // "Exit to system?" (choice 0 is Yes, No first)
+  DisplayRevert display_revert;
+  // The graphics, HUD or camera page's pending display mode and the values
+  // its Cancel puts back; held while such a page is open.
+  std::optional<DisplaySnapshot> display_snapshot;
+  std::optional<size_t> keyboard_focus;  // the on-screen keyboard's key under its cursor
+  bool pad_last = false;                 // the last input came from a gamepad
+
+  // ---- pad rumble ----
+  std::array<float, 2> rumble = {0.0f, 0.0f};  // low, high levels of this frame
+  controls::Rumble rumble_state{};             // the race tick's rumble state
+
+  // ---- what the headless run sets ----
+  bool prefetch_on = false;                           // the garage scene may be prefetched
+  bool backdrop_wait = false;                         // backdrop screens wait for their scene
+  std::optional<std::array<float, 2>> free_look;      // fixed right-stick value
+  std::optional<kelv_sim::ghost::Ghost> given_ghost;  // a ghost lap to race against
+  bool record_replays = false;
+  std::optional<std::filesystem::path> save_demo_path;
+  // Where the finish writes the race's replay (the headless run's
+  // --save-replay), instead of the Replays folder.
+  std::optional<std::filesystem::path> save_replay_path;
+  std::optional<uint8_t>
+      forced_outcome;  // season-end number 1..7 replacing a league race's outcome
+  std::optional<std::filesystem::path> hiscores_override;
+  std::optional<float> pause_hold_override;     // the pause hold's progress, 0..1
+  std::optional<float> load_progress_override;  // the loading screen's fraction
+
+  // ---- typed cheats and sound outputs ----
+  cheats::Cheats cheats;
+  std::vector<OutputDevice> outputs;
+  std::optional<std::string> default_output;
+  bool output_fallback = false;
+  bool no_sound_device = false;
+  std::optional<std::vector<OutputDevice>> fixed_sound_devices;
+
+  // ---- race set-up ----
+  std::vector<league::League> leagues;
+  size_t league_cursor = 0;                            // the league in play
+  std::optional<kelv_data::qde::Qde> ghost_recording;  // chosen to race against
+  std::vector<std::pair<size_t, size_t>> league_grid;  // (place, grid slot) of the last set-up
+  std::optional<RaceEntry> race_entry;                 // kept until the loaded race is entered
+
+  // The set-up of the current selections (menus, attract demo, headless
+  // run); writes league_grid and, in a league race, the human's car into the
+  // league.
+  std::expected<PreparedRace, std::string> race_setup();
+  // The set-up that replays a recording.
+  std::expected<PreparedRace, std::string> recording_setup(kelv_data::qde::Qde qde);
+  // The open track of that name (ASCII case ignored).
+  std::expected<size_t, std::string> track_index(std::string_view name) const;
+
+  // ---- frame ----
+  // One frame: fades, chord, clocks, idle timer, glitch clock, display revert,
+  // screen work, rumble and play time. dt in s, 0..0.1.
+  void update(float dt, const HeldKeys& keys);
+  // One window frame into target (depth: depth) at width x height pixels
+  // (front/draw.cpp). The encoder may be submitted and replaced on the way;
+  // the caller finishes and submits the last one and presents.
+  void draw(kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
+            const gpu::TextureView& target, const gpu::TextureView& depth, uint32_t width,
+            uint32_t height);
+  // Requests a change with the classic fade (never in the modern menus).
+  void change_screen(Screen screen);
+  // Switches now and runs the new screen's entry action.
+  void set_screen(Screen screen, std::optional<size_t> cursor = std::nullopt);
+  // Requests a change by the fade rule, with a cursor.
+  void request_screen(Screen screen, std::optional<size_t> cursor);
+  // Starts the next queued movie or leaves the movie screen.
+  void next_movie();
+  // The classic sprite slide phase, 0..256 (0 in the modern menus).
+  uint32_t fade_phase() const;
+  // How far a classic sprite slot stands from its home at the fade phase.
+  std::pair<float, float> slide_offset(uint32_t set, uint32_t slot) const;
+  // The value the classic dial needle moves to.
+  float classic_cursor() const;
+  // The modern dial's angle of item i on the current screen, rad.
+  float dial_angle(size_t item) const;
+  // Starts an attract demo: on a random candidate track, or on `track`.
+  void start_attract(bool fixed, size_t track);
+  // Leaves the demo or a race for the main menu; gives the HUD choices back.
+  void back_to_menu(bool demo_ended);
+  // The glitch clock of the classic menus, ms.
+  double glitch_ms = 0.0;
+  // The lap analysis's state (its track, sides, candidate laps and job).
+  menu_modern::analysis_data::AnalysisData analysis;
+
+  // ---- classic screens (front/classic) ----
+  slide_fx::Glitches glitches;  // reseeded at every screen change
+  MenuFx menu_fx;               // the classic menu background (load_backdrop)
+  // Draws a classic element sliding or glitching; false when the caller must
+  // draw the sprite plainly.
+  bool draw_slide(kelvview::ui::Batch& batch, uint32_t set, uint32_t slot, std::string_view name,
+                  uint32_t frame, float x, float y);
+  // A menu sprite's frame at a slot, with the slide phase.
+  void draw_menu_sprite(kelvview::ui::Batch& batch, uint32_t set, uint32_t slot,
+                        std::string_view name, uint32_t frame);
+  // A menu item: its roll frame when selected, else frame 0.
+  void draw_menu_text(kelvview::ui::Batch& batch, uint32_t set, uint32_t slot,
+                      std::string_view name, bool selected);
+  // The dial of the current screen with the item under the cursor selected.
+  void draw_race_menu(kelvview::ui::Batch& batch, std::span<const std::string_view> items);
+  // The backdrop, vector art, dots, title, screen box and version text.
+  void draw_menu_background(kelvview::ui::Batch& batch, uint32_t set,
+                            std::pair<std::string_view, uint32_t> title,
+                            std::pair<std::string_view, uint32_t> box);
+
+  // ---- rankings ----
+  RankView rank_view;
+  std::optional<hiscore::HiscoreTable> rank_table;
+  // One summary per circuit (three on the league tab) in the modern menus.
+  std::vector<RankCard> rank_cards;
+  // The rankings screen's table for its current choices.
+  void load_rankings();
+  // A hiscore table and its default table; the folder is hiscores_override
+  // when set, else the HiScores folder.
+  std::pair<hiscore::HiscoreTable, hiscore::HiscoreTable> load_hiscore_table(
+      hiscore::Kind kind, std::string_view track_name, uint32_t laps, uint8_t difficulty) const;
+  // The headless run's --hiscores and --player-name.
+  void set_hiscores_dir(const std::filesystem::path& dir, std::optional<std::string> player_name);
+
+  // ---- sound outputs ----
+  void refresh_outputs();
+  SoundOutputs sound_outputs() const;
+  // The headless run's --sound-devices and --sound-device.
+  void set_sound_devices(const std::vector<std::string>& names, std::optional<std::string> chosen);
+
+  // Parts of the frame and of set_screen.
+  void update_idle(float dt);
+  void update_movie(float dt);
+  // The movie's front frame into the atlas image "movie" (and the GPU atlas
+  // when there is one) when its entry, frame or look changed since the last
+  // upload or the upload went stale.
+  void upload_movie_frame(kelvview::render::Gpu* gpu);
+  void enter_screen(Screen target);
+  void enter_rankings();
+
+  // ---- start-up data of the installed game (Game::load) ----
+  // The UI assets (the atlas is large: none until Game::load).
+  std::shared_ptr<kelvview::ui::Ui> ui;
+  std::vector<std::string> credits, alt_credits;
+  // The lines the credits screens show: the other list while the key chord is
+  // held or once a race found the club egg, when there is one.
+  const std::vector<std::string>& shown_credits() const {
+    return (chord_held || club_seen) && !alt_credits.empty() ? alt_credits : credits;
+  }
+  std::vector<uint8_t> tullinge;               // Data/d3d/tullinge.iff, empty when unreadable
+  std::vector<uint32_t> song_numbers;          // CD tracks with a rip, ascending
+  std::map<uint32_t, uint32_t> song_lengths;   // CD track -> seconds
+  std::map<uint32_t, std::string> song_names;  // CD track -> title
+  std::array<StripRgb, STRIP_CELLS> colour_strip{};
+  std::vector<league::Profile> drivers;  // the league's computer drivers
+
+  // ---- pointer and replay viewer (front/pointer.cpp) ----
+  std::optional<PointerPos> pointer;           // absent once the cursor left the window
+  std::optional<playback::Playback> playback;  // the recording the race view plays
+  // The lap analysis asks the window shell for the lap file dialog (1); the
+  // shell keeps file_dialog_open set while the dialog shows. drop_highlight:
+  // a file is being dropped on the analysis screen.
+  uint8_t file_dialog_request = 0;
+  bool file_dialog_open = false;
+  bool drop_highlight = false;
+  // Places the pointer from window pixels on the race-style canvas of the
+  // window; over a watched replay in the modern HUD it brings the transport
+  // card up.
+  void set_pointer(float x, float y, uint32_t window_w, uint32_t window_h);
+  // Fills the rear-view mirror's view request from the running race, for a
+  // window of window_w x window_h pixels showing the race canvas.
+  void rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive::Session& session,
+                        const kelvview::ui::Canvas& canvas, uint32_t window_w,
+                        uint32_t window_h) const;
+
+  // ---- the road of a race (race_road.cpp, race_tick.cpp) ----
+  std::optional<RaceLoad> loader;  // a race load in progress
+  // A race load runs: from the loading screen's start of the load until the
+  // race is entered, the load fails or is cancelled (the loader is held).
+  bool loading_race() const { return loader.has_value(); }
+  std::optional<RaceInPlay> race;  // the race in play or just finished
+  std::vector<ClassRow> results;   // the last finished race's classification
+  std::optional<kelv_sim::sheet::LapChart> lap_chart;
+  std::optional<kelv_data::qde::Qde> pending_recording;  // the next load watches it
+  jobs::JobRegistry* job_registry = nullptr;             // the window shell's; else own_jobs
+  std::shared_ptr<jobs::JobRegistry> own_jobs;
+  float steer_state = 0.0f;  // keyboard steering
+  float pedal_state = 0.0f;  // the brake of the last frame
+  bool autopilot = false;    // the computer drives the player's car
+  // What the finish runs after the classification (the hiscores, the
+  // statistics and the league result join here).
+  void finish_hook();
+  // One result per hiscore table the last finished race was entered into.
+  std::vector<hiscore::HiscoreResult> hiscore_results;
+  // Enters the finished race into the track's hiscore tables and saves them.
+  void update_hiscores();
+  std::optional<RecordedDemo> recorded_demo;
+  // The demo recorder of a race entered with RecordRace on (none in a league
+  // race or without a player).
+  std::optional<kelv_sim::demo::QdeRecorder> demo_recorder(const RaceEntryRace& e,
+                                                           const kelv_sim::session::Race& r);
+  // Keeps the race's demo: written to save_demo_path, else held in
+  // recorded_demo when the Demos folder is available.
+  void save_replay();
+  // The demo part of save_replay.
+  void save_race_demo();
+  // The replay part of save_replay: written into the Replays folder under a
+  // name no kept replay has.
+  void save_race_replay();
+  // Folds the race's statistics run into the statistics and saves them;
+  // `counted` counts the race and its place.
+  void record_stats(bool counted);
+  void sample_stats(float dt);
+
+  // The loading branch of update: set-up, loader job, poll, READY, entering.
+  void update_loading();
+  // Ends a race load: "load: cancelled after {} ms", back to where it began.
+  void cancel_load();
+  // At exit, before the job registry joins its threads: a running race load
+  // is told to stop at its next stage (it sends "cancelled" to nobody).
+  void stop_jobs();
+  // (stage 0..6, overall fraction), or (255, 0) with no load running.
+  std::pair<uint8_t, float> load_progress() const;
+  // Main thread, after update and before drawing: the race's upload slices
+  // and the whole upload of a scene waiting for the renderer. Without a
+  // renderer (headless operations that draw nothing) a scene counts as
+  // uploaded at once.
+  void prepare_render(kelvview::render::Gpu* gpu = nullptr);
+  // ---- the renderer's scene ----
+  uint8_t backdrop = 0;  // the scene the renderer holds: 1 garage, 2 menu drive, 3 race
+  struct PendingScene {
+    std::shared_ptr<const kelvview::scene::Scene> scene;
+    std::optional<kelvview::render::UploadPlan> plan;
+    std::shared_ptr<const kelvview::probes::ProbeInput> probe_input{};
+  };
+  std::optional<PendingScene> pending_scene;  // uploaded whole by prepare_render
+  // The garage scene (every car on GARAGE_TRACK), kept for reuse once built.
+  std::shared_ptr<const kelvview::scene::Scene> garage_scene;
+  // Its light probe input, gathered with it (none when its collision world
+  // does not load).
+  std::shared_ptr<const kelvview::probes::ProbeInput> garage_probes;
+  // Makes the garage the renderer's scene and stands the hologram car on
+  // its preview spot (menu_scene), taking the prefetched scene when the
+  // prefetch job runs (waiting for it); "garage: {}" on standard error when
+  // it cannot be built.
+  void show_garage();
+  // The garage prefetch job's result: a scene becomes garage_scene, a message
+  // goes to standard error as "garage: {}"; either way the job is dropped.
+  // With `wait` a running job is waited for.
+  std::optional<jobs::Receiver<GarageResult>> garage_job;
+  void poll_garage(bool wait);
+  // The prefetch step of the update: on the screens before the car screen,
+  // in the Remaster mode with prefetch on, the garage is built on a worker.
+  void prefetch_garage();
+  // The menu drive (the modern menus' backdrop): kept while it runs for the
+  // selected car, else built on a worker (scene, race view warmed up 12 s,
+  // hologram road) and handed to the renderer once built; a failure prints
+  // "menu drive: {}" and shows the garage (also built on a worker), and the
+  // next call (the next frame) builds it again. Until
+  // a build is done the screens show no new 3D backdrop; with `wait` the
+  // builds are waited for.
+  std::optional<MenuDriveRun> menu_drive;
+  std::optional<jobs::Receiver<MenuDriveResult>> drive_job;
+  void ensure_menu_drive(bool wait = true);
+  void start_menu_drive();
+  // Takes the menu drive job's result; true when the build failed (its
+  // message printed) or the job ended without one.
+  bool poll_menu_drive(bool wait);
+  // The garage as the backdrop: shown when built, else its build started.
+  void garage_backdrop(bool wait);
+  // Starts the garage's build on a worker (garage_job).
+  void start_garage_job();
+  // One frame of the menu drive behind the modern menus' backdrop screens.
+  void menu_drive_step(float dt);
+  // F9: Classic and Remaster swap (also in the graphics page's working copy);
+  // the graphics and in-race picture pages go back to their first row (the
+  // menu drive's build starts when the modern menus now show a
+  // backdrop screen); the settings are saved.
+  void toggle_graphics_mode();
+  // The CPU record of the scene the renderer holds (its frames read it).
+  std::shared_ptr<const kelvview::scene::Scene> shown_scene;
+  // Synchronous starts of the headless run: set-up, load and enter at once.
+  std::expected<void, std::string> start_race();
+  std::expected<void, std::string> start_recording_race(kelv_data::qde::Qde qde);
+  // Makes the loaded race the race in play; `live` when the load ran behind
+  // the loading screen.
+  void enter_race(RaceEntry entry, LoadedRace loaded, bool live);
+  // One frame of the race screen.
+  void race_tick(float dt, const HeldKeys& keys);
+  jobs::JobRegistry& jobs_in_use();
+  void load_failed(const std::string& message);
+  std::expected<void, std::string> start_prepared(std::expected<PreparedRace, std::string> p);
+  void update_map_zoom(float dt);
+  // The camera keys of a race frame; a changed camera of a driven race is
+  // kept as the CameraStart setting (written at the next frame).
+  void camera_keys_step(const controls::TaskInput& in, bool transport);
+  // The pointer is on the replay viewer's card or drags one of its parts.
+  bool pointer_on_card() const;
+  bool settings_dirty = false;  // the settings are written at the next race frame
+  void eggs_step(float dt);
+  void finish_step(float dt);
+  // The watched recording (front/race_playback.cpp): the viewer runs the race
+  // with the remaster look and the modern HUD (transport mode); otherwise the
+  // race runs and its cars are placed from the file.
+  bool transport_mode() const;
+  void playback_frame(float dt, const HeldKeys& keys);
+  void demo_play_step();
+  // The race dropped, back to the recordings screen.
+  void end_of_play();
+  // The headless run's --playback words applied to the viewer of a watched
+  // recording: "at=S" (seconds after GO), "paused", "rate=R", "tele",
+  // "idle", "ended", "cam=NAME", "hold=-1|1", "ptr=X:Y", "press".
+  struct PlaybackWords {
+    std::vector<controls::KeyCode> keys;             // to hold
+    std::optional<std::array<uint32_t, 2>> pointer;  // window px
+    bool press = false;
+  };
+  std::expected<PlaybackWords, std::string> apply_playback_words(std::string_view text);
+  // The player's car's rumble levels of this frame, after the countdown.
+  void rumble_step(float dt, size_t car);
+  // The race's ghost lap, track records and the viewed car's HUD messages
+  // (race_records.cpp); the messages go to the race view's session.
+  void ghost_lap_step(float dt);
+  void track_records_step();
+  void hud_messages_step(float dt);
+  void publish_hud_state();
+
+  // ---- after a race (keep.cpp, race_exit.cpp) ----
+  std::optional<league::LeagueOutcome> league_outcome;  // of the last league race
+  std::vector<league::DivisionRow> division_results;    // the player's division after it
+  // Applies the finished league race to the league in play and saves it.
+  void apply_league_race();
+  // Writes the league in play's file and league.cfg (after the save on the
+  // worker, when one is running).
+  void save_league();
+  // The finished race's league save: a copy of the league in play is written
+  // on a worker thread (its file, then league.cfg, with save_league's
+  // messages), so the race tick does not wait for the disk.
+  void save_league_later();
+  // Waits for the league save on the worker, when one is running. Whatever
+  // saves a league or reads or changes the League folder calls it first.
+  void finish_league_save();
+  std::shared_ptr<std::jthread> league_writer;  // the running save, joined when released
+  // A copy of the demo the race is recording so far becomes recorded_demo
+  // (the results screen offers to save it), proposed under `name` when one
+  // is given; nothing without a race recording a demo.
+  void keep_recorded_demo(std::optional<std::string> name);
+  // Forces the season outcome of number 1..7 (and queues its movie); any
+  // other number clears the forced outcome.
+  void force_season_end(uint32_t number);
+  // The pause menu's two ways out: the race starts again in place, or it is
+  // left (its replay saved) for the recordings screen or the main menu.
+  void restart_race();
+  void exit_race();
+  bool race_from_replays = false;  // the race was started from the recordings screen
+
+  // The whole starting state from an installed game folder (used unchecked).
+  // Never fails and prints nothing: what is missing leaves its table empty or
+  // takes its built-in default. Main thread, before the window exists.
+  static Game load(std::filesystem::path game_dir);
+
+  // ---- settings and data files ----
+  // Marks the game as keeping its data, reads stats.cfg and the unlock marks,
+  // seeds the menu random generator and reads settings.cfg; then rebuilds the
+  // bindings.
+  void load_settings();
+  // Writes settings.cfg when the game keeps its data; reports failures itself.
+  void save_settings();
+  // Writes stats.cfg when the game keeps its data; reports failures itself.
+  void save_stats();
+  void load_unlock_marks();
+  std::vector<uint32_t> car_numbers() const;
+  std::vector<uint32_t> track_numbers() const;
+  // The next value 0..0x7fff of the menu random generator.
+  uint32_t next_random();
+  // The modern menus are in use (remaster look with the modern menu style).
+  bool modern_menus() const;
+
+  // ---- input dispatch, menu actions, text entry (front/input.cpp and the
+  // menu_*.cpp pages) ----
+  ChoiceDialog delete_demo_dialog;  // "Delete demo file?" (choice 0 deletes)
+  LeagueDialog league_dialog;
+  std::optional<std::string> menu_notice;     // a text the current screen shows
+  std::string league_name;                    // the league name being typed
+  std::optional<controls::KeyCode> last_key;  // the key the last menu action ran for
+  bool timeline_cut = false;  // the replay recorder marks a timeline cut in its next frame
+  // Menu animations.
+  float diff_roll = 0.0f;
+  std::array<float, 2> laps_digits{};
+  size_t pic_shown = 0;
+  bool dial_left = false, dial_right = false;
+  float dial_acc = 0.0f;
+  size_t song_scroll = 0;
+  std::array<std::array<float, 6>, 3> song_digits{};
+  uint32_t preview_song = 0;
+  float preview_time = 0.0f;
+  float hold_progress = 0.0f;
+  bool hold_armed = false;
+  // Classic controls screen: the layout list has the focus.
+  bool controls_layouts = false;
+  // Personal pages: the modern tab, each tab's cursor, the colour picker.
+  size_t personal_tab = 0;
+  std::array<size_t, PERSONAL_TABS> personal_cursors{};
+  std::optional<ColourPicker> colour_picker;
+  // Recordings.
+  std::vector<DemoEntry> demos;
+  std::vector<DemoRow> demo_rows;
+  std::optional<std::filesystem::path> demos_override;
+  std::optional<std::string> recording_focus;
+  uint8_t demo_action = 0;  // 0 race against, 1 watch
+  std::optional<std::string> replays_notice;
+  size_t recordings_column = 0;  // 0, 1 the mode items, 2 the demo list
+
+  // One key press, click or pad poll from the window shell.
+  void on_key(controls::KeyCode key);
+  void on_click(controls::KeyCode key);
+  void poll_input();
+  void poll_input(std::chrono::steady_clock::time_point now);  // the pads read at `now`
+  void race_confirm();
+  bool race_confirm_cut();
+  // Removes a demo from the list (and its file when the game keeps its data).
+  void delete_demo(size_t index);
+  // The meaning of every menu key (the dispatch of the screens' pages).
+  void menu_action(controls::KeyCode key);
+  void change_screen_to(Screen s, std::optional<size_t> at) { request_screen(s, at); }
+  void change_screen_at(Screen s, size_t at) { request_screen(s, at); }
+  bool car_allowed_in_league() const;
+  // Pages.
+  void switch_pause_tab(bool next);
+  void apply_display(bool leave);
+  void leave_display_page();
+  void graphics_page_key(controls::KeyCode key);
+  void option_page_key(controls::KeyCode key);
+  void controls_page_key(controls::KeyCode key);
+  void sound_page_key(controls::KeyCode key);
+  void songs_key(controls::KeyCode key);
+  std::pair<uint32_t, bool> step_track_song(bool down);
+  void step_sound_output(bool previous);
+  void rankings_key(controls::KeyCode key);
+  void continue_league();
+  void close_league_round();
+  // Text entry.
+  void type_text(std::string_view text);
+  void name_entry_key(controls::KeyCode key);
+  void edit_text(controls::KeyCode key);
+  void open_text_entry(uint8_t mode);
+  std::string* entry_text(uint8_t mode);
+  // League glue.
+  void load_leagues();
+  void use_leagues_dir(const std::filesystem::path& dir);
+  void new_league(std::string_view name);
+  void delete_league(size_t index);
+  void reset_league_name();
+  std::string random_league_name();
+  std::optional<std::filesystem::path> leagues_dir() const;
+  // Recordings.
+  void scan_recordings();
+  uint32_t select_recording();
+  // Per-frame menu animations (steps 8 and 10 of the update).
+  void update_menu_anims(float dt, const HeldKeys& keys);
+  void update_gauges(float dt);
+  void start_capture(size_t task, BindCapture::Mode mode);
+  // Screen pages of the menu action.
+  void modern_sound_key(controls::KeyCode key);
+  void modern_personal_key(controls::KeyCode key);
+  void modern_results_key(controls::KeyCode key);
+  void pause_sound_key(controls::KeyCode key);
+  void classic_personal_key(controls::KeyCode key);
+  void statistics_key(controls::KeyCode key);
+  void leave_results();
+  void league_table_key(controls::KeyCode key);
+  void league_load_key(controls::KeyCode key);
+  void recordings_key(controls::KeyCode key);
+  std::optional<std::filesystem::path> demos_dir_in_use() const;
+  size_t personal_subtab = 0;  // the RECORDS tab's list: 0 circuits, 1 cars
+
+  // ---- bindings ----
+  void apply_bindings();
+  void capture_binding(size_t task, controls::Binding binding);
+  bool is_screenshot_key(controls::KeyCode key) const;
+  bool f9_is_free(controls::KeyCode key) const;
+
+  // ---- option rows ----
+  // Moves one row one step: left, right, or forward for an Enter press
+  // (cycle; sliders stay). The display rows (Monitor, ScreenMode,
+  // ScreenRatio, Resolution, VSync) change `shown`, the display values under
+  // edit; every other row the settings at once. Saving is the caller's.
+  void step_option(Settings& shown, GfxRow row, bool left, bool cycle);
+
+  // ---- unlocks ----
+  std::optional<std::vector<uint8_t>> league_unlocks() const;
+  Unlocks unlocked() const;
+  Unlocks league_unlocked() const;  // unlocked() before the locked-track marks
+  void clamp_to_unlocked();
+  void step_track(int64_t step);
+  void car_row_step(bool right);
+};
+
+// The locked-track marks of a comma list of track names: pieces "none" are
+// dropped; a track is marked when its name equals a piece ignoring ASCII case.
+std::vector<uint8_t> locked_track_marks(const std::vector<TrackInfo>& tracks,
+                                        std::string_view names);
+// The player's place in a new league: the name's first 15 characters, the
+// selected car in every division, the settings' colours.
+league::Profile player_place(const Game& game);
+// The file names (stems) of the leagues, in list order.
+std::vector<std::string> league_file_names(const std::vector<league::League>& leagues);
+
+// The positions, counted from `first`, of the sound table entries whose
+// names start with the bytes "Honker" (case-sensitive), in table order.
+std::vector<uint64_t> horn_slots(std::span<const SoundInfo> sounds, uint64_t first);
+// Typed text outside the requesters: on the pause screen it feeds the cheat
+// words; a cheat switched prints "cheat {} {}" and honks.
+void type_char(Game& game, std::string_view text);
+
+// Installs a copy of a driving-statistics record and shows page min(page, 3).
+void clone_stats_record(Game& g, const stats::DrivingStats& record, uint32_t page);
+
+}  // namespace kelvrun::front
