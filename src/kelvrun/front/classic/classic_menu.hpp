@@ -3,7 +3,7 @@
 // of a focused item, the dial layouts, stepping arrows, tab rows, scrolling
 // lists, the colour strip and times. Everything draws on the 640 x 400 menu
 // canvas in FONT1 or menu sprites and only appends to the frame's Batch.
-// The sprite-at-a-slot routines are members of the Game (game.hpp).
+// The sprite-at-a-slot routines are members of the Game (game/game.hpp).
 
 #include <array>
 #include <cstdint>
