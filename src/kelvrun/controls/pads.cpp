@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "kelv-data/num.hpp"
 #include "kelv-data/text.hpp"
 
 namespace kelvrun::controls {

@@ -5,7 +5,6 @@
 // cars from the file.
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "kelv-data/num.hpp"
 #include "kelv-data/text.hpp"
 
 namespace kelvview::ui::atlas_key {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelv-data/num.hpp"
 #include "kelv-data/text.hpp"
 #include "kelvview/procgen/fill/builder.hpp"
 
