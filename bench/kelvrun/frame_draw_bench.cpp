@@ -17,6 +17,7 @@
 #include "sample_game.hpp"
 #include "support/headless_renderer.hpp"
 #include "support/temp_dir.hpp"
+#include "kelvrun/front/menu_state.hpp"
 
 namespace {
 
@@ -46,7 +47,7 @@ Env& env() {
     e->game.set_screen(kelvrun::Screen::Main);
     // Settled: the slide-in over, the flyers on their way.
     for (int i = 0; i < 120; ++i) e->game.update(1.0f / 60.0f, {});
-    e->game.quit_confirm.open = true;
+    e->game.menu->quit_confirm.open = true;
     return e;
   }();
   return *e;

@@ -6,6 +6,7 @@
 #include "kelvrun/front/game.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
+#include "kelvrun/front/installed_game.hpp"
 
 namespace {
 
@@ -17,7 +18,7 @@ void BM_GameLoadSample(benchmark::State& state) {
   }
   for (auto _ : state) {
     auto g = kelvrun::front::Game::load(dir.path());
-    benchmark::DoNotOptimize(g.cars.data());
+    benchmark::DoNotOptimize(g.installed->cars.data());
   }
 }
 BENCHMARK(BM_GameLoadSample)->Unit(benchmark::kMillisecond);

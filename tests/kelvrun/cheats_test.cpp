@@ -2,6 +2,7 @@
 
 #include "kelvrun/front/cheats.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
 
 using namespace kelvrun::front::cheats;
 using kelvrun::Screen;
@@ -53,7 +54,7 @@ TEST(Cheats, ParseList) {
 
 TEST(Cheats, TypedOnlyOnThePauseScreenAndHonk) {
   Game g;
-  g.horns = {{"Beep", "a", 0, 0}, {"Honker1", "b", 0, 0}, {"Honker2", "c", 0, 0}};
+  g.installed->horns = {{"Beep", "a", 0, 0}, {"Honker1", "b", 0, 0}, {"Honker2", "c", 0, 0}};
   g.screen = Screen::Race;
   kelvrun::front::type_char(g, "tulvan");
   EXPECT_FALSE(g.cheats.on(Cheat::Tulvan));

@@ -14,6 +14,9 @@
 #include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui_batch.hpp"
+#include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/race_road.hpp"
+#include "kelvrun/front/race_play.hpp"
 
 using namespace kelvrun::menu_modern;
 using namespace kelvrun::menu_modern::requester;
@@ -272,9 +275,9 @@ TEST(TextRequester, KeyboardMovesAndRefusals) {
   for (const Case& c : cases) {
     kelvrun::front::Game g;
     g.text_entry = kelvrun::front::TextEntry{2, ""};
-    g.keyboard_focus = c.from;
+    g.menu->keyboard_focus = c.from;
     osk::on_key(g, c.key);
-    EXPECT_EQ(g.keyboard_focus, c.to) << c.from << " " << int(c.key);
+    EXPECT_EQ(g.menu->keyboard_focus, c.to) << c.from << " " << int(c.key);
     ASSERT_EQ(g.menu_sounds.size(), 1u);
     EXPECT_EQ(g.menu_sounds[0].value, c.sound) << c.from << " " << int(c.key);
   }
@@ -283,13 +286,13 @@ TEST(TextRequester, KeyboardMovesAndRefusals) {
 TEST(TextRequester, EscapeDropsTheWaitingRecording) {
   namespace osk = kelvrun::front::requester;
   kelvrun::front::Game g;
-  g.recorded_demo = kelvrun::front::RecordedDemo{};
-  g.recorded_demo->name = "Race";
-  g.keyboard_focus = 0;
+  g.road->recorded_demo = kelvrun::front::RecordedDemo{};
+  g.road->recorded_demo->name = "Race";
+  g.menu->keyboard_focus = 0;
   ASSERT_TRUE(osk::Requester::current(g));
   EXPECT_EQ(osk::Requester::current(g)->right, "SAVE");
   osk::on_key(g, kelvrun::controls::KeyCode::Escape);
-  EXPECT_FALSE(g.recorded_demo);
+  EXPECT_FALSE(g.road->recorded_demo);
   EXPECT_FALSE(osk::Requester::current(g));
   ASSERT_EQ(g.menu_sounds.size(), 1u);
   EXPECT_EQ(g.menu_sounds[0].value, kelvrun::front::sound::ESCAPE);

@@ -3,6 +3,7 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/league/table.hpp"
 #include "support/ui_batch.hpp"
+#include "kelvrun/front/installed_game.hpp"
 
 using namespace kelvrun;
 namespace lt = league::league_table;
@@ -29,7 +30,7 @@ front::Game final_game() {
   front::Game g;
   front::TrackInfo t;
   t.name = "Last Stand", t.division = 400, t.laps = 1;
-  g.tracks = {t};
+  g.installed->tracks = {t};
   return g;
 }
 

@@ -3,6 +3,7 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/league/results.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
+#include "kelvrun/front/installed_game.hpp"
 
 using namespace kelvrun;
 namespace rl = league::results_league;
@@ -152,13 +153,13 @@ TEST(ResultsLeague, OpenedNamesOnlyForPromotionsWithLockedTracks) {
     front::TrackInfo t;
     t.division = code;
     t.name = "t" + std::to_string(code);
-    g.tracks.push_back(t);
+    g.installed->tracks.push_back(t);
   }
   for (uint32_t code : {100u, 200u}) {
     front::CarInfo c;
     c.division = code;
     c.name = "c" + std::to_string(code);
-    g.cars.push_back(c);
+    g.installed->cars.push_back(c);
   }
   const auto promoted = rl::season_end({SeasonOutcome::Promoted, 3}, 3);
   EXPECT_TRUE(rl::opened_names(g, *promoted).empty()) << "no unlock table: all open";

@@ -17,6 +17,8 @@
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/vector/path.hpp"
+#include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::front {
 
@@ -65,7 +67,7 @@ HubScreen hub_screen(const Game& g) {
               "OPTIONS",
               {"PERSONAL", "GRAPHICS", "CONTROLS", "SOUND",
                fmt::format("DIFFICULTY: {}",
-                           HUB_DIFFICULTY_NAMES[std::min<size_t>(g.settings.difficulty, 3)])},
+                           HUB_DIFFICULTY_NAMES[std::min<size_t>(g.prefs->settings.difficulty, 3)])},
               DIAL_SLOTS,
               ""};
     case Screen::League:
@@ -303,11 +305,11 @@ std::vector<ScreenLayer> draw_dial_hub(Game& game, uint32_t width, uint32_t heig
   }
   {
     Mesh m;
-    build_needle_mesh(m, l, game.needle);
+    build_needle_mesh(m, l, game.menu->needle);
     fg.mesh(m);
   }
   if (!mm::overlay_open(game)) {
-    mm::draw_nav_hints(fg, s, W, game.controls.prompt, GLASS_DIAL_TIPS, false);
+    mm::draw_nav_hints(fg, s, W, game.prefs->controls.prompt, GLASS_DIAL_TIPS, false);
     if (!hub.card.empty()) {
       std::optional<InfoPanel> lines;
       if (game.screen == Screen::Single)

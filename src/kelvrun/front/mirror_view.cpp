@@ -9,6 +9,9 @@
 #include "kelvrun/front/mirror.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/render/frame.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_road.hpp"
+#include "kelv-sim/sheet.hpp"
 
 namespace kelvrun::front {
 
@@ -28,7 +31,7 @@ void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive:
 
   session.car_meshes(out.cars, true);
   session.followed_car_meshes(out.followed_car);
-  const auto* demo = race && &race->session == &session && race->ghost_demo ? &*race->ghost_demo
+  const auto* demo = road->race && &road->race->session == &session && road->race->ghost_demo ? &*road->race->ghost_demo
                                                                             : nullptr;
   ghost_poses(session, demo, cheats.on(cheats::Cheat::Tulvan), out.cars, out.cars_second,
               out.see_through);
@@ -41,8 +44,8 @@ void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive:
   session.trails.quads(out.trails);
   session.blob_shadows({}, out.shadows);
   demo_shadows(session, demo, out.shadows);
-  if (settings.skid_marks) session.skids.quads(out.skids);
-  out.detailed_skids = settings.view.detailed_skids;
+  if (prefs->settings.skid_marks) session.skids.quads(out.skids);
+  out.detailed_skids = prefs->settings.view.detailed_skids;
   session.car_lamps(out.car_lamps);
   // The cheats' sky, lightning and fog, as the main view has them.
   drive::RaceView light;

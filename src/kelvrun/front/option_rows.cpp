@@ -6,13 +6,15 @@
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/option_table.hpp"
 #include "kelvview/ui/batch.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::front {
 
 namespace {
 
 RowInput row_input(const Game& game, const Settings& shown) {
-  return {game.settings, shown, game.adapter_name, game.monitor_names};
+  return {game.prefs->settings, shown, game.installed->adapter_name, game.installed->monitor_names};
 }
 
 }  // namespace

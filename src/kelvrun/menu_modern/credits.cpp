@@ -9,6 +9,7 @@
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
+#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::menu_modern {
 
@@ -216,7 +217,7 @@ std::vector<front::ScreenLayer> draw_credits(const front::Game& game, uint32_t w
   draw_logo(fg, W, px);
   draw_panel(fg, P, px);
   draw_lines(fg, game.shown_credits(), P);
-  draw_back_hint(fg, game.controls.prompt, W);
+  draw_back_hint(fg, game.prefs->controls.prompt, W);
   draw_footer(fg, W, px);
 
   out.emplace_back(std::move(bg).into_layer());
