@@ -9,17 +9,17 @@
 #include <cstdlib>
 #include <variant>
 
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/slide_fx.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "sample_game.hpp"
 #include "support/headless_renderer.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace {
 
@@ -51,7 +51,7 @@ Menu& menu() {
 // and the strips of one element sliding in with kind 5.
 kelvview::ui::UiLayer build_frame(Game& g, uint32_t n) {
   g.screen_time = 2.0f + float(n % 64) / 30.0f;  // a new menu frame each time
-  g.classic_look->glitches.counters[6] = 10;                   // the first item glitches
+  g.classic_look->glitches.counters[6] = 10;     // the first item glitches
   auto layers = draw_screen(g, W, H);
   auto layer = std::get<kelvview::ui::UiLayer>(std::move(layers[0]));
   kelvview::ui::Batch extra = kelvview::ui::Batch::for_hud(*g.ui, layer.canvas, false);

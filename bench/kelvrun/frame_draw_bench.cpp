@@ -11,13 +11,13 @@
 
 #include "kelvrun/front/draw.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "sample_game.hpp"
 #include "support/headless_renderer.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/menu_state.hpp"
 
 namespace {
 

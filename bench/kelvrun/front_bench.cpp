@@ -9,13 +9,13 @@
 #include <optional>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/option_rows.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/rankings_state.hpp"
 #include "kelvview/ui/batch.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/rankings_state.hpp"
 
 namespace {
 
@@ -28,7 +28,8 @@ Game eight_tracks(const kelv_test::TempDir& dir, uintmax_t exe_bytes) {
   Game g;
   g.installed->game_dir = dir.path();
   for (uint32_t i = 0; i < 8; ++i)
-    g.installed->tracks.push_back({i + 1, "Track " + std::to_string(i + 1), 100 + 100 * (i / 2), 3, 0});
+    g.installed->tracks.push_back(
+        {i + 1, "Track " + std::to_string(i + 1), 100 + 100 * (i / 2), 3, 0});
   return g;
 }
 

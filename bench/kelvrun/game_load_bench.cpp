@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/installed_game.hpp"
 
 namespace {
 

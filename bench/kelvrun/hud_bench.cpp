@@ -8,11 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvview/ui/ui.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/installed_game.hpp"
 
 namespace {
 
@@ -127,7 +127,9 @@ kelvrun::hud::Frame full_glass_frame() {
 void run(benchmark::State& state, bool glass, bool full = false, bool close = false) {
   auto frame = full ? full_glass_frame() : busy_frame();
   const Canvas canvas = Canvas::for_window(1280, 800);
-  const auto* shape = shared_game().installed->tracks.at(0).shape ? &*shared_game().installed->tracks.at(0).shape : nullptr;
+  const auto* shape = shared_game().installed->tracks.at(0).shape
+                          ? &*shared_game().installed->tracks.at(0).shape
+                          : nullptr;
   size_t vertices = 0, indices = 0, step = 0;
   {
     // One untimed frame first: the map's kept meshes are built there, as in

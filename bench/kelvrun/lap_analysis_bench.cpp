@@ -12,12 +12,12 @@
 #include <thread>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
 #include "sample_game.hpp"
 #include "sample_recordings.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace {
 

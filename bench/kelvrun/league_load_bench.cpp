@@ -9,12 +9,12 @@
 #include <cstdlib>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league/load/league_load.hpp"
-#include "sample_game.hpp"
-#include "support/temp_dir.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/league/load/league_load.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -35,8 +35,9 @@ Screen12& screen() {
     s->game.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
     uint32_t rng = 6552;
     for (int i = 0; i < 12; ++i) {
-      league::League lg = league::League::create("League " + std::to_string(i), s->game.installed->drivers,
-                                                 league::Profile::defaults(), rng, 20260101);
+      league::League lg =
+          league::League::create("League " + std::to_string(i), s->game.installed->drivers,
+                                 league::Profile::defaults(), rng, 20260101);
       lg.race_number = uint32_t(i % 3);
       s->game.league_play->leagues.push_back(std::move(lg));
     }

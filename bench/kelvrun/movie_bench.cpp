@@ -12,8 +12,8 @@
 #include <span>
 
 #include "game_bench_env.hpp"
-#include "kelvrun/front/movie.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/movie.hpp"
 #include "kelvrun/front/movie_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 

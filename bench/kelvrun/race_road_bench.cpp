@@ -15,7 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "kelv-sim/session.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
 #include "kelvrun/shell/front_calls.hpp"
@@ -24,11 +29,6 @@
 #include "sample_game.hpp"
 #include "support/headless_renderer.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/league_play.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelv-sim/session.hpp"
 
 namespace {
 
@@ -172,7 +172,8 @@ void BM_LeagueRaceFinishTick(benchmark::State& state) {
   Game g = Game::load(sample().path());
   g.prefs->keep_data = true;
   league::Profile you;
-  g.league_play->leagues = league::list_leagues(sample().path() / "Player" / "League", g.installed->drivers, you);
+  g.league_play->leagues =
+      league::list_leagues(sample().path() / "Player" / "League", g.installed->drivers, you);
   if (g.league_play->leagues.empty()) {
     state.SkipWithError("no sample league");
     return;

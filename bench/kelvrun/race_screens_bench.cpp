@@ -9,13 +9,13 @@
 #include <cstdlib>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/headless_choices.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/results_page.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/headless_choices.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/results_page.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "game_bench_env.hpp"
-#include "kelvrun/menu_modern/text_requester.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/menu_modern/text_requester.hpp"
 
 namespace {
 

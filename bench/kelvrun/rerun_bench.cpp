@@ -12,11 +12,11 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/headless.hpp"
-#include "sample_game.hpp"
-#include "support/temp_dir.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -42,7 +42,8 @@ const Recorded& recorded() {
     g.set_screen(Screen::Race);
     const front::HeldKeys up{controls::KeyCode::ArrowUp};
     for (int i = 0; i < 60 * 40 && g.screen == Screen::Race; ++i) g.update(FRAME, up);
-    if (!g.road->race || !g.road->race->replay_recorder) std::fprintf(stderr, "no replay\n"), std::abort();
+    if (!g.road->race || !g.road->race->replay_recorder)
+      std::fprintf(stderr, "no replay\n"), std::abort();
     r->replay = *g.road->race->replay_recorder;
     return r;
   }();

@@ -6,8 +6,8 @@
 
 #include "game_bench_env.hpp"
 #include "kelvrun/front/classic/display_snapshot.hpp"
-#include "kelvrun/menu_modern/options_screens.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/menu_modern/options_screens.hpp"
 
 namespace {
 

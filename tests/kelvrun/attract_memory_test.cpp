@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "kelvrun/front/game.hpp"
-#include "support/sample_game_dir.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
+#include "support/sample_game_dir.hpp"
 
 namespace kelvrun_test {
 long bytes_held();  // alloc_count.cpp

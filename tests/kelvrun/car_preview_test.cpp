@@ -9,9 +9,14 @@
 #include <optional>
 #include <variant>
 
+#include "kelvrun/front/backdrops.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/front/personal_page.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/menu_modern/disc.hpp"
 #include "kelvrun/menu_modern/personal_screen.hpp"
 #include "kelvrun/shell/front_calls.hpp"
@@ -19,11 +24,6 @@
 #include "support/sample_game_dir.hpp"
 #include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/backdrops.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/personal_page.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/menu_input.hpp"
 
 namespace fs = std::filesystem;
 using namespace kelvrun;
@@ -168,8 +168,8 @@ TEST(PersonalPreview, PaintSlotGlowAndColours) {
   // Stock paint: no colours, zero finishes; custom paint: the settings'.
   g.prefs->settings.car_colours = {{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}};
   g.prefs->settings.car_finish = {kelvview::procgen::PaintFinish::Pearl,
-                           kelvview::procgen::PaintFinish::Gloss,
-                           kelvview::procgen::PaintFinish::Metallic};
+                                  kelvview::procgen::PaintFinish::Gloss,
+                                  kelvview::procgen::PaintFinish::Metallic};
   g.prefs->settings.custom_car_colours = false;
   auto p = menu_modern::personal_preview(g, 1280, 720, ps::DRIVER);
   EXPECT_FALSE(p->colours);
@@ -297,10 +297,12 @@ TEST(Garage, StandsTheHologramCarOnTheStartAndIsKept) {
   EXPECT_EQ(g.backdrops->pending_scene->scene, g.backdrops->garage_scene);
   EXPECT_EQ(g.backdrops->backdrop, 1);
   const auto& sc = *g.backdrops->garage_scene;
-  EXPECT_EQ(sc.car_meshes.size(), g.installed->cars.size() * kelvview::scene::CAR_MESHES) << "every car";
+  EXPECT_EQ(sc.car_meshes.size(), g.installed->cars.size() * kelvview::scene::CAR_MESHES)
+      << "every car";
   EXPECT_EQ(g.backdrops->menu_scene.kind, front::MENU_SCENE_HOLOGRAM);
   EXPECT_NEAR(g.backdrops->menu_scene.spot[1], sc.start_pos[1] - 0.3f, 1e-6);
-  EXPECT_EQ(g.backdrops->menu_scene.heading, (std::array<float, 2>{sc.start_dir[0], sc.start_dir[2]}));
+  EXPECT_EQ(g.backdrops->menu_scene.heading,
+            (std::array<float, 2>{sc.start_dir[0], sc.start_dir[2]}));
   ASSERT_EQ(g.backdrops->menu_scene.wheels.size(), g.installed->cars.size());
   EXPECT_EQ(g.backdrops->menu_scene.wheels[0].offsets, sc.wheel_hubs[0].hubs);
   // Held: nothing more while the renderer has it; the same scene again after a race.

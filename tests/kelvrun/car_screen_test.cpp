@@ -4,13 +4,13 @@
 #include <memory>
 #include <variant>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/car.hpp"
 #include "kelvrun/front/backdrops.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/league/league.hpp"
+#include "kelvrun/menu_modern/car.hpp"
 
 using namespace kelvrun;
 using front::Game;

@@ -9,17 +9,17 @@
 #include <fmt/format.h>
 
 #include "kelvrun/front/classic/classic_screens.hpp"
+#include "kelvrun/front/classic/display_snapshot.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/pause_pages.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league/results.hpp"
-#include "sample_game.hpp"
-#include "support/temp_dir.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/rankings_state.hpp"
-#include "kelvrun/front/classic/display_snapshot.hpp"
+#include "kelvrun/league/results.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "kelv-data/sprpos.hpp"
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
@@ -17,20 +19,18 @@
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/classic/slide_fx.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvview/raster.hpp"
-#include "kelvview/ui/atlas_keys.hpp"
-#include "kelvview/ui/utf8.hpp"
-#include "sample_game.hpp"
-#include "support/lob_writer.hpp"
-#include "support/temp_dir.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/sound_page.hpp"
-#include "kelv-data/sprpos.hpp"
+#include "kelvview/raster.hpp"
+#include "kelvview/ui/atlas_keys.hpp"
+#include "kelvview/ui/utf8.hpp"
+#include "sample_game.hpp"
+#include "support/lob_writer.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -309,15 +309,16 @@ TEST_F(ClassicScreens, DialScreensDrawTheirSpritesAtTheirSlots) {
     const auto layer = draw(c.screen);
     EXPECT_EQ(layer.canvas.w, 640.0f);
     EXPECT_EQ(layer.canvas.h, 400.0f);
-    const float x = float(g.classic_look->sprite_pos.x(c.set, c.slot)), y = float(g.classic_look->sprite_pos.y(c.set, c.slot));
+    const float x = float(g.classic_look->sprite_pos.x(c.set, c.slot)),
+                y = float(g.classic_look->sprite_pos.y(c.set, c.slot));
     EXPECT_TRUE(has_image_at(layer, kelvview::ui::atlas_key::menu_sprite(c.sprite, c.frame), x, y))
         << c.sprite;
   }
   // The selected item shows its roll frame (0.3 s: frame 7).
   g.set_screen(Screen::Main);
   const auto rolled = draw(Screen::Main, 0.3f + 0.53f * 4);
-  EXPECT_TRUE(
-      has_image_at(rolled, "m:tone:7", float(g.classic_look->sprite_pos.x(0, 6)), float(g.classic_look->sprite_pos.y(0, 6))));
+  EXPECT_TRUE(has_image_at(rolled, "m:tone:7", float(g.classic_look->sprite_pos.x(0, 6)),
+                           float(g.classic_look->sprite_pos.y(0, 6))));
 }
 
 // The controls screen shows which column has the focus: on entry the task
@@ -330,8 +331,10 @@ TEST_F(ClassicScreens, ControlsScreenShowsTheFocusedColumnAndTheCursorRow) {
       if (has_image_at(layer, kelvview::ui::atlas_key::menu_sprite(name, f), x, y)) return int(f);
     return -1;
   };
-  const float x4 = float(g.classic_look->sprite_pos.x(8, 4)), y4 = float(g.classic_look->sprite_pos.y(8, 4));
-  const float label_x = float(g.classic_look->sprite_pos.x(8, 24) + g.classic_look->sprite_pos.x(8, 29));
+  const float x4 = float(g.classic_look->sprite_pos.x(8, 4)),
+              y4 = float(g.classic_look->sprite_pos.y(8, 4));
+  const float label_x =
+      float(g.classic_look->sprite_pos.x(8, 24) + g.classic_look->sprite_pos.x(8, 29));
   const auto row_y = [&](int i) {
     return float(g.classic_look->sprite_pos.y(8, 24) + i * g.classic_look->sprite_pos.y(8, 30));
   };
@@ -396,8 +399,8 @@ TEST_F(ClassicScreens, SameFrameSameBytesAndSlidingStartsOffRest) {
   EXPECT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(),
                            a.vertices.size() * sizeof(a.vertices[0])));
   const auto start = draw(Screen::Main, 0.0f);
-  EXPECT_FALSE(
-      has_image_at(start, "m:main:0", float(g.classic_look->sprite_pos.x(0, 5)), float(g.classic_look->sprite_pos.y(0, 5))))
+  EXPECT_FALSE(has_image_at(start, "m:main:0", float(g.classic_look->sprite_pos.x(0, 5)),
+                            float(g.classic_look->sprite_pos.y(0, 5))))
       << "at phase 256 the title is at its start position";
 }
 
@@ -550,7 +553,8 @@ TEST_F(ClassicScreens, LockedTrackPictureAtHalfBrightness) {
   const auto layers = draw_screen(g, 1280, 720);
   ASSERT_EQ(layers.size(), 1u);
   const auto& layer = std::get<kelvview::ui::UiLayer>(layers[0]);
-  const auto trk = g.ui->atlas_rect(kelvview::ui::atlas_key::track(g.installed->tracks[locked].number));
+  const auto trk =
+      g.ui->atlas_rect(kelvview::ui::atlas_key::track(g.installed->tracks[locked].number));
   bool seen = false;
   for (const auto& v : layer.vertices)
     if (v.uv[0] == float(trk->x) / 4096.0f && v.uv[1] == float(trk->y) / 4096.0f) {
@@ -615,7 +619,8 @@ TEST_F(ClassicPictures, SpritesShowTheirColoursAtTheirSlots) {
   };
   for (const Case& c : cases) {
     const auto pic = picture(c.screen, 1.0f);
-    const int x = g.classic_look->sprite_pos.x(c.set, c.slot), y = g.classic_look->sprite_pos.y(c.set, c.slot);
+    const int x = g.classic_look->sprite_pos.x(c.set, c.slot),
+              y = g.classic_look->sprite_pos.y(c.set, c.slot);
     const std::string key = kelvview::ui::atlas_key::menu_sprite(c.sprite, 0);
     const auto [dx, dy] = solid_texel(key);
     expect_rgb(pic.at(x + int(dx), y + int(dy)), texel(key, dx, dy), c.sprite);
@@ -753,7 +758,8 @@ TEST(SoundScreen, Latin1Fold) {
 // number at 3.5 shows the digit strip from 70 rows down.
 TEST_F(ClassicScreens, SongTableFollowsTheScrollAndItsCounters) {
   draw(Screen::Sound);
-  const float x11 = float(g.classic_look->sprite_pos.x(6, 11)), y11 = float(g.classic_look->sprite_pos.y(6, 11));
+  const float x11 = float(g.classic_look->sprite_pos.x(6, 11)),
+              y11 = float(g.classic_look->sprite_pos.y(6, 11));
   const auto numa = g.ui->atlas_rect(kelvview::ui::atlas_key::menu_sprite("numa", 0));
   ASSERT_TRUE(numa);
   // Whether row 0's first counter shows the strip from source row sy.

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/menu_modern/credits.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/installed_game.hpp"
 
 using namespace kelvrun::menu_modern;
 

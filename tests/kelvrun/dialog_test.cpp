@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/requester.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvrun/menu_modern/text_requester.hpp"
@@ -14,9 +17,6 @@
 #include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui_batch.hpp"
-#include "kelvrun/front/menu_state.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelvrun/front/race_play.hpp"
 
 using namespace kelvrun::menu_modern;
 using namespace kelvrun::menu_modern::requester;

@@ -11,22 +11,22 @@
 #include <numbers>
 #include <vector>
 
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/confirm.hpp"
 #include "kelvrun/front/draw.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/menu_modern/text_requester.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render_fixture.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "support/sample_game_dir.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
-#include "kelvrun/front/league_play.hpp"
-#include "kelvrun/front/menu_state.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelvrun/front/menu_input.hpp"
-#include "kelvrun/front/race_play.hpp"
 
 using namespace kelvrun::front;
 using kelvview::ui::Canvas;
@@ -218,7 +218,8 @@ TEST(FramePicture, ClassicMainMenuShowsBackdropNeedleAndBrightFlyers) {
   for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(corner[k], texel[k], 2) << k;
   // The needle: menu orange half way from the dial's centre to its tip.
   const int32_t k0 = int32_t(kelvrun::front::slide_phase(g));
-  const float cx = float(g.classic_look->sprite_pos.x_at(k0, 0, 30)), cy = float(g.classic_look->sprite_pos.y_at(k0, 0, 30));
+  const float cx = float(g.classic_look->sprite_pos.x_at(k0, 0, 30)),
+              cy = float(g.classic_look->sprite_pos.y_at(k0, 0, 30));
   const float a = g.classic_look->classic_needle * 2.0f * std::numbers::pi_v<float> / 4096.0f;
   const float C = 2.6f * std::cos(a), S = 2.6f * std::sin(a);
   const auto needle =
@@ -229,7 +230,8 @@ TEST(FramePicture, ClassicMainMenuShowsBackdropNeedleAndBrightFlyers) {
   // The flyers' lines: the pixels they change are brighter than the picture
   // under them (a piece of line takes its colour from the picture at its
   // start, so a few of its pixels may stand over a brighter spot).
-  for (auto& f : g.classic_look->menu_fx.flyers) f.shape = g.classic_look->menu_fx.shapes.size();  // drawn as none
+  for (auto& f : g.classic_look->menu_fx.flyers)
+    f.shape = g.classic_look->menu_fx.shapes.size();  // drawn as none
   const auto without = draw_main(g);
   int changed = 0, brighter = 0;
   for (uint32_t y = 0; y < 400; ++y)
@@ -271,7 +273,9 @@ TEST(FramePlan, OverlaysStandInTheirOrder) {
   g.anim_time = 0.2f;
   const auto both = overlay_layers(g, 640, 400);
   ASSERT_EQ(both.size(), 2u);
-  EXPECT_TRUE(same(both[0], alone([](Game& e) { e.league_play->league_dialog = LeagueDialog{0, 1}; })));
+  EXPECT_TRUE(same(both[0], alone([](Game& e) {
+                     e.league_play->league_dialog = LeagueDialog{0, 1};
+                   })));
   const auto entry = [&](float t) {
     return alone([&](Game& e) {
       e.text_entry = TextEntry{2, ""};

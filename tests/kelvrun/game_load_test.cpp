@@ -1,15 +1,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/tables.hpp"
 #include "kelvview/scene/car_model.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/installed.hpp"
-#include "kelvrun/front/tables.hpp"
 
 using namespace kelvrun::front;
 

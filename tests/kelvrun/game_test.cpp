@@ -2,16 +2,16 @@
 
 #include "kelv-sim/cheats.hpp"
 #include "kelvrun/files.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/settings_file.hpp"
-#include "kelvrun/front/settings_words.hpp"
-#include "scoped_env.hpp"
-#include "support/temp_dir.hpp"
 #include "kelvrun/front/attract_demo.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/settings_file.hpp"
+#include "kelvrun/front/settings_words.hpp"
 #include "kelvrun/front/stats_state.hpp"
 #include "kelvview/ui/previews.hpp"
+#include "scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace kelvrun::front;
 namespace ctl = kelvrun::controls;
@@ -75,7 +75,8 @@ TEST(Bindings, OverridesAndPadTables) {
   // Horn took DPadDown: InCarView loses that default.
   EXPECT_EQ(g.prefs->controls.pad_binds[ctl::HORN], ctl::PadIn::button(ctl::PadButton::DPadDown));
   EXPECT_FALSE(g.prefs->controls.pad_binds[ctl::IN_CAR_VIEW]);
-  EXPECT_EQ(g.prefs->controls.pad_binds[ctl::OUT_CAR_VIEW], ctl::PadIn::button(ctl::PadButton::DPadUp));
+  EXPECT_EQ(g.prefs->controls.pad_binds[ctl::OUT_CAR_VIEW],
+            ctl::PadIn::button(ctl::PadButton::DPadUp));
   EXPECT_FLOAT_EQ(g.prefs->controls.stick_dead_zone, 0.1f);
   EXPECT_FLOAT_EQ(g.prefs->controls.steer_sensitivity, 1.5f);
   EXPECT_FLOAT_EQ(g.prefs->vibration, 0.5f);
@@ -95,7 +96,8 @@ TEST(Bindings, CaptureRefusesSwapsAndCopiesToCustom) {
   EXPECT_FALSE(g.bind_capture);
   EXPECT_EQ(g.prefs->settings.control, "Keyboard");
   EXPECT_EQ(g.prefs->controls.active_layout().keys[ctl::BRAKE], Binding::key(KeyCode::ArrowLeft));
-  EXPECT_EQ(g.prefs->controls.active_layout().keys[ctl::TURN_LEFT], Binding::key(KeyCode::ArrowDown));
+  EXPECT_EQ(g.prefs->controls.active_layout().keys[ctl::TURN_LEFT],
+            Binding::key(KeyCode::ArrowDown));
   // Modern controls page: the change goes to Custom.
   g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
   g.screen = kelvrun::Screen::Controls;
@@ -122,7 +124,8 @@ TEST(Bindings, WindowKeyTests) {
   EXPECT_FALSE(g.f9_is_free(KeyCode::F9));
   g.text_entry.reset();
   g.prefs->settings.bind_overrides["keyboard"][ctl::HORN] = Binding::key(KeyCode::F9);
-  g.prefs->settings.bind_overrides["keyboard"][ctl::SCREENSHOT] = Binding::either(KeyCode::ShiftLeft);
+  g.prefs->settings.bind_overrides["keyboard"][ctl::SCREENSHOT] =
+      Binding::either(KeyCode::ShiftLeft);
   g.apply_bindings();
   EXPECT_FALSE(g.f9_is_free(KeyCode::F9));
   EXPECT_TRUE(g.is_screenshot_key(KeyCode::ShiftRight));

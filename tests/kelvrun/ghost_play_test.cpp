@@ -7,16 +7,16 @@
 #include <optional>
 
 #include "kelv-sim/demo.hpp"
-#include "kelvrun/playback/demo.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/ghost_dots.hpp"
 #include "kelvrun/front/ghost_poses.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/hud/driver.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "support/sample_game_dir.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
 
 namespace {
 
@@ -225,8 +225,8 @@ TEST_F(GhostPlay, ARaceAgainstTheSampleDemo) {
   EXPECT_EQ(g.road->race->message->text, "Ghost play started!");
 
   std::vector<Instance> cars, second, through;
-  kelvrun::front::ghost_poses(g.road->race->session, &*g.road->race->ghost_demo, false, cars, second,
-                              through);
+  kelvrun::front::ghost_poses(g.road->race->session, &*g.road->race->ghost_demo, false, cars,
+                              second, through);
   EXPECT_EQ(through.size(), slots * 5);
   // The HUD's map shows a dot for every recorded car.
   g.prefs->settings.hud_map = true;

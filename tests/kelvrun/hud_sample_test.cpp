@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/hud/eggs.hpp"
@@ -14,9 +17,6 @@
 #include "sample_game.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
 
 namespace {
 

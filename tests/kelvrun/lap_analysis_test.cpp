@@ -13,14 +13,14 @@
 #include "../kelv-sim/track_fixtures.hpp"
 #include "kelv-sim/demo_stats.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/analysis.hpp"
-#include "kelvrun/menu_modern/analysis_data.hpp"
-#include "support/temp_dir.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/pointing.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/recordings.hpp"
-#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/menu_modern/analysis.hpp"
+#include "kelvrun/menu_modern/analysis_data.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 namespace ad = kelvrun::menu_modern::analysis_data;

@@ -5,10 +5,10 @@
 #include <set>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/league_play.hpp"
 #include "kelvrun/league/load/league_load.hpp"
 #include "kelvrun/league/zones.hpp"
 #include "support/ui_batch.hpp"
-#include "kelvrun/front/league_play.hpp"
 
 using namespace kelvrun;
 namespace ll = league::league_load;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/league/table.hpp"
 #include "support/ui_batch.hpp"
-#include "kelvrun/front/installed_game.hpp"
 
 using namespace kelvrun;
 namespace lt = league::league_table;

@@ -4,14 +4,14 @@
 #include <set>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/loading.hpp"
-#include "support/temp_dir.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/league/league.hpp"
+#include "kelvrun/menu_modern/loading.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace kelvrun;
 using front::Game;

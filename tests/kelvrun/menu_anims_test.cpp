@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <numbers>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/files.hpp"
-#include "scoped_env.hpp"
-#include "support/temp_dir.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;

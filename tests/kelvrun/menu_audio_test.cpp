@@ -6,10 +6,10 @@
 #include "kelv-audio/wav.hpp"
 #include "kelv-sim/session.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
-#include "sample_game.hpp"
-#include "support/temp_dir.hpp"
 #include "kelvrun/front/audio_outputs.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -226,7 +226,8 @@ TEST(MenuAudioOutputs, FlagsFollowTheStream) {
   EXPECT_TRUE(game.audio_out->no_sound_device);  // silent(): no stream
   EXPECT_FALSE(game.audio_out->output_fallback);
 
-  game.prefs->settings.sound_device = kelvrun::front::SoundDevice{.id = "no such output", .name = "Gone"};
+  game.prefs->settings.sound_device =
+      kelvrun::front::SoundDevice{.id = "no such output", .name = "Gone"};
   m.update(game, 0);
   EXPECT_TRUE(game.audio_out->output_fallback);
   EXPECT_EQ(game.audio_out->no_sound_device, !m.audio.has_stream());

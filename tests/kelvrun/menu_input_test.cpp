@@ -9,25 +9,25 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/requester.hpp"
-#include "kelvrun/files.hpp"
-#include "kelvrun/hiscore.hpp"
-#include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/controls/pads_fake.hpp"
-#include "menu_keys.hpp"
-#include "scoped_env.hpp"
-#include "support/temp_dir.hpp"
+#include "kelvrun/files.hpp"
 #include "kelvrun/front/attract_demo.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/rankings_state.hpp"
 #include "kelvrun/front/recordings.hpp"
+#include "kelvrun/front/requester.hpp"
 #include "kelvrun/front/results_page.hpp"
-#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/hiscore.hpp"
+#include "kelvrun/menu_modern/results.hpp"
+#include "menu_keys.hpp"
+#include "scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -46,7 +46,8 @@ Game menu_game() {
   const uint32_t codes[] = {100, 200, 300, 310, 400};
   for (uint32_t i = 0; i < 5; ++i)
     g.installed->tracks.push_back({i + 1, "Track " + std::to_string(i + 1), codes[i], 3, 0});
-  for (uint32_t i = 0; i < 3; ++i) g.installed->cars.push_back({i + 1, "Car " + std::to_string(i + 1), 100});
+  for (uint32_t i = 0; i < 3; ++i)
+    g.installed->cars.push_back({i + 1, "Car " + std::to_string(i + 1), 100});
   g.prefs->settings.view.graphics_mode = GraphicsMode::Classic;
   g.apply_bindings();
   return g;
@@ -636,8 +637,9 @@ TEST(LeagueGlue, EmptyFolderGetsDefaultAndStemsComeFromTheName) {
   EXPECT_TRUE(fs::exists(*league_dir / "Default.LGF"));
   const auto today = std::chrono::year_month_day{
       std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
-  EXPECT_EQ(g.league_play->leagues[0].create_date, uint32_t(int(today.year())) * 10000 +
-                                          unsigned(today.month()) * 100 + unsigned(today.day()));
+  EXPECT_EQ(
+      g.league_play->leagues[0].create_date,
+      uint32_t(int(today.year())) * 10000 + unsigned(today.month()) * 100 + unsigned(today.day()));
 
   // A typed name is shown as typed; the file stem keeps only letters,
   // digits and spaces and never repeats another league's.
@@ -678,7 +680,8 @@ std::optional<size_t> row_index(const Game& g, size_t page, GfxRow row) {
 
 size_t row_count(const Game& g, size_t page) {
   size_t n = 0;
-  for (const OptionSection& sec : display_rows(g.screen, page, g.prefs->settings)) n += sec.rows.size();
+  for (const OptionSection& sec : display_rows(g.screen, page, g.prefs->settings))
+    n += sec.rows.size();
   return n;
 }
 
@@ -969,7 +972,8 @@ TEST(LeagueGlue, ClosingALeagueRound) {
     EXPECT_EQ(g.screen, c.want) << c.what;
     EXPECT_EQ(fs::exists(file), c.file_kept) << c.what;
     EXPECT_EQ(g.league_play->standings_after_movie, c.standings_after_movie) << c.what;
-    EXPECT_FALSE(g.league_play->leagues.empty()) << c.what;  // a champion's league gives way to a fresh one
+    EXPECT_FALSE(g.league_play->leagues.empty())
+        << c.what;  // a champion's league gives way to a fresh one
   }
 }
 
@@ -992,7 +996,8 @@ TEST(LeagueGlue, ASeasonEndEntersTheLeagueTablesOfThePlayersDivision) {
     for (auto& p : g.league_play->leagues[0].places) p.human = false;
     g.league_play->leagues[0].places[c.place].human = true;
     g.league_play->leagues[0].places[c.place].points = 77;
-    g.league_play->league_outcome = kelvrun::league::LeagueOutcome{kelvrun::league::SeasonOutcome::SeasonOver, 3};
+    g.league_play->league_outcome =
+        kelvrun::league::LeagueOutcome{kelvrun::league::SeasonOutcome::SeasonOver, 3};
     g.close_league_round();
     const auto folder = hs::hiscores_dir(true);
     ASSERT_TRUE(folder);

@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
-#include "sample_game.hpp"
-#include "support/temp_dir.hpp"
 #include "kelvrun/front/attract_demo.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/front/rankings_state.hpp"
 #include "kelvrun/front/stats_state.hpp"
-#include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/hiscore.hpp"
+#include "sample_game.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;

@@ -11,8 +11,12 @@
 #include <numbers>
 #include <set>
 
+#include "kelvrun/front/backdrops.hpp"
 #include "kelvrun/front/dial_hub.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/stats_state.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/compass.hpp"
@@ -22,13 +26,9 @@
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
+#include "kelvrun/stats.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/backdrops.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/stats_state.hpp"
-#include "kelvrun/stats.hpp"
 
 using namespace kelvrun::menu_modern;
 using kelvrun::Screen;
@@ -680,7 +680,8 @@ TEST(TrackSelect, KnockoutLapsBestLapAndLock) {
   };
   g.statistics->stats.tracks.erase(g.installed->tracks[0].name);
   EXPECT_FALSE(pb_near(draw()));
-  g.statistics->stats.tracks[g.installed->tracks[0].name].best_lap = kelvrun::stats::TrackLap{83456, 1};
+  g.statistics->stats.tracks[g.installed->tracks[0].name].best_lap =
+      kelvrun::stats::TrackLap{83456, 1};
   EXPECT_TRUE(pb_near(draw()));
   // Locked: the disc darkens and SELECT fades.
   g.anim_time = 0;

@@ -7,11 +7,11 @@
 #include <numbers>
 
 #include "kelvrun/front/game.hpp"
-#include "support/sample_game_dir.hpp"
 #include "kelvrun/front/pointing.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/stats_state.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvview::ui::Canvas;
@@ -120,7 +120,7 @@ TEST(Mirror, PointerOnTheCanvas) {
   for (const Case& c : cases) {
     h.screen = c.screen;
     h.prefs->settings.view.graphics_mode = c.remaster ? kelvview::render::GraphicsMode::Remaster
-                                               : kelvview::render::GraphicsMode::Classic;
+                                                      : kelvview::render::GraphicsMode::Classic;
     h.prefs->settings.view.modern_hud = c.modern;
     if (c.race) h.road->race.swap(race);
     h.road->playback.emplace().card_timer = 0.0f;

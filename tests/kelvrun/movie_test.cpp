@@ -13,7 +13,10 @@
 #include "kelv-audio/music.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/movie.hpp"
+#include "kelvrun/front/movie_state.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "sample_movies.hpp"
 #include "scoped_env.hpp"
@@ -22,9 +25,6 @@
 #include "support/shot_picture.hpp"
 #include "support/smk_writer.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/movie_state.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun_test {
 long allocation_count();  // alloc_count.cpp
@@ -407,7 +407,8 @@ namespace {
 
 Game movie_game(const fs::path& dir) {
   Game g;
-  for (uint32_t i = 0; i < 3; ++i) g.installed->tracks.push_back({i + 1, "Track", 100 * (i + 1), 3, 0});
+  for (uint32_t i = 0; i < 3; ++i)
+    g.installed->tracks.push_back({i + 1, "Track", 100 * (i + 1), 3, 0});
   for (uint32_t i = 0; i < 3; ++i) g.installed->cars.push_back({i + 1, "Car", 100});
   g.installed->game_dir = dir;
   g.installed->has_movies = true;
@@ -497,7 +498,8 @@ TEST(MovieScreens, TheIntroPlaysWithItsSoundOnAnOutput) {
   EXPECT_GE(g.movies->movie->shown, 3u) << "the picture moves on with the sound";
   ASSERT_TRUE(g.movies->movie->sound.feed);
   EXPECT_GT(g.movies->movie->sound.feed->played(), 0u);
-  EXPECT_GT(g.movies->movie->queued, g.movies->movie->sound.feed->played()) << "sound is sent ahead";
+  EXPECT_GT(g.movies->movie->queued, g.movies->movie->sound.feed->played())
+      << "sound is sent ahead";
   EXPECT_GE(g.movies->movie->clock, 0.3) << "three frames of 100 ms";
 }
 

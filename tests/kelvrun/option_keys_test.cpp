@@ -6,8 +6,8 @@
 #include "kelvrun/front/classic/display_snapshot.hpp"
 #include "kelvrun/front/classic/gfx_pages.hpp"
 #include "kelvrun/front/game.hpp"
-#include "menu_keys.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "menu_keys.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -121,7 +121,8 @@ TEST(OptionKeys, LeavingTheModernGraphicsTabWithAChangedModeAsksOnTheNextTab) {
     g.on_key(K::Enter);
     EXPECT_FALSE(g.prefs->display_revert.open());
     EXPECT_EQ(g.screen, Screen::PauseSfx);
-    EXPECT_EQ(g.prefs->settings.resolution, (c.keep ? Resolution{800, 600} : Resolution{1280, 720}));
+    EXPECT_EQ(g.prefs->settings.resolution,
+              (c.keep ? Resolution{800, 600} : Resolution{1280, 720}));
     EXPECT_EQ(take_sounds(g).back(), sound::SELECT);
   }
 }

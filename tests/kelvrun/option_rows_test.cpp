@@ -2,16 +2,16 @@
 
 #include <set>
 
+#include "kelv-data/qde.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/info_panels.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/menu_text.hpp"
 #include "kelvrun/front/option_rows.hpp"
 #include "kelvrun/front/option_table.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
-#include "kelv-data/qde.hpp"
 
 using namespace kelvrun::front;
 using kelvview::render::GraphicsMode;
@@ -51,14 +51,14 @@ TEST(OptionRows, Values) {
        GfxRow::Monitor, words({"< B >"}, 0)},
       {"frame limit 45", [](Game& g, Settings&) { g.prefs->settings.frame_limit = 45; },
        GfxRow::FrameLimit, words({"30", "60", "90", "120", "240", "Unlimited"}, 1)},
-      {"frame limit 0", [](Game& g, Settings&) { g.prefs->settings.frame_limit = 0; }, GfxRow::FrameLimit,
-       words({"30", "60", "90", "120", "240", "Unlimited"}, 5)},
-      {"aniso 1", [](Game& g, Settings&) { g.prefs->settings.view.anisotropy = 1; }, GfxRow::TextureFilter,
-       words({"Trilinear", "Aniso 2x", "4x", "8x", "16x"}, 0)},
+      {"frame limit 0", [](Game& g, Settings&) { g.prefs->settings.frame_limit = 0; },
+       GfxRow::FrameLimit, words({"30", "60", "90", "120", "240", "Unlimited"}, 5)},
+      {"aniso 1", [](Game& g, Settings&) { g.prefs->settings.view.anisotropy = 1; },
+       GfxRow::TextureFilter, words({"Trilinear", "Aniso 2x", "4x", "8x", "16x"}, 0)},
       {"aniso 32", [](Game& g, Settings&) { g.prefs->settings.view.anisotropy = 32; },
        GfxRow::TextureFilter, words({"Trilinear", "Aniso 2x", "4x", "8x", "16x"}, 0)},
-      {"aniso 8", [](Game& g, Settings&) { g.prefs->settings.view.anisotropy = 8; }, GfxRow::TextureFilter,
-       words({"Trilinear", "Aniso 2x", "4x", "8x", "16x"}, 3)},
+      {"aniso 8", [](Game& g, Settings&) { g.prefs->settings.view.anisotropy = 8; },
+       GfxRow::TextureFilter, words({"Trilinear", "Aniso 2x", "4x", "8x", "16x"}, 3)},
       {"shadows off",
        [](Game& g, Settings&) {
          g.prefs->settings.view.shadows = false, g.prefs->settings.view.real_shadows = true;

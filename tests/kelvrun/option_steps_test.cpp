@@ -2,8 +2,8 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/option_steps.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/settings.hpp"
 #include "kelvview/render/options.hpp"
 

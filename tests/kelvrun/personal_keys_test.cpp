@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/front/game.hpp"
-#include "menu_keys.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/personal_page.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/stats_state.hpp"
+#include "menu_keys.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/personal_screen.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/personal_page.hpp"
 #include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/menu_modern/personal_screen.hpp"
 
 using namespace kelvrun;
 namespace ps = menu_modern::personal;

@@ -10,14 +10,14 @@
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/demo_stats.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/playback/playback.hpp"
 #include "kelvrun/playback/session_race.hpp"
 #include "sample_demo.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelvrun/front/race_play.hpp"
 
 using kelvrun::playback::Playback;
 using kelvrun::playback::SessionRace;

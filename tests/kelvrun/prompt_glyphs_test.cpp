@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
 #include "kelvrun/menu_modern/glyphs.hpp"
 #include "kelvrun/playback/transport_hints.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 using namespace kelvrun;
 using controls::Binding;

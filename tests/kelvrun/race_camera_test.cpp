@@ -8,17 +8,17 @@
 #include <cmath>
 #include <thread>
 
-#include "kelvrun/front/game.hpp"
-#include "support/sample_game_dir.hpp"
 #include "kelvrun/front/backdrops.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/menu_scene.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/tables.hpp"
 #include "kelvrun/jobs.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -133,7 +133,8 @@ TEST_F(RaceCamera, GraphicsModeKeyResetsThePicturePagesAndItsWorkingCopy) {
   g.cursor = 5;
   g.toggle_graphics_mode();
   EXPECT_EQ(g.prefs->settings.view.graphics_mode, kelvview::render::GraphicsMode::Remaster);
-  EXPECT_EQ(g.prefs->display_snapshot->graphics.graphics_mode, kelvview::render::GraphicsMode::Remaster)
+  EXPECT_EQ(g.prefs->display_snapshot->graphics.graphics_mode,
+            kelvview::render::GraphicsMode::Remaster)
       << "Cancel keeps the switched mode";
   EXPECT_EQ(g.cursor, 0u);
   EXPECT_EQ(g.backdrops->backdrop, 0u) << "classic menus: no menu drive";

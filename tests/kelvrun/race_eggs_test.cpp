@@ -7,10 +7,10 @@
 
 #include "kelv-sim/eggs.hpp"
 #include "kelvrun/front/game.hpp"
-#include "support/sample_game_dir.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
 namespace eggs = kelv_sim::eggs;

@@ -8,18 +8,18 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kelv-data/qde.hpp"
+#include "kelvrun/front/backdrops.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/headless.hpp"
-#include "scoped_env.hpp"
-#include "support/sample_game_dir.hpp"
-#include "support/temp_dir.hpp"
-#include "kelvrun/front/backdrops.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
-#include "kelv-data/qde.hpp"
+#include "scoped_env.hpp"
+#include "support/sample_game_dir.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -205,7 +205,7 @@ TEST(RaceHeadless, KeptDemoWaitsForItsNameWithTheKeyboardFocusOfThePad) {
     g.road->recorded_demo.reset();
     g.menu->keyboard_focus = 7;
     g.prefs->settings.view.graphics_mode = c.remaster ? kelvview::render::GraphicsMode::Remaster
-                                               : kelvview::render::GraphicsMode::Classic;
+                                                      : kelvview::render::GraphicsMode::Classic;
     g.prefs->settings.view.modern_menu = true;
     g.pad_last = c.pad;
     g.keep_recorded_demo(c.name);
@@ -237,7 +237,8 @@ TEST(RaceHeadless, SavedReplayReRunsToTheSameRace) {
   ASSERT_TRUE(b.road->race && b.road->race->rerun);
   EXPECT_EQ(b.backdrops->backdrop, 3);
   EXPECT_TRUE(b.backdrops->pending_scene);
-  EXPECT_FALSE(b.road->race->replay_recorder || b.road->race->qde_recorder || b.road->race->ghost_recorder);
+  EXPECT_FALSE(b.road->race->replay_recorder || b.road->race->qde_recorder ||
+               b.road->race->ghost_recorder);
   b.set_screen(Screen::Race);
   // Keys held meanwhile change nothing: the stored frames drive the race.
   for (int i = 0; i < frames; ++i) b.update(0.05f, {KeyCode::ArrowDown, KeyCode::ArrowRight});

@@ -7,17 +7,17 @@
 #include <fstream>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league/files.hpp"
-#include "kelvrun/league/league.hpp"
-#include "kelvrun/menu_modern/results.hpp"
-#include "scoped_env.hpp"
-#include "support/sample_game_dir.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/movie_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
+#include "kelvrun/league/files.hpp"
+#include "kelvrun/league/league.hpp"
+#include "kelvrun/menu_modern/results.hpp"
+#include "scoped_env.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -40,7 +40,8 @@ class RaceKeep : public kelv_test::SampleGameSuiteWithoutBodies {
   // The sample's first league in play.
   static void play_sample_league(Game& g) {
     kelvrun::league::Profile you;
-    g.league_play->leagues = kelvrun::league::list_leagues(game_dir() / "Player" / "League", g.installed->drivers, you);
+    g.league_play->leagues =
+        kelvrun::league::list_leagues(game_dir() / "Player" / "League", g.installed->drivers, you);
     ASSERT_FALSE(g.league_play->leagues.empty());
     g.league_play->league_cursor = 0;
   }
@@ -271,7 +272,8 @@ TEST_F(RaceKeep, TheLeagueSaveOnTheWorkerWritesTheLeagueAsItWasAndFinishesFirst)
   const uint32_t first = g.league_play->leagues[0].race_number;
   g.save_league_later();
   ASSERT_TRUE(g.league_play->league_writer);
-  g.league_play->leagues[0].race_number = first + 7;  // the worker writes the copy taken at the call
+  g.league_play->leagues[0].race_number =
+      first + 7;  // the worker writes the copy taken at the call
   g.finish_league_save();
   const auto drivers = g.installed->drivers;
   const auto read = [&] { return kelvrun::league::list_leagues(dir, drivers, {}); };
@@ -286,7 +288,8 @@ TEST_F(RaceKeep, TheLeagueSaveOnTheWorkerWritesTheLeagueAsItWasAndFinishesFirst)
   listed = read();
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed[0].race_number, first + 9);
-  EXPECT_EQ(kelvrun::league::read_last_league(*kelvrun::league::cfg_path(true)), g.league_play->leagues[0].file);
+  EXPECT_EQ(kelvrun::league::read_last_league(*kelvrun::league::cfg_path(true)),
+            g.league_play->leagues[0].file);
   // A save still running when the game ends is finished first.
   {
     Game ending = std::move(g);

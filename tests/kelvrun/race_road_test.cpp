@@ -10,18 +10,18 @@
 #include <variant>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/results.hpp"
-#include "scoped_env.hpp"
-#include "support/sample_game_dir.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_load.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/results_page.hpp"
 #include "kelvrun/front/stats_state.hpp"
-#include "kelvrun/front/race_load.hpp"
+#include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/stats.hpp"
 #include "kelvview/ui/previews.hpp"
+#include "scoped_env.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -57,12 +57,13 @@ class RaceRoad : public kelv_test::SampleGameSuiteWithoutBodies {
     auto [tx, rx] = jobs::channel<LoadResult>();
     auto prepared = g.race_setup();
     EXPECT_TRUE(prepared);
-    g.road->loader.emplace(RaceLoad{.receiver = std::move(rx),
-                              .entry = prepared->entry,
-                              .loaded = std::nullopt,
-                              .ready = std::nullopt,
-                              .started = LoadClock::now(),
-                              .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+    g.road->loader.emplace(
+        RaceLoad{.receiver = std::move(rx),
+                 .entry = prepared->entry,
+                 .loaded = std::nullopt,
+                 .ready = std::nullopt,
+                 .started = LoadClock::now(),
+                 .progress = std::make_shared<kelvview::loading::LoadProgress>()});
     return std::move(tx);
   }
 };
@@ -132,7 +133,7 @@ TEST_F(RaceRoad, ClassicEntersAfterUploadModernHoldsReady) {
     SCOPED_TRACE(c.modern);
     Game g = sample();
     g.prefs->settings.view.graphics_mode = c.modern ? kelvview::render::GraphicsMode::Remaster
-                                             : kelvview::render::GraphicsMode::Classic;
+                                                    : kelvview::render::GraphicsMode::Classic;
     g.prefs->settings.view.modern_menu = c.modern;
     auto tx = fake_load(g, Screen::Car);
     tx.send(built(g));
@@ -328,7 +329,8 @@ TEST_F(RaceRoad, RecordedDemoWrittenToTheGivenPathReadsBack) {
   run_until(g, Screen::Results, 60 * 60 * 10);
   const std::string said = testing::internal::GetCapturedStdout();
   ASSERT_EQ(g.screen, Screen::Results);
-  EXPECT_NE(said.find("wrote " + g.headless->save_demo_path->string() + "\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("wrote " + g.headless->save_demo_path->string() + "\n"), std::string::npos)
+      << said;
   auto demo = kelv_data::qde::Qde::load(*g.headless->save_demo_path);
   ASSERT_TRUE(demo) << demo.error();
   EXPECT_EQ(demo->track, g.installed->tracks[g.prefs->settings.track].name);

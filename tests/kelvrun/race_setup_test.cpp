@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelv-data/qde.hpp"
 #include "kelvrun/front/attract_demo.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
-#include "kelv-data/qde.hpp"
 #include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/league/league.hpp"
 
@@ -19,7 +19,10 @@ namespace {
 Game setup_game() {
   Game g;
   for (uint32_t i = 1; i <= 10; ++i)
-    g.installed->cars.push_back({i, "Car" + std::to_string(i), i <= 4 ? 100u : i <= 7 ? 200u : 300u});
+    g.installed->cars.push_back({i, "Car" + std::to_string(i),
+                                 i <= 4   ? 100u
+                                 : i <= 7 ? 200u
+                                          : 300u});
   const uint32_t codes[] = {100, 200, 300, 400};
   for (uint32_t i = 0; i < 4; ++i)
     g.installed->tracks.push_back({10 + i, "Track" + std::to_string(i), codes[i], 4, 0});
@@ -101,7 +104,8 @@ TEST(RaceSetup, GridSizes) {
 TEST(RaceSetup, ComputerDriversInRandomOrderWithTheirClassCars) {
   Game g = setup_game();
   g.installed->drivers = profiles(12, "nope");
-  g.installed->drivers[4].car_division = {"Car1", "Car5", "Car6", "Car2"};  // slot 3 for a car below 200
+  g.installed->drivers[4].car_division = {"Car1", "Car5", "Car6",
+                                          "Car2"};  // slot 3 for a car below 200
   const uint32_t rng = g.menu_rng;
   const auto r = g.race_setup();
   ASSERT_TRUE(r);
@@ -160,7 +164,8 @@ TEST(RaceSetup, PaintsAndNameCheats) {
     EXPECT_EQ(r->setup.tint, c.tint) << c.name;
     EXPECT_EQ(r->setup.tron, c.tron);
     ASSERT_EQ(r->setup.paints.size(), 1u);
-    EXPECT_EQ(r->setup.paints[0], (CarPaint{7, g.prefs->settings.car_finish, g.prefs->settings.car_colours}));
+    EXPECT_EQ(r->setup.paints[0],
+              (CarPaint{7, g.prefs->settings.car_finish, g.prefs->settings.car_colours}));
   }
 }
 
@@ -196,8 +201,9 @@ TEST(RaceSetup, LeagueDivisions) {
     // The human's seat carries the player's own driver, as the race gives
     // the human car; the others their league places'.
     for (const auto& [place, slot] : g.road->league_grid) {
-      EXPECT_EQ((*r->setup.drivers)[slot],
-                places[place].human ? player_driver(g.prefs->settings) : league::race_profile(places[place]));
+      EXPECT_EQ((*r->setup.drivers)[slot], places[place].human
+                                               ? player_driver(g.prefs->settings)
+                                               : league::race_profile(places[place]));
       if (!places[place].human) {
         EXPECT_EQ(r->setup.cars[slot], 8u);
       }

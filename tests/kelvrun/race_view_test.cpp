@@ -10,19 +10,19 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/front/backdrops.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_load.hpp"
+#include "kelvrun/front/race_road.hpp"
+#include "kelvrun/front/tables.hpp"
+#include "kelvrun/jobs.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
 #include "support/sample_game_dir.hpp"
-#include "kelvrun/front/backdrops.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelvrun/front/race_load.hpp"
-#include "kelvrun/front/tables.hpp"
-#include "kelvrun/jobs.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -54,11 +54,11 @@ TEST_F(RaceView, LoadedSceneGoesUpInSlicesThenTheRaceIsEntered) {
   auto prepared = g.race_setup();
   ASSERT_TRUE(prepared) << prepared.error();
   g.road->loader.emplace(RaceLoad{.receiver = std::move(rx),
-                            .entry = prepared->entry,
-                            .loaded = std::nullopt,
-                            .ready = std::nullopt,
-                            .started = LoadClock::now(),
-                            .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+                                  .entry = prepared->entry,
+                                  .loaded = std::nullopt,
+                                  .ready = std::nullopt,
+                                  .started = LoadClock::now(),
+                                  .progress = std::make_shared<kelvview::loading::LoadProgress>()});
   auto loaded = load_race(prepared->setup, g.road->loader->progress);
   ASSERT_TRUE(loaded) << loaded.error();
   ASSERT_TRUE(loaded->scene);
@@ -138,11 +138,11 @@ TEST_F(RaceView, CancelDuringASliceDropsTheUpload) {
   auto prepared = g.race_setup();
   ASSERT_TRUE(prepared);
   g.road->loader.emplace(RaceLoad{.receiver = std::move(rx),
-                            .entry = prepared->entry,
-                            .loaded = std::nullopt,
-                            .ready = std::nullopt,
-                            .started = LoadClock::now(),
-                            .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+                                  .entry = prepared->entry,
+                                  .loaded = std::nullopt,
+                                  .ready = std::nullopt,
+                                  .started = LoadClock::now(),
+                                  .progress = std::make_shared<kelvview::loading::LoadProgress>()});
   auto loaded = load_race(prepared->setup, g.road->loader->progress);
   ASSERT_TRUE(loaded);
   // A started upload with its steps still to run.
@@ -219,7 +219,7 @@ TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
                             PauseCase{Screen::PauseSfx, true, 1, 1}}) {
     SCOPED_TRACE(fmt::format("screen {} modern {}", int(c.screen), c.modern));
     g.prefs->settings.view.graphics_mode = c.modern ? kelvview::render::GraphicsMode::Remaster
-                                             : kelvview::render::GraphicsMode::Classic;
+                                                    : kelvview::render::GraphicsMode::Classic;
     g.prefs->settings.view.modern_menu = true;
     g.screen = c.screen;
     const auto layers = race_layers(g, 640, 400);
@@ -312,7 +312,8 @@ TEST_F(MenuBackdrop, FirstFramesDrawWhileTheSceneIsBuiltThenItShows) {
     EXPECT_EQ(backdrop_layers(g), 1u);
     // The next frames keep it without building again; the drive's car
     // laps the track meanwhile.
-    const auto before = g.backdrops->menu_scene.drive ? g.backdrops->menu_scene.drive->position : std::array<float, 3>{};
+    const auto before = g.backdrops->menu_scene.drive ? g.backdrops->menu_scene.drive->position
+                                                      : std::array<float, 3>{};
     for (int i = 0; i < 30; ++i) frame();
     EXPECT_FALSE(g.backdrops->drive_job || g.backdrops->garage_job);
     EXPECT_EQ(g.backdrops->backdrop, c.backdrop);

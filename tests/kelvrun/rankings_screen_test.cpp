@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/rankings.hpp"
-#include "support/temp_dir.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/rankings_state.hpp"
-#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/menu_modern/rankings.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace kelvrun;
 using front::Game;

@@ -4,15 +4,15 @@
 
 #include <fstream>
 
+#include "kelv-data/qde.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/recordings.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/recordings.hpp"
-#include "kelv-data/qde.hpp"
 
 namespace fs = std::filesystem;
 namespace replays = kelvrun::menu_modern::replays;
@@ -56,7 +56,8 @@ TEST(RecordingsScreen, KeysOnAnEmptyList) {
 TEST(RecordingsScreen, CursorStopsAtBothEnds) {
   Game g;
   g.screen = Screen::Replays;
-  for (int i = 0; i < 3; ++i) g.recordings->demos.push_back(entry("/x/" + std::to_string(i) + ".QDE"));
+  for (int i = 0; i < 3; ++i)
+    g.recordings->demos.push_back(entry("/x/" + std::to_string(i) + ".QDE"));
   g.cursor = 2;
   replays::handle_key(g, KeyCode::ArrowDown);
   EXPECT_EQ(g.menu_sound, sound::CURSOR_END);
@@ -140,7 +141,8 @@ TEST(RecordingsScreen, TheScanMarksThePlayersOwnRecordings) {
   for (size_t i = 0; i < 2; ++i) {
     const bool mine = g.recordings->demos[i].path.stem() == "mine";
     EXPECT_EQ(g.recordings->demo_rows[i].own, mine) << g.recordings->demos[i].path;
-    EXPECT_EQ(g.recordings->demo_rows[i].own, replays::deletable(g, i)) << g.recordings->demos[i].path;
+    EXPECT_EQ(g.recordings->demo_rows[i].own, replays::deletable(g, i))
+        << g.recordings->demos[i].path;
   }
 }
 

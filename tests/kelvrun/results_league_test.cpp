@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/league/results.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
-#include "kelvrun/front/installed_game.hpp"
 
 using namespace kelvrun;
 namespace rl = league::results_league;

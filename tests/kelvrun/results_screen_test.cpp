@@ -2,12 +2,12 @@
 
 #include "kelv-sim/session.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/results_page.hpp"
+#include "kelvrun/menu_modern/results.hpp"
 
 using namespace kelvrun;
 using front::ClassRow;
@@ -21,7 +21,8 @@ namespace {
 Game finished(GameKind kind, size_t n, std::vector<size_t> laps = {}) {
   Game g;
   g.kind = kind;
-  for (size_t i = 0; i < n; ++i) g.road->results.push_back(ClassRow{60000 * uint32_t(i + 1), i, 0, {}});
+  for (size_t i = 0; i < n; ++i)
+    g.road->results.push_back(ClassRow{60000 * uint32_t(i + 1), i, 0, {}});
   if (!laps.empty()) {
     kelv_sim::sheet::LapChart chart;
     for (size_t i = 0; i < n; ++i) {
@@ -169,7 +170,8 @@ TEST(ResultsRows, BuiltFromTheClassification) {
   EXPECT_EQ(rows[0].car_name, "") << "no car of that number";
   EXPECT_EQ(rows[0].knocked_out, 2u) << "the lap chart's knock-out lap wins";
   EXPECT_EQ(rows[0].laps, &g.road->lap_chart->rows[2]);
-  EXPECT_FALSE(rs::build_rows(g.road->results, cars, g, true)[1].points) << "no points in time attack";
+  EXPECT_FALSE(rs::build_rows(g.road->results, cars, g, true)[1].points)
+      << "no points in time attack";
 }
 
 TEST(ResultsRecords, CardsByCount) {

@@ -2,25 +2,25 @@
 
 #include <algorithm>
 
-#include "kelvrun/front/game.hpp"
 #include "kelvrun/controls/pads.hpp"
-#include "support/sample_game_dir.hpp"
 #include "kelvrun/front/attract_demo.hpp"
 #include "kelvrun/front/classic/classic_look.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/movie_state.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_load.hpp"
+#include "kelvrun/front/race_play.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/rankings_state.hpp"
 #include "kelvrun/front/sound_page.hpp"
 #include "kelvrun/front/stats_state.hpp"
-#include "kelvrun/menu_modern/analysis_data.hpp"
-#include "kelvrun/front/race_load.hpp"
-#include "kelvrun/front/race_play.hpp"
 #include "kelvrun/jobs.hpp"
+#include "kelvrun/menu_modern/analysis_data.hpp"
 #include "kelvview/ui/previews.hpp"
+#include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -314,7 +314,8 @@ TEST(Update, ChordClocksAndPlayTime) {
 TEST(Update, DisplayRevertCountsDown) {
   Game g = menu_game();
   g.prefs->settings.fullscreen = true;
-  g.prefs->display_revert = {DisplayRevert::State::Open, 1, DisplaySettings::of(g.prefs->settings), 0.15f};
+  g.prefs->display_revert = {DisplayRevert::State::Open, 1, DisplaySettings::of(g.prefs->settings),
+                             0.15f};
   g.prefs->settings.fullscreen = false;
   g.update(0.1f, {});
   EXPECT_TRUE(g.prefs->display_revert.open());
@@ -394,15 +395,17 @@ TEST(Attract, TimerHoldsWhileSomethingWaits) {
     Game g = menu_game();
     g.attract_demo->attract_armed = which != 3;
     g.menu->quit_confirm.open = which == 0;
-    g.prefs->display_revert.state = which == 1 ? DisplayRevert::State::Open : DisplayRevert::State::Closed;
+    g.prefs->display_revert.state =
+        which == 1 ? DisplayRevert::State::Open : DisplayRevert::State::Closed;
     g.prefs->display_revert.seconds_left = 1e9f;
     // A race load in progress (its result never comes).
     std::optional<kelvrun::jobs::Sender<LoadResult>> load;
     if (which == 2) {
       auto [tx, rx] = kelvrun::jobs::channel<LoadResult>();
       load.emplace(std::move(tx));
-      g.road->loader.emplace(RaceLoad{.receiver = std::move(rx),
-                                .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+      g.road->loader.emplace(
+          RaceLoad{.receiver = std::move(rx),
+                   .progress = std::make_shared<kelvview::loading::LoadProgress>()});
     }
     g.attract_demo->idle_time = 50.0f;
     g.update(0.1f, {});
@@ -431,7 +434,8 @@ TEST(Attract, TrackChoice) {
       g.menu_rng = seed;
       g.kind = GameKind::Knockout;
       g.start_attract(false, 0);
-      EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), g.attract_demo->attract_track), c.allowed.end());
+      EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), g.attract_demo->attract_track),
+                c.allowed.end());
       EXPECT_EQ(g.kind, GameKind::QuickRace);
       g.back_to_menu(false);
       EXPECT_EQ(g.kind, GameKind::Knockout);

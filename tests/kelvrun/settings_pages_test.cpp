@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/front/classic/display_snapshot.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
 #include "kelvrun/menu_modern/pause_menu.hpp"
 #include "kelvrun/menu_modern/pause_settings.hpp"
@@ -15,9 +18,6 @@
 #include "kelvrun/menu_modern/text.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/ui_batch.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/classic/display_snapshot.hpp"
 
 using namespace kelvrun::menu_modern;
 using namespace kelvrun::menu_modern::pause_settings;

@@ -14,8 +14,12 @@
 #include <thread>
 #include <tuple>
 
-#include "kelvrun/main/interactive.hpp"
 #include "kelvrun/controls/sdl_keys.hpp"
+#include "kelvrun/front/attract_demo.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/pointing.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/main/interactive.hpp"
 #include "kelvrun/shell/display.hpp"
 #include "kelvrun/shell/pacing.hpp"
 #include "kelvrun/shell/shell.hpp"
@@ -26,10 +30,6 @@
 #include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
 #include "x_window.hpp"
-#include "kelvrun/front/attract_demo.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/pointing.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 // Present in sanitizer builds only: the window GL driver leaks a few
 // allocations on its own threads, which the leak checker would report.
@@ -280,7 +280,8 @@ TEST_F(ShellWindow, F11FlipsFullscreenAndSavesTheSettings) {
 }
 
 TEST_F(ShellWindow, ScreenshotKeyWritesTheNextFrameWithItsColoursInPlace) {
-  const auto& binding = shell_->game.prefs->controls.active_layout().keys[kelvrun::controls::SCREENSHOT];
+  const auto& binding =
+      shell_->game.prefs->controls.active_layout().keys[kelvrun::controls::SCREENSHOT];
   ASSERT_TRUE(binding);
   // The menu's sprites slide in first.
   for (int i = 0; i < 30; ++i) shell_->game.update(0.1f, {});

@@ -7,15 +7,15 @@
 #include <limits>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/main/shot.hpp"
 #include "kelvview/ui/image.hpp"
 #include "scoped_env.hpp"
 #include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/league_play.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace fs = std::filesystem;
 using kelv_test::run_process;

@@ -3,14 +3,14 @@
 // dials, and the song table's entries.
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/menu_input.hpp"
-#include "menu_keys.hpp"
 #include "kelvrun/front/audio_outputs.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/sound_page.hpp"
+#include "menu_keys.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -81,7 +81,8 @@ TEST(SoundKeys, SoundOutputSteps) {
     if (c.device) g.prefs->settings.sound_device = SoundDevice{*c.device, "Label"};
     g.menu_sound.reset();
     g.step_sound_output(c.previous);
-    EXPECT_EQ(g.prefs->settings.sound_device ? std::optional(g.prefs->settings.sound_device->id) : std::nullopt,
+    EXPECT_EQ(g.prefs->settings.sound_device ? std::optional(g.prefs->settings.sound_device->id)
+                                             : std::nullopt,
               c.want)
         << c.what;
     EXPECT_EQ(g.menu_sound, c.want_sound) << c.what;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/audio_outputs.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/sound_outputs.hpp"
 

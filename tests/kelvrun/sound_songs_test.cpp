@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/sound_songs.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/sound_page.hpp"
+#include "kelvrun/menu_modern/sound_songs.hpp"
 
 using namespace kelvrun::menu_modern::sound_songs;
 using kelvrun::front::Game;

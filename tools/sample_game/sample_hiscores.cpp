@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/hiscore.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
+#include "kelvrun/hiscore.hpp"
 
 namespace kelv_sample {
 
@@ -33,8 +33,8 @@ kelv_data::Result<void> write_sample_hiscores(const std::filesystem::path& dir) 
     t.entries = result.table;
     t.changed = true;
     const uint32_t laps = race.laps;
-    if (auto r = t.save(
-            out, kelvrun::hiscore::file_name(result.kind, track, laps, g.prefs->settings.difficulty));
+    if (auto r = t.save(out, kelvrun::hiscore::file_name(result.kind, track, laps,
+                                                         g.prefs->settings.difficulty));
         !r)
       return r;
   }

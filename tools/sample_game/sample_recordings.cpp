@@ -7,11 +7,11 @@
 #include <fmt/format.h>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
+#include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelv_sample {
 
@@ -127,7 +127,8 @@ kelv_data::Result<void> write_sample_recordings(const fs::path& dir) {
   if (auto r = run_race(g, true); !r) return r;
   const auto replay = first_of(data.dir(), ".krr");
   if (!replay) return std::unexpected(std::string("sample race: no replay was kept"));
-  const std::string prefix = kelvrun::menu_modern::replays::name_prefix(g.installed->tracks.at(0).name);
+  const std::string prefix =
+      kelvrun::menu_modern::replays::name_prefix(g.installed->tracks.at(0).name);
   if (auto r = move_into(*replay, dir / "Player" / "Replays" / (prefix + "sample.krr")); !r)
     return r;
   if (!g.road->recorded_demo) return std::unexpected(std::string("sample race: no demo was kept"));

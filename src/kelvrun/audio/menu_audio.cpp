@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "kelv-audio/audio.hpp"
 #include "kelv-audio/songs.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
@@ -10,10 +11,9 @@
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/movie_state.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_play.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/sound_page.hpp"
-#include "kelv-audio/audio.hpp"
-#include "kelvrun/front/race_play.hpp"
 #include "kelvrun/front/tables.hpp"
 #include "kelvview/drive/camera.hpp"
 #include "kelvview/drive/session.hpp"
@@ -240,7 +240,7 @@ std::optional<RaceFrame> race_frame(front::Game& game) {
   // A watched recording is heard only while it plays forward.
   const bool viewer_holds =
       game.road->playback && (!game.road->playback->playing || game.road->playback->scrub != 0 ||
-                        game.road->playback->end_choice);
+                              game.road->playback->end_choice);
   r.hold = game.road->frozen || viewer_holds;
   // The camera the race view draws from (the top-down cheat's included).
   const kelvview::drive::CameraRecord& cam = session.camera;
@@ -258,7 +258,8 @@ void MenuAudio::update(front::Game& game, float dt) {
   f.settings = &game.prefs->settings;
   f.sounds = &game.installed->horns;
   f.requests = std::exchange(game.menu_sounds, {});
-  if (game.prefs->settings.car < game.installed->cars.size()) f.car_number = game.installed->cars[game.prefs->settings.car].number;
+  if (game.prefs->settings.car < game.installed->cars.size())
+    f.car_number = game.installed->cars[game.prefs->settings.car].number;
   if (game.sound_page->preview_on) f.preview_track = game.sound_page->preview_song;
   if (game.movies->movie) f.movie = &*game.movies->movie;
   std::optional<RaceFrame> race_now = race_frame(game);
@@ -271,8 +272,8 @@ void MenuAudio::update(front::Game& game, float dt) {
   if (race_now && race_now->preload) game.road->race->sounds = std::move(race_now->preload);
   game.audio_out->output_fallback = f.output_fallback;
   // An empty device list given to the headless run keeps meaning "no device".
-  game.audio_out->no_sound_device =
-      f.no_output || (game.audio_out->fixed_sound_devices && game.audio_out->fixed_sound_devices->empty());
+  game.audio_out->no_sound_device = f.no_output || (game.audio_out->fixed_sound_devices &&
+                                                    game.audio_out->fixed_sound_devices->empty());
 }
 
 }  // namespace kelvrun::audio

@@ -1,13 +1,13 @@
 // The attract demo: the main menu's idle timer, the demo's start, and the way
 // back to the menu that gives the player's HUD choices back.
 
-#include "kelvrun/front/game.hpp"
+#include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/attract_demo.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
-#include "kelv-sim/sheet.hpp"
 
 namespace kelvrun::front {
 
@@ -19,7 +19,8 @@ void Game::update_idle(float dt) {
     }
     return;
   }
-  if (!attract_demo->attract_armed || menu->quit_confirm.open || prefs->display_revert.open() || loading_race()) {
+  if (!attract_demo->attract_armed || menu->quit_confirm.open || prefs->display_revert.open() ||
+      loading_race()) {
     attract_demo->idle_time = 0.0f;
     return;
   }
@@ -32,7 +33,8 @@ void Game::update_idle(float dt) {
 void Game::start_attract(bool fixed, size_t track) {
   std::vector<size_t> all;
   for (size_t i = 0; i < installed->tracks.size(); ++i)
-    if (installed->tracks[i].division <= 399 && installed->tracks[i].division % 100 < 10) all.push_back(i);
+    if (installed->tracks[i].division <= 399 && installed->tracks[i].division % 100 < 10)
+      all.push_back(i);
   std::vector<size_t> candidates = all;
   if (road->race_track) std::erase(candidates, *road->race_track);
   if (candidates.empty()) candidates = all;

@@ -25,7 +25,7 @@ struct PendingScene {
 };
 
 struct Backdrops {
-  MenuScene menu_scene;         // the modern menus' 3D backdrop
+  MenuScene menu_scene;  // the modern menus' 3D backdrop
   uint8_t backdrop = 0;  // the scene the renderer holds: 1 garage, 2 menu drive, 3 race
   std::optional<PendingScene> pending_scene;  // uploaded whole by prepare_render
   // The garage scene (every car on GARAGE_TRACK), kept for reuse once built.

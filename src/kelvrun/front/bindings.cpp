@@ -58,8 +58,9 @@ void Game::apply_bindings() {
     }
     // A pad control taken by a car task leaves the fixed task.
     const auto& def = ctl::DEFAULT_PAD_BIND[i];
-    const bool taken = def && std::find(prefs->settings.pad_binds.begin(), prefs->settings.pad_binds.end(),
-                                        def) != prefs->settings.pad_binds.end();
+    const bool taken =
+        def && std::find(prefs->settings.pad_binds.begin(), prefs->settings.pad_binds.end(), def) !=
+                   prefs->settings.pad_binds.end();
     prefs->controls.pad_binds[i] = taken ? std::nullopt : def;
   }
 
@@ -68,8 +69,9 @@ void Game::apply_bindings() {
   prefs->controls.steer_sensitivity = float(prefs->settings.pad_tune[2]) / 100.0f;
   prefs->vibration = float(prefs->settings.pad_tune[3]) / 100.0f;
 
-  prefs->controls.active = layout_named(layouts, prefs->settings.control)
-                        .value_or(layout_named(layouts, ctl::DEFAULT_LAYOUT_NAME).value_or(0));
+  prefs->controls.active =
+      layout_named(layouts, prefs->settings.control)
+          .value_or(layout_named(layouts, ctl::DEFAULT_LAYOUT_NAME).value_or(0));
   prefs->settings.control = layouts[prefs->controls.active].name;
 }
 
@@ -92,7 +94,8 @@ void Game::capture_binding(size_t task, ctl::Binding binding) {
     apply_bindings();
   }
   const ctl::TaskBindings keys = prefs->controls.active_layout().keys;
-  ctl::TaskBindings& over = prefs->settings.bind_overrides[lower(prefs->controls.active_layout().name)];
+  ctl::TaskBindings& over =
+      prefs->settings.bind_overrides[lower(prefs->controls.active_layout().name)];
 
   uint32_t snd = sound::CONTROL_OK;
   for (size_t other : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 19}) {

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::front {
 

@@ -10,18 +10,18 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/qde.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
-#include "kelvrun/front/recordings.hpp"
-#include "kelv-data/qde.hpp"
-#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/race_setup.hpp"
+#include "kelvrun/front/recordings.hpp"
 #include "kelvrun/front/tables.hpp"
 #include "kelvrun/hiscore.hpp"
+#include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelvrun::front {
 
@@ -103,7 +103,8 @@ void Game::scan_recordings() {
     return lower(a.stem().string()) < lower(b.stem().string());
   });
 
-  const auto records_dir = headless->hiscores_override ? headless->hiscores_override : hiscore::hiscores_dir(prefs->keep_data);
+  const auto records_dir = headless->hiscores_override ? headless->hiscores_override
+                                                       : hiscore::hiscores_dir(prefs->keep_data);
   for (const fs::path& p : files) {
     auto qde = kelv_data::qde::Qde::load(p);
     if (!qde) {
@@ -111,9 +112,9 @@ void Game::scan_recordings() {
       continue;
     }
     DemoRow row;
-    const auto track = std::find_if(installed->tracks.begin(), installed->tracks.end(), [&](const TrackInfo& t) {
-      return eq_ignore_ascii_case(t.name, qde->track);
-    });
+    const auto track =
+        std::find_if(installed->tracks.begin(), installed->tracks.end(),
+                     [&](const TrackInfo& t) { return eq_ignore_ascii_case(t.name, qde->track); });
     if (track != installed->tracks.end()) {
       if (track->shape) row.stats = kelv_sim::demo_stats::DemoStats::compute(*qde, *track->shape);
       const hiscore::TrackRecords rec =
@@ -166,7 +167,8 @@ void Game::delete_demo(size_t index) {
     fs::remove(recordings->demos[index].path, ec);
   }
   recordings->demos.erase(recordings->demos.begin() + std::ptrdiff_t(index));
-  if (index < recordings->demo_rows.size()) recordings->demo_rows.erase(recordings->demo_rows.begin() + std::ptrdiff_t(index));
+  if (index < recordings->demo_rows.size())
+    recordings->demo_rows.erase(recordings->demo_rows.begin() + std::ptrdiff_t(index));
   cursor = std::min(cursor, recordings->demos.empty() ? 0 : recordings->demos.size() - 1);
   if (recordings->demos.empty()) recordings->recordings_column = 0;
 }

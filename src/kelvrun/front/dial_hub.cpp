@@ -9,6 +9,8 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/info_panels.hpp"
+#include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -17,8 +19,6 @@
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/menu_state.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::front {
 
@@ -62,14 +62,15 @@ HubScreen hub_screen(const Game& g) {
               SINGLE_SLOTS,
               "RACE SETTINGS"};
     case Screen::Options:
-      return {"options",
-              "OPTIONS // SYSTEM DIAL 3C",
-              "OPTIONS",
-              {"PERSONAL", "GRAPHICS", "CONTROLS", "SOUND",
-               fmt::format("DIFFICULTY: {}",
-                           HUB_DIFFICULTY_NAMES[std::min<size_t>(g.prefs->settings.difficulty, 3)])},
-              DIAL_SLOTS,
-              ""};
+      return {
+          "options",
+          "OPTIONS // SYSTEM DIAL 3C",
+          "OPTIONS",
+          {"PERSONAL", "GRAPHICS", "CONTROLS", "SOUND",
+           fmt::format("DIFFICULTY: {}",
+                       HUB_DIFFICULTY_NAMES[std::min<size_t>(g.prefs->settings.difficulty, 3)])},
+          DIAL_SLOTS,
+          ""};
     case Screen::League:
       return {"league",       "LEAGUE // SEASON DIAL 4D",
               "LEAGUESCREEN", {"CONTINUE", "VIEW STANDINGS", "LOAD", "NEW", "DELETE"},

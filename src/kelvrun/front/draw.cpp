@@ -7,15 +7,15 @@
 #include "kelv-gpu/device.hpp"
 #include "kelvrun/front/confirm.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/front/requester.hpp"
-#include "kelvrun/menu_modern/dialog.hpp"
-#include "kelvrun/menu_modern/text_requester.hpp"
-#include "kelvview/render/gpu.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/recordings.hpp"
+#include "kelvrun/front/requester.hpp"
+#include "kelvrun/menu_modern/dialog.hpp"
+#include "kelvrun/menu_modern/text_requester.hpp"
+#include "kelvview/render/gpu.hpp"
 
 namespace kelvrun::front {
 
@@ -134,8 +134,10 @@ struct NameEntry {
 
 std::optional<NameEntry> league_name_entry(const Game& game) {
   if (!game.text_entry || game.text_entry->mode != 2) return std::nullopt;
-  return NameEntry{
-      "Name your league:", game.league_play->league_name, {"Enter: ok", "Esc: cancel"}, {"OK", "RANDOM"}};
+  return NameEntry{"Name your league:",
+                   game.league_play->league_name,
+                   {"Enter: ok", "Esc: cancel"},
+                   {"OK", "RANDOM"}};
 }
 
 std::optional<NameEntry> recorded_name_entry(const Game& game) {
@@ -180,15 +182,17 @@ std::vector<DrawLayer> overlay_layers(Game& game, uint32_t width, uint32_t heigh
     out.emplace_back(menu_modern::requester::draw_overlay(game, width, height));
   // The questions, in their order.
   if (game.menu->quit_confirm.open)
-    out.emplace_back(confirm_texts(game, width, height, ConfirmKind::Exit, 0, game.menu->quit_confirm.choice));
+    out.emplace_back(
+        confirm_texts(game, width, height, ConfirmKind::Exit, 0, game.menu->quit_confirm.choice));
   if (game.recordings->delete_demo_dialog.open)
     out.emplace_back(confirm_texts(game, width, height, ConfirmKind::DeleteDemo, 0,
                                    game.recordings->delete_demo_dialog.choice));
   if (game.league_play->league_dialog.open())
-    out.emplace_back(confirm_texts(
-        game, width, height,
-        game.league_play->league_dialog.kind == 0 ? ConfirmKind::CreateLeague : ConfirmKind::DeleteLeague, 0,
-        game.league_play->league_dialog.choice));
+    out.emplace_back(confirm_texts(game, width, height,
+                                   game.league_play->league_dialog.kind == 0
+                                       ? ConfirmKind::CreateLeague
+                                       : ConfirmKind::DeleteLeague,
+                                   0, game.league_play->league_dialog.choice));
   // The league's name being typed.
   if (const auto entry = league_name_entry(game))
     if (auto layer = name_entry_layer(game, *entry, width, height))
@@ -229,7 +233,8 @@ void Game::draw(kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
   if (width > 0 && height > 0) view_aspect = float(width) / float(height);
   const std::vector<DrawLayer> layers = frame_layers(*this, width, height);
   const std::vector<DrawStep> plan = plan_draw(layers);
-  run_draw(gpu, encoder, target, depth, width, height, layers, plan, ui.get(), prefs->settings.view);
+  run_draw(gpu, encoder, target, depth, width, height, layers, plan, ui.get(),
+           prefs->settings.view);
 }
 
 }  // namespace kelvrun::front

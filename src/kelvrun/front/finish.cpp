@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelvrun/front/stats_state.hpp"
 #include "kelv-audio/audio.hpp"
 #include "kelv-sim/body.hpp"
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/controls/rumble.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
+#include "kelvrun/front/stats_state.hpp"
 #include "kelvrun/stats.hpp"
 
 namespace kelvrun::front {
@@ -77,8 +77,11 @@ void Game::record_stats(bool counted) {
     count = it != order.end();
     place = size_t(it - order.begin());
   }
-  const std::string track = road->race->track < installed->tracks.size() ? installed->tracks[road->race->track].name : "";
-  const uint32_t car = prefs->settings.car < installed->cars.size() ? installed->cars[prefs->settings.car].number : 0;
+  const std::string track =
+      road->race->track < installed->tracks.size() ? installed->tracks[road->race->track].name : "";
+  const uint32_t car = prefs->settings.car < installed->cars.size()
+                           ? installed->cars[prefs->settings.car].number
+                           : 0;
   statistics->stats.add_run(run, track, car, count, place);
   save_stats();
 }

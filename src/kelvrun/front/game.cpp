@@ -5,19 +5,19 @@
 
 #include <fmt/format.h>
 
+#include "kelv-sim/ghost.hpp"
 #include "kelvrun/files.hpp"
+#include "kelvrun/front/attract_demo.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/settings_file.hpp"
 #include "kelvrun/front/settings_words.hpp"
+#include "kelvrun/front/stats_state.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
-#include "kelvrun/front/attract_demo.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelv-sim/ghost.hpp"
 #include "kelvrun/stats.hpp"
 #include "kelvview/ui/previews.hpp"
-#include "kelvrun/front/stats_state.hpp"
 
 namespace kelvrun::front {
 
@@ -70,7 +70,8 @@ void Game::load_settings() {
   if (auto text = files::read_text(*path)) {
     // A line that is not UTF-8 is passed over; the others still count.
     const auto car_nums = car_numbers(), track_nums = track_numbers();
-    read_settings_text(prefs->settings, files::valid_lines(*text), {car_nums, track_nums, installed->horns.size()});
+    read_settings_text(prefs->settings, files::valid_lines(*text),
+                       {car_nums, track_nums, installed->horns.size()});
     fmt::print("settings: {}\n", path->string());
     std::fflush(stdout);
     clamp_to_unlocked();
@@ -83,7 +84,8 @@ void Game::save_settings() {
   if (!path || !prefs->keep_data) return;
   Settings s = prefs->settings;
   if (attract_demo->attract_snapshot)
-    attract_demo->attract_snapshot->hud.put(s);  // the attract demo's reduced HUD never reaches the file
+    attract_demo->attract_snapshot->hud.put(
+        s);  // the attract demo's reduced HUD never reaches the file
   const std::string text = settings_text(s, car_numbers(), track_numbers());
   std::filesystem::path tmp = *path;
   tmp += ".tmp";
@@ -117,6 +119,8 @@ const std::vector<std::string>& Game::shown_credits() const {
   return (chord_held || club_seen) && !in.alt_credits.empty() ? in.alt_credits : in.credits;
 }
 
-bool Game::loading_race() const { return road->loader.has_value(); }
+bool Game::loading_race() const {
+  return road->loader.has_value();
+}
 
 }  // namespace kelvrun::front

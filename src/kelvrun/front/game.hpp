@@ -1,7 +1,15 @@
 #pragma once
 // The Game: the whole front-end state in one record, owned by the window
-// shell and handed by reference to every front-end function. Fields are
-// added by the parts of the front end that use them.
+// shell and handed by reference to every front-end function.
+//
+// The record is made of owned parts (front/part.hpp): each part's record is
+// declared in the header of the module that owns it (the installed game in
+// front/installed_game.hpp, the settings in front/prefs.hpp, the road of a
+// race in front/race_road.hpp, one record per screen module, ...), and this
+// header only names them. A file includes the part headers it reads and
+// reaches a part's fields through it: `game.prefs->settings`. What stays
+// here directly is the screen machine and the input state every screen
+// shares, all of plain types. Main thread only.
 
 #include <array>
 #include <chrono>
@@ -170,7 +178,7 @@ bool is_backdrop_screen(Screen s, bool modern);
 bool is_race_screen(Screen s);
 
 struct Game {
-  // ---- the parts (each declared in its own module's header) ----
+  // ---- the parts, never null ----
   Part<InstalledGame> installed;
   Part<Prefs> prefs;
   Part<RaceRoad> road;
@@ -200,8 +208,6 @@ struct Game {
   float view_aspect = 16.0f / 10.0f;  // the last drawn frame's width / height
   float anim_time = 0.0f;             // s since the start
   bool club_seen = false;             // a race found the club egg (the credits show the other list)
-
-
 
   // One byte per track (1: opened by a season end); none when unread.
   std::optional<std::vector<uint8_t>> unlock_marks;

@@ -4,13 +4,13 @@
 
 #include "kelv-audio/songs.hpp"
 #include "kelv-data/game.hpp"
+#include "kelvrun/front/classic/classic_look.hpp"
+#include "kelvrun/front/classic/menu_fx.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed.hpp"
-#include "kelvrun/league/files.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/classic/menu_fx.hpp"
+#include "kelvrun/league/files.hpp"
 #include "kelvview/ui/ui.hpp"
 
 namespace kelvrun::front {
@@ -53,7 +53,8 @@ Game Game::load(std::filesystem::path game_dir) {
   auto positions =
       sprpos ? kelv_data::sprpos::SpritePos::parse(*sprpos)
              : kelv_data::Result<kelv_data::sprpos::SpritePos>(std::unexpected(std::string()));
-  g.classic_look->sprite_pos = positions ? std::move(*positions) : kelv_data::sprpos::SpritePos::empty();
+  g.classic_look->sprite_pos =
+      positions ? std::move(*positions) : kelv_data::sprpos::SpritePos::empty();
 
   g.installed->song_numbers = kelv_audio::audio::song_tracks(dir);
   g.installed->song_lengths = kelv_audio::audio::song_lengths(dir);

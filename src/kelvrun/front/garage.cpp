@@ -11,23 +11,23 @@
 #include <cstdio>
 
 #include "kelv-data/num.hpp"
+#include "kelv-sim/cast_index.hpp"
 #include "kelv-sim/world.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvview/drive/session.hpp"
-#include "kelvview/probes/grid.hpp"
-#include "kelvview/scene/holo_road.hpp"
-#include "kelvview/scene/scene.hpp"
+#include "kelvrun/controls/controls.hpp"
 #include "kelvrun/front/backdrops.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelv-sim/cast_index.hpp"
-#include "kelvrun/controls/controls.hpp"
 #include "kelvrun/front/menu_scene.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_play.hpp"
 #include "kelvrun/front/tables.hpp"
 #include "kelvrun/jobs.hpp"
+#include "kelvview/drive/session.hpp"
 #include "kelvview/fx/effects.hpp"
+#include "kelvview/probes/grid.hpp"
+#include "kelvview/scene/holo_road.hpp"
+#include "kelvview/scene/scene.hpp"
 
 namespace kelvrun::front {
 
@@ -135,13 +135,15 @@ void Game::poll_garage(bool wait) {
 }
 
 void Game::prefetch_garage() {
-  if (!headless->prefetch_on || prefs->settings.view.graphics_mode != kelvview::render::GraphicsMode::Remaster)
+  if (!headless->prefetch_on ||
+      prefs->settings.view.graphics_mode != kelvview::render::GraphicsMode::Remaster)
     return;
   poll_garage(false);
   const bool before_car = screen == Screen::Single || screen == Screen::Track ||
                           screen == Screen::Options || screen == Screen::League ||
                           screen == Screen::Replays;
-  if (!before_car || backdrops->garage_scene || backdrops->garage_job || backdrops->backdrop == 1) return;
+  if (!before_car || backdrops->garage_scene || backdrops->garage_job || backdrops->backdrop == 1)
+    return;
   start_garage_job();
 }
 
@@ -171,7 +173,8 @@ void Game::show_garage() {
   backdrops->menu_scene.heading = {sc.start_dir[0], sc.start_dir[2]};
   backdrops->menu_scene.wheels.clear();
   for (const auto& w : sc.wheel_hubs) backdrops->menu_scene.wheels.push_back({w.hubs, w.radius});
-  backdrops->pending_scene = PendingScene{backdrops->garage_scene, std::nullopt, backdrops->garage_probes};
+  backdrops->pending_scene =
+      PendingScene{backdrops->garage_scene, std::nullopt, backdrops->garage_probes};
   backdrops->backdrop = 1;
 }
 
@@ -203,10 +206,11 @@ void Game::start_menu_drive() {
     return;
   }
   const bool new_run = !backdrops->menu_drive || backdrops->menu_drive->car != car;
-  jobs_in_use().start(
-      [tx = std::make_shared<jobs::Sender<MenuDriveResult>>(std::move(tx)), dir = installed->game_dir,
-       number = track->number, car, car_number = installed->cars[car].number,
-       new_run] { tx->send(build_menu_drive(dir, number, car, car_number, new_run)); });
+  jobs_in_use().start([tx = std::make_shared<jobs::Sender<MenuDriveResult>>(std::move(tx)),
+                       dir = installed->game_dir, number = track->number, car,
+                       car_number = installed->cars[car].number, new_run] {
+    tx->send(build_menu_drive(dir, number, car, car_number, new_run));
+  });
 }
 
 bool Game::poll_menu_drive(bool wait) {
@@ -250,7 +254,9 @@ void Game::ensure_menu_drive(bool wait) {
   // A build for another car is taken (and dropped) before this car's starts.
   for (int tries = 0; tries < 2; ++tries) {
     const bool failed = poll_menu_drive(wait);
-    if (backdrops->backdrop == 2 && backdrops->menu_drive && backdrops->menu_drive->car == prefs->settings.car) return;
+    if (backdrops->backdrop == 2 && backdrops->menu_drive &&
+        backdrops->menu_drive->car == prefs->settings.car)
+      return;
     // A build that failed shows the garage; the next call tries again.
     if (failed) {
       garage_backdrop(wait);
@@ -288,7 +294,8 @@ void Game::toggle_graphics_mode() {
     cursor = 0;
   // Into the remaster look on a modern backdrop screen: the menu drive's
   // build starts now rather than at the next frame's preparation.
-  if (modern_menus() && is_backdrop_screen(screen, true)) ensure_menu_drive(headless->backdrop_wait);
+  if (modern_menus() && is_backdrop_screen(screen, true))
+    ensure_menu_drive(headless->backdrop_wait);
   save_settings();
 }
 

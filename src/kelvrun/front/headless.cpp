@@ -8,19 +8,19 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvview/probes/grid.hpp"
-#include "kelvview/scene/scene.hpp"
+#include "kelv-audio/audio.hpp"
+#include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/backdrops.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelv-audio/audio.hpp"
-#include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvview/drive/session.hpp"
+#include "kelvview/probes/grid.hpp"
+#include "kelvview/scene/scene.hpp"
 
 namespace kelvrun::front {
 
@@ -60,8 +60,12 @@ std::expected<void, std::string> save_ghost_lap_to(Game& g, const std::filesyste
   const kelv_sim::ghost::Ghost& ghost = *g.road->race->ghost;
   fmt::print("ghost lap {} ms, {} poses\n", ghost.lap_ms, ghost.samples.size());
   std::fflush(stdout);
-  const uint32_t car = g.prefs->settings.car < g.installed->cars.size() ? g.installed->cars[g.prefs->settings.car].number : ghost.car;
-  const std::string track = g.road->race->track < g.installed->tracks.size() ? g.installed->tracks[g.road->race->track].name : "";
+  const uint32_t car = g.prefs->settings.car < g.installed->cars.size()
+                           ? g.installed->cars[g.prefs->settings.car].number
+                           : ghost.car;
+  const std::string track = g.road->race->track < g.installed->tracks.size()
+                                ? g.installed->tracks[g.road->race->track].name
+                                : "";
   if (auto saved = ghost.save(path, car, track); !saved) return std::unexpected(saved.error());
   return {};
 }
@@ -85,10 +89,12 @@ std::expected<bool, std::string> save_replay_to(Game& g, const std::filesystem::
 void Game::keep_recorded_demo(std::optional<std::string> name) {
   if (!road->race || !road->race->qde_recorder) return;
   const bool typed = name.has_value();
-  road->recorded_demo = RecordedDemo{recording_so_far(*road->race->qde_recorder), std::move(name), 0};
+  road->recorded_demo =
+      RecordedDemo{recording_so_far(*road->race->qde_recorder), std::move(name), 0};
   if (!typed) return;
-  const bool pad_keys = prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
-                        prefs->settings.view.modern_menu && pad_last;
+  const bool pad_keys =
+      prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
+      prefs->settings.view.modern_menu && pad_last;
   menu->keyboard_focus = pad_keys ? std::optional<size_t>(0) : std::nullopt;
 }
 
@@ -104,27 +110,30 @@ std::expected<void, std::string> bench_scene(Game& g, kelv_sim::replay::Replay r
   std::vector<uint32_t> numbers;
   numbers.reserve(session->race.cars.size());
   for (const auto& rc : session->race.cars) numbers.push_back(rc.number);
-  auto scene = kelvview::scene::Scene::load_with_cars(g.installed->game_dir, replay.track, numbers, {});
+  auto scene =
+      kelvview::scene::Scene::load_with_cars(g.installed->game_dir, replay.track, numbers, {});
   if (!scene) return std::unexpected(scene.error());
   kelvview::drive::scene_marks(*session, *scene);
   auto probes = std::make_shared<const kelvview::probes::ProbeInput>(
       kelvview::probes::ProbeInput::gather(*scene, session->race.world));
-  g.backdrops->pending_scene = PendingScene{
-      std::make_shared<const kelvview::scene::Scene>(std::move(*scene)), std::nullopt,
-      std::move(probes)};
+  g.backdrops->pending_scene =
+      PendingScene{std::make_shared<const kelvview::scene::Scene>(std::move(*scene)), std::nullopt,
+                   std::move(probes)};
   g.backdrops->backdrop = 3;
   g.kind = GameKind::QuickRace;
 
   RaceInPlay play;
   play.session = std::move(*session);
   play.session.track = *track;
-  const std::string_view cam =
-      g.prefs->settings.camera_start < CAM_STARTS.size() ? CAM_STARTS[g.prefs->settings.camera_start] : "Chase";
+  const std::string_view cam = g.prefs->settings.camera_start < CAM_STARTS.size()
+                                   ? CAM_STARTS[g.prefs->settings.camera_start]
+                                   : "Chase";
   play.session.cam_mode = start_camera(cam, !play.session.race.tv_keys.empty());
   play.track = *track;
   for (const auto& rc : play.session.race.cars)
     play.labels.push_back(rc.human ? replay.driver : rc.profile.name);
-  play.records = hiscore::load_track_records(std::nullopt, g.installed->tracks[*track].name, replay.laps);
+  play.records =
+      hiscore::load_track_records(std::nullopt, g.installed->tracks[*track].name, replay.laps);
   play.rerun = RaceInPlay::Rerun{std::move(replay), 0};
   g.road->race = std::move(play);
   g.road->race_track = *track;

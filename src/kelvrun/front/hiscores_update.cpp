@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "kelv-sim/ghost.hpp"
+#include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
-#include "kelv-sim/ghost.hpp"
-#include "kelv-sim/sheet.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvview/ui/previews.hpp"
 
@@ -34,14 +34,16 @@ void Game::update_hiscores() {
   }
   if (best_lap) kinds.push_back(hiscore::Kind::BestLap);
 
-  const hiscore::HiscoreEntry entry{
-      .name = prefs->settings.player_name,
-      .car = prefs->settings.car < installed->cars.size() ? installed->cars[prefs->settings.car].name : std::string(),
-      .extra = 0,
-      .points = 0,
-      .best_lap_ms = best_lap.value_or(0),
-      .time_ms = race_ms.value_or(0)};
-  const std::string track = road->race->track < installed->tracks.size() ? installed->tracks[road->race->track].name : "";
+  const hiscore::HiscoreEntry entry{.name = prefs->settings.player_name,
+                                    .car = prefs->settings.car < installed->cars.size()
+                                               ? installed->cars[prefs->settings.car].name
+                                               : std::string(),
+                                    .extra = 0,
+                                    .points = 0,
+                                    .best_lap_ms = best_lap.value_or(0),
+                                    .time_ms = race_ms.value_or(0)};
+  const std::string track =
+      road->race->track < installed->tracks.size() ? installed->tracks[road->race->track].name : "";
   const auto dir = hiscore::hiscores_dir(prefs->keep_data);
   for (const hiscore::Kind k : kinds) {
     const bool lap = k == hiscore::Kind::BestLap;
@@ -58,8 +60,8 @@ void Game::update_hiscores() {
         std::fflush(stderr);
       }
     }
-    road->hiscore_results.push_back(
-        hiscore::result(k, lap, place, before, after, hiscore::default_table(installed->game_dir, factor)));
+    road->hiscore_results.push_back(hiscore::result(
+        k, lap, place, before, after, hiscore::default_table(installed->game_dir, factor)));
   }
   auto rank = [](hiscore::Kind k) {
     return k == hiscore::Kind::BestLap ? 0 : k == hiscore::Kind::BestRace ? 1 : 2;

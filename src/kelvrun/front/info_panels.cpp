@@ -60,7 +60,9 @@ InfoPanel car_info_lines(const Game& g) {
   InfoPanel p = race_info_lines(g);
   constexpr std::array<const char*, 5> CLASSES = {"", "Division 3", "Division 2", "Division 1",
                                                   "Final"};
-  const uint32_t d = g.prefs->settings.car < g.installed->cars.size() ? g.installed->cars[g.prefs->settings.car].division : 0;
+  const uint32_t d = g.prefs->settings.car < g.installed->cars.size()
+                         ? g.installed->cars[g.prefs->settings.car].division
+                         : 0;
   p[2] = {"Class:", CLASSES[std::min<uint32_t>(d / 100, 4)]};
   p[5] = {"Transmission:", transmission(g.prefs->settings)};
   return p;
@@ -69,7 +71,9 @@ InfoPanel car_info_lines(const Game& g) {
 InfoPanel single_race_lines(const Game& g) {
   const size_t item = g.cursor;
   return {{{"Mode:", item <= 5 ? DIAL_ITEMS[item] : "Single race"},
-           {"Car:", g.prefs->settings.car < g.installed->cars.size() ? g.installed->cars[g.prefs->settings.car].name : std::string()},
+           {"Car:", g.prefs->settings.car < g.installed->cars.size()
+                        ? g.installed->cars[g.prefs->settings.car].name
+                        : std::string()},
            {"Laps:", fmt::format("{}", item == 4 ? KNOCKOUT_LAPS : g.prefs->settings.laps)},
            {"Difficulty:", difficulty_name(g.prefs->settings.difficulty)},
            {"Transmission:", transmission(g.prefs->settings)},

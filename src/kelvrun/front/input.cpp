@@ -8,19 +8,19 @@
 #include <algorithm>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/requester.hpp"
-#include "kelvrun/front/settings_file.hpp"
-#include "kelvrun/menu_modern/replays.hpp"
+#include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/attract_demo.hpp"
+#include "kelvrun/front/classic/display_snapshot.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/recordings.hpp"
-#include "kelv-sim/sheet.hpp"
-#include "kelvrun/front/classic/display_snapshot.hpp"
-#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/front/requester.hpp"
+#include "kelvrun/front/settings_file.hpp"
+#include "kelvrun/menu_modern/replays.hpp"
 
 namespace kelvrun::front {
 
@@ -101,8 +101,8 @@ MenuSnapshot menu_snapshot(const Game& g) {
       s.sfx_volume, s.music_volume, s.ambient_volume,
       // 2
       milli(v.view_distance), milli(v.brightness), s.frame_limit, u(d.monitor),
-      d.resolution.width * 10000 + d.resolution.height, u(g.prefs->controls.active), rgb(s.player_colour),
-      rgb(s.car_colours[0]), rgb(s.car_colours[1]), rgb(s.car_colours[2]),
+      d.resolution.width * 10000 + d.resolution.height, u(g.prefs->controls.active),
+      rgb(s.player_colour), rgb(s.car_colours[0]), rgb(s.car_colours[1]), rgb(s.car_colours[2]),
       // 3
       u(s.info_detail), u(s.checkpoint_info), s.checkpoint_delay, s.hud_lap_delay,
       s.hud_sector_delay, u(s.road_map), u(s.detail_mode), u(s.name_plates), u(s.menu_confirmation),
@@ -181,7 +181,8 @@ void Game::on_key(KeyCode key) {
     const auto k = dialog_key(*this, key, recordings->delete_demo_dialog.choice);
     if (k == DialogKey::Select || k == DialogKey::Back) {
       recordings->delete_demo_dialog.open = false;
-      if (k == DialogKey::Select && recordings->delete_demo_dialog.choice == 0 && cursor < recordings->demos.size())
+      if (k == DialogKey::Select && recordings->delete_demo_dialog.choice == 0 &&
+          cursor < recordings->demos.size())
         menu_modern::replays::delete_recording(*this, cursor);
       recordings->delete_demo_dialog.choice = 0;
     }
@@ -227,7 +228,8 @@ void Game::on_key(KeyCode key) {
       requester::on_key(*this, key);
     else
       edit_text(key);
-    if (!text_entry && !(road->recorded_demo && road->recorded_demo->name)) menu->keyboard_focus.reset();
+    if (!text_entry && !(road->recorded_demo && road->recorded_demo->name))
+      menu->keyboard_focus.reset();
     return;
   }
   // 6. The binding capture.
@@ -335,10 +337,12 @@ void Game::poll_input(std::chrono::steady_clock::time_point now) {
           edit_text(KeyCode::Enter);
         else
           name_entry_key(KeyCode::Enter);
-        if (!text_entry && !(road->recorded_demo && road->recorded_demo->name)) menu->keyboard_focus.reset();
+        if (!text_entry && !(road->recorded_demo && road->recorded_demo->name))
+          menu->keyboard_focus.reset();
         continue;
       }
-      if (e.key == KeyCode::Enter && screen == Screen::Race && prefs->controls.has_analog_binding()) {
+      if (e.key == KeyCode::Enter && screen == Screen::Race &&
+          prefs->controls.has_analog_binding()) {
         race_confirm_cut();
         continue;
       }

@@ -25,7 +25,7 @@ struct InstalledGame {
   std::vector<SoundInfo> horns;
   std::vector<std::string> monitor_names;
   std::string adapter_name;  // the graphics adapter in use
-  bool has_movies = false;    // the installed game has movies/movies.pak
+  bool has_movies = false;   // the installed game has movies/movies.pak
   std::vector<std::string> credits, alt_credits;
   std::vector<uint8_t> tullinge;               // Data/d3d/tullinge.iff, empty when unreadable
   std::vector<uint32_t> song_numbers;          // CD tracks with a rip, ascending

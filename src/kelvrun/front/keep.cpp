@@ -10,22 +10,22 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/qde.hpp"
+#include "kelv-sim/demo.hpp"
+#include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league/files.hpp"
-#include "kelvview/scene/car_model.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/movie_state.hpp"
 #include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelv-data/qde.hpp"
-#include "kelv-sim/demo.hpp"
-#include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/front/tables.hpp"
 #include "kelvrun/hiscore.hpp"
+#include "kelvrun/league/files.hpp"
+#include "kelvview/scene/car_model.hpp"
 
 namespace kelvrun::front {
 
@@ -60,7 +60,8 @@ std::optional<kelv_sim::demo::QdeRecorder> Game::demo_recorder(const RaceEntryRa
     for (size_t k = 0; k < 3; ++k)
       slot.colours[k] = pack(colours[k][0], colours[k][1], colours[k][2]);
     slot.player_colour =
-        human ? pack(prefs->settings.player_colour.r, prefs->settings.player_colour.g, prefs->settings.player_colour.b)
+        human ? pack(prefs->settings.player_colour.r, prefs->settings.player_colour.g,
+                     prefs->settings.player_colour.b)
               : 0;
     slot.driver = human ? prefs->settings.player_name : rc.profile.name;
     slot.nick = human ? prefs->settings.team_name : "CPU";
@@ -98,7 +99,8 @@ void Game::save_race_demo() {
   }
   // An available Demos folder (the save creates it) keeps the demo for the
   // player to name; a game that keeps no data drops it.
-  if (hiscore::demos_dir(prefs->keep_data)) road->recorded_demo = RecordedDemo{std::move(demo), {}, 0};
+  if (hiscore::demos_dir(prefs->keep_data))
+    road->recorded_demo = RecordedDemo{std::move(demo), {}, 0};
 }
 
 namespace {
@@ -214,7 +216,8 @@ void Game::apply_league_race() {
   for (const TrackInfo& t : installed->tracks) codes.push_back(t.division);
   league_play->league_outcome = lg.apply_race(places, r.laps, codes, menu_rng);
   if (headless->forced_outcome)
-    if (const auto forced = season_end(*headless->forced_outcome)) league_play->league_outcome = forced->first;
+    if (const auto forced = season_end(*headless->forced_outcome))
+      league_play->league_outcome = forced->first;
   save_league_later();
 }
 
@@ -283,12 +286,12 @@ void Game::save_league_later() {
   const auto dir = league::league_dir(prefs->keep_data);
   if (!dir || league_play->league_cursor >= league_play->leagues.size()) return;
   try {
-    league_play->league_writer =
-        std::make_shared<std::jthread>([lg = league_play->leagues[league_play->league_cursor], dir = *dir, keep = prefs->keep_data] {
-          write_league(lg, dir, keep);
-        });
+    league_play->league_writer = std::make_shared<std::jthread>(
+        [lg = league_play->leagues[league_play->league_cursor], dir = *dir,
+         keep = prefs->keep_data] { write_league(lg, dir, keep); });
   } catch (const std::system_error&) {
-    write_league(league_play->leagues[league_play->league_cursor], *dir, prefs->keep_data);  // no thread to spare: now
+    write_league(league_play->leagues[league_play->league_cursor], *dir,
+                 prefs->keep_data);  // no thread to spare: now
   }
 }
 

@@ -21,12 +21,12 @@ struct LeaguePlay {
   bool league_to_main = false;
   bool standings_after_movie = false;
   std::vector<league::League> leagues;
-  size_t league_cursor = 0;                            // the league in play
+  size_t league_cursor = 0;                             // the league in play
   std::optional<league::LeagueOutcome> league_outcome;  // of the last league race
   std::vector<league::DivisionRow> division_results;    // the player's division after it
-  std::shared_ptr<std::jthread> league_writer;  // the running save, joined when released
+  std::shared_ptr<std::jthread> league_writer;          // the running save, joined when released
   LeagueDialog league_dialog;
-  std::string league_name;                    // the league name being typed
+  std::string league_name;  // the league name being typed
 };
 
 }  // namespace kelvrun::front

@@ -6,17 +6,17 @@
 #include <algorithm>
 
 #include "kelvrun/front/cheats.hpp"
+#include "kelvrun/front/classic/display_snapshot.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/analysis.hpp"
-#include "kelvrun/menu_modern/replays.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/movie_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
-#include "kelvrun/front/classic/display_snapshot.hpp"
-#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/menu_modern/analysis.hpp"
+#include "kelvrun/menu_modern/replays.hpp"
 
 namespace kelvrun::front {
 
@@ -193,7 +193,8 @@ void track_key(Game& g, KeyCode key) {
         g.step_track(right ? 1 : -1);
       } else if (g.cursor == 1) {
         if (g.kind != GameKind::Knockout)
-          g.prefs->settings.laps = std::clamp<uint32_t>(g.prefs->settings.laps + (right ? 1 : -1), 1, 99);
+          g.prefs->settings.laps =
+              std::clamp<uint32_t>(g.prefs->settings.laps + (right ? 1 : -1), 1, 99);
       } else {
         g.prefs->settings.catchup = !g.prefs->settings.catchup;
       }
@@ -422,7 +423,8 @@ void multi_key(Game& g, KeyCode key) {
 }  // namespace
 
 bool Game::car_allowed_in_league() const {
-  if (kind != GameKind::LeagueRace || league_play->league_cursor >= league_play->leagues.size()) return true;
+  if (kind != GameKind::LeagueRace || league_play->league_cursor >= league_play->leagues.size())
+    return true;
   const auto& places = league_play->leagues[league_play->league_cursor].places;
   uint32_t tier = 1;
   for (size_t i = 0; i < places.size(); ++i) {

@@ -8,13 +8,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/classic/classic_look.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/sound_page.hpp"
 #include "kelvrun/front/race_setup.hpp"
+#include "kelvrun/front/sound_page.hpp"
 #include "kelvrun/front/tables.hpp"
 
 namespace kelvrun::front {
@@ -74,7 +74,8 @@ void Game::update_menu_anims(float dt, const HeldKeys& keys) {
   const bool modern = modern_menus();
   // 1-2. Rolls.
   if (screen == Screen::Options)
-    roll(menu->diff_roll, prefs->settings.difficulty == 3 ? 0.0f : float(prefs->settings.difficulty) * 8.0f, dt);
+    roll(menu->diff_roll,
+         prefs->settings.difficulty == 3 ? 0.0f : float(prefs->settings.difficulty) * 8.0f, dt);
   if (screen == Screen::Track || screen == Screen::Car) {
     roll(menu->rolls[0], prefs->settings.manual ? 0.0f : 7.0f, dt);
     roll(menu->rolls[1], prefs->settings.record_race ? 0.0f : 7.0f, dt);
@@ -104,7 +105,9 @@ void Game::update_menu_anims(float dt, const HeldKeys& keys) {
     }
     if (released && !left && !right) save_settings();
     roll(sound_page->loop_roll, prefs->settings.cd_loop ? 0.0f : 7.0f, dt);
-    sound_page->song_scroll = installed->tracks.empty() ? 0 : std::min(sound_page->song_scroll, installed->tracks.size() - 1);
+    sound_page->song_scroll = installed->tracks.empty()
+                                  ? 0
+                                  : std::min(sound_page->song_scroll, installed->tracks.size() - 1);
     for (size_t i = 0; i < 3; ++i) {
       const int64_t t = int64_t(sound_page->song_scroll) + int64_t(i) - 1;
       if (t < 0 || t >= int64_t(installed->tracks.size())) continue;
@@ -128,7 +131,8 @@ void Game::update_menu_anims(float dt, const HeldKeys& keys) {
   if (screen == Screen::Sound && modern && sound_page->preview_on) {
     sound_page->preview_time += dt;
     const auto it = installed->song_lengths.find(sound_page->preview_song);
-    if (it != installed->song_lengths.end() && it->second != 0 && sound_page->preview_time >= float(it->second)) {
+    if (it != installed->song_lengths.end() && it->second != 0 &&
+        sound_page->preview_time >= float(it->second)) {
       if (prefs->settings.cd_loop) {
         sound_page->preview_time -= float(it->second);
       } else {
@@ -162,8 +166,8 @@ void Game::update_menu_anims(float dt, const HeldKeys& keys) {
   }
   // 7-8. The needles.
   menu->needle = ease_needle(menu->needle, dial_angle(cursor), dt);
-  classic_look->classic_needle +=
-      (1.0f - std::exp(-CLASSIC_NEEDLE_RATE * dt)) * (classic_cursor() - classic_look->classic_needle);
+  classic_look->classic_needle += (1.0f - std::exp(-CLASSIC_NEEDLE_RATE * dt)) *
+                                  (classic_cursor() - classic_look->classic_needle);
   // 9. Picture fades and the laps counter.
   if (screen == Screen::Track || screen == Screen::Car) {
     const size_t sel = screen == Screen::Track ? prefs->settings.track : prefs->settings.car;

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "kelvrun/front/classic/display_snapshot.hpp"
 #include "kelvrun/front/classic/gfx_pages.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/front/option_table.hpp"
-#include "kelvrun/front/menu_state.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/classic/display_snapshot.hpp"
 #include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/option_table.hpp"
+#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::front {
 
@@ -145,7 +145,8 @@ Settings shown_settings(const Game& g) {
 }  // namespace
 
 void Game::graphics_page_key(KeyCode key) {
-  if (!prefs->display_snapshot) prefs->display_snapshot = snapshot_display_settings(prefs->settings);
+  if (!prefs->display_snapshot)
+    prefs->display_snapshot = snapshot_display_settings(prefs->settings);
   DisplaySnapshot& edit = *prefs->display_snapshot;
   const size_t page = std::min<size_t>(edit.page, 3);
   auto page_rows = [&] { return gfx_page_list(page, prefs->settings); };
@@ -186,7 +187,8 @@ void Game::graphics_page_key(KeyCode key) {
 }
 
 void Game::option_page_key(KeyCode key) {
-  if (!prefs->display_snapshot) prefs->display_snapshot = snapshot_display_settings(prefs->settings);
+  if (!prefs->display_snapshot)
+    prefs->display_snapshot = snapshot_display_settings(prefs->settings);
   DisplaySnapshot& edit = *prefs->display_snapshot;
   const bool graphics = screen == Screen::Graphics;
   auto listed = [&] {
@@ -251,7 +253,8 @@ void Game::controls_page_key(KeyCode key) {
       if (cursor == 11) {
         const size_t n = prefs->controls.layouts.size();
         const size_t at = std::min(prefs->controls.active, n - 1);
-        prefs->settings.control = prefs->controls.layouts[right ? (at + 1) % n : (at + n - 1) % n].name;
+        prefs->settings.control =
+            prefs->controls.layouts[right ? (at + 1) % n : (at + n - 1) % n].name;
         apply_bindings();
       } else if (cursor >= 12) {
         const size_t i = cursor - 12;

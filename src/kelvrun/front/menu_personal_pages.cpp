@@ -6,14 +6,14 @@
 
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/personal.hpp"
-#include "kelvview/ui/palette.hpp"
+#include "kelvrun/front/installed.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/personal_page.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/stats_state.hpp"
-#include "kelvrun/front/installed.hpp"
+#include "kelvrun/menu_modern/personal.hpp"
+#include "kelvview/ui/palette.hpp"
 
 namespace kelvrun::front {
 
@@ -286,7 +286,8 @@ void Game::modern_personal_key(KeyCode key) {
     case 3:  // CAREER
       return;
     default: {  // RECORDS: the CIRCUITS and CARS lists
-      const size_t len = personal->personal_subtab == 0 ? statistics->stats.tracks.size() : statistics->stats.cars.size();
+      const size_t len = personal->personal_subtab == 0 ? statistics->stats.tracks.size()
+                                                        : statistics->stats.cars.size();
       if (up || down) {
         if (len == 0) {
           menu_sound = sound::CURSOR_END;
@@ -313,7 +314,8 @@ void Game::modern_personal_key(KeyCode key) {
 void Game::statistics_key(KeyCode key) {
   if (key == KeyCode::ArrowLeft || key == KeyCode::ArrowRight) {
     statistics->stats_page =
-        uint32_t((statistics->stats_page + (key == KeyCode::ArrowRight ? 1 : STATS_PAGES - 1)) % STATS_PAGES);
+        uint32_t((statistics->stats_page + (key == KeyCode::ArrowRight ? 1 : STATS_PAGES - 1)) %
+                 STATS_PAGES);
     statistics->stats_scroll = 0;
   } else if (key == KeyCode::ArrowDown || key == KeyCode::ArrowUp) {
     size_t len = 0;

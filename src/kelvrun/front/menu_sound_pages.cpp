@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/audio_outputs.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/sound_page.hpp"
-#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/tables.hpp"
 
 namespace kelvrun::front {
@@ -42,7 +42,8 @@ void stop_preview(Game& g) {
 
 void start_preview(Game& g) {
   g.sound_page->preview_on = true;
-  g.sound_page->preview_song = track_song(g, std::min(g.sound_page->song_scroll, g.installed->tracks.size() - 1));
+  g.sound_page->preview_song =
+      track_song(g, std::min(g.sound_page->song_scroll, g.installed->tracks.size() - 1));
   g.sound_page->preview_time = 0.0f;
 }
 
@@ -108,7 +109,8 @@ void Game::step_sound_output(bool previous) {
   if (to == 0)
     prefs->settings.sound_device.reset();
   else
-    prefs->settings.sound_device = SoundDevice{audio_out->outputs[to - 1].name, audio_out->outputs[to - 1].label};
+    prefs->settings.sound_device =
+        SoundDevice{audio_out->outputs[to - 1].name, audio_out->outputs[to - 1].label};
 }
 
 void Game::songs_key(KeyCode key) {
@@ -116,7 +118,8 @@ void Game::songs_key(KeyCode key) {
   if (key == KeyCode::ArrowUp || key == KeyCode::ArrowDown) {
     const bool down = key == KeyCode::ArrowDown;
     sound_page->song_scroll = n ? std::min(sound_page->song_scroll, n - 1) : 0;
-    const bool at_end = n == 0 || (down ? sound_page->song_scroll + 1 >= n : sound_page->song_scroll == 0);
+    const bool at_end =
+        n == 0 || (down ? sound_page->song_scroll + 1 >= n : sound_page->song_scroll == 0);
     if (at_end) {
       menu_sound = sound::CURSOR_END;
     } else {
@@ -180,7 +183,8 @@ void Game::modern_sound_key(KeyCode key) {
       case 1:
       case 2: {
         if (!left && !right) break;
-        uint32_t* vol[3] = {&prefs->settings.sfx_volume, &prefs->settings.music_volume, &prefs->settings.ambient_volume};
+        uint32_t* vol[3] = {&prefs->settings.sfx_volume, &prefs->settings.music_volume,
+                            &prefs->settings.ambient_volume};
         step_volume(*vol[cursor], left);
         break;
       }
@@ -250,8 +254,8 @@ void Game::sound_page_key(KeyCode key) {
         const bool was = prefs->settings.cd_loop;
         prefs->settings.cd_loop = !left;
         menu_sound = was == prefs->settings.cd_loop ? sound::SWITCH_SAME
-                     : left                  ? sound::SWITCH_OFF
-                                             : sound::SWITCH_ON;
+                     : left                         ? sound::SWITCH_OFF
+                                                    : sound::SWITCH_ON;
       } else if (cursor == TABLE) {
         step_track_song(left);
       } else {

@@ -17,8 +17,8 @@ inline constexpr float NEEDLE_HOME = 2.5638888f;
 
 struct MenuState {
   size_t previous_car = 0;
-  float horn_changed_at = -1.0f;  // anim_time of the last horn change
-  float needle = NEEDLE_HOME;   // rad, the modern dial's needle
+  float horn_changed_at = -1.0f;                    // anim_time of the last horn change
+  float needle = NEEDLE_HOME;                       // rad, the modern dial's needle
   std::array<float, 3> rolls = {7.0f, 7.0f, 7.0f};  // manual, record race, catch-up
   bool snap_digits = false;
   float pic_alpha = 0.0f;
@@ -26,9 +26,9 @@ struct MenuState {
   // The modern car screen's shown top speed, acceleration and handling,
   // easing towards the selected car's.
   std::array<float, 3> dial_stats{};
-  ChoiceDialog quit_confirm{false, 1};  // "Exit to system?" (choice 0 is Yes, No first)
-  std::optional<size_t> keyboard_focus;  // the on-screen keyboard's key under its cursor
-  std::optional<std::string> menu_notice;     // a text the current screen shows
+  ChoiceDialog quit_confirm{false, 1};     // "Exit to system?" (choice 0 is Yes, No first)
+  std::optional<size_t> keyboard_focus;    // the on-screen keyboard's key under its cursor
+  std::optional<std::string> menu_notice;  // a text the current screen shows
   // Menu animations.
   float diff_roll = 0.0f;
   std::array<float, 2> laps_digits{};

@@ -3,15 +3,15 @@
 // (the ghost cars, blob shadows, skid marks, light trails and the cars'
 // lamps as lights too), drawn in the mirror box with its frame.
 
+#include "kelv-sim/sheet.hpp"
 #include "kelv-tune/tune.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/ghost_poses.hpp"
 #include "kelvrun/front/mirror.hpp"
-#include "kelvview/drive/session.hpp"
-#include "kelvview/render/frame.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
-#include "kelv-sim/sheet.hpp"
+#include "kelvview/drive/session.hpp"
+#include "kelvview/render/frame.hpp"
 
 namespace kelvrun::front {
 
@@ -31,8 +31,9 @@ void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive:
 
   session.car_meshes(out.cars, true);
   session.followed_car_meshes(out.followed_car);
-  const auto* demo = road->race && &road->race->session == &session && road->race->ghost_demo ? &*road->race->ghost_demo
-                                                                            : nullptr;
+  const auto* demo = road->race && &road->race->session == &session && road->race->ghost_demo
+                         ? &*road->race->ghost_demo
+                         : nullptr;
   ghost_poses(session, demo, cheats.on(cheats::Cheat::Tulvan), out.cars, out.cars_second,
               out.see_through);
   session.flip_points(out.flip_points);

@@ -2,11 +2,11 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/movie.hpp"
+#include "kelvrun/front/movie_state.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/canvas.hpp"
-#include "kelvrun/front/movie_state.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::front {
 
@@ -20,8 +20,9 @@ bool on_movie_screen(Screen s) {
 
 void Game::upload_movie_frame(kelvview::render::Gpu* gpu) {
   if (!on_movie_screen(screen) || !movies->movie || !ui) return;
-  const MovieUpload now{movies->movie->entry, movies->movie->shown,
-                        prefs->settings.view.graphics_mode != kelvview::render::GraphicsMode::Remaster};
+  const MovieUpload now{
+      movies->movie->entry, movies->movie->shown,
+      prefs->settings.view.graphics_mode != kelvview::render::GraphicsMode::Remaster};
   if (movies->movie_frame_uploaded && movies->movie_upload == now) return;
   const auto [w, h] = movies->movie->frame_rgba(now.classic, movies->movie_rgba);
   if (w == 0 || h == 0) return;

@@ -4,10 +4,10 @@
 
 #include "kelvrun/front/classic/help_texts.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/front/option_table.hpp"
-#include "kelvview/ui/batch.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/option_table.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvview/ui/batch.hpp"
 
 namespace kelvrun::front {
 

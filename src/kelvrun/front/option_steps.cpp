@@ -1,10 +1,10 @@
 #include "kelvrun/front/option_steps.hpp"
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/front/option_table.hpp"
-#include "kelvview/render/options.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/option_table.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvview/render/options.hpp"
 
 namespace kelvrun::front {
 
@@ -22,8 +22,8 @@ void step_merged(bool& on, bool* level, bool forward) {
 void Game::step_option(Settings& shown, GfxRow row, bool left, bool enter) {
   const auto& v = prefs->settings.view;
   const bool remaster = v.graphics_mode == kelvview::render::GraphicsMode::Remaster;
-  RowStep step{prefs->settings, shown,    installed->monitor_names.size(),    left,
-               enter,    remaster, remaster && v.modern_hud};
+  RowStep step{prefs->settings, shown,    installed->monitor_names.size(), left,
+               enter,           remaster, remaster && v.modern_hud};
   if (const auto f = option_row(row).step) f(step);
   if (step.custom) prefs->settings.detail_mode = CUSTOM_DETAIL;
 }

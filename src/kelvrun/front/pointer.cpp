@@ -1,13 +1,13 @@
 // The pointer on the race canvas and the statistics record a headless run
 // installs.
 
+#include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/mirror.hpp"
 #include "kelvrun/front/pointing.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/stats_state.hpp"
-#include "kelv-sim/sheet.hpp"
 
 namespace kelvrun::front {
 

@@ -11,7 +11,7 @@
 namespace kelvrun::front {
 
 struct Pointing {
-  std::optional<PointerPos> pointer;           // absent once the cursor left the window
+  std::optional<PointerPos> pointer;  // absent once the cursor left the window
   // The lap analysis asks the window shell for the lap file dialog (1); the
   // shell keeps file_dialog_open set while the dialog shows. drop_highlight:
   // a file is being dropped on the analysis screen.

@@ -19,7 +19,7 @@ struct Prefs {
   // Whether the game reads and writes files in the settings folder: set by
   // load_settings in the interactive run, never in a headless run.
   bool keep_data = false;
-  float vibration = 0.7f;                          // rumble strength fraction
+  float vibration = 0.7f;  // rumble strength fraction
   DisplayRevert display_revert;
   // The graphics, HUD or camera page's pending display mode and the values
   // its Cancel puts back; held while such a page is open.

@@ -1,12 +1,12 @@
 // The pause menu's two ways out of a race: starting it again in place, and
 // leaving it for the menus.
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelvrun/front/stats_state.hpp"
 #include "kelv-audio/audio.hpp"
 #include "kelv-sim/sheet.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
+#include "kelvrun/front/stats_state.hpp"
 
 namespace kelvrun::front {
 

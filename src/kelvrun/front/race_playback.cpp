@@ -11,18 +11,18 @@
 
 #include <fmt/format.h>
 
-#include "kelv-sim/demo.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/playback/hit_targets.hpp"
-#include "kelvrun/playback/session_race.hpp"
-#include "kelvrun/controls/transport_keys.hpp"
-#include "kelvrun/front/pointing.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
 #include "kelv-audio/audio.hpp"
+#include "kelv-sim/demo.hpp"
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/controls/rumble.hpp"
+#include "kelvrun/controls/transport_keys.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/pointing.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
+#include "kelvrun/playback/hit_targets.hpp"
+#include "kelvrun/playback/session_race.hpp"
 
 namespace kelvrun::front {
 
@@ -64,8 +64,9 @@ void Game::playback_frame(float dt, const HeldKeys& keys) {
   if (pointing->pointer) {
     const playback::CardLayout layout{2.0f / 3.0f, pointing->pointer->canvas_w, 1.0f};
     const auto targets = playback::hit_targets(layout, pb, camera_label(play.session.cam_mode));
-    pointer_seek = controls::pointer_target(pb, targets, {true, pointing->pointer->x, pointing->pointer->y},
-                                            prefs->controls.mouse_held[0], actions);
+    pointer_seek =
+        controls::pointer_target(pb, targets, {true, pointing->pointer->x, pointing->pointer->y},
+                                 prefs->controls.mouse_held[0], actions);
   } else {
     pointer_seek = controls::pointer_target(pb, {}, {}, prefs->controls.mouse_held[0], actions);
   }

@@ -9,15 +9,15 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/front/race_helpers.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
 #include "kelv-audio/audio.hpp"
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/sheet.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_helpers.hpp"
 #include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
@@ -60,8 +60,11 @@ void Game::ghost_lap_step(float dt) {
     kelv_sim::ghost::Ghost lap = play.ghost_recorder->finish(t, dt, rc.car);
     if (play.ghost && t >= play.ghost->lap_ms) return;
     lap.lap_ms = t;
-    const uint32_t car_number = prefs->settings.car < installed->cars.size() ? installed->cars[prefs->settings.car].number : rc.number;
-    const std::string track_name = play.track < installed->tracks.size() ? installed->tracks[play.track].name : "";
+    const uint32_t car_number = prefs->settings.car < installed->cars.size()
+                                    ? installed->cars[prefs->settings.car].number
+                                    : rc.number;
+    const std::string track_name =
+        play.track < installed->tracks.size() ? installed->tracks[play.track].name : "";
     lap.car = car_number;
     lap.label = track_name;
     if (const auto path = hiscore::ghost_file(prefs->keep_data, track_name, car_number)) {
@@ -111,7 +114,8 @@ void Game::track_records_step() {
   if (!changed || play.rerun) return;
   const auto dir = hiscore::hiscores_dir(prefs->keep_data);
   if (!dir) return;
-  const std::string track_name = play.track < installed->tracks.size() ? installed->tracks[play.track].name : "";
+  const std::string track_name =
+      play.track < installed->tracks.size() ? installed->tracks[play.track].name : "";
   if (auto saved = play.records.save(*dir, track_name, r.laps); !saved) {
     fmt::print(stderr, "records: {}\n", saved.error());
     std::fflush(stderr);
@@ -133,7 +137,8 @@ void Game::hud_messages_step(float dt) {
   if ((p.lap != play.seen_lap || (p.finished && !play.finish_timer)) && p.last_lap) {
     new_lap = true;
     LapMessage msg;
-    msg.seconds = glass ? float(prefs->settings.hud_lap_delay) : float(prefs->settings.checkpoint_delay);
+    msg.seconds =
+        glass ? float(prefs->settings.hud_lap_delay) : float(prefs->settings.checkpoint_delay);
     msg.time_ms = *p.last_lap;
     msg.best = p.best_lap == p.last_lap;
     if (p.lap > 1 || p.finished)

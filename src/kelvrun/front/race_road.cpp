@@ -10,25 +10,25 @@
 
 #include <fmt/format.h>
 
-#include "kelv-sim/cheats.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvview/render/gpu.hpp"
-#include "kelvrun/front/attract_demo.hpp"
-#include "kelvrun/front/backdrops.hpp"
-#include "kelvrun/front/headless_choices.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
 #include "kelv-audio/audio.hpp"
+#include "kelv-sim/cheats.hpp"
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/session.hpp"
 #include "kelv-sim/sheet.hpp"
+#include "kelvrun/front/attract_demo.hpp"
+#include "kelvrun/front/backdrops.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/headless_choices.hpp"
+#include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_scene.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_load.hpp"
 #include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/race_setup.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/jobs.hpp"
+#include "kelvview/render/gpu.hpp"
 #include "kelvview/render/scene_upload.hpp"
 
 namespace kelvrun::front {
@@ -86,11 +86,11 @@ void Game::update_loading() {
       load_race_job(std::move(*tx), std::move(*setup), progress, stop);
     };
     road->loader.emplace(RaceLoad{.receiver = std::move(rx),
-                            .entry = std::move(prepared->entry),
-                            .loaded = std::nullopt,
-                            .ready = std::nullopt,
-                            .started = LoadClock::now(),
-                            .progress = progress});
+                                  .entry = std::move(prepared->entry),
+                                  .loaded = std::nullopt,
+                                  .ready = std::nullopt,
+                                  .started = LoadClock::now(),
+                                  .progress = progress});
     jobs_in_use().start(std::move(body), stop);
     return;
   }
@@ -159,10 +159,12 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
   // The menu scenes: the menu drive behind the modern menus' backdrop
   // screens; the garage for the car previews of the car screen (Remaster)
   // and the modern personal page.
-  const bool remaster = prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+  const bool remaster =
+      prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
   // Built on a worker while the screens draw without it (a headless shot
   // waits for it).
-  if (gpu && modern_menus() && is_backdrop_screen(screen, true)) ensure_menu_drive(headless->backdrop_wait);
+  if (gpu && modern_menus() && is_backdrop_screen(screen, true))
+    ensure_menu_drive(headless->backdrop_wait);
   if (gpu &&
       ((remaster && screen == Screen::Car) || (modern_menus() && screen == Screen::Personal)))
     show_garage();
@@ -200,14 +202,17 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
   // A race's scene once the race is over and no load has installed the
   // next: nothing draws it any more (the menus bring their own scenes), so
   // the renderer lets it go before the next load builds another beside it.
-  if (backdrops->backdrop == 3 && !road->race && !(road->loader && road->loader->uploaded) && !backdrops->pending_scene) {
+  if (backdrops->backdrop == 3 && !road->race && !(road->loader && road->loader->uploaded) &&
+      !backdrops->pending_scene) {
     if (gpu) gpu->drop_scene();
     backdrops->shown_scene.reset();
     backdrops->backdrop = 0;
     release_freed_memory(jobs_in_use());
   }
-  if (backdrops->backdrop != 1 && backdrops->menu_scene.kind == MENU_SCENE_HOLOGRAM) backdrops->menu_scene.kind = MENU_SCENE_NONE;
-  if (backdrops->backdrop != 2 && backdrops->menu_scene.kind == MENU_SCENE_DRIVE) backdrops->menu_scene.kind = MENU_SCENE_NONE;
+  if (backdrops->backdrop != 1 && backdrops->menu_scene.kind == MENU_SCENE_HOLOGRAM)
+    backdrops->menu_scene.kind = MENU_SCENE_NONE;
+  if (backdrops->backdrop != 2 && backdrops->menu_scene.kind == MENU_SCENE_DRIVE)
+    backdrops->menu_scene.kind = MENU_SCENE_NONE;
   // A scene waiting for the renderer goes up whole.
   if (backdrops->pending_scene) {
     PendingScene p = std::move(*backdrops->pending_scene);
@@ -216,7 +221,8 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
       auto plan = p.plan ? std::move(*p.plan) : kelvview::render::scene_upload_plan(*p.scene);
       gpu->upload_scene_now(*p.scene, std::move(plan));
       gpu->set_probe_input(std::move(p.probe_input));
-      if (backdrops->backdrop == 2 && backdrops->menu_drive) gpu->upload_hologram_road(backdrops->menu_drive->road);
+      if (backdrops->backdrop == 2 && backdrops->menu_drive)
+        gpu->upload_hologram_road(backdrops->menu_drive->road);
     }
     if (backdrops->backdrop == 1) backdrops->garage_scene = p.scene;
     backdrops->shown_scene = std::move(p.scene);
@@ -249,15 +255,16 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
   // prepare_render; a live load uploaded it already.
   if (!live)
     backdrops->pending_scene = PendingScene{std::move(loaded.scene), std::move(loaded.upload_plan),
-                                 std::move(loaded.probe_input)};
+                                            std::move(loaded.probe_input)};
   backdrops->backdrop = 3;
   RaceInPlay play;
   play.session = std::move(loaded.session);
   play.sounds = std::move(loaded.sounds);
   kelv_sim::session::Race& r = play.session.race;
   const bool has_tv = !r.tv_keys.empty();
-  const std::string_view cam =
-      prefs->settings.camera_start < CAM_STARTS.size() ? CAM_STARTS[prefs->settings.camera_start] : "Chase";
+  const std::string_view cam = prefs->settings.camera_start < CAM_STARTS.size()
+                                   ? CAM_STARTS[prefs->settings.camera_start]
+                                   : "Chase";
 
   if (const auto* rec = std::get_if<RaceEntryRecording>(&entry)) {
     road->race_track = rec->track;
@@ -286,7 +293,8 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
     if (!e.player && e.league_slot && *e.league_slot < r.cars.size())
       play.session.followed = *e.league_slot;
     if (e.player && *e.player < r.cars.size()) {
-      const auto cheat = kelv_sim::cheats::match_name(prefs->settings.player_name, prefs->settings.team_name);
+      const auto cheat =
+          kelv_sim::cheats::match_name(prefs->settings.player_name, prefs->settings.team_name);
       r.set_name_cheat(cheat);
       if (r.name_cheat) {
         fmt::print(stderr, "name cheat {}\n", NAME_CHEATS[size_t(*r.name_cheat)]);
@@ -295,7 +303,8 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
       auto& car = r.cars[*e.player];
       car.car.manual = prefs->settings.manual;
       car.profile.name = prefs->settings.player_name;
-      if (kelv_sim::cheats::is_ninja_marker(prefs->settings.player_name, prefs->settings.team_name)) {
+      if (kelv_sim::cheats::is_ninja_marker(prefs->settings.player_name,
+                                            prefs->settings.team_name)) {
         fmt::print(stderr, "ninja marker\n");
         std::fflush(stderr);
       }
@@ -306,14 +315,15 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
       play.labels[*e.player] = player_label(prefs->settings.player_name, prefs->settings.team_name);
     r.set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
     // The replay recorder (only the headless run asks for one).
-    if (e.player && *e.player < r.cars.size() && headless->record_replays && prefs->settings.record_race &&
-        !e.league_division) {
+    if (e.player && *e.player < r.cars.size() && headless->record_replays &&
+        prefs->settings.record_race && !e.league_division) {
       kelv_sim::replay::Replay rep;
       rep.player = *e.player;
       for (const auto& rc : r.cars) rep.cars.push_back(rc.number);
       rep.name = e.track_name;
       rep.driver = prefs->settings.player_name;
-      if (prefs->settings.car < installed->cars.size()) rep.car_name = installed->cars[prefs->settings.car].name;
+      if (prefs->settings.car < installed->cars.size())
+        rep.car_name = installed->cars[prefs->settings.car].name;
       if (r.cars.size() > 1) rep.profiles = driver_names(r);
       rep.tick_hz = r.fixed_hz;
       rep.division =
@@ -335,7 +345,8 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
       play.ghost_recorder.emplace();
       if (headless->given_ghost) {
         play.ghost = headless->given_ghost;
-      } else if (const auto path = hiscore::ghost_file(prefs->keep_data, e.track_name, e.player_car)) {
+      } else if (const auto path =
+                     hiscore::ghost_file(prefs->keep_data, e.track_name, e.player_car)) {
         std::error_code ec;
         if (std::filesystem::exists(*path, ec)) {
           auto g = kelv_sim::ghost::Ghost::load(*path);
@@ -367,7 +378,8 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
   road->playback.reset();
   if (play.play_kind == 1 && play.demo) {
     const bool known = play.track < installed->tracks.size() && installed->tracks[play.track].shape;
-    road->playback = playback::Playback::open(*play.demo, known ? &*installed->tracks[play.track].shape : nullptr);
+    road->playback = playback::Playback::open(
+        *play.demo, known ? &*installed->tracks[play.track].shape : nullptr);
   }
   road->race = std::move(play);
 }

@@ -21,18 +21,18 @@
 namespace kelvrun::front {
 
 struct RaceRoad {
-  bool frozen = false;         // the race stands still
+  bool frozen = false;               // the race stands still
   std::optional<size_t> race_track;  // the track of the last race entered
   // The loading screen's model, replaced each time the screen becomes Loading.
   std::optional<LoadingModel> loading_model;
-  Rumble rumble_state{};                       // the race tick's rumble state
+  Rumble rumble_state{};                               // the race tick's rumble state
   std::optional<kelv_data::qde::Qde> ghost_recording;  // chosen to race against
   std::vector<std::pair<size_t, size_t>> league_grid;  // (place, grid slot) of the last set-up
   std::optional<RaceEntry> race_entry;                 // kept until the loaded race is entered
-  std::optional<playback::Playback> playback;  // the recording the race view plays
-  std::optional<RaceLoad> loader;  // a race load in progress
-  std::optional<RaceInPlay> race;  // the race in play or just finished
-  std::vector<ClassRow> results;   // the last finished race's classification
+  std::optional<playback::Playback> playback;          // the recording the race view plays
+  std::optional<RaceLoad> loader;                      // a race load in progress
+  std::optional<RaceInPlay> race;                      // the race in play or just finished
+  std::vector<ClassRow> results;                       // the last finished race's classification
   std::optional<kelv_sim::sheet::LapChart> lap_chart;
   std::optional<kelv_data::qde::Qde> pending_recording;  // the next load watches it
   jobs::JobRegistry* job_registry = nullptr;             // the window shell's; else own_jobs
@@ -44,7 +44,7 @@ struct RaceRoad {
   std::vector<hiscore::HiscoreResult> hiscore_results;
   std::optional<RecordedDemo> recorded_demo;
   bool race_from_replays = false;  // the race was started from the recordings screen
-  bool timeline_cut = false;  // the replay recorder marks a timeline cut in its next frame
+  bool timeline_cut = false;       // the replay recorder marks a timeline cut in its next frame
 };
 
 }  // namespace kelvrun::front

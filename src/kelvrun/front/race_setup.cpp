@@ -6,13 +6,13 @@
 #include <algorithm>
 
 #include "kelv-sim/cheats.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/league/league.hpp"
 #include "kelvrun/front/attract_demo.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
+#include "kelvrun/league/league.hpp"
 
 namespace kelvrun::front {
 
@@ -119,7 +119,9 @@ std::expected<size_t, std::string> Game::track_index(std::string_view name) cons
 }
 
 std::expected<PreparedRace, std::string> Game::race_setup() {
-  const uint32_t p_car = prefs->settings.car < installed->cars.size() ? installed->cars[prefs->settings.car].number : 0;
+  const uint32_t p_car = prefs->settings.car < installed->cars.size()
+                             ? installed->cars[prefs->settings.car].number
+                             : 0;
 
   // Track, laps and catch-up.
   std::optional<kelv_data::qde::Qde> ghost;
@@ -161,14 +163,18 @@ std::expected<PreparedRace, std::string> Game::race_setup() {
     grid_drivers.emplace(road->league_grid.size(), player_driver(prefs->settings));
     for (const auto& [place, slot] : road->league_grid) {
       if (slot >= grid.size()) continue;
-      if (place != human) grid[slot] = car_by_name(installed->cars, lg.places[place].car_division[d], p_car);
+      if (place != human)
+        grid[slot] = car_by_name(installed->cars, lg.places[place].car_division[d], p_car);
       (*grid_drivers)[slot] =
           place == human ? player_driver(prefs->settings) : league::race_profile(lg.places[place]);
       if (place == human) league_slot = slot;
     }
     division = d;
-  } else if (kind != GameKind::TimeAttack && kind != GameKind::Ghostmode && !installed->drivers.empty()) {
-    const size_t slot = class_slot(prefs->settings.car < installed->cars.size() ? installed->cars[prefs->settings.car].division : 0);
+  } else if (kind != GameKind::TimeAttack && kind != GameKind::Ghostmode &&
+             !installed->drivers.empty()) {
+    const size_t slot = class_slot(prefs->settings.car < installed->cars.size()
+                                       ? installed->cars[prefs->settings.car].division
+                                       : 0);
     const auto picked = league::pick_profiles(installed->drivers.size(), GRID_SIZE, menu_rng);
     grid = grid_cars(installed->cars, installed->drivers, picked, slot, p_car);
     grid_drivers = front::grid_drivers(installed->drivers, picked);
@@ -185,17 +191,19 @@ std::expected<PreparedRace, std::string> Game::race_setup() {
 
   RaceSetup s;
   if (player && prefs->settings.custom_car_colours)
-    s.paints.push_back({uint64_t(*player), prefs->settings.car_finish, prefs->settings.car_colours});
+    s.paints.push_back(
+        {uint64_t(*player), prefs->settings.car_finish, prefs->settings.car_colours});
   if (player) {
     using kelv_sim::cheats::NameCheat;
-    const auto cheat = kelv_sim::cheats::match_name(prefs->settings.player_name, prefs->settings.team_name);
+    const auto cheat =
+        kelv_sim::cheats::match_name(prefs->settings.player_name, prefs->settings.team_name);
     if (cheat == NameCheat::Hell) s.tint = SceneTint{0.8f, 0.4f, 0.4f};
     if (cheat == NameCheat::Underwater) s.tint = SceneTint{0.5f, 1.0f, 1.2f};
     s.tron = cheat == NameCheat::Tron;
   }
   if (ghost)
-    s.recording = RecordingPlay{
-        RecordingPlay::Role::Ghost, std::move(*ghost), 0, car_table(installed->cars), grid.size(), p_car};
+    s.recording = RecordingPlay{RecordingPlay::Role::Ghost, std::move(*ghost), 0,
+                                car_table(installed->cars), grid.size(),       p_car};
   s.player = player;
   s.game_dir = installed->game_dir;
   s.cars = grid;
@@ -231,7 +239,9 @@ std::expected<PreparedRace, std::string> Game::recording_setup(kelv_data::qde::Q
   if (it == used.end() || qde.player_slot >= qde.slots.size())
     return std::unexpected(std::string("No started race recorded."));
   const size_t position = size_t(it - used.begin());
-  const uint32_t selected = prefs->settings.car < installed->cars.size() ? installed->cars[prefs->settings.car].number : 0;
+  const uint32_t selected = prefs->settings.car < installed->cars.size()
+                                ? installed->cars[prefs->settings.car].number
+                                : 0;
 
   // One race car per recorded car, in the records' order, each moved by the
   // recording; the recorded player's car is the human one.

@@ -4,19 +4,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelv-audio/audio.hpp"
+#include "kelv-sim/body.hpp"
 #include "kelv-sim/car.hpp"
-#include "kelvrun/front/game.hpp"
+#include "kelv-sim/demo.hpp"
+#include "kelv-sim/sheet.hpp"
 #include "kelvrun/controls/pads.hpp"
 #include "kelvrun/front/attract_demo.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelv-audio/audio.hpp"
-#include "kelv-sim/body.hpp"
-#include "kelv-sim/demo.hpp"
-#include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
@@ -94,7 +94,8 @@ void Game::camera_keys_step(const controls::TaskInput& in, bool transport) {
   // The first half of the countdown's fly-by takes no camera keys.
   if (r.countdown > 6.0f && session.in_start_fly_by()) return;
   if (k.camera_view || k.change || k.in_car || k.out_car) session.fly_by = false;
-  const bool remaster = prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+  const bool remaster =
+      prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
   const CameraMode before = session.cam_mode;
   session.cam_mode = camera_after_keys(before, k, !r.tv_keys.empty(), transport, remaster);
   if (session.cam_mode == before || transport || play.rerun || play.play_kind == 1) return;
@@ -152,20 +153,23 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
     prefs->settings_dirty = false;
     save_settings();
   }
-  const bool remaster = prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+  const bool remaster =
+      prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
   kelvview::drive::Session& session = play.session;
-  const std::array<float, 2> stick = headless->free_look ? *headless->free_look : controls::right_stick(prefs->controls);
+  const std::array<float, 2> stick =
+      headless->free_look ? *headless->free_look : controls::right_stick(prefs->controls);
   session.rear_view = in.value[controls::REAR_VIEW] > 0.5f;
   session.free_look = prefs->settings.camera_free_look ? stick : std::array<float, 2>{0, 0};
   session.pull_in = remaster && prefs->settings.camera_pull_in;
   session.follow = remaster && prefs->settings.camera_follow != 1;
-  session.follow_pair = !remaster                     ? kelvview::drive::FOLLOW_CLASSIC
+  session.follow_pair = !remaster                            ? kelvview::drive::FOLLOW_CLASSIC
                         : prefs->settings.camera_follow == 0 ? kelvview::drive::FOLLOW_LOOSE
                         : prefs->settings.camera_follow == 2 ? kelvview::drive::FOLLOW_TIGHT
-                                                      : kelvview::drive::FOLLOW_NORMAL;
+                                                             : kelvview::drive::FOLLOW_NORMAL;
   if (in.pressed[controls::HORN] && !transport) menu_sounds.push_back({1, 0});
   camera_keys_step(in, transport);
-  if (in.pressed[controls::REAR_MIRROR]) prefs->settings.camera_mirror = !prefs->settings.camera_mirror;
+  if (in.pressed[controls::REAR_MIRROR])
+    prefs->settings.camera_mirror = !prefs->settings.camera_mirror;
   if (in.pressed[controls::RESPAWN] && !play.rerun && play.play_kind == 0 &&
       session.restart_timeline())
     play.pending_respawn = session.followed;
@@ -185,10 +189,10 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
   kelv_sim::car::CarInput input;
   if (play.play_kind == 0) {
     const bool analog = in.analog[controls::TURN_LEFT] || in.analog[controls::TURN_RIGHT];
-    input.steer =
-        analog ? in.value[controls::TURN_RIGHT] - in.value[controls::TURN_LEFT]
-               : kelv_sim::car::keyboard_steer(road->steer_state, in.value[controls::TURN_LEFT] > 0.5f,
-                                               in.value[controls::TURN_RIGHT] > 0.5f, dt);
+    input.steer = analog ? in.value[controls::TURN_RIGHT] - in.value[controls::TURN_LEFT]
+                         : kelv_sim::car::keyboard_steer(road->steer_state,
+                                                         in.value[controls::TURN_LEFT] > 0.5f,
+                                                         in.value[controls::TURN_RIGHT] > 0.5f, dt);
     input.throttle = kelv_sim::car::pedals(road->pedal_state, in.value[controls::ACCELERATE],
                                            in.value[controls::BRAKE], r.countdown <= 0.0f, dt);
     input.brake = road->pedal_state;
@@ -254,13 +258,15 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
     const auto& pc = r.cars[*player];
     if (!was_done && pc.progress.finished) play.session.cam_mode = CameraMode::Goal;
     // A knocked-out player watches the leader (not in the demo races).
-    if (pc.progress.knocked_out && play.session.followed == *player && !demo_mode && !attract_demo->attract) {
+    if (pc.progress.knocked_out && play.session.followed == *player && !demo_mode &&
+        !attract_demo->attract) {
       const auto order = r.order();
       if (!order.empty()) play.session.followed = order.front();
     }
   }
   // Demo races cut between the TV cameras and the in-car view every 10 s.
-  if ((demo_mode || attract_demo->attract) && !r.tv_keys.empty() && play.session.cam_mode != CameraMode::Goal) {
+  if ((demo_mode || attract_demo->attract) && !r.tv_keys.empty() &&
+      play.session.cam_mode != CameraMode::Goal) {
     const double c = r.clock_ms;
     const double a = std::floor(c / 10000.0), b = std::floor((c - 1000.0 * double(dt)) / 10000.0);
     if (c >= 0.0 && a != b)
@@ -285,11 +291,12 @@ void Game::eggs_step(float dt) {
   RaceInPlay& play = *road->race;
   auto& s = play.session;
   if (s.followed >= s.race.cars.size()) return;
-  const std::string_view track =
-      play.track < installed->tracks.size() ? std::string_view(installed->tracks[play.track].name) : std::string_view();
+  const std::string_view track = play.track < installed->tracks.size()
+                                     ? std::string_view(installed->tracks[play.track].name)
+                                     : std::string_view();
   const float canvas_w = 480.0f * view_aspect;
-  s.eggs.tick(track, s.race.cars[s.followed].car.pos, dt, prefs->settings.hud_map, installed->tullinge.size(),
-              canvas_w);
+  s.eggs.tick(track, s.race.cars[s.followed].car.pos, dt, prefs->settings.hud_map,
+              installed->tullinge.size(), canvas_w);
   s.egg_kind = s.eggs.state;
   if (s.eggs.state == 1) club_seen = true;
 }

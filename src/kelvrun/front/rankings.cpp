@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/rankings_state.hpp"
+#include "kelvrun/menu_modern/rankings.hpp"
 
 namespace kelvrun::front {
 
@@ -42,8 +42,10 @@ std::pair<hiscore::HiscoreTable, hiscore::HiscoreTable> Game::load_hiscore_table
     hiscore::Kind kind, std::string_view track_name, uint32_t laps, uint8_t difficulty) const {
   const std::string name = hiscore::file_name(kind, track_name, laps, difficulty);
   const uint32_t factor = default_factor(kind, laps);
-  const auto dir = headless->hiscores_override ? headless->hiscores_override : hiscore::hiscores_dir(prefs->keep_data);
-  return {hiscore::load(installed->game_dir, dir, name, factor), hiscore::default_table(installed->game_dir, factor)};
+  const auto dir = headless->hiscores_override ? headless->hiscores_override
+                                               : hiscore::hiscores_dir(prefs->keep_data);
+  return {hiscore::load(installed->game_dir, dir, name, factor),
+          hiscore::default_table(installed->game_dir, factor)};
 }
 
 void Game::set_hiscores_dir(const std::filesystem::path& dir,
@@ -56,8 +58,11 @@ void Game::enter_rankings() {
   const bool modern = modern_menus();
   rankings->rank_view.kind = kind == GameKind::QuickRace || kind == GameKind::LeagueRace ? 2 : 1;
   if (kind != GameKind::LeagueRace) {
-    rankings->rank_view.track = installed->tracks.empty() ? 0 : std::min(prefs->settings.track, installed->tracks.size() - 1);
-    rankings->rank_view.difficulty = prefs->settings.difficulty == 3 && !modern ? 0 : prefs->settings.difficulty;
+    rankings->rank_view.track = installed->tracks.empty()
+                                    ? 0
+                                    : std::min(prefs->settings.track, installed->tracks.size() - 1);
+    rankings->rank_view.difficulty =
+        prefs->settings.difficulty == 3 && !modern ? 0 : prefs->settings.difficulty;
     rankings->rank_view.laps = laps_column(prefs->settings.laps);
   }
   if (modern) {
@@ -69,12 +74,14 @@ void Game::enter_rankings() {
 
 void Game::load_rankings() {
   if (rankings->rank_view.track >= installed->tracks.size()) return;
-  const hiscore::Kind kind = rankings->rank_view.kind < RANK_LEAGUE
-                                 ? hiscore::Kind(rankings->rank_view.kind)
-                                 : RANK_DIVISIONS[std::min<size_t>(rankings->rank_view.division, 2)];
+  const hiscore::Kind kind =
+      rankings->rank_view.kind < RANK_LEAGUE
+          ? hiscore::Kind(rankings->rank_view.kind)
+          : RANK_DIVISIONS[std::min<size_t>(rankings->rank_view.division, 2)];
   const uint32_t laps = RANK_LAPS[std::min<size_t>(rankings->rank_view.laps, RANK_LAPS.size() - 1)];
-  rankings->rank_table =
-      load_hiscore_table(kind, installed->tracks[rankings->rank_view.track].name, laps, rankings->rank_view.difficulty).first;
+  rankings->rank_table = load_hiscore_table(kind, installed->tracks[rankings->rank_view.track].name,
+                                            laps, rankings->rank_view.difficulty)
+                             .first;
   rankings->rank_cards = menu_modern::rankings::load_cards(*this);
 }
 

@@ -4,10 +4,10 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
-#include "kelvrun/front/menu_input.hpp"
 
 namespace kelvrun::front::requester {
 
@@ -15,15 +15,17 @@ using controls::KeyCode;
 
 std::optional<Requester> Requester::current(const Game& g) {
   if (g.road->recorded_demo && g.road->recorded_demo->name)
-    return Requester{"Recorded race", *g.road->recorded_demo->name, "DON'T SAVE",
-                     "SAVE",          DEMO_NAME_MAX,          U'\uE0D0'};
+    return Requester{"Recorded race", *g.road->recorded_demo->name,
+                     "DON'T SAVE",    "SAVE",
+                     DEMO_NAME_MAX,   U'\uE0D0'};
   if (!g.text_entry) return std::nullopt;
   const uint8_t m = g.text_entry->mode;
   const Settings& s = g.prefs->settings;
   if (m == 0) return Requester{"Name", s.player_name, "UNDO", "KEEP", PLAYER_NAME_MAX, U'\uE19F'};
   if (m == 1) return Requester{"Team", s.team_name, "UNDO", "KEEP", TEAM_MAX, U'\uE0D1'};
   if (m == 2)
-    return Requester{"League name", g.league_play->league_name, "RANDOM", "OK", LEAGUE_NAME_MAX, U'\uE373'};
+    return Requester{"League name", g.league_play->league_name, "RANDOM", "OK", LEAGUE_NAME_MAX,
+                     U'\uE373'};
   if (m <= 12)
     return Requester{fmt::format("Key {}", m - 3),
                      s.short_keys[m - 3],

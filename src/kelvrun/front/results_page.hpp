@@ -9,7 +9,7 @@
 namespace kelvrun::front {
 
 struct ResultsPage {
-  bool results_view = false;   // results and league results: the page hidden to watch the race
+  bool results_view = false;  // results and league results: the page hidden to watch the race
   std::array<uint32_t, 2> results_state{};
 };
 

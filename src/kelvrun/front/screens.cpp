@@ -7,25 +7,25 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/game.hpp"
+#include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/classic/classic_look.hpp"
+#include "kelvrun/front/classic/display_snapshot.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/movie.hpp"
 #include "kelvrun/front/movie_state.hpp"
 #include "kelvrun/front/personal_page.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_play.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/recordings.hpp"
 #include "kelvrun/front/results_page.hpp"
+#include "kelvrun/front/screen_models.hpp"
 #include "kelvrun/front/sound_page.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
-#include "kelv-sim/sheet.hpp"
-#include "kelvrun/front/classic/display_snapshot.hpp"
-#include "kelvrun/front/menu_input.hpp"
-#include "kelvrun/front/movie.hpp"
-#include "kelvrun/front/race_play.hpp"
-#include "kelvrun/front/screen_models.hpp"
 
 namespace kelvrun::front {
 
@@ -219,8 +219,9 @@ void Game::enter_screen(Screen target) {
       // The cursor starts on the first row of a human player's car.
       if (road->race) {
         const auto& cars = road->race->session.race.cars;
-        const auto mine = std::ranges::find_if(
-            road->results, [&](const ClassRow& r) { return r.car < cars.size() && cars[r.car].human; });
+        const auto mine = std::ranges::find_if(road->results, [&](const ClassRow& r) {
+          return r.car < cars.size() && cars[r.car].human;
+        });
         if (mine != road->results.end()) cursor = size_t(mine - road->results.begin());
       }
       break;
@@ -236,7 +237,9 @@ void Game::enter_screen(Screen target) {
     case Screen::LeagueTable:
       load_leagues();
       league_play->shown_division =
-          league_play->league_cursor < league_play->leagues.size() ? league_play->leagues[league_play->league_cursor].player_division() : 3;
+          league_play->league_cursor < league_play->leagues.size()
+              ? league_play->leagues[league_play->league_cursor].player_division()
+              : 3;
       break;
     case Screen::LeagueLoad:
       load_leagues();
@@ -302,8 +305,9 @@ uint32_t Game::fade_phase() const {
 
 std::pair<float, float> Game::slide_offset(uint32_t set, uint32_t slot) const {
   const int32_t p = int32_t(fade_phase());
-  return {float(classic_look->sprite_pos.x_at(p, set, slot) - classic_look->sprite_pos.x(set, slot)),
-          float(classic_look->sprite_pos.y_at(p, set, slot) - classic_look->sprite_pos.y(set, slot))};
+  return {
+      float(classic_look->sprite_pos.x_at(p, set, slot) - classic_look->sprite_pos.x(set, slot)),
+      float(classic_look->sprite_pos.y_at(p, set, slot) - classic_look->sprite_pos.y(set, slot))};
 }
 
 float Game::dial_angle(size_t item) const {
@@ -328,7 +332,8 @@ float Game::classic_cursor() const {
   }
   const int32_t p = int32_t(fade_phase());
   const auto v = [&](uint32_t j) {
-    return float(8 * int64_t(classic_look->sprite_pos.x_at(p, set, 24 + j)) + classic_look->sprite_pos.y_at(p, set, 24 + j));
+    return float(8 * int64_t(classic_look->sprite_pos.x_at(p, set, 24 + j)) +
+                 classic_look->sprite_pos.y_at(p, set, 24 + j));
   };
   const uint32_t lo = uint32_t(d);
   return v(lo) + (d - float(lo)) * (v(std::min(lo + 1, 4u)) - v(lo));

@@ -3,8 +3,8 @@
 #include "kelvrun/front/sound_outputs.hpp"
 
 #include "kelv-audio/output.hpp"
-#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/audio_outputs.hpp"
+#include "kelvrun/front/game.hpp"
 #include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::front {
@@ -17,7 +17,8 @@ void Game::refresh_outputs() {
     return;
   }
   audio_out->outputs.clear();
-  for (const auto& d : kelv_audio::audio::list_output_devices()) audio_out->outputs.push_back({d.id, d.name});
+  for (const auto& d : kelv_audio::audio::list_output_devices())
+    audio_out->outputs.push_back({d.id, d.name});
   audio_out->default_output = kelv_audio::audio::pick_device();
 }
 
@@ -36,20 +37,24 @@ SoundOutputs Game::sound_outputs() const {
     return out;
   }
   const bool elsewhere = !chosen ? false : found ? audio_out->output_fallback : true;
-  out.current = !chosen ? "System default" : found ? audio_out->outputs[*found].label : chosen->name;
+  out.current = !chosen ? "System default"
+                : found ? audio_out->outputs[*found].label
+                        : chosen->name;
 
-  out.entries.push_back(
-      {"System default", audio_out->default_output, !chosen, elsewhere ? State::InUse : State::None});
+  out.entries.push_back({"System default", audio_out->default_output, !chosen,
+                         elsewhere ? State::InUse : State::None});
   for (size_t i = 0; i < audio_out->outputs.size(); ++i) {
     const bool sel = found == i;
-    out.entries.push_back(
-        {audio_out->outputs[i].label, std::nullopt, sel, sel && elsewhere ? State::Unavailable : State::None});
+    out.entries.push_back({audio_out->outputs[i].label, std::nullopt, sel,
+                           sel && elsewhere ? State::Unavailable : State::None});
   }
   if (chosen && !found)
     out.entries.push_back({chosen->name, std::nullopt, true, State::Unavailable});
 
   out.at_first = !chosen || !found;
-  out.at_last = !chosen ? audio_out->outputs.empty() : found ? *found + 1 == audio_out->outputs.size() : false;
+  out.at_last = !chosen ? audio_out->outputs.empty()
+                : found ? *found + 1 == audio_out->outputs.size()
+                        : false;
   out.fallback = elsewhere;
   return out;
 }

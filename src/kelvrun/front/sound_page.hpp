@@ -10,9 +10,9 @@
 namespace kelvrun::front {
 
 struct SoundPage {
-  float loop_roll = 7.0f;                           // the sound screen's music loop switch
+  float loop_roll = 7.0f;   // the sound screen's music loop switch
   bool preview_on = false;  // a song preview plays
-  uint32_t sound_tab = 0;       // the modern sound screen's tab (0 VOLUME)
+  uint32_t sound_tab = 0;   // the modern sound screen's tab (0 VOLUME)
   size_t song_scroll = 0;
   std::array<std::array<float, 6>, 3> song_digits{};
   uint32_t preview_song = 0;

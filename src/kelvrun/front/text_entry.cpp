@@ -9,10 +9,10 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/league_play.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/hiscore.hpp"
 
 namespace kelvrun::front {
@@ -84,7 +84,8 @@ void Game::type_text(std::string_view text) {
   if (pending_screen) return;
   for (char c : text) {
     if (road->recorded_demo && road->recorded_demo->name) {
-      if (demo_char(c) && road->recorded_demo->name->size() < DEMO_NAME_MAX) *road->recorded_demo->name += c;
+      if (demo_char(c) && road->recorded_demo->name->size() < DEMO_NAME_MAX)
+        *road->recorded_demo->name += c;
       continue;
     }
     if (!text_entry) return;

@@ -6,11 +6,11 @@
 
 #include "kelv-sim/cheats.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league/league.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/tables.hpp"
+#include "kelvrun/league/league.hpp"
 
 namespace kelvrun::front {
 
@@ -66,14 +66,16 @@ Unlocks Game::league_unlocked() const {
   if (!marks) {
     if (kind == GameKind::LeagueRace)
       return {installed->tracks.size(), installed->tracks.size(), regular_cars, regular_cars};
-    return {installed->tracks.size(), installed->tracks.size(), installed->cars.size(), installed->cars.size()};
+    return {installed->tracks.size(), installed->tracks.size(), installed->cars.size(),
+            installed->cars.size()};
   }
   const auto open = std::make_unique<bool[]>(marks->size());
   for (size_t i = 0; i < marks->size(); ++i) open[i] = (*marks)[i] == 1;
   const league::UnlockCounts u =
       league::division_unlocks(codes, std::span<const bool>(open.get(), marks->size()), car_codes);
   if (kind == GameKind::LeagueRace)
-    return {installed->tracks.size(), installed->tracks.size(), regular_cars, std::min(regular_cars, u.cars_open)};
+    return {installed->tracks.size(), installed->tracks.size(), regular_cars,
+            std::min(regular_cars, u.cars_open)};
   return {u.tracks_listed, u.tracks_open, u.cars_listed, u.cars_open};
 }
 
@@ -81,7 +83,8 @@ void Game::clamp_to_unlocked() {
   const Unlocks u = unlocked();
   if (u.open_tracks > 0 && prefs->settings.track >= u.open_tracks) {
     prefs->settings.track = u.open_tracks - 1;
-    if (prefs->settings.track < installed->tracks.size()) prefs->settings.laps = installed->tracks[prefs->settings.track].laps;
+    if (prefs->settings.track < installed->tracks.size())
+      prefs->settings.laps = installed->tracks[prefs->settings.track].laps;
   }
   if (u.open_cars > 0 && prefs->settings.car >= u.open_cars) prefs->settings.car = u.open_cars - 1;
 }
@@ -92,7 +95,8 @@ void Game::step_track(int64_t step) {
   const auto old = prefs->settings.track;
   prefs->settings.track = size_t(std::clamp<int64_t>(int64_t(old) + step, 0, last));
   if (prefs->settings.track == old) menu_sound = sound::SELECT_ERROR;
-  if (prefs->settings.track < installed->tracks.size()) prefs->settings.laps = installed->tracks[prefs->settings.track].laps;
+  if (prefs->settings.track < installed->tracks.size())
+    prefs->settings.laps = installed->tracks[prefs->settings.track].laps;
 }
 
 void Game::car_row_step(bool right) {
@@ -101,7 +105,8 @@ void Game::car_row_step(bool right) {
       const Unlocks u = unlocked();
       const int64_t last = int64_t(std::max<size_t>(u.cars, 1)) - 1;
       menu->previous_car = prefs->settings.car;
-      prefs->settings.car = size_t(std::clamp<int64_t>(int64_t(prefs->settings.car) + (right ? 1 : -1), 0, last));
+      prefs->settings.car =
+          size_t(std::clamp<int64_t>(int64_t(prefs->settings.car) + (right ? 1 : -1), 0, last));
       if (prefs->settings.car == menu->previous_car) menu_sound = sound::SELECT_ERROR;
       break;
     }
@@ -111,7 +116,8 @@ void Game::car_row_step(bool right) {
     case 2: {
       if (installed->horns.empty()) break;
       const size_t n = installed->horns.size();
-      prefs->settings.horn = right ? (prefs->settings.horn + 1) % n : (prefs->settings.horn % n + n - 1) % n;
+      prefs->settings.horn =
+          right ? (prefs->settings.horn + 1) % n : (prefs->settings.horn % n + n - 1) % n;
       if (modern_menus()) {
         menu_sounds.push_back({3, uint32_t(prefs->settings.horn)});
         menu->horn_changed_at = anim_time;

@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/front/game.hpp"
+#include "kelv-sim/sheet.hpp"
 #include "kelvrun/controls/pads.hpp"
 #include "kelvrun/front/classic/classic_look.hpp"
+#include "kelvrun/front/classic/menu_fx.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/movie.hpp"
 #include "kelvrun/front/movie_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
-#include "kelv-sim/sheet.hpp"
-#include "kelvrun/front/classic/menu_fx.hpp"
-#include "kelvrun/front/movie.hpp"
-#include "kelvrun/menu_modern/analysis_data.hpp"
 #include "kelvrun/front/stats_state.hpp"
+#include "kelvrun/menu_modern/analysis_data.hpp"
 
 namespace kelvrun::front {
 

@@ -10,19 +10,19 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-sim/cheats.hpp"
+#include "kelv-sim/demo.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/ghost_dots.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_play.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/eggs.hpp"
 #include "kelvrun/hud/glass_groups.hpp"
 #include "kelvrun/hud/glass_plates.hpp"
 #include "kelvrun/hud/mode_row.hpp"
 #include "kelvrun/playback/overlay.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelv-sim/demo.hpp"
-#include "kelvrun/front/race_play.hpp"
 
 namespace kelvrun::hud {
 
@@ -45,7 +45,8 @@ Colour rgb(const std::array<uint8_t, 3>& c) {
 
 FitRace fit_race(const front::Game& game, const kelvview::drive::Session& view) {
   return {view.race.cars.size(), game.kind == front::GameKind::TimeAttack,
-          view.track < game.installed->tracks.size() && game.installed->tracks[view.track].shape.has_value()};
+          view.track < game.installed->tracks.size() &&
+              game.installed->tracks[view.track].shape.has_value()};
 }
 
 Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool paused, float px) {
@@ -150,7 +151,8 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
     const bool ninja = kelv_sim::cheats::is_ninja_marker(s.player_name, s.team_name);
     std::vector<bool> marker;
     for (const auto& c : race.cars) marker.push_back(ninja && c.human);
-    const auto* demo = own_race && game.road->race->ghost_demo ? &*game.road->race->ghost_demo : nullptr;
+    const auto* demo =
+        own_race && game.road->race->ghost_demo ? &*game.road->race->ghost_demo : nullptr;
     const auto ghosts = front::ghost_dots(view, demo);
     std::vector<std::array<float, 3>> m_positions;
     classic::Minimap m;

@@ -11,11 +11,11 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league/files.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/league/files.hpp"
 
 namespace kelvrun::front {
 
@@ -57,7 +57,9 @@ league::Profile player_place(const Game& g) {
   p.name = first_chars(g.prefs->settings.player_name, league::LEAGUE_NAME_MAX);
   p.nick = p.name;
   p.picture = "Game/player.tga";
-  const std::string car = g.prefs->settings.car < g.installed->cars.size() ? g.installed->cars[g.prefs->settings.car].name : "";
+  const std::string car = g.prefs->settings.car < g.installed->cars.size()
+                              ? g.installed->cars[g.prefs->settings.car].name
+                              : "";
   p.car_division = {car, car, car, car};
   const Rgb& c = g.prefs->settings.player_colour;
   p.colour = {c.r, c.g, c.b};
@@ -85,11 +87,14 @@ void Game::load_leagues() {
       league_play->leagues = league::list_leagues(*dir, installed->drivers, player_place(*this));
     if (const auto cfg = league::cfg_path(prefs->keep_data); cfg && !league_play->leagues.empty()) {
       if (const auto last = league::read_last_league(*cfg))
-        if (const auto i = index_of_stem(league_play->leagues, *last)) league_play->league_cursor = *i;
+        if (const auto i = index_of_stem(league_play->leagues, *last))
+          league_play->league_cursor = *i;
     }
     if (league_play->leagues.empty()) new_league("");
   }
-  league_play->league_cursor = std::min(league_play->league_cursor, league_play->leagues.empty() ? 0 : league_play->leagues.size() - 1);
+  league_play->league_cursor =
+      std::min(league_play->league_cursor,
+               league_play->leagues.empty() ? 0 : league_play->leagues.size() - 1);
 }
 
 void Game::use_leagues_dir(const std::filesystem::path& dir) {
@@ -103,7 +108,8 @@ void Game::use_leagues_dir(const std::filesystem::path& dir) {
 void Game::new_league(std::string_view name) {
   // A new league keeps the selected car.
   const league::Profile player = player_place(*this);
-  league::League lg = league::League::create(name, installed->drivers, player, menu_rng, today_utc());
+  league::League lg =
+      league::League::create(name, installed->drivers, player, menu_rng, today_utc());
   // The file stem comes only from the league's own name: letters, digits and
   // spaces, unique among the listed leagues; the shown name stays as typed.
   const std::vector<std::string> stems = league_file_names(league_play->leagues);
@@ -120,7 +126,9 @@ void Game::delete_league(size_t index) {
   if (const auto dir = leagues_dir()) (void)league::remove(league_play->leagues[index], *dir);
   league_play->leagues.erase(league_play->leagues.begin() + std::ptrdiff_t(index));
   if (index < league_play->league_cursor) --league_play->league_cursor;
-  league_play->league_cursor = std::min(league_play->league_cursor, league_play->leagues.empty() ? 0 : league_play->leagues.size() - 1);
+  league_play->league_cursor =
+      std::min(league_play->league_cursor,
+               league_play->leagues.empty() ? 0 : league_play->leagues.size() - 1);
   if (league_play->leagues.empty()) new_league("");
 }
 

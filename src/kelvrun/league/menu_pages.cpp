@@ -8,20 +8,20 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/league/files.hpp"
-#include "kelvrun/menu_modern/rankings.hpp"
-#include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/movie_state.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/rankings_state.hpp"
 #include "kelvrun/front/recordings.hpp"
 #include "kelvrun/front/results_page.hpp"
-#include "kelv-sim/sheet.hpp"
-#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/league/files.hpp"
+#include "kelvrun/menu_modern/rankings.hpp"
+#include "kelvrun/menu_modern/results.hpp"
 
 namespace kelvrun::front {
 
@@ -112,8 +112,8 @@ void Game::modern_results_key(KeyCode key) {
     return;
   }
   if (!(is_select_key(key) || is_back_key(key))) return;
-  const bool league_pending =
-      kind == GameKind::LeagueRace && league_play->league_outcome && league_play->league_cursor < league_play->leagues.size();
+  const bool league_pending = kind == GameKind::LeagueRace && league_play->league_outcome &&
+                              league_play->league_cursor < league_play->leagues.size();
   if (league_pending) {
     // The league tab is shown first; a key on it closes the round.
     if (results::current_tab(*this) != results::LEAGUE)
@@ -128,14 +128,16 @@ void Game::modern_results_key(KeyCode key) {
 void Game::close_league_round() {
   finish_league_save();
   road->race.reset();
-  const std::optional<league::LeagueOutcome> outcome = std::exchange(league_play->league_outcome, std::nullopt);
+  const std::optional<league::LeagueOutcome> outcome =
+      std::exchange(league_play->league_outcome, std::nullopt);
   const std::optional<uint32_t> movie_n = outcome ? outcome_movie(*outcome) : std::nullopt;
   movies->movie_queue.clear();
   if (installed->has_movies && movie_n) movies->movie_queue.push_back(*movie_n);
   const bool champion = outcome && outcome->kind == league::SeasonOutcome::WonLeague;
   const bool to_main = champion && !modern_menus();
 
-  if (outcome && outcome->kind != league::SeasonOutcome::GoesOn && league_play->league_cursor < league_play->leagues.size()) {
+  if (outcome && outcome->kind != league::SeasonOutcome::GoesOn &&
+      league_play->league_cursor < league_play->leagues.size()) {
     std::vector<uint32_t> codes;
     for (const TrackInfo& t : installed->tracks) codes.push_back(t.division);
     league::League& lg = league_play->leagues[league_play->league_cursor];
@@ -152,7 +154,9 @@ void Game::close_league_round() {
         kinds.push_back(hiscore::Kind::LeagueDiv23);
       hiscore::HiscoreEntry entry;
       entry.name = human->name;
-      entry.car = prefs->settings.car < installed->cars.size() ? installed->cars[prefs->settings.car].name : std::string();
+      entry.car = prefs->settings.car < installed->cars.size()
+                      ? installed->cars[prefs->settings.car].name
+                      : std::string();
       entry.points = human->points;
       entry.best_lap_ms = lg.season_best_lap;
       entry.time_ms = lg.season_ms;
@@ -179,8 +183,10 @@ void Game::close_league_round() {
                        [](const auto& a, const auto& b) { return a.file < b.file; });
       league_play->league_cursor = 0;
       for (size_t i = 0; i < league_play->leagues.size(); ++i)
-        if (eq_ignore_ascii_case(league_play->leagues[i].name, name)) league_play->league_cursor = i;
-      if (league_play->league_cursor < league_play->leagues.size()) league::save_last(prefs->keep_data, league_play->leagues[league_play->league_cursor].file);
+        if (eq_ignore_ascii_case(league_play->leagues[i].name, name))
+          league_play->league_cursor = i;
+      if (league_play->league_cursor < league_play->leagues.size())
+        league::save_last(prefs->keep_data, league_play->leagues[league_play->league_cursor].file);
     } else {
       save_league();
     }
@@ -270,8 +276,9 @@ void Game::league_table_key(KeyCode key) {
     // The classic table counts divisions up to the right, the modern one down.
     const bool up = modern ? left : right;
     const size_t old = league_play->shown_division;
-    league_play->shown_division = up ? std::min<size_t>(league_play->shown_division + 1, 3)
-                        : (league_play->shown_division > 0 ? league_play->shown_division - 1 : 0);
+    league_play->shown_division =
+        up ? std::min<size_t>(league_play->shown_division + 1, 3)
+           : (league_play->shown_division > 0 ? league_play->shown_division - 1 : 0);
     if (modern) menu_sound = league_play->shown_division == old ? sound::CURSOR_END : sound::SELECT;
     return;
   }
@@ -281,7 +288,8 @@ void Game::league_table_key(KeyCode key) {
     else
       change_screen_at(Screen::League, 1);
   } else if (is_back_key(key)) {
-    change_screen_at(Screen::League, std::exchange(league_play->standings_after_movie, false) ? 0 : 1);
+    change_screen_at(Screen::League,
+                     std::exchange(league_play->standings_after_movie, false) ? 0 : 1);
   }
 }
 
@@ -305,7 +313,8 @@ void Game::league_load_key(KeyCode key) {
   } else if (is_select_key(key)) {
     league_play->league_cursor = n ? std::min(cursor, n - 1) : 0;
     finish_league_save();
-    if (league_play->league_cursor < n && prefs->keep_data) league::save_last(prefs->keep_data, league_play->leagues[league_play->league_cursor].file);
+    if (league_play->league_cursor < n && prefs->keep_data)
+      league::save_last(prefs->keep_data, league_play->leagues[league_play->league_cursor].file);
     change_screen_at(Screen::League, 2);
   } else if (is_back_key(key)) {
     change_screen_at(Screen::League, 2);
@@ -379,7 +388,8 @@ void Game::recordings_key(KeyCode key) {
         }
         break;
     }
-    if (recordings->recordings_column < 2) recordings->demo_action = uint8_t(recordings->recordings_column);
+    if (recordings->recordings_column < 2)
+      recordings->demo_action = uint8_t(recordings->recordings_column);
     return;
   }
   const size_t n = recordings->demos.size();
@@ -400,7 +410,8 @@ void Game::recordings_key(KeyCode key) {
       return;
     case KeyCode::Delete:
       // The installed game's own demos cannot be deleted.
-      if (cursor < n && !(cursor < recordings->demo_rows.size() && recordings->demo_rows[cursor].shipped)) {
+      if (cursor < n &&
+          !(cursor < recordings->demo_rows.size() && recordings->demo_rows[cursor].shipped)) {
         recordings->delete_demo_dialog = ChoiceDialog{true, 1};
         menu_sound = sound::REQUESTER;
       } else if (cursor < n) {

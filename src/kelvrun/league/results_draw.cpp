@@ -7,20 +7,20 @@
 #include <cmath>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/league_play.hpp"
 #include "kelvrun/league/load/league_load.hpp"
+#include "kelvrun/league/results.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
-#include "kelvrun/league/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
-#include "kelvview/ui/ui.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/ui.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/league_play.hpp"
 
 namespace kelvrun::league::results_league {
 
@@ -87,7 +87,8 @@ void draw_table(const Game& g, Batch& batch, const MenuLayout& l, const league::
     const league::LeagueDriver& dr = places[i];
     const float top = 263 + 41 * float(i), mid = top + 18.5f;
     const float band = at(0, top)[1];
-    const league::DivisionRow* row = matched[i] ? &g.league_play->division_results[*matched[i]] : nullptr;
+    const league::DivisionRow* row =
+        matched[i] ? &g.league_play->division_results[*matched[i]] : nullptr;
     draw_table_frame(batch, l, 73, 738, 39, band, i > 0,
                      RowFlags{dr.human, false, i > 0 && places[i - 1].human}, pulse);
     if (const uint32_t z = league_load::load_zone(d, i); z < 2)
@@ -194,8 +195,9 @@ void draw_goes_on(const Game& g, Batch& batch, const MenuLayout& l, const league
     batch.mesh(m);
     for (size_t i = 0; i < n; ++i) {
       const float cx = at(895 + float(i) * 272 / float(std::max<size_t>(n, 2) - 1), 0)[0];
-      const std::string name = n < 4 && list[i] < g.installed->tracks.size() ? upper(g.installed->tracks[list[i]].name)
-                                                                  : fmt::format("{}", i + 1);
+      const std::string name = n < 4 && list[i] < g.installed->tracks.size()
+                                   ? upper(g.installed->tracks[list[i]].name)
+                                   : fmt::format("{}", i + 1);
       Text{HudFont::Glass, 11, G_TEXT, 1}.at_top(batch, l, name, cx, at(0, 367)[1], Align::Centre);
       if (i <= r)
         Text{HudFont::GlassMed, 10, G_DIM, 1}.at_top(batch, l, i < r ? "RACED" : "NEXT", cx,
@@ -350,7 +352,8 @@ void draw_season_end(const Game& g, Batch& batch, const MenuLayout& l, const lea
   dashed_rule(batch, l, 513);
   {
     const Point p = at(865, 531);
-    draw_icon(batch, g.installed->has_movies ? icon::FILM : icon::LOG_OUT, p[0], p[1], 20 * k, G_DIM);
+    draw_icon(batch, g.installed->has_movies ? icon::FILM : icon::LOG_OUT, p[0], p[1], 20 * k,
+              G_DIM);
   }
   caption.at_top(batch, l, "NEXT", at(895, 0)[0], at(0, 525)[1]);
   Text{HudFont::Glass, 16, WHITE, 0.5f}.in_box(batch, l,

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/league/zones.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/disc.hpp"
@@ -17,8 +19,6 @@
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
-#include "kelvrun/front/league_play.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::league::league_table {
 

@@ -5,11 +5,11 @@
 
 #include "kelv-tune/text.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
-#include "kelvrun/shell/termination.hpp"
 #include "kelvrun/front/attract_demo.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/shell/termination.hpp"
 
 namespace kelvrun::main {
 

@@ -12,10 +12,10 @@
 #include "kelv-data/num.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/main/shot.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
+#include "kelvrun/main/shot.hpp"
 
 namespace kelvrun::main {
 namespace {

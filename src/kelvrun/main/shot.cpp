@@ -16,17 +16,10 @@
 
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
-#include "kelvrun/front/game.hpp"
-#include "kelvrun/stats.hpp"
-#include "kelvrun/front/headless.hpp"
-#include "kelvrun/menu_modern/results.hpp"
-#include "kelvrun/shell/front_calls.hpp"
-#include "kelvrun/shell/headless.hpp"
-#include "kelvview/scene/fog.hpp"
-#include "kelvview/scene/scene.hpp"
-#include "kelvview/ui/draw_record.hpp"
 #include "kelvrun/front/attract_demo.hpp"
 #include "kelvrun/front/backdrops.hpp"
+#include "kelvrun/front/game.hpp"
+#include "kelvrun/front/headless.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
@@ -35,6 +28,13 @@
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/recordings.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
+#include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/shell/front_calls.hpp"
+#include "kelvrun/shell/headless.hpp"
+#include "kelvrun/stats.hpp"
+#include "kelvview/scene/fog.hpp"
+#include "kelvview/scene/scene.hpp"
+#include "kelvview/ui/draw_record.hpp"
 #include "kelvview/ui/previews.hpp"
 
 namespace kelvrun::main {
@@ -295,7 +295,9 @@ std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu, co
     cancel();
   }
   if (o.cancel_upload) {
-    const auto upload_begun = [&] { return g.road->loader && (g.road->loader->upload || g.road->loader->uploaded); };
+    const auto upload_begun = [&] {
+      return g.road->loader && (g.road->loader->upload || g.road->loader->uploaded);
+    };
     for (int guard = 0; guard < 100000 && g.pending_screen; ++guard) g.update(SHOT_STEP, none);
     while (!upload_begun() && still_loading()) {
       g.update(SHOT_STEP, none);
@@ -490,8 +492,10 @@ namespace {
 bool apply_fog_tune(Game& g, const Options& o) {
   if (!o.fog_tune || !g.backdrops->shown_scene) return false;
   uint32_t track = uint32_t(std::min<uint64_t>(o.track, UINT32_MAX));
-  if (g.road->race_track && *g.road->race_track < g.installed->tracks.size()) track = g.installed->tracks[*g.road->race_track].number;
-  auto [tuned, messages] = kelvview::scene::fog::command_line(g.installed->game_dir, track, *o.fog_tune);
+  if (g.road->race_track && *g.road->race_track < g.installed->tracks.size())
+    track = g.installed->tracks[*g.road->race_track].number;
+  auto [tuned, messages] =
+      kelvview::scene::fog::command_line(g.installed->game_dir, track, *o.fog_tune);
   for (const std::string& m : messages) fmt::print(stderr, "--fog-tune: {}\n", m);
   std::fflush(stderr);
   // The scene is shared read-only with the renderer's record: the shot's copy
@@ -616,9 +620,8 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     const float dt = 1.0f / o.frame_hz;
     // The last steps before the shot are drawn as a player sees them when
     // the picture reads earlier frames, so its blur and TAA have a history.
-    const float drawn_from = view_keeps_history(g.prefs->settings.view)
-                                 ? end - float(SHOT_HISTORY_FRAMES) * dt
-                                 : end;
+    const float drawn_from =
+        view_keeps_history(g.prefs->settings.view) ? end - float(SHOT_HISTORY_FRAMES) * dt : end;
     float t = 0.0f;
     while (t < end && g.screen == Screen::Race) {
       g.update(dt, held);

@@ -9,6 +9,7 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -18,7 +19,6 @@
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
-#include "kelvrun/front/installed_game.hpp"
 
 namespace kelvrun::menu_modern::analysis {
 
@@ -406,8 +406,9 @@ void draw_picker(Batch& batch, const MenuLayout& l, const front::Game& game) {
   Text{HudFont::Glass, 20, rgb(0xffffff), 0.5f}.in_box(
       batch, l, fmt::format("CHOOSE A LAP FOR SIDE {}", KEY[a.next_side ? 1 : 0]), X(52), Y(164),
       24);
-  const std::string track =
-      a.track && *a.track < game.installed->tracks.size() ? game.installed->tracks[*a.track].name : std::string();
+  const std::string track = a.track && *a.track < game.installed->tracks.size()
+                                ? game.installed->tracks[*a.track].name
+                                : std::string();
   const Text dimline{HudFont::GlassMed, 11, with_alpha(G_DIM, 0.75f), 1};
   dimline.at_top(
       batch, l,

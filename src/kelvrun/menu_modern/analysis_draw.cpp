@@ -10,7 +10,10 @@
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/glow_frame.hpp"
+#include "kelvrun/front/pointing.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
+#include "kelvrun/menu_modern/analysis_data.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -21,9 +24,6 @@
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
-#include "kelvrun/front/pointing.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/menu_modern/analysis_data.hpp"
 
 namespace kelvrun::menu_modern::analysis {
 
@@ -241,8 +241,8 @@ void draw_drop_target(const front::Game& game, Batch& batch, const MenuLayout& l
   draw_icon(batch, icon::FOLDER_OPEN, ic[0], ic[1], 46 * l.scale, gold);
   const float cx = l.centred(640, 0)[0];
   Text{HudFont::Glass, 30, rgb(0xffffff), 2}.at_top(
-      batch, l, fmt::format("DROP TO COMPARE ON SIDE {}", KEY[game.analysis->next_side ? 1 : 0]), cx,
-      l.centred(0, top + 58)[1], Align::Centre);
+      batch, l, fmt::format("DROP TO COMPARE ON SIDE {}", KEY[game.analysis->next_side ? 1 : 0]),
+      cx, l.centred(0, top + 58)[1], Align::Centre);
   Text{HudFont::GlassMed, 13, G_DIM, 1.5f}.at_top(
       batch, l,
       "GHOST (.GHL) \xC2\xB7 RACE REPLAY (.KRR) \xC2\xB7 DEMO (.QDE) \xC2\xB7 THE SAME TRACK", cx,

@@ -2,8 +2,8 @@
 // registry, polled once a frame on the analysis screen.
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/analysis_data.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/menu_modern/analysis_data.hpp"
 
 namespace kelvrun::menu_modern::analysis_data {
 

@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/pointing.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
-#include "kelvrun/front/pointing.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::menu_modern::analysis {
 

@@ -9,14 +9,14 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_setup.hpp"
+#include "kelvrun/front/recordings.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/recordings.hpp"
-#include "kelvrun/front/race_setup.hpp"
 
 namespace kelvrun::menu_modern::analysis_data {
 

@@ -7,14 +7,14 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/pointing.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/paths.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/pointing.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::menu_modern::analysis_data {
 
@@ -22,7 +22,8 @@ using kelv_data::num::eq_ignore_ascii_case;
 namespace lc = kelv_sim::lap_compare;
 
 std::string player_name(const front::Game& game) {
-  return game.prefs->settings.player_name.empty() ? std::string("Player") : game.prefs->settings.player_name;
+  return game.prefs->settings.player_name.empty() ? std::string("Player")
+                                                  : game.prefs->settings.player_name;
 }
 
 const kelv_sim::race::TrackAnalysis* usable_outline(const front::Game& game,
@@ -134,7 +135,8 @@ void set_side(front::Game& game, uint8_t side, const fs::path& path,
   } else {
     std::optional<std::string_view> car;
     if (choice.car_text) car = *choice.car_text;
-    lap = lc::pick_lap(set, car, choice.lap, [&](uint32_t n) { return car_name_of(game.installed->cars, n); });
+    lap = lc::pick_lap(set, car, choice.lap,
+                       [&](uint32_t n) { return car_name_of(game.installed->cars, n); });
   }
   if (!lap) {
     a.notice = AnalysisNotice::failed(replays::file_name(path), "no such car or lap in it");
@@ -222,7 +224,8 @@ void open_recording(front::Game& game, uint8_t side, const fs::path& path,
   n.kind = AnalysisNotice::Kind::WrongTrack;
   n.file = replays::file_name(path);
   n.file_track = track_text_of(game.installed->tracks, *source);
-  n.chosen_track = wanted < game.installed->tracks.size() ? game.installed->tracks[wanted].name : std::string();
+  n.chosen_track =
+      wanted < game.installed->tracks.size() ? game.installed->tracks[wanted].name : std::string();
   n.other_side = side ? 0 : 1;
   a.notice = std::move(n);
 }

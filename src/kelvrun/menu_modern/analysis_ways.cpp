@@ -7,16 +7,16 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/pointing.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_setup.hpp"
+#include "kelvrun/front/recordings.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvrun/paths.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/pointing.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/recordings.hpp"
-#include "kelvrun/front/race_setup.hpp"
 
 namespace kelvrun::menu_modern::analysis_data {
 
@@ -34,8 +34,9 @@ std::optional<fs::path> canonical_or_same(const fs::path& p) {
 // The player's and the program's folders of recordings, those that exist.
 std::vector<fs::path> own_folders(const front::Game& game) {
   std::vector<fs::path> out;
-  for (const auto& d : {hiscore::ghosts_dir(game.prefs->keep_data), hiscore::replays_dir(game.prefs->keep_data),
-                        hiscore::demos_dir(game.prefs->keep_data), game.recordings->demos_override})
+  for (const auto& d :
+       {hiscore::ghosts_dir(game.prefs->keep_data), hiscore::replays_dir(game.prefs->keep_data),
+        hiscore::demos_dir(game.prefs->keep_data), game.recordings->demos_override})
     if (d) out.push_back(*d);
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(game.installed->game_dir, ec))
@@ -58,7 +59,8 @@ bool in_own_folder(const front::Game& game, const fs::path& path) {
 
 bool select(front::Game& game, size_t row) {
   if (!replays::can_analyse(game, row)) return false;
-  const front::DemoEntry demo = {game.recordings->demos[row].path, front::clone_selection(game.recordings->demos[row].qde)};
+  const front::DemoEntry demo = {game.recordings->demos[row].path,
+                                 front::clone_selection(game.recordings->demos[row].qde)};
   std::optional<size_t> track;
   for (size_t i = 0; i < game.installed->tracks.size(); ++i)
     if (eq_ignore_ascii_case(game.installed->tracks[i].name, demo.qde.track)) {
@@ -87,7 +89,8 @@ bool select(front::Game& game, size_t row) {
       }
   bool b_done = false;
   if (car_number)
-    if (auto ghost = hiscore::ghost_file(game.prefs->keep_data, game.installed->tracks[*track].name, *car_number);
+    if (auto ghost = hiscore::ghost_file(game.prefs->keep_data, game.installed->tracks[*track].name,
+                                         *car_number);
         ghost && a.analysed.contains(*ghost)) {
       open_recording(game, 1, *ghost, LapChoice::named(std::nullopt, std::nullopt));
       b_done = a.sides[1].has_value();

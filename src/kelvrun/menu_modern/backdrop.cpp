@@ -4,12 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/front/backdrops.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvview/ui/canvas.hpp"
-#include "kelvrun/front/backdrops.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvview/ui/canvas.hpp"
 
 namespace kelvrun::menu_modern {
 
@@ -171,7 +171,8 @@ std::optional<CarPreview> car_view(const front::Game& game, uint32_t window_w, u
                                    float zoom) {
   const front::MenuScene& scene = game.backdrops->menu_scene;
   const size_t c = game.prefs->settings.car;
-  if (scene.kind != front::MENU_SCENE_HOLOGRAM || c >= game.installed->cars.size()) return std::nullopt;
+  if (scene.kind != front::MENU_SCENE_HOLOGRAM || c >= game.installed->cars.size())
+    return std::nullopt;
   CarPreview p;
   p.height_offset =
       c < scene.wheels.size() ? scene.wheels[c].offsets[0][1] - scene.wheels[c].radius : 0.0f;

@@ -10,6 +10,12 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/info_panels.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/stats_state.hpp"
+#include "kelvrun/front/tables.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
@@ -23,12 +29,6 @@
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/league_play.hpp"
-#include "kelvrun/front/menu_state.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/stats_state.hpp"
-#include "kelvrun/front/tables.hpp"
 
 namespace kelvrun::menu_modern::car {
 
@@ -82,7 +82,9 @@ std::vector<Rect> card_rects(const MenuLayout& l, size_t count) {
 }
 
 bool fits_league(const Game& g) {
-  if (g.kind != front::GameKind::LeagueRace || g.league_play->league_cursor >= g.league_play->leagues.size()) return true;
+  if (g.kind != front::GameKind::LeagueRace ||
+      g.league_play->league_cursor >= g.league_play->leagues.size())
+    return true;
   if (g.prefs->settings.car >= g.installed->cars.size()) return true;
   return g.installed->cars[g.prefs->settings.car].division / 100 <= league_tier(g);
 }
@@ -159,7 +161,8 @@ void draw_option_cards(const Game& g, Batch& batch, const MenuLayout& l, float p
         draw_icon(batch, VOLUME, r.x + 176 * s, r.y + 6 * s, 16 * s, G_DIM);
       }
     }
-    const std::string value = i == 1 ? std::string(g.prefs->settings.manual ? "MANUAL" : "AUTOMATIC")
+    const std::string value = i == 1
+                                  ? std::string(g.prefs->settings.manual ? "MANUAL" : "AUTOMATIC")
                               : g.prefs->settings.horn < g.installed->horns.size()
                                   ? upper(g.installed->horns[g.prefs->settings.horn].name)
                                   : std::string("HORN");
@@ -217,9 +220,11 @@ void draw_dials_and_spec(const Game& g, Batch& batch, const MenuLayout& l) {
   if (g.prefs->settings.car >= g.installed->cars.size()) return;
   const front::CarInfo& car = g.installed->cars[g.prefs->settings.car];
   const float s = l.scale;
-  const auto shown = dial_fills(g.menu->dial_stats[2], g.menu->dial_stats[1], g.menu->dial_stats[0]);
+  const auto shown =
+      dial_fills(g.menu->dial_stats[2], g.menu->dial_stats[1], g.menu->dial_stats[0]);
   std::optional<std::array<float, 3>> prev;
-  if (g.menu->previous_car != g.prefs->settings.car && g.menu->previous_car < g.installed->cars.size()) {
+  if (g.menu->previous_car != g.prefs->settings.car &&
+      g.menu->previous_car < g.installed->cars.size()) {
     const front::CarInfo& p = g.installed->cars[g.menu->previous_car];
     prev = dial_fills(p.handling, p.acceleration, p.top_speed);
   }
@@ -261,12 +266,14 @@ void draw_dials_and_spec(const Game& g, Batch& batch, const MenuLayout& l) {
   Text{HudFont::GlassMed, 13, G_DIM, 1}.at_top(
       batch, l, fmt::format("{:.2f} x {:.2f} x {:.2f} M", car.length, car.width, car.height), x,
       r.y + 43 * s);
-  const std::string track =
-      g.prefs->settings.track < g.installed->tracks.size() ? g.installed->tracks[g.prefs->settings.track].name : std::string();
+  const std::string track = g.prefs->settings.track < g.installed->tracks.size()
+                                ? g.installed->tracks[g.prefs->settings.track].name
+                                : std::string();
   caption.at_top(batch, l, fmt::format("YOUR BEST · {}", upper(track)), x, r.y + 73 * s);
   std::string best = "--:--.---";
   if (const auto it = g.statistics->stats.tracks.find(track);
-      it != g.statistics->stats.tracks.end() && it->second.best_lap && it->second.best_lap->car == car.number) {
+      it != g.statistics->stats.tracks.end() && it->second.best_lap &&
+      it->second.best_lap->car == car.number) {
     const uint32_t ms = it->second.best_lap->ms;
     best = fmt::format("{:02}:{:02}.{:03}", ms / 60000, ms / 1000 % 60, ms % 1000);
   }
@@ -384,19 +391,23 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, const CarPreview* vi
     // The 3D car stands on the face inside the turning ring.
     draw_compass_ring(batch, l, CAR_TURN * g.anim_time);
     draw_face(batch, l);
-    const std::array<float, 4> box =
-        g.prefs->settings.car < g.installed->cars.size() ? g.installed->cars[g.prefs->settings.car].model_box
-                                       : std::array<float, 4>{0, 0, 1.0f, 2.2f};
+    const std::array<float, 4> box = g.prefs->settings.car < g.installed->cars.size()
+                                         ? g.installed->cars[g.prefs->settings.car].model_box
+                                         : std::array<float, 4>{0, 0, 1.0f, 2.2f};
     draw_floor(batch, l, Floor{*view, box});
   } else {
     // The classic car picture while no 3D car view is shown.
-    const uint32_t number = g.prefs->settings.car < g.installed->cars.size() ? g.installed->cars[g.prefs->settings.car].number : 0;
+    const uint32_t number = g.prefs->settings.car < g.installed->cars.size()
+                                ? g.installed->cars[g.prefs->settings.car].number
+                                : 0;
     draw_compass(batch, l, fmt::format("car:{}", number));
     if (!ok) draw_locked_overlay(g, batch, l, l.pixel, 0.55f, locked_text(g));
   }
   draw_logo_block(batch, l, logo_rect(l), "187-C-35", "CARSCREEN");
   const auto u = g.unlocked();
-  const std::string name = g.prefs->settings.car < g.installed->cars.size() ? upper(g.installed->cars[g.prefs->settings.car].name) : "";
+  const std::string name = g.prefs->settings.car < g.installed->cars.size()
+                               ? upper(g.installed->cars[g.prefs->settings.car].name)
+                               : "";
   draw_value_selector(batch, l, name, g.cursor == 0, pulse, g.prefs->settings.car == 0,
                       g.prefs->settings.car + 1 >= u.cars);
   if (!overlay_open(g)) {

@@ -4,12 +4,12 @@
 #include <numbers>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::menu_modern {
 

@@ -5,11 +5,11 @@
 #include <numbers>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::menu_modern {
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/text.hpp"
-#include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/menu_state.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::menu_modern {
 

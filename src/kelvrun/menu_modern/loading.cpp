@@ -9,6 +9,10 @@
 #include <cmath>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/headless_choices.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
@@ -17,10 +21,6 @@
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/headless_choices.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
 
 namespace kelvrun::menu_modern::loading {
 
@@ -131,8 +131,8 @@ void draw_track_block(Batch& batch, const MenuLayout& l, const front::Game& g,
   const float s = l.scale, x = l.left(62);
   auto cy = [&](float y) { return l.centred(0, y)[1]; };
   const Text small{HudFont::GlassMed, 11, G_DIM, spacing_of(24.0f / 11, 11)};
-  const std::string line =
-      fmt::format("TRACK {} OF {} · CD TRACK {:02}", t.number, g.installed->tracks.size(), t.cd_track);
+  const std::string line = fmt::format("TRACK {} OF {} · CD TRACK {:02}", t.number,
+                                       g.installed->tracks.size(), t.cd_track);
   const float adv = small.in_box(batch, l, line, x, cy(400), 14);
   if (t.division % 100 > 9)
     draw_tag(batch, l, "BONUS TRACK", x + adv + 6 * s, cy(398), G_ORANGE, 0.6f);
@@ -335,7 +335,8 @@ void draw(const front::Game& g, Batch& batch, float px) {
   if (!g.road->loading_model) own = front::LoadingModel::build(g);
   const front::LoadingModel& model = g.road->loading_model ? *g.road->loading_model : *own;
   // An empty track table is a broken invariant.
-  const front::TrackInfo& t = g.installed->tracks.at(std::min(model.track, g.installed->tracks.size() - 1));
+  const front::TrackInfo& t =
+      g.installed->tracks.at(std::min(model.track, g.installed->tracks.size() - 1));
   const LoadState st = load_state(g);
   // One frame's vertices in one allocation (the page draws some 6 x 10^4).
   batch.vertices.reserve(batch.vertices.size() + RESERVE_LOADING);

@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/league/league.hpp"
+#include "kelvrun/menu_modern/loading.hpp"
 
 namespace kelvrun::front {
 
@@ -62,7 +62,8 @@ LoadingModel LoadingModel::build(const Game& g) {
   }
 
   // The car.
-  if (g.prefs->settings.car < g.installed->cars.size()) m.car = g.installed->cars[g.prefs->settings.car].name;
+  if (g.prefs->settings.car < g.installed->cars.size())
+    m.car = g.installed->cars[g.prefs->settings.car].name;
   if (watched) m.car = ld::demo_player(*watched).second;
 
   // Rows by kind.
@@ -143,9 +144,11 @@ LoadingModel LoadingModel::build(const Game& g) {
 
   // The player's personal bests: the folder given on the command line, else
   // the HiScores folder when the Game keeps its data.
-  const auto dir = g.headless->hiscores_override ? g.headless->hiscores_override : hiscore::hiscores_dir(g.prefs->keep_data);
+  const auto dir = g.headless->hiscores_override ? g.headless->hiscores_override
+                                                 : hiscore::hiscores_dir(g.prefs->keep_data);
   if (dir && m.track < g.installed->tracks.size()) {
-    const auto records = hiscore::load_track_records(dir, g.installed->tracks[m.track].name, m.laps);
+    const auto records =
+        hiscore::load_track_records(dir, g.installed->tracks[m.track].name, m.laps);
     if (records.lap) m.best_lap = records.lap->lap_ms;
     if (records.race) m.best_race = records.race->race_ms;
   }

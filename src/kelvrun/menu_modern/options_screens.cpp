@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/sound_page.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/pause_settings.hpp"
@@ -13,8 +15,6 @@
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/sound_page.hpp"
 
 namespace kelvrun::menu_modern {
 
@@ -71,7 +71,8 @@ void draw_page_strip(const front::Game& game, Batch& b, const MenuLayout& l, siz
     draw_text_at(b, l, HudFont::Glass, 18, PAGES[i], xs[i], top,
                  i == page ? Colour{1, 1, 1, 1} : G_DIM, 1, true, 28);
   const float cy = l.centred(0, 192)[1];
-  draw_key_chip(game.prefs->controls.prompt, b, s, px, {l.centred(75, 0)[0], cy}, "Q", HintKey::PrevTab);
+  draw_key_chip(game.prefs->controls.prompt, b, s, px, {l.centred(75, 0)[0], cy}, "Q",
+                HintKey::PrevTab);
   draw_key_chip(game.prefs->controls.prompt, b, s, px, {xs[1] + ws[1] + 29 * s, cy}, "E",
                 HintKey::NextTab);
 }
@@ -95,7 +96,8 @@ std::vector<front::ScreenLayer> draw_options_screen(const front::Game& game, uin
 
 std::vector<front::ScreenLayer> draw_graphics_options(const front::Game& game, uint32_t width,
                                                       uint32_t height) {
-  const size_t page = game.prefs->display_snapshot ? std::min<size_t>(game.prefs->display_snapshot->page, 1) : 0;
+  const size_t page =
+      game.prefs->display_snapshot ? std::min<size_t>(game.prefs->display_snapshot->page, 1) : 0;
   return draw_options_screen(
       game, width, height,
       {"graphics", "OPTIONS // GRAPHICS", "88-137:62", "GRAPHICSCREEN", "187-C-62"},

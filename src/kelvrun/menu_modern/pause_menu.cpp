@@ -8,6 +8,10 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/stats_state.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -21,10 +25,6 @@
 #include "kelvview/drive/session.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/menu_state.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/stats_state.hpp"
 
 namespace kelvrun::menu_modern {
 
@@ -68,7 +68,8 @@ void draw_action_cards(const front::Game& g, Batch& b, const MenuLayout& l, floa
     const Action& a = ACTIONS[i];
     const bool selected = cursor == i;
     const Rect r = l.centred_rect({62, a.top, 270, 64});
-    const float h = std::clamp(std::isnan(g.menu->hold_progress) ? 0.0f : g.menu->hold_progress, 0.0f, 1.0f);
+    const float h =
+        std::clamp(std::isnan(g.menu->hold_progress) ? 0.0f : g.menu->hold_progress, 0.0f, 1.0f);
     const bool holding = selected && i != 0 && h > 0;
     Mesh m;
     glass_card(m, l, r, selected, pulse);
@@ -94,7 +95,8 @@ void draw_action_cards(const front::Game& g, Batch& b, const MenuLayout& l, floa
     draw_icon(b, a.icon, r.x + 16 * s, r.y + 19 * s, 26 * s, selected ? G_ORANGE : G_DIM);
     draw_text_at(b, l, HudFont::Glass, 22, a.title, r.x + 56 * s, r.y + 9 * s,
                  selected ? G_ORANGE : G_TEXT, 1);
-    const std::string sub = holding ? hold_text(g.prefs->controls.prompt, i, h) : std::string(a.subtitle);
+    const std::string sub =
+        holding ? hold_text(g.prefs->controls.prompt, i, h) : std::string(a.subtitle);
     draw_text_at(b, l, HudFont::GlassMed, 12, sub, r.x + 56 * s, r.y + 37 * s, G_DIM, 0.5f);
   }
 }
@@ -381,8 +383,8 @@ void draw_pause(const front::Game& g, Batch& b, const MenuLayout& l,
       draw_capture_hint(g, b, l);
       return;
     }
-    draw_hint_bar(b, l, g.prefs->controls.prompt, pause_hints(g.screen, g.cursor, binding), 640, 626, 1,
-                  28, {});
+    draw_hint_bar(b, l, g.prefs->controls.prompt, pause_hints(g.screen, g.cursor, binding), 640,
+                  626, 1, 28, {});
     return;
   }
   draw_action_cards(g, b, l, pulse);
@@ -390,8 +392,8 @@ void draw_pause(const front::Game& g, Batch& b, const MenuLayout& l,
   draw_standings(g, b, l, race);
   draw_map_and_track(g, b, l, race);
   if (!overlay_open(g))
-    draw_hint_bar(b, l, g.prefs->controls.prompt, pause_hints(g.screen, g.cursor, false), 640, 626, 1, 28,
-                  {});
+    draw_hint_bar(b, l, g.prefs->controls.prompt, pause_hints(g.screen, g.cursor, false), 640, 626,
+                  1, 28, {});
 }
 
 }  // namespace kelvrun::menu_modern

@@ -9,9 +9,12 @@
 
 #include "kelvrun/front/classic/display_snapshot.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/menu_text.hpp"
 #include "kelvrun/front/option_table.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/sound_outputs.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
 #include "kelvrun/hud/layout.hpp"
@@ -22,9 +25,6 @@
 #include "kelvview/drive/session.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/sound_outputs.hpp"
 
 namespace kelvrun::menu_modern::pause_settings {
 
@@ -82,7 +82,8 @@ front::Settings shown_settings(const front::Game& g, const front::DisplaySnapsho
 // The view of one row of the graphics, camera and HUD pages.
 OptionView gfx_view(const front::Game& g, GfxRow row, const front::Settings& shown,
                     std::optional<float> fit) {
-  const front::RowInput in{g.prefs->settings, shown, g.installed->adapter_name, g.installed->monitor_names, fit};
+  const front::RowInput in{g.prefs->settings, shown, g.installed->adapter_name,
+                           g.installed->monitor_names, fit};
   front::ModernRowView view = front::modern_view(in, row);
   OptionView out;
   out.label = std::move(view.label);
@@ -196,7 +197,8 @@ std::vector<GfxRow> gfx_page_items(const front::Game& game, Screen screen) {
                                           ? *game.prefs->display_snapshot
                                           : front::snapshot_display_settings(game.prefs->settings);
   std::vector<GfxRow> out;
-  for (const front::OptionSection& sec : front::display_rows(screen, snap.page, game.prefs->settings))
+  for (const front::OptionSection& sec :
+       front::display_rows(screen, snap.page, game.prefs->settings))
     out.insert(out.end(), sec.rows.begin(), sec.rows.end());
   return out;
 }
@@ -208,7 +210,8 @@ std::vector<SettingsRow> gfx_page_rows(const front::Game& game, Screen screen,
                                           : front::snapshot_display_settings(game.prefs->settings);
   const front::Settings shown = shown_settings(game, snap);
   std::vector<SettingsRow> rows;
-  for (const front::OptionSection& sec : front::display_rows(screen, snap.page, game.prefs->settings)) {
+  for (const front::OptionSection& sec :
+       front::display_rows(screen, snap.page, game.prefs->settings)) {
     if (!sec.title.empty() && screen != Screen::Graphics)
       rows.emplace_back(RowCaption{std::string(sec.title)});
     for (GfxRow r : sec.rows) {
@@ -704,7 +707,8 @@ bool draw(const front::Game& game, Batch& b, const MenuLayout& l,
     draw_value_panel(b, l, card, r, item.control, pulse);
   }
   if ((game.screen == Screen::Graphics || game.screen == Screen::PauseGfx) &&
-      game.prefs->display_snapshot && front::not_applied(*game.prefs->display_snapshot, game.prefs->settings)) {
+      game.prefs->display_snapshot &&
+      front::not_applied(*game.prefs->display_snapshot, game.prefs->settings)) {
     const TextStyle st = text_style(l, HudFont::Glass, 10, G_ORANGE, 1.5f);
     const float w = spaced(b, HudFont::Glass, "NOT APPLIED", st) + 16 * s;
     const Point right = l.centred(1202, 268);

@@ -8,7 +8,13 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/glow_frame.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/personal_page.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/stats_state.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/league/league.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/disc.hpp"
@@ -21,15 +27,9 @@
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
-#include "kelvview/ui/palette.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/palette.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/menu_state.hpp"
-#include "kelvrun/front/personal_page.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/stats_state.hpp"
-#include "kelvrun/league/league.hpp"
 
 namespace kelvrun::menu_modern::personal {
 
@@ -166,7 +166,8 @@ void draw_driver(const Game& g, Batch& batch, const MenuLayout& l, float pulse) 
     batch.mesh(m);
   }
   if (!g.installed->tracks.empty()) {
-    const front::TrackInfo& track = g.installed->tracks[std::min(g.prefs->settings.track, g.installed->tracks.size() - 1)];
+    const front::TrackInfo& track =
+        g.installed->tracks[std::min(g.prefs->settings.track, g.installed->tracks.size() - 1)];
     std::vector<MapDot> dots;
     if (track.shape && !track.shape->outline.empty()) {
       const auto& pts = track.shape->outline;
@@ -203,7 +204,8 @@ void draw_driver(const Game& g, Batch& batch, const MenuLayout& l, float pulse) 
   const Sample samples[3] = {
       profile_row(0, "3"),
       {"4", name_or_player(s.player_name),
-       s.car < g.installed->cars.size() ? g.installed->cars[s.car].name : std::string(), colour_of(colour), true},
+       s.car < g.installed->cars.size() ? g.installed->cars[s.car].name : std::string(),
+       colour_of(colour), true},
       profile_row(1, "5"),
   };
   for (size_t r = 0; r < 3; ++r) {
@@ -262,7 +264,8 @@ void draw_livery(const Game& g, Batch& batch, const MenuLayout& l, float pulse) 
   const auto& pal = kelvview::ui::colour_palette();
   const size_t cursor = std::min<size_t>(g.cursor, 3);
   const bool editor = g.personal->colour_picker.has_value();
-  const front::CarInfo* car = s.car < g.installed->cars.size() ? &g.installed->cars[s.car] : nullptr;
+  const front::CarInfo* car =
+      s.car < g.installed->cars.size() ? &g.installed->cars[s.car] : nullptr;
   auto cell_name = [&](const Rgb& c) -> std::string {
     for (const auto& p : pal)
       if (p.rgb == c) return p.name;
@@ -381,7 +384,8 @@ void draw_livery(const Game& g, Batch& batch, const MenuLayout& l, float pulse) 
       const Text t{HudFont::Glass, 17,
                    with_alpha(mine ? WHITE : G_DIM, editor || mine ? 1.0f : 0.6f), 1};
       if (i == 0) {
-        draw_key_chip(g.prefs->controls.prompt, batch, k, l.pixel, at(809, 278), "Q", HintKey::PrevTab);
+        draw_key_chip(g.prefs->controls.prompt, batch, k, l.pixel, at(809, 278), "Q",
+                      HintKey::PrevTab);
       }
       const float w = t.width(batch, l, FINISH_NAMES[i]);
       t.in_box(batch, l, FINISH_NAMES[i], x, row, 28);
@@ -675,7 +679,8 @@ std::vector<HintItem> hints(const Game& g, size_t tab) {
   if (g.text_entry) {
     if (g.text_entry->mode == 2 || g.menu->keyboard_focus) return {};
     std::vector<HintItem> out;
-    if (g.prefs->controls.prompt == controls::PadFamily::Keyboard) out.push_back({{HintKey::A}, "TYPE"});
+    if (g.prefs->controls.prompt == controls::PadFamily::Keyboard)
+      out.push_back({{HintKey::A}, "TYPE"});
     out.push_back({{HintKey::Confirm}, "KEEP"});
     out.push_back({{HintKey::Back}, "UNDO"});
     return out;
@@ -708,8 +713,8 @@ std::vector<HintItem> hints(const Game& g, size_t tab) {
       break;
     default:
       out.push_back({{HintKey::Up, HintKey::Down}, "MOVE"});
-      out.push_back(
-          {{HintKey::Left, HintKey::Right}, g.personal->personal_subtab == 0 ? "CARS" : "CIRCUITS"});
+      out.push_back({{HintKey::Left, HintKey::Right},
+                     g.personal->personal_subtab == 0 ? "CARS" : "CIRCUITS"});
       break;
   }
   out.push_back({{HintKey::Back}, "BACK"});
@@ -806,7 +811,8 @@ std::vector<GlassCard> personal_screen_cards(size_t tab, const MenuLayout& l) {
 }
 
 std::optional<uint32_t> livery_paint_slot(const front::Game& g) {
-  if (g.personal->colour_picker) return uint32_t(std::min<size_t>(g.personal->colour_picker->slot, 2));
+  if (g.personal->colour_picker)
+    return uint32_t(std::min<size_t>(g.personal->colour_picker->slot, 2));
   if (g.cursor == 0) return std::nullopt;
   return uint32_t(std::min<size_t>(g.cursor, 3) - 1);
 }

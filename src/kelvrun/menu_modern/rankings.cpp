@@ -10,13 +10,13 @@
 #include <numeric>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvview/ui/font/ui_font.hpp"
 #include "kelvrun/front/headless_choices.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/rankings_state.hpp"
-#include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/tables.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 
 namespace kelvrun::front {
 

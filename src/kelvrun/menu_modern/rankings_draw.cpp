@@ -7,6 +7,10 @@
 #include <cmath>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/rankings_state.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -20,10 +24,6 @@
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/rankings_state.hpp"
-#include "kelvrun/front/menu_input.hpp"
 
 namespace kelvrun::menu_modern::rankings {
 
@@ -146,7 +146,8 @@ void draw_table(const Game& g, Batch& batch, const MenuLayout& l, size_t kind, f
     t.at_top(batch, l, c.label, at[0], at[1],
              c.align == 1 ? Align::Right : (c.align == 2 ? Align::Centre : Align::Left));
   }
-  const size_t card_index = kind >= 3 ? g.rankings->rank_view.division : g.rankings->rank_view.track;
+  const size_t card_index =
+      kind >= 3 ? g.rankings->rank_view.division : g.rankings->rank_view.track;
   const front::RankCard* R = card_at(g, card_index);
   const float s = l.scale;
   const hiscore::HiscoreEntry* first = rows.empty() ? nullptr : &rows[0];

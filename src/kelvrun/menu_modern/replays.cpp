@@ -8,13 +8,13 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/recordings.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/recordings.hpp"
-#include "kelvrun/front/menu_input.hpp"
 
 namespace kelvrun::menu_modern::replays {
 
@@ -25,14 +25,15 @@ namespace sound = front::sound;
 
 bool can_analyse(const front::Game& game, size_t row) {
   if (row >= game.recordings->demos.size()) return false;
-  const auto track =
-      std::find_if(game.installed->tracks.begin(), game.installed->tracks.end(), [&](const front::TrackInfo& t) {
+  const auto track = std::find_if(
+      game.installed->tracks.begin(), game.installed->tracks.end(), [&](const front::TrackInfo& t) {
         return eq_ignore_ascii_case(t.name, game.recordings->demos[row].qde.track);
       });
   if (track == game.installed->tracks.end() || !track->shape ||
       track->shape->outline.size() < analysis_data::MIN_OUTLINE)
     return false;
-  if (row >= game.recordings->demo_rows.size() || !game.recordings->demo_rows[row].stats) return false;
+  if (row >= game.recordings->demo_rows.size() || !game.recordings->demo_rows[row].stats)
+    return false;
   const auto& st = *game.recordings->demo_rows[row].stats;
   return st.player < st.cars.size() && !st.cars[st.player].lap_times.empty();
 }
@@ -57,7 +58,8 @@ bool delete_recording(front::Game& game, size_t row) {
   game.recordings->demos.erase(game.recordings->demos.begin() + std::ptrdiff_t(row));
   if (row < game.recordings->demo_rows.size())
     game.recordings->demo_rows.erase(game.recordings->demo_rows.begin() + std::ptrdiff_t(row));
-  game.cursor = game.recordings->demos.empty() ? 0 : std::min(game.cursor, game.recordings->demos.size() - 1);
+  game.cursor =
+      game.recordings->demos.empty() ? 0 : std::min(game.cursor, game.recordings->demos.size() - 1);
   if (game.recordings->demos.empty()) game.recordings->recordings_column = 0;
   return true;
 }

@@ -10,6 +10,9 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/front/recordings.hpp"
 #include "kelvrun/menu_modern/disc.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/geometry.hpp"
@@ -21,9 +24,6 @@
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/recordings.hpp"
-#include "kelvrun/front/menu_input.hpp"
 
 namespace kelvrun::menu_modern::replays {
 
@@ -326,7 +326,7 @@ void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
   Text{HudFont::GlassMed, 11, G_TEXT, 1}.at_top(
       batch, l,
       game.recordings->demo_action == 0 ? "YOU RACE ALONE \xC2\xB7 THE RECORDED CARS RUN AS GHOSTS"
-                            : "RACE CAMERAS, HUD AND SOUND, AS RECORDED",
+                                        : "RACE CAMERAS, HUD AND SOUND, AS RECORDED",
       X(1197), Y(279), Align::Right);
   {
     Mesh& m = screen_text::scratch_mesh();

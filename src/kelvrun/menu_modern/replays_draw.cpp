@@ -10,6 +10,11 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_input.hpp"
+#include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/recordings.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/geometry.hpp"
@@ -21,11 +26,6 @@
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/menu_state.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/recordings.hpp"
-#include "kelvrun/front/menu_input.hpp"
 
 namespace kelvrun::menu_modern::replays {
 
@@ -57,7 +57,8 @@ std::string row_time(const front::DemoEntry& d, const front::DemoRow* info) {
 void draw_row(Batch& batch, const MenuLayout& l, const front::Game& game, size_t i, size_t k,
               bool selected, float pulse) {
   const front::DemoEntry& d = game.recordings->demos[i];
-  const front::DemoRow* info = i < game.recordings->demo_rows.size() ? &game.recordings->demo_rows[i] : nullptr;
+  const front::DemoRow* info =
+      i < game.recordings->demo_rows.size() ? &game.recordings->demo_rows[i] : nullptr;
   const float Y = 228 + 46 * float(k), R = Y + 1;
   const float s = l.scale;
   draw_slot_card(batch, l, {62, Y, 300, 44}, selected, pulse);
@@ -131,7 +132,8 @@ void draw_empty(Batch& batch, const MenuLayout& l) {
 }
 
 bool dialog_open(const front::Game& game) {
-  return game.recordings->delete_demo_dialog.open || game.menu->quit_confirm.open || overlay_open(game);
+  return game.recordings->delete_demo_dialog.open || game.menu->quit_confirm.open ||
+         overlay_open(game);
 }
 
 }  // namespace
@@ -186,7 +188,8 @@ std::vector<front::ScreenLayer> draw(front::Game& game, uint32_t width, uint32_t
              with_alpha(G_LINE, 0.6f), l.pixel);
       fg.mesh(m);
     }
-    if (sel < game.recordings->demo_rows.size()) draw_detail(game, fg, l, game.recordings->demos[sel], game.recordings->demo_rows[sel]);
+    if (sel < game.recordings->demo_rows.size())
+      draw_detail(game, fg, l, game.recordings->demos[sel], game.recordings->demo_rows[sel]);
     if (hints) {
       const std::vector<HintItem> items = {
           {{HintKey::Up, HintKey::Down}, "RECORDING"},
@@ -198,7 +201,8 @@ std::vector<front::ScreenLayer> draw(front::Game& game, uint32_t width, uint32_t
       };
       std::vector<size_t> dimmed;
       if (track_state_text(game, game.recordings->demos[sel].qde.track)) dimmed.push_back(2);
-      if (sel >= game.recordings->demo_rows.size() || !game.recordings->demo_rows[sel].own) dimmed.push_back(3);
+      if (sel >= game.recordings->demo_rows.size() || !game.recordings->demo_rows[sel].own)
+        dimmed.push_back(3);
       if (!can_analyse(game, sel)) dimmed.push_back(4);
       draw_hint_bar(fg, l, game.prefs->controls.prompt, items, 640, 626, 1, 28, dimmed);
     }

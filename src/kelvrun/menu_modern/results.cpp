@@ -12,12 +12,12 @@
 #include <cstdlib>
 
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/results_page.hpp"
+#include "kelvrun/menu_modern/screen_text.hpp"
 
 namespace kelvrun::menu_modern::results {
 
@@ -166,7 +166,8 @@ std::vector<ResultRow> build_rows(std::span<const front::ClassRow> classificatio
     r.finished = c.time.has_value();
     r.race_time = c.time.value_or(0);
     r.best_lap = c.best_lap;
-    if (g.road->lap_chart && c.car < g.road->lap_chart->rows.size()) r.laps = &g.road->lap_chart->rows[c.car];
+    if (g.road->lap_chart && c.car < g.road->lap_chart->rows.size())
+      r.laps = &g.road->lap_chart->rows[c.car];
     if (rc.progress.knocked_out)
       r.knocked_out = r.laps && r.laps->out_lap ? r.laps->out_lap : rc.progress.knocked_out;
     r.place = i;
@@ -215,7 +216,8 @@ std::string status_path(const Game& g) {
                        TABS[tab]);
   // The season has ended when the last league race's outcome is not "goes on"
   // (a forced season end of a shot arrives here as that outcome too).
-  if (g.league_play->league_outcome && g.league_play->league_outcome->kind != league::SeasonOutcome::GoesOn &&
+  if (g.league_play->league_outcome &&
+      g.league_play->league_outcome->kind != league::SeasonOutcome::GoesOn &&
       g.league_play->league_cursor < g.league_play->leagues.size()) {
     const size_t d = g.league_play->leagues[g.league_play->league_cursor].player_division();
     return d == 0 ? std::string("LEAGUE // FINAL RESULTS // THE FINAL")
@@ -229,8 +231,9 @@ std::string subtitle(const Game& g) {
   if (!g.road->race) return {};
   const auto& session = g.road->race->session;
   const uint32_t laps = session.race.laps;
-  const std::string track =
-      size_t(session.track) < g.installed->tracks.size() ? g.installed->tracks[size_t(session.track)].name : "";
+  const std::string track = size_t(session.track) < g.installed->tracks.size()
+                                ? g.installed->tracks[size_t(session.track)].name
+                                : "";
   return fmt::format("{} · {} {} · {}", track, laps, laps == 1 ? "LAP" : "LAPS",
                      DIFF[g.prefs->settings.difficulty & 3]);
 }

@@ -11,24 +11,24 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/ghost_poses.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_road.hpp"
+#include "kelvrun/front/results_page.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
+#include "kelvrun/league/results.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/disc.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/paints.hpp"
 #include "kelvrun/menu_modern/results.hpp"
-#include "kelvrun/league/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/league_play.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelvrun/front/results_page.hpp"
 
 namespace kelvrun::menu_modern::results {
 
@@ -404,7 +404,8 @@ void draw(const Game& g, Batch& batch, float px) {
   // One frame's vertices in one allocation (a page draws some 5 x 10^4).
   batch.vertices.reserve(batch.vertices.size() + RESERVE_RESULTS);
   const float pulse = 0.5f - 0.5f * std::cos(TWO_PI * g.screen_time / 1.1f);
-  const auto rows = build_rows(g.road->results, session.race.cars, g, g.kind == GameKind::TimeAttack);
+  const auto rows =
+      build_rows(g.road->results, session.race.cars, g, g.kind == GameKind::TimeAttack);
 
   // The frame.
   draw_dim_wash(batch, s, l.width, 0.36f, 0.74f, 400);
@@ -488,7 +489,8 @@ std::vector<Rect> glass_cards(const Game& g, const MenuLayout& l) {
       break;
     case LEAGUE: {
       Rect table = TABLE;
-      if (g.league_play->league_cursor < g.league_play->leagues.size() && g.league_play->leagues[g.league_play->league_cursor].player_division() == 0)
+      if (g.league_play->league_cursor < g.league_play->leagues.size() &&
+          g.league_play->leagues[g.league_play->league_cursor].player_division() == 0)
         table.h = 2 * 41 + 52 + 12;
       design = {table, CARD};
       break;
@@ -509,8 +511,9 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   if (!g.road->race || !g.ui) return out;
   const kelvview::drive::Session& session = g.road->race->session;
   front::RaceViewLayer view;
-  view.frame = kelvview::drive::camera_shake(session.view(
-      session.race_view_pose(), g.prefs->settings.skid_marks, g.prefs->settings.view.detailed_skids));
+  view.frame = kelvview::drive::camera_shake(session.view(session.race_view_pose(),
+                                                          g.prefs->settings.skid_marks,
+                                                          g.prefs->settings.view.detailed_skids));
   const auto* demo = g.road->race->ghost_demo ? &*g.road->race->ghost_demo : nullptr;
   front::ghost_poses(session, demo, g.cheats.on(front::cheats::Cheat::Tulvan), view.frame.cars,
                      view.frame.cars_second, view.frame.see_through);

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/results_page.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
@@ -16,7 +17,6 @@
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/results_page.hpp"
 
 namespace kelvrun::menu_modern::results {
 

@@ -7,6 +7,10 @@
 #include <numbers>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/sound_page.hpp"
+#include "kelvrun/front/tables.hpp"
 #include "kelvrun/hud/hud_glass.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -14,10 +18,6 @@
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/sound_page.hpp"
-#include "kelvrun/front/tables.hpp"
 
 namespace kelvrun::menu_modern::sound_songs {
 
@@ -77,7 +77,8 @@ SongsView songs_view(const front::Game& g) {
   SongsView v;
   const size_t n = g.installed->tracks.size();
   v.sel = n ? std::min(g.sound_page->song_scroll, n - 1) : 0;
-  for (size_t i = 0; i < std::min(n, MAX_ROWS); ++i) v.rows.push_back(row_of(g, g.installed->tracks[i]));
+  for (size_t i = 0; i < std::min(n, MAX_ROWS); ++i)
+    v.rows.push_back(row_of(g, g.installed->tracks[i]));
   const bool playing = g.sound_page->preview_on;
   if (n) {
     const SongRow r = row_of(g, g.installed->tracks[v.sel]);

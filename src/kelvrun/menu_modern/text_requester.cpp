@@ -4,6 +4,8 @@
 #include <numbers>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/requester.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
@@ -13,8 +15,6 @@
 #include "kelvrun/menu_modern/text.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/menu_state.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::menu_modern::requester {
 

@@ -8,6 +8,9 @@
 
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/info_panels.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/stats_state.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/compass.hpp"
@@ -17,9 +20,6 @@
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/stats_state.hpp"
 
 namespace kelvrun::menu_modern {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "kelvrun/hud/hud_glass.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/hud/hud_glass.hpp"
 
 namespace kelvrun::playback {
 

@@ -5,12 +5,12 @@
 #include <span>
 #include <variant>
 
+#include "kelvrun/front/backdrops.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
-#include "kelvview/scene/scene.hpp"
-#include "kelvrun/front/backdrops.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/menu_modern/analysis_data.hpp"
+#include "kelvview/scene/scene.hpp"
 
 namespace kelvrun::shell::front_calls {
 

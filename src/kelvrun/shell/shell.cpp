@@ -10,20 +10,20 @@
 #include <utility>
 
 #include "kelv-gpu/interrupt.hpp"
-#include "kelvrun/main/version.hpp"
-#include "kelvrun/files.hpp"
-#include "kelvrun/jobs.hpp"
 #include "kelvrun/controls/sdl_keys.hpp"
-#include "kelvrun/shell/front_calls.hpp"
-#include "kelvrun/shell/headless.hpp"
-#include "kelvrun/shell/termination.hpp"
-#include "kelvrun/shell/window_system.hpp"
-#include "kelvview/ui/app_icon.hpp"
-#include "kelvview/render/device.hpp"
+#include "kelvrun/files.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/pointing.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
+#include "kelvrun/jobs.hpp"
+#include "kelvrun/main/version.hpp"
+#include "kelvrun/shell/front_calls.hpp"
+#include "kelvrun/shell/headless.hpp"
+#include "kelvrun/shell/termination.hpp"
+#include "kelvrun/shell/window_system.hpp"
+#include "kelvview/render/device.hpp"
+#include "kelvview/ui/app_icon.hpp"
 
 namespace kelvrun::shell {
 namespace {
@@ -261,8 +261,9 @@ void Shell::dispatch(const SDL_Event& e) {
       break;
     // SDL tells no hovering: a drop's begin and end stand for it.
     case SDL_DROPBEGIN:
-      game.pointing->drop_highlight = game.screen == Screen::Analysis && !game.pointing->file_dialog_open &&
-                            !front_calls::analysis_overlay_open(game);
+      game.pointing->drop_highlight = game.screen == Screen::Analysis &&
+                                      !game.pointing->file_dialog_open &&
+                                      !front_calls::analysis_overlay_open(game);
       break;
     case SDL_DROPCOMPLETE:
       game.pointing->drop_highlight = false;
@@ -407,8 +408,8 @@ PaceStep Shell::about_to_wait() {
 
 void Shell::apply_display_mode() {
   auto line = shell::apply_display_mode(service_.get(), game.installed->monitor_names,
-                                        front::DisplaySettings::of(game.prefs->settings), last_display_,
-                                        [&](bool vsync) {
+                                        front::DisplaySettings::of(game.prefs->settings),
+                                        last_display_, [&](bool vsync) {
                                           if (!config_ || !gpu_) return;
                                           config_->present_mode = present_mode(vsync);
                                           surface_.configure(device_, *config_);

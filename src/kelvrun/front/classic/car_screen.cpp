@@ -9,20 +9,20 @@
 #include <numbers>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/front/backdrops.hpp"
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvview/scene/scene.hpp"
-#include "kelvview/ui/atlas_keys.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/menu_scene.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/menu_scene.hpp"
 #include "kelvview/fx/effects.hpp"
-#include "kelvrun/front/backdrops.hpp"
+#include "kelvview/scene/scene.hpp"
+#include "kelvview/ui/atlas_keys.hpp"
 
 namespace kelvrun::front {
 
@@ -58,7 +58,8 @@ std::vector<std::array<int32_t, 2>> gauge_mask(float v) {
 }
 
 bool over_league_limit(const Game& game, size_t car) {
-  if (game.kind != GameKind::LeagueRace || game.league_play->league_cursor >= game.league_play->leagues.size() ||
+  if (game.kind != GameKind::LeagueRace ||
+      game.league_play->league_cursor >= game.league_play->leagues.size() ||
       car >= game.installed->cars.size())
     return false;
   const size_t d = game.league_play->leagues[game.league_play->league_cursor].player_division();
@@ -128,8 +129,9 @@ void draw_classic_car_over(Game& game, Batch& batch,
     batch.letterbox((*preview_window)[0], (*preview_window)[1], {0, 0, 0, 1});
   } else if (car && game.menu->pic_shown < game.installed->cars.size()) {
     batch.clip = {wx, wy, CAR_RX, CAR_RY};
-    batch.image_tinted(kelvview::ui::atlas_key::car(game.installed->cars[game.menu->pic_shown].number), x(30) - 162,
-                       y(30) - 135, 324, 270, {p, p, p, 1});
+    batch.image_tinted(
+        kelvview::ui::atlas_key::car(game.installed->cars[game.menu->pic_shown].number),
+        x(30) - 162, y(30) - 135, 324, 270, {p, p, p, 1});
     batch.clip = {};
   }
   const float veil = limited ? 0.65f : preview_window && locked ? 0.7f : 0.0f;
@@ -157,12 +159,15 @@ void draw_classic_car_over(Game& game, Batch& batch,
   game.draw_menu_text(batch, CAR_SET, 11, "ttran", game.cursor == 1);
   game.draw_menu_text(batch, CAR_SET, 12, "thorn", game.cursor == 2);
   game.draw_menu_text(batch, CAR_SET, 13, "trr", game.cursor == 3);
-  game.draw_menu_sprite(batch, CAR_SET, 17, "tman", sat_cast<uint32_t>(std::round(game.menu->rolls[0])));
-  const std::string_view horn = game.prefs->settings.horn < game.installed->horns.size()
-                                    ? std::string_view(game.installed->horns[game.prefs->settings.horn].name)
-                                    : "horn";
+  game.draw_menu_sprite(batch, CAR_SET, 17, "tman",
+                        sat_cast<uint32_t>(std::round(game.menu->rolls[0])));
+  const std::string_view horn =
+      game.prefs->settings.horn < game.installed->horns.size()
+          ? std::string_view(game.installed->horns[game.prefs->settings.horn].name)
+          : "horn";
   batch.classic_menu_text(horn, x(19), y(19), 1.0f, menu_colour(MENU_ORANGE));
-  game.draw_menu_sprite(batch, CAR_SET, 18, "onoff", sat_cast<uint32_t>(std::round(game.menu->rolls[1])));
+  game.draw_menu_sprite(batch, CAR_SET, 18, "onoff",
+                        sat_cast<uint32_t>(std::round(game.menu->rolls[1])));
 
   if (game.kind == GameKind::TimeAttack) {
     batch.classic_hud_text("ghost car", 34, 340, 0.95f,

@@ -7,14 +7,14 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/main/version.hpp"
+#include "kelv-data/sprpos.hpp"
+#include "kelvrun/front/classic/classic_look.hpp"
+#include "kelvrun/front/classic/menu_fx.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/menu_text.hpp"
+#include "kelvrun/main/version.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
-#include "kelv-data/sprpos.hpp"
-#include "kelvrun/front/classic/menu_fx.hpp"
 
 namespace kelvrun::front {
 
@@ -129,7 +129,8 @@ void draw_time(Batch& batch, uint32_t ms, float x, float y, uint32_t colour) {
 void Game::draw_menu_sprite(Batch& batch, uint32_t set, uint32_t slot, std::string_view name,
                             uint32_t frame) {
   const int32_t k = int32_t(slide_phase(*this));
-  const float x = float(classic_look->sprite_pos.x_at(k, set, slot)), y = float(classic_look->sprite_pos.y_at(k, set, slot));
+  const float x = float(classic_look->sprite_pos.x_at(k, set, slot)),
+              y = float(classic_look->sprite_pos.y_at(k, set, slot));
   if (!draw_slide(batch, set, slot, name, frame, x, y)) batch.menu_sprite(name, frame, x, y);
 }
 
@@ -163,7 +164,8 @@ void Game::draw_race_menu(Batch& batch, std::span<const std::string_view> items)
     draw_menu_sprite(batch, d.set, *d.info + 1, "info2", 0);
   }
   // The needle: 4096 steps to the turn, its vertical extent squashed by 0.8333.
-  const float cx = float(classic_look->sprite_pos.x_at(k, d.set, 30)), cy = float(classic_look->sprite_pos.y_at(k, d.set, 30));
+  const float cx = float(classic_look->sprite_pos.x_at(k, d.set, 30)),
+              cy = float(classic_look->sprite_pos.y_at(k, d.set, 30));
   const float a = classic_look->classic_needle * 2.0f * std::numbers::pi_v<float> / 4096.0f;
   const float S = 2.6f * std::sin(a), C = 2.6f * std::cos(a);
   const kelvview::ui::Point p1{cx - 3 * S - 5 * C, cy + (5 * S - 3 * C) * 0.8333f};

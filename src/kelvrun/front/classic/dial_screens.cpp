@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/info_panels.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::front {

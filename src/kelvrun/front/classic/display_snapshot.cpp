@@ -59,11 +59,13 @@ void refresh(Game& g) {
 }  // namespace
 
 bool apply_display(Game& g, bool leave) {
-  if (!g.prefs->display_snapshot) g.prefs->display_snapshot = snapshot_display_settings(g.prefs->settings);
+  if (!g.prefs->display_snapshot)
+    g.prefs->display_snapshot = snapshot_display_settings(g.prefs->settings);
   if (not_applied(*g.prefs->display_snapshot, g.prefs->settings)) {
     g.prefs->display_revert.before = DisplaySettings::of(g.prefs->settings);
     g.prefs->display_snapshot->display.put(g.prefs->settings);
-    g.prefs->display_revert.state = leave ? DisplayRevert::State::OpenLeave : DisplayRevert::State::Open;
+    g.prefs->display_revert.state =
+        leave ? DisplayRevert::State::OpenLeave : DisplayRevert::State::Open;
     g.prefs->display_revert.seconds_left = DisplayRevert::KEEP_SECONDS;
     return false;
   }

@@ -7,12 +7,15 @@
 #include "kelvrun/front/dial_hub.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/ghost_poses.hpp"
+#include "kelvrun/front/movie.hpp"
+#include "kelvrun/front/prefs.hpp"
+#include "kelvrun/front/race_road.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/league/load/league_load.hpp"
+#include "kelvrun/league/table.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/car.hpp"
 #include "kelvrun/menu_modern/credits.hpp"
-#include "kelvrun/league/table.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
 #include "kelvrun/menu_modern/pause_layout.hpp"
@@ -23,9 +26,6 @@
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
 #include "kelvview/drive/session.hpp"
-#include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/race_road.hpp"
-#include "kelvrun/front/movie.hpp"
 
 namespace kelvrun::front {
 
@@ -126,8 +126,9 @@ std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height
   const kelvview::drive::Session& session = game.road->race->session;
   // The race view, full window, at the back.
   RaceViewLayer view;
-  view.frame = kelvview::drive::camera_shake(session.view(
-      session.race_view_pose(), game.prefs->settings.skid_marks, game.prefs->settings.view.detailed_skids));
+  view.frame = kelvview::drive::camera_shake(
+      session.view(session.race_view_pose(), game.prefs->settings.skid_marks,
+                   game.prefs->settings.view.detailed_skids));
   const auto* demo = game.road->race->ghost_demo ? &*game.road->race->ghost_demo : nullptr;
   ghost_poses(session, demo, game.cheats.on(cheats::Cheat::Tulvan), view.frame.cars,
               view.frame.cars_second, view.frame.see_through);

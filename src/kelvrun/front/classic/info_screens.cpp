@@ -7,20 +7,20 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/front/menu_text.hpp"
-#include "kelvview/drive/session.hpp"
-#include "kelvview/ui/atlas_keys.hpp"
-#include "kelvview/ui/ui.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/menu_text.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/race_road.hpp"
 #include "kelvrun/front/screen_models.hpp"
+#include "kelvview/drive/session.hpp"
+#include "kelvview/ui/atlas_keys.hpp"
+#include "kelvview/ui/ui.hpp"
 
 namespace kelvrun::front {
 
@@ -113,7 +113,8 @@ void draw_classic_results(Game& game, Batch& batch) {
   batch.image_sdf_plain(kelvview::ui::atlas_key::BG_RESULTS, 0, 0);
   if (!game.road->race) return;
   const auto& cars = game.road->race->session.race.cars;
-  const std::optional<uint32_t> leader = game.road->results.empty() ? std::nullopt : game.road->results[0].time;
+  const std::optional<uint32_t> leader =
+      game.road->results.empty() ? std::nullopt : game.road->results[0].time;
   const float plus = batch.classic_menu_text_width("+", 1.0f);
   const auto white = kelvview::ui::WHITE;
   for (size_t i = 0; i < std::min<size_t>(game.road->results.size(), 8); ++i) {

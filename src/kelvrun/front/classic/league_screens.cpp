@@ -7,18 +7,18 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/info_panels.hpp"
+#include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/results_page.hpp"
 #include "kelvrun/league/load/league_load.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/ui.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
-#include "kelvrun/front/league_play.hpp"
-#include "kelvrun/front/results_page.hpp"
 
 namespace kelvrun::front {
 
@@ -158,7 +158,8 @@ void draw_classic_league_load(Game& game, Batch& batch) {
   const size_t cursor = game.cursor;
   for (size_t i = 0; i < std::min<size_t>(leagues.size(), LEAGUE_LOAD_ROWS); ++i) {
     const float y = 92 + 18 * float(i);
-    const auto colour = menu_colour(i == game.league_play->league_cursor ? MENU_ORANGE : MENU_WHITE);
+    const auto colour =
+        menu_colour(i == game.league_play->league_cursor ? MENU_ORANGE : MENU_WHITE);
     const std::string& name = leagues[i].name;
     if (i == cursor) {
       batch.rect(40, y - 1, batch.classic_menu_text_width(name, 1.0f) + 8, 12, colour);

@@ -10,21 +10,21 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/controls/controls.hpp"
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
+#include "kelvrun/front/classic/display_snapshot.hpp"
 #include "kelvrun/front/classic/gfx_pages.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/front/menu_text.hpp"
-#include "kelvrun/front/option_rows.hpp"
-#include "kelvview/ui/atlas_keys.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_state.hpp"
+#include "kelvrun/front/menu_text.hpp"
+#include "kelvrun/front/option_rows.hpp"
 #include "kelvrun/front/prefs.hpp"
-#include "kelvrun/front/sound_page.hpp"
-#include "kelvrun/front/classic/display_snapshot.hpp"
 #include "kelvrun/front/sound_outputs.hpp"
+#include "kelvrun/front/sound_page.hpp"
+#include "kelvview/ui/atlas_keys.hpp"
 
 namespace kelvrun::front {
 

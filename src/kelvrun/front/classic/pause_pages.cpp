@@ -9,10 +9,10 @@
 #include "kelvrun/front/classic/gfx_pages.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvrun/front/option_rows.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/hud/layout.hpp"
 #include "kelvview/drive/session.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::front {
 

@@ -6,14 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/menu_modern/text.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvrun/menu_modern/text.hpp"
 
 namespace kelvrun::front {
 

@@ -8,14 +8,14 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/files.hpp"
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_input.hpp"
 #include "kelvrun/front/menu_text.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
-#include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/prefs.hpp"
 #include "kelvrun/front/rankings_state.hpp"
 #include "kelvrun/front/recordings.hpp"
@@ -97,8 +97,9 @@ void draw_classic_rankings(Game& game, Batch& batch) {
   for (size_t i = 0; i < entries.size(); ++i) {
     const hiscore::HiscoreEntry& e = entries[i];
     const float ry = y(16) + float(i) * y(17);
-    const uint32_t colour =
-        game.prefs->keep_data && e.name == game.prefs->settings.player_name ? MENU_WHITE : MENU_ORANGE;
+    const uint32_t colour = game.prefs->keep_data && e.name == game.prefs->settings.player_name
+                                ? MENU_WHITE
+                                : MENU_ORANGE;
     batch.classic_menu_text(e.name, x(16), ry, 1.0f, menu_colour(colour));
     batch.classic_menu_text(kind == RANK_LEAGUE ? std::string_view("----") : e.car, x(17), ry,
                             1.0f, menu_colour(colour));
@@ -141,8 +142,8 @@ void draw_classic_recordings(Game& game, Batch& batch) {
   for (uint32_t i = 0; i < 2; ++i) {
     const auto [name, slot] = buttons[i];
     const uint32_t frame = in_list && game.recordings->demo_action == i ? 4u
-                           : focus == i                     ? roll_frame(game.screen_time)
-                                                            : 0u;
+                           : focus == i ? roll_frame(game.screen_time)
+                                        : 0u;
     if (!game.draw_slide(batch, REPLAYS_SET, slot, name, frame, x(slot), y(slot)))
       batch.menu_sprite(name, frame, x(slot), y(slot));
   }

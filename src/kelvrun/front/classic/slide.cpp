@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/classic/slide_fx.hpp"
 #include "kelvrun/front/game.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/batch.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
 
 namespace kelvrun::front {
 

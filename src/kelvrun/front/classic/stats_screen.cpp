@@ -9,10 +9,10 @@
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvrun/front/menu_text.hpp"
-#include "kelvrun/menu_modern/text.hpp"
 #include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/menu_text.hpp"
 #include "kelvrun/front/stats_state.hpp"
+#include "kelvrun/menu_modern/text.hpp"
 
 namespace kelvrun::front {
 

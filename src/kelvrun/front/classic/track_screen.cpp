@@ -9,16 +9,16 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/menu_fx.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/game.hpp"
-#include "kelvview/ui/atlas_keys.hpp"
-#include "kelvrun/front/classic/classic_look.hpp"
 #include "kelvrun/front/installed_game.hpp"
 #include "kelvrun/front/menu_state.hpp"
 #include "kelvrun/front/prefs.hpp"
+#include "kelvview/ui/atlas_keys.hpp"
 
 namespace kelvrun::front {
 
@@ -51,7 +51,8 @@ void draw_classic_track(Game& game, Batch& batch) {
   const auto x = [&](uint32_t slot) { return float(sp.x_at(k, TRACK_SET, slot)); };
   const auto y = [&](uint32_t slot) { return float(sp.y_at(k, TRACK_SET, slot)); };
   const size_t selected = game.prefs->settings.track;
-  const TrackInfo* track = selected < game.installed->tracks.size() ? &game.installed->tracks[selected] : nullptr;
+  const TrackInfo* track =
+      selected < game.installed->tracks.size() ? &game.installed->tracks[selected] : nullptr;
   const Unlocks open = game.unlocked();
   const bool locked = selected >= open.open_tracks;
   const uint32_t ms = sat_cast<uint32_t>(game.clock * 1000.0);

@@ -8,6 +8,9 @@
 #include <numbers>
 
 #include "kelvrun/front/game.hpp"
+#include "kelvrun/front/installed_game.hpp"
+#include "kelvrun/front/league_play.hpp"
+#include "kelvrun/front/prefs.hpp"
 #include "kelvrun/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -20,9 +23,6 @@
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
-#include "kelvrun/front/installed_game.hpp"
-#include "kelvrun/front/league_play.hpp"
-#include "kelvrun/front/prefs.hpp"
 
 namespace kelvrun::league::league_load {
 
@@ -310,10 +310,12 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
   const size_t first = first_in_view(n, cursor);
   const size_t visible = std::min(n - first, VIEW);
   const std::vector<uint32_t> codes = track_codes(g);
-  const league::LeagueStatus cursor_status = league::status_text(g.league_play->leagues[cursor], codes);
+  const league::LeagueStatus cursor_status =
+      league::status_text(g.league_play->leagues[cursor], codes);
   for (size_t r = 0; r < visible; ++r) {
     const size_t i = first + r;
-    const league::LeagueStatus st = i == cursor ? cursor_status : league::status_text(g.league_play->leagues[i], codes);
+    const league::LeagueStatus st =
+        i == cursor ? cursor_status : league::status_text(g.league_play->leagues[i], codes);
     draw_slot(batch, l, g.league_play->leagues[i], st, SLOT.y + STEP * float(r), i == cursor,
               i == g.league_play->league_cursor, pulse);
   }
@@ -328,7 +330,8 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
            l.pixel);
     batch.mesh(m);
   }
-  draw_panel(g, codes, batch, l, g.league_play->leagues[cursor], cursor_status, cursor == g.league_play->league_cursor);
+  draw_panel(g, codes, batch, l, g.league_play->leagues[cursor], cursor_status,
+             cursor == g.league_play->league_cursor);
 }
 
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
