@@ -25,6 +25,9 @@
 
 #include "game_bench_env.hpp"
 #include "kelvrun/front/draw.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/jobs.hpp"
 
 namespace {
 
@@ -100,11 +103,11 @@ bool attract_race(kelv_bench::GameBenchEnv& e, size_t track) {
 
 void BM_AttractRacesResident(benchmark::State& state) {
   static kelv_bench::GameBenchEnv* e = kelv_bench::open_game_bench_env([](Game& g) {
-    g.settings.laps = 1;
+    g.prefs->settings.laps = 1;
     kelvrun::front::screen_layers() = kelvrun::shell::front_calls::screen_draw_layers;
   });
   e->gpu->upload_ui_atlas(e->game.ui->atlas.pixels());
-  const size_t tracks = std::max<size_t>(e->game.tracks.size(), 1);
+  const size_t tracks = std::max<size_t>(e->game.installed->tracks.size(), 1);
   for (auto _ : state) {
     std::vector<Resident> after;
     for (int race = 0; race < RACES; ++race) {

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <variant>
 
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/slide_fx.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvview/render/device.hpp"
@@ -37,9 +39,9 @@ Menu& menu() {
     if (!kelv_sample::write_sample_game(m->dir.path()))
       std::fprintf(stderr, "sample game\n"), std::abort();
     m->game = Game::load(m->dir.path());
-    m->game.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+    m->game.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
     m->game.set_screen(kelvrun::Screen::Main);
-    m->game.menu_fx.clock = 5000;
+    m->game.classic_look->menu_fx.clock = 5000;
     return m;
   }();
   return *m;
@@ -49,7 +51,7 @@ Menu& menu() {
 // and the strips of one element sliding in with kind 5.
 kelvview::ui::UiLayer build_frame(Game& g, uint32_t n) {
   g.screen_time = 2.0f + float(n % 64) / 30.0f;  // a new menu frame each time
-  g.glitches.counters[6] = 10;                   // the first item glitches
+  g.classic_look->glitches.counters[6] = 10;     // the first item glitches
   auto layers = draw_screen(g, W, H);
   auto layer = std::get<kelvview::ui::UiLayer>(std::move(layers[0]));
   kelvview::ui::Batch extra = kelvview::ui::Batch::for_hud(*g.ui, layer.canvas, false);

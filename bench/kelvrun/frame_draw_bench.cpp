@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "kelvrun/front/draw.hpp"
+#include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render/device.hpp"
@@ -46,7 +47,7 @@ Env& env() {
     e->game.set_screen(kelvrun::Screen::Main);
     // Settled: the slide-in over, the flyers on their way.
     for (int i = 0; i < 120; ++i) e->game.update(1.0f / 60.0f, {});
-    e->game.quit_confirm.open = true;
+    e->game.menu->quit_confirm.open = true;
     return e;
   }();
   return *e;

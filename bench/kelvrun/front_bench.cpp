@@ -8,6 +8,9 @@
 #include <fstream>
 #include <optional>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/option_rows.hpp"
 #include "kelvview/ui/batch.hpp"
@@ -23,9 +26,10 @@ Game eight_tracks(const kelv_test::TempDir& dir, uintmax_t exe_bytes) {
   { std::ofstream(dir.path() / "kelv.exe"); }
   std::filesystem::resize_file(dir.path() / "kelv.exe", exe_bytes);
   Game g;
-  g.game_dir = dir.path();
+  g.installed->game_dir = dir.path();
   for (uint32_t i = 0; i < 8; ++i)
-    g.tracks.push_back({i + 1, "Track " + std::to_string(i + 1), 100 + 100 * (i / 2), 3, 0});
+    g.installed->tracks.push_back(
+        {i + 1, "Track " + std::to_string(i + 1), 100 + 100 * (i / 2), 3, 0});
   return g;
 }
 
@@ -33,11 +37,11 @@ void BM_LoadRankings(benchmark::State& state) {
   kelv_test::TempDir dir;
   Game g = eight_tracks(dir, uintmax_t(state.range(0)));
   for (auto _ : state) {
-    for (size_t t = 0; t < g.tracks.size(); ++t) {
-      g.rank_view.track = t;
+    for (size_t t = 0; t < g.installed->tracks.size(); ++t) {
+      g.rankings->rank_view.track = t;
       g.load_rankings();
     }
-    benchmark::DoNotOptimize(g.rank_table->entries.data());
+    benchmark::DoNotOptimize(g.rankings->rank_table->entries.data());
   }
   state.SetLabel("8 tracks");
 }
@@ -51,7 +55,7 @@ std::optional<Game> remaster_sample(benchmark::State& state, const kelv_test::Te
     return std::nullopt;
   }
   Game g = Game::load(dir.path());
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
   return g;
 }
 
@@ -68,8 +72,8 @@ void BM_DetailPageRows(benchmark::State& state) {
   size_t cursor = 0;
   for (auto _ : state) {
     for (GfxRow r : rows) {
-      auto v = option_value_name(g, r, g.settings);
-      auto c = classic_option_lines(g, r, g.settings);
+      auto v = option_value_name(g, r, g.prefs->settings);
+      auto c = classic_option_lines(g, r, g.prefs->settings);
       benchmark::DoNotOptimize(v.caption.data());
       benchmark::DoNotOptimize(c.caption.data());
     }
@@ -89,13 +93,13 @@ void BM_OnKeyDetailPage(benchmark::State& state) {
   auto loaded = remaster_sample(state, dir);
   if (!loaded) return;
   Game& g = *loaded;
-  g.settings.view.modern_menu = true;
+  g.prefs->settings.view.modern_menu = true;
   g.set_screen(kelvrun::Screen::Graphics);
-  if (!g.display_snapshot) {
+  if (!g.prefs->display_snapshot) {
     state.SkipWithError("no graphics working copy");
     return;
   }
-  g.display_snapshot->page = 1;  // Detail
+  g.prefs->display_snapshot->page = 1;  // Detail
   for (auto _ : state) {
     g.on_key(kelvrun::controls::KeyCode::ArrowDown);
     g.menu_sounds.clear();

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
@@ -17,7 +18,7 @@ void BM_GameLoadSample(benchmark::State& state) {
   }
   for (auto _ : state) {
     auto g = kelvrun::front::Game::load(dir.path());
-    benchmark::DoNotOptimize(g.cars.data());
+    benchmark::DoNotOptimize(g.installed->cars.data());
   }
 }
 BENCHMARK(BM_GameLoadSample)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvview/ui/ui.hpp"
@@ -80,7 +81,7 @@ kelvrun::hud::Frame full_glass_frame() {
     f.places.push_back(uint32_t(i + 1));
     f.row_cars.push_back({"Driver", {255, 128, 50}});
   }
-  const auto& entry = shared_game().tracks.at(0);
+  const auto& entry = shared_game().installed->tracks.at(0);
   if (entry.shape) {
     kelvrun::hud::Frame::GlassMap m;
     m.track = &*entry.shape;
@@ -126,7 +127,9 @@ kelvrun::hud::Frame full_glass_frame() {
 void run(benchmark::State& state, bool glass, bool full = false, bool close = false) {
   auto frame = full ? full_glass_frame() : busy_frame();
   const Canvas canvas = Canvas::for_window(1280, 800);
-  const auto* shape = shared_game().tracks.at(0).shape ? &*shared_game().tracks.at(0).shape : nullptr;
+  const auto* shape = shared_game().installed->tracks.at(0).shape
+                          ? &*shared_game().installed->tracks.at(0).shape
+                          : nullptr;
   size_t vertices = 0, indices = 0, step = 0;
   {
     // One untimed frame first: the map's kept meshes are built there, as in

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/game/analysis_data.hpp"
@@ -55,12 +56,12 @@ void BM_ResimulateReplayOnWorker(benchmark::State& state) {
     ad::choose_track(g, 0);
     const auto t0 = Clock::now();
     ad::open_recording(g, 0, s.replay, ad::LapChoice::named(std::nullopt, std::nullopt));
-    if (!g.analysis.job) state.SkipWithError("no job started");
+    if (!g.analysis->job) state.SkipWithError("no job started");
     float seen = 0;
-    while (g.analysis.job) {
+    while (g.analysis->job) {
       // One frame's work of the main thread while the worker runs.
       const auto f0 = Clock::now();
-      seen = g.analysis.job->progress->load(std::memory_order_relaxed);
+      seen = g.analysis->job->progress->load(std::memory_order_relaxed);
       ad::poll_job(g);
       const double us = std::chrono::duration<double, std::micro>(Clock::now() - f0).count();
       frame_max_us = std::max(frame_max_us, us);
@@ -73,7 +74,7 @@ void BM_ResimulateReplayOnWorker(benchmark::State& state) {
     benchmark::DoNotOptimize(seen);
     // The outcome (a lap on the side, or the notice of a replay that no
     // longer drives the same race) does not change the work timed.
-    benchmark::DoNotOptimize(g.analysis.sides[0].has_value());
+    benchmark::DoNotOptimize(g.analysis->sides[0].has_value());
   }
   state.counters["frame_max_us"] = frame_max_us;
   state.counters["frame_mean_us"] = frames > 0 ? frame_sum_us / frames : 0;
@@ -99,12 +100,12 @@ void BM_GatherLapsFirstCall(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Game g = Game::load(s.dir.path());
-    g.keep_data = true;
-    g.analysis.track = 0;
+    g.prefs->keep_data = true;
+    g.analysis->track = 0;
     state.ResumeTiming();
     ad::gather_laps(g);
-    benchmark::DoNotOptimize(g.analysis.rows.data());
-    if (g.analysis.rows.size() < 50) state.SkipWithError("ghosts not listed");
+    benchmark::DoNotOptimize(g.analysis->rows.data());
+    if (g.analysis->rows.size() < 50) state.SkipWithError("ghosts not listed");
   }
 }
 BENCHMARK(BM_GatherLapsFirstCall)->Unit(benchmark::kMillisecond);
@@ -113,12 +114,12 @@ void BM_GatherLapsLaterCalls(benchmark::State& state) {
   Sample& s = sample();
   fill_ghosts(s);
   Game g = Game::load(s.dir.path());
-  g.keep_data = true;
-  g.analysis.track = 0;
+  g.prefs->keep_data = true;
+  g.analysis->track = 0;
   ad::gather_laps(g);
   for (auto _ : state) {
     ad::gather_laps(g);
-    benchmark::DoNotOptimize(g.analysis.rows.data());
+    benchmark::DoNotOptimize(g.analysis->rows.data());
   }
 }
 BENCHMARK(BM_GatherLapsLaterCalls)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "sample_game.hpp"
@@ -29,15 +32,16 @@ Screen12& screen() {
     if (!kelv_sample::write_sample_game(s->dir.path()))
       std::fprintf(stderr, "sample game\n"), std::abort();
     s->game = Game::load(s->dir.path());
-    s->game.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+    s->game.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
     uint32_t rng = 6552;
     for (int i = 0; i < 12; ++i) {
-      league::League lg = league::League::create("League " + std::to_string(i), s->game.drivers,
-                                                 league::Profile::defaults(), rng, 20260101);
+      league::League lg =
+          league::League::create("League " + std::to_string(i), s->game.installed->drivers,
+                                 league::Profile::defaults(), rng, 20260101);
       lg.race_number = uint32_t(i % 3);
-      s->game.leagues.push_back(std::move(lg));
+      s->game.league_play->leagues.push_back(std::move(lg));
     }
-    s->game.league_cursor = 9;
+    s->game.league_play->league_cursor = 9;
     s->game.cursor = 9;
     s->game.screen = kelvrun::Screen::LeagueLoad;
     return s;

@@ -8,6 +8,8 @@
 
 #include "game_bench_env.hpp"
 #include "kelvrun/front/dial_hub.hpp"
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/prefs.hpp"
 
 namespace {
 
@@ -15,8 +17,8 @@ using kelvrun::Screen;
 using kelvrun::front::Game;
 
 void modern_main(Game& g) {
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  g.settings.view.modern_menu = true;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.prefs->settings.view.modern_menu = true;
   g.screen = Screen::Main;
   g.screen_time = 1.0f;
 }
@@ -30,7 +32,7 @@ kelv_bench::GameBenchEnv& env() {
 kelv_bench::GameBenchEnv& env_with_backdrop() {
   static auto* e = kelv_bench::open_game_bench_env([](Game& g) {
     modern_main(g);
-    g.backdrop_wait = true;
+    g.headless->backdrop_wait = true;
   });
   return *e;
 }

@@ -12,6 +12,9 @@
 #include <span>
 
 #include "game_bench_env.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/movie_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/movie.hpp"
 
 namespace {
@@ -21,29 +24,29 @@ using kelvrun::front::Movie;
 
 void BM_MovieShownFrame(benchmark::State& state) {
   static auto* e = kelv_bench::open_game_bench_env([](Game& g) {
-    g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+    g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
   });
   e->gpu->upload_ui_atlas(e->game.ui->atlas.pixels());
   Game& g = e->game;
   auto open = [&] {
-    auto m = Movie::open(g.game_dir, 0);
+    auto m = Movie::open(g.installed->game_dir, 0);
     if (!m) std::fprintf(stderr, "%s\n", m.error().c_str()), std::abort();
-    g.movie = std::move(*m);
-    g.movie_frame_uploaded = false;
+    g.movies->movie = std::move(*m);
+    g.movies->movie_frame_uploaded = false;
   };
   g.screen = kelvrun::Screen::Intro;
   open();
-  g.movie->update(0.0f);
-  const double period = double(g.movie->smk.frame_us) / 1e6;
+  g.movies->movie->update(0.0f);
+  const double period = double(g.movies->movie->smk.frame_us) / 1e6;
   int64_t frames = 0;
   for (auto _ : state) {
-    if (g.movie->finished()) {
+    if (g.movies->movie->finished()) {
       state.PauseTiming();
       open();
-      g.movie->update(0.0f);
+      g.movies->movie->update(0.0f);
       state.ResumeTiming();
     }
-    g.movie->update(float(period));
+    g.movies->movie->update(float(period));
     g.upload_movie_frame(e->gpu.get());
     // A frame's submission takes the staged texture write to the GPU.
     e->device.poll(true, e->gpu->queue.submit(std::span<const gpu::CommandBuffer>{}));
@@ -51,8 +54,8 @@ void BM_MovieShownFrame(benchmark::State& state) {
   }
   state.SetItemsProcessed(frames);
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-  state.SetLabel(fmt::format("{}x{} shown, movie {:.0f} fps", g.movie->smk.width,
-                             g.movie->shown_height(), 1.0 / period));
+  state.SetLabel(fmt::format("{}x{} shown, movie {:.0f} fps", g.movies->movie->smk.width,
+                             g.movies->movie->shown_height(), 1.0 / period));
 }
 BENCHMARK(BM_MovieShownFrame)->Unit(benchmark::kMicrosecond);
 

@@ -15,6 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "kelv-sim/session.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
@@ -78,7 +83,7 @@ void BM_RaceFrameGameUpdate(benchmark::State& state) {
     g.update(FRAME, up);
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
-  state.counters["cars"] = double(g.race ? g.race->session.race.cars.size() : 0);
+  state.counters["cars"] = double(g.road->race ? g.road->race->session.race.cars.size() : 0);
   frame_counters(state, us);
 }
 BENCHMARK(BM_RaceFrameGameUpdate)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
@@ -90,16 +95,16 @@ void BM_RaceFrameSessionAdvance(benchmark::State& state) {
   std::vector<double> us;
   us.reserve(1 << 16);
   for (auto _ : state) {
-    if (g.race->session.race.all_done()) {
+    if (g.road->race->session.race.all_done()) {
       state.PauseTiming();
       g = racing();
       state.ResumeTiming();
     }
     const auto t0 = Clock::now();
-    g.race->session.advance(FRAME, input, 0, false);
+    g.road->race->session.advance(FRAME, input, 0, false);
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
-  state.counters["cars"] = double(g.race->session.race.cars.size());
+  state.counters["cars"] = double(g.road->race->session.race.cars.size());
   frame_counters(state, us);
 }
 BENCHMARK(BM_RaceFrameSessionAdvance)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
@@ -137,14 +142,14 @@ void BM_SampleRaceLoad(benchmark::State& state) {
     while (g.screen == Screen::Loading && Clock::now() < give_up) {
       g.update(FRAME, {});
       shell::front_calls::prepare_render(g, *r.gpu);
-      if (g.loader) {
-        seen_worker = g.loader->worker_ms;
-        seen_frames = g.loader->upload_frames;
-        seen_longest = g.loader->upload_longest_ms;
+      if (g.road->loader) {
+        seen_worker = g.road->loader->worker_ms;
+        seen_frames = g.road->loader->upload_frames;
+        seen_longest = g.road->loader->upload_longest_ms;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!g.race) {
+    if (!g.road->race) {
       state.SkipWithError("the race did not load");
       return;
     }
@@ -165,22 +170,23 @@ void BM_LeagueRaceFinishTick(benchmark::State& state) {
   static const kelv_test::TempDir app;
   setenv("APPDATA", app.path().c_str(), 1);
   Game g = Game::load(sample().path());
-  g.keep_data = true;
+  g.prefs->keep_data = true;
   league::Profile you;
-  g.leagues = league::list_leagues(sample().path() / "Player" / "League", g.drivers, you);
-  if (g.leagues.empty()) {
+  g.league_play->leagues =
+      league::list_leagues(sample().path() / "Player" / "League", g.installed->drivers, you);
+  if (g.league_play->leagues.empty()) {
     state.SkipWithError("no sample league");
     return;
   }
-  g.league_cursor = 0;
+  g.league_play->league_cursor = 0;
   g.kind = front::GameKind::LeagueRace;
   if (!g.start_race()) std::fprintf(stderr, "sample race\n"), std::abort();
-  const league::League first = g.leagues[0];
+  const league::League first = g.league_play->leagues[0];
   std::vector<double> us;
   for (auto _ : state) {
     state.PauseTiming();
     g.finish_league_save();
-    g.leagues[0] = first;
+    g.league_play->leagues[0] = first;
     state.ResumeTiming();
     const auto t0 = Clock::now();
     g.apply_league_race();

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/results.hpp"
@@ -30,7 +33,7 @@ Screens& screens() {
     if (!kelv_sample::write_sample_game(s->dir.path()))
       std::fprintf(stderr, "sample game\n"), std::abort();
     s->game = Game::load(s->dir.path());
-    s->game.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+    s->game.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
     return s;
   }();
   return *s;
@@ -41,7 +44,7 @@ const kelvview::ui::Canvas CANVAS = kelvview::ui::Canvas::for_window(1280, 720);
 void BM_LoadingFrame(benchmark::State& state) {
   Game& g = screens().game;
   g.set_screen(Screen::Loading);
-  g.load_progress_override = 0.5f;
+  g.headless->load_progress_override = 0.5f;
   for (auto _ : state) {
     auto batch = kelvview::ui::Batch::with_opacity(*g.ui, CANVAS, 1);
     menu_modern::loading::draw(g, batch, CANVAS.h / 720);
@@ -53,7 +56,7 @@ BENCHMARK(BM_LoadingFrame)->Unit(benchmark::kMillisecond);
 
 void BM_ClassificationFrame(benchmark::State& state) {
   Game& g = screens().game;
-  g.load_progress_override.reset();
+  g.headless->load_progress_override.reset();
   g.demo_mode = true;  // eight computer drivers, as the results shot races
   if (auto r = g.start_race(); !r) {
     state.SkipWithError(r.error().c_str());
@@ -66,7 +69,7 @@ void BM_ClassificationFrame(benchmark::State& state) {
     state.SkipWithError("the race did not finish");
     return;
   }
-  g.results_state[0] = 0;
+  g.results_page->results_state[0] = 0;
   for (auto _ : state) {
     auto batch = kelvview::ui::Batch::with_opacity(*g.ui, CANVAS, 1);
     menu_modern::results::draw(g, batch, CANVAS.h / 720);

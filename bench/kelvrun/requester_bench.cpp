@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "game_bench_env.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/menu_modern/text_requester.hpp"
 
 namespace {
@@ -13,13 +15,13 @@ using kelvrun::front::Game;
 
 kelv_bench::GameBenchEnv& env() {
   static auto* e = kelv_bench::open_game_bench_env([](Game& g) {
-    g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-    g.settings.view.modern_menu = true;
+    g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+    g.prefs->settings.view.modern_menu = true;
     g.screen = kelvrun::Screen::Personal;
     g.pad_last = true;
-    g.settings.player_name = "DRIVER";
-    g.text_entry = kelvrun::front::TextEntry{0, g.settings.player_name};
-    g.keyboard_focus = 17;
+    g.prefs->settings.player_name = "DRIVER";
+    g.text_entry = kelvrun::front::TextEntry{0, g.prefs->settings.player_name};
+    g.menu->keyboard_focus = 17;
     g.screen_time = 0.3f;
   });
   return *e;

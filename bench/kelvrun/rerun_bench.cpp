@@ -12,6 +12,9 @@
 
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/front/headless.hpp"
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -33,14 +36,15 @@ const Recorded& recorded() {
     if (!kelv_sample::write_sample_game(r->dir.path()))
       std::fprintf(stderr, "sample game\n"), std::abort();
     Game g = Game::load(r->dir.path());
-    g.record_replays = true;
-    g.settings.record_race = true;
+    g.headless->record_replays = true;
+    g.prefs->settings.record_race = true;
     if (!g.start_race()) std::fprintf(stderr, "sample race\n"), std::abort();
     g.set_screen(Screen::Race);
     const front::HeldKeys up{controls::KeyCode::ArrowUp};
     for (int i = 0; i < 60 * 40 && g.screen == Screen::Race; ++i) g.update(FRAME, up);
-    if (!g.race || !g.race->replay_recorder) std::fprintf(stderr, "no replay\n"), std::abort();
-    r->replay = *g.race->replay_recorder;
+    if (!g.road->race || !g.road->race->replay_recorder)
+      std::fprintf(stderr, "no replay\n"), std::abort();
+    r->replay = *g.road->race->replay_recorder;
     return r;
   }();
   return *r;
@@ -59,7 +63,7 @@ void BM_RerunGameUpdate(benchmark::State& state) {
   const Recorded& rec = recorded();
   Game g = rerun(rec);
   for (auto _ : state) {
-    if (!g.race) {
+    if (!g.road->race) {
       state.PauseTiming();
       g = rerun(rec);
       state.ResumeTiming();
@@ -74,13 +78,13 @@ void BM_RerunSessionAdvance(benchmark::State& state) {
   const Recorded& rec = recorded();
   Game g = rerun(rec);
   for (auto _ : state) {
-    if (g.race->rerun->next >= g.race->rerun->replay.frames.size()) {
+    if (g.road->race->rerun->next >= g.road->race->rerun->replay.frames.size()) {
       state.PauseTiming();
       g = rerun(rec);
       state.ResumeTiming();
     }
-    const auto& f = g.race->rerun->replay.frames[g.race->rerun->next++];
-    g.race->session.advance(f.dt, f.input, f.input_car.value_or(0), f.input_car.has_value());
+    const auto& f = g.road->race->rerun->replay.frames[g.road->race->rerun->next++];
+    g.road->race->session.advance(f.dt, f.input, f.input_car.value_or(0), f.input_car.has_value());
   }
   state.counters["cars"] = double(rec.replay.cars.size());
 }

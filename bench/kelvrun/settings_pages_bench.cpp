@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game_bench_env.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
 
@@ -15,11 +16,11 @@ using kelvrun::front::Game;
 
 kelv_bench::GameBenchEnv& env() {
   static auto* e = kelv_bench::open_game_bench_env([](Game& g) {
-    g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-    g.settings.view.modern_menu = true;
+    g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+    g.prefs->settings.view.modern_menu = true;
     g.screen = Screen::Graphics;
-    g.display_snapshot = kelvrun::front::snapshot_display_settings(g.settings);
-    g.display_snapshot->page = 1;  // Detail
+    g.prefs->display_snapshot = kelvrun::front::snapshot_display_settings(g.prefs->settings);
+    g.prefs->display_snapshot->page = 1;  // Detail
     g.cursor = 20;
     g.screen_time = 0.3f;
   });

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "support/sample_game_dir.hpp"
 
@@ -31,7 +33,7 @@ int attract_race(Game& g) {
   int frames = 0;
   while (g.screen != Screen::Main && frames < MAX_FRAMES &&
          std::chrono::steady_clock::now() < give_up) {
-    const bool loading = g.screen == Screen::Loading && g.loader;
+    const bool loading = g.screen == Screen::Loading && g.road->loader;
     if (loading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g.update(FRAME, {});
     g.prepare_render();
@@ -44,7 +46,7 @@ int attract_race(Game& g) {
 
 TEST(AttractMemory, RacesAfterTheFirstHoldNoMoreMemory) {
   Game g = Game::load(kelv_test::sample_game_without_bodies_dir());
-  g.settings.laps = 1;
+  g.prefs->settings.laps = 1;
   std::vector<long> held;
   for (int race = 0; race < 3; ++race) {
     const int frames = attract_race(g);

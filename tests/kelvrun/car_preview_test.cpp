@@ -9,9 +9,14 @@
 #include <optional>
 #include <variant>
 
+#include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/personal_page.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/glass/disc.hpp"
 #include "kelvrun/menu_modern/personal_screen.hpp"
 #include "kelvrun/shell/front_calls.hpp"
@@ -32,16 +37,16 @@ namespace {
 front::Game hologram_game() {
   front::Game g;
   g.ui = std::make_shared<kelvview::ui::Ui>();
-  g.cars.resize(2);
-  g.cars[1].model_extent = {0, 0.6f, 0, 2.2f};
-  g.settings.car = 1;
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  g.menu_scene.kind = front::MENU_SCENE_HOLOGRAM;
-  g.menu_scene.heading = {0, -1};
-  g.menu_scene.wheels.resize(2);
-  g.menu_scene.wheels[1].offsets = {
+  g.installed->cars.resize(2);
+  g.installed->cars[1].model_extent = {0, 0.6f, 0, 2.2f};
+  g.prefs->settings.car = 1;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.backdrops->menu_scene.kind = front::MENU_SCENE_HOLOGRAM;
+  g.backdrops->menu_scene.heading = {0, -1};
+  g.backdrops->menu_scene.wheels.resize(2);
+  g.backdrops->menu_scene.wheels[1].offsets = {
       {{-0.8f, 0.3f, -1.2f}, {0.8f, 0.3f, -1.2f}, {0.8f, 0.3f, 1.2f}, {-0.8f, 0.3f, 1.2f}}};
-  g.menu_scene.wheels[1].radius = 0.33f;
+  g.backdrops->menu_scene.wheels[1].radius = 0.33f;
   g.set_screen(Screen::Personal);
   return g;
 }
@@ -72,8 +77,8 @@ TEST(PersonalPreview, LayersPerTab) {
       {ps::DRIVER, false, {0, 1, 0, 0}},   {ps::LIVERY, false, {0, 1, 0}},
   };
   for (const Case& c : cases) {
-    g.personal_tab = c.tab;
-    g.settings.car = c.car ? 1 : 2;  // 2 lies past the car list: nothing to show
+    g.personal->personal_tab = c.tab;
+    g.prefs->settings.car = c.car ? 1 : 2;  // 2 lies past the car list: nothing to show
     const auto layers = menu_modern::draw_personal_screen(g, 1280, 720);
     ASSERT_EQ(layers.size(), c.kinds.size()) << c.tab << " " << c.car;
     for (size_t i = 0; i < layers.size(); ++i) {
@@ -84,9 +89,9 @@ TEST(PersonalPreview, LayersPerTab) {
       EXPECT_EQ(kind, c.kinds[i]) << c.tab << " layer " << i;
     }
   }
-  g.personal_tab = ps::DRIVER;
-  g.settings.car = 1;
-  g.menu_scene.kind = front::MENU_SCENE_DRIVE;  // no hologram car
+  g.personal->personal_tab = ps::DRIVER;
+  g.prefs->settings.car = 1;
+  g.backdrops->menu_scene.kind = front::MENU_SCENE_DRIVE;  // no hologram car
   EXPECT_EQ(count_of<Preview>(menu_modern::draw_personal_screen(g, 1280, 720)), 0u);
 }
 
@@ -124,7 +129,7 @@ TEST(PersonalPreview, ViewportsAndTurn) {
 
 TEST(PersonalPreview, PaintSlotGlowAndColours) {
   front::Game g = hologram_game();
-  g.personal_tab = ps::LIVERY;
+  g.personal->personal_tab = ps::LIVERY;
   struct Case {
     size_t row;
     std::optional<size_t> edit;
@@ -140,17 +145,17 @@ TEST(PersonalPreview, PaintSlotGlowAndColours) {
   };
   for (const Case& c : cases) {
     g.cursor = c.row;
-    g.colour_picker.reset();
+    g.personal->colour_picker.reset();
     if (c.edit) {
-      g.colour_picker = front::ColourPicker{};
-      g.colour_picker->slot = *c.edit;
+      g.personal->colour_picker = front::ColourPicker{};
+      g.personal->colour_picker->slot = *c.edit;
     }
     const auto p = menu_modern::personal_preview(g, 1280, 720, ps::LIVERY);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->paint_slot, c.slot) << c.row;
   }
   g.cursor = 2;
-  g.colour_picker.reset();
+  g.personal->colour_picker.reset();
   EXPECT_EQ(menu_modern::personal_preview(g, 1280, 720, ps::DRIVER)->paint_slot, std::nullopt)
       << "DRIVER picks out no slot";
 
@@ -161,15 +166,15 @@ TEST(PersonalPreview, PaintSlotGlowAndColours) {
   }
 
   // Stock paint: no colours, zero finishes; custom paint: the settings'.
-  g.settings.car_colours = {{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}};
-  g.settings.car_finish = {kelvview::procgen::PaintFinish::Pearl,
-                           kelvview::procgen::PaintFinish::Gloss,
-                           kelvview::procgen::PaintFinish::Metallic};
-  g.settings.custom_car_colours = false;
+  g.prefs->settings.car_colours = {{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}};
+  g.prefs->settings.car_finish = {kelvview::procgen::PaintFinish::Pearl,
+                                  kelvview::procgen::PaintFinish::Gloss,
+                                  kelvview::procgen::PaintFinish::Metallic};
+  g.prefs->settings.custom_car_colours = false;
   auto p = menu_modern::personal_preview(g, 1280, 720, ps::DRIVER);
   EXPECT_FALSE(p->colours);
   EXPECT_EQ(p->finishes, (std::array<uint8_t, 3>{0, 0, 0}));
-  g.settings.custom_car_colours = true;
+  g.prefs->settings.custom_car_colours = true;
   p = menu_modern::personal_preview(g, 1280, 720, ps::DRIVER);
   ASSERT_TRUE(p->colours);
   EXPECT_EQ((*p->colours)[2], (std::array<uint8_t, 3>{70, 80, 90}));
@@ -231,10 +236,10 @@ TEST(BezelDisc, CareerDiscSits40DesignPxRightOfTheLivery) {
 
 TEST(PreviewLayer, BecomesAPreviewViewInTheFrame) {
   front::Game g = hologram_game();
-  g.personal_tab = ps::LIVERY;
+  g.personal->personal_tab = ps::LIVERY;
   g.cursor = 2;
-  g.settings.custom_car_colours = true;
-  g.settings.car_colours = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 51}}};
+  g.prefs->settings.custom_car_colours = true;
+  g.prefs->settings.car_colours = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 51}}};
   g.screen_time = 1.1f;
   const auto layers = shell::front_calls::screen_draw_layers(g, 1280, 720);
   // Background, the hologram backdrop frosted behind the page's glass
@@ -277,7 +282,7 @@ TEST(PreviewLayer, BecomesAPreviewViewInTheFrame) {
   EXPECT_EQ(plan[2], (front::DrawStep{Op::Submit, 1, false}));
   EXPECT_EQ(plan[4], (front::DrawStep{Op::View, 3, false}));
   // Stock paint: nothing repainted.
-  g.settings.custom_car_colours = false;
+  g.prefs->settings.custom_car_colours = false;
   const auto stock = shell::front_calls::screen_draw_layers(g, 1280, 720);
   ASSERT_EQ(stock.size(), 4u);
   EXPECT_FALSE(std::get<front::ViewLayer>(stock[3]).frame.preview.slot);
@@ -285,34 +290,36 @@ TEST(PreviewLayer, BecomesAPreviewViewInTheFrame) {
 
 TEST(Garage, StandsTheHologramCarOnTheStartAndIsKept) {
   front::Game g = front::Game::load(kelv_test::sample_game_dir());
-  ASSERT_FALSE(g.cars.empty());
+  ASSERT_FALSE(g.installed->cars.empty());
   g.show_garage();
-  ASSERT_TRUE(g.garage_scene);
-  ASSERT_TRUE(g.pending_scene);
-  EXPECT_EQ(g.pending_scene->scene, g.garage_scene);
-  EXPECT_EQ(g.backdrop, 1);
-  const auto& sc = *g.garage_scene;
-  EXPECT_EQ(sc.car_meshes.size(), g.cars.size() * kelvview::scene::CAR_MESHES) << "every car";
-  EXPECT_EQ(g.menu_scene.kind, front::MENU_SCENE_HOLOGRAM);
-  EXPECT_NEAR(g.menu_scene.spot[1], sc.start_pos[1] - 0.3f, 1e-6);
-  EXPECT_EQ(g.menu_scene.heading, (std::array<float, 2>{sc.start_dir[0], sc.start_dir[2]}));
-  ASSERT_EQ(g.menu_scene.wheels.size(), g.cars.size());
-  EXPECT_EQ(g.menu_scene.wheels[0].offsets, sc.wheel_hubs[0].hubs);
+  ASSERT_TRUE(g.backdrops->garage_scene);
+  ASSERT_TRUE(g.backdrops->pending_scene);
+  EXPECT_EQ(g.backdrops->pending_scene->scene, g.backdrops->garage_scene);
+  EXPECT_EQ(g.backdrops->backdrop, 1);
+  const auto& sc = *g.backdrops->garage_scene;
+  EXPECT_EQ(sc.car_meshes.size(), g.installed->cars.size() * kelvview::scene::CAR_MESHES)
+      << "every car";
+  EXPECT_EQ(g.backdrops->menu_scene.kind, front::MENU_SCENE_HOLOGRAM);
+  EXPECT_NEAR(g.backdrops->menu_scene.spot[1], sc.start_pos[1] - 0.3f, 1e-6);
+  EXPECT_EQ(g.backdrops->menu_scene.heading,
+            (std::array<float, 2>{sc.start_dir[0], sc.start_dir[2]}));
+  ASSERT_EQ(g.backdrops->menu_scene.wheels.size(), g.installed->cars.size());
+  EXPECT_EQ(g.backdrops->menu_scene.wheels[0].offsets, sc.wheel_hubs[0].hubs);
   // Held: nothing more while the renderer has it; the same scene again after a race.
-  g.pending_scene.reset();
+  g.backdrops->pending_scene.reset();
   g.show_garage();
-  EXPECT_FALSE(g.pending_scene);
-  const auto* kept = g.garage_scene.get();
-  g.backdrop = 3;
+  EXPECT_FALSE(g.backdrops->pending_scene);
+  const auto* kept = g.backdrops->garage_scene.get();
+  g.backdrops->backdrop = 3;
   g.show_garage();
-  ASSERT_TRUE(g.pending_scene);
-  EXPECT_EQ(g.pending_scene->scene.get(), kept);
+  ASSERT_TRUE(g.backdrops->pending_scene);
+  EXPECT_EQ(g.backdrops->pending_scene->scene.get(), kept);
   // The renderer holding another scene ends the hologram car.
-  g.backdrop = 3;
-  g.pending_scene.reset();
+  g.backdrops->backdrop = 3;
+  g.backdrops->pending_scene.reset();
   g.set_screen(Screen::Main);
   g.prepare_render(nullptr);
-  EXPECT_EQ(g.menu_scene.kind, front::MENU_SCENE_NONE);
+  EXPECT_EQ(g.backdrops->menu_scene.kind, front::MENU_SCENE_NONE);
 }
 
 TEST(PreviewShot, LiveryCarInsideTheDisc) {

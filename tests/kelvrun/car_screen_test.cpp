@@ -4,7 +4,12 @@
 #include <memory>
 #include <variant>
 
+#include "kelvrun/game/backdrops.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/league/league.hpp"
 #include "kelvrun/menu_modern/car.hpp"
 
 using namespace kelvrun;
@@ -20,10 +25,10 @@ Game cars_game() {
     front::CarInfo c;
     c.number = n;
     c.division = 100 * n;
-    g.cars.push_back(c);
+    g.installed->cars.push_back(c);
     front::TrackInfo t;
     t.number = n;
-    g.tracks.push_back(t);
+    g.installed->tracks.push_back(t);
   }
   return g;
 }
@@ -68,16 +73,16 @@ TEST(CarScreen, LockedByOpenCountOrLeague) {
   league::League lg;
   lg.places.resize(league::PLACES);
   lg.places[12].human = true;  // Division 2: tier 2
-  g.leagues = {lg};
-  g.settings.car = 2;  // class 3
+  g.league_play->leagues = {lg};
+  g.prefs->settings.car = 2;  // class 3
   const auto u = g.unlocked();
-  if (g.settings.car < u.open_cars) {
+  if (g.prefs->settings.car < u.open_cars) {
     EXPECT_FALSE(car::available(g));
     EXPECT_EQ(car::locked_text(g), "NOT AVAILABLE IN DIVISION 2");
   }
-  g.settings.car = 1;  // class 2 fits
+  g.prefs->settings.car = 1;  // class 2 fits
   EXPECT_TRUE(car::fits_league(g));
-  g.settings.car = 99;
+  g.prefs->settings.car = 99;
   EXPECT_EQ(car::locked_text(g), "NOT YET AVAILABLE");
 }
 
@@ -107,16 +112,16 @@ namespace {
 Game hologram_cars() {
   Game g = cars_game();
   g.ui = std::make_shared<kelvview::ui::Ui>();
-  g.cars[1].model_extent = {0, 0.6f, 0, 2.2f};
-  g.cars[1].model_box = {0, 0, 0.9f, 2.2f};
-  g.settings.car = 1;
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  g.menu_scene.kind = front::MENU_SCENE_HOLOGRAM;
-  g.menu_scene.heading = {0, -1};
-  g.menu_scene.wheels.resize(2);
-  g.menu_scene.wheels[1].offsets = {
+  g.installed->cars[1].model_extent = {0, 0.6f, 0, 2.2f};
+  g.installed->cars[1].model_box = {0, 0, 0.9f, 2.2f};
+  g.prefs->settings.car = 1;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.backdrops->menu_scene.kind = front::MENU_SCENE_HOLOGRAM;
+  g.backdrops->menu_scene.heading = {0, -1};
+  g.backdrops->menu_scene.wheels.resize(2);
+  g.backdrops->menu_scene.wheels[1].offsets = {
       {{-0.8f, 0.3f, -1.2f}, {0.8f, 0.3f, -1.2f}, {0.8f, 0.3f, 1.2f}, {-0.8f, 0.3f, 1.2f}}};
-  g.menu_scene.wheels[1].radius = 0.33f;
+  g.backdrops->menu_scene.wheels[1].radius = 0.33f;
   g.set_screen(Screen::Car);
   return g;
 }
@@ -132,8 +137,8 @@ size_t count_of(const std::vector<front::ScreenLayer>& layers) {
 
 TEST(CarScreen, HologramCarLayersInTheirOrder) {
   Game g = hologram_cars();
-  g.settings.custom_car_colours = true;
-  g.settings.car_colours = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 51}}};
+  g.prefs->settings.custom_car_colours = true;
+  g.prefs->settings.car_colours = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 51}}};
   const auto layers = car::draw_screen(g, 1280, 720);
   // Backdrop, 3D backdrop, foreground, the car, the face's glass over it.
   ASSERT_EQ(layers.size(), 5u);
@@ -155,11 +160,11 @@ TEST(CarScreen, HologramCarLayersInTheirOrder) {
   EXPECT_EQ((*car.colours)[2][2], 51);
 
   // Stock paint: the car's own colours.
-  g.settings.custom_car_colours = false;
+  g.prefs->settings.custom_car_colours = false;
   EXPECT_FALSE(std::get<front::CarPreviewLayer>(car::draw_screen(g, 1280, 720)[3]).colours);
 
   // Without the car scene: the classic picture, no car and no overlay.
-  g.menu_scene.kind = front::MENU_SCENE_NONE;
+  g.backdrops->menu_scene.kind = front::MENU_SCENE_NONE;
   const auto flat = car::draw_screen(g, 1280, 720);
   EXPECT_EQ(flat.size(), 2u);
   EXPECT_EQ(count_of<front::CarPreviewLayer>(flat), 0u);
@@ -204,7 +209,7 @@ TEST(CarScreen, FloorSeenFromAboveAndClippedToTheFace) {
   g.anim_time = 0;
   const auto view = car::car_preview(g, 1280, 720);
   ASSERT_TRUE(view);
-  const car::Floor floor{*view, g.cars[1].model_box};
+  const car::Floor floor{*view, g.installed->cars[1].model_box};
   // The ground under the sphere's centre lies below the viewport's centre.
   const auto mid = floor.at(0, 0);
   EXPECT_GT(mid[1], view->viewport_centre[1]);
@@ -260,7 +265,7 @@ TEST(CarScreen, LockedCarDarkensTheFaceOverTheHologram) {
   league::League lg;
   lg.places.resize(league::PLACES);
   lg.places[20].human = true;
-  g.leagues = {lg};
+  g.league_play->leagues = {lg};
   ASSERT_FALSE(car::available(g));
   EXPECT_GT(overlay_verts(), open) << "the dark wash and its chip over the car";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/cheats.hpp"
 #include "kelvrun/game/game.hpp"
 
@@ -53,7 +54,7 @@ TEST(Cheats, ParseList) {
 
 TEST(Cheats, TypedOnlyOnThePauseScreenAndHonk) {
   Game g;
-  g.horns = {{"Beep", "a", 0, 0}, {"Honker1", "b", 0, 0}, {"Honker2", "c", 0, 0}};
+  g.installed->horns = {{"Beep", "a", 0, 0}, {"Honker1", "b", 0, 0}, {"Honker2", "c", 0, 0}};
   g.screen = Screen::Race;
   kelvrun::front::type_char(g, "tulvan");
   EXPECT_FALSE(g.cheats.on(Cheat::Tulvan));

@@ -9,8 +9,13 @@
 #include <fmt/format.h>
 
 #include "kelvrun/front/classic/classic_screens.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/pause_pages.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/league/results.hpp"
 #include "sample_game.hpp"
@@ -26,7 +31,7 @@ class ClassicPages : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
     g = Game::load(dir.path());
-    g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+    g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
   }
   // The vertices of the current screen's one UI layer.
   size_t vertices() {
@@ -164,10 +169,10 @@ TEST_F(ClassicPages, LeagueScreensDrawTheLeagueOnlyWhenOneIsSelected) {
   const auto shown = [&](Screen s, std::vector<kelvrun::league::League> leagues,
                          std::optional<LeagueOutcome> outcome, size_t cursor = 0) {
     g.set_screen(s);
-    g.leagues = std::move(leagues);
-    g.league_cursor = 0;
+    g.league_play->leagues = std::move(leagues);
+    g.league_play->league_cursor = 0;
     g.cursor = cursor;
-    g.league_outcome = outcome;
+    g.league_play->league_outcome = outcome;
     return vertices();
   };
   const LeagueOutcome relegated{SeasonOutcome::Relegated, 3};
@@ -189,7 +194,7 @@ TEST_F(ClassicPages, LeagueScreensDrawTheLeagueOnlyWhenOneIsSelected) {
 }
 
 TEST_F(ClassicPages, RankColumnsFollowTheKind) {
-  g.rank_view.kind = 0;  // Best laptime: kind and track only
+  g.rankings->rank_view.kind = 0;  // Best laptime: kind and track only
   g.cursor = 5;
   auto cols = rank_columns(g);
   ASSERT_EQ(cols.size(), 4u);
@@ -197,15 +202,15 @@ TEST_F(ClassicPages, RankColumnsFollowTheKind) {
   EXPECT_FALSE(cols[2].offered || cols[3].offered);
   EXPECT_TRUE(cols[1].focused) << "the cursor clamps to the last offered column";
   EXPECT_FALSE(cols[2].focused);
-  EXPECT_EQ(cols[1].choices.size(), g.tracks.size());
-  g.rank_view.kind = kelvrun::front::RANK_LEAGUE;
-  g.rank_view.difficulty = 7;
+  EXPECT_EQ(cols[1].choices.size(), g.installed->tracks.size());
+  g.rankings->rank_view.kind = kelvrun::front::RANK_LEAGUE;
+  g.rankings->rank_view.difficulty = 7;
   g.cursor = 0;
   cols = rank_columns(g);
   EXPECT_EQ(cols[1].base_frame, 2u);
   EXPECT_EQ(cols[1].choices, (std::vector<std::string>{"Division 3", "Division 2&3", "Total"}));
   EXPECT_EQ(cols[3].selected, 1u) << "a byte of 4 or more selects Medium";
-  g.rank_view.difficulty = 3;
+  g.rankings->rank_view.difficulty = 3;
   EXPECT_EQ(rank_columns(g)[3].selected, 3u) << "Beginner lies past the three names";
 }
 
@@ -263,22 +268,22 @@ TEST_F(ClassicPages, GfxOptionsPageRowsScrollMarksAndNotes) {
   g.cursor = 0;
   // Custom detail: the Screen page's 21 rows put y0 at 110 + 21 x 13 = 383,
   // so the help lines are left out and the key help stands there.
-  g.settings.detail_mode = CUSTOM_DETAIL;
-  g.display_snapshot.reset();
+  g.prefs->settings.detail_mode = CUSTOM_DETAIL;
+  g.prefs->display_snapshot.reset();
   auto page = draw_gfx_options_page(g, canvas);
   EXPECT_TRUE(row_at(page, 106 + 20 * 13)) << "the 21st row";
   EXPECT_TRUE(corner_at(page, 130, 383)) << "the key help";
   EXPECT_FALSE(corner_at(page, 130, 364)) << "no buttons on the Screen page";
   // Not Custom: eight rows, then help lines and the key help below them.
-  g.settings.detail_mode = 1;
+  g.prefs->settings.detail_mode = 1;
   page = draw_gfx_options_page(g, canvas);
   EXPECT_TRUE(row_at(page, 106 + 7 * 13));
   EXPECT_FALSE(row_at(page, 106 + 8 * 13)) << "rows after Detail mode wait for Custom";
   // The Detail page in the Remaster mode: 31 rows, the cursor on the 20th
   // shows rows 12 to 26 with both scroll marks.
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  g.display_snapshot = snapshot_display_settings(g.settings);
-  g.display_snapshot->page = 2;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.prefs->display_snapshot = snapshot_display_settings(g.prefs->settings);
+  g.prefs->display_snapshot->page = 2;
   g.cursor = 20;
   page = draw_gfx_options_page(g, canvas);
   EXPECT_TRUE(corner_at(page, 116, 106)) << "^";
@@ -289,9 +294,9 @@ TEST_F(ClassicPages, GfxOptionsPageRowsScrollMarksAndNotes) {
   EXPECT_FALSE(corner_at(page, 116, 106)) << "no ^ at the top";
   // A resolution chosen on the Display page and not applied yet adds the
   // note after Cancel.
-  g.display_snapshot->page = 1;
+  g.prefs->display_snapshot->page = 1;
   const size_t applied = draw_gfx_options_page(g, canvas).vertices.size();
-  g.display_snapshot->display.resolution = {640, 480};
+  g.prefs->display_snapshot->display.resolution = {640, 480};
   page = draw_gfx_options_page(g, canvas);
   EXPECT_GT(page.vertices.size(), applied);
   EXPECT_TRUE(row_at(page, 365)) << "(not applied yet)";

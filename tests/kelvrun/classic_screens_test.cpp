@@ -9,12 +9,20 @@
 #include <cstring>
 #include <numbers>
 
+#include "kelv-data/sprpos.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/game/classic/gfx_pages.hpp"
 #include "kelvrun/game/classic/menu_fx.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/classic/slide_fx.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvview/raster.hpp"
@@ -253,13 +261,13 @@ class ClassicScreens : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
     g = Game::load(dir.path());
-    g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+    g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
   }
   // The one UI layer of the current screen, settled.
   kelvview::ui::UiLayer draw(Screen s, float time = 2.0f, float picture = 0.0f) {
     g.set_screen(s);
     g.screen_time = time;
-    g.pic_alpha = picture;
+    g.menu->pic_alpha = picture;
     auto layers = draw_screen(g, 1280, 720);
     EXPECT_EQ(layers.size(), 1u);
     if (layers.empty() || !std::holds_alternative<kelvview::ui::UiLayer>(layers[0])) return {};
@@ -301,15 +309,16 @@ TEST_F(ClassicScreens, DialScreensDrawTheirSpritesAtTheirSlots) {
     const auto layer = draw(c.screen);
     EXPECT_EQ(layer.canvas.w, 640.0f);
     EXPECT_EQ(layer.canvas.h, 400.0f);
-    const float x = float(g.sprite_pos.x(c.set, c.slot)), y = float(g.sprite_pos.y(c.set, c.slot));
+    const float x = float(g.classic_look->sprite_pos.x(c.set, c.slot)),
+                y = float(g.classic_look->sprite_pos.y(c.set, c.slot));
     EXPECT_TRUE(has_image_at(layer, kelvview::ui::atlas_key::menu_sprite(c.sprite, c.frame), x, y))
         << c.sprite;
   }
   // The selected item shows its roll frame (0.3 s: frame 7).
   g.set_screen(Screen::Main);
   const auto rolled = draw(Screen::Main, 0.3f + 0.53f * 4);
-  EXPECT_TRUE(
-      has_image_at(rolled, "m:tone:7", float(g.sprite_pos.x(0, 6)), float(g.sprite_pos.y(0, 6))));
+  EXPECT_TRUE(has_image_at(rolled, "m:tone:7", float(g.classic_look->sprite_pos.x(0, 6)),
+                           float(g.classic_look->sprite_pos.y(0, 6))));
 }
 
 // The controls screen shows which column has the focus: on entry the task
@@ -322,10 +331,12 @@ TEST_F(ClassicScreens, ControlsScreenShowsTheFocusedColumnAndTheCursorRow) {
       if (has_image_at(layer, kelvview::ui::atlas_key::menu_sprite(name, f), x, y)) return int(f);
     return -1;
   };
-  const float x4 = float(g.sprite_pos.x(8, 4)), y4 = float(g.sprite_pos.y(8, 4));
-  const float label_x = float(g.sprite_pos.x(8, 24) + g.sprite_pos.x(8, 29));
+  const float x4 = float(g.classic_look->sprite_pos.x(8, 4)),
+              y4 = float(g.classic_look->sprite_pos.y(8, 4));
+  const float label_x =
+      float(g.classic_look->sprite_pos.x(8, 24) + g.classic_look->sprite_pos.x(8, 29));
   const auto row_y = [&](int i) {
-    return float(g.sprite_pos.y(8, 24) + i * g.sprite_pos.y(8, 30));
+    return float(g.classic_look->sprite_pos.y(8, 24) + i * g.classic_look->sprite_pos.y(8, 30));
   };
   const float peak = 0.512f * 4 + 0.128f;  // the label's blink at its brightest
   g.set_screen(Screen::Controls);
@@ -339,7 +350,7 @@ TEST_F(ClassicScreens, ControlsScreenShowsTheFocusedColumnAndTheCursorRow) {
   EXPECT_EQ(frame_at(layer, "tlef", label_x, row_y(0)), 0);
 
   g.on_key(kelvrun::controls::KeyCode::ArrowLeft);
-  ASSERT_TRUE(g.controls_layouts);
+  ASSERT_TRUE(g.menu->controls_layouts);
   g.screen_time = peak;
   layers = draw_screen(g, 1280, 720);
   layer = std::get<kelvview::ui::UiLayer>(layers[0]);
@@ -363,22 +374,22 @@ TEST_F(ClassicScreens, LoadingShowsTheModelsBestTimes) {
            std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
   };
   draw(Screen::Loading);
-  ASSERT_TRUE(g.loading_model);
-  g.loading_model->best_lap.reset();
-  g.loading_model->best_race.reset();
+  ASSERT_TRUE(g.road->loading_model);
+  g.road->loading_model->best_lap.reset();
+  g.road->loading_model->best_race.reset();
   const auto none = vertices();
-  g.loading_model->best_lap = 19550;
-  g.loading_model->best_race = 62383;
+  g.road->loading_model->best_lap = 19550;
+  g.road->loading_model->best_race = 62383;
   const auto timed = vertices();
   EXPECT_FALSE(same(none, timed)) << "the model's times are drawn";
   // Without a model the screen falls back to the selection and no times.
-  g.loading_model.reset();
+  g.road->loading_model.reset();
   EXPECT_TRUE(same(vertices(), none));
   // The model's track is the one shown, not the selected one.
   draw(Screen::Loading);
-  g.loading_model->track = g.tracks.size();
+  g.road->loading_model->track = g.installed->tracks.size();
   const auto beyond = vertices();
-  g.loading_model.reset();
+  g.road->loading_model.reset();
   EXPECT_LT(beyond.size(), vertices().size()) << "a track outside the table: only the background";
 }
 
@@ -388,18 +399,18 @@ TEST_F(ClassicScreens, SameFrameSameBytesAndSlidingStartsOffRest) {
   EXPECT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(),
                            a.vertices.size() * sizeof(a.vertices[0])));
   const auto start = draw(Screen::Main, 0.0f);
-  EXPECT_FALSE(
-      has_image_at(start, "m:main:0", float(g.sprite_pos.x(0, 5)), float(g.sprite_pos.y(0, 5))))
+  EXPECT_FALSE(has_image_at(start, "m:main:0", float(g.classic_look->sprite_pos.x(0, 5)),
+                            float(g.classic_look->sprite_pos.y(0, 5))))
       << "at phase 256 the title is at its start position";
 }
 
 TEST_F(ClassicScreens, MenuPictureKeepsOrStretches) {
-  g.settings.menu_stretch = false;
+  g.prefs->settings.menu_stretch = false;
   auto layer = draw(Screen::Main);
   EXPECT_FALSE(layer.canvas.stretch);
   const auto xf = layer.canvas.xform(1280, 720);
   EXPECT_FLOAT_EQ(xf[1], 64.0f) << "64 px bars on each side";
-  g.settings.menu_stretch = true;
+  g.prefs->settings.menu_stretch = true;
   EXPECT_TRUE(draw(Screen::Main).canvas.stretch);
 }
 
@@ -409,8 +420,8 @@ TEST_F(ClassicScreens, DispatcherArms) {
   // The analysis screen has the modern look alone, in both graphics modes.
   g.screen = Screen::Analysis;
   EXPECT_GE(draw_screen(g, 64, 40).size(), 2u);
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  g.settings.view.modern_menu = false;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.prefs->settings.view.modern_menu = false;
   g.set_screen(Screen::Main);
   EXPECT_EQ(draw_screen(g, 64, 40).size(), 1u) << "remaster with classic menus stays classic";
 }
@@ -443,17 +454,17 @@ TEST(TrackScreen, FlipCounterRowsAndOutline) {
 }
 
 TEST_F(ClassicScreens, LeagueLimitIsFourMinusTheDivision) {
-  ASSERT_FALSE(g.cars.empty());
+  ASSERT_FALSE(g.installed->cars.empty());
   g.kind = GameKind::LeagueRace;
-  g.leagues.clear();
+  g.league_play->leagues.clear();
   EXPECT_FALSE(over_league_limit(g, 0)) << "no league in play: no limit";
   // The sample's league has the player in Division 3: class 1 cars only.
   g.use_leagues_dir(dir.path() / "Player" / "League");
-  ASSERT_FALSE(g.leagues.empty());
-  ASSERT_EQ(g.leagues[g.league_cursor].player_division(), 3u);
-  ASSERT_GE(g.cars.size(), 2u);
-  g.cars[0].division = 199;  // class 1
-  g.cars[1].division = 200;  // class 2
+  ASSERT_FALSE(g.league_play->leagues.empty());
+  ASSERT_EQ(g.league_play->leagues[g.league_play->league_cursor].player_division(), 3u);
+  ASSERT_GE(g.installed->cars.size(), 2u);
+  g.installed->cars[0].division = 199;  // class 1
+  g.installed->cars[1].division = 200;  // class 2
   EXPECT_FALSE(over_league_limit(g, 0));
   EXPECT_TRUE(over_league_limit(g, 1));
   g.kind = GameKind::QuickRace;
@@ -462,7 +473,7 @@ TEST_F(ClassicScreens, LeagueLimitIsFourMinusTheDivision) {
 
 TEST_F(ClassicScreens, TrackAndCarWindowsClipToTheirEllipses) {
   const auto track = draw(Screen::Track, 2.0f, 1.0f);
-  const auto trk = g.ui->atlas_rect(kelvview::ui::atlas_key::track(g.tracks[0].number));
+  const auto trk = g.ui->atlas_rect(kelvview::ui::atlas_key::track(g.installed->tracks[0].number));
   ASSERT_TRUE(trk);
   bool picture = false;
   for (const auto& v : track.vertices)
@@ -474,7 +485,7 @@ TEST_F(ClassicScreens, TrackAndCarWindowsClipToTheirEllipses) {
   EXPECT_TRUE(picture);
 
   const auto car = draw(Screen::Car, 2.0f, 1.0f);
-  const auto photo = g.ui->atlas_rect(kelvview::ui::atlas_key::car(g.cars[0].number));
+  const auto photo = g.ui->atlas_rect(kelvview::ui::atlas_key::car(g.installed->cars[0].number));
   const auto back = g.ui->atlas_rect(kelvview::ui::atlas_key::BG_MENU);
   ASSERT_TRUE(photo && back);
   bool photo_seen = false, back_seen = false;
@@ -530,19 +541,20 @@ TEST(ClassicMenu, WheelInstancesFollowTheBody) {
 }
 
 TEST_F(ClassicScreens, LockedTrackPictureAtHalfBrightness) {
-  ASSERT_GE(g.tracks.size(), 2u);
-  g.unlock_marks = std::vector<uint8_t>(g.tracks.size(), 0);
+  ASSERT_GE(g.installed->tracks.size(), 2u);
+  g.unlock_marks = std::vector<uint8_t>(g.installed->tracks.size(), 0);
   const size_t open = g.unlocked().open_tracks;
-  ASSERT_LT(open, g.tracks.size()) << "the sample needs a locked track";
+  ASSERT_LT(open, g.installed->tracks.size()) << "the sample needs a locked track";
   // The sample has one track picture: the locked entry borrows it.
   const size_t locked = open;
-  g.tracks[locked].number = g.tracks[0].number;
+  g.installed->tracks[locked].number = g.installed->tracks[0].number;
   draw(Screen::Track, 2.0f, 1.0f);
-  g.settings.track = locked;  // stepped onto after the screen opened
+  g.prefs->settings.track = locked;  // stepped onto after the screen opened
   const auto layers = draw_screen(g, 1280, 720);
   ASSERT_EQ(layers.size(), 1u);
   const auto& layer = std::get<kelvview::ui::UiLayer>(layers[0]);
-  const auto trk = g.ui->atlas_rect(kelvview::ui::atlas_key::track(g.tracks[locked].number));
+  const auto trk =
+      g.ui->atlas_rect(kelvview::ui::atlas_key::track(g.installed->tracks[locked].number));
   bool seen = false;
   for (const auto& v : layer.vertices)
     if (v.uv[0] == float(trk->x) / 4096.0f && v.uv[1] == float(trk->y) / 4096.0f) {
@@ -607,7 +619,8 @@ TEST_F(ClassicPictures, SpritesShowTheirColoursAtTheirSlots) {
   };
   for (const Case& c : cases) {
     const auto pic = picture(c.screen, 1.0f);
-    const int x = g.sprite_pos.x(c.set, c.slot), y = g.sprite_pos.y(c.set, c.slot);
+    const int x = g.classic_look->sprite_pos.x(c.set, c.slot),
+              y = g.classic_look->sprite_pos.y(c.set, c.slot);
     const std::string key = kelvview::ui::atlas_key::menu_sprite(c.sprite, 0);
     const auto [dx, dy] = solid_texel(key);
     expect_rgb(pic.at(x + int(dx), y + int(dy)), texel(key, dx, dy), c.sprite);
@@ -616,7 +629,7 @@ TEST_F(ClassicPictures, SpritesShowTheirColoursAtTheirSlots) {
 
 TEST_F(ClassicPictures, TrackAndCarPicturesStayInsideTheirWindows) {
   // The track's turning outline stays out of the way.
-  for (auto& t : g.tracks) t.line_object.reset();
+  for (auto& t : g.installed->tracks) t.line_object.reset();
   struct Case {
     Screen screen;
     float cx, cy, rx, ry;
@@ -635,13 +648,13 @@ TEST_F(ClassicPictures, TrackAndCarPicturesStayInsideTheirWindows) {
   }
   // A locked track's picture at half its brightness (its blinking notice off).
   g.clock = 0.6;
-  g.unlock_marks = std::vector<uint8_t>(g.tracks.size(), 0);
+  g.unlock_marks = std::vector<uint8_t>(g.installed->tracks.size(), 0);
   const size_t locked = g.unlocked().open_tracks;
-  ASSERT_LT(locked, g.tracks.size());
-  g.tracks[locked].number = g.tracks[0].number;
+  ASSERT_LT(locked, g.installed->tracks.size());
+  g.installed->tracks[locked].number = g.installed->tracks[0].number;
   const auto open = picture(Screen::Track, 1.0f);
   draw(Screen::Track, 2.0f, 1.0f);
-  g.settings.track = locked;
+  g.prefs->settings.track = locked;
   const auto layers = draw_screen(g, 1280, 720);
   raster::UiPicture half(640, 400);
   half.draw(std::get<kelvview::ui::UiLayer>(layers[0]).triangles(), g.ui->atlas.pixels(),
@@ -745,7 +758,8 @@ TEST(SoundScreen, Latin1Fold) {
 // number at 3.5 shows the digit strip from 70 rows down.
 TEST_F(ClassicScreens, SongTableFollowsTheScrollAndItsCounters) {
   draw(Screen::Sound);
-  const float x11 = float(g.sprite_pos.x(6, 11)), y11 = float(g.sprite_pos.y(6, 11));
+  const float x11 = float(g.classic_look->sprite_pos.x(6, 11)),
+              y11 = float(g.classic_look->sprite_pos.y(6, 11));
   const auto numa = g.ui->atlas_rect(kelvview::ui::atlas_key::menu_sprite("numa", 0));
   ASSERT_TRUE(numa);
   // Whether row 0's first counter shows the strip from source row sy.
@@ -758,12 +772,12 @@ TEST_F(ClassicScreens, SongTableFollowsTheScrollAndItsCounters) {
         return true;
     return false;
   };
-  g.song_scroll = 0;
-  g.song_digits[0][0] = 3.5f;
+  g.sound_page->song_scroll = 0;
+  g.sound_page->song_digits[0][0] = 3.5f;
   EXPECT_FALSE(row0_counter(70)) << "row 0 is above the first track";
-  g.song_scroll = 1;
+  g.sound_page->song_scroll = 1;
   EXPECT_TRUE(row0_counter(70));
-  g.song_digits[0][0] = 0;
+  g.sound_page->song_digits[0][0] = 0;
   EXPECT_TRUE(row0_counter(0));
 }
 
@@ -773,11 +787,11 @@ TEST_F(ClassicScreens, NotAppliedShowsOnlyWithAPendingDisplayChange) {
     return layers.empty() ? size_t(0) : std::get<kelvview::ui::UiLayer>(layers[0]).vertices.size();
   };
   draw(Screen::Graphics);
-  g.display_snapshot->page = 1;
+  g.prefs->display_snapshot->page = 1;
   const size_t applied = vertices();
-  g.display_snapshot->display.vsync = !g.settings.vsync;
+  g.prefs->display_snapshot->display.vsync = !g.prefs->settings.vsync;
   EXPECT_GT(vertices(), applied) << "the pending change shows a note";
-  g.display_snapshot->display.vsync = g.settings.vsync;
+  g.prefs->display_snapshot->display.vsync = g.prefs->settings.vsync;
   EXPECT_EQ(vertices(), applied);
 }
 
@@ -819,7 +833,7 @@ TEST(ResultsScreen, RaceValues) {
 
 TEST_F(ClassicScreens, MultiMessageShowsBelowTheButtons) {
   const size_t plain = draw(Screen::Multi).vertices.size();
-  g.multi_text = "Multi player is not available yet.";
+  g.menu->multi_text = "Multi player is not available yet.";
   const auto layers = draw_screen(g, 1280, 720);
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_GT(std::get<kelvview::ui::UiLayer>(layers[0]).vertices.size(), plain);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/credits.hpp"
 #include "support/sample_game_dir.hpp"
@@ -54,16 +55,16 @@ TEST(ModernCredits, BackHintGlyphSizes) {
 
 TEST(ModernCredits, OtherListOnlyWhenSelectedAndNotEmpty) {
   kelvrun::front::Game g;
-  g.credits = {"Code:", "Ada"};
-  EXPECT_EQ(&g.shown_credits(), &g.credits);
+  g.installed->credits = {"Code:", "Ada"};
+  EXPECT_EQ(&g.shown_credits(), &g.installed->credits);
   g.club_seen = true;  // selected, but there is no other list
-  EXPECT_EQ(&g.shown_credits(), &g.credits);
-  g.alt_credits = {"Thanks:"};
-  EXPECT_EQ(&g.shown_credits(), &g.alt_credits);
+  EXPECT_EQ(&g.shown_credits(), &g.installed->credits);
+  g.installed->alt_credits = {"Thanks:"};
+  EXPECT_EQ(&g.shown_credits(), &g.installed->alt_credits);
   g.club_seen = false;
-  EXPECT_EQ(&g.shown_credits(), &g.credits);
+  EXPECT_EQ(&g.shown_credits(), &g.installed->credits);
   g.chord_held = true;
-  EXPECT_EQ(&g.shown_credits(), &g.alt_credits);
+  EXPECT_EQ(&g.shown_credits(), &g.installed->alt_credits);
 }
 
 bool orange(std::array<int, 3> c) {

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_play.hpp"
 #include "kelvrun/game/requester.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvrun/menu_modern/text_requester.hpp"
@@ -272,9 +275,9 @@ TEST(TextRequester, KeyboardMovesAndRefusals) {
   for (const Case& c : cases) {
     kelvrun::front::Game g;
     g.text_entry = kelvrun::front::TextEntry{2, ""};
-    g.keyboard_focus = c.from;
+    g.menu->keyboard_focus = c.from;
     osk::on_key(g, c.key);
-    EXPECT_EQ(g.keyboard_focus, c.to) << c.from << " " << int(c.key);
+    EXPECT_EQ(g.menu->keyboard_focus, c.to) << c.from << " " << int(c.key);
     ASSERT_EQ(g.menu_sounds.size(), 1u);
     EXPECT_EQ(g.menu_sounds[0].value, c.sound) << c.from << " " << int(c.key);
   }
@@ -283,13 +286,13 @@ TEST(TextRequester, KeyboardMovesAndRefusals) {
 TEST(TextRequester, EscapeDropsTheWaitingRecording) {
   namespace osk = kelvrun::front::requester;
   kelvrun::front::Game g;
-  g.recorded_demo = kelvrun::front::RecordedDemo{};
-  g.recorded_demo->name = "Race";
-  g.keyboard_focus = 0;
+  g.road->recorded_demo = kelvrun::front::RecordedDemo{};
+  g.road->recorded_demo->name = "Race";
+  g.menu->keyboard_focus = 0;
   ASSERT_TRUE(osk::Requester::current(g));
   EXPECT_EQ(osk::Requester::current(g)->right, "SAVE");
   osk::on_key(g, kelvrun::controls::KeyCode::Escape);
-  EXPECT_FALSE(g.recorded_demo);
+  EXPECT_FALSE(g.road->recorded_demo);
   EXPECT_FALSE(osk::Requester::current(g));
   ASSERT_EQ(g.menu_sounds.size(), 1u);
   EXPECT_EQ(g.menu_sounds[0].value, kelvrun::front::sound::ESCAPE);

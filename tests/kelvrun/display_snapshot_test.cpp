@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/classic/help_texts.hpp"
 #include "kelvrun/game/game.hpp"
@@ -35,43 +36,43 @@ TEST(DisplaySnapshot, FreshSnapshotIsApplied) {
 
 TEST(DisplaySnapshot, ApplyKeepRevertCancel) {
   Game g;
-  g.display_snapshot = snapshot_display_settings(g.settings);
-  g.display_snapshot->page = 2;
+  g.prefs->display_snapshot = snapshot_display_settings(g.prefs->settings);
+  g.prefs->display_snapshot->page = 2;
   // Apply with nothing changed: no question, page kept.
   EXPECT_FALSE(apply_display(g, false));
-  EXPECT_FALSE(g.display_revert.open());
-  EXPECT_EQ(g.display_snapshot->page, 2u);
+  EXPECT_FALSE(g.prefs->display_revert.open());
+  EXPECT_EQ(g.prefs->display_snapshot->page, 2u);
 
   // A non-display change shows at once and survives Apply.
-  g.settings.hud_scale = 150;
-  const Resolution before = g.settings.resolution;
-  g.display_snapshot->display.resolution = {1024, 768};
+  g.prefs->settings.hud_scale = 150;
+  const Resolution before = g.prefs->settings.resolution;
+  g.prefs->display_snapshot->display.resolution = {1024, 768};
   EXPECT_FALSE(apply_display(g, true));
-  EXPECT_TRUE(g.display_revert.open());
-  EXPECT_EQ(g.settings.resolution, (Resolution{1024, 768}));
-  EXPECT_EQ(g.settings.hud_scale, 150u);
+  EXPECT_TRUE(g.prefs->display_revert.open());
+  EXPECT_EQ(g.prefs->settings.resolution, (Resolution{1024, 768}));
+  EXPECT_EQ(g.prefs->settings.hud_scale, 150u);
 
   // Revert: the old mode back, the snapshot still offering the new one.
   revert_display(g);
-  EXPECT_EQ(g.settings.resolution, before);
-  ASSERT_TRUE(g.display_snapshot);
-  EXPECT_TRUE(not_applied(*g.display_snapshot, g.settings));
+  EXPECT_EQ(g.prefs->settings.resolution, before);
+  ASSERT_TRUE(g.prefs->display_snapshot);
+  EXPECT_TRUE(not_applied(*g.prefs->display_snapshot, g.prefs->settings));
 
   // Apply again, keep: refreshed, and the remembered leave drops it.
   EXPECT_FALSE(apply_display(g, true));
   EXPECT_TRUE(keep_display(g));
-  EXPECT_FALSE(g.display_snapshot);
-  EXPECT_EQ(g.settings.resolution, (Resolution{1024, 768}));
+  EXPECT_FALSE(g.prefs->display_snapshot);
+  EXPECT_EQ(g.prefs->settings.resolution, (Resolution{1024, 768}));
 
   // Cancel puts the other options back.
-  g.display_snapshot = snapshot_display_settings(g.settings);
-  g.settings.hud_scale = 60;
-  g.settings.camera_mirror = !g.settings.camera_mirror;
-  const Settings changed = g.settings;
+  g.prefs->display_snapshot = snapshot_display_settings(g.prefs->settings);
+  g.prefs->settings.hud_scale = 60;
+  g.prefs->settings.camera_mirror = !g.prefs->settings.camera_mirror;
+  const Settings changed = g.prefs->settings;
   cancel_display(g);
-  EXPECT_EQ(g.settings.hud_scale, 150u);
-  EXPECT_NE(g.settings.camera_mirror, changed.camera_mirror);
-  EXPECT_FALSE(g.display_snapshot);
+  EXPECT_EQ(g.prefs->settings.hud_scale, 150u);
+  EXPECT_NE(g.prefs->settings.camera_mirror, changed.camera_mirror);
+  EXPECT_FALSE(g.prefs->display_snapshot);
 }
 
 TEST(OptionHelp, EveryRowHasItsTextAndModernPagesFiveOfTheirOwn) {
@@ -90,11 +91,11 @@ TEST(OptionHelp, EveryRowHasItsTextAndModernPagesFiveOfTheirOwn) {
 TEST(DisplaySnapshot, HeldWhileTheGraphicsScreenIsOpen) {
   Game g;
   g.set_screen(kelvrun::Screen::Options, std::nullopt);
-  EXPECT_FALSE(g.display_snapshot);
+  EXPECT_FALSE(g.prefs->display_snapshot);
   g.set_screen(kelvrun::Screen::Graphics, std::nullopt);
-  ASSERT_TRUE(g.display_snapshot);
-  EXPECT_FALSE(not_applied(*g.display_snapshot, g.settings));
-  g.display_snapshot->page = 3;
+  ASSERT_TRUE(g.prefs->display_snapshot);
+  EXPECT_FALSE(not_applied(*g.prefs->display_snapshot, g.prefs->settings));
+  g.prefs->display_snapshot->page = 3;
   g.set_screen(kelvrun::Screen::Options, std::nullopt);
-  EXPECT_FALSE(g.display_snapshot);
+  EXPECT_FALSE(g.prefs->display_snapshot);
 }

@@ -11,10 +11,17 @@
 #include <numbers>
 #include <vector>
 
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/confirm.hpp"
 #include "kelvrun/front/draw.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/race_play.hpp"
 #include "kelvrun/menu_modern/text_requester.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render_fixture.hpp"
@@ -108,10 +115,10 @@ TEST(FramePlan, QuestionsLieBelowTheCountdown) {
   Game g;
   g.ui = std::make_shared<kelvview::ui::Ui>();
   EXPECT_TRUE(overlay_layers(g, 640, 400).empty());
-  g.display_revert.state = DisplayRevert::State::Open;
-  g.display_revert.seconds_left = 15;
+  g.prefs->display_revert.state = DisplayRevert::State::Open;
+  g.prefs->display_revert.seconds_left = 15;
   ASSERT_EQ(overlay_layers(g, 640, 400).size(), 1u);
-  g.quit_confirm.open = true;
+  g.menu->quit_confirm.open = true;
   const auto layers = overlay_layers(g, 640, 400);
   ASSERT_EQ(layers.size(), 2u);
   for (const auto& l : layers) EXPECT_EQ(layer_kind(l), LAYER_UI);
@@ -120,7 +127,7 @@ TEST(FramePlan, QuestionsLieBelowTheCountdown) {
   const auto exit_only = [&] {
     Game e;
     e.ui = g.ui;
-    e.quit_confirm.open = true;
+    e.menu->quit_confirm.open = true;
     return overlay_layers(e, 640, 400);
   }();
   ASSERT_EQ(exit_only.size(), 1u);
@@ -133,8 +140,8 @@ TEST(FramePlan, ClassicBoxThroughGameDraw) {
   Game g;
   g.ui = std::make_shared<kelvview::ui::Ui>();
   if (!gp.has_atlas()) gp.upload_ui_atlas(g.ui->atlas.pixels());
-  g.settings.menu_stretch = true;
-  g.quit_confirm.open = true;
+  g.prefs->settings.menu_stretch = true;
+  g.menu->quit_confirm.open = true;
   constexpr uint32_t W = 640, H = 400;
   // Without the menu font both labels are empty: button 0 at x 324, button 1 at 340.
   const std::array<std::string, 2> labels{"", ""};
@@ -145,7 +152,7 @@ TEST(FramePlan, ClassicBoxThroughGameDraw) {
     ASSERT_EQ(x[1], 340.0f);
   }
   for (uint8_t selected : {0, 1}) {
-    g.quit_confirm.choice = selected;
+    g.menu->quit_confirm.choice = selected;
     auto tex = render_test::target(W, H);
     auto depth = gp.depth_target(W, H);
     auto enc = gp.device.create_command_encoder();
@@ -196,11 +203,11 @@ TEST(FramePicture, ClassicMainMenuShowsBackdropNeedleAndBrightFlyers) {
   Game g = Game::load(kelv_test::sample_game_without_bodies_dir());
   gp.upload_ui_atlas(g.ui->atlas.pixels());
   screen_layers() = kelvrun::shell::front_calls::screen_draw_layers;
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
-  g.settings.menu_stretch = true;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+  g.prefs->settings.menu_stretch = true;
   g.set_screen(kelvrun::Screen::Main);
   for (int i = 0; i < 120; ++i) g.update(1.0f / 60.0f, {});
-  ASSERT_FALSE(g.menu_fx.shapes.empty()) << "the flyers' line objects";
+  ASSERT_FALSE(g.classic_look->menu_fx.shapes.empty()) << "the flyers' line objects";
   const auto with = draw_main(g);
   // The backdrop: back.tga's own texel where nothing stands over it.
   const auto bg = g.ui->atlas_rect(kelvview::ui::atlas_key::BG_MENU);
@@ -211,8 +218,9 @@ TEST(FramePicture, ClassicMainMenuShowsBackdropNeedleAndBrightFlyers) {
   for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(corner[k], texel[k], 2) << k;
   // The needle: menu orange half way from the dial's centre to its tip.
   const int32_t k0 = int32_t(kelvrun::front::slide_phase(g));
-  const float cx = float(g.sprite_pos.x_at(k0, 0, 30)), cy = float(g.sprite_pos.y_at(k0, 0, 30));
-  const float a = g.classic_needle * 2.0f * std::numbers::pi_v<float> / 4096.0f;
+  const float cx = float(g.classic_look->sprite_pos.x_at(k0, 0, 30)),
+              cy = float(g.classic_look->sprite_pos.y_at(k0, 0, 30));
+  const float a = g.classic_look->classic_needle * 2.0f * std::numbers::pi_v<float> / 4096.0f;
   const float C = 2.6f * std::cos(a), S = 2.6f * std::sin(a);
   const auto needle =
       render_test::px(with, 640, uint32_t(cx - 20 * C), uint32_t(cy + 20 * S * 0.8333f));
@@ -222,7 +230,8 @@ TEST(FramePicture, ClassicMainMenuShowsBackdropNeedleAndBrightFlyers) {
   // The flyers' lines: the pixels they change are brighter than the picture
   // under them (a piece of line takes its colour from the picture at its
   // start, so a few of its pixels may stand over a brighter spot).
-  for (auto& f : g.menu_fx.flyers) f.shape = g.menu_fx.shapes.size();  // drawn as none
+  for (auto& f : g.classic_look->menu_fx.flyers)
+    f.shape = g.classic_look->menu_fx.shapes.size();  // drawn as none
   const auto without = draw_main(g);
   int changed = 0, brighter = 0;
   for (uint32_t y = 0; y < 400; ++y)
@@ -239,11 +248,11 @@ TEST(FramePicture, ClassicMainMenuShowsBackdropNeedleAndBrightFlyers) {
 
 TEST(FramePlan, OverlaysStandInTheirOrder) {
   Game g = Game::load(kelv_test::sample_game_without_bodies_dir());
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
   const auto alone = [&](auto set) {
     Game e;
     e.ui = g.ui;
-    e.settings = g.settings;
+    e.prefs->settings = g.prefs->settings;
     set(e);
     auto layers = overlay_layers(e, 640, 400);
     EXPECT_EQ(layers.size(), 1u);
@@ -258,17 +267,19 @@ TEST(FramePlan, OverlaysStandInTheirOrder) {
   };
   // The league's question lies below its name entry, which shows the typed
   // name with a cursor that blinks once a second.
-  g.league_dialog = LeagueDialog{0, 1};
+  g.league_play->league_dialog = LeagueDialog{0, 1};
   g.text_entry = TextEntry{2, ""};
-  g.league_name = "Kelv";
+  g.league_play->league_name = "Kelv";
   g.anim_time = 0.2f;
   const auto both = overlay_layers(g, 640, 400);
   ASSERT_EQ(both.size(), 2u);
-  EXPECT_TRUE(same(both[0], alone([](Game& e) { e.league_dialog = LeagueDialog{0, 1}; })));
+  EXPECT_TRUE(same(both[0], alone([](Game& e) {
+                     e.league_play->league_dialog = LeagueDialog{0, 1};
+                   })));
   const auto entry = [&](float t) {
     return alone([&](Game& e) {
       e.text_entry = TextEntry{2, ""};
-      e.league_name = "Kelv";
+      e.league_play->league_name = "Kelv";
       e.anim_time = t;
     });
   };
@@ -276,10 +287,10 @@ TEST(FramePlan, OverlaysStandInTheirOrder) {
   EXPECT_FALSE(same(both[1], entry(0.7f))) << "the cursor blinks";
   EXPECT_TRUE(same(both[1], entry(1.2f)));
   // The recorded race: first the question, then its name entry.
-  const auto asked = alone([](Game& e) { e.recorded_demo = RecordedDemo{}; });
+  const auto asked = alone([](Game& e) { e.road->recorded_demo = RecordedDemo{}; });
   const auto question = confirm_texts(g, 640, 400, ConfirmKind::SaveRecording, 0, 0);
   EXPECT_EQ(asked.vertices.size(), question.vertices.size());
-  const auto named = alone([](Game& e) { e.recorded_demo = RecordedDemo{{}, "Lap", 0}; });
+  const auto named = alone([](Game& e) { e.road->recorded_demo = RecordedDemo{{}, "Lap", 0}; });
   EXPECT_NE(named.vertices.size(), question.vertices.size());
 }
 

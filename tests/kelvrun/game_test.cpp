@@ -2,9 +2,14 @@
 
 #include "kelv-sim/cheats.hpp"
 #include "kelvrun/files.hpp"
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/settings_file.hpp"
 #include "kelvrun/game/settings_words.hpp"
+#include "kelvview/ui/previews.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -19,10 +24,10 @@ Game shipped_game() {
   Game g;
   const uint32_t codes[] = {100, 101, 200, 201, 300, 301, 310, 400};
   for (uint32_t i = 0; i < 8; ++i)
-    g.tracks.push_back({i + 1, "Track " + std::to_string(i + 1), codes[i], 3 + i, 0});
+    g.installed->tracks.push_back({i + 1, "Track " + std::to_string(i + 1), codes[i], 3 + i, 0});
   const uint32_t car_codes[] = {100, 100, 200, 200, 300, 300, 310, 400};
-  for (uint32_t i = 0; i < 8; ++i) g.cars.push_back({i + 1, "Car", car_codes[i]});
-  g.horns.resize(3);
+  for (uint32_t i = 0; i < 8; ++i) g.installed->cars.push_back({i + 1, "Car", car_codes[i]});
+  g.installed->horns.resize(3);
   g.apply_bindings();
   return g;
 }
@@ -32,48 +37,49 @@ Game shipped_game() {
 TEST(Bindings, FreshInstallGetsCustomAndKeyboard) {
   Game g;
   g.apply_bindings();
-  ASSERT_EQ(g.controls.layouts.size(), 2u);
-  EXPECT_EQ(g.controls.layouts[0].name, "Custom");
-  EXPECT_EQ(g.controls.layouts[0].keys, g.controls.layouts[1].keys);
-  EXPECT_EQ(g.controls.active, 1u);
-  EXPECT_EQ(g.settings.control, "Keyboard");
-  EXPECT_TRUE(g.settings.bind_overrides.empty());
+  ASSERT_EQ(g.prefs->controls.layouts.size(), 2u);
+  EXPECT_EQ(g.prefs->controls.layouts[0].name, "Custom");
+  EXPECT_EQ(g.prefs->controls.layouts[0].keys, g.prefs->controls.layouts[1].keys);
+  EXPECT_EQ(g.prefs->controls.active, 1u);
+  EXPECT_EQ(g.prefs->settings.control, "Keyboard");
+  EXPECT_TRUE(g.prefs->settings.bind_overrides.empty());
   // Applying again adds nothing.
   g.apply_bindings();
-  EXPECT_EQ(g.controls.layouts.size(), 2u);
+  EXPECT_EQ(g.prefs->controls.layouts.size(), 2u);
 
-  g.settings.control = "KEYBOARD";
+  g.prefs->settings.control = "KEYBOARD";
   g.apply_bindings();
-  EXPECT_EQ(g.settings.control, "Keyboard");
-  g.settings.control = "Nope";
+  EXPECT_EQ(g.prefs->settings.control, "Keyboard");
+  g.prefs->settings.control = "Nope";
   g.apply_bindings();
-  EXPECT_EQ(g.controls.active, 1u);
+  EXPECT_EQ(g.prefs->controls.active, 1u);
 }
 
 TEST(Bindings, OverridesAndPadTables) {
   Game g;
-  g.settings.bind_overrides["keyboard"][ctl::HORN] =
+  g.prefs->settings.bind_overrides["keyboard"][ctl::HORN] =
       Binding::key(KeyCode::Space);  // equals the file
-  g.settings.bind_overrides["keyboard"][ctl::BRAKE] = Binding::key(KeyCode::KeyB);
-  g.settings.bind_overrides["gone"][0] = Binding::key(KeyCode::KeyG);
-  g.settings.bind_overrides["empty"];
-  g.settings.pad_binds[ctl::HORN] = ctl::PadIn::button(ctl::PadButton::DPadDown);
-  g.settings.pad_tune = {10, 20, 150, 50};
+  g.prefs->settings.bind_overrides["keyboard"][ctl::BRAKE] = Binding::key(KeyCode::KeyB);
+  g.prefs->settings.bind_overrides["gone"][0] = Binding::key(KeyCode::KeyG);
+  g.prefs->settings.bind_overrides["empty"];
+  g.prefs->settings.pad_binds[ctl::HORN] = ctl::PadIn::button(ctl::PadButton::DPadDown);
+  g.prefs->settings.pad_tune = {10, 20, 150, 50};
   g.apply_bindings();
-  const auto& kb = g.controls.active_layout();
+  const auto& kb = g.prefs->controls.active_layout();
   EXPECT_EQ(kb.keys[ctl::BRAKE], Binding::key(KeyCode::KeyB));
   EXPECT_EQ(kb.file_keys[ctl::BRAKE], Binding::key(KeyCode::ArrowDown));
-  EXPECT_FALSE(g.settings.bind_overrides.at("keyboard")[ctl::HORN]);
-  EXPECT_TRUE(g.settings.bind_overrides.count("gone"));
-  EXPECT_FALSE(g.settings.bind_overrides.count("empty"));
-  EXPECT_FALSE(g.settings.bind_overrides.count("custom"));
+  EXPECT_FALSE(g.prefs->settings.bind_overrides.at("keyboard")[ctl::HORN]);
+  EXPECT_TRUE(g.prefs->settings.bind_overrides.count("gone"));
+  EXPECT_FALSE(g.prefs->settings.bind_overrides.count("empty"));
+  EXPECT_FALSE(g.prefs->settings.bind_overrides.count("custom"));
   // Horn took DPadDown: InCarView loses that default.
-  EXPECT_EQ(g.controls.pad_binds[ctl::HORN], ctl::PadIn::button(ctl::PadButton::DPadDown));
-  EXPECT_FALSE(g.controls.pad_binds[ctl::IN_CAR_VIEW]);
-  EXPECT_EQ(g.controls.pad_binds[ctl::OUT_CAR_VIEW], ctl::PadIn::button(ctl::PadButton::DPadUp));
-  EXPECT_FLOAT_EQ(g.controls.stick_dead_zone, 0.1f);
-  EXPECT_FLOAT_EQ(g.controls.steer_sensitivity, 1.5f);
-  EXPECT_FLOAT_EQ(g.vibration, 0.5f);
+  EXPECT_EQ(g.prefs->controls.pad_binds[ctl::HORN], ctl::PadIn::button(ctl::PadButton::DPadDown));
+  EXPECT_FALSE(g.prefs->controls.pad_binds[ctl::IN_CAR_VIEW]);
+  EXPECT_EQ(g.prefs->controls.pad_binds[ctl::OUT_CAR_VIEW],
+            ctl::PadIn::button(ctl::PadButton::DPadUp));
+  EXPECT_FLOAT_EQ(g.prefs->controls.stick_dead_zone, 0.1f);
+  EXPECT_FLOAT_EQ(g.prefs->controls.steer_sensitivity, 1.5f);
+  EXPECT_FLOAT_EQ(g.prefs->vibration, 0.5f);
 }
 
 TEST(Bindings, CaptureRefusesSwapsAndCopiesToCustom) {
@@ -88,19 +94,20 @@ TEST(Bindings, CaptureRefusesSwapsAndCopiesToCustom) {
   g.capture_binding(ctl::BRAKE, Binding::key(KeyCode::ArrowLeft));
   EXPECT_EQ(g.menu_sounds.back(), (MenuSound{0, sound::CONTROL_SWITCH}));
   EXPECT_FALSE(g.bind_capture);
-  EXPECT_EQ(g.settings.control, "Keyboard");
-  EXPECT_EQ(g.controls.active_layout().keys[ctl::BRAKE], Binding::key(KeyCode::ArrowLeft));
-  EXPECT_EQ(g.controls.active_layout().keys[ctl::TURN_LEFT], Binding::key(KeyCode::ArrowDown));
+  EXPECT_EQ(g.prefs->settings.control, "Keyboard");
+  EXPECT_EQ(g.prefs->controls.active_layout().keys[ctl::BRAKE], Binding::key(KeyCode::ArrowLeft));
+  EXPECT_EQ(g.prefs->controls.active_layout().keys[ctl::TURN_LEFT],
+            Binding::key(KeyCode::ArrowDown));
   // Modern controls page: the change goes to Custom.
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
   g.screen = kelvrun::Screen::Controls;
   g.capture_binding(ctl::HORN, Binding::key(KeyCode::KeyH));
   EXPECT_EQ(g.menu_sounds.back(), (MenuSound{0, sound::CONTROL_OK}));
-  EXPECT_EQ(g.settings.control, "Custom");
-  EXPECT_EQ(g.controls.active_layout().name, "Custom");
-  EXPECT_EQ(g.controls.active_layout().keys[ctl::HORN], Binding::key(KeyCode::KeyH));
-  EXPECT_EQ(g.controls.active_layout().keys[ctl::BRAKE], Binding::key(KeyCode::ArrowLeft));
-  const auto& custom = g.settings.bind_overrides.at("custom");
+  EXPECT_EQ(g.prefs->settings.control, "Custom");
+  EXPECT_EQ(g.prefs->controls.active_layout().name, "Custom");
+  EXPECT_EQ(g.prefs->controls.active_layout().keys[ctl::HORN], Binding::key(KeyCode::KeyH));
+  EXPECT_EQ(g.prefs->controls.active_layout().keys[ctl::BRAKE], Binding::key(KeyCode::ArrowLeft));
+  const auto& custom = g.prefs->settings.bind_overrides.at("custom");
   EXPECT_EQ(custom[ctl::HORN], Binding::key(KeyCode::KeyH));
   EXPECT_FALSE(custom[ctl::TURN_RIGHT]);  // equal to the file binding: cleared
 }
@@ -116,8 +123,9 @@ TEST(Bindings, WindowKeyTests) {
   EXPECT_FALSE(g.is_screenshot_key(KeyCode::F12));
   EXPECT_FALSE(g.f9_is_free(KeyCode::F9));
   g.text_entry.reset();
-  g.settings.bind_overrides["keyboard"][ctl::HORN] = Binding::key(KeyCode::F9);
-  g.settings.bind_overrides["keyboard"][ctl::SCREENSHOT] = Binding::either(KeyCode::ShiftLeft);
+  g.prefs->settings.bind_overrides["keyboard"][ctl::HORN] = Binding::key(KeyCode::F9);
+  g.prefs->settings.bind_overrides["keyboard"][ctl::SCREENSHOT] =
+      Binding::either(KeyCode::ShiftLeft);
   g.apply_bindings();
   EXPECT_FALSE(g.f9_is_free(KeyCode::F9));
   EXPECT_TRUE(g.is_screenshot_key(KeyCode::ShiftRight));
@@ -133,35 +141,35 @@ TEST(Unlocks, CountsByKindAndMarks) {
   g.kind = GameKind::QuickRace;
   EXPECT_EQ(g.unlocked(), (Unlocks{6, 2, 7, 2}));
   // The unlock-all name pair of the name cheats, letter case ignored.
-  g.settings.player_name = "OPEN SESAME!";
-  g.settings.team_name = "All";
+  g.prefs->settings.player_name = "OPEN SESAME!";
+  g.prefs->settings.team_name = "All";
   EXPECT_EQ(g.unlocked(), (Unlocks{8, 8, 8, 8}));
 }
 
 TEST(Unlocks, SelectionSteps) {
   Game g = shipped_game();
   g.unlock_marks = std::vector<uint8_t>(8, 0);
-  g.settings.track = 7;
-  g.settings.car = 7;
+  g.prefs->settings.track = 7;
+  g.prefs->settings.car = 7;
   g.clamp_to_unlocked();
-  EXPECT_EQ(g.settings.track, 1u);
-  EXPECT_EQ(g.settings.laps, 4u);
-  EXPECT_EQ(g.settings.car, 1u);
+  EXPECT_EQ(g.prefs->settings.track, 1u);
+  EXPECT_EQ(g.prefs->settings.laps, 4u);
+  EXPECT_EQ(g.prefs->settings.car, 1u);
   g.step_track(10);  // past the listed tracks: the last listed
-  EXPECT_EQ(g.settings.track, 5u);
-  EXPECT_EQ(g.settings.laps, 8u);
+  EXPECT_EQ(g.prefs->settings.track, 5u);
+  EXPECT_EQ(g.prefs->settings.laps, 8u);
   EXPECT_FALSE(g.menu_sound);
   g.step_track(1);
   EXPECT_EQ(g.menu_sound, sound::SELECT_ERROR);
   g.cursor = 2;
-  g.settings.horn = 0;
+  g.prefs->settings.horn = 0;
   g.car_row_step(false);
-  EXPECT_EQ(g.settings.horn, 2u);  // wraps to the last horn
+  EXPECT_EQ(g.prefs->settings.horn, 2u);  // wraps to the last horn
   g.car_row_step(true);
-  EXPECT_EQ(g.settings.horn, 0u);
+  EXPECT_EQ(g.prefs->settings.horn, 0u);
   g.cursor = 1;
   g.car_row_step(true);
-  EXPECT_TRUE(g.settings.manual);
+  EXPECT_TRUE(g.prefs->settings.manual);
 }
 
 TEST(GameFiles, LoadAndSaveSettings) {
@@ -173,25 +181,25 @@ TEST(GameFiles, LoadAndSaveSettings) {
   dir.write("Kelvrun/League/Track 2.FLG", "");
   Game g = shipped_game();
   g.load_settings();
-  EXPECT_TRUE(g.keep_data);
-  EXPECT_EQ(g.stats.races, 4u);
+  EXPECT_TRUE(g.prefs->keep_data);
+  EXPECT_EQ(g.statistics->stats.races, 4u);
   ASSERT_TRUE(g.unlock_marks);
   EXPECT_EQ(*g.unlock_marks, (std::vector<uint8_t>{1, 1, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(g.settings.track, 3u);  // moved back to the last open track
-  EXPECT_EQ(g.settings.laps, 6u);   // with its lap count
-  EXPECT_EQ(g.settings.horn, 2u);
-  EXPECT_EQ(g.settings.control, "Custom");
-  EXPECT_EQ(g.controls.active_layout().name, "Custom");
+  EXPECT_EQ(g.prefs->settings.track, 3u);  // moved back to the last open track
+  EXPECT_EQ(g.prefs->settings.laps, 6u);   // with its lap count
+  EXPECT_EQ(g.prefs->settings.horn, 2u);
+  EXPECT_EQ(g.prefs->settings.control, "Custom");
+  EXPECT_EQ(g.prefs->controls.active_layout().name, "Custom");
 
-  g.settings.laps = 9;
-  g.attract_snapshot = AttractSnapshot{HudChoices::of(g.settings), 0};
-  g.settings.hud_map = false;  // the attract demo's reduced HUD
+  g.prefs->settings.laps = 9;
+  g.attract_demo->attract_snapshot = AttractSnapshot{HudChoices::of(g.prefs->settings), 0};
+  g.prefs->settings.hud_map = false;  // the attract demo's reduced HUD
   g.save_settings();
   Game h = shipped_game();
   h.load_settings();
-  EXPECT_EQ(h.settings.laps, 9u);
-  EXPECT_TRUE(h.settings.hud_map);
-  g.stats.wins = 2;
+  EXPECT_EQ(h.prefs->settings.laps, 9u);
+  EXPECT_TRUE(h.prefs->settings.hud_map);
+  g.statistics->stats.wins = 2;
   g.save_stats();
   EXPECT_EQ(kelvrun::stats::load(dir.path() / "Kelvrun" / "stats.cfg").wins, 2u);
 }
@@ -212,9 +220,9 @@ TEST(GameFiles, UnreadableSettingsLineIsPassedOverAndTheFileKeptAside) {
   dir.write("Kelvrun/settings.cfg", "Laps 7 \xe9\nMusicVolume 44\nSFXVolume 33\n");
   Game g = shipped_game();
   g.load_settings();
-  EXPECT_EQ(g.settings.laps, 3u);
-  EXPECT_EQ(g.settings.music_volume, 44u);
-  EXPECT_EQ(g.settings.sfx_volume, 33u);
+  EXPECT_EQ(g.prefs->settings.laps, 3u);
+  EXPECT_EQ(g.prefs->settings.music_volume, 44u);
+  EXPECT_EQ(g.prefs->settings.sfx_volume, 33u);
   testing::internal::CaptureStderr();
   g.save_settings();
   const auto path = dir.path() / "Kelvrun" / "settings.cfg";
@@ -233,8 +241,8 @@ TEST(GameFiles, UnlockMarksRefuseNamesLeavingTheFolder) {
   dir.write("Kelvrun/League/x", "");
   dir.write("Kelvrun/evil.FLG", "");
   Game g;
-  g.keep_data = true;
-  g.tracks = {{1, "../evil", 100, 3, 0}, {2, "", 100, 3, 0}};
+  g.prefs->keep_data = true;
+  g.installed->tracks = {{1, "../evil", 100, 3, 0}, {2, "", 100, 3, 0}};
   g.load_unlock_marks();
   ASSERT_TRUE(g.unlock_marks);
   EXPECT_EQ(*g.unlock_marks, (std::vector<uint8_t>{0, 0}));

@@ -7,11 +7,14 @@
 #include <optional>
 
 #include "kelv-sim/demo.hpp"
-#include "kelvrun/playback/demo.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/ghost_dots.hpp"
 #include "kelvrun/game/ghost_poses.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvrun/hud/driver.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "support/sample_game_dir.hpp"
@@ -211,34 +214,34 @@ TEST_F(GhostPlay, ARaceAgainstTheSampleDemo) {
   std::erase_if(demo->records, [](const QdeRecord& r) { return r.time_ms > 6500; });
   const auto slots = demo->car_slots().size();
   const double last = demo->records.back().time_ms;
-  g.ghost_recording = std::move(*demo);
+  g.road->ghost_recording = std::move(*demo);
   g.kind = kelvrun::front::GameKind::Ghostmode;
   ASSERT_TRUE(g.start_race());
   g.set_screen(kelvrun::Screen::Race);
-  ASSERT_TRUE(g.race);
-  ASSERT_TRUE(g.race->ghost_demo);
-  EXPECT_EQ(g.race->session.race.cars.size(), 1u);
-  EXPECT_EQ(g.race->ghost_demo->cars.size(), slots);
-  ASSERT_TRUE(g.race->message);
-  EXPECT_EQ(g.race->message->text, "Ghost play started!");
+  ASSERT_TRUE(g.road->race);
+  ASSERT_TRUE(g.road->race->ghost_demo);
+  EXPECT_EQ(g.road->race->session.race.cars.size(), 1u);
+  EXPECT_EQ(g.road->race->ghost_demo->cars.size(), slots);
+  ASSERT_TRUE(g.road->race->message);
+  EXPECT_EQ(g.road->race->message->text, "Ghost play started!");
 
   std::vector<Instance> cars, second, through;
-  kelvrun::front::ghost_poses(g.race->session, &*g.race->ghost_demo, false, cars, second,
-                              through);
+  kelvrun::front::ghost_poses(g.road->race->session, &*g.road->race->ghost_demo, false, cars,
+                              second, through);
   EXPECT_EQ(through.size(), slots * 5);
   // The HUD's map shows a dot for every recorded car.
-  g.settings.hud_map = true;
-  const auto hud = kelvrun::hud::gather(g, g.race->session, false, 1);
+  g.prefs->settings.hud_map = true;
+  const auto hud = kelvrun::hud::gather(g, g.road->race->session, false, 1);
   ASSERT_TRUE(hud.minimap);
   EXPECT_EQ(hud.minimap->ghosts.size(), slots);
 
   bool ended = false;
-  for (int f = 0; f < 60 * 20 && g.race && !ended; ++f) {
+  for (int f = 0; f < 60 * 20 && g.road->race && !ended; ++f) {
     g.update(1.0f / 60, {});
-    ended = g.race->message && g.race->message->text == "End of ghost play!";
+    ended = g.road->race->message && g.road->race->message->text == "End of ghost play!";
   }
   EXPECT_TRUE(ended);
-  EXPECT_GT(kelv_sim::demo::clock_ms(g.race->session.race), last);
+  EXPECT_GT(kelv_sim::demo::clock_ms(g.road->race->session.race), last);
   EXPECT_EQ(g.screen, kelvrun::Screen::Race);  // the race goes on to its finish
 }
 

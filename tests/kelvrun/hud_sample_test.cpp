@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/driver.hpp"
@@ -59,11 +62,11 @@ TEST(HudSample, GathersTheRaceAndDrawsBothLooks) {
 TEST(HudSample, ARecordedRaceShowsTheRecordingMode) {
   for (bool record : {false, true}) {
     auto game = kelvrun::front::Game::load(kelv_test::sample_game_without_bodies_dir());
-    game.settings.record_race = record;
+    game.prefs->settings.record_race = record;
     ASSERT_TRUE(game.start_race());
-    ASSERT_TRUE(game.race);
-    EXPECT_EQ(bool(game.race->qde_recorder), record);
-    EXPECT_EQ(kelvrun::hud::gather(game, game.race->session, false, 1).recording, record);
+    ASSERT_TRUE(game.road->race);
+    EXPECT_EQ(bool(game.road->race->qde_recorder), record);
+    EXPECT_EQ(kelvrun::hud::gather(game, game.road->race->session, false, 1).recording, record);
   }
 }
 
@@ -73,7 +76,7 @@ TEST(HudSample, ARecordedRaceShowsTheRecordingMode) {
 TEST(HudSample, PersonalBestFollowsTheTracksLapRecord) {
   auto game = kelvrun::front::Game::load(kelv_test::sample_game_without_bodies_dir());
   ASSERT_TRUE(game.start_race());
-  auto& view = game.race->session;
+  auto& view = game.road->race->session;
   auto& me = view.race.cars[view.followed].progress;
   struct Case {
     std::optional<uint32_t> best, record;
@@ -85,10 +88,10 @@ TEST(HudSample, PersonalBestFollowsTheTracksLapRecord) {
   };
   for (const Case& c : cases) {
     me.best_lap = c.best;
-    game.race->records.lap.reset();
+    game.road->race->records.lap.reset();
     if (c.record) {
-      game.race->records.lap.emplace();
-      game.race->records.lap->lap_ms = *c.record;
+      game.road->race->records.lap.emplace();
+      game.road->race->records.lap->lap_ms = *c.record;
     }
     EXPECT_EQ(kelvrun::hud::gather(game, view, false, 1).pb, c.pb)
         << c.best.value_or(0) << " against " << c.record.value_or(0);
@@ -285,9 +288,9 @@ TEST(HudSample, GlassMapDrawsTheMarkerSpriteAsPixelRuns) {
   auto game = kelvrun::front::Game::load(dir.path());
   ASSERT_TRUE(game.ui);
   ASSERT_TRUE(game.ui->atlas_rect(kelvrun::hud_glass::MARKER_SPRITE));
-  ASSERT_FALSE(game.tullinge.empty());
-  ASSERT_TRUE(game.tracks.at(0).shape);
-  const auto& track = *game.tracks[0].shape;
+  ASSERT_FALSE(game.installed->tullinge.empty());
+  ASSERT_TRUE(game.installed->tracks.at(0).shape);
+  const auto& track = *game.installed->tracks[0].shape;
   const Canvas canvas = Canvas::for_window(640, 400);
   const kelvrun::hud_glass::GlassScale scale{2.0f / 3.0f, canvas.w, 1.2f};
   kelvrun::hud_glass::MapDot me;
@@ -299,7 +302,7 @@ TEST(HudSample, GlassMapDrawsTheMarkerSpriteAsPixelRuns) {
     auto dot = me;
     dot.marker = marker;
     const std::vector<kelvrun::hud_glass::MapDot> dots{dot};
-    kelvrun::hud_glass::draw_map(b, scale, game.tracks[0].map_info, track, {}, dots);
+    kelvrun::hud_glass::draw_map(b, scale, game.installed->tracks[0].map_info, track, {}, dots);
     return dark_vertices(b, 0);
   };
   EXPECT_GT(draw(true), draw(false));

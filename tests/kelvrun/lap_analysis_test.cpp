@@ -12,7 +12,12 @@
 
 #include "../kelv-sim/track_fixtures.hpp"
 #include "kelv-sim/demo_stats.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/pointing.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/game/analysis_data.hpp"
 #include "support/temp_dir.hpp"
@@ -81,11 +86,11 @@ kelvrun::front::TrackInfo circle_info(std::string name, uint32_t number, size_t 
 
 Game circle_game() {
   Game g;
-  g.tracks = {circle_info("Circle", 1), circle_info("Square", 2)};
+  g.installed->tracks = {circle_info("Circle", 1), circle_info("Square", 2)};
   kelvrun::front::CarInfo car;
   car.number = 5;
   car.name = "Hornet";
-  g.cars = {car};
+  g.installed->cars = {car};
   return g;
 }
 
@@ -104,16 +109,16 @@ TEST(LapAnalysis, AnOpenedFileIsNeverReadAgain) {
   const fs::path ghost = dir.path() / "circle.ghl";
   write(ghost, ghost_bytes("Circle"));
   ad::open_recording(g, 0, ghost, ad::LapChoice::named(std::nullopt, std::nullopt));
-  ASSERT_FALSE(g.analysis.notice);
-  ASSERT_TRUE(g.analysis.sides[0]);
-  EXPECT_EQ(g.analysis.sides[0]->car, "Hornet");     // by the car number
-  EXPECT_EQ(g.analysis.sides[0]->driver, "Player");  // a ghost names no driver
-  EXPECT_NEAR(g.analysis.sides[0]->lap.lap_time, 20000, 1);
-  EXPECT_FALSE(g.analysis.comparison);  // side B is empty
+  ASSERT_FALSE(g.analysis->notice);
+  ASSERT_TRUE(g.analysis->sides[0]);
+  EXPECT_EQ(g.analysis->sides[0]->car, "Hornet");     // by the car number
+  EXPECT_EQ(g.analysis->sides[0]->driver, "Player");  // a ghost names no driver
+  EXPECT_NEAR(g.analysis->sides[0]->lap.lap_time, 20000, 1);
+  EXPECT_FALSE(g.analysis->comparison);  // side B is empty
   fs::remove(ghost);
   ad::open_recording(g, 1, ghost, ad::LapChoice::named(std::nullopt, std::nullopt));
-  ASSERT_TRUE(g.analysis.sides[1]);
-  EXPECT_TRUE(g.analysis.comparison);
+  ASSERT_TRUE(g.analysis->sides[1]);
+  EXPECT_TRUE(g.analysis->comparison);
 }
 
 TEST(LapAnalysis, AFailedFileShowsItsStoredError) {
@@ -123,16 +128,16 @@ TEST(LapAnalysis, AFailedFileShowsItsStoredError) {
   const fs::path stub = dir.path() / "stub.ghl";
   write(stub, ghost_bytes("Circle", 5, false));
   ad::open_recording(g, 0, stub, ad::LapChoice::named(std::nullopt, std::nullopt));
-  ASSERT_TRUE(g.analysis.notice);
-  EXPECT_EQ(g.analysis.notice->text, "no complete lap");
-  EXPECT_TRUE(g.analysis.failed.contains(stub));
+  ASSERT_TRUE(g.analysis->notice);
+  EXPECT_EQ(g.analysis->notice->text, "no complete lap");
+  EXPECT_TRUE(g.analysis->failed.contains(stub));
   // Replaced by a good lap on disk, it still shows the stored error.
   write(stub, ghost_bytes("Circle"));
-  g.analysis.notice.reset();
+  g.analysis->notice.reset();
   ad::open_recording(g, 0, stub, ad::LapChoice::named(std::nullopt, std::nullopt));
-  ASSERT_TRUE(g.analysis.notice);
-  EXPECT_EQ(g.analysis.notice->text, "no complete lap");
-  EXPECT_FALSE(g.analysis.sides[0]);
+  ASSERT_TRUE(g.analysis->notice);
+  EXPECT_EQ(g.analysis->notice->text, "no complete lap");
+  EXPECT_FALSE(g.analysis->sides[0]);
 }
 
 TEST(LapAnalysis, OpeningNotices) {
@@ -182,22 +187,22 @@ TEST(LapAnalysis, OpeningNotices) {
         {": it cannot be read (No such file or directory). Nothing was loaded.", false}}},
   };
   for (const Case& c : cases) {
-    g.analysis.notice.reset();
+    g.analysis->notice.reset();
     ad::open_recording(g, c.side, c.path, ad::LapChoice::named(std::nullopt, std::nullopt));
-    ASSERT_TRUE(g.analysis.notice) << c.path;
-    EXPECT_EQ(g.analysis.notice->kind, c.kind) << c.path;
-    EXPECT_EQ(an::notice_spans(*g.analysis.notice), c.spans) << c.path;
-    EXPECT_FALSE(g.analysis.sides[c.side]);
+    ASSERT_TRUE(g.analysis->notice) << c.path;
+    EXPECT_EQ(g.analysis->notice->kind, c.kind) << c.path;
+    EXPECT_EQ(an::notice_spans(*g.analysis->notice), c.spans) << c.path;
+    EXPECT_FALSE(g.analysis->sides[c.side]);
     // Reading errors and files of no kind are not filed.
-    EXPECT_FALSE(g.analysis.failed.contains(c.path));
+    EXPECT_FALSE(g.analysis->failed.contains(c.path));
   }
   // No lap matches the choice.
   const fs::path good = dir.path() / "good.ghl";
   write(good, ghost_bytes("Circle"));
   ad::open_recording(g, 0, good, ad::LapChoice::named(std::nullopt, 7));
-  ASSERT_TRUE(g.analysis.notice);
-  EXPECT_EQ(g.analysis.notice->text, "no such car or lap in it");
-  EXPECT_FALSE(g.analysis.sides[0]);
+  ASSERT_TRUE(g.analysis->notice);
+  EXPECT_EQ(g.analysis->notice->text, "no such car or lap in it");
+  EXPECT_FALSE(g.analysis->sides[0]);
 }
 
 TEST(LapAnalysis, ATrackNeedsEightOutlinePoints) {
@@ -206,16 +211,16 @@ TEST(LapAnalysis, ATrackNeedsEightOutlinePoints) {
   write(ghost, ghost_bytes("Circle"));
   for (size_t points : {7u, 8u}) {
     Game g = circle_game();
-    g.tracks[0] = circle_info("Circle", 1, points);
+    g.installed->tracks[0] = circle_info("Circle", 1, points);
     ad::choose_track(g, 0);
     ad::open_recording(g, 0, ghost, ad::LapChoice::named(std::nullopt, std::nullopt));
     if (points == 7) {
-      ASSERT_TRUE(g.analysis.notice);
-      EXPECT_EQ(g.analysis.notice->text,
+      ASSERT_TRUE(g.analysis->notice);
+      EXPECT_EQ(g.analysis->notice->text,
                 "the race could not be rebuilt: the track is not installed");
     } else {
-      EXPECT_FALSE(g.analysis.notice);
-      EXPECT_TRUE(g.analysis.sides[0]);
+      EXPECT_FALSE(g.analysis->notice);
+      EXPECT_TRUE(g.analysis->sides[0]);
     }
   }
 }
@@ -301,42 +306,42 @@ TEST(LapAnalysis, TheJobReportsProgressAndItsEnd) {
     ASSERT_TRUE(started->load());
   };
   auto poll_until_done = [&] {
-    for (int i = 0; i < 5000 && g.analysis.job; ++i) {
+    for (int i = 0; i < 5000 && g.analysis->job; ++i) {
       ad::poll_job(g);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_FALSE(g.analysis.job);
+    ASSERT_FALSE(g.analysis->job);
   };
   // A worker that ends without sending.
   ad::start_job(g, 1, path, ad::LapChoice::named(std::nullopt, std::nullopt), lc::LapSource{},
                 body);
   wait_started();
-  EXPECT_FLOAT_EQ(g.analysis.job->progress->load(std::memory_order_relaxed), 0.25f);
-  EXPECT_EQ(g.analysis.job->side, 1);
+  EXPECT_FLOAT_EQ(g.analysis->job->progress->load(std::memory_order_relaxed), 0.25f);
+  EXPECT_EQ(g.analysis->job->side, 1);
   ad::poll_job(g);
-  EXPECT_TRUE(g.analysis.job);  // nothing yet: no change
+  EXPECT_TRUE(g.analysis->job);  // nothing yet: no change
   release->store(2);
   poll_until_done();
-  ASSERT_TRUE(g.analysis.notice);
-  EXPECT_EQ(g.analysis.notice->text, "the race could not be rebuilt: the re-simulation stopped");
-  EXPECT_TRUE(g.analysis.failed.contains(path));
+  ASSERT_TRUE(g.analysis->notice);
+  EXPECT_EQ(g.analysis->notice->text, "the race could not be rebuilt: the re-simulation stopped");
+  EXPECT_TRUE(g.analysis->failed.contains(path));
   EXPECT_EQ(g.menu_sounds.back().value, sound::REQUESTER);
 
   // A dropped job is cancelled and leaves no trace.
   started->store(false);
   release->store(0);
-  g.analysis.notice.reset();
+  g.analysis->notice.reset();
   const fs::path second = "/nowhere/second.krr";
   ad::start_job(g, 0, second, ad::LapChoice::named(std::nullopt, std::nullopt), lc::LapSource{},
                 body);
   wait_started();
   const size_t sounds = g.menu_sounds.size();
   ad::choose_track(g, 0);
-  EXPECT_FALSE(g.analysis.job);
+  EXPECT_FALSE(g.analysis->job);
   for (int i = 0; i < 5000 && !saw_cancel->load(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(saw_cancel->load());
-  EXPECT_FALSE(g.analysis.notice);
+  EXPECT_FALSE(g.analysis->notice);
   EXPECT_EQ(g.menu_sounds.size(), sounds);
 
   // A result fills its side.
@@ -347,18 +352,18 @@ TEST(LapAnalysis, TheJobReportsProgressAndItsEnd) {
   wait_started();
   release->store(1);
   poll_until_done();
-  EXPECT_FALSE(g.analysis.notice);
-  ASSERT_TRUE(g.analysis.sides[0]);
-  EXPECT_EQ(g.analysis.sides[0]->path, second);
-  EXPECT_TRUE(g.analysis.analysed.contains(second));
+  EXPECT_FALSE(g.analysis->notice);
+  ASSERT_TRUE(g.analysis->sides[0]);
+  EXPECT_EQ(g.analysis->sides[0]->path, second);
+  EXPECT_TRUE(g.analysis->analysed.contains(second));
   EXPECT_EQ(g.menu_sounds.back().value, sound::SELECT);
   g.jobs_in_use().shutdown();
 }
 
 TEST(LapAnalysis, LeavingTheScreenDropsTheJob) {
   Game g = circle_game();
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  g.settings.view.modern_menu = true;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.prefs->settings.view.modern_menu = true;
   ad::choose_track(g, 0);
   g.set_screen(Screen::Analysis);
   ASSERT_EQ(g.screen, Screen::Analysis);
@@ -386,19 +391,19 @@ TEST(LapAnalysis, LeavingTheScreenDropsTheJob) {
     SCOPED_TRACE(c.what);
     started->store(false);
     saw_cancel->store(false);
-    g.settings.view.modern_menu = true;
+    g.prefs->settings.view.modern_menu = true;
     g.set_screen(Screen::Analysis);
     ad::start_job(g, 0, "/nowhere/race.krr", ad::LapChoice::named(std::nullopt, std::nullopt),
                   lc::LapSource{}, body);
     for (int i = 0; i < 5000 && !started->load(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(started->load());
-    g.settings.view.modern_menu = c.modern;
+    g.prefs->settings.view.modern_menu = c.modern;
     g.set_screen(c.target);
     EXPECT_EQ(g.screen, c.lands);
-    EXPECT_EQ(g.analysis.job.has_value(), c.kept);
+    EXPECT_EQ(g.analysis->job.has_value(), c.kept);
     if (c.kept) {
-      g.analysis.job.reset();
+      g.analysis->job.reset();
     }
     for (int i = 0; i < 5000 && !saw_cancel->load(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -431,26 +436,26 @@ TEST(LapAnalysis, CandidateLapsAreSortedByKindTimeAndDate) {
     return p;
   };
   auto& a = g.analysis;
-  a.analysed[dated("r_old.krr", 1000)] =
+  a->analysed[dated("r_old.krr", 1000)] =
       rec(lc::LapKind::Replay, {{0, 50000}, {3, 40000}}, "Circle");
-  a.analysed[dated("r_new.krr", 2000)] = rec(lc::LapKind::Replay, {{1, 60000}}, "circle");
-  a.analysed[dir.path() / "g_b.ghl"] = rec(lc::LapKind::Ghost, {{0, 21000}}, "Circle");
-  a.analysed[dir.path() / "g_a.ghl"] = rec(lc::LapKind::Ghost, {{0, 21000}}, "Circle");
-  a.analysed[dir.path() / "g_fast.ghl"] = rec(lc::LapKind::Ghost, {{0, 19000}}, "Circle");
-  a.analysed[dir.path() / "d.qde"] = rec(lc::LapKind::Demo, {{0, 18000}, {2, 17000}}, "Circle");
-  a.analysed[dir.path() / "other.ghl"] = rec(lc::LapKind::Ghost, {{0, 1000}}, "Square");
+  a->analysed[dated("r_new.krr", 2000)] = rec(lc::LapKind::Replay, {{1, 60000}}, "circle");
+  a->analysed[dir.path() / "g_b.ghl"] = rec(lc::LapKind::Ghost, {{0, 21000}}, "Circle");
+  a->analysed[dir.path() / "g_a.ghl"] = rec(lc::LapKind::Ghost, {{0, 21000}}, "Circle");
+  a->analysed[dir.path() / "g_fast.ghl"] = rec(lc::LapKind::Ghost, {{0, 19000}}, "Circle");
+  a->analysed[dir.path() / "d.qde"] = rec(lc::LapKind::Demo, {{0, 18000}, {2, 17000}}, "Circle");
+  a->analysed[dir.path() / "other.ghl"] = rec(lc::LapKind::Ghost, {{0, 1000}}, "Square");
   ad::gather_laps(g);
   std::vector<std::string> order;
-  for (const auto& r : a.rows)
+  for (const auto& r : a->rows)
     order.push_back(r.path.filename().string() + ":" + std::to_string(r.car.value_or(99)));
   EXPECT_EQ(order,
             (std::vector<std::string>{"g_fast.ghl:0", "g_a.ghl:0", "g_b.ghl:0", "d.qde:2",
                                       "d.qde:0", "r_new.krr:1", "r_old.krr:0", "r_old.krr:3"}));
   // Without a track the rows stay.
-  g.analysis.track.reset();
-  a.analysed.clear();
+  g.analysis->track.reset();
+  a->analysed.clear();
   ad::gather_laps(g);
-  EXPECT_EQ(a.rows.size(), 8u);
+  EXPECT_EQ(a->rows.size(), 8u);
 }
 
 TEST(LapAnalysis, SelectPutsTheDemoAgainstAnotherLap) {
@@ -465,19 +470,19 @@ TEST(LapAnalysis, SelectPutsTheDemoAgainstAnotherLap) {
     qde::Qde demo = circle_demo(c.solo, c.solo ? 1 : 2, c.solo ? 30000 : 60000);
     const fs::path path = dir.path() / (c.solo ? "solo.QDE" : "two.QDE");
     kelvrun::front::DemoRow row;
-    row.stats = kelv_sim::demo_stats::DemoStats::compute(demo, *g.tracks[0].shape);
+    row.stats = kelv_sim::demo_stats::DemoStats::compute(demo, *g.installed->tracks[0].shape);
     ASSERT_TRUE(row.stats);
-    g.demos.push_back({path, std::move(demo)});
-    g.demo_rows.push_back(row);
+    g.recordings->demos.push_back({path, std::move(demo)});
+    g.recordings->demo_rows.push_back(row);
     ASSERT_TRUE(ad::select(g, 0)) << c.solo;
-    ASSERT_TRUE(g.analysis.sides[0] && g.analysis.sides[1]);
-    EXPECT_EQ(g.analysis.sides[0]->driver, "Ann");
-    EXPECT_EQ(g.analysis.sides[1]->driver, c.b_driver);
-    EXPECT_EQ(g.analysis.sides[0]->lap.lap_number == g.analysis.sides[1]->lap.lap_number &&
-                  g.analysis.sides[0]->lap.index == g.analysis.sides[1]->lap.index,
+    ASSERT_TRUE(g.analysis->sides[0] && g.analysis->sides[1]);
+    EXPECT_EQ(g.analysis->sides[0]->driver, "Ann");
+    EXPECT_EQ(g.analysis->sides[1]->driver, c.b_driver);
+    EXPECT_EQ(g.analysis->sides[0]->lap.lap_number == g.analysis->sides[1]->lap.lap_number &&
+                  g.analysis->sides[0]->lap.index == g.analysis->sides[1]->lap.index,
               c.same_lap);
-    EXPECT_TRUE(g.analysis.comparison);
-    EXPECT_EQ(g.recording_focus, c.solo ? "solo" : "two");
+    EXPECT_TRUE(g.analysis->comparison);
+    EXPECT_EQ(g.recordings->recording_focus, c.solo ? "solo" : "two");
     EXPECT_FALSE(ad::select(g, 1));  // beyond the list
   }
 }
@@ -493,23 +498,23 @@ TEST(LapAnalysis, DropsCloserThanHalfASecondAreIgnored) {
   const clock::time_point t0 = clock::now();
   // Not on the analysis screen: ignored.
   ad::on_dropped_file(g, a, t0);
-  EXPECT_FALSE(g.analysis.sides[0]);
+  EXPECT_FALSE(g.analysis->sides[0]);
   g.screen = Screen::Analysis;
   ad::on_dropped_file(g, a, t0);
-  ASSERT_TRUE(g.analysis.sides[0]);
-  EXPECT_TRUE(g.analysis.opened_outside.contains(a));
-  EXPECT_EQ(g.analysis.sides[0]->source.substr(0, 5), "FROM ");
-  g.analysis.next_side = 1;
+  ASSERT_TRUE(g.analysis->sides[0]);
+  EXPECT_TRUE(g.analysis->opened_outside.contains(a));
+  EXPECT_EQ(g.analysis->sides[0]->source.substr(0, 5), "FROM ");
+  g.analysis->next_side = 1;
   ad::on_dropped_file(g, b, t0 + std::chrono::milliseconds(300));
-  EXPECT_FALSE(g.analysis.sides[1]);
+  EXPECT_FALSE(g.analysis->sides[1]);
   ad::on_dropped_file(g, b, t0 + std::chrono::milliseconds(600));
-  ASSERT_TRUE(g.analysis.sides[1]);
-  EXPECT_NEAR(g.analysis.sides[1]->lap.lap_time, 25000, 1);
+  ASSERT_TRUE(g.analysis->sides[1]);
+  EXPECT_NEAR(g.analysis->sides[1]->lap.lap_time, 25000, 1);
   // With a notice up, a drop is ignored.
-  g.analysis.notice = ad::AnalysisNotice::failed("x", "y");
-  g.analysis.sides[1].reset();
+  g.analysis->notice = ad::AnalysisNotice::failed("x", "y");
+  g.analysis->sides[1].reset();
   ad::on_dropped_file(g, b, t0 + std::chrono::seconds(5));
-  EXPECT_FALSE(g.analysis.sides[1]);
+  EXPECT_FALSE(g.analysis->sides[1]);
 }
 
 TEST(LapAnalysis, CursorKeysStepAlongTheGrid) {
@@ -518,10 +523,10 @@ TEST(LapAnalysis, CursorKeysStepAlongTheGrid) {
   // No comparison: Q and E are silent.
   an::handle_key(g, KeyCode::KeyE);
   EXPECT_EQ(g.menu_sound, sound::NONE);
-  EXPECT_FALSE(g.analysis.cursor);
+  EXPECT_FALSE(g.analysis->cursor);
   lc::LapComparison cmp;
   cmp.deltas.assign(20, 0.0f);
-  g.analysis.comparison = cmp;
+  g.analysis->comparison = cmp;
   struct Step {
     KeyCode key;
     size_t at;
@@ -536,40 +541,40 @@ TEST(LapAnalysis, CursorKeysStepAlongTheGrid) {
                                             {KeyCode::KeyQ, 11, sound::CURSOR_UP},
                                             {KeyCode::KeyQ, 3, sound::CURSOR_UP},
                                             {KeyCode::PageUp, 0, sound::CURSOR_UP}}}) {
-    g.analysis.cursor.reset();
+    g.analysis->cursor.reset();
     for (const Step& s : run) {
       an::handle_key(g, s.key);
-      EXPECT_EQ(g.analysis.cursor, s.at);
+      EXPECT_EQ(g.analysis->cursor, s.at);
       EXPECT_EQ(g.menu_sound, s.snd);
     }
   }
   // Esc hides the cursor first, then leaves.
   an::handle_key(g, KeyCode::Escape);
-  EXPECT_FALSE(g.analysis.cursor);
+  EXPECT_FALSE(g.analysis->cursor);
   EXPECT_EQ(g.screen, Screen::Analysis);
   // Sides and the picker.
   an::handle_key(g, KeyCode::ArrowLeft);
   EXPECT_EQ(g.menu_sound, sound::CURSOR_END);
   an::handle_key(g, KeyCode::ArrowRight);
   EXPECT_EQ(g.menu_sound, sound::SELECT);
-  EXPECT_EQ(g.analysis.next_side, 1);
+  EXPECT_EQ(g.analysis->next_side, 1);
   an::handle_key(g, KeyCode::Enter);
-  EXPECT_EQ(g.analysis.picker, 0u);  // side B empty: the first row (here the browse row)
+  EXPECT_EQ(g.analysis->picker, 0u);  // side B empty: the first row (here the browse row)
   EXPECT_EQ(g.menu_sound, sound::LIST_IN);
   an::handle_key(g, KeyCode::ArrowDown);
   EXPECT_EQ(g.menu_sound, sound::CURSOR_END);
   an::handle_key(g, KeyCode::Enter);
-  EXPECT_EQ(g.file_dialog_request, 1);
-  EXPECT_TRUE(g.analysis.picker);
+  EXPECT_EQ(g.pointing->file_dialog_request, 1);
+  EXPECT_TRUE(g.analysis->picker);
   an::handle_key(g, KeyCode::Backspace);
-  EXPECT_FALSE(g.analysis.picker);
+  EXPECT_FALSE(g.analysis->picker);
   EXPECT_EQ(g.menu_sound, sound::LIST_OUT);
   // A notice other than the offer ignores arrows.
-  g.analysis.notice = ad::AnalysisNotice::failed("x", "y");
+  g.analysis->notice = ad::AnalysisNotice::failed("x", "y");
   an::handle_key(g, KeyCode::ArrowLeft);
   EXPECT_EQ(g.menu_sound, sound::NONE);
   an::handle_key(g, KeyCode::Enter);
-  EXPECT_FALSE(g.analysis.notice);
+  EXPECT_FALSE(g.analysis->notice);
   EXPECT_EQ(g.menu_sound, sound::SELECT);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/league/zones.hpp"
@@ -219,9 +220,9 @@ TEST(Standings, ZoneBarsPerDivisionAndRule) {
 
 TEST(LeagueLoad, CurrentChipOnlyOnTheLeagueInPlay) {
   front::Game g;
-  g.leagues = {sample_league(20, 1), sample_league(3, 0)};
+  g.league_play->leagues = {sample_league(20, 1), sample_league(3, 0)};
   for (size_t current : {0u, 1u}) {
-    g.league_cursor = current;
+    g.league_play->league_cursor = current;
     g.cursor = 0;
     auto b = hud_batch();
     ll::draw(g, b, L, 0);
@@ -235,7 +236,7 @@ TEST(LeagueLoad, CurrentChipOnlyOnTheLeagueInPlay) {
     EXPECT_EQ(chip, current == 0) << current;
   }
   auto empty = hud_batch();
-  g.leagues.clear();
+  g.league_play->leagues.clear();
   ll::draw(g, empty, L, 0);
   EXPECT_TRUE(empty.vertices.empty()) << "no leagues: no cards, no panel";
 }

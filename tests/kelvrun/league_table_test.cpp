@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/league/table.hpp"
 #include "support/ui_batch.hpp"
@@ -29,7 +30,7 @@ front::Game final_game() {
   front::Game g;
   front::TrackInfo t;
   t.name = "Last Stand", t.division = 400, t.laps = 1;
-  g.tracks = {t};
+  g.installed->tracks = {t};
   return g;
 }
 

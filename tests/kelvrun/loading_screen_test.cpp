@@ -3,7 +3,13 @@
 #include <cmath>
 #include <set>
 
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/league/league.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,17 +29,17 @@ Game small_game() {
     t.number = n;
     t.name = "Track " + std::to_string(n);
     t.division = n == 3 ? 400 : 100;
-    g.tracks.push_back(t);
+    g.installed->tracks.push_back(t);
     front::CarInfo c;
     c.number = n;
     c.name = "Car " + std::to_string(n);
-    g.cars.push_back(c);
+    g.installed->cars.push_back(c);
   }
-  g.settings.track = 1;
-  g.settings.car = 2;
-  g.settings.laps = 5;
-  g.settings.difficulty = 2;
-  g.settings.catchup = false;
+  g.prefs->settings.track = 1;
+  g.prefs->settings.car = 2;
+  g.prefs->settings.laps = 5;
+  g.prefs->settings.difficulty = 2;
+  g.prefs->settings.catchup = false;
   return g;
 }
 
@@ -122,8 +128,8 @@ TEST(LoadingModel, LeagueRowsNeverCountPastTheSeason) {
     for (auto& p : lg.places) p.human = false;
     lg.places[c.human].human = true;
     lg.race_number = c.race_number;
-    g.leagues = {lg};
-    g.league_cursor = 0;
+    g.league_play->leagues = {lg};
+    g.league_play->league_cursor = 0;
     const LoadingModel m = LoadingModel::build(g);
     ASSERT_EQ(m.rows.size(), 5u);
     EXPECT_EQ(m.rows[0].second, "LEAGUE · Winter");
@@ -134,8 +140,8 @@ TEST(LoadingModel, LeagueRowsNeverCountPastTheSeason) {
   // Without a player's place the league counts as Division 3; a division
   // without tracks shows 1 OF 1.
   for (auto& p : lg.places) p.human = false;
-  g.leagues = {lg};
-  for (auto& t : g.tracks) t.division = 400;
+  g.league_play->leagues = {lg};
+  for (auto& t : g.installed->tracks) t.division = 400;
   EXPECT_EQ(LoadingModel::build(g).rows[1].second, "3");
   EXPECT_EQ(LoadingModel::build(g).rows[2].second, "1 OF 1");
 }
@@ -145,14 +151,14 @@ TEST(LoadingModel, RecordingsChooseTrackLapsAndPlayerSlot) {
   g.kind = GameKind::Ghostmode;
   // A ghost race against a demo whose player slot is unused: the first used
   // slot's driver; the demo's laps and catch-up.
-  g.ghost_recording = sample_recording("track 1", 5, {2, 4});
+  g.road->ghost_recording = sample_recording("track 1", 5, {2, 4});
   LoadingModel m = LoadingModel::build(g);
   EXPECT_EQ(m.rows[1], (std::pair<std::string, std::string>{"GHOST", "Driver 2"}));
   EXPECT_EQ(m.rows[3].second, "ON");
   EXPECT_EQ(m.laps, 4u);
   EXPECT_EQ(m.track, 0u) << "the demo's track, name matched ignoring case";
   // A watched recording wins over the race kind; an unknown track falls back.
-  g.pending_recording = sample_recording("Nowhere", 4, {2, 4});
+  g.road->pending_recording = sample_recording("Nowhere", 4, {2, 4});
   m = LoadingModel::build(g);
   EXPECT_EQ(m.kind, "RECORDING");
   EXPECT_EQ(m.rows[0].second, "RECORDED RACE");
@@ -168,7 +174,7 @@ TEST(LoadingModel, RecordingsChooseTrackLapsAndPlayerSlot) {
 TEST(LoadingModel, PersonalBestFilesOfExactSize) {
   kelv_test::TempDir dir;
   Game g = small_game();
-  g.hiscores_override = dir.path();
+  g.headless->hiscores_override = dir.path();
   auto file = [](size_t n, uint32_t ms, size_t at) {
     std::vector<uint8_t> b(n, 0);
     for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(ms >> (8 * i));
@@ -184,11 +190,11 @@ TEST(LoadingModel, PersonalBestFilesOfExactSize) {
     EXPECT_EQ(m.best_race, 600000u);
   }
   // A track name that would leave the folder reads nothing.
-  g.tracks[1].name = "../Track 2";
+  g.installed->tracks[1].name = "../Track 2";
   EXPECT_EQ(LoadingModel::build(g).best_lap, std::nullopt);
   // Without a folder (no kept data) both are unknown.
-  g.hiscores_override.reset();
-  g.tracks[1].name = "Track 2";
+  g.headless->hiscores_override.reset();
+  g.installed->tracks[1].name = "Track 2";
   EXPECT_EQ(LoadingModel::build(g).best_lap, std::nullopt);
 }
 
@@ -202,7 +208,7 @@ TEST(LoadingStages, LiteralBoundariesAndPercent) {
   for (const auto& [f, p] : pct) EXPECT_EQ(ld::percent_shown(f), p) << f;
   // The fixed fraction of an unentered screen is clamped and readies at 1.
   Game g;
-  g.load_progress_override = 1.5f;
+  g.headless->load_progress_override = 1.5f;
   const auto st = ld::load_state(g);
   EXPECT_EQ(st.fraction, 1.0f);
   EXPECT_TRUE(st.ready);

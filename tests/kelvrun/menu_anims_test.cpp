@@ -9,6 +9,11 @@
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/files.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,9 +28,9 @@ constexpr float FRAME = 1.0f / 60.0f;
 
 Game classic_game() {
   Game g;
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
   for (uint32_t i = 0; i < 3; ++i)
-    g.tracks.push_back({i + 1, "Track " + std::to_string(i + 1), 100, 3, 0});
+    g.installed->tracks.push_back({i + 1, "Track " + std::to_string(i + 1), 100, 3, 0});
   return g;
 }
 
@@ -65,13 +70,13 @@ TEST(MenuAnims, NeedleTurnsTheShortWay) {
   g.cursor = 4;
   // From item 0 to item 4 the short way is backwards through the bottom.
   g.update_menu_anims(FRAME, {});
-  EXPECT_LT(g.needle, NEEDLE_HOME);
+  EXPECT_LT(g.menu->needle, NEEDLE_HOME);
   for (int i = 0; i < 120; ++i) g.update_menu_anims(FRAME, {});
-  EXPECT_NEAR(std::remainder(g.needle - last, 2 * pi), 0.0f, 1e-3f);
-  const float before = g.needle;
+  EXPECT_NEAR(std::remainder(g.menu->needle - last, 2 * pi), 0.0f, 1e-3f);
+  const float before = g.menu->needle;
   g.cursor = 0;
   g.update_menu_anims(FRAME, {});
-  EXPECT_GT(g.needle, before);  // and on forward past the last item back to the first
+  EXPECT_GT(g.menu->needle, before);  // and on forward past the last item back to the first
 }
 
 TEST(MenuAnims, FlipDigitsTurnTheShortWay) {
@@ -97,18 +102,18 @@ TEST(MenuAnims, HeldVolumeDialTurnsSoundsAndSavesOnRelease) {
   kelv_test::TempDir dir;
   kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
   Game g = classic_game();
-  g.keep_data = true;
+  g.prefs->keep_data = true;
   const auto path = settings_path();
   ASSERT_TRUE(path);
   g.set_screen(Screen::Sound);
   g.cursor = 1;  // the music dial
-  g.settings.music_volume = 0;
+  g.prefs->settings.music_volume = 0;
   // Shift doubles the 82.4 points a second: about 164 in 1 s, held at 100.
   const HeldKeys held = {K::ArrowRight, K::ShiftLeft};
   for (int i = 0; i < 30; ++i) g.update_menu_anims(FRAME, held);
-  EXPECT_NEAR(double(g.settings.music_volume), 82.4, 1.5);
+  EXPECT_NEAR(double(g.prefs->settings.music_volume), 82.4, 1.5);
   for (int i = 0; i < 30; ++i) g.update_menu_anims(FRAME, held);
-  EXPECT_EQ(g.settings.music_volume, 100u);
+  EXPECT_EQ(g.prefs->settings.music_volume, 100u);
   // One sound for each multiple of 5 passed, none while it rests at 100.
   EXPECT_EQ(count(g, sound::VOLUME_UP), 20u);
   g.menu_sounds.clear();
@@ -122,11 +127,11 @@ TEST(MenuAnims, HeldVolumeDialTurnsSoundsAndSavesOnRelease) {
   EXPECT_FALSE(fs::exists(*path));  // saved once
   // Ctrl turns four times as fast, down too; a press and release without a
   // change still saves.
-  g.settings.sfx_volume = 50;
+  g.prefs->settings.sfx_volume = 50;
   g.cursor = 0;
   g.update_menu_anims(0.1f, {K::ArrowLeft, K::ControlLeft});
-  EXPECT_EQ(g.settings.sfx_volume, 18u);  // 32.96 points down, whole points turned
-  g.settings.sfx_volume = 0;
+  EXPECT_EQ(g.prefs->settings.sfx_volume, 18u);  // 32.96 points down, whole points turned
+  g.prefs->settings.sfx_volume = 0;
   g.update_menu_anims(FRAME, {K::ArrowLeft});
   g.update_menu_anims(FRAME, {});
   EXPECT_TRUE(fs::exists(*path));
@@ -137,38 +142,38 @@ TEST(MenuAnims, RollsCountersAndTheHoldToConfirm) {
   for (const uint32_t d : {0u, 3u}) {
     Game g = classic_game();
     g.set_screen(Screen::Options);
-    g.settings.difficulty = d;
-    g.diff_roll = 16.0f;
+    g.prefs->settings.difficulty = d;
+    g.menu->diff_roll = 16.0f;
     for (int i = 0; i < 60; ++i) g.update_menu_anims(FRAME, {});
-    EXPECT_EQ(g.diff_roll, 0.0f) << d;
+    EXPECT_EQ(g.menu->diff_roll, 0.0f) << d;
   }
   // The laps counter of a knockout shows 07 whatever the laps setting.
   {
     Game g = classic_game();
     g.kind = GameKind::Knockout;
-    g.settings.laps = 12;
+    g.prefs->settings.laps = 12;
     g.set_screen(Screen::Track);
     for (int i = 0; i < 120; ++i) g.update_menu_anims(FRAME, {});
-    EXPECT_NEAR(g.laps_digits[0], 7.0f, 1e-4f);
-    EXPECT_NEAR(g.laps_digits[1], 0.0f, 1e-4f);
+    EXPECT_NEAR(g.menu->laps_digits[0], 7.0f, 1e-4f);
+    EXPECT_NEAR(g.menu->laps_digits[1], 0.0f, 1e-4f);
   }
   // Holding Enter without the arming press only lets the progress decay; a
   // hold released at 0.4 s drains back to 0 in 0.16 s.
   Game g = classic_game();
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  g.settings.view.modern_menu = true;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.prefs->settings.view.modern_menu = true;
   g.set_screen(Screen::Pause);
   g.cursor = 1;
-  g.hold_progress = 0.25f;
+  g.menu->hold_progress = 0.25f;
   g.update_menu_anims(0.1f, {K::Enter});
-  EXPECT_FLOAT_EQ(g.hold_progress, 0.0f);
-  g.hold_armed = true;
+  EXPECT_FLOAT_EQ(g.menu->hold_progress, 0.0f);
+  g.menu->hold_armed = true;
   for (int i = 0; i < 4; ++i) g.update_menu_anims(0.1f, {K::Enter});
-  EXPECT_NEAR(g.hold_progress, 0.5f, 1e-5f);
+  EXPECT_NEAR(g.menu->hold_progress, 0.5f, 1e-5f);
   EXPECT_TRUE(g.menu_sounds.empty());
   g.update_menu_anims(0.1f, {});
-  EXPECT_NEAR(g.hold_progress, 0.25f, 1e-5f);
-  EXPECT_FALSE(g.hold_armed);
+  EXPECT_NEAR(g.menu->hold_progress, 0.25f, 1e-5f);
+  EXPECT_FALSE(g.menu->hold_armed);
   g.update_menu_anims(0.1f, {});
-  EXPECT_FLOAT_EQ(g.hold_progress, 0.0f);
+  EXPECT_FLOAT_EQ(g.menu->hold_progress, 0.0f);
 }

@@ -6,6 +6,8 @@
 #include "kelv-audio/wav.hpp"
 #include "kelv-sim/session.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
+#include "kelvrun/game/audio_outputs.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -217,24 +219,25 @@ TEST(MenuAudioOutputs, FlagsFollowTheStream) {
   kelv_test::TempDir dir;
   dir.write("kelv.exe", "");
   kelvrun::front::Game game;
-  game.settings = kelvrun::front::Settings::defaults();
+  game.prefs->settings = kelvrun::front::Settings::defaults();
   testing::internal::CaptureStderr();
   MenuAudio m = load_menu_sounds(dir.path(), Audio::silent(), std::nullopt);
   m.update(game, 0);
-  EXPECT_TRUE(game.no_sound_device);  // silent(): no stream
-  EXPECT_FALSE(game.output_fallback);
+  EXPECT_TRUE(game.audio_out->no_sound_device);  // silent(): no stream
+  EXPECT_FALSE(game.audio_out->output_fallback);
 
-  game.settings.sound_device = kelvrun::front::SoundDevice{.id = "no such output", .name = "Gone"};
+  game.prefs->settings.sound_device =
+      kelvrun::front::SoundDevice{.id = "no such output", .name = "Gone"};
   m.update(game, 0);
-  EXPECT_TRUE(game.output_fallback);
-  EXPECT_EQ(game.no_sound_device, !m.audio.has_stream());
+  EXPECT_TRUE(game.audio_out->output_fallback);
+  EXPECT_EQ(game.audio_out->no_sound_device, !m.audio.has_stream());
 
-  game.settings.sound_device.reset();
+  game.prefs->settings.sound_device.reset();
   m.update(game, 0);
-  EXPECT_FALSE(game.output_fallback);
-  game.fixed_sound_devices.emplace();
+  EXPECT_FALSE(game.audio_out->output_fallback);
+  game.audio_out->fixed_sound_devices.emplace();
   m.update(game, 0);
-  EXPECT_TRUE(game.no_sound_device);
+  EXPECT_TRUE(game.audio_out->no_sound_device);
   testing::internal::GetCapturedStderr();
 }
 

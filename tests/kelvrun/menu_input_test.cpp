@@ -9,12 +9,24 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/controls/pads_fake.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/requester.hpp"
 #include "kelvrun/files.hpp"
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/rankings_state.hpp"
+#include "kelvrun/game/recordings.hpp"
+#include "kelvrun/game/requester.hpp"
+#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/results.hpp"
-#include "kelvrun/controls/pads_fake.hpp"
 #include "menu_keys.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -35,16 +47,17 @@ Game menu_game() {
   Game g;
   const uint32_t codes[] = {100, 200, 300, 310, 400};
   for (uint32_t i = 0; i < 5; ++i)
-    g.tracks.push_back({i + 1, "Track " + std::to_string(i + 1), codes[i], 3, 0});
-  for (uint32_t i = 0; i < 3; ++i) g.cars.push_back({i + 1, "Car " + std::to_string(i + 1), 100});
-  g.settings.view.graphics_mode = GraphicsMode::Classic;
+    g.installed->tracks.push_back({i + 1, "Track " + std::to_string(i + 1), codes[i], 3, 0});
+  for (uint32_t i = 0; i < 3; ++i)
+    g.installed->cars.push_back({i + 1, "Car " + std::to_string(i + 1), 100});
+  g.prefs->settings.view.graphics_mode = GraphicsMode::Classic;
   g.apply_bindings();
   return g;
 }
 
 void make_modern(Game& g) {
-  g.settings.view.graphics_mode = GraphicsMode::Remaster;
-  g.settings.view.modern_menu = true;
+  g.prefs->settings.view.graphics_mode = GraphicsMode::Remaster;
+  g.prefs->settings.view.modern_menu = true;
 }
 
 std::string read(const fs::path& p) {
@@ -176,24 +189,24 @@ TEST(MenuInput, ExitQuestionAndConfirmations) {
   };
   for (const Case& c : cases) {
     Game g = menu_game();
-    g.settings.menu_confirmation = c.confirmation;
+    g.prefs->settings.menu_confirmation = c.confirmation;
     for (K k : c.keys) g.on_key(k);
     EXPECT_EQ(g.quit, c.quit) << c.confirmation << " " << c.keys.size();
     EXPECT_EQ(take_sounds(g), c.sounds) << c.confirmation << " " << c.keys.size();
   }
   // The question opens with No chosen, whatever was chosen before.
   Game asked = menu_game();
-  asked.settings.menu_confirmation = 1;
-  asked.quit_confirm.choice = 0;
+  asked.prefs->settings.menu_confirmation = 1;
+  asked.menu->quit_confirm.choice = 0;
   asked.on_key(K::Escape);
-  EXPECT_TRUE(asked.quit_confirm.open);
-  EXPECT_EQ(asked.quit_confirm.choice, 1);
+  EXPECT_TRUE(asked.menu->quit_confirm.open);
+  EXPECT_EQ(asked.menu->quit_confirm.choice, 1);
   asked.on_key(K::Escape);
-  EXPECT_FALSE(asked.quit_confirm.open);
+  EXPECT_FALSE(asked.menu->quit_confirm.open);
   EXPECT_FALSE(asked.quit);
   // A right click is Escape; on the loading screen a click does nothing.
   Game g = menu_game();
-  g.settings.menu_confirmation = 0;
+  g.prefs->settings.menu_confirmation = 0;
   g.set_screen(Screen::Loading);
   g.on_click(K::Escape);
   EXPECT_EQ(g.screen, Screen::Loading);
@@ -206,7 +219,7 @@ TEST(MenuInput, AChangedSettingIsWrittenOnceAlsoOnTheRace) {
   kelv_test::TempDir dir;
   kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
   Game g = menu_game();
-  g.keep_data = true;
+  g.prefs->keep_data = true;
   const auto path = settings_path();
   ASSERT_TRUE(path);
   g.set_screen(Screen::Options);
@@ -221,13 +234,13 @@ TEST(MenuInput, AChangedSettingIsWrittenOnceAlsoOnTheRace) {
   // The pause page's volume on the race: written, and no sound at all.
   take_sounds(g);
   g.set_screen(Screen::Race);
-  g.controls.layouts[g.controls.active].keys.fill(std::nullopt);
+  g.prefs->controls.layouts[g.prefs->controls.active].keys.fill(std::nullopt);
   g.on_key(K::F8);
-  EXPECT_TRUE(g.frozen);
+  EXPECT_TRUE(g.road->frozen);
   EXPECT_TRUE(take_sounds(g).empty());
   g.set_screen(Screen::PauseSfx);
   g.on_key(K::ArrowRight);
-  EXPECT_EQ(g.settings.sfx_volume, 85u);
+  EXPECT_EQ(g.prefs->settings.sfx_volume, 85u);
   EXPECT_NE(read(*path).find("SFXVolume 85"), std::string::npos);
 }
 
@@ -241,16 +254,16 @@ TEST(MenuInput, BindingCaptureOnTheControlsScreens) {
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SELECT_CONTROL});
   g.on_key(K::Escape);
   EXPECT_FALSE(g.bind_capture);
-  EXPECT_EQ(g.controls.active_layout().keys[ctl::GAME_MENU], ctl::Binding::key(K::Escape));
+  EXPECT_EQ(g.prefs->controls.active_layout().keys[ctl::GAME_MENU], ctl::Binding::key(K::Escape));
 
   // For another task Escape cancels.
   g.cursor = 6;  // Horn
   g.on_key(K::Enter);
   take_sounds(g);
-  const auto horn = g.controls.active_layout().keys[ctl::HORN];
+  const auto horn = g.prefs->controls.active_layout().keys[ctl::HORN];
   g.on_key(K::Escape);
   EXPECT_FALSE(g.bind_capture);
-  EXPECT_EQ(g.controls.active_layout().keys[ctl::HORN], horn);
+  EXPECT_EQ(g.prefs->controls.active_layout().keys[ctl::HORN], horn);
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::ESCAPE});
 
   // Modern: a pad button pressed during the capture becomes the task's pad
@@ -259,7 +272,7 @@ TEST(MenuInput, BindingCaptureOnTheControlsScreens) {
   make_modern(m);
   ctl::FakePadDriver pads;
   pads.state->pads = {{1, "Pad", std::nullopt, false}};
-  m.controls.init_pads(pads.service());
+  m.prefs->controls.init_pads(pads.service());
   m.set_screen(Screen::Controls);
   m.cursor = ctl::HORN;
   m.on_key(K::Enter);
@@ -268,7 +281,7 @@ TEST(MenuInput, BindingCaptureOnTheControlsScreens) {
   pads.press(1, ctl::PadButton::DPadDown);
   m.poll_input();
   EXPECT_FALSE(m.bind_capture);
-  EXPECT_EQ(m.settings.pad_binds[ctl::HORN], ctl::PadIn::button(ctl::PadButton::DPadDown));
+  EXPECT_EQ(m.prefs->settings.pad_binds[ctl::HORN], ctl::PadIn::button(ctl::PadButton::DPadDown));
   EXPECT_EQ(m.cursor, size_t(ctl::HORN)) << "the d-pad did not move the menu";
   EXPECT_EQ(take_sounds(m), std::vector<uint32_t>{sound::SELECT});
   // Start cancels a pad capture.
@@ -284,7 +297,7 @@ TEST(MenuInput, HeldDpadRepeatsOnTheMenus) {
   Game g = menu_game();
   ctl::FakePadDriver pads;
   pads.state->pads = {{1, "Pad", std::nullopt, false}};
-  g.controls.init_pads(pads.service());
+  g.prefs->controls.init_pads(pads.service());
   g.set_screen(Screen::Personal);
   const auto t0 = std::chrono::steady_clock::now();
   pads.press(1, ctl::PadButton::DPadDown);
@@ -304,7 +317,7 @@ TEST(MenuInput, PadEventsOnTheLoadingAndRaceScreens) {
   Game g = menu_game();
   ctl::FakePadDriver pads;
   pads.state->pads = {{1, "Pad", std::nullopt, false}};
-  g.controls.init_pads(pads.service());
+  g.prefs->controls.init_pads(pads.service());
   g.set_screen(Screen::Race);
   pads.press(1, ctl::PadButton::East);
   g.poll_input();
@@ -341,7 +354,7 @@ TEST(TextEntry, EndingAnEntry) {
   // An empty driver name comes back; a blank chat key is stored empty; Escape
   // undoes every typed character.
   Game g = menu_game();
-  g.settings.player_name = "Ann";
+  g.prefs->settings.player_name = "Ann";
   g.set_screen(Screen::Personal);
   g.cursor = 0;
   g.on_key(K::Enter);
@@ -351,37 +364,37 @@ TEST(TextEntry, EndingAnEntry) {
   g.type_text("   ");
   g.on_key(K::Enter);
   EXPECT_FALSE(g.text_entry);
-  EXPECT_EQ(g.settings.player_name, "Ann");
+  EXPECT_EQ(g.prefs->settings.player_name, "Ann");
 
-  g.settings.short_keys[2] = "gg";
+  g.prefs->settings.short_keys[2] = "gg";
   g.text_entry = TextEntry{5, "gg"};
   g.type_text(" wp");
-  EXPECT_EQ(g.settings.short_keys[2], "gg wp");
+  EXPECT_EQ(g.prefs->settings.short_keys[2], "gg wp");
   g.on_key(K::Escape);
-  EXPECT_EQ(g.settings.short_keys[2], "gg");
+  EXPECT_EQ(g.prefs->settings.short_keys[2], "gg");
   EXPECT_EQ(take_sounds(g).back(), sound::ESCAPE);
 
   g.text_entry = TextEntry{5, "gg"};
-  g.settings.short_keys[2] = "  ";
+  g.prefs->settings.short_keys[2] = "  ";
   g.on_key(K::NumpadEnter);
-  EXPECT_EQ(g.settings.short_keys[2], "");
+  EXPECT_EQ(g.prefs->settings.short_keys[2], "");
 }
 
 TEST(TextEntry, RecordedRaceIsSavedUnderItsNameWithoutOverwriting) {
   kelv_test::TempDir dir;
   kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
   Game g = menu_game();
-  g.keep_data = true;
+  g.prefs->keep_data = true;
   const auto demos = kelvrun::hiscore::demos_dir(true);
   ASSERT_TRUE(demos);
   auto keep = [&](std::string typed) {
-    g.recorded_demo = RecordedDemo{
+    g.road->recorded_demo = RecordedDemo{
         kelv_data::qde::Qde::create("Track 1!", 3, 1, 0, blank_qde_slots()), std::nullopt, 0};
     g.on_key(K::Enter);  // "Save the recorded race?" Yes
-    ASSERT_TRUE(g.recorded_demo && g.recorded_demo->name);
+    ASSERT_TRUE(g.road->recorded_demo && g.road->recorded_demo->name);
     g.type_text(typed);
     g.on_key(K::Enter);
-    EXPECT_FALSE(g.recorded_demo);
+    EXPECT_FALSE(g.road->recorded_demo);
   };
   keep("my run_1 - b.?/x");
   EXPECT_TRUE(fs::exists(*demos / "my run_1 - bx.QDE"));
@@ -395,11 +408,11 @@ TEST(TextEntry, RecordedRaceIsSavedUnderItsNameWithoutOverwriting) {
     if (e.path().filename().string().starts_with("Track1-")) ++stamped;
   EXPECT_EQ(stamped, 1u);
   // No drops the recording unsaved.
-  g.recorded_demo =
+  g.road->recorded_demo =
       RecordedDemo{kelv_data::qde::Qde::create("T", 3, 1, 0, blank_qde_slots()), std::nullopt, 0};
   g.on_key(K::ArrowRight);
   g.on_key(K::Enter);
-  EXPECT_FALSE(g.recorded_demo);
+  EXPECT_FALSE(g.road->recorded_demo);
 }
 
 TEST(TextEntry, LeagueNameInBothLooks) {
@@ -408,45 +421,45 @@ TEST(TextEntry, LeagueNameInBothLooks) {
   make_modern(m);
   m.reset_league_name();
   m.on_key(K::Escape);
-  ASSERT_EQ(m.leagues.size(), 1u);
-  const std::string& name = m.leagues[0].name;
+  ASSERT_EQ(m.league_play->leagues.size(), 1u);
+  const std::string& name = m.league_play->leagues[0].name;
   ASSERT_EQ(name.size(), 8u);
   EXPECT_EQ(name.substr(0, 6), "League");
   for (char c : name.substr(6)) EXPECT_TRUE(c >= 'A' && c <= 'Y') << name;
   // A typed name is kept as typed; its file stem holds only letters, digits and spaces.
   m.reset_league_name();
-  m.league_name.clear();
+  m.league_play->league_name.clear();
   m.type_text("../Up/Top");
   m.on_key(K::Enter);
-  ASSERT_EQ(m.leagues.size(), 2u);
-  EXPECT_EQ(m.leagues[1].name, "../Up/Top");
-  EXPECT_EQ(m.leagues[1].file.find_first_of("./\\"), std::string::npos);
+  ASSERT_EQ(m.league_play->leagues.size(), 2u);
+  EXPECT_EQ(m.league_play->leagues[1].name, "../Up/Top");
+  EXPECT_EQ(m.league_play->leagues[1].file.find_first_of("./\\"), std::string::npos);
 
   // Classic: Return asks "Create this league?" with No chosen.
   Game c = menu_game();
   c.set_screen(Screen::League);
-  c.leagues.clear();
+  c.league_play->leagues.clear();
   c.cursor = 3;
   c.on_key(K::Enter);
   ASSERT_TRUE(c.text_entry);
-  c.league_name = "Kings";
+  c.league_play->league_name = "Kings";
   c.on_key(K::Enter);
-  EXPECT_EQ(c.league_dialog.kind, 0);
-  EXPECT_EQ(c.league_dialog.choice, 1);
+  EXPECT_EQ(c.league_play->league_dialog.kind, 0);
+  EXPECT_EQ(c.league_play->league_dialog.choice, 1);
   c.on_key(K::ArrowLeft);
   c.on_key(K::Enter);
-  ASSERT_EQ(c.leagues.size(), 1u);
-  EXPECT_EQ(c.leagues[0].name, "Kings");
-  EXPECT_EQ(c.league_name, "");
+  ASSERT_EQ(c.league_play->leagues.size(), 1u);
+  EXPECT_EQ(c.league_play->leagues[0].name, "Kings");
+  EXPECT_EQ(c.league_play->league_name, "");
 }
 
 TEST(Requester, OnScreenKeyboard) {
   Game g = menu_game();
   make_modern(g);
   g.pad_last = true;
-  g.settings.team_name = "";
+  g.prefs->settings.team_name = "";
   g.open_text_entry(1);
-  ASSERT_EQ(g.keyboard_focus, 0u);
+  ASSERT_EQ(g.menu->keyboard_focus, 0u);
   struct Step {
     K key;
     size_t focus;
@@ -463,19 +476,19 @@ TEST(Requester, OnScreenKeyboard) {
   };
   for (const Step& s : steps) {
     g.on_key(s.key);
-    EXPECT_EQ(g.keyboard_focus, s.focus) << int(s.key);
+    EXPECT_EQ(g.menu->keyboard_focus, s.focus) << int(s.key);
     EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{s.snd}) << int(s.key);
   }
-  EXPECT_EQ(g.settings.team_name, "?");
+  EXPECT_EQ(g.prefs->settings.team_name, "?");
   g.on_key(K::F6);  // delete
-  EXPECT_EQ(g.settings.team_name, "");
+  EXPECT_EQ(g.prefs->settings.team_name, "");
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SELECT});
   g.on_key(K::F6);
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SELECT_ERROR});
-  g.keyboard_focus = requester::OSK_OK;
+  g.menu->keyboard_focus = requester::OSK_OK;
   g.on_key(K::Enter);
   EXPECT_FALSE(g.text_entry);
-  EXPECT_FALSE(g.keyboard_focus);
+  EXPECT_FALSE(g.menu->keyboard_focus);
 }
 
 namespace {
@@ -488,12 +501,12 @@ Game results_game() {
   kelv_sim::sheet::LapChart chart;
   chart.laps = 20;
   for (size_t car = 0; car < 3; ++car) {
-    g.results.push_back({60000 + uint32_t(car), car, 0, 3000});
+    g.road->results.push_back({60000 + uint32_t(car), car, 0, 3000});
     kelv_sim::sheet::LapRow row;
     row.lap_times.assign(20, 3000);
     chart.rows.push_back(row);
   }
-  g.lap_chart = chart;
+  g.road->lap_chart = chart;
   g.set_screen(Screen::Results);
   g.screen_time = 1.0f;
   return g;
@@ -536,10 +549,10 @@ TEST(MenuInput, ModernResultsTabsScrollAndHide) {
     for (K k : c.keys) g.on_key(k);
     EXPECT_EQ(g.screen, Screen::Results) << c.what;
     EXPECT_FALSE(g.pending_screen) << c.what;
-    EXPECT_EQ(g.results_state[0], c.tab) << c.what;
-    EXPECT_EQ(g.results_state[1], c.laps_scroll) << c.what;
+    EXPECT_EQ(g.results_page->results_state[0], c.tab) << c.what;
+    EXPECT_EQ(g.results_page->results_state[1], c.laps_scroll) << c.what;
     EXPECT_EQ(g.cursor, c.cursor) << c.what;
-    EXPECT_EQ(g.results_view, c.hidden) << c.what;
+    EXPECT_EQ(g.results_page->results_view, c.hidden) << c.what;
     EXPECT_EQ(take_sounds(g), c.sounds) << c.what;
   }
   // Leaving a race that is not a league race goes to the main menu.
@@ -551,9 +564,9 @@ TEST(MenuInput, ModernResultsTabsScrollAndHide) {
 TEST(MenuInput, ModernResultsOfALeagueRaceShowTheLeagueTabFirst) {
   Game g = results_game();
   g.kind = GameKind::LeagueRace;
-  g.leagues.push_back({});
-  g.league_cursor = 0;
-  g.league_outcome = kelvrun::league::LeagueOutcome{};
+  g.league_play->leagues.push_back({});
+  g.league_play->league_cursor = 0;
+  g.league_play->league_outcome = kelvrun::league::LeagueOutcome{};
   g.on_key(K::KeyE);  // LAPS
   take_sounds(g);
   g.on_key(K::Enter);
@@ -561,7 +574,7 @@ TEST(MenuInput, ModernResultsOfALeagueRaceShowTheLeagueTabFirst) {
   EXPECT_FALSE(g.pending_screen);
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SELECT});
   g.on_key(K::Escape);  // on the league tab: the round closes
-  EXPECT_FALSE(g.league_outcome);
+  EXPECT_FALSE(g.league_play->league_outcome);
   EXPECT_EQ(target(g), Screen::League);
 }
 
@@ -591,16 +604,16 @@ TEST(MenuInput, ModernRankingsKeys) {
     make_modern(g);
     g.set_screen(Screen::Rankings);
     g.screen_time = 1.0f;
-    g.rank_view.kind = c.kind;
-    g.rank_view.difficulty = 0;
-    g.rank_view.track = 0;
-    g.rank_view.laps = 0;
+    g.rankings->rank_view.kind = c.kind;
+    g.rankings->rank_view.difficulty = 0;
+    g.rankings->rank_view.track = 0;
+    g.rankings->rank_view.laps = 0;
     take_sounds(g);
     for (K k : c.keys) g.on_key(k);
-    EXPECT_EQ(g.rank_view.kind, c.want_kind) << c.what;
-    EXPECT_EQ(g.rank_view.difficulty, c.want_difficulty) << c.what;
-    EXPECT_EQ(g.rank_view.track, c.want_track) << c.what;
-    EXPECT_EQ(g.rank_view.laps, c.want_laps) << c.what;
+    EXPECT_EQ(g.rankings->rank_view.kind, c.want_kind) << c.what;
+    EXPECT_EQ(g.rankings->rank_view.difficulty, c.want_difficulty) << c.what;
+    EXPECT_EQ(g.rankings->rank_view.track, c.want_track) << c.what;
+    EXPECT_EQ(g.rankings->rank_view.laps, c.want_laps) << c.what;
     EXPECT_EQ(take_sounds(g), c.sounds) << c.what;
     EXPECT_EQ(target(g), Screen::Rankings) << c.what;
   }
@@ -616,18 +629,19 @@ TEST(LeagueGlue, EmptyFolderGetsDefaultAndStemsComeFromTheName) {
   kelv_test::TempDir dir;
   kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
   Game g = menu_game();
-  g.keep_data = true;
+  g.prefs->keep_data = true;
   const auto league_dir = g.leagues_dir();
   ASSERT_TRUE(league_dir);
   fs::create_directories(*league_dir);
   g.load_leagues();
-  ASSERT_EQ(g.leagues.size(), 1u);
-  EXPECT_EQ(g.leagues[0].name, "Default");
+  ASSERT_EQ(g.league_play->leagues.size(), 1u);
+  EXPECT_EQ(g.league_play->leagues[0].name, "Default");
   EXPECT_TRUE(fs::exists(*league_dir / "Default.LGF"));
   const auto today = std::chrono::year_month_day{
       std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
-  EXPECT_EQ(g.leagues[0].create_date, uint32_t(int(today.year())) * 10000 +
-                                          unsigned(today.month()) * 100 + unsigned(today.day()));
+  EXPECT_EQ(
+      g.league_play->leagues[0].create_date,
+      uint32_t(int(today.year())) * 10000 + unsigned(today.month()) * 100 + unsigned(today.day()));
 
   // A typed name is shown as typed; the file stem keeps only letters,
   // digits and spaces and never repeats another league's.
@@ -638,17 +652,17 @@ TEST(LeagueGlue, EmptyFolderGetsDefaultAndStemsComeFromTheName) {
   for (const Case c : {Case{"../Cup/x", "Cupx"}, Case{"Cup x", "Cup x"}, Case{"cupx", "cupx1"},
                        Case{"default", "default1"}}) {
     g.new_league(c.typed);
-    EXPECT_EQ(g.leagues.back().name, c.typed);
-    EXPECT_EQ(g.leagues.back().file, c.stem) << c.typed;
-    EXPECT_EQ(g.league_cursor, g.leagues.size() - 1);
+    EXPECT_EQ(g.league_play->leagues.back().name, c.typed);
+    EXPECT_EQ(g.league_play->leagues.back().file, c.stem) << c.typed;
+    EXPECT_EQ(g.league_play->league_cursor, g.league_play->leagues.size() - 1);
     EXPECT_TRUE(fs::exists(*league_dir / (std::string(c.stem) + ".LGF"))) << c.typed;
   }
   // Deleting every league leaves a fresh "Default" one in play.
-  while (g.leagues.size() > 1) g.delete_league(0);
+  while (g.league_play->leagues.size() > 1) g.delete_league(0);
   g.delete_league(0);
-  ASSERT_EQ(g.leagues.size(), 1u);
-  EXPECT_EQ(g.leagues[0].name, "Default");
-  EXPECT_EQ(g.league_cursor, 0u);
+  ASSERT_EQ(g.league_play->leagues.size(), 1u);
+  EXPECT_EQ(g.league_play->leagues[0].name, "Default");
+  EXPECT_EQ(g.league_play->league_cursor, 0u);
   EXPECT_FALSE(fs::exists(*league_dir / "Cupx.LGF"));
   EXPECT_TRUE(fs::exists(*league_dir / "Default.LGF"));
 }
@@ -658,7 +672,7 @@ namespace {
 // The cursor index of a row on the modern page, as the key handler lists it.
 std::optional<size_t> row_index(const Game& g, size_t page, GfxRow row) {
   size_t i = 0;
-  for (const OptionSection& sec : display_rows(g.screen, page, g.settings))
+  for (const OptionSection& sec : display_rows(g.screen, page, g.prefs->settings))
     for (GfxRow r : sec.rows) {
       if (r == row) return i;
       ++i;
@@ -668,7 +682,8 @@ std::optional<size_t> row_index(const Game& g, size_t page, GfxRow row) {
 
 size_t row_count(const Game& g, size_t page) {
   size_t n = 0;
-  for (const OptionSection& sec : display_rows(g.screen, page, g.settings)) n += sec.rows.size();
+  for (const OptionSection& sec : display_rows(g.screen, page, g.prefs->settings))
+    n += sec.rows.size();
   return n;
 }
 
@@ -677,15 +692,15 @@ size_t row_count(const Game& g, size_t page) {
 TEST(MenuInput, ModernGraphicsPageKeys) {
   Game g = menu_game();
   make_modern(g);
-  g.settings.view.brightness = 1.5f;
-  g.settings.resolution = {800, 600};
-  g.settings.wide = false;
-  g.settings.view.bloom = 7;
+  g.prefs->settings.view.brightness = 1.5f;
+  g.prefs->settings.resolution = {800, 600};
+  g.prefs->settings.wide = false;
+  g.prefs->settings.view.bloom = 7;
   g.set_screen(Screen::Graphics);
   g.screen_time = 1.0f;
   g.on_key(K::ArrowDown);  // the page opens its display snapshot
-  ASSERT_TRUE(g.display_snapshot);
-  ASSERT_EQ(g.display_snapshot->page, 0u);
+  ASSERT_TRUE(g.prefs->display_snapshot);
+  ASSERT_EQ(g.prefs->display_snapshot->page, 0u);
 
   // Down on the last row wraps to the first, Up from the first to the last.
   const size_t n0 = row_count(g, 0);
@@ -698,43 +713,43 @@ TEST(MenuInput, ModernGraphicsPageKeys) {
   // R on the Display page: its rows back to their defaults under edit,
   // the menu style and the Detail page's rows kept.
   g.on_key(K::KeyR);
-  EXPECT_FLOAT_EQ(g.settings.view.brightness, 1.0f);
-  EXPECT_EQ(g.display_snapshot->display.resolution, (Resolution{1280, 720}));
-  EXPECT_TRUE(g.display_snapshot->display.wide);
-  EXPECT_TRUE(g.settings.view.modern_menu);
-  EXPECT_EQ(g.settings.view.bloom, 7u);
+  EXPECT_FLOAT_EQ(g.prefs->settings.view.brightness, 1.0f);
+  EXPECT_EQ(g.prefs->display_snapshot->display.resolution, (Resolution{1280, 720}));
+  EXPECT_TRUE(g.prefs->display_snapshot->display.wide);
+  EXPECT_TRUE(g.prefs->settings.view.modern_menu);
+  EXPECT_EQ(g.prefs->settings.view.bloom, 7u);
 
   // Page Down turns to Detail and stays there; the cursor is held to its rows.
   g.cursor = 1000;
   g.on_key(K::PageDown);
   g.on_key(K::KeyE);
-  EXPECT_EQ(g.display_snapshot->page, 1u);
+  EXPECT_EQ(g.prefs->display_snapshot->page, 1u);
   EXPECT_LT(g.cursor, row_count(g, 1));
   // R on the Detail page keeps the graphics mode.
   g.on_key(K::F6);
-  EXPECT_EQ(g.settings.view.graphics_mode, GraphicsMode::Remaster);
-  EXPECT_TRUE(g.settings.view.modern_menu);
-  EXPECT_NE(g.settings.view.bloom, 7u);
+  EXPECT_EQ(g.prefs->settings.view.graphics_mode, GraphicsMode::Remaster);
+  EXPECT_TRUE(g.prefs->settings.view.modern_menu);
+  EXPECT_NE(g.prefs->settings.view.bloom, 7u);
 
   // Enter on the frame limit at 240 gives Unlimited.
   g.on_key(K::PageUp);
   const auto limit = row_index(g, 0, GfxRow::FrameLimit);
   ASSERT_TRUE(limit);
   g.cursor = *limit;
-  g.settings.frame_limit = 240;
+  g.prefs->settings.frame_limit = 240;
   g.on_key(K::Enter);
-  EXPECT_EQ(g.settings.frame_limit, 0u);
+  EXPECT_EQ(g.prefs->settings.frame_limit, 0u);
   // Escape with the reset resolution still to apply asks first; Keep leaves
   // for the options dial with the new mode.
   g.on_key(K::Escape);
-  ASSERT_TRUE(g.display_revert.open());
+  ASSERT_TRUE(g.prefs->display_revert.open());
   EXPECT_EQ(target(g), Screen::Graphics);
-  EXPECT_EQ(g.settings.resolution, (Resolution{1280, 720}));
+  EXPECT_EQ(g.prefs->settings.resolution, (Resolution{1280, 720}));
   g.on_key(K::ArrowLeft);  // from Revert to Keep
   g.on_key(K::Enter);
-  EXPECT_FALSE(g.display_revert.open());
+  EXPECT_FALSE(g.prefs->display_revert.open());
   EXPECT_EQ(target(g), Screen::Options);
-  EXPECT_EQ(g.settings.resolution, (Resolution{1280, 720}));
+  EXPECT_EQ(g.prefs->settings.resolution, (Resolution{1280, 720}));
 }
 
 TEST(MenuInput, TrackCarAndRaceScreenEdges) {
@@ -743,15 +758,15 @@ TEST(MenuInput, TrackCarAndRaceScreenEdges) {
   {
     Game g = menu_game();
     g.kind = GameKind::Knockout;
-    g.settings.laps = 5;
+    g.prefs->settings.laps = 5;
     g.locked_tracks = {0, 1};
     g.set_screen(Screen::Track);
     g.screen_time = 1.0f;
     g.cursor = 1;
     g.on_key(K::ArrowRight);
     g.on_key(K::ArrowLeft);
-    EXPECT_EQ(g.settings.laps, 5u);
-    g.settings.track = 1;
+    EXPECT_EQ(g.prefs->settings.laps, 5u);
+    g.prefs->settings.track = 1;
     take_sounds(g);
     g.on_key(K::Enter);
     EXPECT_EQ(target(g), Screen::Track);
@@ -774,17 +789,17 @@ TEST(MenuInput, TrackCarAndRaceScreenEdges) {
   };
   for (const Case& c : cases) {
     Game g = menu_game();
-    g.cars[1].division = 200;
-    g.cars[2].division = 110;  // a bonus car
+    g.installed->cars[1].division = 200;
+    g.installed->cars[2].division = 110;  // a bonus car
     g.kind = GameKind::LeagueRace;
     kelvrun::league::League lg;
     lg.places.resize(26);
     lg.places[c.human_place].human = true;
-    g.leagues.push_back(lg);
-    g.league_cursor = 0;
+    g.league_play->leagues.push_back(lg);
+    g.league_play->league_cursor = 0;
     g.set_screen(Screen::Car);
     g.screen_time = 1.0f;
-    g.settings.car = c.car;
+    g.prefs->settings.car = c.car;
     g.cursor = 0;
     take_sounds(g);
     g.on_key(K::Enter);
@@ -794,16 +809,16 @@ TEST(MenuInput, TrackCarAndRaceScreenEdges) {
   // F8 freezes the race unless the layout in use binds it to a task.
   Game g = menu_game();
   g.set_screen(Screen::Race);
-  auto& keys = g.controls.layouts[g.controls.active].keys;
+  auto& keys = g.prefs->controls.layouts[g.prefs->controls.active].keys;
   keys.fill(std::nullopt);
   g.on_key(K::F8);
-  EXPECT_TRUE(g.frozen);
+  EXPECT_TRUE(g.road->frozen);
   keys[6] = ctl::Binding::key(K::F8);
   g.on_key(K::F8);
-  EXPECT_TRUE(g.frozen);
+  EXPECT_TRUE(g.road->frozen);
   keys[6].reset();
   g.on_key(K::Pause);
-  EXPECT_FALSE(g.frozen);
+  EXPECT_FALSE(g.road->frozen);
 }
 
 TEST(MenuInput, ModernPauseTakesETheStartOfACheatWordAsALetter) {
@@ -834,16 +849,16 @@ TEST(MenuInput, RankingsLeagueTableAndRecordingsEdges) {
     Game g = menu_game();
     g.set_screen(Screen::Rankings);
     g.screen_time = 1.0f;
-    g.rank_view.kind = 2;
+    g.rankings->rank_view.kind = 2;
     g.cursor = 0;
     g.on_key(K::ArrowLeft);  // the kind row: single race -> best race
     g.on_key(K::ArrowLeft);  // -> best lap
-    EXPECT_EQ(g.rank_view.kind, 0u);
-    g.rank_view.kind = 2;
+    EXPECT_EQ(g.rankings->rank_view.kind, 0u);
+    g.rankings->rank_view.kind = 2;
     g.cursor = 0;
     g.on_key(K::ArrowUp);  // wraps to the difficulty row
     EXPECT_EQ(g.cursor, 3u);
-    g.rank_view.kind = 0;  // best lap has rows 0 and 1 only
+    g.rankings->rank_view.kind = 0;  // best lap has rows 0 and 1 only
     g.on_key(K::ArrowRight);
     EXPECT_EQ(g.cursor, 1u);
   }
@@ -853,13 +868,13 @@ TEST(MenuInput, RankingsLeagueTableAndRecordingsEdges) {
     make_modern(g);
     g.set_screen(Screen::LeagueTable);
     g.screen_time = 1.0f;
-    g.shown_division = 0;
+    g.league_play->shown_division = 0;
     take_sounds(g);
     g.on_key(K::ArrowRight);
-    EXPECT_EQ(g.shown_division, 0u);
+    EXPECT_EQ(g.league_play->shown_division, 0u);
     EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::CURSOR_END});
     g.on_key(K::ArrowLeft);
-    EXPECT_EQ(g.shown_division, 1u);
+    EXPECT_EQ(g.league_play->shown_division, 1u);
     EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SELECT});
   }
   // Classic recordings: Delete on the mode items does nothing; on the
@@ -872,35 +887,35 @@ TEST(MenuInput, RankingsLeagueTableAndRecordingsEdges) {
   const fs::path mine = *own / "mine.QDE";
   std::ofstream(mine) << "x";
   Game g = menu_game();
-  g.keep_data = true;
+  g.prefs->keep_data = true;
   testing::internal::CaptureStderr();
   g.set_screen(Screen::Replays);  // the scan reports the placeholder file
   testing::internal::GetCapturedStderr();
   g.screen_time = 1.0f;
   std::array<kelv_data::qde::QdeSlot, kelv_data::qde::SLOT_COUNT> slots{};
   slots[0].used = true;
-  g.demos = {{mine, kelv_data::qde::Qde::create("Track 1", 3, 0, 0, slots)}};
-  g.demo_rows.resize(1);
+  g.recordings->demos = {{mine, kelv_data::qde::Qde::create("Track 1", 3, 0, 0, slots)}};
+  g.recordings->demo_rows.resize(1);
   take_sounds(g);
   g.on_key(K::Delete);
-  EXPECT_FALSE(g.delete_demo_dialog.open);
+  EXPECT_FALSE(g.recordings->delete_demo_dialog.open);
   EXPECT_TRUE(take_sounds(g).empty());
   g.on_key(K::ArrowRight);  // into the list
-  EXPECT_EQ(g.recordings_column, 2u);
+  EXPECT_EQ(g.recordings->recordings_column, 2u);
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::LIST_IN});
   g.on_key(K::Delete);
-  EXPECT_TRUE(g.delete_demo_dialog.open);
+  EXPECT_TRUE(g.recordings->delete_demo_dialog.open);
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::REQUESTER});
   g.on_key(K::Enter);  // No is chosen first
-  EXPECT_FALSE(g.delete_demo_dialog.open);
+  EXPECT_FALSE(g.recordings->delete_demo_dialog.open);
   EXPECT_TRUE(fs::exists(mine));
-  EXPECT_EQ(g.demos.size(), 1u);
+  EXPECT_EQ(g.recordings->demos.size(), 1u);
   g.on_key(K::Delete);
   g.on_key(K::ArrowLeft);  // Yes
   g.on_key(K::Enter);
   EXPECT_FALSE(fs::exists(mine));
-  EXPECT_TRUE(g.demos.empty());
-  EXPECT_EQ(g.recordings_column, 0u);  // back on the first mode item
+  EXPECT_TRUE(g.recordings->demos.empty());
+  EXPECT_EQ(g.recordings->recordings_column, 0u);  // back on the first mode item
 }
 
 TEST(LeagueGlue, ClosingALeagueRound) {
@@ -934,17 +949,17 @@ TEST(LeagueGlue, ClosingALeagueRound) {
     kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
     Game g = menu_game();
     if (c.modern) make_modern(g);
-    g.keep_data = true;
-    g.has_movies = c.movies;
+    g.prefs->keep_data = true;
+    g.installed->has_movies = c.movies;
     g.kind = GameKind::LeagueRace;
     g.new_league("Cup");
-    ASSERT_EQ(g.leagues.size(), 1u);
-    for (auto& p : g.leagues[0].places) p.human = false;
-    g.leagues[0].places[c.human_place].human = true;
+    ASSERT_EQ(g.league_play->leagues.size(), 1u);
+    for (auto& p : g.league_play->leagues[0].places) p.human = false;
+    g.league_play->leagues[0].places[c.human_place].human = true;
     g.save_league();
     const fs::path file = *g.leagues_dir() / "Cup.LGF";
     ASSERT_TRUE(fs::exists(file));
-    g.league_outcome = kelvrun::league::LeagueOutcome{c.outcome, 3};
+    g.league_play->league_outcome = kelvrun::league::LeagueOutcome{c.outcome, 3};
     g.set_screen(Screen::Results);
     testing::internal::CaptureStderr();
     g.close_league_round();
@@ -954,12 +969,13 @@ TEST(LeagueGlue, ClosingALeagueRound) {
       EXPECT_NE(err.find(fmt::format("movie {}: ", *c.movie)), std::string::npos) << c.what;
     else
       EXPECT_EQ(err.find("movie "), std::string::npos) << c.what;
-    EXPECT_FALSE(g.race) << c.what;
-    EXPECT_FALSE(g.league_outcome) << c.what;
+    EXPECT_FALSE(g.road->race) << c.what;
+    EXPECT_FALSE(g.league_play->league_outcome) << c.what;
     EXPECT_EQ(g.screen, c.want) << c.what;
     EXPECT_EQ(fs::exists(file), c.file_kept) << c.what;
-    EXPECT_EQ(g.standings_after_movie, c.standings_after_movie) << c.what;
-    EXPECT_FALSE(g.leagues.empty()) << c.what;  // a champion's league gives way to a fresh one
+    EXPECT_EQ(g.league_play->standings_after_movie, c.standings_after_movie) << c.what;
+    EXPECT_FALSE(g.league_play->leagues.empty())
+        << c.what;  // a champion's league gives way to a fresh one
   }
 }
 
@@ -976,20 +992,21 @@ TEST(LeagueGlue, ASeasonEndEntersTheLeagueTablesOfThePlayersDivision) {
     kelv_test::TempDir dir;
     kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
     Game g = menu_game();
-    g.keep_data = true;
+    g.prefs->keep_data = true;
     g.kind = GameKind::LeagueRace;
     g.new_league("Cup");
-    for (auto& p : g.leagues[0].places) p.human = false;
-    g.leagues[0].places[c.place].human = true;
-    g.leagues[0].places[c.place].points = 77;
-    g.league_outcome = kelvrun::league::LeagueOutcome{kelvrun::league::SeasonOutcome::SeasonOver, 3};
+    for (auto& p : g.league_play->leagues[0].places) p.human = false;
+    g.league_play->leagues[0].places[c.place].human = true;
+    g.league_play->leagues[0].places[c.place].points = 77;
+    g.league_play->league_outcome =
+        kelvrun::league::LeagueOutcome{kelvrun::league::SeasonOutcome::SeasonOver, 3};
     g.close_league_round();
     const auto folder = hs::hiscores_dir(true);
     ASSERT_TRUE(folder);
     for (hs::Kind k :
          {hs::Kind::LeagueTotal, hs::Kind::LeagueDiv3, hs::Kind::LeagueDiv23}) {
       const bool want = std::find(c.tables.begin(), c.tables.end(), k) != c.tables.end();
-      const fs::path p = *folder / hs::file_name(k, "", 0, uint8_t(g.settings.difficulty));
+      const fs::path p = *folder / hs::file_name(k, "", 0, uint8_t(g.prefs->settings.difficulty));
       EXPECT_EQ(fs::exists(p), want) << c.place << " " << p;
     }
   }
@@ -1019,9 +1036,9 @@ TEST(MenuInput, ClicksAreKeysWhereNothingElseTakesThem) {
     g.cursor = 0;
     if (c.capture) g.start_capture(0, BindCapture::Mode::KeysMouse);
     if (c.entry) g.text_entry = TextEntry{0, ""};
-    g.idle_time = 5.0f;
+    g.attract_demo->idle_time = 5.0f;
     g.on_click(K::ArrowDown);
     EXPECT_EQ(g.cursor, c.want_cursor) << c.what;
-    EXPECT_EQ(g.idle_time, 0.0f) << c.what;
+    EXPECT_EQ(g.attract_demo->idle_time, 0.0f) << c.what;
   }
 }

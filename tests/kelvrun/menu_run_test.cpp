@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/rankings_state.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_setup.hpp"
+#include "kelvrun/hiscore.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -46,8 +53,8 @@ class MenuRun : public testing::Test {
 
 TEST_F(MenuRun, ClassicMenusFadeIntoEveryScreen) {
   Game g = Game::load(dir.path());
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
-  ASSERT_FALSE(g.tracks.empty());
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+  ASSERT_FALSE(g.installed->tracks.empty());
   for (Screen target : MENUS) {
     for (int i = 0; i < 20; ++i) g.update(FRAME, {});  // the main menu has slid in
     ASSERT_EQ(g.screen, Screen::Main);
@@ -61,15 +68,15 @@ TEST_F(MenuRun, ClassicMenusFadeIntoEveryScreen) {
     g.change_screen(Screen::Main);
     ASSERT_GT(frames_until(g, Screen::Main), 0);
   }
-  ASSERT_TRUE(g.rank_table);
-  EXPECT_EQ(g.rank_table->entries.size(), hiscore::ENTRIES);
-  EXPECT_GT(g.stats.play_time, 0.0);
+  ASSERT_TRUE(g.rankings->rank_table);
+  EXPECT_EQ(g.rankings->rank_table->entries.size(), hiscore::ENTRIES);
+  EXPECT_GT(g.statistics->stats.play_time, 0.0);
 }
 
 TEST_F(MenuRun, ModernMenusChangeAtOnceAndTheIntroEndsOnTheMainMenu) {
   Game g = Game::load(dir.path());
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  g.settings.view.modern_menu = true;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.prefs->settings.view.modern_menu = true;
   for (Screen target : MENUS) {
     g.update(FRAME, {});
     g.change_screen(target);
@@ -91,13 +98,13 @@ TEST_F(MenuRun, ModernMenusChangeAtOnceAndTheIntroEndsOnTheMainMenu) {
 
 TEST_F(MenuRun, IdleMainMenuLoadsTheAttractDemo) {
   Game g = Game::load(dir.path());
-  g.attract_armed = true;
+  g.attract_demo->attract_armed = true;
   for (int i = 0; i < 121 * 10 && g.screen == Screen::Main; ++i) g.update(0.1f, {});
   EXPECT_EQ(g.screen, Screen::Loading);
-  ASSERT_TRUE(g.attract);
+  ASSERT_TRUE(g.attract_demo->attract);
   const auto race = g.race_setup();
   ASSERT_TRUE(race) << race.error();
   EXPECT_FALSE(race->setup.player);
   EXPECT_EQ(race->setup.laps, ATTRACT_LAPS);
-  EXPECT_EQ(race->setup.track_number, g.tracks[g.attract_track].number);
+  EXPECT_EQ(race->setup.track_number, g.installed->tracks[g.attract_demo->attract_track].number);
 }

@@ -11,7 +11,11 @@
 #include <numbers>
 #include <set>
 
+#include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/front/dial_hub.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
@@ -22,6 +26,7 @@
 #include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
+#include "kelvrun/stats.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -51,8 +56,8 @@ Game& sample() {
   static Game* g = [] {
     EXPECT_TRUE(kelv_sample::write_sample_game(dir.path()));
     auto* game = new Game(Game::load(dir.path()));
-    game->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-    game->settings.view.modern_menu = true;
+    game->prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+    game->prefs->settings.view.modern_menu = true;
     return game;
   }();
   return *g;
@@ -246,7 +251,7 @@ TEST(TabBar, KeyCapsForTheKeyboardGlyphsForAPad) {
   Game g;
   const Tab tabs[] = {{"VOLUME", std::nullopt, false}, {"SONGS", char32_t(0xE122), true}};
   auto caps = [&](kelvrun::controls::PadFamily f) {
-    g.controls.prompt = f;
+    g.prefs->controls.prompt = f;
     auto b = Batch::with_opacity(shared_ui(), Canvas{853.333f, 480, false}, 1);
     draw_tab_bar(g, b, L169, tabs, 1);
     return b;
@@ -350,11 +355,11 @@ TEST(HoloView, SceneKinds) {
   Game g;
   const GlassCard none[1] = {};
   for (uint8_t kind : {0, 3, 2}) {  // 2 without a running drive
-    g.menu_scene.kind = kind;
+    g.backdrops->menu_scene.kind = kind;
     EXPECT_TRUE(holo_view(g, 1280, 720, std::nullopt, std::span(none, 0), std::nullopt).empty())
         << int(kind);
   }
-  g.menu_scene.kind = 1;
+  g.backdrops->menu_scene.kind = 1;
   const auto layers = holo_view(g, 1280, 720, std::nullopt, std::span(none, 0), std::nullopt);
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<kelvrun::front::MenuBackdropLayer>(layers[0]));
@@ -362,7 +367,7 @@ TEST(HoloView, SceneKinds) {
 
 TEST(HoloView, GlassCardsDialAndBlur) {
   Game g;
-  g.menu_scene.kind = 1;
+  g.backdrops->menu_scene.kind = 1;
   std::vector<GlassCard> cards;
   for (int i = 0; i < 17; ++i) cards.push_back({{float(i), 10, 20, 40}, 12});
   const auto v = holo_request(g, 2000, 1125, std::nullopt, cards, std::nullopt);
@@ -393,12 +398,12 @@ TEST(HoloView, GlassCardsDialAndBlur) {
 
 TEST(HoloView, HologramCarAndDriveCamera) {
   Game g;
-  g.menu_scene.kind = 1;
-  g.menu_scene.spot = {1, 0, 2};
-  g.menu_scene.heading = {0, 0};  // a zero heading counts as (0, 1)
-  g.menu_scene.wheels = {kelvrun::front::WheelRecord{
+  g.backdrops->menu_scene.kind = 1;
+  g.backdrops->menu_scene.spot = {1, 0, 2};
+  g.backdrops->menu_scene.heading = {0, 0};  // a zero heading counts as (0, 1)
+  g.backdrops->menu_scene.wheels = {kelvrun::front::WheelRecord{
       {{{1, 0.3f, 1}, {-1, 0.3f, 1}, {1, 0.3f, -1}, {-1, 0.3f, -1}}}, 0.3f}};
-  g.settings.car = 0;
+  g.prefs->settings.car = 0;
   auto v = holo_request(g, 1280, 720, std::nullopt, {}, std::nullopt);
   ASSERT_EQ(v->instances.size(), 5u);
   EXPECT_EQ(v->instances[0].first, 0u);
@@ -408,12 +413,12 @@ TEST(HoloView, HologramCarAndDriveCamera) {
   EXPECT_NEAR(v->camera.eye[1], HOLO_HEIGHT, 1e-5);
   EXPECT_EQ(v->camera.zoom, 1);
   EXPECT_EQ(v->road_fade, 0);
-  g.settings.car = 3;  // past the wheel table: the body alone
+  g.prefs->settings.car = 3;  // past the wheel table: the body alone
   EXPECT_EQ(holo_request(g, 1280, 720, std::nullopt, {}, std::nullopt)->instances.size(), 1u);
 
   // The drive camera is half way round the car after half an orbit.
-  g.menu_scene.kind = 2;
-  g.menu_scene.drive = kelvrun::front::MenuDrive{{}, {10, 0, 10}, {0, 1}};
+  g.backdrops->menu_scene.kind = 2;
+  g.backdrops->menu_scene.drive = kelvrun::front::MenuDrive{{}, {10, 0, 10}, {0, 1}};
   const auto eye_at = [&](float t) {
     g.anim_time = t;
     return holo_request(g, 1280, 720, std::nullopt, {}, std::nullopt)->camera.eye;
@@ -427,12 +432,12 @@ TEST(HoloView, HologramCarAndDriveCamera) {
 
 TEST(CarView, FramesTheBoundingSphere) {
   Game g;
-  g.cars.resize(2);
-  g.cars[0].model_extent = {0, 0.7f, 0, 2.4f};
-  g.menu_scene.kind = 1;
-  g.menu_scene.spot = {0, 0, 0};
-  g.menu_scene.heading = {0, 0};  // zero: placed as for (0, -1)
-  g.settings.car = 0;
+  g.installed->cars.resize(2);
+  g.installed->cars[0].model_extent = {0, 0.7f, 0, 2.4f};
+  g.backdrops->menu_scene.kind = 1;
+  g.backdrops->menu_scene.spot = {0, 0, 0};
+  g.backdrops->menu_scene.heading = {0, 0};  // zero: placed as for (0, -1)
+  g.prefs->settings.car = 0;
   const auto p = car_view(g, 1280, 720, L169.scale, L169.width, 622, 288, 328, 0, 4);
   ASSERT_TRUE(p);
   EXPECT_NEAR(p->view_slope, 0.25f, 1e-6);
@@ -451,10 +456,10 @@ TEST(CarView, FramesTheBoundingSphere) {
   EXPECT_NEAR(vy, 0, 1e-4);
   EXPECT_NEAR(vz, -9.895f, 2e-3);
 
-  g.menu_scene.kind = 2;
+  g.backdrops->menu_scene.kind = 2;
   EXPECT_FALSE(car_view(g, 1280, 720, L169.scale, L169.width, 622, 288, 328, 0, 4));
-  g.menu_scene.kind = 1;
-  g.settings.car = 2;
+  g.backdrops->menu_scene.kind = 1;
+  g.prefs->settings.car = 2;
   EXPECT_FALSE(car_view(g, 1280, 720, L169.scale, L169.width, 622, 288, 328, 0, 4));
 }
 
@@ -576,18 +581,18 @@ TEST(DialHub, MeshesStayInTheirBounds) {
 TEST(DialHub, LayersAndTheOptionsDifficulty) {
   Game& g = sample();
   g.set_screen(Screen::Options);
-  g.settings.difficulty = 3;
+  g.prefs->settings.difficulty = 3;
   EXPECT_EQ(kelvrun::front::hub_screen(g).items[4], "DIFFICULTY: Beginner");
-  g.menu_scene.kind = 0;
+  g.backdrops->menu_scene.kind = 0;
   auto layers = kelvrun::front::draw_screen(g, 1280, 720);
   EXPECT_EQ(layers.size(), 2u) << "no 3D scene: background and foreground";
-  g.menu_scene.kind = 1;
+  g.backdrops->menu_scene.kind = 1;
   layers = kelvrun::front::draw_screen(g, 1280, 720);
   ASSERT_EQ(layers.size(), 3u);
   const auto& view = std::get<kelvrun::front::MenuBackdropLayer>(layers[1]).view;
   EXPECT_EQ(view.glass.card_count, 1u) << "the logo block";
   EXPECT_NEAR(view.glass.dial_radius, 215 * L169.scale * 1.5f, 1e-3);
-  g.menu_scene.kind = 0;
+  g.backdrops->menu_scene.kind = 0;
   g.set_screen(Screen::Single);
   layers = kelvrun::front::draw_screen(g, 1280, 720);
   ASSERT_EQ(layers.size(), 2u);
@@ -653,12 +658,12 @@ TEST(TrackSelect, LengthIsMetresOnEveryScreen) {
 TEST(TrackSelect, KnockoutLapsBestLapAndLock) {
   Game& g = sample();
   g.set_screen(Screen::Track);
-  g.settings.laps = 3;
+  g.prefs->settings.laps = 3;
   g.kind = kelvrun::front::GameKind::Knockout;
   EXPECT_EQ(shown_laps(g), 7u);
   g.kind = kelvrun::front::GameKind::QuickRace;
   EXPECT_EQ(shown_laps(g), 3u);
-  g.settings.track = 0;
+  g.prefs->settings.track = 0;
   const auto draw = [&] {
     auto layers = kelvrun::front::draw_screen(g, 1280, 720);
     EXPECT_EQ(layers.size(), 2u);
@@ -673,16 +678,17 @@ TEST(TrackSelect, KnockoutLapsBestLapAndLock) {
         return true;
     return false;
   };
-  g.stats.tracks.erase(g.tracks[0].name);
+  g.statistics->stats.tracks.erase(g.installed->tracks[0].name);
   EXPECT_FALSE(pb_near(draw()));
-  g.stats.tracks[g.tracks[0].name].best_lap = kelvrun::stats::TrackLap{83456, 1};
+  g.statistics->stats.tracks[g.installed->tracks[0].name].best_lap =
+      kelvrun::stats::TrackLap{83456, 1};
   EXPECT_TRUE(pb_near(draw()));
   // Locked: the disc darkens and SELECT fades.
   g.anim_time = 0;
   const Colour label{0.662745f, 0.827451f, 0.901961f, 1};
   g.locked_tracks.clear();
   const auto open = draw();
-  g.locked_tracks = kelvrun::front::locked_track_marks(g.tracks, "none,OVAL park");
+  g.locked_tracks = kelvrun::front::locked_track_marks(g.installed->tracks, "none,OVAL park");
   EXPECT_EQ(g.locked_tracks[0], 1u);
   EXPECT_EQ(g.unlocked().open_tracks, 0u);
   const auto locked = draw();

@@ -6,6 +6,10 @@
 #include <limits>
 #include <numbers>
 
+#include "kelvrun/game/pointing.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
 #include "support/sample_game_dir.hpp"
 
@@ -85,22 +89,22 @@ TEST(Mirror, LookAngles) {
 TEST(Mirror, PointerOnTheCanvas) {
   Game g;
   g.set_pointer(960, 540, 1920, 1080);
-  ASSERT_TRUE(g.pointer);
-  EXPECT_FLOAT_EQ(g.pointer->x, 960 / 2.25f);
-  EXPECT_FLOAT_EQ(g.pointer->y, 240.0f);
-  EXPECT_FLOAT_EQ(g.pointer->canvas_w, 480.0f * 1920 / 1080);
+  ASSERT_TRUE(g.pointing->pointer);
+  EXPECT_FLOAT_EQ(g.pointing->pointer->x, 960 / 2.25f);
+  EXPECT_FLOAT_EQ(g.pointing->pointer->y, 240.0f);
+  EXPECT_FLOAT_EQ(g.pointing->pointer->canvas_w, 480.0f * 1920 / 1080);
   g.set_pointer(-9, -4.5f, 1920, 1080);  // outside: stored unchanged
-  EXPECT_FLOAT_EQ(g.pointer->x, -4.0f);
-  EXPECT_FLOAT_EQ(g.pointer->y, -2.0f);
+  EXPECT_FLOAT_EQ(g.pointing->pointer->x, -4.0f);
+  EXPECT_FLOAT_EQ(g.pointing->pointer->y, -2.0f);
 
   // Over a watched replay (a race and its playback) in the remaster look
   // with the modern HUD the transport card comes up; anywhere else, or with
   // a playback left over from a race that has gone, nothing changes.
   Game h = Game::load(kelv_test::sample_game_without_bodies_dir());
   ASSERT_TRUE(h.start_race());
-  ASSERT_TRUE(h.race);
-  decltype(h.race) race;
-  race.swap(h.race);
+  ASSERT_TRUE(h.road->race);
+  decltype(h.road->race) race;
+  race.swap(h.road->race);
   struct Case {
     kelvrun::Screen screen;
     bool remaster, modern, race;
@@ -115,15 +119,15 @@ TEST(Mirror, PointerOnTheCanvas) {
   };
   for (const Case& c : cases) {
     h.screen = c.screen;
-    h.settings.view.graphics_mode = c.remaster ? kelvview::render::GraphicsMode::Remaster
-                                               : kelvview::render::GraphicsMode::Classic;
-    h.settings.view.modern_hud = c.modern;
-    if (c.race) h.race.swap(race);
-    h.playback.emplace().card_timer = 0.0f;
+    h.prefs->settings.view.graphics_mode = c.remaster ? kelvview::render::GraphicsMode::Remaster
+                                                      : kelvview::render::GraphicsMode::Classic;
+    h.prefs->settings.view.modern_hud = c.modern;
+    if (c.race) h.road->race.swap(race);
+    h.road->playback.emplace().card_timer = 0.0f;
     h.set_pointer(10, 10, 640, 480);
-    EXPECT_EQ(h.playback->card_timer, c.shown ? kelvrun::playback::SHOW_FOR : 0.0f)
+    EXPECT_EQ(h.road->playback->card_timer, c.shown ? kelvrun::playback::SHOW_FOR : 0.0f)
         << int(c.screen) << c.remaster << c.modern << c.race;
-    if (c.race) h.race.swap(race);
+    if (c.race) h.road->race.swap(race);
   }
 }
 
@@ -134,7 +138,7 @@ TEST(Mirror, CloneStatsRecord) {
   s.play_time = 60;
   for (uint32_t page : {2u, 3u, 9u}) {
     clone_stats_record(g, s, page);
-    EXPECT_EQ(g.stats.distance, 1234.5);
-    EXPECT_EQ(g.stats_page, std::min(page, 3u));
+    EXPECT_EQ(g.statistics->stats.distance, 1234.5);
+    EXPECT_EQ(g.statistics->stats_page, std::min(page, 3u));
   }
 }

@@ -12,6 +12,9 @@
 #include "kelv-audio/audio.hpp"
 #include "kelv-audio/music.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/movie_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/movie.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
@@ -404,11 +407,12 @@ namespace {
 
 Game movie_game(const fs::path& dir) {
   Game g;
-  for (uint32_t i = 0; i < 3; ++i) g.tracks.push_back({i + 1, "Track", 100 * (i + 1), 3, 0});
-  for (uint32_t i = 0; i < 3; ++i) g.cars.push_back({i + 1, "Car", 100});
-  g.game_dir = dir;
-  g.has_movies = true;
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+  for (uint32_t i = 0; i < 3; ++i)
+    g.installed->tracks.push_back({i + 1, "Track", 100 * (i + 1), 3, 0});
+  for (uint32_t i = 0; i < 3; ++i) g.installed->cars.push_back({i + 1, "Car", 100});
+  g.installed->game_dir = dir;
+  g.installed->has_movies = true;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
   return g;
 }
 
@@ -422,15 +426,15 @@ TEST(MovieScreens, AFailedEntryIsNamedAndTheNextPlays) {
   g.set_screen(Screen::Intro);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "movie 0: movie is 32x484, larger than the 640x480 movie screen\n");
-  ASSERT_TRUE(g.movie);
-  EXPECT_EQ(g.movie->entry, 1u);
-  EXPECT_EQ(g.movie_queue, std::vector<uint32_t>{2});
+  ASSERT_TRUE(g.movies->movie);
+  EXPECT_EQ(g.movies->movie->entry, 1u);
+  EXPECT_EQ(g.movies->movie_queue, std::vector<uint32_t>{2});
   // It plays to its end on frame time, then the missing entry ends the intro.
   testing::internal::CaptureStderr();
   for (int i = 0; i < 10 && g.screen == Screen::Intro && !g.pending_screen; ++i)
     g.update(0.1f, {});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "movie 2: movies.pak has no entry 2\n");
-  EXPECT_FALSE(g.movie);
+  EXPECT_FALSE(g.movies->movie);
   EXPECT_TRUE(g.screen == Screen::Main || (g.pending_screen && g.pending_screen->target == Screen::Main));
 }
 
@@ -438,11 +442,11 @@ TEST(MovieScreens, AKeySkipsTheMovies) {
   MovieDir d({flat(silent(30)), flat(silent(30)), flat(silent(30))});
   Game g = movie_game(d.dir.path());
   g.set_screen(Screen::Intro);
-  ASSERT_TRUE(g.movie);
+  ASSERT_TRUE(g.movies->movie);
   g.update(0.1f, {});
   g.on_key(kelvrun::controls::KeyCode::Escape);
-  EXPECT_FALSE(g.movie);
-  EXPECT_TRUE(g.movie_queue.empty());
+  EXPECT_FALSE(g.movies->movie);
+  EXPECT_TRUE(g.movies->movie_queue.empty());
   EXPECT_TRUE(g.screen == Screen::Main || (g.pending_screen && g.pending_screen->target == Screen::Main));
 }
 
@@ -451,17 +455,17 @@ TEST(MovieScreens, WithAnOutputTheMovieWaitsForTheMenuAudio) {
               flat(silent(4))});
   Game g = movie_game(d.dir.path());
   g.has_audio = true;
-  g.movie_queue = {1, 0};
+  g.movies->movie_queue = {1, 0};
   g.set_screen(Screen::LeagueMovie);
-  ASSERT_TRUE(g.movie);
-  EXPECT_TRUE(g.movie->sound.waiting());
+  ASSERT_TRUE(g.movies->movie);
+  EXPECT_TRUE(g.movies->movie->sound.waiting());
   g.update(1.0f, {});
-  EXPECT_TRUE(g.movie->ring.empty());
+  EXPECT_TRUE(g.movies->movie->ring.empty());
   // The menu audio without an output lets it play silent.
   auto sounds = kelvrun::audio::load_menu_sounds(d.dir.path(), kelv_audio::audio::Audio::silent(),
                                                  std::nullopt);
   sounds.update(g, 0.1f);
-  EXPECT_TRUE(g.movie->sound.silent());
+  EXPECT_TRUE(g.movies->movie->sound.silent());
 }
 
 // On an output the intro plays with its sound: the menu audio hands the
@@ -477,25 +481,26 @@ TEST(MovieScreens, TheIntroPlaysWithItsSoundOnAnOutput) {
   g.has_audio = true;
   auto sounds = kelvrun::audio::load_menu_sounds(d.dir.path(), std::move(audio), std::nullopt);
   g.set_screen(Screen::Intro);
-  ASSERT_TRUE(g.movie);
-  EXPECT_EQ(g.movie->entry, 0u);
-  EXPECT_TRUE(g.movie->sound.waiting());
+  ASSERT_TRUE(g.movies->movie);
+  EXPECT_EQ(g.movies->movie->entry, 0u);
+  EXPECT_TRUE(g.movies->movie->sound.waiting());
   sounds.update(g, 0.0f);
-  ASSERT_TRUE(g.movie->sound.stream());
+  ASSERT_TRUE(g.movies->movie->sound.stream());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (g.movie && g.movie->entry == 0 && g.movie->shown < 3 &&
+  while (g.movies->movie && g.movies->movie->entry == 0 && g.movies->movie->shown < 3 &&
          std::chrono::steady_clock::now() < deadline) {
     g.update(0.02f, {});
     sounds.update(g, 0.02f);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_TRUE(g.movie);
-  EXPECT_EQ(g.movie->entry, 0u);
-  EXPECT_GE(g.movie->shown, 3u) << "the picture moves on with the sound";
-  ASSERT_TRUE(g.movie->sound.feed);
-  EXPECT_GT(g.movie->sound.feed->played(), 0u);
-  EXPECT_GT(g.movie->queued, g.movie->sound.feed->played()) << "sound is sent ahead";
-  EXPECT_GE(g.movie->clock, 0.3) << "three frames of 100 ms";
+  ASSERT_TRUE(g.movies->movie);
+  EXPECT_EQ(g.movies->movie->entry, 0u);
+  EXPECT_GE(g.movies->movie->shown, 3u) << "the picture moves on with the sound";
+  ASSERT_TRUE(g.movies->movie->sound.feed);
+  EXPECT_GT(g.movies->movie->sound.feed->played(), 0u);
+  EXPECT_GT(g.movies->movie->queued, g.movies->movie->sound.feed->played())
+      << "sound is sent ahead";
+  EXPECT_GE(g.movies->movie->clock, 0.3) << "three frames of 100 ms";
 }
 
 TEST(MovieScreens, TheFrameIsUploadedOncePerShownFrameAndDrawnCentred) {
@@ -503,14 +508,14 @@ TEST(MovieScreens, TheFrameIsUploadedOncePerShownFrameAndDrawnCentred) {
   Game g = movie_game(d.dir.path());
   g.ui = std::make_shared<kelvview::ui::Ui>();
   g.ui->movie_slot = g.ui->atlas.insert(kelvview::ui::atlas_key::MOVIE, 640, 480);
-  g.movie_queue = {0};
+  g.movies->movie_queue = {0};
   g.set_screen(Screen::LeagueMovie);
-  ASSERT_TRUE(g.movie);
+  ASSERT_TRUE(g.movies->movie);
   // Before the first upload the canvas stays empty.
   EXPECT_TRUE(kelvrun::front::draw_movie_screen(g).vertices.empty());
   g.update(0.0f, {});
   g.prepare_render(nullptr);
-  ASSERT_TRUE(g.movie_frame_uploaded);
+  ASSERT_TRUE(g.movies->movie_frame_uploaded);
   const auto rect = g.ui->atlas.find(kelvview::ui::atlas_key::MOVIE);
   ASSERT_TRUE(rect);
   EXPECT_EQ(rect->w, 320u);
@@ -519,13 +524,13 @@ TEST(MovieScreens, TheFrameIsUploadedOncePerShownFrameAndDrawnCentred) {
   const uint8_t* px = &g.ui->atlas.pixels()[(size_t(rect->y) * 4096 + rect->x) * 4];
   EXPECT_EQ(px[0], (w[0] & 0xF8) | (w[0] >> 5));
   // The same frame is not converted again; the next one is.
-  g.movie_rgba.clear();
+  g.movies->movie_rgba.clear();
   g.prepare_render(nullptr);
-  EXPECT_TRUE(g.movie_rgba.empty());
+  EXPECT_TRUE(g.movies->movie_rgba.empty());
   g.update(0.1f, {});
   g.prepare_render(nullptr);
-  EXPECT_FALSE(g.movie_rgba.empty());
-  EXPECT_EQ(g.movie_upload.shown, 1u);
+  EXPECT_FALSE(g.movies->movie_rgba.empty());
+  EXPECT_EQ(g.movies->movie_upload.shown, 1u);
 
   const kelvview::ui::UiLayer layer = kelvrun::front::draw_movie_screen(g);
   ASSERT_FALSE(layer.vertices.empty());

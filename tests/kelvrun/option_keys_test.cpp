@@ -3,6 +3,7 @@
 // pending, the classic HUD Settings page and the modern controls page.
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/classic/gfx_pages.hpp"
 #include "kelvrun/game/game.hpp"
@@ -20,7 +21,7 @@ namespace {
 
 Game classic_game() {
   Game g;
-  g.settings.view.graphics_mode = GraphicsMode::Classic;
+  g.prefs->settings.view.graphics_mode = GraphicsMode::Classic;
   g.apply_bindings();
   return g;
 }
@@ -29,10 +30,10 @@ Game classic_game() {
 
 TEST(OptionKeys, ClassicGraphicsScreenPageWrapsToItsSelector) {
   Game g = classic_game();
-  g.settings.detail_mode = 2;  // High: the Screen page shows its first eight rows
+  g.prefs->settings.detail_mode = 2;  // High: the Screen page shows its first eight rows
   g.set_screen(Screen::Graphics);
   g.screen_time = 1.0f;
-  ASSERT_EQ(gfx_page_list(0, g.settings).size(), 8u);
+  ASSERT_EQ(gfx_page_list(0, g.prefs->settings).size(), 8u);
   g.on_key(K::ArrowUp);  // from the selector to the last row: page 0 has no buttons
   EXPECT_EQ(g.cursor, 8u);
   g.on_key(K::ArrowDown);
@@ -41,8 +42,8 @@ TEST(OptionKeys, ClassicGraphicsScreenPageWrapsToItsSelector) {
   g.cursor = 8;  // DetailMode
   g.on_key(K::ArrowRight);  // High -> Max
   g.on_key(K::ArrowRight);  // Max -> Custom
-  EXPECT_EQ(g.settings.detail_mode, CUSTOM_DETAIL);
-  const size_t rows = gfx_page_list(0, g.settings).size();
+  EXPECT_EQ(g.prefs->settings.detail_mode, CUSTOM_DETAIL);
+  const size_t rows = gfx_page_list(0, g.prefs->settings).size();
   EXPECT_GT(rows, 8u);
   g.cursor = rows;
   g.on_key(K::ArrowDown);
@@ -61,22 +62,22 @@ TEST(OptionKeys, ClassicGraphicsButtons) {
     g.set_screen(Screen::Graphics);
     g.screen_time = 1.0f;
     g.on_key(K::ArrowRight);  // the selector to page 1, Display
-    ASSERT_TRUE(g.display_snapshot);
-    ASSERT_EQ(g.display_snapshot->page, 1u);
-    const bool fullscreen = g.settings.fullscreen;
-    if (c.change_display) g.display_snapshot->display.fullscreen = !fullscreen;
+    ASSERT_TRUE(g.prefs->display_snapshot);
+    ASSERT_EQ(g.prefs->display_snapshot->page, 1u);
+    const bool fullscreen = g.prefs->settings.fullscreen;
+    if (c.change_display) g.prefs->display_snapshot->display.fullscreen = !fullscreen;
     g.on_key(K::ArrowUp);     // to the buttons: Apply
     g.on_key(K::ArrowRight);  // OK
-    EXPECT_EQ(g.display_snapshot->button, 1u) << c.what;
+    EXPECT_EQ(g.prefs->display_snapshot->button, 1u) << c.what;
     g.on_key(K::Enter);
-    EXPECT_EQ(g.display_revert.open(), c.dialog) << c.what;
+    EXPECT_EQ(g.prefs->display_revert.open(), c.dialog) << c.what;
     if (c.dialog) {
       EXPECT_EQ(target(g), Screen::Graphics) << c.what;
-      EXPECT_NE(g.settings.fullscreen, fullscreen) << c.what;  // the new mode in use
+      EXPECT_NE(g.prefs->settings.fullscreen, fullscreen) << c.what;  // the new mode in use
       g.on_key(K::ArrowLeft);  // Revert -> Keep
       g.on_key(K::Enter);
-      EXPECT_FALSE(g.display_revert.open());
-      EXPECT_NE(g.settings.fullscreen, fullscreen) << c.what;
+      EXPECT_FALSE(g.prefs->display_revert.open());
+      EXPECT_NE(g.prefs->settings.fullscreen, fullscreen) << c.what;
     }
     EXPECT_EQ(target(g), Screen::Options) << c.what;
     EXPECT_EQ(g.pending_screen ? g.pending_screen->cursor.value_or(0) : g.cursor, 1u) << c.what;
@@ -85,7 +86,7 @@ TEST(OptionKeys, ClassicGraphicsButtons) {
   Game g = classic_game();
   g.set_screen(Screen::Graphics);
   g.screen_time = 1.0f;
-  const Settings before = g.settings;
+  const Settings before = g.prefs->settings;
   g.on_key(K::ArrowRight);
   g.on_key(K::ArrowDown);  // the first Display row
   g.on_key(K::ArrowRight);
@@ -94,9 +95,9 @@ TEST(OptionKeys, ClassicGraphicsButtons) {
   g.on_key(K::ArrowRight);
   g.on_key(K::ArrowRight);  // Cancel
   g.on_key(K::Enter);
-  EXPECT_FALSE(g.display_revert.open());
+  EXPECT_FALSE(g.prefs->display_revert.open());
   EXPECT_EQ(target(g), Screen::Options);
-  EXPECT_EQ(DisplaySettings::of(g.settings), DisplaySettings::of(before));
+  EXPECT_EQ(DisplaySettings::of(g.prefs->settings), DisplaySettings::of(before));
 }
 
 TEST(OptionKeys, LeavingTheModernGraphicsTabWithAChangedModeAsksOnTheNextTab) {
@@ -105,22 +106,23 @@ TEST(OptionKeys, LeavingTheModernGraphicsTabWithAChangedModeAsksOnTheNextTab) {
   };
   for (const Case c : {Case{true}, Case{false}}) {
     Game g = classic_game();
-    g.settings.view.graphics_mode = GraphicsMode::Remaster;
-    g.settings.view.modern_menu = true;
-    g.settings.resolution = {1280, 720};
+    g.prefs->settings.view.graphics_mode = GraphicsMode::Remaster;
+    g.prefs->settings.view.modern_menu = true;
+    g.prefs->settings.resolution = {1280, 720};
     g.screen = Screen::PauseGfx;
-    g.display_snapshot = snapshot_display_settings(g.settings);
-    g.display_snapshot->display.resolution = {800, 600};
+    g.prefs->display_snapshot = snapshot_display_settings(g.prefs->settings);
+    g.prefs->display_snapshot->display.resolution = {800, 600};
     g.on_key(K::KeyE);
     EXPECT_EQ(g.screen, Screen::PauseSfx);  // the next tab is shown at once
-    ASSERT_TRUE(g.display_revert.open());
-    EXPECT_EQ(g.settings.resolution, (Resolution{800, 600}));
+    ASSERT_TRUE(g.prefs->display_revert.open());
+    EXPECT_EQ(g.prefs->settings.resolution, (Resolution{800, 600}));
     take_sounds(g);
     if (c.keep) g.on_key(K::ArrowUp);  // Revert -> Keep
     g.on_key(K::Enter);
-    EXPECT_FALSE(g.display_revert.open());
+    EXPECT_FALSE(g.prefs->display_revert.open());
     EXPECT_EQ(g.screen, Screen::PauseSfx);
-    EXPECT_EQ(g.settings.resolution, (c.keep ? Resolution{800, 600} : Resolution{1280, 720}));
+    EXPECT_EQ(g.prefs->settings.resolution,
+              (c.keep ? Resolution{800, 600} : Resolution{1280, 720}));
     EXPECT_EQ(take_sounds(g).back(), sound::SELECT);
   }
 }
@@ -150,7 +152,7 @@ TEST(OptionKeys, ClassicHudSettingsPage) {
   for (const Case& c : cases) {
     Game g = classic_game();
     g.screen = Screen::PauseHud;
-    Settings& s = g.settings;
+    Settings& s = g.prefs->settings;
     s.info_detail = c.info_detail;
     s.hud_scale = c.scale;
     s.hud_margin = c.margin;
@@ -177,8 +179,8 @@ TEST(OptionKeys, ClassicHudSettingsPage) {
 
 TEST(OptionKeys, ModernControlsPadValuesAndDefaults) {
   Game g = classic_game();
-  g.settings.view.graphics_mode = GraphicsMode::Remaster;
-  g.settings.view.modern_menu = true;
+  g.prefs->settings.view.graphics_mode = GraphicsMode::Remaster;
+  g.prefs->settings.view.modern_menu = true;
   g.set_screen(Screen::Controls);
   g.screen_time = 1.0f;
   take_sounds(g);
@@ -192,21 +194,21 @@ TEST(OptionKeys, ModernControlsPadValuesAndDefaults) {
                        Case{13, K::ArrowRight, 50, 50}, Case{14, K::ArrowLeft, 50, 50},
                        Case{14, K::ArrowRight, 195, 200}, Case{15, K::ArrowLeft, 3, 0}}) {
     g.cursor = c.row;
-    g.settings.pad_tune[c.row - 12] = c.from;
+    g.prefs->settings.pad_tune[c.row - 12] = c.from;
     g.on_key(c.key);
-    EXPECT_EQ(g.settings.pad_tune[c.row - 12], c.want) << c.row << " from " << c.from;
+    EXPECT_EQ(g.prefs->settings.pad_tune[c.row - 12], c.want) << c.row << " from " << c.from;
     EXPECT_TRUE(take_sounds(g).empty()) << "the pad values step silently";
   }
   // R brings the defaults back; heard only when the layout in use changes.
   g.on_key(K::KeyR);
-  EXPECT_EQ(g.settings.pad_tune, kelvrun::controls::PAD_TUNE_DEFAULT);
+  EXPECT_EQ(g.prefs->settings.pad_tune, kelvrun::controls::PAD_TUNE_DEFAULT);
   EXPECT_TRUE(take_sounds(g).empty());
-  ASSERT_GT(g.controls.layouts.size(), 1u);
+  ASSERT_GT(g.prefs->controls.layouts.size(), 1u);
   g.cursor = 11;
   g.on_key(K::ArrowRight);  // another layout
-  EXPECT_NE(g.settings.control, kelvrun::controls::DEFAULT_LAYOUT_NAME);
+  EXPECT_NE(g.prefs->settings.control, kelvrun::controls::DEFAULT_LAYOUT_NAME);
   take_sounds(g);
   g.on_key(K::F6);
-  EXPECT_EQ(g.settings.control, kelvrun::controls::DEFAULT_LAYOUT_NAME);
+  EXPECT_EQ(g.prefs->settings.control, kelvrun::controls::DEFAULT_LAYOUT_NAME);
   EXPECT_FALSE(take_sounds(g).empty());
 }

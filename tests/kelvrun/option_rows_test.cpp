@@ -2,11 +2,16 @@
 
 #include <set>
 
+#include "kelv-data/qde.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/info_panels.hpp"
-#include "kelvrun/glass/menu_text.hpp"
 #include "kelvrun/game/option_rows.hpp"
 #include "kelvrun/game/option_table.hpp"
+#include "kelvrun/glass/menu_text.hpp"
 
 using namespace kelvrun::front;
 using kelvview::render::GraphicsMode;
@@ -16,7 +21,7 @@ namespace {
 
 Game remaster_game() {
   Game g;
-  g.settings.view.graphics_mode = GraphicsMode::Remaster;
+  g.prefs->settings.view.graphics_mode = GraphicsMode::Remaster;
   return g;
 }
 
@@ -41,49 +46,49 @@ TEST(OptionRows, Values) {
       {"no monitors", [](Game&, Settings&) {}, GfxRow::Monitor, words({"< Default >"}, 0)},
       {"monitor past the list",
        [](Game& g, Settings& s) {
-         g.monitor_names = {"A", "B"}, s.monitor = 5;
+         g.installed->monitor_names = {"A", "B"}, s.monitor = 5;
        },
        GfxRow::Monitor, words({"< B >"}, 0)},
-      {"frame limit 45", [](Game& g, Settings&) { g.settings.frame_limit = 45; },
+      {"frame limit 45", [](Game& g, Settings&) { g.prefs->settings.frame_limit = 45; },
        GfxRow::FrameLimit, words({"30", "60", "90", "120", "240", "Unlimited"}, 1)},
-      {"frame limit 0", [](Game& g, Settings&) { g.settings.frame_limit = 0; }, GfxRow::FrameLimit,
-       words({"30", "60", "90", "120", "240", "Unlimited"}, 5)},
-      {"aniso 1", [](Game& g, Settings&) { g.settings.view.anisotropy = 1; }, GfxRow::TextureFilter,
-       words({"Trilinear", "Aniso 2x", "4x", "8x", "16x"}, 0)},
-      {"aniso 32", [](Game& g, Settings&) { g.settings.view.anisotropy = 32; },
+      {"frame limit 0", [](Game& g, Settings&) { g.prefs->settings.frame_limit = 0; },
+       GfxRow::FrameLimit, words({"30", "60", "90", "120", "240", "Unlimited"}, 5)},
+      {"aniso 1", [](Game& g, Settings&) { g.prefs->settings.view.anisotropy = 1; },
        GfxRow::TextureFilter, words({"Trilinear", "Aniso 2x", "4x", "8x", "16x"}, 0)},
-      {"aniso 8", [](Game& g, Settings&) { g.settings.view.anisotropy = 8; }, GfxRow::TextureFilter,
-       words({"Trilinear", "Aniso 2x", "4x", "8x", "16x"}, 3)},
+      {"aniso 32", [](Game& g, Settings&) { g.prefs->settings.view.anisotropy = 32; },
+       GfxRow::TextureFilter, words({"Trilinear", "Aniso 2x", "4x", "8x", "16x"}, 0)},
+      {"aniso 8", [](Game& g, Settings&) { g.prefs->settings.view.anisotropy = 8; },
+       GfxRow::TextureFilter, words({"Trilinear", "Aniso 2x", "4x", "8x", "16x"}, 3)},
       {"shadows off",
        [](Game& g, Settings&) {
-         g.settings.view.shadows = false, g.settings.view.real_shadows = true;
+         g.prefs->settings.view.shadows = false, g.prefs->settings.view.real_shadows = true;
        },
        GfxRow::Shadows, words({"Off", "Classic", "Real"}, 0)},
-      {"shadows real", [](Game& g, Settings&) { g.settings.view.real_shadows = true; },
+      {"shadows real", [](Game& g, Settings&) { g.prefs->settings.view.real_shadows = true; },
        GfxRow::Shadows, words({"Off", "Classic", "Real"}, 2)},
       {"classic look shadows",
-       [](Game& g, Settings&) { g.settings.view.graphics_mode = GraphicsMode::Classic; },
+       [](Game& g, Settings&) { g.prefs->settings.view.graphics_mode = GraphicsMode::Classic; },
        GfxRow::Shadows, words({"Off", "On"}, 1)},
       {"fog volumetric",
        [](Game& g, Settings&) {
-         g.settings.view.fog_style = kelvview::render::FogStyle::Volumetric;
+         g.prefs->settings.view.fog_style = kelvview::render::FogStyle::Volumetric;
        },
        GfxRow::Fog, words({"Off", "Classic", "Enhanced", "Volumetric"}, 3)},
       {"flat shows as gouraud",
        [](Game& g, Settings&) {
-         g.settings.view.car_shading = kelvview::render::CarShading::Flat;
-         g.settings.view.car_paint = false;
+         g.prefs->settings.view.car_shading = kelvview::render::CarShading::Flat;
+         g.prefs->settings.view.car_paint = false;
        },
        GfxRow::CarShading, words({"Gouraud", "Reflection", "Enhanced"}, 0)},
-      {"enhanced paint", [](Game& g, Settings&) { g.settings.view.car_paint = true; },
+      {"enhanced paint", [](Game& g, Settings&) { g.prefs->settings.view.car_paint = true; },
        GfxRow::CarShading, words({"Gouraud", "Reflection", "Enhanced"}, 2)},
-      {"delay off", [](Game& g, Settings&) { g.settings.checkpoint_delay = 0; },
+      {"delay off", [](Game& g, Settings&) { g.prefs->settings.checkpoint_delay = 0; },
        GfxRow::CheckpointDelay, words({"< off >"}, 0)},
-      {"delay 10", [](Game& g, Settings&) { g.settings.checkpoint_delay = 10; },
+      {"delay 10", [](Game& g, Settings&) { g.prefs->settings.checkpoint_delay = 10; },
        GfxRow::CheckpointDelay, words({"< 10 s >"}, 0)},
-      {"brightness", [](Game& g, Settings&) { g.settings.view.brightness = 1.0f; },
+      {"brightness", [](Game& g, Settings&) { g.prefs->settings.view.brightness = 1.0f; },
        GfxRow::Brightness, words({"< 100% >"}, 0)},
-      {"brightness 0.8", [](Game& g, Settings&) { g.settings.view.brightness = 0.8f; },
+      {"brightness 0.8", [](Game& g, Settings&) { g.prefs->settings.view.brightness = 0.8f; },
        GfxRow::Brightness, words({"< 80% >"}, 0)},
       {"resolution from shown",
        [](Game&, Settings& s) {
@@ -95,7 +100,7 @@ TEST(OptionRows, Values) {
   };
   for (const Case& c : cases) {
     Game g = remaster_game();
-    Settings shown = g.settings;
+    Settings shown = g.prefs->settings;
     c.set(g, shown);
     const View v = option_value_name(g, c.row, shown);
     EXPECT_EQ(std::get<View::Choice>(v.value), c.want) << c.what;
@@ -105,7 +110,7 @@ TEST(OptionRows, Values) {
 
 TEST(OptionRows, SlidersAndSwitches) {
   Game g = remaster_game();
-  auto& v = g.settings.view;
+  auto& v = g.prefs->settings.view;
   v.post_aa = kelvview::render::PostAaKind::Off;
   v.post_aa_strength = 80;
   v.bloom = 0;
@@ -113,7 +118,7 @@ TEST(OptionRows, SlidersAndSwitches) {
   v.fog_strength = 200;
   v.view_distance = 0.3f;
   const auto slider = [&](GfxRow r) {
-    return std::get<View::Slider>(option_value_name(g, r, g.settings).value);
+    return std::get<View::Slider>(option_value_name(g, r, g.prefs->settings).value);
   };
   EXPECT_EQ(slider(GfxRow::PostAaStrength),
             (View::Slider{"n/a", 1.0f}));  // level follows the strength
@@ -125,26 +130,26 @@ TEST(OptionRows, SlidersAndSwitches) {
   v.post_aa_strength = 30;
   EXPECT_EQ(slider(GfxRow::PostAaStrength).text, "4x");
   v.hdr = false;
-  EXPECT_EQ(option_value_name(g, GfxRow::Hdr, g.settings).value,
+  EXPECT_EQ(option_value_name(g, GfxRow::Hdr, g.prefs->settings).value,
             (std::variant<View::Choice, View::Slider, View::Switch>{View::Switch{false}}));
 }
 
 TEST(OptionRows, HudRowsAreEmptyAndClassicWording) {
   Game g = remaster_game();
   for (size_t r = 69; r < GFX_ROW_COUNT; ++r) {
-    const View v = option_value_name(g, GfxRow(r), g.settings);
+    const View v = option_value_name(g, GfxRow(r), g.prefs->settings);
     EXPECT_EQ(v, (View{"", View::Choice{}}));
   }
-  const View sky = classic_option_lines(g, GfxRow::SkyImage, g.settings);
+  const View sky = classic_option_lines(g, GfxRow::SkyImage, g.prefs->settings);
   EXPECT_EQ(sky.caption, "Background:");
   EXPECT_EQ(std::get<View::Choice>(sky.value).words,
             (std::vector<std::string>{"Blank", "Picture", "HDRI"}));
-  const View plates = classic_option_lines(g, GfxRow::NamePlates, g.settings);
+  const View plates = classic_option_lines(g, GfxRow::NamePlates, g.prefs->settings);
   EXPECT_EQ(std::get<View::Choice>(plates.value).words,
             (std::vector<std::string>{"Off", "Flat", "Transparent"}));
-  EXPECT_EQ(classic_option_lines(g, GfxRow::CheckpointDelay, g.settings).caption,
+  EXPECT_EQ(classic_option_lines(g, GfxRow::CheckpointDelay, g.prefs->settings).caption,
             "Checkpoint displaytime:");
-  EXPECT_EQ(classic_option_lines(g, GfxRow::Fog, g.settings).caption, "Fog:");
+  EXPECT_EQ(classic_option_lines(g, GfxRow::Fog, g.prefs->settings).caption, "Fog:");
 }
 
 TEST(OptionRows, HelpLines) {
@@ -167,7 +172,7 @@ TEST(OptionRows, HelpLines) {
 
 TEST(OptionTable, EveryListedRowCanBeShown) {
   Game g = remaster_game();
-  const RowInput in{g.settings, g.settings, "GPU", {}};
+  const RowInput in{g.prefs->settings, g.prefs->settings, "GPU", {}};
   size_t classic = 0, modern = 0;
   for (size_t r = 0; r < GFX_ROW_COUNT; ++r) {
     const OptionRow& d = option_row(GfxRow(r));
@@ -209,12 +214,12 @@ TEST(OptionTable, DefaultUndoesAStep) {
     if (!d.reset || wider.contains(d.row)) continue;
     for (bool left : {false, true}) {
       Game g = remaster_game();
-      g.monitor_names = {"A", "B"};
-      const Settings before = g.settings;
-      Settings shown = g.settings;
+      g.installed->monitor_names = {"A", "B"};
+      const Settings before = g.prefs->settings;
+      Settings shown = g.prefs->settings;
       g.step_option(shown, d.row, left, false);
-      d.reset(g.settings, shown, before);
-      EXPECT_EQ(g.settings, before) << r << (left ? " left" : " right");
+      d.reset(g.prefs->settings, shown, before);
+      EXPECT_EQ(g.prefs->settings, before) << r << (left ? " left" : " right");
       EXPECT_EQ(shown, before) << r << (left ? " left" : " right");
     }
   }
@@ -242,28 +247,28 @@ TEST(InfoPanels, Lines) {
   Game g;
   const uint32_t codes[] = {100, 301, 115, 400};
   for (uint32_t i = 0; i < 4; ++i)
-    g.tracks.push_back({i + 1, "T" + std::to_string(i), codes[i], 3, 0});
-  g.cars = {{1, "Low", 50}, {2, "Mid", 100}, {3, "Top", 470}};
-  g.settings.track = 1;
-  g.settings.car = 1;
-  g.settings.laps = 4;
+    g.installed->tracks.push_back({i + 1, "T" + std::to_string(i), codes[i], 3, 0});
+  g.installed->cars = {{1, "Low", 50}, {2, "Mid", 100}, {3, "Top", 470}};
+  g.prefs->settings.track = 1;
+  g.prefs->settings.car = 1;
+  g.prefs->settings.laps = 4;
   g.kind = GameKind::Knockout;
   InfoPanel p = race_info_lines(g);
   EXPECT_EQ(p[1].value, "T1");
   EXPECT_EQ(p[2].value, "Division 3");
   EXPECT_EQ(p[3].value, "7");
-  g.settings.track = 2;
+  g.prefs->settings.track = 2;
   EXPECT_EQ(race_info_lines(g)[2].value, "Bonus");
   EXPECT_EQ(car_info_lines(g)[2].value, "Division 3");
-  g.settings.car = 2;
+  g.prefs->settings.car = 2;
   EXPECT_EQ(car_info_lines(g)[2].value, "Final");
-  g.settings.car = 0;
+  g.prefs->settings.car = 0;
   EXPECT_EQ(car_info_lines(g)[2].value, "");
   EXPECT_EQ(car_info_lines(g)[5], (InfoLine{"Transmission:", "Automatic"}));
 
   // Ghost mode with an unknown track: the selected track, the recording's laps.
   g.kind = GameKind::Ghostmode;
-  g.ghost_recording = kelv_data::qde::Qde::create("Nowhere", 9, 0, 0, {});
+  g.road->ghost_recording = kelv_data::qde::Qde::create("Nowhere", 9, 0, 0, {});
   p = race_info_lines(g);
   EXPECT_EQ(p[1].value, "T2");
   EXPECT_EQ(p[3].value, "9");
@@ -280,7 +285,7 @@ TEST(InfoPanels, Lines) {
   lg.name = "L";
   lg.places.resize(26);
   lg.race_number = 5;  // past division 3's one track: its first
-  g.leagues.push_back(lg);
+  g.league_play->leagues.push_back(lg);
   const auto l = league_info_lines(g);
   ASSERT_TRUE(l);
   EXPECT_EQ((*l)[1].value, "");

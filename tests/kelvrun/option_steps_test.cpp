@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/option_steps.hpp"
+#include "kelvrun/game/settings.hpp"
+#include "kelvview/render/options.hpp"
 
 using namespace kelvrun::front;
 namespace render = kelvview::render;
@@ -9,26 +14,26 @@ namespace {
 
 struct Stepper {
   Game g;
-  Settings shown = g.settings;
+  Settings shown = g.prefs->settings;
   void right(GfxRow r) { g.step_option(shown, r, false, false); }
   void left(GfxRow r) { g.step_option(shown, r, true, false); }
   void enter(GfxRow r) { g.step_option(shown, r, false, true); }
-  void remaster() { g.settings.view.graphics_mode = render::GraphicsMode::Remaster; }
+  void remaster() { g.prefs->settings.view.graphics_mode = render::GraphicsMode::Remaster; }
 };
 
 }  // namespace
 
 TEST(OptionSteps, FrameLimitAndResolution) {
   Stepper s;
-  s.g.settings.frame_limit = 75;
+  s.g.prefs->settings.frame_limit = 75;
   s.right(GfxRow::FrameLimit);
-  EXPECT_EQ(s.g.settings.frame_limit, 90u);
-  s.g.settings.frame_limit = 75;
+  EXPECT_EQ(s.g.prefs->settings.frame_limit, 90u);
+  s.g.prefs->settings.frame_limit = 75;
   s.left(GfxRow::FrameLimit);
-  EXPECT_EQ(s.g.settings.frame_limit, 30u);
-  s.g.settings.frame_limit = 240;
+  EXPECT_EQ(s.g.prefs->settings.frame_limit, 30u);
+  s.g.prefs->settings.frame_limit = 240;
   s.enter(GfxRow::FrameLimit);
-  EXPECT_EQ(s.g.settings.frame_limit, 0u);
+  EXPECT_EQ(s.g.prefs->settings.frame_limit, 0u);
 
   s.shown.resolution = {1920, 1080};
   s.right(GfxRow::ScreenRatio);
@@ -40,8 +45,8 @@ TEST(OptionSteps, FrameLimitAndResolution) {
   s.shown.resolution = {1, 1};
   s.left(GfxRow::Resolution);
   EXPECT_EQ(s.shown.resolution, (Resolution{3840, 2160}));
-  EXPECT_EQ(s.g.settings.resolution, (Resolution{1280, 720}));  // only the edit moves
-  s.g.monitor_names = {"a", "b"};
+  EXPECT_EQ(s.g.prefs->settings.resolution, (Resolution{1280, 720}));  // only the edit moves
+  s.g.installed->monitor_names = {"a", "b"};
   s.shown.monitor = 9;
   s.right(GfxRow::Monitor);
   EXPECT_EQ(s.shown.monitor, 0u);
@@ -49,46 +54,46 @@ TEST(OptionSteps, FrameLimitAndResolution) {
 
 TEST(OptionSteps, AntiAliasingAndFilter) {
   Stepper s;
-  s.g.settings.view.render_aa_strength = 50;
+  s.g.prefs->settings.view.render_aa_strength = 50;
   s.right(GfxRow::RenderAaStrength);
-  EXPECT_EQ(s.g.settings.view.render_aa_strength, 87u);
-  s.g.settings.view.render_aa_strength = 50;
+  EXPECT_EQ(s.g.prefs->settings.view.render_aa_strength, 87u);
+  s.g.prefs->settings.view.render_aa_strength = 50;
   s.left(GfxRow::RenderAaStrength);
-  EXPECT_EQ(s.g.settings.view.render_aa_strength, 37u);
+  EXPECT_EQ(s.g.prefs->settings.view.render_aa_strength, 37u);
   s.enter(GfxRow::RenderAaStrength);
-  EXPECT_EQ(s.g.settings.view.render_aa_strength, 37u);
-  s.g.settings.view.anisotropy = 3;
+  EXPECT_EQ(s.g.prefs->settings.view.render_aa_strength, 37u);
+  s.g.prefs->settings.view.anisotropy = 3;
   s.right(GfxRow::TextureFilter);
-  EXPECT_EQ(s.g.settings.view.anisotropy, 1u);
+  EXPECT_EQ(s.g.prefs->settings.view.anisotropy, 1u);
 }
 
 TEST(OptionSteps, FogAndCarShadingByLook) {
   Stepper s;
   s.right(GfxRow::Fog);
-  EXPECT_FALSE(s.g.settings.view.fog);
-  EXPECT_EQ(s.g.settings.detail_mode, CUSTOM_DETAIL);
+  EXPECT_FALSE(s.g.prefs->settings.view.fog);
+  EXPECT_EQ(s.g.prefs->settings.detail_mode, CUSTOM_DETAIL);
   s.remaster();
-  s.g.settings.view.fog = true;
-  s.g.settings.view.fog_style = render::FogStyle::Volumetric;
+  s.g.prefs->settings.view.fog = true;
+  s.g.prefs->settings.view.fog_style = render::FogStyle::Volumetric;
   s.right(GfxRow::Fog);
-  EXPECT_FALSE(s.g.settings.view.fog);
+  EXPECT_FALSE(s.g.prefs->settings.view.fog);
   s.right(GfxRow::Fog);
-  EXPECT_TRUE(s.g.settings.view.fog);
-  EXPECT_EQ(s.g.settings.view.fog_style, render::FogStyle::Classic);
+  EXPECT_TRUE(s.g.prefs->settings.view.fog);
+  EXPECT_EQ(s.g.prefs->settings.view.fog_style, render::FogStyle::Classic);
   // Fog strength stays while the style is Classic.
   s.right(GfxRow::FogStrength);
-  EXPECT_EQ(s.g.settings.view.fog_strength, 100u);
+  EXPECT_EQ(s.g.prefs->settings.view.fog_strength, 100u);
 
-  s.g.settings.view.car_shading = render::CarShading::Gouraud;
-  s.g.settings.view.car_paint = false;
+  s.g.prefs->settings.view.car_shading = render::CarShading::Gouraud;
+  s.g.prefs->settings.view.car_paint = false;
   s.right(GfxRow::CarShading);
-  EXPECT_EQ(s.g.settings.view.car_shading, render::CarShading::Reflection);
-  EXPECT_FALSE(s.g.settings.view.car_paint);
+  EXPECT_EQ(s.g.prefs->settings.view.car_shading, render::CarShading::Reflection);
+  EXPECT_FALSE(s.g.prefs->settings.view.car_paint);
   s.right(GfxRow::CarShading);
-  EXPECT_TRUE(s.g.settings.view.car_paint);
+  EXPECT_TRUE(s.g.prefs->settings.view.car_paint);
   s.right(GfxRow::CarShading);
-  EXPECT_EQ(s.g.settings.view.car_shading, render::CarShading::Gouraud);
-  EXPECT_FALSE(s.g.settings.view.car_paint);
+  EXPECT_EQ(s.g.prefs->settings.view.car_shading, render::CarShading::Gouraud);
+  EXPECT_FALSE(s.g.prefs->settings.view.car_paint);
 }
 
 TEST(OptionSteps, MergedRows) {
@@ -106,52 +111,52 @@ TEST(OptionSteps, MergedRows) {
 
 TEST(OptionSteps, HudPiecesAndMap) {
   Stepper s;
-  s.g.settings.info_detail = 1;  // Selective
+  s.g.prefs->settings.info_detail = 1;  // Selective
   s.right(GfxRow::HudClock);
-  EXPECT_EQ(s.g.settings.hud_clocks, (std::array<bool, 3>{true, true, false}));
-  EXPECT_TRUE(s.g.settings.hud_cluster);
-  EXPECT_TRUE(s.g.settings.hud_lap);
-  EXPECT_FALSE(s.g.settings.hud_pos);
-  EXPECT_EQ(s.g.settings.info_detail, 3u);
+  EXPECT_EQ(s.g.prefs->settings.hud_clocks, (std::array<bool, 3>{true, true, false}));
+  EXPECT_TRUE(s.g.prefs->settings.hud_cluster);
+  EXPECT_TRUE(s.g.prefs->settings.hud_lap);
+  EXPECT_FALSE(s.g.prefs->settings.hud_pos);
+  EXPECT_EQ(s.g.prefs->settings.info_detail, 3u);
 
   s.right(GfxRow::HudMap);  // All cars stays
-  EXPECT_EQ(s.g.settings.road_map, 2u);
+  EXPECT_EQ(s.g.prefs->settings.road_map, 2u);
   s.enter(GfxRow::HudMap);  // wraps to Off
-  EXPECT_FALSE(s.g.settings.hud_map);
-  EXPECT_EQ(s.g.settings.road_map, 0u);
+  EXPECT_FALSE(s.g.prefs->settings.hud_map);
+  EXPECT_EQ(s.g.prefs->settings.road_map, 0u);
   s.left(GfxRow::HudMap);
-  EXPECT_FALSE(s.g.settings.hud_map);
+  EXPECT_FALSE(s.g.prefs->settings.hud_map);
   s.right(GfxRow::HudMapMode);  // only while the map is on
-  EXPECT_FALSE(s.g.settings.hud_map_close);
+  EXPECT_FALSE(s.g.prefs->settings.hud_map_close);
 
   s.right(GfxRow::HudScale);  // only with the modern HUD
-  EXPECT_EQ(s.g.settings.hud_scale, 100u);
+  EXPECT_EQ(s.g.prefs->settings.hud_scale, 100u);
   s.remaster();
   s.right(GfxRow::HudScale);
-  EXPECT_EQ(s.g.settings.hud_scale, 110u);
+  EXPECT_EQ(s.g.prefs->settings.hud_scale, 110u);
   s.enter(GfxRow::HudScale);
-  EXPECT_EQ(s.g.settings.hud_scale, 110u);
+  EXPECT_EQ(s.g.prefs->settings.hud_scale, 110u);
 }
 
 TEST(OptionSteps, DetailModesAndSliders) {
   Stepper s;
-  s.g.settings.detail_mode = 3;
+  s.g.prefs->settings.detail_mode = 3;
   s.left(GfxRow::DetailMode);  // Max -> High applies High
-  EXPECT_EQ(s.g.settings.view.view_distance, 0.8f);
-  s.g.settings.detail_mode = 2;
+  EXPECT_EQ(s.g.prefs->settings.view.view_distance, 0.8f);
+  s.g.prefs->settings.detail_mode = 2;
   s.right(GfxRow::DetailMode);  // Max
   s.right(GfxRow::DetailMode);  // Custom keeps Max's values
-  EXPECT_EQ(s.g.settings.detail_mode, CUSTOM_DETAIL);
-  EXPECT_EQ(s.g.settings.view.view_distance, 1.0f);
-  EXPECT_EQ(s.g.settings.perspective, 1u);
+  EXPECT_EQ(s.g.prefs->settings.detail_mode, CUSTOM_DETAIL);
+  EXPECT_EQ(s.g.prefs->settings.view.view_distance, 1.0f);
+  EXPECT_EQ(s.g.prefs->settings.perspective, 1u);
   for (int i = 0; i < 40; ++i) s.right(GfxRow::ViewDistance);
-  EXPECT_EQ(s.g.settings.view.view_distance, 4.0f);
+  EXPECT_EQ(s.g.prefs->settings.view.view_distance, 4.0f);
   s.left(GfxRow::ViewDistance);
-  EXPECT_FLOAT_EQ(s.g.settings.view.view_distance, 3.9f);
-  s.g.settings.checkpoint_delay = 10;
+  EXPECT_FLOAT_EQ(s.g.prefs->settings.view.view_distance, 3.9f);
+  s.g.prefs->settings.checkpoint_delay = 10;
   s.right(GfxRow::CheckpointDelay);
-  EXPECT_EQ(s.g.settings.checkpoint_delay, 10u);  // classic look: at most 10
-  s.g.settings.view.brightness = 1.95f;
+  EXPECT_EQ(s.g.prefs->settings.checkpoint_delay, 10u);  // classic look: at most 10
+  s.g.prefs->settings.view.brightness = 1.95f;
   s.enter(GfxRow::Brightness);
-  EXPECT_EQ(s.g.settings.view.brightness, 2.0f);
+  EXPECT_EQ(s.g.prefs->settings.view.brightness, 2.0f);
 }

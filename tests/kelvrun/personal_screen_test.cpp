@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/personal_page.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/menu_modern/personal_screen.hpp"
 
 using namespace kelvrun;
@@ -33,9 +37,9 @@ TEST(PersonalHints, PerTabAndCursor) {
   EXPECT_EQ(labels(ps::hints(g, ps::CAREER)), (Labels{"TABS", "BACK"}));
   EXPECT_EQ(labels(ps::hints(g, 9)), (Labels{"TABS", "MOVE", "CARS", "BACK"}))
       << "above 4: RECORDS";
-  g.personal_subtab = 1;
+  g.personal->personal_subtab = 1;
   EXPECT_EQ(labels(ps::hints(g, ps::RECORDS)), (Labels{"TABS", "MOVE", "CIRCUITS", "BACK"}));
-  g.colour_picker = front::ColourPicker{};
+  g.personal->colour_picker = front::ColourPicker{};
   EXPECT_EQ(labels(ps::hints(g, ps::LIVERY)), (Labels{"FINISH", "PICK", "KEEP", "UNDO"}));
 }
 
@@ -43,13 +47,13 @@ TEST(PersonalHints, TextEntryAndDialogs) {
   front::Game g;
   g.text_entry = front::TextEntry{0, ""};
   EXPECT_EQ(labels(ps::hints(g, ps::DRIVER)), (Labels{"TYPE", "KEEP", "UNDO"}));
-  g.controls.prompt = controls::PadFamily::Xbox;
+  g.prefs->controls.prompt = controls::PadFamily::Xbox;
   EXPECT_EQ(labels(ps::hints(g, ps::DRIVER)), (Labels{"KEEP", "UNDO"})) << "TYPE only on keys";
-  g.keyboard_focus = 0;
+  g.menu->keyboard_focus = 0;
   EXPECT_TRUE(ps::hints(g, ps::DRIVER).empty()) << "the on-screen keyboard shows its own";
-  g.keyboard_focus.reset();
+  g.menu->keyboard_focus.reset();
   g.text_entry.reset();
-  g.quit_confirm.open = true;
+  g.menu->quit_confirm.open = true;
   EXPECT_TRUE(ps::hints(g, ps::CAREER).empty()) << "no hint bar under a dialog";
 }
 

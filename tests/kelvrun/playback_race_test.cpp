@@ -9,7 +9,10 @@
 #include "kelv-data/qde.hpp"
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/demo_stats.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_play.hpp"
 #include "kelvrun/playback/playback.hpp"
 #include "kelvrun/playback/session_race.hpp"
 #include "sample_demo.hpp"
@@ -145,10 +148,10 @@ TEST_F(PlaybackRace, WatchedThroughTheGame) {
   using kelvrun::front::Game;
   Game g = Game::load(dir_->path());
   EXPECT_EQ(g.apply_playback_words("paused").error(), "--playback: no race");
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  g.settings.view.modern_hud = true;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.prefs->settings.view.modern_hud = true;
   ASSERT_TRUE(g.start_recording_race(*demo_));
-  ASSERT_TRUE(g.playback);
+  ASSERT_TRUE(g.road->playback);
   ASSERT_TRUE(g.transport_mode());
   g.set_screen(kelvrun::Screen::Race);
   const std::pair<const char*, const char*> refused[] = {
@@ -161,17 +164,17 @@ TEST_F(PlaybackRace, WatchedThroughTheGame) {
   };
   for (const auto& [words, message] : refused)
     EXPECT_EQ(g.apply_playback_words(words).error(), message) << words;
-  EXPECT_FALSE(g.playback->playing);  // the words before a refused one apply
-  g.playback->playing = true;
+  EXPECT_FALSE(g.road->playback->playing);  // the words before a refused one apply
+  g.road->playback->playing = true;
   auto words = g.apply_playback_words("at=10,rate=4,tele,hold=-1,ptr=20:30,press,cam=far");
   ASSERT_TRUE(words) << words.error();
   EXPECT_EQ(words->keys, std::vector{kelvrun::controls::KeyCode::ArrowLeft});
   EXPECT_EQ(words->pointer, (std::array<uint32_t, 2>{20, 30}));
   EXPECT_TRUE(words->press);
-  EXPECT_EQ(g.race->session.cam_mode, kelvrun::front::CameraMode::FarChase);
-  EXPECT_EQ(g.playback->unfold, 1.0f);
-  EXPECT_FALSE(g.playback->trace.empty());
-  const auto clock = [&] { return kelv_sim::demo::clock_ms(g.race->session.race); };
+  EXPECT_EQ(g.road->race->session.cam_mode, kelvrun::front::CameraMode::FarChase);
+  EXPECT_EQ(g.road->playback->unfold, 1.0f);
+  EXPECT_FALSE(g.road->playback->trace.empty());
+  const auto clock = [&] { return kelv_sim::demo::clock_ms(g.road->race->session.race); };
   // The race's clock counts whole ticks.
   const double at = clock();
   EXPECT_NEAR(at, 16000, 1000.0 / 60);
@@ -180,16 +183,16 @@ TEST_F(PlaybackRace, WatchedThroughTheGame) {
   EXPECT_NEAR(clock() - at, 1000, 1000.0 / 60);
   ASSERT_TRUE(g.apply_playback_words("ended"));
   g.update(1.0f / 60, {});
-  EXPECT_TRUE(g.playback->end_choice);
-  ASSERT_TRUE(g.race->message);
-  EXPECT_EQ(g.race->message->text, "End of demo play!");
+  EXPECT_TRUE(g.road->playback->end_choice);
+  ASSERT_TRUE(g.road->race->message);
+  EXPECT_EQ(g.road->race->message->text, "End of demo play!");
   // BACK TO THE LIST: the race goes, the recordings screen comes.
-  g.playback->leave = true;
+  g.road->playback->leave = true;
   g.update(1.0f / 60, {});
-  EXPECT_FALSE(g.race);
+  EXPECT_FALSE(g.road->race);
   for (int i = 0; i < 30 && g.pending_screen; ++i) g.update(1.0f / 60, {});
   EXPECT_EQ(g.screen, kelvrun::Screen::Replays);
-  EXPECT_FALSE(g.playback);
+  EXPECT_FALSE(g.road->playback);
 }
 
 // Watching the sample demo through the Game, in the plain look and in the
@@ -221,22 +224,22 @@ TEST_F(PlaybackRace, TheRaceViewShowsTheRecordedRace) {
     SCOPED_TRACE(viewer ? "viewer" : "plain");
     Game g = Game::load(dir_->path());
     if (viewer) {
-      g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-      g.settings.view.modern_hud = true;
+      g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+      g.prefs->settings.view.modern_hud = true;
     }
     ASSERT_TRUE(g.start_recording_race(*demo_));
     EXPECT_EQ(g.transport_mode(), viewer);
     g.set_screen(kelvrun::Screen::Race);
-    auto& session = g.race->session;
+    auto& session = g.road->race->session;
     auto& r = session.race;
     ASSERT_EQ(r.cars.size(), n);
-    EXPECT_EQ(session.followed, g.race->demo_slot);
-    if (viewer) g.playback->speed = 4;  // x4
+    EXPECT_EQ(session.followed, g.road->race->demo_slot);
+    if (viewer) g.road->playback->speed = 4;  // x4
     size_t checked = 0;
     const double end = double(recs.back().time_ms);
     for (int f = 0; f < 60 * 120 && demo::clock_ms(r) < end; ++f) {
       g.update(1.0f / 60, {});
-      ASSERT_TRUE(g.race);
+      ASSERT_TRUE(g.road->race);
       const double t = demo::clock_ms(r);
       if (r.countdown > 0) {
         ASSERT_EQ(session.skids.segments().size(), 0u) << "skid marks on the grid at " << t;

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
-#include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/glass/glyphs.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/hud/transport_hints.hpp"
 
 using namespace kelvrun;
@@ -107,7 +108,7 @@ TEST(InputGlyph, ButtonsSticksAndFamilies) {
 
 TEST(TransportHints, FollowTheDeviceUsedLast) {
   front::Game game;
-  game.controls.prompt = controls::PadFamily::PlayStation;
+  game.prefs->controls.prompt = controls::PadFamily::PlayStation;
   auto hints = hud::transport_hints(game, false);
   ASSERT_EQ(hints.size(), 7u);
   EXPECT_EQ(hints[0].label, "PLAY / PAUSE");
@@ -117,7 +118,7 @@ TEST(TransportHints, FollowTheDeviceUsedLast) {
   EXPECT_EQ(hints[2].glyphs,
             (std::vector<menu_modern::HintGlyph>{{0x21B0, GLYPH_TINT}, {0x21B1, GLYPH_TINT}}));
 
-  game.controls.prompt = controls::PadFamily::Keyboard;
+  game.prefs->controls.prompt = controls::PadFamily::Keyboard;
   hints = hud::transport_hints(game, false);
   EXPECT_EQ(hints[0].glyphs, (std::vector<menu_modern::HintGlyph>{{0x243A, GLYPH_TINT}}));
   EXPECT_EQ(hints[6].label, "MENU");
@@ -133,7 +134,7 @@ TEST(TransportHints, FollowTheDeviceUsedLast) {
 
 TEST(TransportHints, CameraFromItsBinding) {
   front::Game game;
-  game.controls.prompt = controls::PadFamily::Xbox;
+  game.prefs->controls.prompt = controls::PadFamily::Xbox;
   // The default pad binding of the camera task.
   auto hints = hud::transport_hints(game, false);
   EXPECT_EQ(hints[4].label, "CAMERA");
@@ -143,16 +144,16 @@ TEST(TransportHints, CameraFromItsBinding) {
   EXPECT_EQ(hints[4].glyphs[0], want);
   EXPECT_EQ(want, (menu_modern::HintGlyph{0x21D2, FACE_FAMILY1[1]}));
   // Unbound: the hint keeps its label and shows no glyph.
-  game.controls.pad_binds[controls::CHANGE_CAMERA].reset();
+  game.prefs->controls.pad_binds[controls::CHANGE_CAMERA].reset();
   hints = hud::transport_hints(game, false);
   EXPECT_EQ(hints[4].label, "CAMERA");
   EXPECT_TRUE(hints[4].glyphs.empty());
   // With keys: the key of the layout in use (V in the built-in one), none
   // when unbound or without a keycap.
-  game.controls.prompt = controls::PadFamily::Keyboard;
+  game.prefs->controls.prompt = controls::PadFamily::Keyboard;
   EXPECT_EQ(hud::transport_hints(game, false)[4].glyphs,
             (std::vector<menu_modern::HintGlyph>{{0xFF36, GLYPH_TINT}}));
-  auto& keys = game.controls.layouts[game.controls.active].keys;
+  auto& keys = game.prefs->controls.layouts[game.prefs->controls.active].keys;
   keys[controls::CHANGE_CAMERA] = Binding::key(KeyCode::ContextMenu);
   EXPECT_TRUE(hud::transport_hints(game, false)[4].glyphs.empty());
   keys[controls::CHANGE_CAMERA].reset();

@@ -8,7 +8,16 @@
 #include <cmath>
 #include <thread>
 
+#include "kelvrun/game/backdrops.hpp"
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_scene.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/tables.hpp"
+#include "kelvrun/jobs.hpp"
 #include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
@@ -24,7 +33,7 @@ class RaceCamera : public kelv_test::SampleGameSuiteWithoutBodies {
  protected:
   static Game racing() {
     Game g = Game::load(game_dir());
-    g.settings.laps = 1;
+    g.prefs->settings.laps = 1;
     EXPECT_TRUE(g.start_race());
     g.set_screen(Screen::Race);
     return g;
@@ -78,7 +87,7 @@ TEST(CameraKeys, EachKeyActsOnWhatTheOneBeforeLeft) {
 
 TEST_F(RaceCamera, FlyByTakesNoCameraKeysButCyclePlayersMovesOn) {
   Game g = racing();
-  auto& s = g.race->session;
+  auto& s = g.road->race->session;
   ASSERT_TRUE(s.in_start_fly_by());
   ASSERT_GT(s.race.countdown, 6.0f);
   const Cam before = s.cam_mode;
@@ -92,24 +101,24 @@ TEST_F(RaceCamera, FlyByTakesNoCameraKeysButCyclePlayersMovesOn) {
 
 TEST_F(RaceCamera, ADrivenRaceKeepsItsCameraAsTheStartCamera) {
   Game g = racing();
-  auto& s = g.race->session;
+  auto& s = g.road->race->session;
   // Past the first half of the countdown: the key ends the fly-by.
   while (s.race.countdown > 5.0f) g.update(FRAME, {});
-  g.settings.camera_start = 0;
+  g.prefs->settings.camera_start = 0;
   press(g, KeyCode::F1);
   EXPECT_FALSE(s.fly_by);
   EXPECT_EQ(s.cam_mode, Cam::InCar);
-  EXPECT_EQ(g.settings.camera_start, 2u);
-  EXPECT_TRUE(g.settings_dirty);
+  EXPECT_EQ(g.prefs->settings.camera_start, 2u);
+  EXPECT_TRUE(g.prefs->settings_dirty);
   g.update(FRAME, {});
-  EXPECT_FALSE(g.settings_dirty) << "written at the next frame";
+  EXPECT_FALSE(g.prefs->settings_dirty) << "written at the next frame";
   // The mirror key, the rear view and the frozen race's camera.
-  const bool mirror = g.settings.camera_mirror;
+  const bool mirror = g.prefs->settings.camera_mirror;
   press(g, KeyCode::F5);
-  EXPECT_NE(g.settings.camera_mirror, mirror);
+  EXPECT_NE(g.prefs->settings.camera_mirror, mirror);
   g.update(FRAME, {KeyCode::ControlLeft});
   EXPECT_TRUE(s.rear_view);
-  g.frozen = true;
+  g.road->frozen = true;
   const uint64_t steps = s.race.steps;
   g.update(FRAME, {});
   EXPECT_EQ(s.race.steps, steps) << "a frozen race stands still";
@@ -117,17 +126,18 @@ TEST_F(RaceCamera, ADrivenRaceKeepsItsCameraAsTheStartCamera) {
 
 TEST_F(RaceCamera, GraphicsModeKeyResetsThePicturePagesAndItsWorkingCopy) {
   Game g = Game::load(game_dir());
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
-  g.settings.view.modern_menu = false;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+  g.prefs->settings.view.modern_menu = false;
   g.set_screen(Screen::Graphics);
-  ASSERT_TRUE(g.display_snapshot);
+  ASSERT_TRUE(g.prefs->display_snapshot);
   g.cursor = 5;
   g.toggle_graphics_mode();
-  EXPECT_EQ(g.settings.view.graphics_mode, kelvview::render::GraphicsMode::Remaster);
-  EXPECT_EQ(g.display_snapshot->graphics.graphics_mode, kelvview::render::GraphicsMode::Remaster)
+  EXPECT_EQ(g.prefs->settings.view.graphics_mode, kelvview::render::GraphicsMode::Remaster);
+  EXPECT_EQ(g.prefs->display_snapshot->graphics.graphics_mode,
+            kelvview::render::GraphicsMode::Remaster)
       << "Cancel keeps the switched mode";
   EXPECT_EQ(g.cursor, 0u);
-  EXPECT_EQ(g.backdrop, 0u) << "classic menus: no menu drive";
+  EXPECT_EQ(g.backdrops->backdrop, 0u) << "classic menus: no menu drive";
 }
 
 // Into the remaster look on a modern backdrop screen the key starts the menu
@@ -152,124 +162,124 @@ TEST_F(RaceCamera, GraphicsModeKeyStartsTheMenuDriveOnlyIntoTheModernBackdrop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Game g = Game::load(game_dir());
-    ASSERT_FALSE(g.tracks.empty());
-    g.settings.view.graphics_mode = c.from;
-    g.settings.view.modern_menu = c.modern_menu;
+    ASSERT_FALSE(g.installed->tracks.empty());
+    g.prefs->settings.view.graphics_mode = c.from;
+    g.prefs->settings.view.modern_menu = c.modern_menu;
     g.set_screen(c.screen);
-    ASSERT_FALSE(g.drive_job);
+    ASSERT_FALSE(g.backdrops->drive_job);
     g.toggle_graphics_mode();
-    EXPECT_NE(g.settings.view.graphics_mode, c.from);
-    EXPECT_EQ(bool(g.drive_job), c.builds);
+    EXPECT_NE(g.prefs->settings.view.graphics_mode, c.from);
+    EXPECT_EQ(bool(g.backdrops->drive_job), c.builds);
     if (!c.builds) continue;
     // The build finishes on its worker; the renderer gets the drive's scene.
     g.poll_menu_drive(true);
-    ASSERT_TRUE(g.menu_drive);
-    EXPECT_EQ(g.backdrop, 2u);
-    EXPECT_TRUE(g.pending_scene);
+    ASSERT_TRUE(g.backdrops->menu_drive);
+    EXPECT_EQ(g.backdrops->backdrop, 2u);
+    EXPECT_TRUE(g.backdrops->pending_scene);
   }
 }
 
 TEST_F(RaceCamera, MenuDriveNeedsItsTrackElseTheGarageShows) {
   Game g = Game::load(game_dir());
-  for (TrackInfo& t : g.tracks)
+  for (TrackInfo& t : g.installed->tracks)
     if (t.name == "Skyline") t.name = "Skyline Two";
-  g.settings.view.modern_menu = true;
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.prefs->settings.view.modern_menu = true;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
   testing::internal::CaptureStderr();
   g.ensure_menu_drive();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.substr(0, err.find('\n') + 1), "menu drive: no Skyline\n");
-  EXPECT_EQ(g.backdrop, 1u);
-  EXPECT_EQ(g.menu_scene.kind, MENU_SCENE_HOLOGRAM);
+  EXPECT_EQ(g.backdrops->backdrop, 1u);
+  EXPECT_EQ(g.backdrops->menu_scene.kind, MENU_SCENE_HOLOGRAM);
   // Tried again on the next call, once per call.
   testing::internal::CaptureStderr();
   g.ensure_menu_drive();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "menu drive: no Skyline\n");
-  EXPECT_EQ(g.backdrop, 1u);
+  EXPECT_EQ(g.backdrops->backdrop, 1u);
   // So a drive that can be built again is built for the same car.
-  g.tracks[0].name = "Skyline";
+  g.installed->tracks[0].name = "Skyline";
   g.ensure_menu_drive();
-  ASSERT_TRUE(g.menu_drive);
-  EXPECT_EQ(g.backdrop, 2u);
-  EXPECT_EQ(g.menu_scene.kind, MENU_SCENE_DRIVE);
+  ASSERT_TRUE(g.backdrops->menu_drive);
+  EXPECT_EQ(g.backdrops->backdrop, 2u);
+  EXPECT_EQ(g.backdrops->menu_scene.kind, MENU_SCENE_DRIVE);
 }
 
 // A failed garage build prints its message and the next qualifying frame
 // starts a new build.
 TEST_F(RaceCamera, AFailedGaragePrefetchIsStartedAgain) {
   Game g = Game::load(game_dir());
-  g.prefetch_on = true;
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.headless->prefetch_on = true;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
   g.set_screen(Screen::Single);
-  const auto dir = g.game_dir;
-  g.game_dir = dir / "missing";
+  const auto dir = g.installed->game_dir;
+  g.installed->game_dir = dir / "missing";
   g.update(FRAME, {});
-  ASSERT_TRUE(g.garage_job);
-  g.game_dir = dir;
+  ASSERT_TRUE(g.backdrops->garage_job);
+  g.installed->game_dir = dir;
   testing::internal::CaptureStderr();
   g.poll_garage(true);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(err.starts_with("garage: ")) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_FALSE(g.garage_job);
-  EXPECT_FALSE(g.garage_scene);
+  EXPECT_FALSE(g.backdrops->garage_job);
+  EXPECT_FALSE(g.backdrops->garage_scene);
   g.update(FRAME, {});
-  ASSERT_TRUE(g.garage_job) << "a new build";
+  ASSERT_TRUE(g.backdrops->garage_job) << "a new build";
   g.poll_garage(true);
-  EXPECT_TRUE(g.garage_scene);
+  EXPECT_TRUE(g.backdrops->garage_scene);
 }
 
 TEST_F(RaceCamera, MenuDriveRunsBehindTheModernMenusAndIsKeptForItsCar) {
   Game g = Game::load(game_dir());
-  ASSERT_FALSE(g.tracks.empty());
-  g.tracks[0].name = "SKYLINE";  // the name is matched ignoring case
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  g.settings.view.modern_menu = true;
+  ASSERT_FALSE(g.installed->tracks.empty());
+  g.installed->tracks[0].name = "SKYLINE";  // the name is matched ignoring case
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.prefs->settings.view.modern_menu = true;
   g.ensure_menu_drive();
-  ASSERT_TRUE(g.menu_drive);
-  EXPECT_EQ(g.backdrop, 2u);
-  EXPECT_EQ(g.menu_scene.kind, MENU_SCENE_DRIVE);
-  ASSERT_TRUE(g.pending_scene);
-  EXPECT_FALSE(g.menu_drive->road.empty()) << "the hologram road";
-  const auto& race = g.menu_drive->session.race;
+  ASSERT_TRUE(g.backdrops->menu_drive);
+  EXPECT_EQ(g.backdrops->backdrop, 2u);
+  EXPECT_EQ(g.backdrops->menu_scene.kind, MENU_SCENE_DRIVE);
+  ASSERT_TRUE(g.backdrops->pending_scene);
+  EXPECT_FALSE(g.backdrops->menu_drive->road.empty()) << "the hologram road";
+  const auto& race = g.backdrops->menu_drive->session.race;
   EXPECT_EQ(race.cars.size(), 1u);
   EXPECT_NEAR(race.clock_ms, 12000, 20) << "12 s warmed up from GO";
   // The drive moves with the frames; its heading stays a unit vector.
-  const auto at = g.menu_scene.drive->position;
+  const auto at = g.backdrops->menu_scene.drive->position;
   for (int i = 0; i < 30; ++i) g.update(FRAME, {});
-  EXPECT_NE(g.menu_scene.drive->position, at);
-  const auto h = g.menu_scene.drive->heading;
+  EXPECT_NE(g.backdrops->menu_scene.drive->position, at);
+  const auto h = g.backdrops->menu_scene.drive->heading;
   EXPECT_NEAR(std::hypot(h[0], h[1]), 1.0f, 1e-4f);
   // Kept for the same car, built anew for another.
   const double clock = race.clock_ms;
   g.ensure_menu_drive();
-  EXPECT_EQ(g.menu_drive->session.race.clock_ms, clock);
-  ASSERT_GE(g.cars.size(), 2u);
-  g.settings.car = 1;
+  EXPECT_EQ(g.backdrops->menu_drive->session.race.clock_ms, clock);
+  ASSERT_GE(g.installed->cars.size(), 2u);
+  g.prefs->settings.car = 1;
   g.ensure_menu_drive();
-  EXPECT_EQ(g.menu_drive->car, 1u);
-  EXPECT_LT(g.menu_drive->session.race.clock_ms, clock);
+  EXPECT_EQ(g.backdrops->menu_drive->car, 1u);
+  EXPECT_LT(g.backdrops->menu_drive->session.race.clock_ms, clock);
 }
 
 TEST_F(RaceCamera, GaragePrefetchRunsOnAWorkerAndIsTakenByTheGarage) {
   Game g = Game::load(game_dir());
-  g.prefetch_on = true;
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.headless->prefetch_on = true;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
   g.set_screen(Screen::Main);
   g.update(FRAME, {});
-  EXPECT_FALSE(g.garage_job) << "not before the single race menu";
+  EXPECT_FALSE(g.backdrops->garage_job) << "not before the single race menu";
   g.set_screen(Screen::Single);
   g.update(FRAME, {});
-  ASSERT_TRUE(g.garage_job);
+  ASSERT_TRUE(g.backdrops->garage_job);
   g.poll_garage(true);
-  EXPECT_FALSE(g.garage_job);
-  ASSERT_TRUE(g.garage_scene);
-  const auto* prefetched = g.garage_scene.get();
+  EXPECT_FALSE(g.backdrops->garage_job);
+  ASSERT_TRUE(g.backdrops->garage_scene);
+  const auto* prefetched = g.backdrops->garage_scene.get();
   g.show_garage();
-  EXPECT_EQ(g.garage_scene.get(), prefetched) << "no second build";
-  EXPECT_EQ(g.backdrop, 1u);
+  EXPECT_EQ(g.backdrops->garage_scene.get(), prefetched) << "no second build";
+  EXPECT_EQ(g.backdrops->backdrop, 1u);
   g.update(FRAME, {});
-  EXPECT_FALSE(g.garage_job) << "the renderer holds the garage";
+  EXPECT_FALSE(g.backdrops->garage_job) << "the renderer holds the garage";
 }
 
 TEST_F(RaceCamera, ALoadRunningAtExitIsToldToStop) {
@@ -278,9 +288,9 @@ TEST_F(RaceCamera, ALoadRunningAtExitIsToldToStop) {
   g.screen_time = 0.1f;
   EXPECT_FALSE(g.loading_race());
   g.update(FRAME, {});
-  ASSERT_TRUE(g.loader);
+  ASSERT_TRUE(g.road->loader);
   EXPECT_TRUE(g.loading_race()) << "from the start of the load";
-  const auto progress = g.loader->progress;
+  const auto progress = g.road->loader->progress;
   g.stop_jobs();
   EXPECT_TRUE(progress->cancelled());
   g.jobs_in_use().shutdown();

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "kelv-sim/eggs.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "support/sample_game_dir.hpp"
 
@@ -34,13 +37,13 @@ TEST_F(RaceEggs, ViewedCarOnTheSpotSetsTheEggKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.track) + (c.map_on ? " map on" : " map off"));
     Game g = Game::load(game_dir());
-    g.settings.laps = 1;
+    g.prefs->settings.laps = 1;
     ASSERT_TRUE(g.start_race());
     g.set_screen(kelvrun::Screen::Race);
-    ASSERT_TRUE(g.race);
-    g.tracks.at(g.race->track).name = c.track;
-    g.settings.hud_map = c.map_on;
-    auto& s = g.race->session;
+    ASSERT_TRUE(g.road->race);
+    g.installed->tracks.at(g.road->race->track).name = c.track;
+    g.prefs->settings.hud_map = c.map_on;
+    auto& s = g.road->race->session;
     // Four seconds on the spot: past the club's wait of 200 egg ticks.
     for (int i = 0; i < 240; ++i) {
       s.race.cars.at(s.followed).car.pos = c.at;

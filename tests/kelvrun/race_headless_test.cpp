@@ -8,8 +8,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kelv-data/qde.hpp"
+#include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/front/headless.hpp"
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "scoped_env.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
@@ -31,10 +38,10 @@ const fs::path& game_dir() {
 
 Game recording_game() {
   Game g = Game::load(game_dir());
-  g.settings.laps = 1;
-  g.settings.player_name = "Ann";
-  g.record_replays = true;
-  g.settings.record_race = true;
+  g.prefs->settings.laps = 1;
+  g.prefs->settings.player_name = "Ann";
+  g.headless->record_replays = true;
+  g.prefs->settings.record_race = true;
   return g;
 }
 
@@ -53,7 +60,7 @@ struct CarState {
 };
 std::vector<CarState> cars_of(const Game& g) {
   std::vector<CarState> out;
-  for (const auto& rc : g.race->session.race.cars)
+  for (const auto& rc : g.road->race->session.race.cars)
     out.push_back({rc.car.pos.x, rc.car.pos.y, rc.car.pos.z, rc.progress.lap});
   return out;
 }
@@ -66,7 +73,7 @@ TEST(RaceHeadless, WithoutARaceEverySaveSaysSo) {
   EXPECT_EQ(save_ghost_lap_to(g, p).error(), "no race");
   EXPECT_EQ(save_replay_to(g, p).error(), "no race");
   g.keep_recorded_demo("name");
-  EXPECT_FALSE(g.recorded_demo);
+  EXPECT_FALSE(g.road->recorded_demo);
   EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
@@ -98,7 +105,7 @@ TEST(RaceHeadless, SavesWriteToThePathsGivenAndReadBack) {
   ASSERT_FALSE(demo->records.empty());
   EXPECT_EQ(said,
             fmt::format("demo: {} records, {:.1f} s\n", demo->records.size(), demo->duration_s()));
-  EXPECT_TRUE(g.race->qde_recorder) << "the race goes on recording";
+  EXPECT_TRUE(g.road->race->qde_recorder) << "the race goes on recording";
 
   // No lap yet, so no ghost lap.
   EXPECT_EQ(save_ghost_lap_to(g, out.path() / "x.ghl").error(), "no lap completed");
@@ -118,44 +125,44 @@ TEST(RaceHeadless, SavesWriteToThePathsGivenAndReadBack) {
 TEST(RaceHeadless, FinishWritesToTheSavePathsOnce) {
   kelv_test::TempDir out;
   Game g = recording_game();
-  g.autopilot = true;
-  g.save_demo_path = out.path() / "race.qde";
-  g.save_replay_path = out.path() / "race.krr";
+  g.road->autopilot = true;
+  g.headless->save_demo_path = out.path() / "race.qde";
+  g.headless->save_replay_path = out.path() / "race.krr";
   ASSERT_TRUE(g.start_race());
   g.set_screen(Screen::Race);
   testing::internal::CaptureStdout();
   for (int i = 0; i < 60 * 60 * 10 && g.screen == Screen::Race; ++i) g.update(FRAME, {});
   ASSERT_EQ(g.screen, Screen::Results);
   // Each file is reported once, by the finish that wrote it.
-  EXPECT_EQ(save_demo_to(g, *g.save_demo_path), false);
-  EXPECT_EQ(save_replay_to(g, *g.save_replay_path), false);
+  EXPECT_EQ(save_demo_to(g, *g.headless->save_demo_path), false);
+  EXPECT_EQ(save_replay_to(g, *g.headless->save_replay_path), false);
   const std::string said = testing::internal::GetCapturedStdout();
-  for (const fs::path& p : {*g.save_demo_path, *g.save_replay_path}) {
+  for (const fs::path& p : {*g.headless->save_demo_path, *g.headless->save_replay_path}) {
     const std::string line = "wrote " + p.string() + "\n";
     const size_t at = said.find(line);
     EXPECT_NE(at, std::string::npos) << said;
     EXPECT_EQ(said.find(line, at + 1), std::string::npos) << said;
   }
-  EXPECT_TRUE(kelv_data::qde::Qde::load(*g.save_demo_path));
-  auto replay = kelv_sim::replay::Replay::load(*g.save_replay_path);
+  EXPECT_TRUE(kelv_data::qde::Qde::load(*g.headless->save_demo_path));
+  auto replay = kelv_sim::replay::Replay::load(*g.headless->save_replay_path);
   ASSERT_TRUE(replay) << replay.error();
   EXPECT_TRUE(replay->race_time);
 
   // A race without a player records nothing: its save is no success.
   Game d = recording_game();
   d.demo_mode = true;
-  d.save_demo_path = out.path() / "none.qde";
-  d.save_replay_path = out.path() / "none.krr";
+  d.headless->save_demo_path = out.path() / "none.qde";
+  d.headless->save_replay_path = out.path() / "none.krr";
   ASSERT_TRUE(d.start_race());
-  EXPECT_EQ(save_demo_to(d, *d.save_demo_path).error(), "not recording");
-  EXPECT_EQ(save_replay_to(d, *d.save_replay_path).error(), "not recording");
+  EXPECT_EQ(save_demo_to(d, *d.headless->save_demo_path).error(), "not recording");
+  EXPECT_EQ(save_replay_to(d, *d.headless->save_replay_path).error(), "not recording");
 }
 
 TEST(RaceHeadless, GhostLapSavedWithTheSelectedCarAndTrack) {
   kelv_test::TempDir out;
   Game g = Game::load(game_dir());
-  g.settings.laps = 1;
-  g.settings.car = 1;
+  g.prefs->settings.laps = 1;
+  g.prefs->settings.car = 1;
   g.kind = GameKind::TimeAttack;
   ASSERT_TRUE(g.start_race());
   g.set_screen(Screen::Race);
@@ -163,7 +170,7 @@ TEST(RaceHeadless, GhostLapSavedWithTheSelectedCarAndTrack) {
   lap.lap_ms = 61234;
   lap.samples.resize(3);
   for (size_t i = 0; i < 3; ++i) lap.samples[i].time = double(i) * 20.0;
-  g.race->ghost = lap;
+  g.road->race->ghost = lap;
   const fs::path p = out.path() / "best.ghl";
   testing::internal::CaptureStdout();
   ASSERT_TRUE(save_ghost_lap_to(g, p));
@@ -172,8 +179,8 @@ TEST(RaceHeadless, GhostLapSavedWithTheSelectedCarAndTrack) {
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->lap_ms, 61234u);
   EXPECT_EQ(back->samples.size(), 3u);
-  EXPECT_EQ(back->car, g.cars[1].number);
-  EXPECT_EQ(back->label, g.tracks[g.race->track].name);
+  EXPECT_EQ(back->car, g.installed->cars[1].number);
+  EXPECT_EQ(back->label, g.installed->tracks[g.road->race->track].name);
 }
 
 TEST(RaceHeadless, KeptDemoWaitsForItsNameWithTheKeyboardFocusOfThePad) {
@@ -192,23 +199,23 @@ TEST(RaceHeadless, KeptDemoWaitsForItsNameWithTheKeyboardFocusOfThePad) {
   ASSERT_TRUE(g.start_race());
   g.set_screen(Screen::Race);
   for (int i = 0; i < COUNTDOWN_FRAMES; ++i) g.update(FRAME, {});
-  const size_t recorded = g.race->qde_recorder->records().size();
+  const size_t recorded = g.road->race->qde_recorder->records().size();
   ASSERT_GT(recorded, 0u);
   for (const Case& c : cases) {
-    g.recorded_demo.reset();
-    g.keyboard_focus = 7;
-    g.settings.view.graphics_mode = c.remaster ? kelvview::render::GraphicsMode::Remaster
-                                               : kelvview::render::GraphicsMode::Classic;
-    g.settings.view.modern_menu = true;
+    g.road->recorded_demo.reset();
+    g.menu->keyboard_focus = 7;
+    g.prefs->settings.view.graphics_mode = c.remaster ? kelvview::render::GraphicsMode::Remaster
+                                                      : kelvview::render::GraphicsMode::Classic;
+    g.prefs->settings.view.modern_menu = true;
     g.pad_last = c.pad;
     g.keep_recorded_demo(c.name);
-    ASSERT_TRUE(g.recorded_demo);
-    EXPECT_EQ(g.recorded_demo->name, c.name);
-    EXPECT_EQ(g.recorded_demo->choice, 0);
-    EXPECT_EQ(g.recorded_demo->qde.records.size(), recorded);
-    EXPECT_EQ(g.keyboard_focus, c.focus) << c.name.value_or("-") << c.remaster << c.pad;
+    ASSERT_TRUE(g.road->recorded_demo);
+    EXPECT_EQ(g.road->recorded_demo->name, c.name);
+    EXPECT_EQ(g.road->recorded_demo->choice, 0);
+    EXPECT_EQ(g.road->recorded_demo->qde.records.size(), recorded);
+    EXPECT_EQ(g.menu->keyboard_focus, c.focus) << c.name.value_or("-") << c.remaster << c.pad;
   }
-  EXPECT_TRUE(g.race->qde_recorder) << "the race goes on recording";
+  EXPECT_TRUE(g.road->race->qde_recorder) << "the race goes on recording";
 }
 
 TEST(RaceHeadless, SavedReplayReRunsToTheSameRace) {
@@ -219,7 +226,7 @@ TEST(RaceHeadless, SavedReplayReRunsToTheSameRace) {
   const int frames = COUNTDOWN_FRAMES + 240;
   for (int i = 0; i < frames; ++i) g.update(FRAME, keys_at(i));
   const auto want = cars_of(g);
-  const double clock = g.race->session.race.clock_ms;
+  const double clock = g.road->race->session.race.clock_ms;
   const fs::path path = out.path() / "race.krr";
   ASSERT_TRUE(save_replay_to(g, path));
 
@@ -227,19 +234,20 @@ TEST(RaceHeadless, SavedReplayReRunsToTheSameRace) {
   auto replay = kelv_sim::replay::Replay::load(path);
   ASSERT_TRUE(replay);
   ASSERT_TRUE(bench_scene(b, std::move(*replay)));
-  ASSERT_TRUE(b.race && b.race->rerun);
-  EXPECT_EQ(b.backdrop, 3);
-  EXPECT_TRUE(b.pending_scene);
-  EXPECT_FALSE(b.race->replay_recorder || b.race->qde_recorder || b.race->ghost_recorder);
+  ASSERT_TRUE(b.road->race && b.road->race->rerun);
+  EXPECT_EQ(b.backdrops->backdrop, 3);
+  EXPECT_TRUE(b.backdrops->pending_scene);
+  EXPECT_FALSE(b.road->race->replay_recorder || b.road->race->qde_recorder ||
+               b.road->race->ghost_recorder);
   b.set_screen(Screen::Race);
   // Keys held meanwhile change nothing: the stored frames drive the race.
   for (int i = 0; i < frames; ++i) b.update(0.05f, {KeyCode::ArrowDown, KeyCode::ArrowRight});
-  ASSERT_TRUE(b.race);
-  EXPECT_EQ(b.race->session.race.clock_ms, clock);
+  ASSERT_TRUE(b.road->race);
+  EXPECT_EQ(b.road->race->session.race.clock_ms, clock);
   EXPECT_EQ(cars_of(b), want);
   // The frames run out: back to the recordings screen.
   for (int i = 0; i < 60 && b.screen == Screen::Race; ++i) b.update(FRAME, {});
-  EXPECT_FALSE(b.race);
+  EXPECT_FALSE(b.road->race);
   EXPECT_EQ(b.screen, Screen::Replays);
 }
 
@@ -256,7 +264,7 @@ TEST(RaceHeadless, BenchSceneRefusesWhatItCannotRun) {
   };
   const Case cases[] = {
       {999, std::nullopt, "the recording's track is not installed"},
-      {g.tracks[0].number, 2, "a frame names a car that is not in the race"},
+      {g.installed->tracks[0].number, 2, "a frame names a car that is not in the race"},
   };
   for (const Case& c : cases) {
     r.track = c.track;
@@ -267,8 +275,8 @@ TEST(RaceHeadless, BenchSceneRefusesWhatItCannotRun) {
     auto started = bench_scene(g, r);
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error(), c.error);
-    EXPECT_FALSE(g.race);
-    EXPECT_FALSE(g.pending_scene);
+    EXPECT_FALSE(g.road->race);
+    EXPECT_FALSE(g.backdrops->pending_scene);
   }
 }
 
@@ -300,8 +308,8 @@ TEST(RaceHeadless, GhostOfAFileByItsExtension) {
   // A replay whose player never completes a lap gives no ghost.
   Game g = Game::load(game_dir());
   kelv_sim::replay::Replay r;
-  r.track = g.tracks[0].number;
-  r.cars = {g.cars[0].number};
+  r.track = g.installed->tracks[0].number;
+  r.cars = {g.installed->cars[0].number};
   r.player = 0;
   r.laps = 1;
   kelv_sim::replay::ReplayFrame f;

@@ -6,6 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/movie_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
@@ -26,17 +32,18 @@ class RaceKeep : public kelv_test::SampleGameSuiteWithoutBodies {
  protected:
   static Game sample() {
     Game g = Game::load(game_dir());
-    g.settings.laps = 1;
-    g.settings.player_name = "Ann";
-    g.autopilot = true;
+    g.prefs->settings.laps = 1;
+    g.prefs->settings.player_name = "Ann";
+    g.road->autopilot = true;
     return g;
   }
   // The sample's first league in play.
   static void play_sample_league(Game& g) {
     kelvrun::league::Profile you;
-    g.leagues = kelvrun::league::list_leagues(game_dir() / "Player" / "League", g.drivers, you);
-    ASSERT_FALSE(g.leagues.empty());
-    g.league_cursor = 0;
+    g.league_play->leagues =
+        kelvrun::league::list_leagues(game_dir() / "Player" / "League", g.installed->drivers, you);
+    ASSERT_FALSE(g.league_play->leagues.empty());
+    g.league_play->league_cursor = 0;
   }
   // Runs the race to the results, noting what the race view's HUD fields showed.
   struct Seen {
@@ -50,8 +57,8 @@ class RaceKeep : public kelv_test::SampleGameSuiteWithoutBodies {
     testing::internal::CaptureStdout();
     for (int i = 0; i < 60 * 60 * 10 && g.screen == Screen::Race; ++i) {
       g.update(FRAME, {});
-      if (!g.race) break;
-      const auto& s = g.race->session;
+      if (!g.road->race) break;
+      const auto& s = g.road->race->session;
       seen.lap = seen.lap || s.lap_flash.has_value();
       if (s.checkpoint_flash) {
         seen.checkpoint = true;
@@ -75,18 +82,18 @@ TEST_F(RaceKeep, TimeAttackKeepsReplayGhostAndRecords) {
   kelv_test::TempDir app;
   kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
   Game g = sample();
-  g.keep_data = true;
-  g.record_replays = true;
-  g.settings.record_race = true;
-  g.settings.ghost_car = true;
+  g.prefs->keep_data = true;
+  g.headless->record_replays = true;
+  g.prefs->settings.record_race = true;
+  g.prefs->settings.ghost_car = true;
   g.kind = GameKind::TimeAttack;
   testing::internal::CaptureStderr();
   const Seen seen = race_to_results(g);
   const std::string err = testing::internal::GetCapturedStderr();
   for (const char* failure : {"records: ", "ghost", "replay: "})
     EXPECT_EQ(err.find(failure), std::string::npos) << err;
-  ASSERT_TRUE(g.race);
-  const auto& r = g.race->session.race;
+  ASSERT_TRUE(g.road->race);
+  const auto& r = g.road->race->session.race;
   size_t me = 0;
   while (me < r.cars.size() && !r.cars[me].human) ++me;
   ASSERT_LT(me, r.cars.size());
@@ -112,8 +119,8 @@ TEST_F(RaceKeep, TimeAttackKeepsReplayGhostAndRecords) {
   EXPECT_TRUE(replay->validate());
 
   // The ghost lap of the player's best lap.
-  const std::string track = g.tracks[g.race->track].name;
-  const uint32_t car = g.cars[g.settings.car].number;
+  const std::string track = g.installed->tracks[g.road->race->track].name;
+  const uint32_t car = g.installed->cars[g.prefs->settings.car].number;
   auto ghost = kelv_sim::ghost::Ghost::load(*hiscore::ghost_file(true, track, car));
   ASSERT_TRUE(ghost) << ghost.error();
   EXPECT_EQ(ghost->lap_ms, *p.best_lap);
@@ -128,30 +135,30 @@ TEST_F(RaceKeep, TimeAttackKeepsReplayGhostAndRecords) {
 
   // The next time attack races against that ghost.
   Game again = sample();
-  again.keep_data = true;
-  again.settings.ghost_car = true;
+  again.prefs->keep_data = true;
+  again.prefs->settings.ghost_car = true;
   again.kind = GameKind::TimeAttack;
   ASSERT_TRUE(again.start_race());
-  ASSERT_TRUE(again.race->ghost);
-  EXPECT_EQ(again.race->ghost->lap_ms, *p.best_lap);
-  EXPECT_TRUE(again.race->ghost_recorder);
-  EXPECT_TRUE(again.race->records.lap);
+  ASSERT_TRUE(again.road->race->ghost);
+  EXPECT_EQ(again.road->race->ghost->lap_ms, *p.best_lap);
+  EXPECT_TRUE(again.road->race->ghost_recorder);
+  EXPECT_TRUE(again.road->race->records.lap);
 }
 
 TEST_F(RaceKeep, ReplaysSavedInOneSecondKeepBoth) {
   kelv_test::TempDir app;
   kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
   Game g = sample();
-  g.keep_data = true;
-  g.record_replays = true;
-  g.settings.record_race = true;
+  g.prefs->keep_data = true;
+  g.headless->record_replays = true;
+  g.prefs->settings.record_race = true;
   ASSERT_TRUE(g.start_race());
   g.set_screen(Screen::Race);
   for (int i = 0; i < 30; ++i) g.update(FRAME, {});
-  ASSERT_TRUE(g.race->replay_recorder);
-  const auto copy = *g.race->replay_recorder;
+  ASSERT_TRUE(g.road->race->replay_recorder);
+  const auto copy = *g.road->race->replay_recorder;
   g.save_replay();
-  g.race->replay_recorder = copy;
+  g.road->race->replay_recorder = copy;
   g.save_replay();
   const auto replays = files_in(*hiscore::replays_dir(true));
   ASSERT_EQ(replays.size(), 2u);  // the second did not replace the first
@@ -163,15 +170,15 @@ TEST_F(RaceKeep, NoReplayFileWithoutRecordRaceOrForASingleFrame) {
   kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
   for (const int frames : {1, 30}) {
     Game g = sample();
-    g.keep_data = true;
-    g.record_replays = true;
-    g.settings.record_race = true;
+    g.prefs->keep_data = true;
+    g.headless->record_replays = true;
+    g.prefs->settings.record_race = true;
     ASSERT_TRUE(g.start_race());
     g.set_screen(Screen::Race);
     for (int i = 0; i < frames; ++i) g.update(FRAME, {});
-    if (frames > 1) g.settings.record_race = false;
+    if (frames > 1) g.prefs->settings.record_race = false;
     g.save_replay();
-    EXPECT_FALSE(g.race->replay_recorder);
+    EXPECT_FALSE(g.road->race->replay_recorder);
   }
   EXPECT_TRUE(files_in(app.path() / "Kelvrun" / "Replays").empty());
 }
@@ -205,29 +212,29 @@ TEST_F(RaceKeep, LeagueRaceIsAppliedAndSaved) {
   kelv_test::TempDir app;
   kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
   Game g = sample();
-  g.keep_data = true;
+  g.prefs->keep_data = true;
   ASSERT_NO_FATAL_FAILURE(play_sample_league(g));
   g.kind = GameKind::LeagueRace;
-  const uint32_t before = g.leagues[0].race_number;
+  const uint32_t before = g.league_play->leagues[0].race_number;
   race_to_results(g);
-  const auto& lg = g.leagues[0];
+  const auto& lg = g.league_play->leagues[0];
   EXPECT_EQ(lg.race_number, before + 1);
   EXPECT_GT(lg.season_ms, 0u);
   EXPECT_GT(lg.season_best_lap, 0u);
-  EXPECT_TRUE(g.league_outcome);
-  EXPECT_FALSE(g.division_results.empty());
+  EXPECT_TRUE(g.league_play->league_outcome);
+  EXPECT_FALSE(g.league_play->division_results.empty());
   // The finishing tick handed the writing to a worker instead of writing the
   // file itself; a read of the League folder waits for it and sees the race.
-  EXPECT_TRUE(g.league_writer);
+  EXPECT_TRUE(g.league_play->league_writer);
   const fs::path dir = *kelvrun::league::league_dir(true);
   const auto saved = kelvrun::league::file_path(lg, dir);
   ASSERT_TRUE(saved);
-  g.leagues.clear();
+  g.league_play->leagues.clear();
   g.use_leagues_dir(dir);
-  EXPECT_FALSE(g.league_writer);
+  EXPECT_FALSE(g.league_play->league_writer);
   EXPECT_TRUE(fs::exists(*saved));
-  ASSERT_LT(g.league_cursor, g.leagues.size());
-  EXPECT_EQ(g.leagues[g.league_cursor].race_number, before + 1);
+  ASSERT_LT(g.league_play->league_cursor, g.league_play->leagues.size());
+  EXPECT_EQ(g.league_play->leagues[g.league_play->league_cursor].race_number, before + 1);
 }
 
 // The last race of the season ends it: the results' LEAGUE tab says so from
@@ -238,16 +245,16 @@ TEST_F(RaceKeep, LastLeagueRaceOfTheSeasonShowsTheFinalResults) {
   Game g = sample();
   ASSERT_NO_FATAL_FAILURE(play_sample_league(g));
   g.kind = GameKind::LeagueRace;
-  auto& lg = g.leagues[0];
+  auto& lg = g.league_play->leagues[0];
   std::vector<uint32_t> codes;
-  for (const auto& t : g.tracks) codes.push_back(t.division);
+  for (const auto& t : g.installed->tracks) codes.push_back(t.division);
   const size_t races = kelvrun::league::division_tracks(codes, lg.player_division()).size();
   ASSERT_GT(races, 0u);
   lg.race_number = uint32_t(races - 1);
   race_to_results(g);
-  ASSERT_TRUE(g.league_outcome);
-  EXPECT_NE(g.league_outcome->kind, kelvrun::league::SeasonOutcome::GoesOn);
-  EXPECT_FALSE(g.forced_outcome);
+  ASSERT_TRUE(g.league_play->league_outcome);
+  EXPECT_NE(g.league_play->league_outcome->kind, kelvrun::league::SeasonOutcome::GoesOn);
+  EXPECT_FALSE(g.headless->forced_outcome);
   kelvrun::menu_modern::results::open_league_tab(g);
   EXPECT_TRUE(kelvrun::menu_modern::results::status_path(g).starts_with("LEAGUE // FINAL RESULTS // "))
       << kelvrun::menu_modern::results::status_path(g);
@@ -257,34 +264,36 @@ TEST_F(RaceKeep, TheLeagueSaveOnTheWorkerWritesTheLeagueAsItWasAndFinishesFirst)
   kelv_test::TempDir app;
   kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
   Game g = sample();
-  g.keep_data = true;
+  g.prefs->keep_data = true;
   ASSERT_NO_FATAL_FAILURE(play_sample_league(g));
   const fs::path dir = *kelvrun::league::league_dir(true);
-  const auto file = kelvrun::league::file_path(g.leagues[0], dir);
+  const auto file = kelvrun::league::file_path(g.league_play->leagues[0], dir);
   ASSERT_TRUE(file);
-  const uint32_t first = g.leagues[0].race_number;
+  const uint32_t first = g.league_play->leagues[0].race_number;
   g.save_league_later();
-  ASSERT_TRUE(g.league_writer);
-  g.leagues[0].race_number = first + 7;  // the worker writes the copy taken at the call
+  ASSERT_TRUE(g.league_play->league_writer);
+  g.league_play->leagues[0].race_number =
+      first + 7;  // the worker writes the copy taken at the call
   g.finish_league_save();
-  const auto drivers = g.drivers;
+  const auto drivers = g.installed->drivers;
   const auto read = [&] { return kelvrun::league::list_leagues(dir, drivers, {}); };
   auto listed = read();
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed[0].race_number, first);
   // A later save waits for the one on the worker: the last one written wins.
   g.save_league_later();
-  g.leagues[0].race_number = first + 9;
+  g.league_play->leagues[0].race_number = first + 9;
   g.save_league();
-  EXPECT_FALSE(g.league_writer);
+  EXPECT_FALSE(g.league_play->league_writer);
   listed = read();
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed[0].race_number, first + 9);
-  EXPECT_EQ(kelvrun::league::read_last_league(*kelvrun::league::cfg_path(true)), g.leagues[0].file);
+  EXPECT_EQ(kelvrun::league::read_last_league(*kelvrun::league::cfg_path(true)),
+            g.league_play->leagues[0].file);
   // A save still running when the game ends is finished first.
   {
     Game ending = std::move(g);
-    ending.leagues[0].race_number = first + 11;
+    ending.league_play->leagues[0].race_number = first + 11;
     ending.save_league_later();
   }
   listed = read();
@@ -297,27 +306,27 @@ TEST_F(RaceKeep, RestartPutsTheRaceBackOnTheGridAndExitLeaves) {
   ASSERT_TRUE(g.start_race());
   g.set_screen(Screen::Race);
   for (int i = 0; i < 60 * 15; ++i) g.update(FRAME, {});
-  ASSERT_GT(g.race->session.race.clock_ms, 0.0);
+  ASSERT_GT(g.road->race->session.race.clock_ms, 0.0);
   g.set_screen(Screen::Pause);
   g.restart_race();
   EXPECT_EQ(g.screen, Screen::Race);
-  ASSERT_TRUE(g.race);
-  EXPECT_EQ(g.race->session.race.clock_ms, 0.0);
-  EXPECT_GT(g.race->session.race.countdown, 11.0f);
-  EXPECT_FALSE(g.race->finish_timer);
+  ASSERT_TRUE(g.road->race);
+  EXPECT_EQ(g.road->race->session.race.clock_ms, 0.0);
+  EXPECT_GT(g.road->race->session.race.countdown, 11.0f);
+  EXPECT_FALSE(g.road->race->finish_timer);
 
   struct Case {
     uint8_t play_kind;
     Screen to;
   };
   for (const Case c : {Case{0, Screen::Main}, Case{1, Screen::Replays}}) {
-    if (!g.race) {
+    if (!g.road->race) {
       ASSERT_TRUE(g.start_race());
     }
     g.set_screen(Screen::Race);
-    g.race->play_kind = c.play_kind;
+    g.road->race->play_kind = c.play_kind;
     g.exit_race();
-    EXPECT_FALSE(g.race);
+    EXPECT_FALSE(g.road->race);
     for (int i = 0; i < 30; ++i) g.update(FRAME, {});
     EXPECT_EQ(g.screen, c.to);
   }
@@ -350,15 +359,15 @@ TEST(RaceFiles, SeasonEndNumbersForceTheirOutcomeAndMovie) {
     g.force_season_end(4);  // an earlier forced outcome
     g.force_season_end(c.number);
     if (!c.kind) {
-      EXPECT_FALSE(g.forced_outcome) << c.number;
-      EXPECT_FALSE(g.league_outcome) << c.number;
-      EXPECT_TRUE(g.movie_queue.empty()) << c.number;
+      EXPECT_FALSE(g.headless->forced_outcome) << c.number;
+      EXPECT_FALSE(g.league_play->league_outcome) << c.number;
+      EXPECT_TRUE(g.movies->movie_queue.empty()) << c.number;
       continue;
     }
-    ASSERT_TRUE(g.league_outcome);
-    EXPECT_EQ(g.league_outcome->kind, *c.kind) << c.number;
-    EXPECT_EQ(g.league_outcome->division, c.division) << c.number;
-    EXPECT_EQ(g.movie_queue, std::vector<uint32_t>{c.movie}) << c.number;
+    ASSERT_TRUE(g.league_play->league_outcome);
+    EXPECT_EQ(g.league_play->league_outcome->kind, *c.kind) << c.number;
+    EXPECT_EQ(g.league_play->league_outcome->division, c.division) << c.number;
+    EXPECT_EQ(g.movies->movie_queue, std::vector<uint32_t>{c.movie}) << c.number;
   }
 }
 

@@ -9,8 +9,17 @@
 #include <thread>
 #include <variant>
 
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/results_page.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_load.hpp"
 #include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/stats.hpp"
+#include "kelvview/ui/previews.hpp"
 #include "scoped_env.hpp"
 #include "support/sample_game_dir.hpp"
 
@@ -26,7 +35,7 @@ class RaceRoad : public kelv_test::SampleGameSuiteWithoutBodies {
  protected:
   static Game sample() {
     Game g = Game::load(game_dir());
-    g.settings.laps = 1;
+    g.prefs->settings.laps = 1;
     return g;
   }
   // A built race of the sample game for a stand-in loader to hand over.
@@ -48,12 +57,13 @@ class RaceRoad : public kelv_test::SampleGameSuiteWithoutBodies {
     auto [tx, rx] = jobs::channel<LoadResult>();
     auto prepared = g.race_setup();
     EXPECT_TRUE(prepared);
-    g.loader.emplace(RaceLoad{.receiver = std::move(rx),
-                              .entry = prepared->entry,
-                              .loaded = std::nullopt,
-                              .ready = std::nullopt,
-                              .started = LoadClock::now(),
-                              .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+    g.road->loader.emplace(
+        RaceLoad{.receiver = std::move(rx),
+                 .entry = prepared->entry,
+                 .loaded = std::nullopt,
+                 .ready = std::nullopt,
+                 .started = LoadClock::now(),
+                 .progress = std::make_shared<kelvview::loading::LoadProgress>()});
     return std::move(tx);
   }
 };
@@ -69,7 +79,7 @@ TEST_F(RaceRoad, LoaderEndingWithoutResultReturnsToMain) {
   testing::internal::CaptureStderr();
   g.update(FRAME, {});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "race: the loading thread stopped\n");
-  EXPECT_FALSE(g.loader);
+  EXPECT_FALSE(g.road->loader);
   g.update(0.5f, {});
   EXPECT_EQ(g.screen, Screen::Main);
 }
@@ -81,7 +91,7 @@ TEST_F(RaceRoad, LoaderMessageAndSetupFailure) {
   testing::internal::CaptureStderr();
   g.update(FRAME, {});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "race: track file: broken\n");
-  EXPECT_FALSE(g.loader);
+  EXPECT_FALSE(g.road->loader);
 
   // A set-up that fails starts no load.
   Game empty;
@@ -89,8 +99,8 @@ TEST_F(RaceRoad, LoaderMessageAndSetupFailure) {
   testing::internal::CaptureStderr();
   empty.update(0.1f, {});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "race: no track\n");
-  EXPECT_FALSE(empty.loader);
-  EXPECT_EQ(empty.own_jobs, nullptr);
+  EXPECT_FALSE(empty.road->loader);
+  EXPECT_EQ(empty.road->own_jobs, nullptr);
 }
 
 TEST_F(RaceRoad, CancelDuringUploadGoesBackWithItsCursor) {
@@ -98,20 +108,20 @@ TEST_F(RaceRoad, CancelDuringUploadGoesBackWithItsCursor) {
   auto tx = fake_load(g, Screen::Car);
   tx.send(built(g));
   g.update(FRAME, {});
-  ASSERT_TRUE(g.loader && g.loader->loaded);
-  EXPECT_FALSE(g.loader->uploaded);
+  ASSERT_TRUE(g.road->loader && g.road->loader->loaded);
+  EXPECT_FALSE(g.road->loader->uploaded);
   g.update(FRAME, {});  // waits for the upload
   EXPECT_EQ(g.screen, Screen::Loading);
   g.menu_sounds.clear();
   testing::internal::CaptureStdout();
   g.cancel_load();
   EXPECT_TRUE(testing::internal::GetCapturedStdout().starts_with("load: cancelled after "));
-  EXPECT_FALSE(g.loader);
+  EXPECT_FALSE(g.road->loader);
   EXPECT_EQ(g.menu_sounds, (std::vector<MenuSound>{{0, sound::ESCAPE}}));
   g.update(0.5f, {});
   EXPECT_EQ(g.screen, Screen::Car);
   EXPECT_EQ(g.cursor, 2u);
-  EXPECT_FALSE(g.race);
+  EXPECT_FALSE(g.road->race);
 }
 
 TEST_F(RaceRoad, ClassicEntersAfterUploadModernHoldsReady) {
@@ -122,28 +132,28 @@ TEST_F(RaceRoad, ClassicEntersAfterUploadModernHoldsReady) {
   for (const Case c : {Case{false, 1}, Case{true, 2}}) {
     SCOPED_TRACE(c.modern);
     Game g = sample();
-    g.settings.view.graphics_mode = c.modern ? kelvview::render::GraphicsMode::Remaster
-                                             : kelvview::render::GraphicsMode::Classic;
-    g.settings.view.modern_menu = c.modern;
+    g.prefs->settings.view.graphics_mode = c.modern ? kelvview::render::GraphicsMode::Remaster
+                                                    : kelvview::render::GraphicsMode::Classic;
+    g.prefs->settings.view.modern_menu = c.modern;
     auto tx = fake_load(g, Screen::Car);
     tx.send(built(g));
     g.update(FRAME, {});
     g.prepare_render();
-    ASSERT_TRUE(g.loader->uploaded);
+    ASSERT_TRUE(g.road->loader->uploaded);
     EXPECT_EQ(g.load_progress().first, 6);
     testing::internal::CaptureStdout();
     g.update(FRAME, {});
     if (c.modern) {
-      EXPECT_TRUE(g.loader && g.loader->ready);
+      EXPECT_TRUE(g.road->loader && g.road->loader->ready);
       // Not before half a second has passed.
       g.update(FRAME, {});
-      EXPECT_TRUE(g.loader);
-      g.loader->ready->began -= std::chrono::milliseconds(600);
+      EXPECT_TRUE(g.road->loader);
+      g.road->loader->ready->began -= std::chrono::milliseconds(600);
       g.update(FRAME, {});
     }
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(g.loader);
-    ASSERT_TRUE(g.race);
+    EXPECT_FALSE(g.road->loader);
+    ASSERT_TRUE(g.road->race);
     EXPECT_TRUE(out.starts_with("load: ")) << out;
     EXPECT_NE(out.find("upload 1 frames"), std::string::npos) << out;
     EXPECT_NE(out.find("; GRID "), std::string::npos) << out;
@@ -157,31 +167,31 @@ TEST_F(RaceRoad, EnteringLabelsThePlayer) {
   };
   for (const Case& c : {Case{"Red", "Ann (Red)"}, Case{"", "Ann"}}) {
     Game g = sample();
-    g.settings.player_name = "Ann";
-    g.settings.team_name = c.team;
+    g.prefs->settings.player_name = "Ann";
+    g.prefs->settings.team_name = c.team;
     ASSERT_TRUE(g.start_race());
-    ASSERT_TRUE(g.race);
-    const auto& cars = g.race->session.race.cars;
+    ASSERT_TRUE(g.road->race);
+    const auto& cars = g.road->race->session.race.cars;
     size_t human = cars.size();
     for (size_t i = 0; i < cars.size(); ++i)
       if (cars[i].human) human = i;
     ASSERT_LT(human, cars.size());
-    EXPECT_EQ(g.race->labels[human], c.label);
+    EXPECT_EQ(g.road->race->labels[human], c.label);
     EXPECT_EQ(cars[human].profile.name, "Ann");
-    EXPECT_EQ(g.race->session.followed, human);
-    EXPECT_EQ(g.race->session.race.fixed_hz, kelv_sim::session::PHYSICS_HZ);
+    EXPECT_EQ(g.road->race->session.followed, human);
+    EXPECT_EQ(g.road->race->session.race.fixed_hz, kelv_sim::session::PHYSICS_HZ);
   }
 }
 
 TEST_F(RaceRoad, TheRaceViewKnowsItsTrack) {
   // The results read the track's name through the race view's session.
   Game g = sample();
-  ASSERT_GT(g.tracks.size(), 1u);
-  g.settings.track = 1;
+  ASSERT_GT(g.installed->tracks.size(), 1u);
+  g.prefs->settings.track = 1;
   ASSERT_TRUE(g.start_race());
-  ASSERT_TRUE(g.race);
-  EXPECT_EQ(g.race->track, 1u);
-  EXPECT_EQ(g.race->session.track, 1u);
+  ASSERT_TRUE(g.road->race);
+  EXPECT_EQ(g.road->race->track, 1u);
+  EXPECT_EQ(g.road->race->session.track, 1u);
 }
 
 TEST_F(RaceRoad, StartCameraTable) {
@@ -205,7 +215,7 @@ int run_until(Game& g, Screen until, int max_frames) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   int n = 0;
   while (g.screen != until && n < max_frames && std::chrono::steady_clock::now() < give_up) {
-    const bool loading = g.screen == Screen::Loading && g.loader;
+    const bool loading = g.screen == Screen::Loading && g.road->loader;
     if (loading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g.update(FRAME, {});
     g.prepare_render();
@@ -224,23 +234,23 @@ TEST_F(RaceRoad, WholeRaceFromLoadingToResultsAndBack) {
   ASSERT_EQ(g.screen, Screen::Race) << out;
   EXPECT_TRUE(out.starts_with("load: ")) << out;
   EXPECT_NE(out.find("TRACK DATA "), std::string::npos) << out;
-  ASSERT_TRUE(g.race);
+  ASSERT_TRUE(g.road->race);
 
   run_until(g, Screen::Results, 60 * 60 * 10);
   ASSERT_EQ(g.screen, Screen::Results);
-  ASSERT_TRUE(g.race);  // kept for the results screen
-  const auto& r = g.race->session.race;
+  ASSERT_TRUE(g.road->race);  // kept for the results screen
+  const auto& r = g.road->race->session.race;
   // The leader finished; the results follow more than 12 s later or when
   // every car is done.
-  ASSERT_EQ(g.results.size(), r.cars.size());
-  EXPECT_TRUE(r.all_done() || *g.race->finish_timer > RESULTS_AFTER_S);
-  ASSERT_TRUE(g.results[0].time);
-  EXPECT_EQ(g.results[0].points, 12u);
-  for (size_t i = 1; i < g.results.size(); ++i) {
-    ASSERT_TRUE(g.results[i].time);  // a quick race projects running cars
-    EXPECT_GE(*g.results[i].time, *g.results[i - 1].time);
+  ASSERT_EQ(g.road->results.size(), r.cars.size());
+  EXPECT_TRUE(r.all_done() || *g.road->race->finish_timer > RESULTS_AFTER_S);
+  ASSERT_TRUE(g.road->results[0].time);
+  EXPECT_EQ(g.road->results[0].points, 12u);
+  for (size_t i = 1; i < g.road->results.size(); ++i) {
+    ASSERT_TRUE(g.road->results[i].time);  // a quick race projects running cars
+    EXPECT_GE(*g.road->results[i].time, *g.road->results[i - 1].time);
   }
-  ASSERT_TRUE(g.lap_chart);
+  ASSERT_TRUE(g.road->lap_chart);
 
   // The modern results: the race behind the page; with the UI hidden the
   // race alone; without a race nothing.
@@ -249,16 +259,16 @@ TEST_F(RaceRoad, WholeRaceFromLoadingToResultsAndBack) {
   ASSERT_EQ(layers.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<kelvrun::front::RaceViewLayer>(layers[0]));
   EXPECT_TRUE(std::holds_alternative<kelvview::ui::UiLayer>(layers[1]));
-  g.results_view = true;
+  g.results_page->results_view = true;
   layers = results::draw_screen(g, 160, 100);
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<kelvrun::front::RaceViewLayer>(layers[0]));
-  g.results_view = false;
+  g.results_page->results_view = false;
 
   g.back_to_menu(false);
   run_until(g, Screen::Main, 60);
   EXPECT_EQ(g.screen, Screen::Main);
-  EXPECT_FALSE(g.race);
+  EXPECT_FALSE(g.road->race);
   EXPECT_TRUE(results::draw_screen(g, 160, 100).empty());
 }
 
@@ -266,7 +276,7 @@ TEST_F(RaceRoad, ClassifyPointsAndTimesByKind) {
   Game g = sample();
   g.demo_mode = true;
   ASSERT_TRUE(g.start_race());
-  auto& r = g.race->session.race;
+  auto& r = g.road->race->session.race;
   // Two cars finished at the same time, the rest still running.
   r.cars[3].progress.finished = 50000;
   r.cars[1].progress.finished = 50000;
@@ -295,7 +305,7 @@ namespace {
 // Starts a race at once, the computer driving the player's car, and runs it
 // to the results.
 void race_to_results(Game& g) {
-  g.autopilot = true;
+  g.road->autopilot = true;
   ASSERT_TRUE(g.start_race());
   g.set_screen(Screen::Race);
   testing::internal::CaptureStdout();
@@ -307,29 +317,30 @@ void race_to_results(Game& g) {
 TEST_F(RaceRoad, RecordedDemoWrittenToTheGivenPathReadsBack) {
   kelv_test::TempDir out;
   Game g = sample();
-  g.settings.record_race = true;
-  g.settings.player_name = "Ann";
-  g.save_demo_path = out.path() / "sub" / "race.qde";
-  g.autopilot = true;
+  g.prefs->settings.record_race = true;
+  g.prefs->settings.player_name = "Ann";
+  g.headless->save_demo_path = out.path() / "sub" / "race.qde";
+  g.road->autopilot = true;
   ASSERT_TRUE(g.start_race());
-  EXPECT_EQ(g.race->message->text, "Race recording started!");
-  EXPECT_FLOAT_EQ(g.race->message->seconds, MESSAGE_S);
+  EXPECT_EQ(g.road->race->message->text, "Race recording started!");
+  EXPECT_FLOAT_EQ(g.road->race->message->seconds, MESSAGE_S);
   g.set_screen(Screen::Race);
   testing::internal::CaptureStdout();
   run_until(g, Screen::Results, 60 * 60 * 10);
   const std::string said = testing::internal::GetCapturedStdout();
   ASSERT_EQ(g.screen, Screen::Results);
-  EXPECT_NE(said.find("wrote " + g.save_demo_path->string() + "\n"), std::string::npos) << said;
-  auto demo = kelv_data::qde::Qde::load(*g.save_demo_path);
+  EXPECT_NE(said.find("wrote " + g.headless->save_demo_path->string() + "\n"), std::string::npos)
+      << said;
+  auto demo = kelv_data::qde::Qde::load(*g.headless->save_demo_path);
   ASSERT_TRUE(demo) << demo.error();
-  EXPECT_EQ(demo->track, g.tracks[g.settings.track].name);
+  EXPECT_EQ(demo->track, g.installed->tracks[g.prefs->settings.track].name);
   EXPECT_EQ(demo->car_count, 8u);
   EXPECT_GT(demo->records.size(), 100u);
   const auto& me = demo->slots[demo->player_slot];
   EXPECT_EQ(me.driver, "Ann");
   EXPECT_EQ(me.kind, 3u);
   EXPECT_EQ(demo->slots[0].nick, "CPU");
-  EXPECT_FALSE(g.recorded_demo);
+  EXPECT_FALSE(g.road->recorded_demo);
 }
 
 TEST_F(RaceRoad, RecordedDemoKeptOnlyWithAnAvailableDemosFolder) {
@@ -338,10 +349,10 @@ TEST_F(RaceRoad, RecordedDemoKeptOnlyWithAnAvailableDemosFolder) {
   for (const bool keep : {false, true}) {
     SCOPED_TRACE(keep);
     Game g = sample();
-    g.keep_data = keep;
-    g.settings.record_race = true;
+    g.prefs->keep_data = keep;
+    g.prefs->settings.record_race = true;
     race_to_results(g);
-    EXPECT_EQ(g.recorded_demo.has_value(), keep);
+    EXPECT_EQ(g.road->recorded_demo.has_value(), keep);
   }
 }
 
@@ -349,24 +360,24 @@ TEST_F(RaceRoad, FinishEntersHiscoresAndStatistics) {
   kelv_test::TempDir app;
   kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
   Game g = sample();
-  g.keep_data = true;
-  g.settings.player_name = "Ann";
+  g.prefs->keep_data = true;
+  g.prefs->settings.player_name = "Ann";
   race_to_results(g);
-  ASSERT_EQ(g.hiscore_results.size(), 3u);
-  EXPECT_EQ(g.hiscore_results[0].kind, kelvrun::hiscore::Kind::BestLap);
-  EXPECT_EQ(g.hiscore_results[1].kind, kelvrun::hiscore::Kind::BestRace);
-  EXPECT_EQ(g.hiscore_results[2].kind, kelvrun::hiscore::Kind::SingleRace);
+  ASSERT_EQ(g.road->hiscore_results.size(), 3u);
+  EXPECT_EQ(g.road->hiscore_results[0].kind, kelvrun::hiscore::Kind::BestLap);
+  EXPECT_EQ(g.road->hiscore_results[1].kind, kelvrun::hiscore::Kind::BestRace);
+  EXPECT_EQ(g.road->hiscore_results[2].kind, kelvrun::hiscore::Kind::SingleRace);
   const auto dir = kelvrun::hiscore::hiscores_dir(true);
   ASSERT_TRUE(dir);
-  const std::string track = g.tracks[g.race->track].name;
-  for (const auto& res : g.hiscore_results) {
+  const std::string track = g.installed->tracks[g.road->race->track].name;
+  for (const auto& res : g.road->hiscore_results) {
     ASSERT_GE(res.place, 1u);
-    const auto name = kelvrun::hiscore::file_name(res.kind, track, 1, g.settings.difficulty);
-    const auto table = kelvrun::hiscore::load(g.game_dir, dir, name, res.lap ? 1 : 1);
+    const auto name = kelvrun::hiscore::file_name(res.kind, track, 1, g.prefs->settings.difficulty);
+    const auto table = kelvrun::hiscore::load(g.installed->game_dir, dir, name, res.lap ? 1 : 1);
     EXPECT_EQ(table.entries.at(res.place - 1).name, "Ann") << name;
   }
   // The statistics counted the race and were saved.
-  EXPECT_EQ(g.stats.races, 1u);
+  EXPECT_EQ(g.statistics->stats.races, 1u);
   const auto stats_file = kelvrun::stats::path(true);
   ASSERT_TRUE(stats_file);
   EXPECT_EQ(kelvrun::stats::load(*stats_file).races, 1u);
@@ -375,8 +386,8 @@ TEST_F(RaceRoad, FinishEntersHiscoresAndStatistics) {
 TEST_F(RaceRoad, NoRecordingWithoutRecordRace) {
   Game g = sample();
   ASSERT_TRUE(g.start_race());
-  EXPECT_FALSE(g.race->qde_recorder);
-  EXPECT_FALSE(g.race->message);
+  EXPECT_FALSE(g.road->race->qde_recorder);
+  EXPECT_FALSE(g.road->race->message);
 }
 
 }  // namespace
@@ -387,19 +398,19 @@ namespace {
 // parameters: through the whole first lap it keeps the car on the road.
 TEST_F(RaceRoad, AutopilotKeepsThePlayersCarOnTheRoad) {
   Game g = sample();
-  g.autopilot = true;
+  g.road->autopilot = true;
   ASSERT_TRUE(g.start_race());
   g.set_screen(Screen::Race);
-  ASSERT_TRUE(g.race);
-  const auto& cars = g.race->session.race.cars;
+  ASSERT_TRUE(g.road->race);
+  const auto& cars = g.road->race->session.race.cars;
   const size_t me = size_t(std::ranges::find_if(cars, [](const auto& c) { return c.human; }) -
                            cars.begin());
   ASSERT_LT(me, cars.size());
   float widest = 0;
-  for (int f = 0; f < 60 * 60 && g.race; ++f) {
+  for (int f = 0; f < 60 * 60 && g.road->race; ++f) {
     g.update(FRAME, {});
-    if (!g.race) break;
-    const auto& rc = g.race->session.race.cars[me];
+    if (!g.road->race) break;
+    const auto& rc = g.road->race->session.race.cars[me];
     if (rc.progress.finished) break;
     const size_t p = rc.ai.point;
     ASSERT_LT(p, rc.ai.lefts.size());
@@ -407,8 +418,8 @@ TEST_F(RaceRoad, AutopilotKeepsThePlayersCarOnTheRoad) {
     widest = std::max(widest, std::fabs(rc.ai.offset));
     ASSERT_LE(std::fabs(rc.ai.offset), road) << "frame " << f << " at line point " << p;
   }
-  ASSERT_TRUE(g.race);
-  EXPECT_TRUE(g.race->session.race.cars[me].progress.finished) << widest;
+  ASSERT_TRUE(g.road->race);
+  EXPECT_TRUE(g.road->race->session.race.cars[me].progress.finished) << widest;
 }
 
 // A watched demo moves its cars as recorded: the HUD's speed of every car
@@ -420,9 +431,9 @@ TEST_F(RaceRoad, AWatchedDemoShowsRecordedSpeedsAndACleanGrid) {
   ASSERT_TRUE(g.start_recording_race(std::move(*demo)));
   g.set_screen(Screen::Race);
   float fastest = 0;
-  for (int f = 0; f < 60 * 40 && g.race; ++f) {
+  for (int f = 0; f < 60 * 40 && g.road->race; ++f) {
     g.update(FRAME, {});
-    const auto& s = g.race->session;
+    const auto& s = g.road->race->session;
     if (s.race.countdown > 0) {
       ASSERT_TRUE(s.skids.segments().empty()) << "frame " << f;
     }

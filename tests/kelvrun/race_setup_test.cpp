@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "kelv-data/qde.hpp"
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_setup.hpp"
+#include "kelvrun/league/league.hpp"
 
 using namespace kelvrun::front;
 namespace league = kelvrun::league;
@@ -11,13 +19,16 @@ namespace {
 Game setup_game() {
   Game g;
   for (uint32_t i = 1; i <= 10; ++i)
-    g.cars.push_back({i, "Car" + std::to_string(i), i <= 4 ? 100u : i <= 7 ? 200u : 300u});
+    g.installed->cars.push_back({i, "Car" + std::to_string(i),
+                                 i <= 4   ? 100u
+                                 : i <= 7 ? 200u
+                                          : 300u});
   const uint32_t codes[] = {100, 200, 300, 400};
   for (uint32_t i = 0; i < 4; ++i)
-    g.tracks.push_back({10 + i, "Track" + std::to_string(i), codes[i], 4, 0});
-  g.settings.car = 2;  // car 3
-  g.settings.track = 1;
-  g.settings.laps = 6;
+    g.installed->tracks.push_back({10 + i, "Track" + std::to_string(i), codes[i], 4, 0});
+  g.prefs->settings.car = 2;  // car 3
+  g.prefs->settings.track = 1;
+  g.prefs->settings.laps = 6;
   g.menu_rng = 99;
   return g;
 }
@@ -63,7 +74,7 @@ TEST(RaceSetup, GridSizes) {
   for (const Case& c : cases) {
     Game g = setup_game();
     g.kind = c.kind;
-    g.drivers = profiles(c.profiles, "CAR9");
+    g.installed->drivers = profiles(c.profiles, "CAR9");
     const auto r = g.race_setup();
     ASSERT_TRUE(r) << r.error();
     const RaceSetup& s = r->setup;
@@ -76,7 +87,7 @@ TEST(RaceSetup, GridSizes) {
     EXPECT_EQ(s.cars.back(), 3u);
     if (c.drivers) {
       ASSERT_EQ(s.drivers->size(), c.count);
-      EXPECT_EQ(s.drivers->back(), player_driver(g.settings));
+      EXPECT_EQ(s.drivers->back(), player_driver(g.prefs->settings));
       EXPECT_EQ(s.drivers->back().nick, "You");
       for (size_t i = 0; i + 1 < c.count; ++i) EXPECT_EQ(s.cars[i], 9u);  // named ignoring case
     }
@@ -92,8 +103,9 @@ TEST(RaceSetup, GridSizes) {
 
 TEST(RaceSetup, ComputerDriversInRandomOrderWithTheirClassCars) {
   Game g = setup_game();
-  g.drivers = profiles(12, "nope");
-  g.drivers[4].car_division = {"Car1", "Car5", "Car6", "Car2"};  // slot 3 for a car below 200
+  g.installed->drivers = profiles(12, "nope");
+  g.installed->drivers[4].car_division = {"Car1", "Car5", "Car6",
+                                          "Car2"};  // slot 3 for a car below 200
   const uint32_t rng = g.menu_rng;
   const auto r = g.race_setup();
   ASSERT_TRUE(r);
@@ -108,12 +120,12 @@ TEST(RaceSetup, ComputerDriversInRandomOrderWithTheirClassCars) {
 
 TEST(RaceSetup, AttractAndDemoModeHaveNoPlayer) {
   Game g = setup_game();
-  g.attract = true;
-  g.attract_track = 3;
-  g.settings.difficulty = 0;
-  g.settings.custom_car_colours = true;
-  g.settings.player_name = "plunt";
-  g.settings.team_name = "zqv";
+  g.attract_demo->attract = true;
+  g.attract_demo->attract_track = 3;
+  g.prefs->settings.difficulty = 0;
+  g.prefs->settings.custom_car_colours = true;
+  g.prefs->settings.player_name = "plunt";
+  g.prefs->settings.team_name = "zqv";
   auto r = g.race_setup();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->setup.player, std::nullopt);
@@ -124,7 +136,7 @@ TEST(RaceSetup, AttractAndDemoModeHaveNoPlayer) {
   EXPECT_TRUE(r->setup.paints.empty());
   EXPECT_FALSE(r->setup.tint);  // name cheats need a player
 
-  g.attract = false;
+  g.attract_demo->attract = false;
   g.demo_mode = true;
   r = g.race_setup();
   EXPECT_EQ(r->setup.player, std::nullopt);
@@ -145,14 +157,15 @@ TEST(RaceSetup, PaintsAndNameCheats) {
   };
   for (const Case& c : cases) {
     Game g = setup_game();
-    g.settings.player_name = c.name;
-    g.settings.team_name = c.team;
-    g.settings.custom_car_colours = true;
+    g.prefs->settings.player_name = c.name;
+    g.prefs->settings.team_name = c.team;
+    g.prefs->settings.custom_car_colours = true;
     const auto r = g.race_setup();
     EXPECT_EQ(r->setup.tint, c.tint) << c.name;
     EXPECT_EQ(r->setup.tron, c.tron);
     ASSERT_EQ(r->setup.paints.size(), 1u);
-    EXPECT_EQ(r->setup.paints[0], (CarPaint{7, g.settings.car_finish, g.settings.car_colours}));
+    EXPECT_EQ(r->setup.paints[0],
+              (CarPaint{7, g.prefs->settings.car_finish, g.prefs->settings.car_colours}));
   }
 }
 
@@ -161,9 +174,9 @@ TEST(RaceSetup, LeagueDivisions) {
     Game g = setup_game();
     g.kind = GameKind::LeagueRace;
     uint32_t rng = 5;
-    g.leagues.push_back(
+    g.league_play->leagues.push_back(
         league::League::create("L", profiles(30, "car8"), league::Profile{}, rng, 20240101));
-    auto& places = g.leagues[0].places;
+    auto& places = g.league_play->leagues[0].places;
     for (auto& p : places) p.human = false, p.car_division = {"car8", "car8", "car8", "car8"};
     if (human_place < places.size()) places[human_place].human = true;
     const auto r = g.race_setup();
@@ -171,7 +184,7 @@ TEST(RaceSetup, LeagueDivisions) {
     const uint32_t division = human_place < 2 ? 0 : human_place < 10 ? 1 : 3;
     EXPECT_EQ(r->setup.league_division, division);
     EXPECT_EQ(r->setup.cars.size(), division == 0 ? 2u : 8u);
-    EXPECT_EQ(g.league_grid.size(), r->setup.cars.size());
+    EXPECT_EQ(g.road->league_grid.size(), r->setup.cars.size());
     const auto& e = std::get<RaceEntryRace>(r->entry);
     if (human_place < places.size()) {
       EXPECT_EQ(places[human_place].car_division[division], "Car3");
@@ -187,9 +200,10 @@ TEST(RaceSetup, LeagueDivisions) {
     }
     // The human's seat carries the player's own driver, as the race gives
     // the human car; the others their league places'.
-    for (const auto& [place, slot] : g.league_grid) {
-      EXPECT_EQ((*r->setup.drivers)[slot],
-                places[place].human ? player_driver(g.settings) : league::race_profile(places[place]));
+    for (const auto& [place, slot] : g.road->league_grid) {
+      EXPECT_EQ((*r->setup.drivers)[slot], places[place].human
+                                               ? player_driver(g.prefs->settings)
+                                               : league::race_profile(places[place]));
       if (!places[place].human) {
         EXPECT_EQ(r->setup.cars[slot], 8u);
       }
@@ -200,7 +214,7 @@ TEST(RaceSetup, LeagueDivisions) {
 TEST(RaceSetup, GhostRecordingAndTrackLookup) {
   Game g = setup_game();
   g.kind = GameKind::Ghostmode;
-  g.ghost_recording = recording("TRACK2", 2);
+  g.road->ghost_recording = recording("TRACK2", 2);
   auto r = g.race_setup();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->setup.track_number, 12u);
@@ -210,11 +224,11 @@ TEST(RaceSetup, GhostRecordingAndTrackLookup) {
   EXPECT_EQ(r->setup.recording->role, RecordingPlay::Role::Ghost);
   EXPECT_EQ(r->setup.recording->grid_cars, 1u);
   EXPECT_EQ(r->setup.recording->car_table.size(), 10u);
-  EXPECT_TRUE(g.ghost_recording);  // the Game keeps its own
+  EXPECT_TRUE(g.road->ghost_recording);  // the Game keeps its own
 
   g.unlock_marks = std::vector<uint8_t>{0, 0, 0, 0};  // only the first tier is open
   EXPECT_EQ(g.race_setup().error(), "Ghostmode error! Track not yet available.");
-  g.ghost_recording = recording("Nowhere", 2);
+  g.road->ghost_recording = recording("Nowhere", 2);
   EXPECT_EQ(g.race_setup().error(), "Ghostmode error! Track not found.");
   EXPECT_EQ(g.track_index("track0"), 0u);
 }

@@ -10,9 +10,16 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_load.hpp"
+#include "kelvrun/game/tables.hpp"
+#include "kelvrun/jobs.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
 #include "support/sample_game_dir.hpp"
@@ -29,7 +36,7 @@ class RaceView : public kelv_test::SampleGameSuite {
  protected:
   static Game sample() {
     Game g = Game::load(game_dir());
-    g.settings.laps = 1;
+    g.prefs->settings.laps = 1;
     g.demo_mode = true;
     return g;
   }
@@ -46,41 +53,41 @@ TEST_F(RaceView, LoadedSceneGoesUpInSlicesThenTheRaceIsEntered) {
   auto [tx, rx] = jobs::channel<LoadResult>();
   auto prepared = g.race_setup();
   ASSERT_TRUE(prepared) << prepared.error();
-  g.loader.emplace(RaceLoad{.receiver = std::move(rx),
-                            .entry = prepared->entry,
-                            .loaded = std::nullopt,
-                            .ready = std::nullopt,
-                            .started = LoadClock::now(),
-                            .progress = std::make_shared<kelvview::loading::LoadProgress>()});
-  auto loaded = load_race(prepared->setup, g.loader->progress);
+  g.road->loader.emplace(RaceLoad{.receiver = std::move(rx),
+                                  .entry = prepared->entry,
+                                  .loaded = std::nullopt,
+                                  .ready = std::nullopt,
+                                  .started = LoadClock::now(),
+                                  .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+  auto loaded = load_race(prepared->setup, g.road->loader->progress);
   ASSERT_TRUE(loaded) << loaded.error();
   ASSERT_TRUE(loaded->scene);
   ASSERT_TRUE(loaded->upload_plan);
   const auto* scene = loaded->scene.get();
   tx.send(std::move(*loaded));
   g.update(FRAME, {});
-  ASSERT_TRUE(g.loader && g.loader->loaded);
+  ASSERT_TRUE(g.road->loader && g.road->loader->loaded);
 
   // Slices until the scene is on the renderer; it is installed only at the end.
   int slices = 0;
-  while (!g.loader->uploaded && slices < 10000) {
+  while (!g.road->loader->uploaded && slices < 10000) {
     EXPECT_EQ(gpu.scene(), nullptr);
     g.prepare_render(&gpu);
     ++slices;
   }
-  ASSERT_TRUE(g.loader->uploaded);
-  EXPECT_EQ(g.loader->upload_frames, uint32_t(slices));
-  EXPECT_FALSE(g.loader->upload);
+  ASSERT_TRUE(g.road->loader->uploaded);
+  EXPECT_EQ(g.road->loader->upload_frames, uint32_t(slices));
+  EXPECT_FALSE(g.road->loader->upload);
   EXPECT_NE(gpu.scene(), nullptr);
-  EXPECT_EQ(g.shown_scene.get(), scene);
-  EXPECT_EQ(g.backdrop, 3);
+  EXPECT_EQ(g.backdrops->shown_scene.get(), scene);
+  EXPECT_EQ(g.backdrops->backdrop, 3);
   EXPECT_EQ(g.load_progress(), (std::pair<uint8_t, float>{6, 1.0f}));
 
   testing::internal::CaptureStdout();
   g.update(FRAME, {});
   testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(g.race);
-  EXPECT_FALSE(g.pending_scene);  // nothing left to upload
+  ASSERT_TRUE(g.road->race);
+  EXPECT_FALSE(g.backdrops->pending_scene);  // nothing left to upload
 }
 
 // Back at the menu after a race the renderer lets the race's scene go (the
@@ -109,12 +116,12 @@ TEST_F(RaceView, TheMenuAfterARaceHoldsNoSceneOfIt) {
     g.update(FRAME, {});
     g.prepare_render(&gpu);
     ASSERT_NE(gpu.scene(), nullptr) << c.name;
-    ASSERT_TRUE(g.shown_scene) << c.name;
+    ASSERT_TRUE(g.backdrops->shown_scene) << c.name;
     c.leave(g);
     g.update(FRAME, {});
     g.prepare_render(&gpu);
     EXPECT_EQ(gpu.scene() != nullptr, c.scene_kept) << c.name;
-    EXPECT_EQ(bool(g.shown_scene), c.scene_kept) << c.name;
+    EXPECT_EQ(bool(g.backdrops->shown_scene), c.scene_kept) << c.name;
     g.exit_race();
     g.prepare_render(&gpu);
   }
@@ -130,26 +137,26 @@ TEST_F(RaceView, CancelDuringASliceDropsTheUpload) {
   auto [tx, rx] = jobs::channel<LoadResult>();
   auto prepared = g.race_setup();
   ASSERT_TRUE(prepared);
-  g.loader.emplace(RaceLoad{.receiver = std::move(rx),
-                            .entry = prepared->entry,
-                            .loaded = std::nullopt,
-                            .ready = std::nullopt,
-                            .started = LoadClock::now(),
-                            .progress = std::make_shared<kelvview::loading::LoadProgress>()});
-  auto loaded = load_race(prepared->setup, g.loader->progress);
+  g.road->loader.emplace(RaceLoad{.receiver = std::move(rx),
+                                  .entry = prepared->entry,
+                                  .loaded = std::nullopt,
+                                  .ready = std::nullopt,
+                                  .started = LoadClock::now(),
+                                  .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+  auto loaded = load_race(prepared->setup, g.road->loader->progress);
   ASSERT_TRUE(loaded);
   // A started upload with its steps still to run.
-  g.loader->loaded.emplace(std::move(*loaded));
-  auto& lr = *g.loader->loaded;
-  g.loader->upload = headless->gpu->start_scene_upload(*lr.scene, std::move(*lr.upload_plan));
+  g.road->loader->loaded.emplace(std::move(*loaded));
+  auto& lr = *g.road->loader->loaded;
+  g.road->loader->upload = headless->gpu->start_scene_upload(*lr.scene, std::move(*lr.upload_plan));
   lr.upload_plan.reset();
   testing::internal::CaptureStdout();
   g.cancel_load();
   EXPECT_TRUE(testing::internal::GetCapturedStdout().starts_with("load: cancelled after "));
-  EXPECT_FALSE(g.loader);
+  EXPECT_FALSE(g.road->loader);
   g.prepare_render(headless->gpu.get());
   EXPECT_EQ(headless->gpu->scene(), nullptr);
-  EXPECT_FALSE(g.shown_scene);
+  EXPECT_FALSE(g.backdrops->shown_scene);
   g.update(0.5f, {});
   EXPECT_EQ(g.screen, Screen::Car);
 }
@@ -158,9 +165,9 @@ TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
   Game g = sample();
   EXPECT_TRUE(race_layers(g, 640, 400).empty());  // no race, nothing to show
   ASSERT_TRUE(g.start_race());
-  ASSERT_TRUE(g.pending_scene);  // started at once: the whole scene waits
+  ASSERT_TRUE(g.backdrops->pending_scene);  // started at once: the whole scene waits
   g.prepare_render();
-  ASSERT_TRUE(g.shown_scene);
+  ASSERT_TRUE(g.backdrops->shown_scene);
   g.set_screen(Screen::Race);
   for (int i = 0; i < 60 * 14; ++i) g.update(FRAME, {});  // past the start fly-by
 
@@ -170,7 +177,7 @@ TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
   };
   for (const Case c : {Case{false, 1}, Case{true, 2}}) {
     SCOPED_TRACE(c.mirror);
-    g.settings.camera_mirror = c.mirror;
+    g.prefs->settings.camera_mirror = c.mirror;
     const auto layers = race_layers(g, 640, 400);
     ASSERT_EQ(layers.size(), c.views + 1);  // the views, then the HUD over them
     EXPECT_TRUE(std::holds_alternative<kelvview::ui::UiLayer>(layers.back()));
@@ -179,9 +186,9 @@ TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
     EXPECT_FALSE(main.viewport);
     EXPECT_FALSE(main.mirrored);
     // Every car's body and four wheels, the followed car marked.
-    EXPECT_EQ(main.cars.size(), g.race->session.race.cars.size() * 5);
+    EXPECT_EQ(main.cars.size(), g.road->race->session.race.cars.size() * 5);
     EXPECT_FALSE(main.followed_car.empty());
-    const auto& cam = g.race->session.camera;
+    const auto& cam = g.road->race->session.camera;
     EXPECT_EQ(main.camera.eye, cam.eye);
     if (c.mirror) {
       const auto& mirror = std::get<RaceViewLayer>(layers[1]).frame;
@@ -192,7 +199,7 @@ TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
     const auto frame = kelvrun::shell::front_calls::screen_draw_layers(g, 640, 400);
     ASSERT_GE(frame.size(), c.views);
     ASSERT_EQ(layer_kind(frame[0]), LAYER_RACE);
-    EXPECT_EQ(std::get<ViewLayer>(frame[0]).frame.scene, g.shown_scene.get());
+    EXPECT_EQ(std::get<ViewLayer>(frame[0]).frame.scene, g.backdrops->shown_scene.get());
   }
 
   // The pause screens: in the classic look the HUD and the page over the race
@@ -203,7 +210,7 @@ TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
     bool modern;
     size_t views, ui_layers;
   };
-  g.settings.camera_mirror = true;
+  g.prefs->settings.camera_mirror = true;
   for (const PauseCase c : {PauseCase{Screen::Pause, false, 2, 2},
                             PauseCase{Screen::PauseGfx, false, 2, 3},
                             PauseCase{Screen::PauseHud, false, 2, 2},
@@ -211,9 +218,9 @@ TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
                             PauseCase{Screen::PauseGfx, true, 1, 1},
                             PauseCase{Screen::PauseSfx, true, 1, 1}}) {
     SCOPED_TRACE(fmt::format("screen {} modern {}", int(c.screen), c.modern));
-    g.settings.view.graphics_mode = c.modern ? kelvview::render::GraphicsMode::Remaster
-                                             : kelvview::render::GraphicsMode::Classic;
-    g.settings.view.modern_menu = true;
+    g.prefs->settings.view.graphics_mode = c.modern ? kelvview::render::GraphicsMode::Remaster
+                                                    : kelvview::render::GraphicsMode::Classic;
+    g.prefs->settings.view.modern_menu = true;
     g.screen = c.screen;
     const auto layers = race_layers(g, 640, 400);
     size_t views = 0, ui = 0;
@@ -232,14 +239,14 @@ TEST_F(RaceView, ReturnDuringTheFlyByCutsTheTimeline) {
   g.prepare_render();
   g.set_screen(Screen::Race);
   for (int i = 0; i < 30; ++i) g.update(FRAME, {});
-  ASSERT_TRUE(g.race);
-  ASSERT_GT(g.race->session.race.countdown, 6.0f);
-  ASSERT_TRUE(g.race->session.fly_by);
-  for (auto& k : g.controls.layouts[g.controls.active].keys)
+  ASSERT_TRUE(g.road->race);
+  ASSERT_GT(g.road->race->session.race.countdown, 6.0f);
+  ASSERT_TRUE(g.road->race->session.fly_by);
+  for (auto& k : g.prefs->controls.layouts[g.prefs->controls.active].keys)
     if (k == kelvrun::controls::Binding::key(kelvrun::controls::KeyCode::Enter)) k.reset();
   g.on_key(kelvrun::controls::KeyCode::Enter);
-  EXPECT_TRUE(g.timeline_cut);  // the recorder marks the cut
-  EXPECT_FALSE(g.race->session.fly_by);
+  EXPECT_TRUE(g.road->timeline_cut);  // the recorder marks the cut
+  EXPECT_FALSE(g.road->race->session.fly_by);
   EXPECT_TRUE(g.menu_sounds.empty());  // no menu sound on the race
 }
 
@@ -265,14 +272,14 @@ TEST_F(MenuBackdrop, FirstFramesDrawWhileTheSceneIsBuiltThenItShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Game g = Game::load(game_dir());
-    ASSERT_FALSE(g.tracks.empty());
+    ASSERT_FALSE(g.installed->tracks.empty());
     // The sample game has the drive's track, Skyline; without it the garage
     // shows.
     if (!c.drive_track)
-      for (TrackInfo& t : g.tracks)
+      for (TrackInfo& t : g.installed->tracks)
         if (t.name == "Skyline") t.name = "Skyline Two";
-    g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-    g.settings.view.modern_menu = true;
+    g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+    g.prefs->settings.view.modern_menu = true;
     auto headless = kelvrun::shell::open_headless(*g.ui);
     ASSERT_TRUE(headless) << headless.error();
     kelvview::render::Gpu& gpu = *headless->gpu;
@@ -288,30 +295,31 @@ TEST_F(MenuBackdrop, FirstFramesDrawWhileTheSceneIsBuiltThenItShows) {
     (void)testing::internal::GetCapturedStderr();
     // The first frame returns with the build still running on a worker and
     // draws the screen without a 3D backdrop.
-    EXPECT_TRUE(g.drive_job || g.garage_job);
-    EXPECT_EQ(g.menu_scene.kind, MENU_SCENE_NONE);
+    EXPECT_TRUE(g.backdrops->drive_job || g.backdrops->garage_job);
+    EXPECT_EQ(g.backdrops->menu_scene.kind, MENU_SCENE_NONE);
     EXPECT_EQ(gpu.scene(), nullptr);
     EXPECT_EQ(backdrop_layers(g), 0u);
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (g.backdrop != c.backdrop && std::chrono::steady_clock::now() < give_up) {
+    while (g.backdrops->backdrop != c.backdrop && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       frame();
     }
     // Built: the scene is on the renderer and the backdrop is drawn.
-    ASSERT_EQ(g.backdrop, c.backdrop);
-    EXPECT_FALSE(g.drive_job || g.garage_job);
-    EXPECT_EQ(g.menu_scene.kind, c.kind);
+    ASSERT_EQ(g.backdrops->backdrop, c.backdrop);
+    EXPECT_FALSE(g.backdrops->drive_job || g.backdrops->garage_job);
+    EXPECT_EQ(g.backdrops->menu_scene.kind, c.kind);
     EXPECT_NE(gpu.scene(), nullptr);
     EXPECT_EQ(backdrop_layers(g), 1u);
     // The next frames keep it without building again; the drive's car
     // laps the track meanwhile.
-    const auto before = g.menu_scene.drive ? g.menu_scene.drive->position : std::array<float, 3>{};
+    const auto before = g.backdrops->menu_scene.drive ? g.backdrops->menu_scene.drive->position
+                                                      : std::array<float, 3>{};
     for (int i = 0; i < 30; ++i) frame();
-    EXPECT_FALSE(g.drive_job || g.garage_job);
-    EXPECT_EQ(g.backdrop, c.backdrop);
+    EXPECT_FALSE(g.backdrops->drive_job || g.backdrops->garage_job);
+    EXPECT_EQ(g.backdrops->backdrop, c.backdrop);
     if (c.kind == MENU_SCENE_DRIVE) {
-      ASSERT_TRUE(g.menu_scene.drive);
-      const auto after = g.menu_scene.drive->position;
+      ASSERT_TRUE(g.backdrops->menu_scene.drive);
+      const auto after = g.backdrops->menu_scene.drive->position;
       const float moved = std::hypot(after[0] - before[0], after[2] - before[2]);
       EXPECT_GT(moved, 1.0f) << "half a second of the drive moves its car";
     }

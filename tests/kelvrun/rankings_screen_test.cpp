@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "support/temp_dir.hpp"
 
@@ -56,13 +61,13 @@ TEST(RankCard, BuiltInRowsAndThePlayersBest) {
 
 TEST(RankCard, PlayerTestIgnoresAsciiCaseOnly) {
   Game g;
-  g.settings.player_name = "Ålex Ab";
+  g.prefs->settings.player_name = "Ålex Ab";
   EXPECT_FALSE(rk::is_player(g, "Ålex Ab")) << "no kept data and no folder: nobody";
-  g.hiscores_override = "/nowhere";
+  g.headless->hiscores_override = "/nowhere";
   const std::pair<std::string_view, bool> cases[] = {
       {"Ålex Ab", true}, {"ÅLEX AB", true}, {"ålex ab", false}, {"Ålex Ab ", false}, {"", false}};
   for (const auto& [name, yes] : cases) EXPECT_EQ(rk::is_player(g, name), yes) << name;
-  g.settings.player_name = "";
+  g.prefs->settings.player_name = "";
   EXPECT_TRUE(rk::is_player(g, ""));
 }
 
@@ -75,7 +80,7 @@ Game tracks_game() {
     front::TrackInfo t;
     t.number = n;
     t.name = "T" + std::to_string(n);
-    g.tracks.push_back(t);
+    g.installed->tracks.push_back(t);
   }
   return g;
 }
@@ -84,56 +89,56 @@ Game tracks_game() {
 
 TEST(RankingsInput, CircuitsInNumberOrderLapsAndDivisions) {
   Game g = tracks_game();
-  EXPECT_EQ(rk::circuit_order(g.tracks), (std::vector<size_t>{1, 2, 0}));
-  g.rank_view = {};
-  g.rank_view.kind = 2;
-  g.rank_view.track = 1;  // number 1, first on screen
+  EXPECT_EQ(rk::circuit_order(g.installed->tracks), (std::vector<size_t>{1, 2, 0}));
+  g.rankings->rank_view = {};
+  g.rankings->rank_view.kind = 2;
+  g.rankings->rank_view.track = 1;  // number 1, first on screen
   rk::on_input(g, true, false, false, false, false);
-  EXPECT_EQ(g.rank_view.track, 1u) << "up on the first circuit stays";
+  EXPECT_EQ(g.rankings->rank_view.track, 1u) << "up on the first circuit stays";
   rk::on_input(g, false, true, false, false, false);
-  EXPECT_EQ(g.rank_view.track, 2u);
+  EXPECT_EQ(g.rankings->rank_view.track, 2u);
   rk::on_input(g, false, true, false, false, false);
   rk::on_input(g, false, true, false, false, false);
-  EXPECT_EQ(g.rank_view.track, 0u) << "down stops on the last (number 3)";
-  g.rank_view.laps = 5;
+  EXPECT_EQ(g.rankings->rank_view.track, 0u) << "down stops on the last (number 3)";
+  g.rankings->rank_view.laps = 5;
   rk::on_input(g, false, false, false, true, false);
-  EXPECT_EQ(g.rank_view.laps, 5u);
+  EXPECT_EQ(g.rankings->rank_view.laps, 5u);
   rk::on_input(g, false, false, true, false, false);
-  EXPECT_EQ(g.rank_view.laps, 4u);
-  g.rank_view.kind = 0;
+  EXPECT_EQ(g.rankings->rank_view.laps, 4u);
+  g.rankings->rank_view.kind = 0;
   rk::on_input(g, false, false, true, false, false);
-  EXPECT_EQ(g.rank_view.laps, 4u) << "best lap ignores the laps";
-  g.rank_view.kind = 3;
-  g.rank_view.division = 2;
+  EXPECT_EQ(g.rankings->rank_view.laps, 4u) << "best lap ignores the laps";
+  g.rankings->rank_view.kind = 3;
+  g.rankings->rank_view.division = 2;
   rk::on_input(g, false, true, false, false, false);
-  EXPECT_EQ(g.rank_view.division, 2u);
+  EXPECT_EQ(g.rankings->rank_view.division, 2u);
   rk::on_input(g, true, false, false, false, false);
-  EXPECT_EQ(g.rank_view.division, 1u);
+  EXPECT_EQ(g.rankings->rank_view.division, 1u);
   EXPECT_FALSE(g.menu_sound) << "arrows make no sound";
 }
 
 TEST(RankingsInput, StepDifficultyWalksBeginnerToHard) {
   Game g = tracks_game();
-  g.rank_view.kind = 2;
-  g.rank_view.difficulty = 3;  // Beginner
+  g.rankings->rank_view.kind = 2;
+  g.rankings->rank_view.difficulty = 3;  // Beginner
   const uint8_t up[] = {0, 1, 2, 2};
   for (uint8_t d : up) {
     g.menu_sound.reset();
-    const uint8_t before = g.rank_view.difficulty;
+    const uint8_t before = g.rankings->rank_view.difficulty;
     rk::step_difficulty(g, true);
-    EXPECT_EQ(g.rank_view.difficulty, d);
+    EXPECT_EQ(g.rankings->rank_view.difficulty, d);
     EXPECT_EQ(g.menu_sound.has_value(), before != d);
   }
   const uint8_t down[] = {1, 0, 3, 3};
   for (uint8_t d : down) {
     rk::step_difficulty(g, false);
-    EXPECT_EQ(g.rank_view.difficulty, d);
+    EXPECT_EQ(g.rankings->rank_view.difficulty, d);
   }
   for (uint8_t kind : {0, 1}) {
-    g.rank_view.kind = kind;
+    g.rankings->rank_view.kind = kind;
     g.menu_sound.reset();
     rk::step_difficulty(g, true);
-    EXPECT_EQ(g.rank_view.difficulty, 3) << "kind " << int(kind) << " has no difficulty";
+    EXPECT_EQ(g.rankings->rank_view.difficulty, 3) << "kind " << int(kind) << " has no difficulty";
     EXPECT_FALSE(g.menu_sound);
   }
 }
@@ -157,37 +162,37 @@ TEST(RankingsTable, ColumnsEndAt802AndHintsDim) {
 TEST(RankingsCards, OnePerTrackOrThreeOnTheLeagueTab) {
   kelv_test::TempDir dir;
   Game g = tracks_game();
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  g.hiscores_override = dir.path();
-  g.rank_view.kind = 0;
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.headless->hiscores_override = dir.path();
+  g.rankings->rank_view.kind = 0;
   g.load_rankings();
-  EXPECT_EQ(g.rank_cards.size(), 3u);
-  EXPECT_TRUE(g.rank_table.has_value());
-  for (const RankCard& c : g.rank_cards) EXPECT_FALSE(c.has_runs) << "no files: built-in";
-  g.rank_view.kind = 3;
+  EXPECT_EQ(g.rankings->rank_cards.size(), 3u);
+  EXPECT_TRUE(g.rankings->rank_table.has_value());
+  for (const RankCard& c : g.rankings->rank_cards) EXPECT_FALSE(c.has_runs) << "no files: built-in";
+  g.rankings->rank_view.kind = 3;
   g.load_rankings();
-  EXPECT_EQ(g.rank_cards.size(), 3u);
-  g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
+  EXPECT_EQ(g.rankings->rank_cards.size(), 3u);
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
   g.load_rankings();
-  EXPECT_TRUE(g.rank_cards.empty()) << "the classic look keeps no cards";
+  EXPECT_TRUE(g.rankings->rank_cards.empty()) << "the classic look keeps no cards";
 }
 
 TEST(RankingsCards, GlassCardsInOrderAtMostSixteen) {
   const menu_modern::MenuLayout l{2.0f / 3, 853.333f, 1.5f};
   Game g = tracks_game();
-  g.rank_view.kind = 0;
+  g.rankings->rank_view.kind = 0;
   auto cards = rk::glass_cards(g, l);
   ASSERT_EQ(cards.size(), 6u) << "logo, tab strip, three circuits, panel";
   EXPECT_NEAR(cards[0].x, l.width - 259 * l.scale, 1e-3);
   EXPECT_NEAR(cards[1].w, 1156 * l.scale, 1e-3);
   EXPECT_NEAR(cards[5].w, 836 * l.scale, 1e-3);
-  g.rank_view.kind = 3;
+  g.rankings->rank_view.kind = 3;
   cards = rk::glass_cards(g, l);
   ASSERT_EQ(cards.size(), 6u) << "logo, tab strip, three tall cards, panel";
   EXPECT_NEAR(cards[4].h, 120 * l.scale, 1e-3);
   // Twenty circuits: the list stops at sixteen, the panel left out.
-  g.rank_view.kind = 0;
-  g.tracks.resize(20);
+  g.rankings->rank_view.kind = 0;
+  g.installed->tracks.resize(20);
   cards = rk::glass_cards(g, l);
   ASSERT_EQ(cards.size(), 16u);
   EXPECT_NEAR(cards.back().h, 44 * l.scale, 1e-3);

@@ -4,6 +4,10 @@
 
 #include <fstream>
 
+#include "kelv-data/qde.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
@@ -43,16 +47,17 @@ TEST(RecordingsScreen, KeysOnAnEmptyList) {
     replays::handle_key(g, c.key);
     EXPECT_EQ(g.menu_sound, c.snd) << int(c.key);
     EXPECT_EQ(g.cursor, 0u);
-    EXPECT_FALSE(g.delete_demo_dialog.open);
+    EXPECT_FALSE(g.recordings->delete_demo_dialog.open);
     EXPECT_EQ(g.screen, Screen::Replays);
   }
-  EXPECT_EQ(g.demo_action, 0);
+  EXPECT_EQ(g.recordings->demo_action, 0);
 }
 
 TEST(RecordingsScreen, CursorStopsAtBothEnds) {
   Game g;
   g.screen = Screen::Replays;
-  for (int i = 0; i < 3; ++i) g.demos.push_back(entry("/x/" + std::to_string(i) + ".QDE"));
+  for (int i = 0; i < 3; ++i)
+    g.recordings->demos.push_back(entry("/x/" + std::to_string(i) + ".QDE"));
   g.cursor = 2;
   replays::handle_key(g, KeyCode::ArrowDown);
   EXPECT_EQ(g.menu_sound, sound::CURSOR_END);
@@ -61,7 +66,7 @@ TEST(RecordingsScreen, CursorStopsAtBothEnds) {
   EXPECT_EQ(g.menu_sound, sound::CURSOR_UP);
   // Enter on a track that is not installed.
   EXPECT_EQ(g.select_recording(), sound::SELECT_ERROR);
-  EXPECT_EQ(g.replays_notice, "Ghostmode error! Track not found.");
+  EXPECT_EQ(g.recordings->replays_notice, "Ghostmode error! Track not found.");
 }
 
 TEST(RecordingsScreen, ListWindowAndTexts) {
@@ -98,21 +103,21 @@ TEST(RecordingsScreen, OnlyThePlayersOwnRecordingsAreDeleted) {
   for (const Case& c : {Case{false, mine, true, true}, Case{true, shipped, false, true},
                         Case{true, given, false, true}, Case{true, mine, true, false}}) {
     Game g;
-    g.keep_data = c.keep_data;
+    g.prefs->keep_data = c.keep_data;
     g.screen = Screen::Replays;
-    g.demos.push_back(entry(c.path));
-    g.demo_rows.resize(1);
+    g.recordings->demos.push_back(entry(c.path));
+    g.recordings->demo_rows.resize(1);
     replays::handle_key(g, KeyCode::Delete);
-    EXPECT_EQ(g.delete_demo_dialog.open, c.deleted) << c.path;
+    EXPECT_EQ(g.recordings->delete_demo_dialog.open, c.deleted) << c.path;
     EXPECT_EQ(g.menu_sound, c.deleted ? sound::REQUESTER : sound::SELECT_ERROR);
     if (c.deleted) {
-      EXPECT_EQ(g.delete_demo_dialog.choice, 1);  // "NO!" first
+      EXPECT_EQ(g.recordings->delete_demo_dialog.choice, 1);  // "NO!" first
       g.on_key(KeyCode::ArrowLeft);               // to "Yes"
       g.on_key(KeyCode::Enter);
     }
     // The confirmation checks again: a row it refuses stays.
     EXPECT_EQ(replays::delete_recording(g, 0), false);
-    EXPECT_EQ(g.demos.empty(), c.deleted) << c.path;
+    EXPECT_EQ(g.recordings->demos.empty(), c.deleted) << c.path;
     EXPECT_EQ(fs::exists(c.path), c.file_stays) << c.path;
   }
 }
@@ -128,15 +133,16 @@ TEST(RecordingsScreen, TheScanMarksThePlayersOwnRecordings) {
   ASSERT_TRUE(started.save(*own_dir / "mine.QDE"));
   ASSERT_TRUE(started.save(game_dir.path() / "Demos" / "shipped.QDE"));
   Game g;
-  g.keep_data = true;
-  g.game_dir = game_dir.path();
+  g.prefs->keep_data = true;
+  g.installed->game_dir = game_dir.path();
   g.scan_recordings();
-  ASSERT_EQ(g.demos.size(), 2u);
-  ASSERT_EQ(g.demo_rows.size(), 2u);
+  ASSERT_EQ(g.recordings->demos.size(), 2u);
+  ASSERT_EQ(g.recordings->demo_rows.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
-    const bool mine = g.demos[i].path.stem() == "mine";
-    EXPECT_EQ(g.demo_rows[i].own, mine) << g.demos[i].path;
-    EXPECT_EQ(g.demo_rows[i].own, replays::deletable(g, i)) << g.demos[i].path;
+    const bool mine = g.recordings->demos[i].path.stem() == "mine";
+    EXPECT_EQ(g.recordings->demo_rows[i].own, mine) << g.recordings->demos[i].path;
+    EXPECT_EQ(g.recordings->demo_rows[i].own, replays::deletable(g, i))
+        << g.recordings->demos[i].path;
   }
 }
 
@@ -155,9 +161,9 @@ TEST(RecordingsScreen, TheScanSortsByNameAndThePlayersCopyWins) {
   std::ofstream(*own_dir / "broken.QDE") << "not a demo";
 
   Game g;
-  g.keep_data = true;
-  g.game_dir = game_dir.path();
-  g.recording_focus = "delta";
+  g.prefs->keep_data = true;
+  g.installed->game_dir = game_dir.path();
+  g.recordings->recording_focus = "delta";
   testing::internal::CaptureStderr();
   g.scan_recordings();
   const std::string err = testing::internal::GetCapturedStderr();
@@ -171,16 +177,16 @@ TEST(RecordingsScreen, TheScanSortsByNameAndThePlayersCopyWins) {
                        {shipped / "beta.QDE", true},
                        {*own_dir / "delta.QDE", false},
                        {shipped / "Gamma.QDE", true}};
-  ASSERT_EQ(g.demos.size(), std::size(want));
-  ASSERT_EQ(g.demo_rows.size(), std::size(want));
+  ASSERT_EQ(g.recordings->demos.size(), std::size(want));
+  ASSERT_EQ(g.recordings->demo_rows.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) {
-    EXPECT_EQ(g.demos[i].path, want[i].path) << i;
-    EXPECT_EQ(g.demo_rows[i].shipped, want[i].shipped) << i;
-    EXPECT_TRUE(g.demo_rows[i].date) << i;
+    EXPECT_EQ(g.recordings->demos[i].path, want[i].path) << i;
+    EXPECT_EQ(g.recordings->demo_rows[i].shipped, want[i].shipped) << i;
+    EXPECT_TRUE(g.recordings->demo_rows[i].date) << i;
   }
   EXPECT_EQ(g.cursor, 2u);  // on the recording chosen last
   // A shipped demo is never deleted, whatever the keys say.
   g.delete_demo(1);
   EXPECT_TRUE(fs::exists(shipped / "beta.QDE"));
-  EXPECT_EQ(g.demos.size(), std::size(want));
+  EXPECT_EQ(g.recordings->demos.size(), std::size(want));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/league/results.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
@@ -152,13 +153,13 @@ TEST(ResultsLeague, OpenedNamesOnlyForPromotionsWithLockedTracks) {
     front::TrackInfo t;
     t.division = code;
     t.name = "t" + std::to_string(code);
-    g.tracks.push_back(t);
+    g.installed->tracks.push_back(t);
   }
   for (uint32_t code : {100u, 200u}) {
     front::CarInfo c;
     c.division = code;
     c.name = "c" + std::to_string(code);
-    g.cars.push_back(c);
+    g.installed->cars.push_back(c);
   }
   const auto promoted = rl::season_end({SeasonOutcome::Promoted, 3}, 3);
   EXPECT_TRUE(rl::opened_names(g, *promoted).empty()) << "no unlock table: all open";

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "kelv-sim/session.hpp"
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 
@@ -16,7 +21,8 @@ namespace {
 Game finished(GameKind kind, size_t n, std::vector<size_t> laps = {}) {
   Game g;
   g.kind = kind;
-  for (size_t i = 0; i < n; ++i) g.results.push_back(ClassRow{60000 * uint32_t(i + 1), i, 0, {}});
+  for (size_t i = 0; i < n; ++i)
+    g.road->results.push_back(ClassRow{60000 * uint32_t(i + 1), i, 0, {}});
   if (!laps.empty()) {
     kelv_sim::sheet::LapChart chart;
     for (size_t i = 0; i < n; ++i) {
@@ -24,7 +30,7 @@ Game finished(GameKind kind, size_t n, std::vector<size_t> laps = {}) {
       row.lap_times.assign(laps[i], 60000);
       chart.rows.push_back(row);
     }
-    g.lap_chart = chart;
+    g.road->lap_chart = chart;
   }
   return g;
 }
@@ -52,27 +58,27 @@ TEST(ResultsTabs, PerRaceKindAndData) {
   for (const Case& c : cases) {
     Game g =
         finished(c.kind, c.cars, c.chart ? std::vector<size_t>(c.cars, 3) : std::vector<size_t>{});
-    if (c.records) g.hiscore_results.resize(2);
+    if (c.records) g.road->hiscore_results.resize(2);
     if (c.outcome) {
-      g.league_outcome = league::LeagueOutcome{};
-      g.leagues.resize(1);
+      g.league_play->league_outcome = league::LeagueOutcome{};
+      g.league_play->leagues.resize(1);
     }
     EXPECT_EQ(rs::tabs(g), c.tabs) << int(c.kind) << " " << c.cars;
   }
   // The tab index is clamped; the league results screen shows LEAGUE.
   Game g = finished(GameKind::LeagueRace, 8, std::vector<size_t>(8, 3));
-  g.league_outcome = league::LeagueOutcome{};
-  g.leagues.resize(1);
-  g.results_state[0] = 99;
+  g.league_play->league_outcome = league::LeagueOutcome{};
+  g.league_play->leagues.resize(1);
+  g.results_page->results_state[0] = 99;
   EXPECT_EQ(rs::current_tab(g), rs::LEAGUE);
-  g.results_state[0] = 1;
+  g.results_page->results_state[0] = 1;
   EXPECT_EQ(rs::current_tab(g), rs::LAPS);
   g.screen = Screen::LeagueResults;
   EXPECT_EQ(rs::current_tab(g), rs::LEAGUE);
   g.screen = Screen::Results;
   g.screen_time = 3;
   rs::open_league_tab(g);
-  EXPECT_EQ(g.results_state[0], 3u) << "the index of LEAGUE in the list";
+  EXPECT_EQ(g.results_page->results_state[0], 3u) << "the index of LEAGUE in the list";
   EXPECT_EQ(g.screen_time, 0.0f);
   EXPECT_EQ(g.menu_sound, front::sound::SELECT);
 }
@@ -108,26 +114,26 @@ TEST(ResultsLaps, PitchAndScroll) {
   EXPECT_EQ(rs::last_laps_scroll(5), 0u);
   EXPECT_EQ(rs::last_laps_scroll(40), 29u);
   Game g = finished(GameKind::QuickRace, 3, {40, 5, 0});
-  g.results_state[0] = 1;  // LAPS
+  g.results_page->results_state[0] = 1;  // LAPS
   for (int i = 0; i < 50; ++i) rs::scroll(g, true);
-  EXPECT_EQ(g.results_state[1], 29u);
+  EXPECT_EQ(g.results_page->results_state[1], 29u);
   rs::scroll(g, false);
-  EXPECT_EQ(g.results_state[1], 28u);
+  EXPECT_EQ(g.results_page->results_state[1], 28u);
   EXPECT_FALSE(g.menu_sound);
   // The next driver resets the scroll and asks for SELECT; the last stays.
   rs::move_cursor(g, true);
   EXPECT_EQ(g.cursor, 1u);
-  EXPECT_EQ(g.results_state[1], 0u);
+  EXPECT_EQ(g.results_page->results_state[1], 0u);
   EXPECT_EQ(g.menu_sound, front::sound::SELECT);
   rs::scroll(g, true);
-  EXPECT_EQ(g.results_state[1], 0u) << "5 laps fit";
+  EXPECT_EQ(g.results_page->results_state[1], 0u) << "5 laps fit";
   rs::move_cursor(g, true);
   g.menu_sound.reset();
   rs::move_cursor(g, true);
   EXPECT_EQ(g.cursor, 2u);
   EXPECT_FALSE(g.menu_sound);
   // On CLASSIFICATION Left and Right do nothing; Up and Down move the cursor.
-  g.results_state[0] = 0;
+  g.results_page->results_state[0] = 0;
   rs::move_cursor(g, false);
   EXPECT_EQ(g.cursor, 2u);
   rs::scroll(g, true);
@@ -138,11 +144,11 @@ TEST(ResultsLaps, PitchAndScroll) {
 
 TEST(ResultsRows, BuiltFromTheClassification) {
   Game g = finished(GameKind::Knockout, 3, {3, 2, 1});
-  g.lap_chart->rows[2].out_lap = 2;
+  g.road->lap_chart->rows[2].out_lap = 2;
   front::CarInfo info;
   info.number = 7;
   info.name = "Red Arrow";
-  g.cars = {info};
+  g.installed->cars = {info};
   std::vector<kelv_sim::session::RaceCar> cars(3);
   cars[0].profile.name = "Ann Lee";
   cars[0].profile.nick = "ANN";
@@ -150,9 +156,9 @@ TEST(ResultsRows, BuiltFromTheClassification) {
   cars[0].human = true;
   cars[0].profile.player_colour = {255, 0, 16};
   cars[2].progress.knocked_out = 3;
-  g.results[0].points = 12;
-  g.results = {g.results[2], g.results[0], g.results[1]};  // car 2 won
-  const auto rows = rs::build_rows(g.results, cars, g, false);
+  g.road->results[0].points = 12;
+  g.road->results = {g.road->results[2], g.road->results[0], g.road->results[1]};  // car 2 won
+  const auto rows = rs::build_rows(g.road->results, cars, g, false);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1].name, "Ann Lee");
   EXPECT_EQ(rows[1].short_name, "ANN");
@@ -163,8 +169,9 @@ TEST(ResultsRows, BuiltFromTheClassification) {
   EXPECT_EQ(rows[1].place, 1u);
   EXPECT_EQ(rows[0].car_name, "") << "no car of that number";
   EXPECT_EQ(rows[0].knocked_out, 2u) << "the lap chart's knock-out lap wins";
-  EXPECT_EQ(rows[0].laps, &g.lap_chart->rows[2]);
-  EXPECT_FALSE(rs::build_rows(g.results, cars, g, true)[1].points) << "no points in time attack";
+  EXPECT_EQ(rows[0].laps, &g.road->lap_chart->rows[2]);
+  EXPECT_FALSE(rs::build_rows(g.road->results, cars, g, true)[1].points)
+      << "no points in time attack";
 }
 
 TEST(ResultsRecords, CardsByCount) {
@@ -179,21 +186,21 @@ TEST(ResultsRecords, CardsByCount) {
 
 TEST(ResultsTabs, StatusPaths) {
   Game g = finished(GameKind::Knockout, 3, {3, 3, 3});
-  g.results_state[0] = 2;
+  g.results_page->results_state[0] = 2;
   EXPECT_EQ(rs::status_path(g), "KNOCKOUT // RESULTS // RACE CHART");
   g = finished(GameKind::LeagueRace, 8);
   league::League lg;
   lg.places.resize(league::PLACES);
   lg.places[12].human = true;
-  g.leagues = {lg};
+  g.league_play->leagues = {lg};
   // The outcome the league race itself gave, no shot override.
-  g.league_outcome = league::LeagueOutcome{league::SeasonOutcome::GoesOn, 2};
-  g.results_state[0] = 1;  // LEAGUE after CLASSIFICATION
+  g.league_play->league_outcome = league::LeagueOutcome{league::SeasonOutcome::GoesOn, 2};
+  g.results_page->results_state[0] = 1;  // LEAGUE after CLASSIFICATION
   EXPECT_EQ(rs::status_path(g), "LEAGUE // RESULTS // LEAGUE") << "the season goes on";
-  g.league_outcome = league::LeagueOutcome{league::SeasonOutcome::Promoted, 2};
-  ASSERT_FALSE(g.forced_outcome);
+  g.league_play->league_outcome = league::LeagueOutcome{league::SeasonOutcome::Promoted, 2};
+  ASSERT_FALSE(g.headless->forced_outcome);
   EXPECT_EQ(rs::status_path(g), "LEAGUE // FINAL RESULTS // DIVISION 2");
-  g.leagues[0].places[12].human = false;
-  g.leagues[0].places[1].human = true;
+  g.league_play->leagues[0].places[12].human = false;
+  g.league_play->leagues[0].places[1].human = true;
   EXPECT_EQ(rs::status_path(g), "LEAGUE // FINAL RESULTS // THE FINAL");
 }

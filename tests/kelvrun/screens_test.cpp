@@ -4,6 +4,23 @@
 
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/controls/pads.hpp"
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/movie_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_load.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/rankings_state.hpp"
+#include "kelvrun/game/sound_page.hpp"
+#include "kelvrun/game/stats_state.hpp"
+#include "kelvrun/jobs.hpp"
+#include "kelvrun/game/analysis_data.hpp"
+#include "kelvview/ui/previews.hpp"
 #include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
@@ -17,15 +34,15 @@ Game menu_game() {
   Game g;
   const uint32_t codes[] = {100, 200, 300, 310, 400};
   for (uint32_t i = 0; i < 5; ++i)
-    g.tracks.push_back({i + 1, "Track " + std::to_string(i + 1), codes[i], 3, 0});
-  for (uint32_t i = 0; i < 3; ++i) g.cars.push_back({i + 1, "Car", 100});
-  g.settings.view.graphics_mode = GraphicsMode::Classic;
+    g.installed->tracks.push_back({i + 1, "Track " + std::to_string(i + 1), codes[i], 3, 0});
+  for (uint32_t i = 0; i < 3; ++i) g.installed->cars.push_back({i + 1, "Car", 100});
+  g.prefs->settings.view.graphics_mode = GraphicsMode::Classic;
   return g;
 }
 
 void make_modern(Game& g) {
-  g.settings.view.graphics_mode = GraphicsMode::Remaster;
-  g.settings.view.modern_menu = true;
+  g.prefs->settings.view.graphics_mode = GraphicsMode::Remaster;
+  g.prefs->settings.view.modern_menu = true;
 }
 
 uint32_t lcg(uint32_t x) {
@@ -95,13 +112,13 @@ TEST(ScreenMachine, CursorSnapsBothNeedles) {
   Game g = menu_game();
   g.set_screen(Screen::Options, 3);
   EXPECT_EQ(g.cursor, 3u);
-  EXPECT_FLOAT_EQ(g.needle, 2.5638888f + 3 * 4.297f / 4);
-  EXPECT_EQ(g.classic_needle, g.classic_cursor());
+  EXPECT_FLOAT_EQ(g.menu->needle, 2.5638888f + 3 * 4.297f / 4);
+  EXPECT_EQ(g.classic_look->classic_needle, g.classic_cursor());
   g.set_screen(Screen::Single, 9);
-  EXPECT_FLOAT_EQ(g.needle, 2.5638888f + 4.297f);  // beyond the last item: the sweep's end
+  EXPECT_FLOAT_EQ(g.menu->needle, 2.5638888f + 4.297f);  // beyond the last item: the sweep's end
   g.set_screen(Screen::Main);
   EXPECT_EQ(g.cursor, 0u);
-  EXPECT_EQ(g.needle, NEEDLE_HOME);
+  EXPECT_EQ(g.menu->needle, NEEDLE_HOME);
 }
 
 TEST(ScreenMachine, EveryChangeDrawsTwoStepsForTheScreen) {
@@ -123,13 +140,13 @@ TEST(ScreenMachine, EveryChangeDrawsTwoStepsForTheScreen) {
 
 TEST(ScreenMachine, AnalysisNeedsTheModernMenusAndATrack) {
   Game g = menu_game();
-  g.analysis.track = 0;
+  g.analysis->track = 0;
   g.set_screen(Screen::Analysis);
   EXPECT_EQ(g.screen, Screen::Replays);
   make_modern(g);
   g.set_screen(Screen::Analysis);
   EXPECT_EQ(g.screen, Screen::Analysis);
-  g.analysis.track.reset();
+  g.analysis->track.reset();
   g.set_screen(Screen::Analysis);
   EXPECT_EQ(g.screen, Screen::Replays);
 }
@@ -137,41 +154,41 @@ TEST(ScreenMachine, AnalysisNeedsTheModernMenusAndATrack) {
 TEST(ScreenMachine, LoadingRemembersWhereItCameFrom) {
   Game g = menu_game();
   g.set_screen(Screen::Car, 2);
-  g.frozen = true;
+  g.road->frozen = true;
   g.set_screen(Screen::Loading);
   EXPECT_EQ(g.return_screen, Screen::Car);
   EXPECT_EQ(g.return_cursor, 2u);
-  EXPECT_FALSE(g.frozen);
+  EXPECT_FALSE(g.road->frozen);
   g.set_screen(Screen::Loading);
   EXPECT_EQ(g.return_screen, Screen::Car);
 }
 
 TEST(ScreenMachine, EntryActions) {
   Game g = menu_game();
-  g.settings.record_race = true;
+  g.prefs->settings.record_race = true;
   g.set_screen(Screen::Car);
-  EXPECT_EQ(g.rolls, (std::array<float, 3>{7.0f, 0.0f, 0.0f}));
-  g.settings.cd_loop = false;
-  g.preview_on = true;
+  EXPECT_EQ(g.menu->rolls, (std::array<float, 3>{7.0f, 0.0f, 0.0f}));
+  g.prefs->settings.cd_loop = false;
+  g.sound_page->preview_on = true;
   g.set_screen(Screen::Sound);
-  EXPECT_TRUE(g.preview_on);
-  EXPECT_TRUE(g.snap_digits);
-  EXPECT_EQ(g.loop_roll, 7.0f);
+  EXPECT_TRUE(g.sound_page->preview_on);
+  EXPECT_TRUE(g.menu->snap_digits);
+  EXPECT_EQ(g.sound_page->loop_roll, 7.0f);
   g.set_screen(Screen::Main);
-  EXPECT_FALSE(g.preview_on);
-  g.multi_text = "hi";
+  EXPECT_FALSE(g.sound_page->preview_on);
+  g.menu->multi_text = "hi";
   g.set_screen(Screen::Multi);
-  EXPECT_FALSE(g.multi_text);
-  g.controls_layouts = true;
+  EXPECT_FALSE(g.menu->multi_text);
+  g.menu->controls_layouts = true;
   g.set_screen(Screen::Controls);
-  EXPECT_FALSE(g.controls_layouts) << "the task list has the focus on entry";
+  EXPECT_FALSE(g.menu->controls_layouts) << "the task list has the focus on entry";
 }
 
 TEST(ScreenMachine, ResultsStartOnTheFirstHumanRow) {
   Game g = Game::load(kelv_test::sample_game_without_bodies_dir());
   ASSERT_TRUE(g.start_race());
-  ASSERT_TRUE(g.race);
-  const auto& cars = g.race->session.race.cars;
+  ASSERT_TRUE(g.road->race);
+  const auto& cars = g.road->race->session.race.cars;
   ASSERT_GE(cars.size(), 3u);
   const auto human = std::ranges::find_if(cars, [](const auto& c) { return c.human; });
   ASSERT_NE(human, cars.end());
@@ -180,18 +197,18 @@ TEST(ScreenMachine, ResultsStartOnTheFirstHumanRow) {
   for (size_t i = 0; i < cars.size(); ++i)
     if (!cars[i].human) others.push_back(i);
   ASSERT_GE(others.size(), 2u);
-  g.results.clear();
+  g.road->results.clear();
   for (const size_t car : {others[0], others[1], mine}) {
     ClassRow row;
     row.car = car;
-    g.results.push_back(row);
+    g.road->results.push_back(row);
   }
   g.set_screen(Screen::Results);
   EXPECT_EQ(g.cursor, 2u);
   // A cursor given with the change wins; without a race the cursor starts at 0.
   g.set_screen(Screen::Results, 1);
   EXPECT_EQ(g.cursor, 1u);
-  g.race.reset();
+  g.road->race.reset();
   g.set_screen(Screen::Results);
   EXPECT_EQ(g.cursor, 0u);
 }
@@ -216,16 +233,16 @@ TEST(ScreenMachine, RankingsEntryChoosesItsView) {
     Game g = menu_game();
     if (c.modern) make_modern(g);
     g.kind = c.kind;
-    g.settings.laps = c.laps;
-    g.settings.difficulty = c.difficulty;
-    g.settings.track = 2;
+    g.prefs->settings.laps = c.laps;
+    g.prefs->settings.difficulty = c.difficulty;
+    g.prefs->settings.track = 2;
     g.set_screen(Screen::Rankings);
-    EXPECT_EQ(g.rank_view.kind, c.want_kind);
-    EXPECT_EQ(g.rank_view.laps, c.want_laps) << c.laps;
-    EXPECT_EQ(g.rank_view.difficulty, c.want_difficulty);
-    EXPECT_EQ(g.rank_view.track, 2u);
-    ASSERT_TRUE(g.rank_table);
-    EXPECT_EQ(g.rank_table->entries.size(), 10u);
+    EXPECT_EQ(g.rankings->rank_view.kind, c.want_kind);
+    EXPECT_EQ(g.rankings->rank_view.laps, c.want_laps) << c.laps;
+    EXPECT_EQ(g.rankings->rank_view.difficulty, c.want_difficulty);
+    EXPECT_EQ(g.rankings->rank_view.track, 2u);
+    ASSERT_TRUE(g.rankings->rank_table);
+    EXPECT_EQ(g.rankings->rank_table->entries.size(), 10u);
   }
 }
 
@@ -237,33 +254,33 @@ TEST(ScreenMachine, MoviesWithoutTheArchive) {
             "movie 0: no movies/movies.pak\nmovie 1: no movies/movies.pak\n"
             "movie 2: no movies/movies.pak\n");
   EXPECT_EQ(g.screen, Screen::Main);
-  EXPECT_TRUE(g.movie_queue.empty());
+  EXPECT_TRUE(g.movies->movie_queue.empty());
 
   // The league movie goes on to the standings (classic) or the league (modern).
-  g.movie_queue = {8};
+  g.movies->movie_queue = {8};
   testing::internal::CaptureStderr();
   g.set_screen(Screen::LeagueMovie);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(g.screen, Screen::LeagueTable);
-  EXPECT_TRUE(g.standings_after_movie);
+  EXPECT_TRUE(g.league_play->standings_after_movie);
   make_modern(g);
   g.set_screen(Screen::LeagueMovie);
   EXPECT_EQ(g.screen, Screen::League);
   EXPECT_EQ(g.cursor, 0u);
-  g.league_to_main = true;
+  g.league_play->league_to_main = true;
   g.set_screen(Screen::LeagueMovie);
   EXPECT_EQ(g.screen, Screen::Main);
-  EXPECT_FALSE(g.league_to_main);
+  EXPECT_FALSE(g.league_play->league_to_main);
 }
 
 TEST(ScreenMachine, SlideOffsetFollowsTheFadePhase) {
   Game g = menu_game();
   // Set 1, slot 2: x from 100 (home) to 356, y from 40 to -216.
   const size_t at = 256 * 1 + 8 * 2;
-  g.sprite_pos.values[at + 0] = 100;
-  g.sprite_pos.values[at + 1] = 356;
-  g.sprite_pos.values[at + 2] = 40;
-  g.sprite_pos.values[at + 3] = -216;
+  g.classic_look->sprite_pos.values[at + 0] = 100;
+  g.classic_look->sprite_pos.values[at + 1] = 356;
+  g.classic_look->sprite_pos.values[at + 2] = 40;
+  g.classic_look->sprite_pos.values[at + 3] = -216;
   g.set_screen(Screen::Main);
   EXPECT_EQ(g.fade_phase(), 256u);
   EXPECT_EQ(g.slide_offset(1, 2), (std::pair{256.0f, -256.0f}));
@@ -287,25 +304,26 @@ TEST(Update, ChordClocksAndPlayTime) {
   EXPECT_FALSE(g.chord_held);
   EXPECT_NEAR(g.clock, 0.2, 1e-6);
   EXPECT_NEAR(g.anim_time, 0.2f, 1e-6f);
-  EXPECT_NEAR(g.stats.play_time, 0.2, 1e-6);
-  EXPECT_NEAR(g.glitch_ms, 200.0, 1e-3);
+  EXPECT_NEAR(g.statistics->stats.play_time, 0.2, 1e-6);
+  EXPECT_NEAR(g.classic_look->glitch_ms, 200.0, 1e-3);
   g.set_screen(Screen::PauseHud);
   g.update(0.1f, {});
-  EXPECT_NEAR(g.glitch_ms, 200.0, 1e-3);  // stands still on the race screens
-  EXPECT_NEAR(g.stats.play_time, 0.3, 1e-6);
+  EXPECT_NEAR(g.classic_look->glitch_ms, 200.0, 1e-3);  // stands still on the race screens
+  EXPECT_NEAR(g.statistics->stats.play_time, 0.3, 1e-6);
 }
 
 TEST(Update, DisplayRevertCountsDown) {
   Game g = menu_game();
-  g.settings.fullscreen = true;
-  g.display_revert = {DisplayRevert::State::Open, 1, DisplaySettings::of(g.settings), 0.15f};
-  g.settings.fullscreen = false;
+  g.prefs->settings.fullscreen = true;
+  g.prefs->display_revert = {DisplayRevert::State::Open, 1, DisplaySettings::of(g.prefs->settings),
+                             0.15f};
+  g.prefs->settings.fullscreen = false;
   g.update(0.1f, {});
-  EXPECT_TRUE(g.display_revert.open());
-  EXPECT_FALSE(g.settings.fullscreen);
+  EXPECT_TRUE(g.prefs->display_revert.open());
+  EXPECT_FALSE(g.prefs->settings.fullscreen);
   g.update(0.1f, {});
-  EXPECT_FALSE(g.display_revert.open());
-  EXPECT_TRUE(g.settings.fullscreen);
+  EXPECT_FALSE(g.prefs->display_revert.open());
+  EXPECT_TRUE(g.prefs->settings.fullscreen);
 }
 
 namespace {
@@ -323,78 +341,80 @@ struct RecordedGains : ctl::RumbleEffect {
 TEST(Update, LeavingTheRaceSendsTheRumbleDropAtOnce) {
   Game g = menu_game();
   std::vector<float> strong, weak;
-  g.controls.rumble = {
+  g.prefs->controls.rumble = {
       std::make_shared<ctl::PadEffect>(ctl::PadEffect{std::make_unique<RecordedGains>(&strong)}),
       std::make_shared<ctl::PadEffect>(ctl::PadEffect{std::make_unique<RecordedGains>(&weak)})};
-  g.controls.last_rumble = {0.5f, 0.3f};
-  g.rumble_state = {1.0f, 0.5f, 2.0f};
+  g.prefs->controls.last_rumble = {0.5f, 0.3f};
+  g.road->rumble_state = {1.0f, 0.5f, 2.0f};
   g.set_screen(Screen::Results);
   g.update(0.01f, {});  // off the race screen the levels are 0: the drop is sent
   EXPECT_EQ(strong, (std::vector<float>{0.0f}));
   EXPECT_EQ(weak, (std::vector<float>{0.0f}));
-  EXPECT_EQ(g.rumble_state.thump, 0.0f);
-  EXPECT_EQ(g.rumble_state.kerb_phase, 0.0f);
-  EXPECT_EQ(g.rumble_state.air_time, 0.0f);
+  EXPECT_EQ(g.road->rumble_state.thump, 0.0f);
+  EXPECT_EQ(g.road->rumble_state.kerb_phase, 0.0f);
+  EXPECT_EQ(g.road->rumble_state.air_time, 0.0f);
   g.update(0.01f, {});
   EXPECT_EQ(strong.size(), 1u);  // nothing new to send
 }
 
 TEST(Attract, IdleMainMenuStartsADemoOnce) {
   Game g = menu_game();
-  g.attract_armed = true;
+  g.attract_demo->attract_armed = true;
   g.screen_time = 1.0f;
   for (int i = 0; i < 1199; ++i) g.update(0.1f, {});
-  EXPECT_FALSE(g.attract);
+  EXPECT_FALSE(g.attract_demo->attract);
   g.update(0.1f, {});
   g.update(0.1f, {});
-  ASSERT_TRUE(g.attract);
+  ASSERT_TRUE(g.attract_demo->attract);
   ASSERT_TRUE(g.pending_screen);
   EXPECT_EQ(g.pending_screen->target, Screen::Loading);
-  const float idle = g.idle_time;
+  const float idle = g.attract_demo->idle_time;
   g.update(0.1f, {});
-  EXPECT_EQ(g.idle_time, idle);  // unchanged during the fade, no second start
+  EXPECT_EQ(g.attract_demo->idle_time, idle);  // unchanged during the fade, no second start
   g.update(0.1f, {});
   EXPECT_EQ(g.screen, Screen::Main);
   g.update(0.1f, {});
   EXPECT_EQ(g.screen, Screen::Loading);
-  EXPECT_EQ(g.settings.info_detail, 0u);
-  EXPECT_FALSE(g.settings.hud_map);
-  EXPECT_TRUE(g.attract_snapshot);
+  EXPECT_EQ(g.prefs->settings.info_detail, 0u);
+  EXPECT_FALSE(g.prefs->settings.hud_map);
+  EXPECT_TRUE(g.attract_demo->attract_snapshot);
 
   g.back_to_menu(true);
-  EXPECT_FALSE(g.attract);
-  EXPECT_EQ(g.idle_limit, ATTRACT_REARM_S);
-  EXPECT_EQ(g.settings.info_detail, 2u);
-  EXPECT_TRUE(g.settings.hud_map);
-  EXPECT_FALSE(g.attract_snapshot);
+  EXPECT_FALSE(g.attract_demo->attract);
+  EXPECT_EQ(g.attract_demo->idle_limit, ATTRACT_REARM_S);
+  EXPECT_EQ(g.prefs->settings.info_detail, 2u);
+  EXPECT_TRUE(g.prefs->settings.hud_map);
+  EXPECT_FALSE(g.attract_demo->attract_snapshot);
   // Another screen restores the 120 s limit.
   g.set_screen(Screen::Options);
   g.update(0.1f, {});
-  EXPECT_EQ(g.idle_limit, ATTRACT_IDLE_S);
+  EXPECT_EQ(g.attract_demo->idle_limit, ATTRACT_IDLE_S);
 }
 
 TEST(Attract, TimerHoldsWhileSomethingWaits) {
   for (int which = 0; which < 4; ++which) {
     Game g = menu_game();
-    g.attract_armed = which != 3;
-    g.quit_confirm.open = which == 0;
-    g.display_revert.state = which == 1 ? DisplayRevert::State::Open : DisplayRevert::State::Closed;
-    g.display_revert.seconds_left = 1e9f;
+    g.attract_demo->attract_armed = which != 3;
+    g.menu->quit_confirm.open = which == 0;
+    g.prefs->display_revert.state =
+        which == 1 ? DisplayRevert::State::Open : DisplayRevert::State::Closed;
+    g.prefs->display_revert.seconds_left = 1e9f;
     // A race load in progress (its result never comes).
     std::optional<kelvrun::jobs::Sender<LoadResult>> load;
     if (which == 2) {
       auto [tx, rx] = kelvrun::jobs::channel<LoadResult>();
       load.emplace(std::move(tx));
-      g.loader.emplace(RaceLoad{.receiver = std::move(rx),
-                                .entry = {},
-                                .loaded = {},
-                                .ready = {},
-                                .started = {},
-                                .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+      g.road->loader.emplace(
+          RaceLoad{.receiver = std::move(rx),
+                   .entry = {},
+                   .loaded = {},
+                   .ready = {},
+                   .started = {},
+                   .progress = std::make_shared<kelvview::loading::LoadProgress>()});
     }
-    g.idle_time = 50.0f;
+    g.attract_demo->idle_time = 50.0f;
     g.update(0.1f, {});
-    EXPECT_EQ(g.idle_time, 0.0f) << which;
+    EXPECT_EQ(g.attract_demo->idle_time, 0.0f) << which;
   }
 }
 
@@ -413,35 +433,36 @@ TEST(Attract, TrackChoice) {
     for (uint32_t seed = 1; seed < 40; seed += 7) {
       Game g;
       for (uint32_t i = 0; i < c.codes.size(); ++i)
-        g.tracks.push_back({i + 1, "T", c.codes[i], 3, 0});
-      g.race_track = c.last;
-      g.settings.track = c.selected;
+        g.installed->tracks.push_back({i + 1, "T", c.codes[i], 3, 0});
+      g.road->race_track = c.last;
+      g.prefs->settings.track = c.selected;
       g.menu_rng = seed;
       g.kind = GameKind::Knockout;
       g.start_attract(false, 0);
-      EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), g.attract_track), c.allowed.end());
+      EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), g.attract_demo->attract_track),
+                c.allowed.end());
       EXPECT_EQ(g.kind, GameKind::QuickRace);
       g.back_to_menu(false);
       EXPECT_EQ(g.kind, GameKind::Knockout);
-      EXPECT_EQ(g.idle_limit, ATTRACT_IDLE_S);
+      EXPECT_EQ(g.attract_demo->idle_limit, ATTRACT_IDLE_S);
     }
   }
   Game g = menu_game();
   g.start_attract(true, 4);
-  EXPECT_EQ(g.attract_track, 4u);
+  EXPECT_EQ(g.attract_demo->attract_track, 4u);
 }
 
 TEST(ScreenMachine, LeagueScreensStartAtTheLeagueInPlay) {
   Game g = menu_game();
   g.set_screen(Screen::LeagueTable);
-  EXPECT_EQ(g.shown_division, 3u);  // no league
+  EXPECT_EQ(g.league_play->shown_division, 3u);  // no league
   kelvrun::league::League lg;
   lg.places.resize(26);
   lg.places[4].human = true;
-  g.leagues = {lg, lg};
-  g.league_cursor = 1;
+  g.league_play->leagues = {lg, lg};
+  g.league_play->league_cursor = 1;
   g.set_screen(Screen::LeagueTable);
-  EXPECT_EQ(g.shown_division, 1u);
+  EXPECT_EQ(g.league_play->shown_division, 1u);
   g.set_screen(Screen::LeagueLoad);
   EXPECT_EQ(g.cursor, 1u);
 }

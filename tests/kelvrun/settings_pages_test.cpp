@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
 #include "kelvrun/menu_modern/pause_menu.hpp"
@@ -34,8 +37,8 @@ namespace {
 Game sample() {
   static const Game* g = [] {
     auto* game = new Game(Game::load(kelv_test::sample_game_dir()));
-    game->settings.view.graphics_mode = GraphicsMode::Remaster;
-    game->settings.view.modern_menu = true;
+    game->prefs->settings.view.graphics_mode = GraphicsMode::Remaster;
+    game->prefs->settings.view.modern_menu = true;
     return game;
   }();
   Game copy = *g;
@@ -205,7 +208,7 @@ TEST(InfoCard, RuleAndPositionLines) {
 
 TEST(GraphicsPages, ItemCounts) {
   Game g = sample();
-  auto& v = g.settings.view;
+  auto& v = g.prefs->settings.view;
   v.render_aa = kelvview::render::RenderAaKind::Msaa;
   v.post_aa = kelvview::render::PostAaKind::Fxaa;
   g.screen = Screen::PauseGfx;
@@ -228,10 +231,10 @@ TEST(GraphicsPages, ItemCounts) {
 TEST(GraphicsPages, ValuesAndFallbacks) {
   Game g = sample();
   g.screen = Screen::Graphics;
-  g.monitor_names.clear();
-  g.settings.resolution = {1234, 567};
-  g.settings.view.brightness = 1.0f;
-  g.settings.frame_limit = 75;
+  g.installed->monitor_names.clear();
+  g.prefs->settings.resolution = {1234, 567};
+  g.prefs->settings.view.brightness = 1.0f;
+  g.prefs->settings.frame_limit = 75;
   std::vector<SettingsRow> rows = page_rows(g, nullptr, 853.333f);
   EXPECT_EQ(find_row(rows, "Primary screen")->control, (RowControl{ChoiceControl{{"Default"}, 0}}));
   const auto& res = std::get<ChoiceControl>(find_row(rows, "Resolution")->control);
@@ -242,20 +245,20 @@ TEST(GraphicsPages, ValuesAndFallbacks) {
   EXPECT_NEAR(bright.value, 1.0f / 3.0f, 1e-6f);
   const auto& limit = std::get<ChoiceControl>(find_row(rows, "Frame limit")->control);
   EXPECT_EQ(limit.options[limit.index], "60");
-  g.monitor_names = {"Left", "Right"};
-  g.settings.monitor = 7;
-  g.settings.wide = false;
-  g.settings.resolution = {1024, 768};
+  g.installed->monitor_names = {"Left", "Right"};
+  g.prefs->settings.monitor = 7;
+  g.prefs->settings.wide = false;
+  g.prefs->settings.resolution = {1024, 768};
   rows = page_rows(g, nullptr, 853.333f);
   EXPECT_EQ(find_row(rows, "Primary screen")->control,
             (RowControl{ChoiceControl{{"Left", "Right"}, 1}}));
   const auto& res43 = std::get<ChoiceControl>(find_row(rows, "Resolution")->control);
   EXPECT_EQ(res43.options[res43.index], "1024x768");
   // Fog strength applies only to the enhanced and volumetric fog.
-  g.display_snapshot.reset();
-  g.display_snapshot = kelvrun::front::snapshot_display_settings(g.settings);
-  g.display_snapshot->page = 1;
-  auto& v = g.settings.view;
+  g.prefs->display_snapshot.reset();
+  g.prefs->display_snapshot = kelvrun::front::snapshot_display_settings(g.prefs->settings);
+  g.prefs->display_snapshot->page = 1;
+  auto& v = g.prefs->settings.view;
   v.fog = true;
   v.fog_style = kelvview::render::FogStyle::Classic;
   EXPECT_FLOAT_EQ(find_row(page_rows(g, nullptr, 853.333f), "Fog strength")->alpha, 0.4f);
@@ -265,7 +268,7 @@ TEST(GraphicsPages, ValuesAndFallbacks) {
 
 TEST(HudPage, SwitchesLitAndShown) {
   Game g = sample();
-  auto& s = g.settings;
+  auto& s = g.prefs->settings;
   s.hud_cluster = false;
   s.hud_clocks = {true, false, true};
   s.hud_lap = false;
@@ -296,7 +299,7 @@ TEST(HudPage, SwitchesLitAndShown) {
 TEST(HudPage, DimmingAndFitSentence) {
   Game g = sample();
   g.screen = Screen::PauseHud;
-  auto& s = g.settings;
+  auto& s = g.prefs->settings;
   s.view.modern_hud = true;
   s.checkpoint_info = 0;
   s.checkpoint_delay = 0;
@@ -327,9 +330,9 @@ TEST(HudPage, DimmingAndFitSentence) {
 
 TEST(SoundPage, Rows) {
   Game g = sample();
-  g.settings.sfx_volume = 0;
-  g.song_numbers = {2, 5, 9};
-  g.settings.menu_cd_track = 40;
+  g.prefs->settings.sfx_volume = 0;
+  g.installed->song_numbers = {2, 5, 9};
+  g.prefs->settings.menu_cd_track = 40;
   g.screen = Screen::PauseSfx;
   auto rows = page_rows(g, nullptr, 853.333f);
   ASSERT_EQ(item_count(rows), 5u);
@@ -344,9 +347,9 @@ TEST(SoundPage, Rows) {
   ASSERT_EQ(item_count(rows), 8u);
   EXPECT_EQ(item(rows, 5).control,
             (RowControl{ChoiceControl{{"Track 2", "Track 5", "Track 9"}, 2}}));
-  g.settings.menu_cd_track = 3;
+  g.prefs->settings.menu_cd_track = 3;
   EXPECT_EQ(std::get<ChoiceControl>(item(page_rows(g, nullptr, 853.333f), 5).control).index, 1u);
-  g.song_numbers.clear();
+  g.installed->song_numbers.clear();
   EXPECT_EQ(item(page_rows(g, nullptr, 853.333f), 5).control,
             (RowControl{ChoiceControl{{"No CD tracks"}, 0}}));
   EXPECT_TRUE(std::holds_alternative<DeviceControl>(item(rows, 7).control));
@@ -374,9 +377,9 @@ TEST(ControlsPage, RowsAndHelp) {
   const std::string base =
       "Press Enter, then the key or button for this task. Esc cancels; Start cancels a pad "
       "binding.";
-  auto& layouts = g.controls.layouts;
+  auto& layouts = g.prefs->controls.layouts;
   ASSERT_FALSE(layouts.empty());
-  const size_t active = std::min(g.controls.active, layouts.size() - 1);
+  const size_t active = std::min(g.prefs->controls.active, layouts.size() - 1);
   const std::string name = layouts[active].name;
   EXPECT_EQ(binding_help(g),
             base + " Binding a key copies the " + name + " layout to Custom first.");
@@ -398,9 +401,9 @@ TEST(ControlsPage, RowsAndHelp) {
   for (size_t i = 0; i < 11; ++i)
     EXPECT_EQ(std::get<BindingControl>(item(rows, i).control).capture, i == 2) << i;
   // The sliders: a value below the range gives a negative fraction.
-  g.settings.pad_tune[2] = 50;
+  g.prefs->settings.pad_tune[2] = 50;
   EXPECT_EQ(item(page_rows(g, nullptr, 853.333f), 14).control, (RowControl{BarControl{"50%", 0}}));
-  g.settings.pad_tune[2] = 0;
+  g.prefs->settings.pad_tune[2] = 0;
   EXPECT_LT(std::get<BarControl>(item(page_rows(g, nullptr, 853.333f), 14).control).value, 0);
 }
 

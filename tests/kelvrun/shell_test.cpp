@@ -14,8 +14,12 @@
 #include <thread>
 #include <tuple>
 
-#include "kelvrun/main/interactive.hpp"
 #include "kelvrun/controls/sdl_keys.hpp"
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/pointing.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/main/interactive.hpp"
 #include "kelvrun/shell/display.hpp"
 #include "kelvrun/shell/pacing.hpp"
 #include "kelvrun/shell/shell.hpp"
@@ -235,7 +239,7 @@ class ShellWindow : public ::testing::Test {
     if (!kelvrun::main::build_event_loop()) GTEST_SKIP() << "no video: " << SDL_GetError();
     auto game = kelvrun::front::Game::load(sample_game());
     game.load_settings();
-    game.settings.resolution = {160, 100};
+    game.prefs->settings.resolution = {160, 100};
     auto sounds = kelvrun::audio::load_menu_sounds(
         sample_game(), kelv_audio::audio::Audio::silent(), std::nullopt);
     shell_ = std::make_unique<kelvrun::shell::Shell>(std::move(game), std::move(sounds));
@@ -259,16 +263,16 @@ TEST_F(ShellWindow, OpensWithTheDisplayModeApplied) {
   EXPECT_EQ(display_line_.substr(0, 9), "display: ");
   EXPECT_NE(display_line_.find(", window 160x100, vsync off\n"), std::string::npos)
       << display_line_;
-  EXPECT_FALSE(shell_->game.monitor_names.empty());
-  EXPECT_FALSE(shell_->game.adapter_name.empty());
+  EXPECT_FALSE(shell_->game.installed->monitor_names.empty());
+  EXPECT_FALSE(shell_->game.installed->adapter_name.empty());
 }
 
 TEST_F(ShellWindow, F11FlipsFullscreenAndSavesTheSettings) {
-  ASSERT_FALSE(shell_->game.settings.fullscreen);
+  ASSERT_FALSE(shell_->game.prefs->settings.fullscreen);
   ::testing::internal::CaptureStderr();
   shell_->dispatch(key_down(KeyCode::F11));
   const std::string line = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(shell_->game.settings.fullscreen);
+  EXPECT_TRUE(shell_->game.prefs->settings.fullscreen);
   EXPECT_NE(line.find(", fullscreen 160x100, vsync off\n"), std::string::npos) << line;
   const std::string saved = kelv_test::slurp(data("settings.cfg"));
   EXPECT_NE(saved.find("\nFullscreen 1\n"), std::string::npos) << saved;
@@ -276,7 +280,8 @@ TEST_F(ShellWindow, F11FlipsFullscreenAndSavesTheSettings) {
 }
 
 TEST_F(ShellWindow, ScreenshotKeyWritesTheNextFrameWithItsColoursInPlace) {
-  const auto& binding = shell_->game.controls.active_layout().keys[kelvrun::controls::SCREENSHOT];
+  const auto& binding =
+      shell_->game.prefs->controls.active_layout().keys[kelvrun::controls::SCREENSHOT];
   ASSERT_TRUE(binding);
   // The menu's sprites slide in first.
   for (int i = 0; i < 30; ++i) shell_->game.update(0.1f, {});
@@ -395,9 +400,9 @@ SDL_Event wheel(float y) {
 TEST_F(ShellWindow, WheelFractionsAddUpToClicks) {
   auto& g = shell_->game;
   const auto clicked = [&](float y) {
-    g.idle_time = 5.0f;  // a click resets the idle timer
+    g.attract_demo->idle_time = 5.0f;  // a click resets the idle timer
     shell_->dispatch(wheel(y));
-    return g.idle_time == 0.0f;
+    return g.attract_demo->idle_time == 0.0f;
   };
   EXPECT_FALSE(clicked(0.75f)) << "30 pixels";
   EXPECT_TRUE(clicked(0.75f)) << "60 pixels: one step";
@@ -413,16 +418,16 @@ TEST_F(ShellWindow, TheLapFileDialogIsAskedForAndAnswered) {
   shell_->dialog_program = {program.string()};
   auto& g = shell_->game;
   g.screen = kelvrun::Screen::Analysis;
-  g.file_dialog_request = 1;
+  g.pointing->file_dialog_request = 1;
   shell_->frame();
-  EXPECT_EQ(g.file_dialog_request, 0);
-  EXPECT_TRUE(g.file_dialog_open);
+  EXPECT_EQ(g.pointing->file_dialog_request, 0);
+  EXPECT_TRUE(g.pointing->file_dialog_open);
   // The cancelled dialog's answer arrives within a few frames.
-  for (int i = 0; i < 500 && g.file_dialog_open; ++i) {
+  for (int i = 0; i < 500 && g.pointing->file_dialog_open; ++i) {
     std::this_thread::sleep_for(2ms);
     shell_->frame();
   }
-  EXPECT_FALSE(g.file_dialog_open);
+  EXPECT_FALSE(g.pointing->file_dialog_open);
 }
 
 // A termination signal during a frame ends the loop at the frame's next
@@ -483,7 +488,7 @@ TEST_F(ShellWindow, AWindowDestroyedFromOutsideClosesTheGame) {
   if (!kelv_test::x_window::destroy_from_outside(SDL_GL_GetCurrentWindow()))
     GTEST_SKIP() << "needs an X server";
   // The loop may draw a frame before the destruction's notice arrives.
-  shell_->game.settings.frame_limit = 0;
+  shell_->game.prefs->settings.frame_limit = 0;
   shell_->run();
   EXPECT_TRUE(shell_->ended());
   EXPECT_TRUE(fs::exists(data("stats.cfg")));
@@ -507,7 +512,7 @@ TEST_F(ShellWindow, DrivingTakesTheMouseAndTheMenusGiveItBack) {
   motion.type = SDL_MOUSEMOTION;
   motion.motion.xrel = 1000;
   for (int i = 0; i < 3; ++i) shell_->dispatch(motion);
-  EXPECT_EQ(g.controls.mouse_steer[0], 1.0f);
+  EXPECT_EQ(g.prefs->controls.mouse_steer[0], 1.0f);
   g.set_screen(kelvrun::Screen::Main);
   shell_->frame();
   EXPECT_FALSE(SDL_GetRelativeMouseMode());

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/main/shot.hpp"
 #include "kelvview/ui/image.hpp"
@@ -181,8 +184,8 @@ TEST(Shot, LeagueOptionsContinueTheCurrentLeague) {
     auto g = kelvrun::front::Game::load(sample_game());
     kelvrun::main::apply_league_options(g, o);
     SCOPED_TRACE(c.track);
-    ASSERT_LT(g.league_cursor, g.leagues.size());
-    const auto& lg = g.leagues[g.league_cursor];
+    ASSERT_LT(g.league_play->league_cursor, g.league_play->leagues.size());
+    const auto& lg = g.league_play->leagues[g.league_play->league_cursor];
     EXPECT_EQ(lg.file, "Oval Cup");
     if (c.seat) {
       ASSERT_LT(*c.seat, lg.places.size());
@@ -190,8 +193,8 @@ TEST(Shot, LeagueOptionsContinueTheCurrentLeague) {
     }
     EXPECT_EQ(g.kind == kelvrun::front::GameKind::LeagueRace, c.league);
     EXPECT_EQ(g.screen, c.league ? Screen::Car : Screen::Main);
-    ASSERT_LT(g.settings.track, g.tracks.size());
-    EXPECT_EQ(g.tracks[g.settings.track].name, c.track);
+    ASSERT_LT(g.prefs->settings.track, g.installed->tracks.size());
+    EXPECT_EQ(g.installed->tracks[g.prefs->settings.track].name, c.track);
   }
 }
 
@@ -206,14 +209,14 @@ TEST(Shot, LeagueNameIsTypedIntoTheOpenRequester) {
     o.league_name = c.modern ? "Night Cup" : "Cup";
     auto g = kelvrun::front::Game::load(sample_game());
     if (c.modern) {
-      g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-      g.settings.view.modern_menu = true;
+      g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+      g.prefs->settings.view.modern_menu = true;
     }
     kelvrun::main::apply_league_options(g, o);
     EXPECT_EQ(g.screen, Screen::League) << c.modern;
     ASSERT_TRUE(g.text_entry) << c.modern;
     EXPECT_EQ(g.text_entry->mode, 2) << c.modern;
-    EXPECT_EQ(g.league_name, c.name) << c.modern;
+    EXPECT_EQ(g.league_play->league_name, c.name) << c.modern;
   }
 }
 

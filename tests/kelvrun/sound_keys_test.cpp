@@ -3,6 +3,11 @@
 // dials, and the song table's entries.
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/audio_outputs.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/menu_input.hpp"
 #include "menu_keys.hpp"
@@ -19,15 +24,15 @@ namespace {
 
 Game sound_game(bool modern) {
   Game g;
-  g.settings.view.graphics_mode = modern ? GraphicsMode::Remaster : GraphicsMode::Classic;
-  g.settings.view.modern_menu = true;
+  g.prefs->settings.view.graphics_mode = modern ? GraphicsMode::Remaster : GraphicsMode::Classic;
+  g.prefs->settings.view.modern_menu = true;
   for (uint32_t i = 0; i < 3; ++i)
-    g.tracks.push_back({i + 1, "Track " + std::to_string(i + 1), 100, 3, 0});
-  for (size_t i = 0; i < 3; ++i) g.tracks[i].cd_track = uint32_t(2 + i);
-  g.song_numbers = {2, 3, 4, 7};
+    g.installed->tracks.push_back({i + 1, "Track " + std::to_string(i + 1), 100, 3, 0});
+  for (size_t i = 0; i < 3; ++i) g.installed->tracks[i].cd_track = uint32_t(2 + i);
+  g.installed->song_numbers = {2, 3, 4, 7};
   g.apply_bindings();
   g.set_screen(Screen::Sound);  // reads the outputs found
-  g.outputs = {{"a", "Speakers"}, {"b", "Headset"}};
+  g.audio_out->outputs = {{"a", "Speakers"}, {"b", "Headset"}};
   g.screen_time = 1.0f;
   return g;
 }
@@ -73,10 +78,11 @@ TEST(SoundKeys, SoundOutputSteps) {
   };
   for (const Case& c : cases) {
     Game g = sound_game(c.modern);
-    if (c.device) g.settings.sound_device = SoundDevice{*c.device, "Label"};
+    if (c.device) g.prefs->settings.sound_device = SoundDevice{*c.device, "Label"};
     g.menu_sound.reset();
     g.step_sound_output(c.previous);
-    EXPECT_EQ(g.settings.sound_device ? std::optional(g.settings.sound_device->id) : std::nullopt,
+    EXPECT_EQ(g.prefs->settings.sound_device ? std::optional(g.prefs->settings.sound_device->id)
+                                             : std::nullopt,
               c.want)
         << c.what;
     EXPECT_EQ(g.menu_sound, c.want_sound) << c.what;
@@ -100,7 +106,7 @@ TEST(SoundKeys, ClassicSoundScreenItems) {
   };
   for (const Case& c : cases) {
     Game g = sound_game(false);
-    g.settings.cd_loop = true;
+    g.prefs->settings.cd_loop = true;
     g.cursor = c.cursor;
     take_sounds(g);
     g.on_key(c.key);
@@ -111,36 +117,36 @@ TEST(SoundKeys, ClassicSoundScreenItems) {
   // left to the per-frame turn.
   Game g = sound_game(false);
   g.cursor = 1;
-  g.settings.music_volume = 98;
+  g.prefs->settings.music_volume = 98;
   take_sounds(g);
   g.on_key(K::ArrowRight);
-  EXPECT_EQ(g.settings.music_volume, 100u);
+  EXPECT_EQ(g.prefs->settings.music_volume, 100u);
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{s::VOLUME_UP});
   g.on_key(K::ArrowRight);
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{s::VOLUME_LIMIT});
-  g.dial_left = true;
+  g.menu->dial_left = true;
   g.on_key(K::ArrowLeft);
-  EXPECT_EQ(g.settings.music_volume, 100u);
+  EXPECT_EQ(g.prefs->settings.music_volume, 100u);
 }
 
 TEST(SoundKeys, SongTableKeepsNoEntryForATracksOwnSong) {
   Game g = sound_game(false);
   g.cursor = 3;  // the song table
-  g.song_scroll = 1;  // track 2, its own CD track 3
+  g.sound_page->song_scroll = 1;  // track 2, its own CD track 3
   take_sounds(g);
   g.on_key(K::ArrowRight);
-  EXPECT_EQ(g.settings.track_cd_tracks.at(2), 4u);
+  EXPECT_EQ(g.prefs->settings.track_cd_tracks.at(2), 4u);
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SONG_UP});
   g.on_key(K::ArrowLeft);
-  EXPECT_FALSE(g.settings.track_cd_tracks.contains(2));
+  EXPECT_FALSE(g.prefs->settings.track_cd_tracks.contains(2));
   g.on_key(K::ArrowLeft);
   g.on_key(K::ArrowLeft);  // at the first song
-  EXPECT_EQ(g.settings.track_cd_tracks.at(2), 2u);
+  EXPECT_EQ(g.prefs->settings.track_cd_tracks.at(2), 2u);
   EXPECT_EQ(take_sounds(g), (std::vector<uint32_t>{sound::SONG_DOWN, sound::SONG_DOWN,
                                                    sound::SONG_DOWN_LIMIT}));
   // Down past the last track is the end of the table.
-  g.song_scroll = 2;
+  g.sound_page->song_scroll = 2;
   g.on_key(K::ArrowDown);
-  EXPECT_EQ(g.song_scroll, 2u);
+  EXPECT_EQ(g.sound_page->song_scroll, 2u);
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::CURSOR_END});
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/audio_outputs.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/sound_outputs.hpp"
 
 using namespace kelvrun::front;
 using State = SoundOutputRow::State;
@@ -59,8 +62,8 @@ TEST(SoundOutputs, RowsAndChips) {
   for (const Case& c : cases) {
     Game g;
     g.set_sound_devices({"A", "B", "C"}, std::nullopt);
-    g.settings.sound_device = c.chosen;
-    g.output_fallback = c.fallback;
+    g.prefs->settings.sound_device = c.chosen;
+    g.audio_out->output_fallback = c.fallback;
     const SoundOutputs s = g.sound_outputs();
     EXPECT_EQ(s.current, c.current) << c.what;
     EXPECT_EQ(s.entries, c.rows) << c.what;
@@ -73,13 +76,13 @@ TEST(SoundOutputs, RowsAndChips) {
 TEST(SoundOutputs, NoDeviceAtAll) {
   Game g;
   g.set_sound_devices({}, std::nullopt);
-  EXPECT_TRUE(g.no_sound_device);
+  EXPECT_TRUE(g.audio_out->no_sound_device);
   const SoundOutputs s = g.sound_outputs();
   EXPECT_TRUE(s.no_output);
   EXPECT_EQ(s.current, "No output device");
   EXPECT_TRUE(s.entries.empty());
   EXPECT_TRUE(s.at_first && s.at_last);
   g.set_sound_devices({"X", "Y"}, "Y");
-  EXPECT_EQ(g.default_output, "X");
-  EXPECT_EQ(g.settings.sound_device, (SoundDevice{"Y", "Y"}));
+  EXPECT_EQ(g.audio_out->default_output, "X");
+  EXPECT_EQ(g.prefs->settings.sound_device, (SoundDevice{"Y", "Y"}));
 }

@@ -2,6 +2,9 @@
 // arrows' limits, times and the status line.
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/sound_songs.hpp"
 
@@ -18,13 +21,13 @@ Game with_tracks(size_t n) {
     t.number = uint32_t(i + 1);
     t.name = "track " + std::to_string(i + 1);
     t.cd_track = 4;
-    g.tracks.push_back(t);
+    g.installed->tracks.push_back(t);
   }
-  g.song_numbers = {2, 3, 4, 5};
-  g.song_names = {{3, "Menu"}, {4, "Oval"}};
-  g.song_lengths = {{4, 61}, {5, 600}};
-  g.settings.cd_music = true;
-  g.settings.music_volume = 80;
+  g.installed->song_numbers = {2, 3, 4, 5};
+  g.installed->song_names = {{3, "Menu"}, {4, "Oval"}};
+  g.installed->song_lengths = {{4, 61}, {5, 600}};
+  g.prefs->settings.cd_music = true;
+  g.prefs->settings.music_volume = 80;
   return g;
 }
 
@@ -47,7 +50,7 @@ TEST(SongsTab, EmptyListShowsNoRowsAndNoDetail) {
 
 TEST(SongsTab, AtMostNineRowsAndTheCursorClamps) {
   Game g = with_tracks(10);
-  g.song_scroll = 42;
+  g.sound_page->song_scroll = 42;
   const SongsView v = songs_view(g);
   EXPECT_EQ(v.rows.size(), 9u);
   EXPECT_EQ(v.sel, 9u);
@@ -59,19 +62,19 @@ TEST(SongsTab, AtMostNineRowsAndTheCursorClamps) {
 
 TEST(SongsTab, OwnSongAndChangedChoices) {
   Game g = with_tracks(3);
-  g.settings.track_cd_tracks = {{1, 4}, {2, 5}, {3, 3}};
-  g.tracks[2].cd_track = 6;  // a CD track without a title
+  g.prefs->settings.track_cd_tracks = {{1, 4}, {2, 5}, {3, 3}};
+  g.installed->tracks[2].cd_track = 6;  // a CD track without a title
   const SongsView v = songs_view(g);
   EXPECT_FALSE(v.rows[0].changed);  // stored choice equal to its own
   EXPECT_EQ(v.default_line, "THE TRACK'S OWN SONG");
   EXPECT_TRUE(v.rows[1].changed);
   EXPECT_EQ(v.rows[1].title, "");
   EXPECT_EQ(v.rows[2].title, "MENU");
-  g.song_scroll = 2;
+  g.sound_page->song_scroll = 2;
   EXPECT_EQ(songs_view(g).default_line, "DEFAULT: 06");  // no title, no trailing space
-  g.song_scroll = 1;
-  g.settings.track_cd_tracks[2] = 3;
-  g.tracks[1].cd_track = 4;
+  g.sound_page->song_scroll = 1;
+  g.prefs->settings.track_cd_tracks[2] = 3;
+  g.installed->tracks[1].cd_track = 4;
   EXPECT_EQ(songs_view(g).default_line, "DEFAULT: 04 OVAL");
 }
 
@@ -88,8 +91,8 @@ TEST(SongsTab, StepArrowLimitsFollowTheMusicFolder) {
   };
   for (const Case& c : cases) {
     Game g = with_tracks(1);
-    g.song_numbers = c.found;
-    g.settings.track_cd_tracks = {{1, c.chosen}};
+    g.installed->song_numbers = c.found;
+    g.prefs->settings.track_cd_tracks = {{1, c.chosen}};
     const SongRow r = songs_view(g).rows[0];
     EXPECT_EQ(r.left_disabled, c.left) << c.chosen;
     EXPECT_EQ(r.right_disabled, c.right) << c.chosen;
@@ -103,29 +106,29 @@ TEST(SongsTab, PlayerTimesProgressAndStatus) {
   EXPECT_EQ(v.total, "/ 1:01");
   EXPECT_EQ(v.fraction, 0.0f);
   EXPECT_EQ(v.status, "PLAYS AT THE CD VOLUME · SILENT WHEN IT IS 0%");
-  g.preview_on = true;
-  g.preview_time = 30.5f;
+  g.sound_page->preview_on = true;
+  g.sound_page->preview_time = 30.5f;
   v = songs_view(g);
   EXPECT_EQ(v.elapsed, "0:30");
   EXPECT_NEAR(v.fraction, 30.5f / 61, 1e-6f);
   EXPECT_EQ(v.hints[3].label, "STOP");
   EXPECT_EQ(v.status, "PLAYING · ENTER STOPS · LEAVING THE TAB STOPS IT");
-  g.preview_time = 1000;
+  g.sound_page->preview_time = 1000;
   EXPECT_EQ(songs_view(g).fraction, 1.0f);
   // No length: dashes, no progress even while playing.
-  g.settings.track_cd_tracks = {{1, 3}};
+  g.prefs->settings.track_cd_tracks = {{1, 3}};
   v = songs_view(g);
   EXPECT_EQ(v.elapsed, "--:--");
   EXPECT_EQ(v.total, "/ --:--");
   EXPECT_EQ(v.fraction, 0.0f);
   EXPECT_FALSE(v.rows[0].length);
   // No song files: reported even while playing.
-  g.song_numbers.clear();
+  g.installed->song_numbers.clear();
   EXPECT_EQ(songs_view(g).status, "NO CD TRACKS FOUND IN THE MUSIC FOLDER · LENGTHS UNKNOWN");
-  g.preview_on = false;
-  g.song_numbers = {4};
-  g.settings.music_volume = 0;
+  g.sound_page->preview_on = false;
+  g.installed->song_numbers = {4};
+  g.prefs->settings.music_volume = 0;
   EXPECT_EQ(songs_view(g).status, "THE CD VOLUME IS 0% · RAISE IT IN VOLUME");
-  g.settings.cd_music = false;
+  g.prefs->settings.cd_music = false;
   EXPECT_EQ(songs_view(g).status, "CD MUSIC IS OFF · TURN IT ON IN VOLUME");
 }

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
 
@@ -11,27 +14,27 @@ kelv_data::Result<void> write_sample_hiscores(const std::filesystem::path& dir) 
   using kelvrun::Screen;
   using kelvrun::front::Game;
   Game g = Game::load(dir);
-  g.settings.track = 0;
-  g.settings.laps = 3;
-  g.autopilot = true;
+  g.prefs->settings.track = 0;
+  g.prefs->settings.laps = 3;
+  g.road->autopilot = true;
   if (auto r = g.start_race(); !r)
     return std::unexpected(fmt::format("sample race: {}", r.error()));
   g.set_screen(Screen::Race);
   const kelvrun::front::HeldKeys none;
   for (int i = 0; i < 60 * 60 * 10 && g.screen == Screen::Race; ++i) g.update(1.0f / 60, none);
-  if (g.screen != Screen::Results || !g.race)
+  if (g.screen != Screen::Results || !g.road->race)
     return std::unexpected(std::string("sample race: no finish"));
-  const auto& race = g.race->session.race;
-  const std::string track = g.tracks.at(g.race->track).name;
+  const auto& race = g.road->race->session.race;
+  const std::string track = g.installed->tracks.at(g.road->race->track).name;
   const std::filesystem::path out = dir / "Player" / "HiScores";
   // The tables the finish entered the race into.
-  for (const auto& result : g.hiscore_results) {
+  for (const auto& result : g.road->hiscore_results) {
     kelvrun::hiscore::HiscoreTable t;
     t.entries = result.table;
     t.changed = true;
     const uint32_t laps = race.laps;
-    if (auto r = t.save(
-            out, kelvrun::hiscore::file_name(result.kind, track, laps, g.settings.difficulty));
+    if (auto r = t.save(out, kelvrun::hiscore::file_name(result.kind, track, laps,
+                                                         g.prefs->settings.difficulty));
         !r)
       return r;
   }

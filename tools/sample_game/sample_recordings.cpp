@@ -6,6 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 
@@ -62,8 +66,8 @@ kelv_data::Result<void> run_race(kelvrun::front::Game& g, bool by_keys = false) 
   std::optional<kelv_sim::ai::AiDriver> driver;
   for (int i = 0; i < 60 * 60 * 10 && g.screen == Screen::Race; ++i) {
     kelvrun::front::HeldKeys keys;
-    if (by_keys && g.race) {
-      const auto& s = g.race->session;
+    if (by_keys && g.road->race) {
+      const auto& s = g.road->race->session;
       const auto& car = s.race.cars.at(s.followed);
       if (!driver) driver = car.ai;
       keys = keys_for(driver->drive(car.car, 1.0f / 60, {}));
@@ -93,11 +97,11 @@ kelv_data::Result<void> move_into(const fs::path& from, const fs::path& to) {
 
 kelvrun::front::Game sample_game(const fs::path& dir, uint32_t laps) {
   kelvrun::front::Game g = kelvrun::front::Game::load(dir);
-  g.keep_data = true;
-  g.settings.track = 0;
-  g.settings.laps = laps;
-  g.settings.player_name = "Sam";
-  g.autopilot = true;
+  g.prefs->keep_data = true;
+  g.prefs->settings.track = 0;
+  g.prefs->settings.laps = laps;
+  g.prefs->settings.player_name = "Sam";
+  g.road->autopilot = true;
   return g;
 }
 
@@ -109,7 +113,7 @@ kelv_data::Result<void> write_sample_recordings(const fs::path& dir) {
   {
     kelvrun::front::Game g = sample_game(dir, 1);
     g.kind = kelvrun::front::GameKind::TimeAttack;
-    g.settings.ghost_car = true;
+    g.prefs->settings.ghost_car = true;
     if (auto r = run_race(g); !r) return r;
     const auto ghost = first_of(data.dir(), ".ghl");
     if (!ghost) return std::unexpected(std::string("sample race: no ghost was kept"));
@@ -117,17 +121,18 @@ kelv_data::Result<void> write_sample_recordings(const fs::path& dir) {
   }
   // The replay and the demo of a race of eight cars.
   kelvrun::front::Game g = sample_game(dir, 3);
-  g.autopilot = false;
-  g.record_replays = true;
-  g.settings.record_race = true;
+  g.road->autopilot = false;
+  g.headless->record_replays = true;
+  g.prefs->settings.record_race = true;
   if (auto r = run_race(g, true); !r) return r;
   const auto replay = first_of(data.dir(), ".krr");
   if (!replay) return std::unexpected(std::string("sample race: no replay was kept"));
-  const std::string prefix = kelvrun::menu_modern::replays::name_prefix(g.tracks.at(0).name);
+  const std::string prefix =
+      kelvrun::menu_modern::replays::name_prefix(g.installed->tracks.at(0).name);
   if (auto r = move_into(*replay, dir / "Player" / "Replays" / (prefix + "sample.krr")); !r)
     return r;
-  if (!g.recorded_demo) return std::unexpected(std::string("sample race: no demo was kept"));
-  if (auto r = g.recorded_demo->qde.save(dir / "Player" / "Demos" / "SamRace.QDE"); !r)
+  if (!g.road->recorded_demo) return std::unexpected(std::string("sample race: no demo was kept"));
+  if (auto r = g.road->recorded_demo->qde.save(dir / "Player" / "Demos" / "SamRace.QDE"); !r)
     return std::unexpected(r.error());
   return {};
 }

@@ -2,10 +2,21 @@
 
 #include <fmt/core.h>
 
+#include "kelv-audio/audio.hpp"
 #include "kelv-audio/songs.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-tune/tune.hpp"
+#include "kelvrun/game/audio_outputs.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/movie_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/sound_page.hpp"
+#include "kelvrun/game/tables.hpp"
+#include "kelvview/drive/camera.hpp"
+#include "kelvview/drive/session.hpp"
 
 namespace kelvrun::audio {
 
@@ -211,23 +222,23 @@ void MenuAudio::update(MenuFrame& f, float dt) {
 }
 
 std::optional<RaceFrame> race_frame(front::Game& game) {
-  if (!game.race) return std::nullopt;
-  front::RaceInPlay& play = *game.race;
+  if (!game.road->race) return std::nullopt;
+  front::RaceInPlay& play = *game.road->race;
   const kelvview::drive::Session& session = play.session;
   if (session.race.cars.empty()) return std::nullopt;
   RaceFrame r;
   r.race = &session.race;
-  if (play.track < game.tracks.size()) {
-    const front::TrackInfo& t = game.tracks[play.track];
+  if (play.track < game.installed->tracks.size()) {
+    const front::TrackInfo& t = game.installed->tracks[play.track];
     r.track = t.number;
-    const auto chosen = game.settings.track_cd_tracks.find(t.number);
-    r.cd_track = chosen != game.settings.track_cd_tracks.end() ? chosen->second : t.cd_track;
+    const auto chosen = game.prefs->settings.track_cd_tracks.find(t.number);
+    r.cd_track = chosen != game.prefs->settings.track_cd_tracks.end() ? chosen->second : t.cd_track;
   }
   // A watched recording is heard only while it plays forward.
   const bool viewer_holds =
-      game.playback && (!game.playback->playing || game.playback->scrub != 0 ||
-                        game.playback->end_choice);
-  r.hold = game.frozen || viewer_holds;
+      game.road->playback && (!game.road->playback->playing || game.road->playback->scrub != 0 ||
+                              game.road->playback->end_choice);
+  r.hold = game.road->frozen || viewer_holds;
   // The camera the race view draws from (the top-down cheat's included).
   const kelvview::drive::CameraRecord& cam = session.camera;
   r.listener.car = std::min(session.followed, session.race.cars.size() - 1);
@@ -241,24 +252,25 @@ std::optional<RaceFrame> race_frame(front::Game& game) {
 void MenuAudio::update(front::Game& game, float dt) {
   MenuFrame f;
   f.screen = game.screen;
-  f.settings = &game.settings;
-  f.sounds = &game.horns;
+  f.settings = &game.prefs->settings;
+  f.sounds = &game.installed->horns;
   f.requests = std::exchange(game.menu_sounds, {});
-  if (game.settings.car < game.cars.size()) f.car_number = game.cars[game.settings.car].number;
-  if (game.preview_on) f.preview_track = game.preview_song;
-  if (game.movie) f.movie = &*game.movie;
+  if (game.prefs->settings.car < game.installed->cars.size())
+    f.car_number = game.installed->cars[game.prefs->settings.car].number;
+  if (game.sound_page->preview_on) f.preview_track = game.sound_page->preview_song;
+  if (game.movies->movie) f.movie = &*game.movies->movie;
   std::optional<RaceFrame> race_now = race_frame(game);
   if (race_now) {
     // The loader's samples go to the audio with the race's first frame.
-    race_now->preload = std::exchange(game.race->sounds, std::nullopt);
+    race_now->preload = std::exchange(game.road->race->sounds, std::nullopt);
     f.race = &*race_now;
   }
   update(f, dt);
-  if (race_now && race_now->preload) game.race->sounds = std::move(race_now->preload);
-  game.output_fallback = f.output_fallback;
+  if (race_now && race_now->preload) game.road->race->sounds = std::move(race_now->preload);
+  game.audio_out->output_fallback = f.output_fallback;
   // An empty device list given to the headless run keeps meaning "no device".
-  game.no_sound_device =
-      f.no_output || (game.fixed_sound_devices && game.fixed_sound_devices->empty());
+  game.audio_out->no_sound_device = f.no_output || (game.audio_out->fixed_sound_devices &&
+                                                    game.audio_out->fixed_sound_devices->empty());
 }
 
 }  // namespace kelvrun::audio

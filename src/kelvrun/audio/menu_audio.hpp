@@ -19,6 +19,7 @@
 #include "kelv-audio/audio.hpp"
 #include "kelv-data/sheet.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/movie.hpp"
 #include "kelvview/race_audio/race_audio.hpp"
 
 namespace kelv_sim::session {

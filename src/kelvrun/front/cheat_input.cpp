@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
 
 namespace kelvrun::front {
@@ -26,9 +27,9 @@ void type_char(Game& game, std::string_view text) {
              changed->second ? "on" : "off");
   std::fflush(stdout);
   // (With a race loaded, the race's car size and feel follow the Pemzotra flag here.)
-  std::vector<uint64_t> horns = horn_slots(game.horns, 0);
+  std::vector<uint64_t> horns = horn_slots(game.installed->horns, 0);
   if (horns.empty())
-    for (size_t i = 0; i < game.horns.size(); ++i) horns.push_back(i);
+    for (size_t i = 0; i < game.installed->horns.size(); ++i) horns.push_back(i);
   if (horns.empty()) return;
   const size_t pick = horns[game.next_random() % horns.size()];
   game.menu_sounds.push_back({2, uint32_t(pick)});

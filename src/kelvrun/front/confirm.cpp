@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
@@ -92,7 +93,7 @@ std::array<float, 2> confirm_button_x(const Batch& batch,
 
 kelvview::ui::UiLayer confirm_buttons(const Game& game, const std::array<std::string, 2>& lines,
                                       const std::array<std::string, 2>& labels, size_t selected) {
-  const Canvas canvas{640.0f, 400.0f, game.settings.menu_stretch};
+  const Canvas canvas{640.0f, 400.0f, game.prefs->settings.menu_stretch};
   if (!game.ui) {
     kelvview::ui::UiLayer empty;
     empty.canvas = canvas;

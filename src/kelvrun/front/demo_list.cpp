@@ -10,8 +10,18 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/qde.hpp"
 #include "kelv-data/text.hpp"
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/race_setup.hpp"
+#include "kelvrun/game/tables.hpp"
+#include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelvrun::front {
@@ -62,11 +72,11 @@ std::vector<DemoEntry> matching_records(std::span<const DemoEntry> demos, std::s
 }
 
 void Game::scan_recordings() {
-  demos.clear();
-  demo_rows.clear();
-  const std::optional<fs::path> shipped_dir = find_ignoring_case(game_dir, "Demos");
-  std::optional<fs::path> own_dir = demos_override;
-  if (!own_dir) own_dir = hiscore::demos_dir(keep_data);
+  recordings->demos.clear();
+  recordings->demo_rows.clear();
+  const std::optional<fs::path> shipped_dir = find_ignoring_case(installed->game_dir, "Demos");
+  std::optional<fs::path> own_dir = recordings->demos_override;
+  if (!own_dir) own_dir = hiscore::demos_dir(prefs->keep_data);
 
   std::vector<fs::path> files;
   for (const auto& dir : {shipped_dir, own_dir}) {
@@ -89,7 +99,8 @@ void Game::scan_recordings() {
     return lower(a.stem().string()) < lower(b.stem().string());
   });
 
-  const auto records_dir = hiscores_override ? hiscores_override : hiscore::hiscores_dir(keep_data);
+  const auto records_dir = headless->hiscores_override ? headless->hiscores_override
+                                                       : hiscore::hiscores_dir(prefs->keep_data);
   for (const fs::path& p : files) {
     auto qde = kelv_data::qde::Qde::load(p);
     if (!qde) {
@@ -97,10 +108,10 @@ void Game::scan_recordings() {
       continue;
     }
     DemoRow row;
-    const auto track = std::find_if(tracks.begin(), tracks.end(), [&](const TrackInfo& t) {
-      return eq_ignore_ascii_case(t.name, qde->track);
-    });
-    if (track != tracks.end()) {
+    const auto track =
+        std::find_if(installed->tracks.begin(), installed->tracks.end(),
+                     [&](const TrackInfo& t) { return eq_ignore_ascii_case(t.name, qde->track); });
+    if (track != installed->tracks.end()) {
       if (track->shape) row.stats = kelv_sim::demo_stats::DemoStats::compute(*qde, *track->shape);
       const hiscore::TrackRecords rec =
           hiscore::load_track_records(records_dir, track->name, qde->laps);
@@ -110,33 +121,33 @@ void Game::scan_recordings() {
     row.date = file_date(p);
     row.shipped = shipped_dir && inside(p, *shipped_dir);
     row.own = menu_modern::replays::own_recording(p);
-    demo_rows.push_back(std::move(row));
-    demos.push_back({p, std::move(*qde)});
+    recordings->demo_rows.push_back(std::move(row));
+    recordings->demos.push_back({p, std::move(*qde)});
   }
   cursor = 0;
-  if (recording_focus)
-    for (size_t i = 0; i < demos.size(); ++i)
-      if (lower(demos[i].path.stem().string()) == *recording_focus) {
+  if (recordings->recording_focus)
+    for (size_t i = 0; i < recordings->demos.size(); ++i)
+      if (lower(recordings->demos[i].path.stem().string()) == *recordings->recording_focus) {
         cursor = i;
         break;
       }
 }
 
 uint32_t Game::select_recording() {
-  if (cursor >= demos.size()) return sound::SELECT_ERROR;
-  const DemoEntry& d = demos[cursor];
+  if (cursor >= recordings->demos.size()) return sound::SELECT_ERROR;
+  const DemoEntry& d = recordings->demos[cursor];
   const auto t = track_index(d.qde.track);
   if (!t) {
-    replays_notice = t.error();
+    recordings->replays_notice = t.error();
     return sound::SELECT_ERROR;
   }
   kelv_data::qde::Qde copy = clone_selection(d.qde);
-  recording_focus = lower(d.path.stem().string());
-  if (demo_action != 0) {
-    pending_recording = std::move(copy);
+  recordings->recording_focus = lower(d.path.stem().string());
+  if (recordings->demo_action != 0) {
+    road->pending_recording = std::move(copy);
     change_screen(Screen::Loading);
   } else {
-    ghost_recording = std::move(copy);
+    road->ghost_recording = std::move(copy);
     kind = GameKind::Ghostmode;
     change_screen(Screen::Car);
   }
@@ -144,17 +155,18 @@ uint32_t Game::select_recording() {
 }
 
 void Game::delete_demo(size_t index) {
-  if (index >= demos.size()) return;
+  if (index >= recordings->demos.size()) return;
   // The installed game's own demos are never deleted.
-  if (index < demo_rows.size() && demo_rows[index].shipped) return;
-  if (keep_data) {
+  if (index < recordings->demo_rows.size() && recordings->demo_rows[index].shipped) return;
+  if (prefs->keep_data) {
     std::error_code ec;
-    fs::remove(demos[index].path, ec);
+    fs::remove(recordings->demos[index].path, ec);
   }
-  demos.erase(demos.begin() + std::ptrdiff_t(index));
-  if (index < demo_rows.size()) demo_rows.erase(demo_rows.begin() + std::ptrdiff_t(index));
-  cursor = std::min(cursor, demos.empty() ? 0 : demos.size() - 1);
-  if (demos.empty()) recordings_column = 0;
+  recordings->demos.erase(recordings->demos.begin() + std::ptrdiff_t(index));
+  if (index < recordings->demo_rows.size())
+    recordings->demo_rows.erase(recordings->demo_rows.begin() + std::ptrdiff_t(index));
+  cursor = std::min(cursor, recordings->demos.empty() ? 0 : recordings->demos.size() - 1);
+  if (recordings->demos.empty()) recordings->recordings_column = 0;
 }
 
 }  // namespace kelvrun::front

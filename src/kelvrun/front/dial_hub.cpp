@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/info_panels.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
@@ -60,14 +62,15 @@ HubScreen hub_screen(const Game& g) {
               SINGLE_SLOTS,
               "RACE SETTINGS"};
     case Screen::Options:
-      return {"options",
-              "OPTIONS // SYSTEM DIAL 3C",
-              "OPTIONS",
-              {"PERSONAL", "GRAPHICS", "CONTROLS", "SOUND",
-               fmt::format("DIFFICULTY: {}",
-                           HUB_DIFFICULTY_NAMES[std::min<size_t>(g.settings.difficulty, 3)])},
-              DIAL_SLOTS,
-              ""};
+      return {
+          "options",
+          "OPTIONS // SYSTEM DIAL 3C",
+          "OPTIONS",
+          {"PERSONAL", "GRAPHICS", "CONTROLS", "SOUND",
+           fmt::format("DIFFICULTY: {}",
+                       HUB_DIFFICULTY_NAMES[std::min<size_t>(g.prefs->settings.difficulty, 3)])},
+          DIAL_SLOTS,
+          ""};
     case Screen::League:
       return {"league",       "LEAGUE // SEASON DIAL 4D",
               "LEAGUESCREEN", {"CONTINUE", "VIEW STANDINGS", "LOAD", "NEW", "DELETE"},
@@ -303,11 +306,11 @@ std::vector<ScreenLayer> draw_dial_hub(Game& game, uint32_t width, uint32_t heig
   }
   {
     Mesh m;
-    build_needle_mesh(m, l, game.needle);
+    build_needle_mesh(m, l, game.menu->needle);
     fg.mesh(m);
   }
   if (!mm::overlay_open(game)) {
-    mm::draw_nav_hints(fg, s, W, game.controls.prompt, GLASS_DIAL_TIPS, false);
+    mm::draw_nav_hints(fg, s, W, game.prefs->controls.prompt, GLASS_DIAL_TIPS, false);
     if (!hub.card.empty()) {
       std::optional<InfoPanel> lines;
       if (game.screen == Screen::Single)

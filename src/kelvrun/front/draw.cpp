@@ -6,6 +6,11 @@
 
 #include "kelv-gpu/device.hpp"
 #include "kelvrun/front/confirm.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/requester.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
@@ -129,14 +134,16 @@ struct NameEntry {
 
 std::optional<NameEntry> league_name_entry(const Game& game) {
   if (!game.text_entry || game.text_entry->mode != 2) return std::nullopt;
-  return NameEntry{
-      "Name your league:", game.league_name, {"Enter: ok", "Esc: cancel"}, {"OK", "RANDOM"}};
+  return NameEntry{"Name your league:",
+                   game.league_play->league_name,
+                   {"Enter: ok", "Esc: cancel"},
+                   {"OK", "RANDOM"}};
 }
 
 std::optional<NameEntry> recorded_name_entry(const Game& game) {
-  if (!game.recorded_demo || !game.recorded_demo->name) return std::nullopt;
+  if (!game.road->recorded_demo || !game.road->recorded_demo->name) return std::nullopt;
   return NameEntry{"Name the recorded race:",
-                   *game.recorded_demo->name,
+                   *game.road->recorded_demo->name,
                    {"Enter: save", "Esc: cancel"},
                    {"SAVE", "DON'T SAVE"}};
 }
@@ -154,7 +161,7 @@ std::optional<kelvview::ui::UiLayer> name_entry_layer(const Game& game, const Na
         game, {std::string(e.caption), fmt::format("{}{}", e.text, cursor ? "_" : " ")},
         {std::string(e.classic_hints[0]), std::string(e.classic_hints[1])}, 2);
   }
-  if (game.keyboard_focus) return std::nullopt;
+  if (game.menu->keyboard_focus) return std::nullopt;
   using menu_modern::HintItem;
   using menu_modern::HintKey;
   const std::array<HintItem, 2> hints{{{{HintKey::Confirm}, std::string(e.modern_hints[0])},
@@ -171,38 +178,40 @@ std::optional<kelvview::ui::UiLayer> name_entry_layer(const Game& game, const Na
 std::vector<DrawLayer> overlay_layers(Game& game, uint32_t width, uint32_t height) {
   std::vector<DrawLayer> out;
   // The text requester with its on-screen keyboard.
-  if (game.keyboard_focus && requester::Requester::current(game))
+  if (game.menu->keyboard_focus && requester::Requester::current(game))
     out.emplace_back(menu_modern::requester::draw_overlay(game, width, height));
   // The questions, in their order.
-  if (game.quit_confirm.open)
-    out.emplace_back(confirm_texts(game, width, height, ConfirmKind::Exit, 0, game.quit_confirm.choice));
-  if (game.delete_demo_dialog.open)
+  if (game.menu->quit_confirm.open)
+    out.emplace_back(
+        confirm_texts(game, width, height, ConfirmKind::Exit, 0, game.menu->quit_confirm.choice));
+  if (game.recordings->delete_demo_dialog.open)
     out.emplace_back(confirm_texts(game, width, height, ConfirmKind::DeleteDemo, 0,
-                                   game.delete_demo_dialog.choice));
-  if (game.league_dialog.open())
-    out.emplace_back(confirm_texts(
-        game, width, height,
-        game.league_dialog.kind == 0 ? ConfirmKind::CreateLeague : ConfirmKind::DeleteLeague, 0,
-        game.league_dialog.choice));
+                                   game.recordings->delete_demo_dialog.choice));
+  if (game.league_play->league_dialog.open())
+    out.emplace_back(confirm_texts(game, width, height,
+                                   game.league_play->league_dialog.kind == 0
+                                       ? ConfirmKind::CreateLeague
+                                       : ConfirmKind::DeleteLeague,
+                                   0, game.league_play->league_dialog.choice));
   // The league's name being typed.
   if (const auto entry = league_name_entry(game))
     if (auto layer = name_entry_layer(game, *entry, width, height))
       out.emplace_back(std::move(*layer));
   // The race just recorded: whether to keep it, then its name.
-  if (game.recorded_demo) {
+  if (game.road->recorded_demo) {
     if (const auto entry = recorded_name_entry(game)) {
       if (auto layer = name_entry_layer(game, *entry, width, height))
         out.emplace_back(std::move(*layer));
     } else {
       out.emplace_back(confirm_texts(game, width, height, ConfirmKind::SaveRecording, 0,
-                                     game.recorded_demo->choice));
+                                     game.road->recorded_demo->choice));
     }
   }
   // The display countdown.
-  if (game.display_revert.open())
+  if (game.prefs->display_revert.open())
     out.emplace_back(confirm_texts(game, width, height, ConfirmKind::KeepDisplay,
-                                   countdown_seconds(game.display_revert.seconds_left),
-                                   game.display_revert.choice));
+                                   countdown_seconds(game.prefs->display_revert.seconds_left),
+                                   game.prefs->display_revert.choice));
   return out;
 }
 
@@ -224,7 +233,8 @@ void Game::draw(kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
   if (width > 0 && height > 0) view_aspect = float(width) / float(height);
   const std::vector<DrawLayer> layers = frame_layers(*this, width, height);
   const std::vector<DrawStep> plan = plan_draw(layers);
-  run_draw(gpu, encoder, target, depth, width, height, layers, plan, ui.get(), settings.view);
+  run_draw(gpu, encoder, target, depth, width, height, layers, plan, ui.get(),
+           prefs->settings.view);
 }
 
 }  // namespace kelvrun::front

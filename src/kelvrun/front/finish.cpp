@@ -4,7 +4,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelv-audio/audio.hpp"
+#include "kelv-sim/body.hpp"
+#include "kelv-sim/demo.hpp"
+#include "kelv-sim/sheet.hpp"
+#include "kelvrun/controls/rumble.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/stats.hpp"
 
 namespace kelvrun::front {
 
@@ -25,7 +36,7 @@ void Game::finish_hook() {
 }
 
 void Game::sample_stats(float dt) {
-  const RaceInPlay& play = *race;
+  const RaceInPlay& play = *road->race;
   const auto& r = play.session.race;
   const auto me = human_car(r);
   if (play.play_kind != 0 || play.rerun || !me || r.countdown > 0.0f) return;
@@ -47,16 +58,16 @@ void Game::sample_stats(float dt) {
   f.speed_kmh = rc.substep_out.speed_kmh;
   f.drifting = rc.substep_out.sliding;
   f.airborne = rc.substep_out.wheels_down == 0;
-  stats::update(stats_run, dt, f);
+  stats::update(statistics->stats_run, dt, f);
 }
 
 void Game::record_stats(bool counted) {
-  if (!race || race->play_kind != 0) return;
-  const auto& r = race->session.race;
+  if (!road->race || road->race->play_kind != 0) return;
+  const auto& r = road->race->session.race;
   const auto me = human_car(r);
-  if (!me || stats_run.time <= 0.0) return;
-  stats::StatsRun run = std::move(stats_run);
-  stats_run = {};
+  if (!me || statistics->stats_run.time <= 0.0) return;
+  stats::StatsRun run = std::move(statistics->stats_run);
+  statistics->stats_run = {};
   run.best_lap = r.cars[*me].progress.best_lap;
   size_t place = 0;
   bool count = false;
@@ -66,9 +77,12 @@ void Game::record_stats(bool counted) {
     count = it != order.end();
     place = size_t(it - order.begin());
   }
-  const std::string track = race->track < tracks.size() ? tracks[race->track].name : "";
-  const uint32_t car = settings.car < cars.size() ? cars[settings.car].number : 0;
-  stats.add_run(run, track, car, count, place);
+  const std::string track =
+      road->race->track < installed->tracks.size() ? installed->tracks[road->race->track].name : "";
+  const uint32_t car = prefs->settings.car < installed->cars.size()
+                           ? installed->cars[prefs->settings.car].number
+                           : 0;
+  statistics->stats.add_run(run, track, car, count, place);
   save_stats();
 }
 

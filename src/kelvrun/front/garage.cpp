@@ -11,9 +11,20 @@
 #include <cstdio>
 
 #include "kelv-data/num.hpp"
+#include "kelv-sim/cast_index.hpp"
 #include "kelv-sim/world.hpp"
+#include "kelvrun/controls/controls.hpp"
+#include "kelvrun/game/backdrops.hpp"
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_scene.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/tables.hpp"
+#include "kelvrun/jobs.hpp"
 #include "kelvview/drive/session.hpp"
+#include "kelvview/fx/effects.hpp"
 #include "kelvview/probes/grid.hpp"
 #include "kelvview/scene/holo_road.hpp"
 #include "kelvview/scene/scene.hpp"
@@ -103,19 +114,19 @@ MenuDriveResult build_menu_drive(const std::filesystem::path& game_dir, uint32_t
 }  // namespace
 
 void Game::poll_garage(bool wait) {
-  if (!garage_job) return;
+  if (!backdrops->garage_job) return;
   std::optional<GarageResult> got;
-  switch (garage_job->poll(got, wait)) {
+  switch (backdrops->garage_job->poll(got, wait)) {
     case jobs::Poll::Empty:
       return;
     case jobs::Poll::Gone:
-      garage_job.reset();
+      backdrops->garage_job.reset();
       return;
     case jobs::Poll::Value:
-      garage_job.reset();
+      backdrops->garage_job.reset();
       if (*got) {
-        garage_scene = std::move((*got)->scene);
-        garage_probes = std::move((*got)->probes);
+        backdrops->garage_scene = std::move((*got)->scene);
+        backdrops->garage_probes = std::move((*got)->probes);
       } else {
         fmt::print(stderr, "garage: {}\n", got->error());
       }
@@ -124,52 +135,55 @@ void Game::poll_garage(bool wait) {
 }
 
 void Game::prefetch_garage() {
-  if (!prefetch_on || settings.view.graphics_mode != kelvview::render::GraphicsMode::Remaster)
+  if (!headless->prefetch_on ||
+      prefs->settings.view.graphics_mode != kelvview::render::GraphicsMode::Remaster)
     return;
   poll_garage(false);
   const bool before_car = screen == Screen::Single || screen == Screen::Track ||
                           screen == Screen::Options || screen == Screen::League ||
                           screen == Screen::Replays;
-  if (!before_car || garage_scene || garage_job || backdrop == 1) return;
+  if (!before_car || backdrops->garage_scene || backdrops->garage_job || backdrops->backdrop == 1)
+    return;
   start_garage_job();
 }
 
 void Game::start_garage_job() {
   auto [tx, rx] = jobs::channel<GarageResult>();
-  garage_job.emplace(std::move(rx));
+  backdrops->garage_job.emplace(std::move(rx));
   jobs_in_use().start([tx = std::make_shared<jobs::Sender<GarageResult>>(std::move(tx)),
-                       dir = game_dir,
+                       dir = installed->game_dir,
                        numbers = car_numbers()] { tx->send(build_garage(dir, numbers)); });
 }
 
 void Game::show_garage() {
-  if (backdrop == 1) return;
+  if (backdrops->backdrop == 1) return;
   poll_garage(true);
-  if (!garage_scene) {
-    auto built = build_garage(game_dir, car_numbers());
+  if (!backdrops->garage_scene) {
+    auto built = build_garage(installed->game_dir, car_numbers());
     if (!built) {
       std::fprintf(stderr, "garage: %s\n", built.error().c_str());
       return;
     }
-    garage_scene = std::move(built->scene);
-    garage_probes = std::move(built->probes);
+    backdrops->garage_scene = std::move(built->scene);
+    backdrops->garage_probes = std::move(built->probes);
   }
-  const kelvview::scene::Scene& sc = *garage_scene;
-  menu_scene.kind = MENU_SCENE_HOLOGRAM;
-  menu_scene.spot = {sc.start_pos[0], sc.start_pos[1] - GARAGE_DROP, sc.start_pos[2]};
-  menu_scene.heading = {sc.start_dir[0], sc.start_dir[2]};
-  menu_scene.wheels.clear();
-  for (const auto& w : sc.wheel_hubs) menu_scene.wheels.push_back({w.hubs, w.radius});
-  pending_scene = PendingScene{garage_scene, std::nullopt, garage_probes};
-  backdrop = 1;
+  const kelvview::scene::Scene& sc = *backdrops->garage_scene;
+  backdrops->menu_scene.kind = MENU_SCENE_HOLOGRAM;
+  backdrops->menu_scene.spot = {sc.start_pos[0], sc.start_pos[1] - GARAGE_DROP, sc.start_pos[2]};
+  backdrops->menu_scene.heading = {sc.start_dir[0], sc.start_dir[2]};
+  backdrops->menu_scene.wheels.clear();
+  for (const auto& w : sc.wheel_hubs) backdrops->menu_scene.wheels.push_back({w.hubs, w.radius});
+  backdrops->pending_scene =
+      PendingScene{backdrops->garage_scene, std::nullopt, backdrops->garage_probes};
+  backdrops->backdrop = 1;
 }
 
 void Game::garage_backdrop(bool wait) {
-  if (backdrop == 1) return;
+  if (backdrops->backdrop == 1) return;
   if (!wait) {
     poll_garage(false);
-    if (!garage_scene) {
-      if (!garage_job) start_garage_job();
+    if (!backdrops->garage_scene) {
+      if (!backdrops->garage_job) start_garage_job();
       return;
     }
   }
@@ -177,59 +191,60 @@ void Game::garage_backdrop(bool wait) {
 }
 
 void Game::start_menu_drive() {
-  const size_t car = settings.car;
-  const auto track = std::ranges::find_if(tracks, [](const TrackInfo& t) {
+  const size_t car = prefs->settings.car;
+  const auto track = std::ranges::find_if(installed->tracks, [](const TrackInfo& t) {
     return kelv_data::num::eq_ignore_ascii_case(t.name, MENU_DRIVE_TRACK);
   });
   auto [tx, rx] = jobs::channel<MenuDriveResult>();
-  drive_job.emplace(std::move(rx));
-  if (track == tracks.end()) {
+  backdrops->drive_job.emplace(std::move(rx));
+  if (track == installed->tracks.end()) {
     tx.send(std::unexpected(fmt::format("no {}", MENU_DRIVE_TRACK)));
     return;
   }
-  if (car >= cars.size()) {
+  if (car >= installed->cars.size()) {
     tx.send(std::unexpected(std::string("no car")));
     return;
   }
-  const bool new_run = !menu_drive || menu_drive->car != car;
-  jobs_in_use().start(
-      [tx = std::make_shared<jobs::Sender<MenuDriveResult>>(std::move(tx)), dir = game_dir,
-       number = track->number, car, car_number = cars[car].number,
-       new_run] { tx->send(build_menu_drive(dir, number, car, car_number, new_run)); });
+  const bool new_run = !backdrops->menu_drive || backdrops->menu_drive->car != car;
+  jobs_in_use().start([tx = std::make_shared<jobs::Sender<MenuDriveResult>>(std::move(tx)),
+                       dir = installed->game_dir, number = track->number, car,
+                       car_number = installed->cars[car].number, new_run] {
+    tx->send(build_menu_drive(dir, number, car, car_number, new_run));
+  });
 }
 
 bool Game::poll_menu_drive(bool wait) {
-  if (!drive_job) return false;
+  if (!backdrops->drive_job) return false;
   std::optional<MenuDriveResult> got;
-  switch (drive_job->poll(got, wait)) {
+  switch (backdrops->drive_job->poll(got, wait)) {
     case jobs::Poll::Empty:
       return false;
     case jobs::Poll::Gone:
       // The job ended without a drive (the registry shut down).
-      drive_job.reset();
+      backdrops->drive_job.reset();
       return true;
     case jobs::Poll::Value:
-      drive_job.reset();
+      backdrops->drive_job.reset();
       if (!*got) {
         fmt::print(stderr, "menu drive: {}\n", got->error());
         std::fflush(stderr);
-        menu_drive.reset();
-        menu_scene.drive.reset();
+        backdrops->menu_drive.reset();
+        backdrops->menu_scene.drive.reset();
         return true;
       }
       MenuDriveBuilt& b = **got;
-      if (b.car != settings.car) return false;  // built for a car no longer selected
+      if (b.car != prefs->settings.car) return false;  // built for a car no longer selected
       if (b.run) {
-        menu_drive = std::move(b.run);
-        menu_scene.drive.reset();
-        publish_drive(menu_scene, menu_drive->session);
-        menu_scene.drive->heading =
-            scene_forward(menu_drive->session).value_or(std::array<float, 2>{0, 1});
+        backdrops->menu_drive = std::move(b.run);
+        backdrops->menu_scene.drive.reset();
+        publish_drive(backdrops->menu_scene, backdrops->menu_drive->session);
+        backdrops->menu_scene.drive->heading =
+            scene_forward(backdrops->menu_drive->session).value_or(std::array<float, 2>{0, 1});
       }
-      if (!menu_drive || menu_drive->car != b.car) return false;
-      menu_scene.kind = MENU_SCENE_DRIVE;
-      pending_scene = PendingScene{std::move(b.scene), std::nullopt, nullptr};
-      backdrop = 2;
+      if (!backdrops->menu_drive || backdrops->menu_drive->car != b.car) return false;
+      backdrops->menu_scene.kind = MENU_SCENE_DRIVE;
+      backdrops->pending_scene = PendingScene{std::move(b.scene), std::nullopt, nullptr};
+      backdrops->backdrop = 2;
       return false;
   }
   return false;
@@ -239,26 +254,28 @@ void Game::ensure_menu_drive(bool wait) {
   // A build for another car is taken (and dropped) before this car's starts.
   for (int tries = 0; tries < 2; ++tries) {
     const bool failed = poll_menu_drive(wait);
-    if (backdrop == 2 && menu_drive && menu_drive->car == settings.car) return;
+    if (backdrops->backdrop == 2 && backdrops->menu_drive &&
+        backdrops->menu_drive->car == prefs->settings.car)
+      return;
     // A build that failed shows the garage; the next call tries again.
     if (failed) {
       garage_backdrop(wait);
       return;
     }
-    if (drive_job) return;  // still building
+    if (backdrops->drive_job) return;  // still building
     start_menu_drive();
   }
 }
 
 void Game::menu_drive_step(float dt) {
-  if (!is_backdrop_screen(screen, modern_menus()) || !modern_menus() || backdrop != 2 ||
-      !menu_drive)
+  if (!is_backdrop_screen(screen, modern_menus()) || !modern_menus() || backdrops->backdrop != 2 ||
+      !backdrops->menu_drive)
     return;
-  kelvview::drive::Session& s = menu_drive->session;
+  kelvview::drive::Session& s = backdrops->menu_drive->session;
   s.tick(std::min(dt, 0.05f));
-  publish_drive(menu_scene, s);
+  publish_drive(backdrops->menu_scene, s);
   if (const auto f = scene_forward(s)) {
-    auto& h = menu_scene.drive->heading;
+    auto& h = backdrops->menu_scene.drive->heading;
     const float k = 1.0f - std::exp(-MENU_HEADING_RATE * dt);
     const float x = k * (*f)[0] + (1 - k) * h[0], z = k * (*f)[1] + (1 - k) * h[1];
     const float inv = 1.0f / std::sqrt(x * x + z * z);
@@ -271,13 +288,14 @@ void Game::toggle_graphics_mode() {
   auto flip = [](GraphicsMode& m) {
     m = m == GraphicsMode::Classic ? GraphicsMode::Remaster : GraphicsMode::Classic;
   };
-  flip(settings.view.graphics_mode);
-  if (display_snapshot) flip(display_snapshot->graphics.graphics_mode);
+  flip(prefs->settings.view.graphics_mode);
+  if (prefs->display_snapshot) flip(prefs->display_snapshot->graphics.graphics_mode);
   if (screen == Screen::Graphics || screen == Screen::PauseGfx || screen == Screen::PauseHud)
     cursor = 0;
   // Into the remaster look on a modern backdrop screen: the menu drive's
   // build starts now rather than at the next frame's preparation.
-  if (modern_menus() && is_backdrop_screen(screen, true)) ensure_menu_drive(backdrop_wait);
+  if (modern_menus() && is_backdrop_screen(screen, true))
+    ensure_menu_drive(headless->backdrop_wait);
   save_settings();
 }
 

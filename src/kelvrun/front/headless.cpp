@@ -8,7 +8,17 @@
 
 #include <fmt/format.h>
 
+#include "kelv-audio/audio.hpp"
+#include "kelv-sim/sheet.hpp"
+#include "kelvrun/game/backdrops.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/hiscore.hpp"
+#include "kelvview/drive/session.hpp"
 #include "kelvview/probes/grid.hpp"
 #include "kelvview/scene/scene.hpp"
 
@@ -32,12 +42,12 @@ kelv_data::qde::Qde recording_so_far(const kelv_sim::demo::QdeRecorder& recorder
 }  // namespace
 
 std::expected<bool, std::string> save_demo_to(Game& g, const std::filesystem::path& path) {
-  if (!g.race) return std::unexpected(std::string("no race"));
-  if (!g.race->qde_recorder) {
-    if (g.race->demo_written) return false;
+  if (!g.road->race) return std::unexpected(std::string("no race"));
+  if (!g.road->race->qde_recorder) {
+    if (g.road->race->demo_written) return false;
     return std::unexpected(std::string("not recording"));
   }
-  const kelv_data::qde::Qde demo = recording_so_far(*g.race->qde_recorder);
+  const kelv_data::qde::Qde demo = recording_so_far(*g.road->race->qde_recorder);
   fmt::print("demo: {} records, {:.1f} s\n", demo.records.size(), demo.duration_s());
   std::fflush(stdout);
   if (auto saved = demo.save(path); !saved) return std::unexpected(saved.error());
@@ -45,26 +55,30 @@ std::expected<bool, std::string> save_demo_to(Game& g, const std::filesystem::pa
 }
 
 std::expected<void, std::string> save_ghost_lap_to(Game& g, const std::filesystem::path& path) {
-  if (!g.race) return std::unexpected(std::string("no race"));
-  if (!g.race->ghost) return std::unexpected(std::string("no lap completed"));
-  const kelv_sim::ghost::Ghost& ghost = *g.race->ghost;
+  if (!g.road->race) return std::unexpected(std::string("no race"));
+  if (!g.road->race->ghost) return std::unexpected(std::string("no lap completed"));
+  const kelv_sim::ghost::Ghost& ghost = *g.road->race->ghost;
   fmt::print("ghost lap {} ms, {} poses\n", ghost.lap_ms, ghost.samples.size());
   std::fflush(stdout);
-  const uint32_t car = g.settings.car < g.cars.size() ? g.cars[g.settings.car].number : ghost.car;
-  const std::string track = g.race->track < g.tracks.size() ? g.tracks[g.race->track].name : "";
+  const uint32_t car = g.prefs->settings.car < g.installed->cars.size()
+                           ? g.installed->cars[g.prefs->settings.car].number
+                           : ghost.car;
+  const std::string track = g.road->race->track < g.installed->tracks.size()
+                                ? g.installed->tracks[g.road->race->track].name
+                                : "";
   if (auto saved = ghost.save(path, car, track); !saved) return std::unexpected(saved.error());
   return {};
 }
 
 std::expected<bool, std::string> save_replay_to(Game& g, const std::filesystem::path& path) {
-  if (!g.race) return std::unexpected(std::string("no race"));
-  std::optional<kelv_sim::replay::Replay> replay = std::move(g.race->replay_recorder);
-  g.race->replay_recorder.reset();
+  if (!g.road->race) return std::unexpected(std::string("no race"));
+  std::optional<kelv_sim::replay::Replay> replay = std::move(g.road->race->replay_recorder);
+  g.road->race->replay_recorder.reset();
   if (!replay) {
-    if (g.race->replay_written) return false;
+    if (g.road->race->replay_written) return false;
     return std::unexpected(std::string("not recording"));
   }
-  if (const auto* me = human_of(g.race->session.race)) {
+  if (const auto* me = human_of(g.road->race->session.race)) {
     replay->race_time = me->progress.finished;
     replay->best_lap = me->progress.best_lap;
   }
@@ -73,56 +87,61 @@ std::expected<bool, std::string> save_replay_to(Game& g, const std::filesystem::
 }
 
 void Game::keep_recorded_demo(std::optional<std::string> name) {
-  if (!race || !race->qde_recorder) return;
+  if (!road->race || !road->race->qde_recorder) return;
   const bool typed = name.has_value();
-  recorded_demo = RecordedDemo{recording_so_far(*race->qde_recorder), std::move(name), 0};
+  road->recorded_demo =
+      RecordedDemo{recording_so_far(*road->race->qde_recorder), std::move(name), 0};
   if (!typed) return;
-  const bool pad_keys = settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
-                        settings.view.modern_menu && pad_last;
-  keyboard_focus = pad_keys ? std::optional<size_t>(0) : std::nullopt;
+  const bool pad_keys =
+      prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
+      prefs->settings.view.modern_menu && pad_last;
+  menu->keyboard_focus = pad_keys ? std::optional<size_t>(0) : std::nullopt;
 }
 
 std::expected<void, std::string> bench_scene(Game& g, kelv_sim::replay::Replay replay) {
   std::optional<size_t> track;
-  for (size_t i = 0; i < g.tracks.size() && !track; ++i)
-    if (g.tracks[i].number == replay.track) track = i;
+  for (size_t i = 0; i < g.installed->tracks.size() && !track; ++i)
+    if (g.installed->tracks[i].number == replay.track) track = i;
   if (!track) return std::unexpected(std::string("the recording's track is not installed"));
   // The race the replay describes; its validation refuses frames naming cars
   // past the grid.
-  auto session = kelvview::drive::Session::from_replay(g.game_dir, replay);
+  auto session = kelvview::drive::Session::from_replay(g.installed->game_dir, replay);
   if (!session) return std::unexpected(session.error());
   std::vector<uint32_t> numbers;
   numbers.reserve(session->race.cars.size());
   for (const auto& rc : session->race.cars) numbers.push_back(rc.number);
-  auto scene = kelvview::scene::Scene::load_with_cars(g.game_dir, replay.track, numbers, {});
+  auto scene =
+      kelvview::scene::Scene::load_with_cars(g.installed->game_dir, replay.track, numbers, {});
   if (!scene) return std::unexpected(scene.error());
   kelvview::drive::scene_marks(*session, *scene);
   auto probes = std::make_shared<const kelvview::probes::ProbeInput>(
       kelvview::probes::ProbeInput::gather(*scene, session->race.world));
-  g.pending_scene = Game::PendingScene{
-      std::make_shared<const kelvview::scene::Scene>(std::move(*scene)), std::nullopt,
-      std::move(probes)};
-  g.backdrop = 3;
+  g.backdrops->pending_scene =
+      PendingScene{std::make_shared<const kelvview::scene::Scene>(std::move(*scene)), std::nullopt,
+                   std::move(probes)};
+  g.backdrops->backdrop = 3;
   g.kind = GameKind::QuickRace;
 
   RaceInPlay play;
   play.session = std::move(*session);
   play.session.track = *track;
-  const std::string_view cam =
-      g.settings.camera_start < CAM_STARTS.size() ? CAM_STARTS[g.settings.camera_start] : "Chase";
+  const std::string_view cam = g.prefs->settings.camera_start < CAM_STARTS.size()
+                                   ? CAM_STARTS[g.prefs->settings.camera_start]
+                                   : "Chase";
   play.session.cam_mode = start_camera(cam, !play.session.race.tv_keys.empty());
   play.track = *track;
   for (const auto& rc : play.session.race.cars)
     play.labels.push_back(rc.human ? replay.driver : rc.profile.name);
-  play.records = hiscore::load_track_records(std::nullopt, g.tracks[*track].name, replay.laps);
+  play.records =
+      hiscore::load_track_records(std::nullopt, g.installed->tracks[*track].name, replay.laps);
   play.rerun = RaceInPlay::Rerun{std::move(replay), 0};
-  g.race = std::move(play);
-  g.race_track = *track;
-  g.playback.reset();
-  g.steer_state = 0.0f;
-  g.pedal_state = 0.0f;
+  g.road->race = std::move(play);
+  g.road->race_track = *track;
+  g.road->playback.reset();
+  g.road->steer_state = 0.0f;
+  g.road->pedal_state = 0.0f;
   // A key held when the run starts gives no press.
-  g.controls.held_tasks.fill(true);
+  g.prefs->controls.held_tasks.fill(true);
   return {};
 }
 

@@ -5,14 +5,21 @@
 
 #include <fmt/format.h>
 
+#include "kelv-sim/ghost.hpp"
+#include "kelv-sim/sheet.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/hiscore.hpp"
+#include "kelvview/ui/previews.hpp"
 
 namespace kelvrun::front {
 
 void Game::update_hiscores() {
-  hiscore_results.clear();
-  if (kind == GameKind::Knockout || !race) return;
-  const auto& r = race->session.race;
+  road->hiscore_results.clear();
+  if (kind == GameKind::Knockout || !road->race) return;
+  const auto& r = road->race->session.race;
   const auto human = std::find_if(r.cars.begin(), r.cars.end(),
                                   [](const kelv_sim::session::RaceCar& c) { return c.human; });
   if (human == r.cars.end()) return;
@@ -27,20 +34,22 @@ void Game::update_hiscores() {
   }
   if (best_lap) kinds.push_back(hiscore::Kind::BestLap);
 
-  const hiscore::HiscoreEntry entry{
-      .name = settings.player_name,
-      .car = settings.car < cars.size() ? cars[settings.car].name : std::string(),
-      .extra = 0,
-      .points = 0,
-      .best_lap_ms = best_lap.value_or(0),
-      .time_ms = race_ms.value_or(0)};
-  const std::string track = race->track < tracks.size() ? tracks[race->track].name : "";
-  const auto dir = hiscore::hiscores_dir(keep_data);
+  const hiscore::HiscoreEntry entry{.name = prefs->settings.player_name,
+                                    .car = prefs->settings.car < installed->cars.size()
+                                               ? installed->cars[prefs->settings.car].name
+                                               : std::string(),
+                                    .extra = 0,
+                                    .points = 0,
+                                    .best_lap_ms = best_lap.value_or(0),
+                                    .time_ms = race_ms.value_or(0)};
+  const std::string track =
+      road->race->track < installed->tracks.size() ? installed->tracks[road->race->track].name : "";
+  const auto dir = hiscore::hiscores_dir(prefs->keep_data);
   for (const hiscore::Kind k : kinds) {
     const bool lap = k == hiscore::Kind::BestLap;
-    const std::string name = hiscore::file_name(k, track, laps, settings.difficulty);
+    const std::string name = hiscore::file_name(k, track, laps, prefs->settings.difficulty);
     const uint32_t factor = lap ? 1 : laps;
-    const hiscore::HiscoreTable before = hiscore::load(game_dir, dir, name, factor);
+    const hiscore::HiscoreTable before = hiscore::load(installed->game_dir, dir, name, factor);
     hiscore::HiscoreTable after = before;
     const uint32_t place =
         hiscore::time_place(before.entries, lap ? entry.best_lap_ms : entry.time_ms, lap);
@@ -51,13 +60,13 @@ void Game::update_hiscores() {
         std::fflush(stderr);
       }
     }
-    hiscore_results.push_back(
-        hiscore::result(k, lap, place, before, after, hiscore::default_table(game_dir, factor)));
+    road->hiscore_results.push_back(hiscore::result(
+        k, lap, place, before, after, hiscore::default_table(installed->game_dir, factor)));
   }
   auto rank = [](hiscore::Kind k) {
     return k == hiscore::Kind::BestLap ? 0 : k == hiscore::Kind::BestRace ? 1 : 2;
   };
-  std::stable_sort(hiscore_results.begin(), hiscore_results.end(),
+  std::stable_sort(road->hiscore_results.begin(), road->hiscore_results.end(),
                    [&](const auto& a, const auto& b) { return rank(a.kind) < rank(b.kind); });
 }
 

@@ -8,7 +8,16 @@
 #include <algorithm>
 
 #include "kelv-data/num.hpp"
+#include "kelv-sim/sheet.hpp"
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/recordings.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/requester.hpp"
 #include "kelvrun/game/settings_file.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
@@ -75,15 +84,15 @@ bool is_prev_tab(KeyCode k) {
 
 MenuSnapshot menu_snapshot(const Game& g) {
   MenuSnapshot m;
-  const Settings& s = g.settings;
+  const Settings& s = g.prefs->settings;
   // The display values under edit while an option page holds its snapshot.
   const DisplaySettings d =
-      g.display_snapshot ? g.display_snapshot->display : DisplaySettings::of(s);
+      g.prefs->display_snapshot ? g.prefs->display_snapshot->display : DisplaySettings::of(s);
   const auto& v = s.view;
   m.screen = g.pending_screen ? g.pending_screen->target : g.screen;
   m.position = uint64_t(g.cursor) * 32;
-  if (g.display_snapshot)
-    m.position += uint64_t(g.display_snapshot->button) * 8 + g.display_snapshot->page;
+  if (g.prefs->display_snapshot)
+    m.position += uint64_t(g.prefs->display_snapshot->button) * 8 + g.prefs->display_snapshot->page;
   const auto u = [](auto x) -> uint32_t {
     return uint64_t(x) > UINT32_MAX ? UINT32_MAX : uint32_t(x);
   };
@@ -92,8 +101,8 @@ MenuSnapshot menu_snapshot(const Game& g) {
       s.sfx_volume, s.music_volume, s.ambient_volume,
       // 2
       milli(v.view_distance), milli(v.brightness), s.frame_limit, u(d.monitor),
-      d.resolution.width * 10000 + d.resolution.height, u(g.controls.active), rgb(s.player_colour),
-      rgb(s.car_colours[0]), rgb(s.car_colours[1]), rgb(s.car_colours[2]),
+      d.resolution.width * 10000 + d.resolution.height, u(g.prefs->controls.active),
+      rgb(s.player_colour), rgb(s.car_colours[0]), rgb(s.car_colours[1]), rgb(s.car_colours[2]),
       // 3
       u(s.info_detail), u(s.checkpoint_info), s.checkpoint_delay, s.hud_lap_delay,
       s.hud_sector_delay, u(s.road_map), u(s.detail_mode), u(s.name_plates), u(s.menu_confirmation),
@@ -129,25 +138,25 @@ MenuSnapshot menu_snapshot(const Game& g) {
 void Game::start_capture(size_t task, BindCapture::Mode mode) {
   bind_capture = BindCapture{task, false, mode};
   last_input.reset();
-  controls.bind_capture.reset();
+  prefs->controls.bind_capture.reset();
   if (mode == BindCapture::Mode::KeysMousePad) {
     last_pad_button.reset();
-    controls.pad_capture.reset();
+    prefs->controls.pad_capture.reset();
   }
 }
 
 void Game::on_key(KeyCode key) {
-  idle_time = 0.0f;
-  if (attract) {
+  attract_demo->idle_time = 0.0f;
+  if (attract_demo->attract) {
     back_to_menu(false);
     return;
   }
   if (pending_screen) return;
 
   // 1. "Keep these settings?"
-  if (display_revert.open()) {
-    const auto k = dialog_key(*this, key, display_revert.choice);
-    if (k == DialogKey::Select && display_revert.choice == 0) {
+  if (prefs->display_revert.open()) {
+    const auto k = dialog_key(*this, key, prefs->display_revert.choice);
+    if (k == DialogKey::Select && prefs->display_revert.choice == 0) {
       save_settings();
       if (keep_display(*this)) leave_display_page();
     } else if (k == DialogKey::Select || k == DialogKey::Back) {
@@ -156,69 +165,71 @@ void Game::on_key(KeyCode key) {
     return;
   }
   // 2. "Exit to system?"
-  if (quit_confirm.open) {
-    const auto k = dialog_key(*this, key, quit_confirm.choice);
+  if (menu->quit_confirm.open) {
+    const auto k = dialog_key(*this, key, menu->quit_confirm.choice);
     if (k == DialogKey::Select) {
-      quit_confirm.open = false;
-      quit = quit_confirm.choice == 0;
+      menu->quit_confirm.open = false;
+      quit = menu->quit_confirm.choice == 0;
     } else if (k == DialogKey::Back) {
-      quit_confirm.open = false;
+      menu->quit_confirm.open = false;
       quit = false;
     }
     return;
   }
   // 3. "Delete demo file?"
-  if (delete_demo_dialog.open) {
-    const auto k = dialog_key(*this, key, delete_demo_dialog.choice);
+  if (recordings->delete_demo_dialog.open) {
+    const auto k = dialog_key(*this, key, recordings->delete_demo_dialog.choice);
     if (k == DialogKey::Select || k == DialogKey::Back) {
-      delete_demo_dialog.open = false;
-      if (k == DialogKey::Select && delete_demo_dialog.choice == 0 && cursor < demos.size())
+      recordings->delete_demo_dialog.open = false;
+      if (k == DialogKey::Select && recordings->delete_demo_dialog.choice == 0 &&
+          cursor < recordings->demos.size())
         menu_modern::replays::delete_recording(*this, cursor);
-      delete_demo_dialog.choice = 0;
+      recordings->delete_demo_dialog.choice = 0;
     }
     return;
   }
   // 4. The league questions.
-  if (league_dialog.open()) {
-    const auto k = dialog_key(*this, key, league_dialog.choice);
+  if (league_play->league_dialog.open()) {
+    const auto k = dialog_key(*this, key, league_play->league_dialog.choice);
     if (k != DialogKey::Select && k != DialogKey::Back) return;
-    const bool yes = k == DialogKey::Select && league_dialog.choice == 0;
-    const uint8_t kind = league_dialog.kind;
-    league_dialog = LeagueDialog{};
+    const bool yes = k == DialogKey::Select && league_play->league_dialog.choice == 0;
+    const uint8_t kind = league_play->league_dialog.kind;
+    league_play->league_dialog = LeagueDialog{};
     if (kind == 0) {
       if (yes && modern_menus()) {
-        league_name.clear();
+        league_play->league_name.clear();
         text_entry = TextEntry{2, ""};
-        keyboard_focus = pad_last ? std::optional<size_t>(0) : std::nullopt;
+        menu->keyboard_focus = pad_last ? std::optional<size_t>(0) : std::nullopt;
       } else if (yes) {
-        const std::string name = std::exchange(league_name, std::string());
+        const std::string name = std::exchange(league_play->league_name, std::string());
         new_league(name);
       } else if (!modern_menus()) {
-        league_name.clear();
+        league_play->league_name.clear();
       }
     } else if (yes) {
-      delete_league(screen == Screen::LeagueLoad ? cursor : league_cursor);
-      cursor = std::min(cursor, leagues.empty() ? 0 : leagues.size() - 1);
+      delete_league(screen == Screen::LeagueLoad ? cursor : league_play->league_cursor);
+      cursor = std::min(cursor, league_play->leagues.empty() ? 0 : league_play->leagues.size() - 1);
     }
     return;
   }
   // 5. The recorded race: its question, then its name.
-  if (recorded_demo) {
-    if (!recorded_demo->name) {
-      const auto k = dialog_key(*this, key, recorded_demo->choice);
-      if (k == DialogKey::Select && recorded_demo->choice == 0) {
-        recorded_demo->name = std::string();
-        keyboard_focus = modern_menus() && pad_last ? std::optional<size_t>(0) : std::nullopt;
+  if (road->recorded_demo) {
+    if (!road->recorded_demo->name) {
+      const auto k = dialog_key(*this, key, road->recorded_demo->choice);
+      if (k == DialogKey::Select && road->recorded_demo->choice == 0) {
+        road->recorded_demo->name = std::string();
+        menu->keyboard_focus = modern_menus() && pad_last ? std::optional<size_t>(0) : std::nullopt;
       } else if (k == DialogKey::Select || k == DialogKey::Back) {
-        recorded_demo.reset();
+        road->recorded_demo.reset();
       }
       return;
     }
-    if (keyboard_focus && pad_last)
+    if (menu->keyboard_focus && pad_last)
       requester::on_key(*this, key);
     else
       edit_text(key);
-    if (!text_entry && !(recorded_demo && recorded_demo->name)) keyboard_focus.reset();
+    if (!text_entry && !(road->recorded_demo && road->recorded_demo->name))
+      menu->keyboard_focus.reset();
     return;
   }
   // 6. The binding capture.
@@ -238,11 +249,11 @@ void Game::on_key(KeyCode key) {
   }
   // 7. The text requester.
   if (text_entry) {
-    if (keyboard_focus && pad_last)
+    if (menu->keyboard_focus && pad_last)
       requester::on_key(*this, key);
     else
       name_entry_key(key);
-    if (!text_entry) keyboard_focus.reset();
+    if (!text_entry) menu->keyboard_focus.reset();
     return;
   }
   // 8. The loading screen.
@@ -254,11 +265,11 @@ void Game::on_key(KeyCode key) {
   // 9. The menu action with its feedback.
   const MenuSnapshot before = menu_snapshot(*this);
   const auto cars = car_numbers(), track_nums = track_numbers();
-  const std::string text_before = settings_text(settings, cars, track_nums);
+  const std::string text_before = settings_text(prefs->settings, cars, track_nums);
   const Screen shown = screen;
   const bool had_capture = bind_capture.has_value();
   menu_action(key);
-  if (settings_text(settings, cars, track_nums) != text_before) save_settings();
+  if (settings_text(prefs->settings, cars, track_nums) != text_before) save_settings();
   const std::optional<uint32_t> override = std::exchange(menu_sound, std::nullopt);
   if (shown == Screen::Loading || shown == Screen::Race) return;
   if (text_entry) {
@@ -292,8 +303,8 @@ void Game::on_key(KeyCode key) {
 }
 
 void Game::on_click(KeyCode key) {
-  idle_time = 0.0f;
-  if (attract) {
+  attract_demo->idle_time = 0.0f;
+  if (attract_demo->attract) {
     back_to_menu(false);
     return;
   }
@@ -307,29 +318,31 @@ void Game::poll_input() {
 }
 
 void Game::poll_input(std::chrono::steady_clock::time_point now) {
-  const std::vector<controls::MenuKey> events = controls.poll(now);
+  const std::vector<controls::MenuKey> events = prefs->controls.poll(now);
   // The controls leave what a capture may take in their mailboxes.
-  if (auto p = std::exchange(controls.pad_capture, std::nullopt)) last_pad_button = p;
-  if (auto b = std::exchange(controls.bind_capture, std::nullopt)) last_input = b;
+  if (auto p = std::exchange(prefs->controls.pad_capture, std::nullopt)) last_pad_button = p;
+  if (auto b = std::exchange(prefs->controls.bind_capture, std::nullopt)) last_input = b;
 
   if (!bind_capture) {
     for (const controls::MenuKey& e : events) {
-      idle_time = 0.0f;
+      attract_demo->idle_time = 0.0f;
       pad_last = true;
-      if (attract) {
+      if (attract_demo->attract) {
         back_to_menu(false);
         break;
       }
-      const bool demo_name_open = recorded_demo && recorded_demo->name;
-      if (e.enter_in_text && keyboard_focus) {
+      const bool demo_name_open = road->recorded_demo && road->recorded_demo->name;
+      if (e.enter_in_text && menu->keyboard_focus) {
         if (demo_name_open)
           edit_text(KeyCode::Enter);
         else
           name_entry_key(KeyCode::Enter);
-        if (!text_entry && !(recorded_demo && recorded_demo->name)) keyboard_focus.reset();
+        if (!text_entry && !(road->recorded_demo && road->recorded_demo->name))
+          menu->keyboard_focus.reset();
         continue;
       }
-      if (e.key == KeyCode::Enter && screen == Screen::Race && controls.has_analog_binding()) {
+      if (e.key == KeyCode::Enter && screen == Screen::Race &&
+          prefs->controls.has_analog_binding()) {
         race_confirm_cut();
         continue;
       }
@@ -347,7 +360,7 @@ void Game::poll_input(std::chrono::steady_clock::time_point now) {
         bind_capture.reset();
         menu_sounds.push_back({0, sound::ESCAPE});
       } else if (cap.task < controls::CAR_TASKS) {
-        settings.pad_binds[cap.task] = *p;
+        prefs->settings.pad_binds[cap.task] = *p;
         bind_capture.reset();
         apply_bindings();
         save_settings();
@@ -368,15 +381,15 @@ void Game::poll_input(std::chrono::steady_clock::time_point now) {
 // played) and more than 6 s of countdown left the timeline is cut at the
 // present and the replay recorder marks it; true when it cut.
 bool Game::race_confirm_cut() {
-  if (!race || race->play_kind != 0 || race->session.playback) return false;
-  if (!(race->session.race.countdown > 6.0f)) return false;
-  race->session.timeline.truncate(race->session.race, race->session.fly_by);
-  timeline_cut = true;
+  if (!road->race || road->race->play_kind != 0 || road->race->session.playback) return false;
+  if (!(road->race->session.race.countdown > 6.0f)) return false;
+  road->race->session.timeline.truncate(road->race->session.race, road->race->session.fly_by);
+  road->timeline_cut = true;
   return true;
 }
 
 void Game::race_confirm() {
-  if (!race_confirm_cut() && race) race->session.fly_by = false;
+  if (!race_confirm_cut() && road->race) road->race->session.fly_by = false;
 }
 
 }  // namespace kelvrun::front

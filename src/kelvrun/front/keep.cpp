@@ -10,7 +10,20 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/qde.hpp"
+#include "kelv-sim/demo.hpp"
+#include "kelv-sim/sheet.hpp"
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/movie_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_setup.hpp"
+#include "kelvrun/game/tables.hpp"
+#include "kelvrun/hiscore.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvview/scene/car_model.hpp"
 
@@ -30,28 +43,29 @@ std::array<kelv_data::qde::QdeSlot, kelv_data::qde::SLOT_COUNT> blank_qde_slots(
 
 std::optional<kelv_sim::demo::QdeRecorder> Game::demo_recorder(const RaceEntryRace& e,
                                                                const kelv_sim::session::Race& r) {
-  if (e.league_division || !e.player || !settings.record_race) return std::nullopt;
+  if (e.league_division || !e.player || !prefs->settings.record_race) return std::nullopt;
   auto slots = blank_qde_slots();
   for (size_t i = 0; i < r.cars.size() && i < slots.size(); ++i) {
     const auto& rc = r.cars[i];
     auto& slot = slots[i];
     const bool human = i == *e.player;
-    auto colours = kelvview::scene::car_colours(game_dir, rc.number);
-    if (human && settings.custom_car_colours) {
+    auto colours = kelvview::scene::car_colours(installed->game_dir, rc.number);
+    if (human && prefs->settings.custom_car_colours) {
       for (size_t k = 0; k < 3; ++k)
-        colours[k] = {settings.car_colours[k].r, settings.car_colours[k].g,
-                      settings.car_colours[k].b};
+        colours[k] = {prefs->settings.car_colours[k].r, prefs->settings.car_colours[k].g,
+                      prefs->settings.car_colours[k].b};
     } else if (!human && rc.profile.car_colours) {
       colours = *rc.profile.car_colours;
     }
     for (size_t k = 0; k < 3; ++k)
       slot.colours[k] = pack(colours[k][0], colours[k][1], colours[k][2]);
     slot.player_colour =
-        human ? pack(settings.player_colour.r, settings.player_colour.g, settings.player_colour.b)
+        human ? pack(prefs->settings.player_colour.r, prefs->settings.player_colour.g,
+                     prefs->settings.player_colour.b)
               : 0;
-    slot.driver = human ? settings.player_name : rc.profile.name;
-    slot.nick = human ? settings.team_name : "CPU";
-    for (const CarInfo& c : cars)
+    slot.driver = human ? prefs->settings.player_name : rc.profile.name;
+    slot.nick = human ? prefs->settings.team_name : "CPU";
+    for (const CarInfo& c : installed->cars)
       if (c.number == rc.number) slot.car = c.name;
     slot.kind = human ? 3 : 0;
     slot.used = true;
@@ -62,30 +76,31 @@ std::optional<kelv_sim::demo::QdeRecorder> Game::demo_recorder(const RaceEntryRa
 }
 
 void Game::save_replay() {
-  if (!race) return;
+  if (!road->race) return;
   save_race_demo();
   save_race_replay();
 }
 
 void Game::save_race_demo() {
-  std::optional<kelv_sim::demo::QdeRecorder> rec = std::move(race->qde_recorder);
-  race->qde_recorder.reset();
+  std::optional<kelv_sim::demo::QdeRecorder> rec = std::move(road->race->qde_recorder);
+  road->race->qde_recorder.reset();
   if (!rec || rec->records().size() < 2) return;
   kelv_data::qde::Qde demo = std::move(*rec).finish();
-  if (save_demo_path) {
-    if (auto r = demo.save(*save_demo_path); r) {
-      race->demo_written = true;
-      fmt::print("wrote {}\n", save_demo_path->string());
+  if (headless->save_demo_path) {
+    if (auto r = demo.save(*headless->save_demo_path); r) {
+      road->race->demo_written = true;
+      fmt::print("wrote {}\n", headless->save_demo_path->string());
       std::fflush(stdout);
     } else {
-      fmt::print(stderr, "{}: {}\n", save_demo_path->string(), r.error());
+      fmt::print(stderr, "{}: {}\n", headless->save_demo_path->string(), r.error());
       std::fflush(stderr);
     }
     return;
   }
   // An available Demos folder (the save creates it) keeps the demo for the
   // player to name; a game that keeps no data drops it.
-  if (hiscore::demos_dir(keep_data)) recorded_demo = RecordedDemo{std::move(demo), {}, 0};
+  if (hiscore::demos_dir(prefs->keep_data))
+    road->recorded_demo = RecordedDemo{std::move(demo), {}, 0};
 }
 
 namespace {
@@ -111,23 +126,23 @@ std::string letters_and_digits(std::string_view name) {
 }  // namespace
 
 void Game::save_race_replay() {
-  std::optional<kelv_sim::replay::Replay> rec = std::move(race->replay_recorder);
-  race->replay_recorder.reset();
+  std::optional<kelv_sim::replay::Replay> rec = std::move(road->race->replay_recorder);
+  road->race->replay_recorder.reset();
   if (!rec || rec->frames.size() <= 1) return;
-  stamp_result(*rec, race->session.race);
-  if (save_replay_path) {
-    if (auto saved = rec->save(*save_replay_path); saved) {
-      race->replay_written = true;
-      fmt::print("wrote {}\n", save_replay_path->string());
+  stamp_result(*rec, road->race->session.race);
+  if (headless->save_replay_path) {
+    if (auto saved = rec->save(*headless->save_replay_path); saved) {
+      road->race->replay_written = true;
+      fmt::print("wrote {}\n", headless->save_replay_path->string());
       std::fflush(stdout);
     } else {
-      fmt::print(stderr, "{}: {}\n", save_replay_path->string(), saved.error());
+      fmt::print(stderr, "{}: {}\n", headless->save_replay_path->string(), saved.error());
       std::fflush(stderr);
     }
     return;
   }
-  if (!settings.record_race) return;
-  const auto dir = hiscore::replays_dir(keep_data);
+  if (!prefs->settings.record_race) return;
+  const auto dir = hiscore::replays_dir(prefs->keep_data);
   if (!dir) return;
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
@@ -178,12 +193,12 @@ std::vector<league::PlaceValue> league_places(std::span<const std::pair<size_t, 
 }
 
 void Game::apply_league_race() {
-  if (!race) return;
-  const auto& r = race->session.race;
+  if (!road->race) return;
+  const auto& r = road->race->session.race;
   const std::vector<size_t> order = r.order();
-  const std::vector<league::PlaceValue> places = league_places(league_grid, order);
-  if (league_cursor >= leagues.size()) return;
-  league::League& lg = leagues[league_cursor];
+  const std::vector<league::PlaceValue> places = league_places(road->league_grid, order);
+  if (league_play->league_cursor >= league_play->leagues.size()) return;
+  league::League& lg = league_play->leagues[league_play->league_cursor];
   for (const auto& rc : r.cars) {
     if (!rc.human) continue;
     if (rc.progress.finished)
@@ -195,13 +210,14 @@ void Game::apply_league_race() {
                                : std::min(lg.season_best_lap, *rc.progress.best_lap);
     break;
   }
-  division_results = lg.division_rows(places);
+  league_play->division_results = lg.division_rows(places);
   std::vector<uint32_t> codes;
-  codes.reserve(tracks.size());
-  for (const TrackInfo& t : tracks) codes.push_back(t.division);
-  league_outcome = lg.apply_race(places, r.laps, codes, menu_rng);
-  if (forced_outcome)
-    if (const auto forced = season_end(*forced_outcome)) league_outcome = forced->first;
+  codes.reserve(installed->tracks.size());
+  for (const TrackInfo& t : installed->tracks) codes.push_back(t.division);
+  league_play->league_outcome = lg.apply_race(places, r.laps, codes, menu_rng);
+  if (headless->forced_outcome)
+    if (const auto forced = season_end(*headless->forced_outcome))
+      league_play->league_outcome = forced->first;
   save_league_later();
 }
 
@@ -230,14 +246,14 @@ std::optional<std::pair<league::LeagueOutcome, uint32_t>> season_end(uint32_t nu
 void Game::force_season_end(uint32_t number) {
   const auto outcome = season_end(number);
   if (!outcome) {
-    forced_outcome.reset();
-    league_outcome.reset();
-    movie_queue.clear();
+    headless->forced_outcome.reset();
+    league_play->league_outcome.reset();
+    movies->movie_queue.clear();
     return;
   }
-  forced_outcome = uint8_t(number);
-  league_outcome = outcome->first;
-  movie_queue = {outcome->second};
+  headless->forced_outcome = uint8_t(number);
+  league_play->league_outcome = outcome->first;
+  movies->movie_queue = {outcome->second};
 }
 
 namespace {
@@ -253,29 +269,29 @@ void write_league(const league::League& lg, const std::filesystem::path& dir, bo
 }  // namespace
 
 void Game::finish_league_save() {
-  if (!league_writer) return;
-  if (league_writer->joinable()) league_writer->join();
-  league_writer.reset();
+  if (!league_play->league_writer) return;
+  if (league_play->league_writer->joinable()) league_play->league_writer->join();
+  league_play->league_writer.reset();
 }
 
 void Game::save_league() {
   finish_league_save();
-  const auto dir = league::league_dir(keep_data);
-  if (!dir || league_cursor >= leagues.size()) return;
-  write_league(leagues[league_cursor], *dir, keep_data);
+  const auto dir = league::league_dir(prefs->keep_data);
+  if (!dir || league_play->league_cursor >= league_play->leagues.size()) return;
+  write_league(league_play->leagues[league_play->league_cursor], *dir, prefs->keep_data);
 }
 
 void Game::save_league_later() {
   finish_league_save();
-  const auto dir = league::league_dir(keep_data);
-  if (!dir || league_cursor >= leagues.size()) return;
+  const auto dir = league::league_dir(prefs->keep_data);
+  if (!dir || league_play->league_cursor >= league_play->leagues.size()) return;
   try {
-    league_writer =
-        std::make_shared<std::jthread>([lg = leagues[league_cursor], dir = *dir, keep = keep_data] {
-          write_league(lg, dir, keep);
-        });
+    league_play->league_writer = std::make_shared<std::jthread>(
+        [lg = league_play->leagues[league_play->league_cursor], dir = *dir,
+         keep = prefs->keep_data] { write_league(lg, dir, keep); });
   } catch (const std::system_error&) {
-    write_league(leagues[league_cursor], *dir, keep_data);  // no thread to spare: now
+    write_league(league_play->leagues[league_play->league_cursor], *dir,
+                 prefs->keep_data);  // no thread to spare: now
   }
 }
 

@@ -10,6 +10,10 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/league/files.hpp"
 
@@ -50,15 +54,17 @@ std::string first_chars(std::string_view s, size_t n) {
 
 league::Profile player_place(const Game& g) {
   league::Profile p;
-  p.name = first_chars(g.settings.player_name, league::LEAGUE_NAME_MAX);
+  p.name = first_chars(g.prefs->settings.player_name, league::LEAGUE_NAME_MAX);
   p.nick = p.name;
   p.picture = "Game/player.tga";
-  const std::string car = g.settings.car < g.cars.size() ? g.cars[g.settings.car].name : "";
+  const std::string car = g.prefs->settings.car < g.installed->cars.size()
+                              ? g.installed->cars[g.prefs->settings.car].name
+                              : "";
   p.car_division = {car, car, car, car};
-  const Rgb& c = g.settings.player_colour;
+  const Rgb& c = g.prefs->settings.player_colour;
   p.colour = {c.r, c.g, c.b};
   for (size_t i = 0; i < 3; ++i) {
-    const Rgb& k = g.settings.car_colours[i];
+    const Rgb& k = g.prefs->settings.car_colours[i];
     p.car_colours[i] = {k.r, k.g, k.b};
   }
   return p;
@@ -71,59 +77,65 @@ std::vector<std::string> league_file_names(const std::vector<league::League>& le
 }
 
 std::optional<std::filesystem::path> Game::leagues_dir() const {
-  return league::league_dir(keep_data);
+  return league::league_dir(prefs->keep_data);
 }
 
 void Game::load_leagues() {
   finish_league_save();
-  if (leagues.empty()) {
+  if (league_play->leagues.empty()) {
     if (const auto dir = leagues_dir())
-      leagues = league::list_leagues(*dir, drivers, player_place(*this));
-    if (const auto cfg = league::cfg_path(keep_data); cfg && !leagues.empty()) {
+      league_play->leagues = league::list_leagues(*dir, installed->drivers, player_place(*this));
+    if (const auto cfg = league::cfg_path(prefs->keep_data); cfg && !league_play->leagues.empty()) {
       if (const auto last = league::read_last_league(*cfg))
-        if (const auto i = index_of_stem(leagues, *last)) league_cursor = *i;
+        if (const auto i = index_of_stem(league_play->leagues, *last))
+          league_play->league_cursor = *i;
     }
-    if (leagues.empty()) new_league("");
+    if (league_play->leagues.empty()) new_league("");
   }
-  league_cursor = std::min(league_cursor, leagues.empty() ? 0 : leagues.size() - 1);
+  league_play->league_cursor =
+      std::min(league_play->league_cursor,
+               league_play->leagues.empty() ? 0 : league_play->leagues.size() - 1);
 }
 
 void Game::use_leagues_dir(const std::filesystem::path& dir) {
   finish_league_save();
-  leagues = league::list_leagues(dir, drivers, player_place(*this));
-  league_cursor = 0;
+  league_play->leagues = league::list_leagues(dir, installed->drivers, player_place(*this));
+  league_play->league_cursor = 0;
   if (const auto last = league::read_last_league(dir / "league.cfg"))
-    league_cursor = index_of_stem(leagues, *last).value_or(0);
+    league_play->league_cursor = index_of_stem(league_play->leagues, *last).value_or(0);
 }
 
 void Game::new_league(std::string_view name) {
   // A new league keeps the selected car.
   const league::Profile player = player_place(*this);
-  league::League lg = league::League::create(name, drivers, player, menu_rng, today_utc());
+  league::League lg =
+      league::League::create(name, installed->drivers, player, menu_rng, today_utc());
   // The file stem comes only from the league's own name: letters, digits and
   // spaces, unique among the listed leagues; the shown name stays as typed.
-  const std::vector<std::string> stems = league_file_names(leagues);
+  const std::vector<std::string> stems = league_file_names(league_play->leagues);
   lg.file = league::unique_name(lg.name, stems);
   lg.path.reset();
-  leagues.push_back(std::move(lg));
-  league_cursor = leagues.size() - 1;
+  league_play->leagues.push_back(std::move(lg));
+  league_play->league_cursor = league_play->leagues.size() - 1;
   save_league();
 }
 
 void Game::delete_league(size_t index) {
   finish_league_save();
-  if (index >= leagues.size()) return;
-  if (const auto dir = leagues_dir()) (void)league::remove(leagues[index], *dir);
-  leagues.erase(leagues.begin() + std::ptrdiff_t(index));
-  if (index < league_cursor) --league_cursor;
-  league_cursor = std::min(league_cursor, leagues.empty() ? 0 : leagues.size() - 1);
-  if (leagues.empty()) new_league("");
+  if (index >= league_play->leagues.size()) return;
+  if (const auto dir = leagues_dir()) (void)league::remove(league_play->leagues[index], *dir);
+  league_play->leagues.erase(league_play->leagues.begin() + std::ptrdiff_t(index));
+  if (index < league_play->league_cursor) --league_play->league_cursor;
+  league_play->league_cursor =
+      std::min(league_play->league_cursor,
+               league_play->leagues.empty() ? 0 : league_play->leagues.size() - 1);
+  if (league_play->leagues.empty()) new_league("");
 }
 
 void Game::reset_league_name() {
-  league_name = "League";
+  league_play->league_name = "League";
   text_entry = TextEntry{2, ""};
-  keyboard_focus = modern_menus() && pad_last ? std::optional<size_t>(0) : std::nullopt;
+  menu->keyboard_focus = modern_menus() && pad_last ? std::optional<size_t>(0) : std::nullopt;
 }
 
 std::string Game::random_league_name() {

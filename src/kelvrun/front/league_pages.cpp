@@ -8,7 +8,17 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-sim/sheet.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/movie_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/rankings_state.hpp"
+#include "kelvrun/game/recordings.hpp"
+#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/results.hpp"
@@ -60,34 +70,34 @@ std::vector<uint8_t> kind_choices(uint8_t kind) {
 }
 
 void Game::leave_results() {
-  if (kind == GameKind::LeagueRace && league_outcome) {
-    if (league_outcome->kind == league::SeasonOutcome::GoesOn)
+  if (kind == GameKind::LeagueRace && league_play->league_outcome) {
+    if (league_play->league_outcome->kind == league::SeasonOutcome::GoesOn)
       close_league_round();
     else
       change_screen(Screen::LeagueResults);
     return;
   }
-  race.reset();
+  road->race.reset();
   change_screen(Screen::Main);
 }
 
 void Game::modern_results_key(KeyCode key) {
   namespace results = menu_modern::results;
   // While the page is hidden to watch the race, a key only shows it again.
-  if (results_view) {
-    results_view = false;
+  if (results_page->results_view) {
+    results_page->results_view = false;
     return;
   }
   if (key == KeyCode::KeyX || key == KeyCode::F6) {
-    results_view = true;
+    results_page->results_view = true;
     return;
   }
   if (is_next_tab(key) || is_prev_tab(key)) {
     const size_t n = results::tabs(*this).size();
-    const size_t at = std::min<size_t>(results_state[0], n - 1);
+    const size_t at = std::min<size_t>(results_page->results_state[0], n - 1);
     const size_t to = is_next_tab(key) ? std::min(at + 1, n - 1) : (at > 0 ? at - 1 : 0);
     if (to != at) {
-      results_state = {uint32_t(to), 0};
+      results_page->results_state = {uint32_t(to), 0};
       screen_time = 0;
       menu_sound = sound::SELECT;
     }
@@ -102,8 +112,8 @@ void Game::modern_results_key(KeyCode key) {
     return;
   }
   if (!(is_select_key(key) || is_back_key(key))) return;
-  const bool league_pending =
-      kind == GameKind::LeagueRace && league_outcome && league_cursor < leagues.size();
+  const bool league_pending = kind == GameKind::LeagueRace && league_play->league_outcome &&
+                              league_play->league_cursor < league_play->leagues.size();
   if (league_pending) {
     // The league tab is shown first; a key on it closes the round.
     if (results::current_tab(*this) != results::LEAGUE)
@@ -117,20 +127,22 @@ void Game::modern_results_key(KeyCode key) {
 
 void Game::close_league_round() {
   finish_league_save();
-  race.reset();
-  const std::optional<league::LeagueOutcome> outcome = std::exchange(league_outcome, std::nullopt);
+  road->race.reset();
+  const std::optional<league::LeagueOutcome> outcome =
+      std::exchange(league_play->league_outcome, std::nullopt);
   const std::optional<uint32_t> movie_n = outcome ? outcome_movie(*outcome) : std::nullopt;
-  movie_queue.clear();
-  if (has_movies && movie_n) movie_queue.push_back(*movie_n);
+  movies->movie_queue.clear();
+  if (installed->has_movies && movie_n) movies->movie_queue.push_back(*movie_n);
   const bool champion = outcome && outcome->kind == league::SeasonOutcome::WonLeague;
   const bool to_main = champion && !modern_menus();
 
-  if (outcome && outcome->kind != league::SeasonOutcome::GoesOn && league_cursor < leagues.size()) {
+  if (outcome && outcome->kind != league::SeasonOutcome::GoesOn &&
+      league_play->league_cursor < league_play->leagues.size()) {
     std::vector<uint32_t> codes;
-    for (const TrackInfo& t : tracks) codes.push_back(t.division);
-    league::League& lg = leagues[league_cursor];
+    for (const TrackInfo& t : installed->tracks) codes.push_back(t.division);
+    league::League& lg = league_play->leagues[league_play->league_cursor];
     // The season's entries in the league hiscore tables.
-    const auto dir = hiscore::hiscores_dir(keep_data);
+    const auto dir = hiscore::hiscores_dir(prefs->keep_data);
     const auto human =
         std::find_if(lg.places.begin(), lg.places.end(), [](const auto& p) { return p.human; });
     if (dir && human != lg.places.end()) {
@@ -142,42 +154,46 @@ void Game::close_league_round() {
         kinds.push_back(hiscore::Kind::LeagueDiv23);
       hiscore::HiscoreEntry entry;
       entry.name = human->name;
-      entry.car = settings.car < cars.size() ? cars[settings.car].name : std::string();
+      entry.car = prefs->settings.car < installed->cars.size()
+                      ? installed->cars[prefs->settings.car].name
+                      : std::string();
       entry.points = human->points;
       entry.best_lap_ms = lg.season_best_lap;
       entry.time_ms = lg.season_ms;
       for (hiscore::Kind k : kinds) {
-        const std::string file = hiscore::file_name(k, "", 0, settings.difficulty);
-        hiscore::HiscoreTable table = hiscore::load(game_dir, dir, file, 100);
+        const std::string file = hiscore::file_name(k, "", 0, prefs->settings.difficulty);
+        hiscore::HiscoreTable table = hiscore::load(installed->game_dir, dir, file, 100);
         table.insert(hiscore::points_place(table.entries, entry.points), entry);
         if (auto r = table.save(*dir, file); !r) fmt::print(stderr, "hiscores: {}\n", r.error());
       }
     }
     const std::vector<size_t> opened = lg.end_season(outcome->kind, codes);
-    if (const auto ldir = league::league_dir(keep_data)) {
+    if (const auto ldir = league::league_dir(prefs->keep_data)) {
       for (size_t t : opened) {
-        if (t >= tracks.size()) continue;
-        if (auto r = league::write_unlock_flag(*ldir, tracks[t].name); !r)
+        if (t >= installed->tracks.size()) continue;
+        if (auto r = league::write_unlock_flag(*ldir, installed->tracks[t].name); !r)
           fmt::print(stderr, "league unlock: {}\n", r.error());
       }
     }
     load_unlock_marks();
     if (champion) {
       const std::string name = lg.name;
-      delete_league(league_cursor);
-      std::stable_sort(leagues.begin(), leagues.end(),
+      delete_league(league_play->league_cursor);
+      std::stable_sort(league_play->leagues.begin(), league_play->leagues.end(),
                        [](const auto& a, const auto& b) { return a.file < b.file; });
-      league_cursor = 0;
-      for (size_t i = 0; i < leagues.size(); ++i)
-        if (eq_ignore_ascii_case(leagues[i].name, name)) league_cursor = i;
-      if (league_cursor < leagues.size()) league::save_last(keep_data, leagues[league_cursor].file);
+      league_play->league_cursor = 0;
+      for (size_t i = 0; i < league_play->leagues.size(); ++i)
+        if (eq_ignore_ascii_case(league_play->leagues[i].name, name))
+          league_play->league_cursor = i;
+      if (league_play->league_cursor < league_play->leagues.size())
+        league::save_last(prefs->keep_data, league_play->leagues[league_play->league_cursor].file);
     } else {
       save_league();
     }
   }
 
-  if (!movie_queue.empty()) {
-    league_to_main = to_main;
+  if (!movies->movie_queue.empty()) {
+    league_play->league_to_main = to_main;
     change_screen(Screen::LeagueMovie);
   } else if (to_main) {
     change_screen(Screen::Main);
@@ -185,12 +201,12 @@ void Game::close_league_round() {
     change_screen_at(Screen::League, 0);
   } else {
     change_screen(Screen::LeagueTable);
-    standings_after_movie = true;
+    league_play->standings_after_movie = true;
   }
 }
 
 void Game::rankings_key(KeyCode key) {
-  RankView& v = rank_view;
+  RankView& v = rankings->rank_view;
   if (modern_menus()) {
     if (key == KeyCode::KeyC || key == KeyCode::F8)
       return menu_modern::rankings::step_difficulty(*this, true);
@@ -227,8 +243,8 @@ void Game::rankings_key(KeyCode key) {
         if (v.kind == RANK_LEAGUE) {
           const size_t n = RANK_DIVISIONS.size();
           v.division = right ? (v.division + 1) % n : (v.division + n - 1) % n;
-        } else if (!tracks.empty()) {
-          const size_t n = tracks.size();
+        } else if (!installed->tracks.empty()) {
+          const size_t n = installed->tracks.size();
           v.track = right ? (v.track + 1) % n : (v.track + n - 1) % n;
         }
         break;
@@ -259,25 +275,27 @@ void Game::league_table_key(KeyCode key) {
   if (right || left) {
     // The classic table counts divisions up to the right, the modern one down.
     const bool up = modern ? left : right;
-    const size_t old = shown_division;
-    shown_division = up ? std::min<size_t>(shown_division + 1, 3)
-                        : (shown_division > 0 ? shown_division - 1 : 0);
-    if (modern) menu_sound = shown_division == old ? sound::CURSOR_END : sound::SELECT;
+    const size_t old = league_play->shown_division;
+    league_play->shown_division =
+        up ? std::min<size_t>(league_play->shown_division + 1, 3)
+           : (league_play->shown_division > 0 ? league_play->shown_division - 1 : 0);
+    if (modern) menu_sound = league_play->shown_division == old ? sound::CURSOR_END : sound::SELECT;
     return;
   }
   if (is_select_key(key)) {
-    if (std::exchange(standings_after_movie, false))
+    if (std::exchange(league_play->standings_after_movie, false))
       continue_league();
     else
       change_screen_at(Screen::League, 1);
   } else if (is_back_key(key)) {
-    change_screen_at(Screen::League, std::exchange(standings_after_movie, false) ? 0 : 1);
+    change_screen_at(Screen::League,
+                     std::exchange(league_play->standings_after_movie, false) ? 0 : 1);
   }
 }
 
 void Game::league_load_key(KeyCode key) {
   const bool modern = modern_menus();
-  const size_t n = leagues.size();
+  const size_t n = league_play->leagues.size();
   if (key == KeyCode::ArrowDown || key == KeyCode::ArrowUp) {
     const bool down = key == KeyCode::ArrowDown;
     if (!modern) {
@@ -290,12 +308,13 @@ void Game::league_load_key(KeyCode key) {
       cursor = down ? cursor + 1 : cursor - 1;
     }
   } else if (modern && (key == KeyCode::F6 || key == KeyCode::Delete) && cursor < n) {
-    league_dialog = LeagueDialog{1, 1};
+    league_play->league_dialog = LeagueDialog{1, 1};
     menu_sound = sound::REQUESTER;
   } else if (is_select_key(key)) {
-    league_cursor = n ? std::min(cursor, n - 1) : 0;
+    league_play->league_cursor = n ? std::min(cursor, n - 1) : 0;
     finish_league_save();
-    if (league_cursor < n && keep_data) league::save_last(keep_data, leagues[league_cursor].file);
+    if (league_play->league_cursor < n && prefs->keep_data)
+      league::save_last(prefs->keep_data, league_play->leagues[league_play->league_cursor].file);
     change_screen_at(Screen::League, 2);
   } else if (is_back_key(key)) {
     change_screen_at(Screen::League, 2);
@@ -303,8 +322,8 @@ void Game::league_load_key(KeyCode key) {
 }
 
 void Game::continue_league() {
-  if (league_cursor >= leagues.size()) return;
-  const league::League& lg = leagues[league_cursor];
+  if (league_play->league_cursor >= league_play->leagues.size()) return;
+  const league::League& lg = league_play->leagues[league_play->league_cursor];
   size_t tier = 3;
   for (size_t i = 0; i < lg.places.size(); ++i)
     if (lg.places[i].human) {
@@ -312,42 +331,42 @@ void Game::continue_league() {
       break;
     }
   std::vector<uint32_t> codes;
-  for (const TrackInfo& t : tracks) codes.push_back(t.division);
+  for (const TrackInfo& t : installed->tracks) codes.push_back(t.division);
   const std::vector<size_t> list = league::division_tracks(codes, tier);
   if (list.empty()) return;
   const size_t track = lg.race_number < list.size() ? list[lg.race_number] : list[0];
   for (size_t i = 0; i < lg.places.size(); ++i) {
     if (!lg.places[i].human) continue;
     const std::string& car = lg.places[i].car_division[std::min<size_t>(tier, 3)];
-    for (size_t c = 0; c < cars.size(); ++c)
-      if (cars[c].name == car) settings.car = c;
+    for (size_t c = 0; c < installed->cars.size(); ++c)
+      if (installed->cars[c].name == car) prefs->settings.car = c;
     break;
   }
   kind = GameKind::LeagueRace;
-  settings.track = track;
-  settings.laps = tracks[track].laps;
+  prefs->settings.track = track;
+  prefs->settings.laps = installed->tracks[track].laps;
   change_screen(Screen::Car);
 }
 
 void Game::recordings_key(KeyCode key) {
-  replays_notice.reset();
-  const bool in_list = recordings_column == 2;
+  recordings->replays_notice.reset();
+  const bool in_list = recordings->recordings_column == 2;
   if (!in_list) {
-    recordings_column = std::min<size_t>(recordings_column, 1);
+    recordings->recordings_column = std::min<size_t>(recordings->recordings_column, 1);
     switch (key) {
       case KeyCode::ArrowUp:
-        if (recordings_column == 0) {
+        if (recordings->recordings_column == 0) {
           menu_sound = sound::CURSOR_END;
         } else {
-          recordings_column = 0;
+          recordings->recordings_column = 0;
           menu_sound = sound::CURSOR_UP;
         }
         break;
       case KeyCode::ArrowDown:
-        if (recordings_column == 1) {
+        if (recordings->recordings_column == 1) {
           menu_sound = sound::CURSOR_END;
         } else {
-          recordings_column = 1;
+          recordings->recordings_column = 1;
           menu_sound = sound::CURSOR_DOWN;
         }
         break;
@@ -356,12 +375,12 @@ void Game::recordings_key(KeyCode key) {
         break;
       default:
         if (key == KeyCode::ArrowRight || is_select_key(key)) {
-          if (demos.empty()) {
+          if (recordings->demos.empty()) {
             menu_sound = sound::SELECT_ERROR;
           } else {
-            demo_action = uint8_t(recordings_column);
-            recordings_column = 2;
-            cursor = std::min(cursor, demos.size() - 1);
+            recordings->demo_action = uint8_t(recordings->recordings_column);
+            recordings->recordings_column = 2;
+            cursor = std::min(cursor, recordings->demos.size() - 1);
             menu_sound = sound::LIST_IN;
           }
         } else if (is_back_key(key)) {
@@ -369,10 +388,11 @@ void Game::recordings_key(KeyCode key) {
         }
         break;
     }
-    if (recordings_column < 2) demo_action = uint8_t(recordings_column);
+    if (recordings->recordings_column < 2)
+      recordings->demo_action = uint8_t(recordings->recordings_column);
     return;
   }
-  const size_t n = demos.size();
+  const size_t n = recordings->demos.size();
   switch (key) {
     case KeyCode::ArrowUp:
     case KeyCode::ArrowDown: {
@@ -390,8 +410,9 @@ void Game::recordings_key(KeyCode key) {
       return;
     case KeyCode::Delete:
       // The installed game's own demos cannot be deleted.
-      if (cursor < n && !(cursor < demo_rows.size() && demo_rows[cursor].shipped)) {
-        delete_demo_dialog = ChoiceDialog{true, 1};
+      if (cursor < n &&
+          !(cursor < recordings->demo_rows.size() && recordings->demo_rows[cursor].shipped)) {
+        recordings->delete_demo_dialog = ChoiceDialog{true, 1};
         menu_sound = sound::REQUESTER;
       } else if (cursor < n) {
         menu_sound = sound::SELECT_ERROR;
@@ -401,8 +422,8 @@ void Game::recordings_key(KeyCode key) {
       break;
   }
   if (key == KeyCode::ArrowLeft || is_back_key(key)) {
-    recordings_column = 0;
-    demo_action = 0;
+    recordings->recordings_column = 0;
+    recordings->demo_action = 0;
     menu_sound = sound::LIST_OUT;
   } else if (is_select_key(key)) {
     menu_sound = select_recording();

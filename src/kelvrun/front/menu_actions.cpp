@@ -5,8 +5,16 @@
 
 #include <algorithm>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/movie_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/cheats.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 
@@ -22,13 +30,13 @@ bool is_pause_page(Screen s) {
 }
 
 bool bound_in_layout(const Game& g, KeyCode key) {
-  const auto& keys = g.controls.active_layout().keys;
+  const auto& keys = g.prefs->controls.active_layout().keys;
   return std::find(keys.begin(), keys.end(), controls::Binding::key(key)) != keys.end();
 }
 
 void reset_hold(Game& g) {
-  g.hold_progress = 0.0f;
-  g.hold_armed = false;
+  g.menu->hold_progress = 0.0f;
+  g.menu->hold_armed = false;
 }
 
 // Straight to a screen without a fade or an entry action.
@@ -57,8 +65,8 @@ void dial_key(Game& g, KeyCode key) {
     switch (g.screen) {
       case Screen::Main:
         if (key != KeyCode::Escape) return;
-        if (g.settings.menu_confirmation == 1) {
-          g.quit_confirm = {true, 1};
+        if (g.prefs->settings.menu_confirmation == 1) {
+          g.menu->quit_confirm = {true, 1};
         } else {
           g.quit = true;
         }
@@ -138,7 +146,7 @@ void dial_key(Game& g, KeyCode key) {
           break;
         default: {
           // Easy, Medium, Hard (and Beginner in the modern menus), in a ring.
-          uint8_t& d = g.settings.difficulty;
+          uint8_t& d = g.prefs->settings.difficulty;
           const uint8_t ring = g.modern_menus() ? 4 : 3;
           d = d < ring ? uint8_t((d + 1) % ring) : 1;
           break;
@@ -158,12 +166,12 @@ void dial_key(Game& g, KeyCode key) {
           break;
         case 3:
           if (g.modern_menus())
-            g.league_dialog = LeagueDialog{0, 1};
+            g.league_play->league_dialog = LeagueDialog{0, 1};
           else
             g.reset_league_name();
           break;
         default:
-          g.league_dialog = LeagueDialog{1, 1};
+          g.league_play->league_dialog = LeagueDialog{1, 1};
           break;
       }
       return;
@@ -185,9 +193,10 @@ void track_key(Game& g, KeyCode key) {
         g.step_track(right ? 1 : -1);
       } else if (g.cursor == 1) {
         if (g.kind != GameKind::Knockout)
-          g.settings.laps = std::clamp<uint32_t>(g.settings.laps + (right ? 1 : -1), 1, 99);
+          g.prefs->settings.laps =
+              std::clamp<uint32_t>(g.prefs->settings.laps + (right ? 1 : -1), 1, 99);
       } else {
-        g.settings.catchup = !g.settings.catchup;
+        g.prefs->settings.catchup = !g.prefs->settings.catchup;
       }
       return;
     }
@@ -195,7 +204,7 @@ void track_key(Game& g, KeyCode key) {
       break;
   }
   if (is_select_key(key)) {
-    if (g.settings.track < g.unlocked().open_tracks)
+    if (g.prefs->settings.track < g.unlocked().open_tracks)
       g.change_screen(Screen::Car);
     else
       g.menu_sound = sound::LOCKED_TRACK;
@@ -218,7 +227,7 @@ void car_key(Game& g, KeyCode key) {
       return;
     case KeyCode::ArrowLeft:
     case KeyCode::ArrowRight:
-      if (g.cursor != 0) g.previous_car = g.settings.car;
+      if (g.cursor != 0) g.menu->previous_car = g.prefs->settings.car;
       g.car_row_step(key == KeyCode::ArrowRight);
       return;
     default:
@@ -227,7 +236,7 @@ void car_key(Game& g, KeyCode key) {
   if (is_select_key(key)) {
     if (g.cursor != 0) {
       g.car_row_step(true);
-    } else if (g.settings.car >= g.unlocked().open_cars) {
+    } else if (g.prefs->settings.car >= g.unlocked().open_cars) {
       g.menu_sound = sound::LOCKED_CAR;
     } else if (g.car_allowed_in_league()) {
       g.change_screen(Screen::Loading);
@@ -247,7 +256,7 @@ void race_key(Game& g, KeyCode key) {
   if (key == KeyCode::Escape) {
     g.change_screen(Screen::Pause);
   } else if (key == KeyCode::Pause || key == KeyCode::F8) {
-    if (!bound_in_layout(g, key)) g.frozen = !g.frozen;
+    if (!bound_in_layout(g, key)) g.road->frozen = !g.road->frozen;
   } else if (key == KeyCode::Enter || key == KeyCode::NumpadEnter) {
     if (!bound_in_layout(g, key)) g.race_confirm();
   }
@@ -271,7 +280,7 @@ void classic_pause_key(Game& g, KeyCode key) {
         break;
       case 2:
         switch_now(g, Screen::PauseGfx, 0);
-        g.display_snapshot = snapshot_display_settings(g.settings);
+        g.prefs->display_snapshot = snapshot_display_settings(g.prefs->settings);
         break;
       case 3:
         switch_now(g, Screen::PauseSfx, 0);
@@ -300,7 +309,7 @@ void modern_pause_key(Game& g, KeyCode key) {
     if (g.cursor == 0) {
       switch_now(g, Screen::Race);
     } else if (key != KeyCode::Space) {
-      g.hold_armed = true;
+      g.menu->hold_armed = true;
       g.menu_sound = sound::SELECT;
     }
   }
@@ -309,7 +318,7 @@ void modern_pause_key(Game& g, KeyCode key) {
 // The classic HUD Settings page: eleven switches, scale, margin, Back.
 void classic_hud_key(Game& g, KeyCode key) {
   constexpr size_t ROWS = 14;
-  Settings& s = g.settings;
+  Settings& s = g.prefs->settings;
   g.cursor = std::min(g.cursor, ROWS - 1);
   if (key == KeyCode::ArrowDown) {
     g.cursor = (g.cursor + 1) % ROWS;
@@ -348,17 +357,17 @@ void classic_controls_key(Game& g, KeyCode key) {
   auto end_or = [&](bool at_end, uint32_t snd) { g.menu_sound = at_end ? sound::CURSOR_END : snd; };
   switch (key) {
     case KeyCode::ArrowLeft:
-      g.menu_sound = g.controls_layouts ? sound::COLUMN_ERROR : sound::COLUMN_LEFT;
-      g.controls_layouts = true;
+      g.menu_sound = g.menu->controls_layouts ? sound::COLUMN_ERROR : sound::COLUMN_LEFT;
+      g.menu->controls_layouts = true;
       return;
     case KeyCode::ArrowRight:
-      g.menu_sound = g.controls_layouts ? sound::COLUMN_RIGHT : sound::COLUMN_ERROR;
-      g.controls_layouts = false;
+      g.menu_sound = g.menu->controls_layouts ? sound::COLUMN_RIGHT : sound::COLUMN_ERROR;
+      g.menu->controls_layouts = false;
       return;
     case KeyCode::ArrowDown:
     case KeyCode::ArrowUp: {
       const bool down = key == KeyCode::ArrowDown;
-      if (!g.controls_layouts) {
+      if (!g.menu->controls_layouts) {
         const size_t last = controls::CLASSIC_TASKS.size() - 1;
         g.cursor = std::min(g.cursor, last);
         const bool at_end = down ? g.cursor == last : g.cursor == 0;
@@ -366,11 +375,11 @@ void classic_controls_key(Game& g, KeyCode key) {
         end_or(at_end, down ? sound::CURSOR_DOWN : sound::CURSOR_UP);
         return;
       }
-      const size_t n = g.controls.layouts.size();
-      const size_t at = std::min(g.controls.active, n - 1);
+      const size_t n = g.prefs->controls.layouts.size();
+      const size_t at = std::min(g.prefs->controls.active, n - 1);
       const bool at_end = down ? at + 1 >= n : at == 0;
       if (!at_end) {
-        g.settings.control = g.controls.layouts[down ? at + 1 : at - 1].name;
+        g.prefs->settings.control = g.prefs->controls.layouts[down ? at + 1 : at - 1].name;
         g.apply_bindings();
       }
       end_or(at_end, down ? sound::CURSOR_DOWN : sound::CURSOR_UP);
@@ -379,7 +388,7 @@ void classic_controls_key(Game& g, KeyCode key) {
     default:
       break;
   }
-  if (is_select_key(key) && !g.controls_layouts) {
+  if (is_select_key(key) && !g.menu->controls_layouts) {
     const size_t row = std::min(g.cursor, controls::CLASSIC_TASKS.size() - 1);
     g.start_capture(controls::CLASSIC_TASKS[row], BindCapture::Mode::KeysMouse);
   } else if (is_back_key(key)) {
@@ -403,8 +412,8 @@ void multi_key(Game& g, KeyCode key) {
       g.menu_sound = sound::CURSOR_DOWN;
     }
   } else if (is_select_key(key)) {
-    g.menu_notice = "Multi player is not available yet.";
-    g.multi_text = g.menu_notice;
+    g.menu->menu_notice = "Multi player is not available yet.";
+    g.menu->multi_text = g.menu->menu_notice;
     g.menu_sound = sound::SELECT_ERROR;
   } else if (is_back_key(key)) {
     g.change_screen_at(Screen::Main, 1);
@@ -414,16 +423,17 @@ void multi_key(Game& g, KeyCode key) {
 }  // namespace
 
 bool Game::car_allowed_in_league() const {
-  if (kind != GameKind::LeagueRace || league_cursor >= leagues.size()) return true;
-  const auto& places = leagues[league_cursor].places;
+  if (kind != GameKind::LeagueRace || league_play->league_cursor >= league_play->leagues.size())
+    return true;
+  const auto& places = league_play->leagues[league_play->league_cursor].places;
   uint32_t tier = 1;
   for (size_t i = 0; i < places.size(); ++i) {
     if (!places[i].human) continue;
     tier = i < 2 ? 4 : i < 10 ? 3 : i < 18 ? 2 : 1;
     break;
   }
-  if (settings.car >= cars.size()) return true;
-  return tier >= cars[settings.car].division / 100;
+  if (prefs->settings.car >= installed->cars.size()) return true;
+  return tier >= installed->cars[prefs->settings.car].division / 100;
 }
 
 void Game::menu_action(KeyCode key) {
@@ -545,7 +555,7 @@ void Game::menu_action(KeyCode key) {
     case Screen::Intro:
     case Screen::LeagueMovie:
       if (is_select_key(key) || is_back_key(key)) {
-        movie_queue.clear();
+        movies->movie_queue.clear();
         next_movie();
       }
       break;

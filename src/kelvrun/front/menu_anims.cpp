@@ -8,7 +8,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_setup.hpp"
+#include "kelvrun/game/tables.hpp"
 
 namespace kelvrun::front {
 
@@ -67,78 +74,82 @@ void Game::update_menu_anims(float dt, const HeldKeys& keys) {
   const bool modern = modern_menus();
   // 1-2. Rolls.
   if (screen == Screen::Options)
-    roll(diff_roll, settings.difficulty == 3 ? 0.0f : float(settings.difficulty) * 8.0f, dt);
+    roll(menu->diff_roll,
+         prefs->settings.difficulty == 3 ? 0.0f : float(prefs->settings.difficulty) * 8.0f, dt);
   if (screen == Screen::Track || screen == Screen::Car) {
-    roll(rolls[0], settings.manual ? 0.0f : 7.0f, dt);
-    roll(rolls[1], settings.record_race ? 0.0f : 7.0f, dt);
-    roll(rolls[2], settings.catchup ? 0.0f : 7.0f, dt);
+    roll(menu->rolls[0], prefs->settings.manual ? 0.0f : 7.0f, dt);
+    roll(menu->rolls[1], prefs->settings.record_race ? 0.0f : 7.0f, dt);
+    roll(menu->rolls[2], prefs->settings.catchup ? 0.0f : 7.0f, dt);
   }
   // 3. The classic sound screen.
   if (screen == Screen::Sound && !modern && !pending_screen) {
     const bool left = keys.contains(KeyCode::ArrowLeft), right = keys.contains(KeyCode::ArrowRight);
-    const bool released = (dial_left && !left) || (dial_right && !right);
-    dial_left = left, dial_right = right;
+    const bool released = (menu->dial_left && !left) || (menu->dial_right && !right);
+    menu->dial_left = left, menu->dial_right = right;
     if (left != right && cursor <= 1) {
       const bool shift = keys.contains(KeyCode::ShiftLeft) || keys.contains(KeyCode::ShiftRight);
       const bool ctrl = keys.contains(KeyCode::ControlLeft) || keys.contains(KeyCode::ControlRight);
       const float factor = shift ? 2.0f : ctrl ? 4.0f : 1.0f;
-      dial_acc += (right ? 1.0f : -1.0f) * DIAL_TURN_RATE * factor * dt;
-      const float w = std::trunc(dial_acc);
+      menu->dial_acc += (right ? 1.0f : -1.0f) * DIAL_TURN_RATE * factor * dt;
+      const float w = std::trunc(menu->dial_acc);
       if (w != 0.0f) {
-        dial_acc -= w;
-        uint32_t& v = cursor == 0 ? settings.sfx_volume : settings.music_volume;
+        menu->dial_acc -= w;
+        uint32_t& v = cursor == 0 ? prefs->settings.sfx_volume : prefs->settings.music_volume;
         const uint32_t old = v;
         v = uint32_t(std::clamp(std::round(float(v) + w), 0.0f, 100.0f));
         if (v / 5 != old / 5)
           menu_sounds.push_back({0, v > old ? sound::VOLUME_UP : sound::VOLUME_DOWN});
       }
     } else {
-      dial_acc = 0.0f;
+      menu->dial_acc = 0.0f;
     }
     if (released && !left && !right) save_settings();
-    roll(loop_roll, settings.cd_loop ? 0.0f : 7.0f, dt);
-    song_scroll = tracks.empty() ? 0 : std::min(song_scroll, tracks.size() - 1);
+    roll(sound_page->loop_roll, prefs->settings.cd_loop ? 0.0f : 7.0f, dt);
+    sound_page->song_scroll = installed->tracks.empty()
+                                  ? 0
+                                  : std::min(sound_page->song_scroll, installed->tracks.size() - 1);
     for (size_t i = 0; i < 3; ++i) {
-      const int64_t t = int64_t(song_scroll) + int64_t(i) - 1;
-      if (t < 0 || t >= int64_t(tracks.size())) continue;
-      const TrackInfo& ti = tracks[size_t(t)];
-      const auto it = settings.track_cd_tracks.find(ti.number);
-      const uint32_t s = it != settings.track_cd_tracks.end() ? it->second : ti.cd_track;
-      const auto len_it = song_lengths.find(s);
-      const uint32_t len = len_it != song_lengths.end() ? len_it->second : 0;
+      const int64_t t = int64_t(sound_page->song_scroll) + int64_t(i) - 1;
+      if (t < 0 || t >= int64_t(installed->tracks.size())) continue;
+      const TrackInfo& ti = installed->tracks[size_t(t)];
+      const auto it = prefs->settings.track_cd_tracks.find(ti.number);
+      const uint32_t s = it != prefs->settings.track_cd_tracks.end() ? it->second : ti.cd_track;
+      const auto len_it = installed->song_lengths.find(s);
+      const uint32_t len = len_it != installed->song_lengths.end() ? len_it->second : 0;
       const uint32_t targets[6] = {s % 100 % 10,          s % 100 / 10,  (len / 60) % 100 % 10,
                                    (len / 60) % 100 / 10, len % 60 % 10, len % 60 / 10};
       for (size_t k = 0; k < 6; ++k) {
-        if (snap_digits)
-          song_digits[i][k] = float(targets[k]);
+        if (menu->snap_digits)
+          sound_page->song_digits[i][k] = float(targets[k]);
         else
-          flip_digit(song_digits[i][k], float(targets[k]), dt);
+          flip_digit(sound_page->song_digits[i][k], float(targets[k]), dt);
       }
     }
-    snap_digits = false;
+    menu->snap_digits = false;
   }
   // 4. The song preview of the modern sound screen.
-  if (screen == Screen::Sound && modern && preview_on) {
-    preview_time += dt;
-    const auto it = song_lengths.find(preview_song);
-    if (it != song_lengths.end() && it->second != 0 && preview_time >= float(it->second)) {
-      if (settings.cd_loop) {
-        preview_time -= float(it->second);
+  if (screen == Screen::Sound && modern && sound_page->preview_on) {
+    sound_page->preview_time += dt;
+    const auto it = installed->song_lengths.find(sound_page->preview_song);
+    if (it != installed->song_lengths.end() && it->second != 0 &&
+        sound_page->preview_time >= float(it->second)) {
+      if (prefs->settings.cd_loop) {
+        sound_page->preview_time -= float(it->second);
       } else {
-        preview_on = false;
-        preview_time = 0.0f;
+        sound_page->preview_on = false;
+        sound_page->preview_time = 0.0f;
       }
     }
   }
   // 5-6. The modern pause menu's hold-to-confirm.
   if (screen == Screen::Pause && modern) {
     const bool held = keys.contains(KeyCode::Enter) || keys.contains(KeyCode::NumpadEnter) ||
-                      controls.holds_pad_button(controls::PadButton::South);
-    if (held && hold_armed) {
-      hold_progress += dt / HOLD_S;
-      if (hold_progress >= 1.0f) {
-        hold_progress = 0.0f;
-        hold_armed = false;
+                      prefs->controls.holds_pad_button(controls::PadButton::South);
+    if (held && menu->hold_armed) {
+      menu->hold_progress += dt / HOLD_S;
+      if (menu->hold_progress >= 1.0f) {
+        menu->hold_progress = 0.0f;
+        menu->hold_armed = false;
         menu_sounds.push_back({0, sound::SELECT});
         if (cursor == 1)
           restart_race();
@@ -146,42 +157,42 @@ void Game::update_menu_anims(float dt, const HeldKeys& keys) {
           exit_race();
       }
     } else {
-      hold_armed = false;
-      hold_progress = std::max(hold_progress - 2.0f * dt / HOLD_S, 0.0f);
+      menu->hold_armed = false;
+      menu->hold_progress = std::max(menu->hold_progress - 2.0f * dt / HOLD_S, 0.0f);
     }
   } else {
-    hold_progress = 0.0f;
-    hold_armed = false;
+    menu->hold_progress = 0.0f;
+    menu->hold_armed = false;
   }
   // 7-8. The needles.
-  needle = ease_needle(needle, dial_angle(cursor), dt);
-  classic_needle +=
-      (1.0f - std::exp(-CLASSIC_NEEDLE_RATE * dt)) * (classic_cursor() - classic_needle);
+  menu->needle = ease_needle(menu->needle, dial_angle(cursor), dt);
+  classic_look->classic_needle += (1.0f - std::exp(-CLASSIC_NEEDLE_RATE * dt)) *
+                                  (classic_cursor() - classic_look->classic_needle);
   // 9. Picture fades and the laps counter.
   if (screen == Screen::Track || screen == Screen::Car) {
-    const size_t sel = screen == Screen::Track ? settings.track : settings.car;
-    if (pic_alpha <= 0.0f) {
-      pic_shown = sel;
-      pic_alpha = std::min(pic_alpha + PIC_FADE_RATE * dt, 1.0f);
-    } else if (pic_shown == sel) {
-      pic_alpha = std::min(pic_alpha + PIC_FADE_RATE * dt, 1.0f);
+    const size_t sel = screen == Screen::Track ? prefs->settings.track : prefs->settings.car;
+    if (menu->pic_alpha <= 0.0f) {
+      menu->pic_shown = sel;
+      menu->pic_alpha = std::min(menu->pic_alpha + PIC_FADE_RATE * dt, 1.0f);
+    } else if (menu->pic_shown == sel) {
+      menu->pic_alpha = std::min(menu->pic_alpha + PIC_FADE_RATE * dt, 1.0f);
     } else {
-      pic_alpha = std::max(pic_alpha - PIC_FADE_RATE * dt, 0.0f);
+      menu->pic_alpha = std::max(menu->pic_alpha - PIC_FADE_RATE * dt, 0.0f);
     }
   }
   if (screen == Screen::Track) {
-    const uint32_t laps = kind == GameKind::Knockout ? KNOCKOUT_LAPS : settings.laps;
-    flip_digit(laps_digits[0], float(laps % 10), dt);
-    flip_digit(laps_digits[1], float((laps / 10) % 10), dt);
+    const uint32_t laps = kind == GameKind::Knockout ? KNOCKOUT_LAPS : prefs->settings.laps;
+    flip_digit(menu->laps_digits[0], float(laps % 10), dt);
+    flip_digit(menu->laps_digits[1], float((laps / 10) % 10), dt);
   }
 }
 
 void Game::update_gauges(float dt) {
-  if (screen != Screen::Car || settings.car >= cars.size()) return;
-  const CarInfo& c = cars[settings.car];
+  if (screen != Screen::Car || prefs->settings.car >= installed->cars.size()) return;
+  const CarInfo& c = installed->cars[prefs->settings.car];
   const float k = 1.0f - std::exp(-GAUGE_RATE * dt);
   const float target[3] = {c.top_speed, c.acceleration, c.handling};
-  for (size_t i = 0; i < 3; ++i) dial_stats[i] += k * (target[i] - dial_stats[i]);
+  for (size_t i = 0; i < 3; ++i) menu->dial_stats[i] += k * (target[i] - menu->dial_stats[i]);
 }
 
 }  // namespace kelvrun::front

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/classic/gfx_pages.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/option_table.hpp"
 
 namespace kelvrun::front {
@@ -45,8 +49,8 @@ const std::vector<GfxRow>& camera_rows() {
 }
 
 void reset_hold(Game& g) {
-  g.hold_progress = 0.0f;
-  g.hold_armed = false;
+  g.menu->hold_progress = 0.0f;
+  g.menu->hold_armed = false;
 }
 
 }  // namespace
@@ -98,9 +102,9 @@ void Game::switch_pause_tab(bool next) {
   screen_time = 0.0f;
   cursor = 0;
   if (target == Screen::PauseGfx || target == Screen::PauseHud || target == Screen::PauseCam)
-    display_snapshot = snapshot_display_settings(settings);
+    prefs->display_snapshot = snapshot_display_settings(prefs->settings);
   else
-    display_snapshot.reset();
+    prefs->display_snapshot.reset();
 }
 
 void Game::leave_display_page() {
@@ -108,7 +112,7 @@ void Game::leave_display_page() {
     change_screen_at(Screen::Options, 1);
     return;
   }
-  display_snapshot.reset();
+  prefs->display_snapshot.reset();
   if (modern_menus()) {
     reset_hold(*this);
     screen = Screen::Race;
@@ -121,10 +125,10 @@ void Game::leave_display_page() {
 }
 
 void Game::apply_display(bool leave) {
-  if (!display_snapshot) return;
+  if (!prefs->display_snapshot) return;
   const bool left = front::apply_display(*this, leave);
   // The keep question opens with Revert chosen.
-  if (display_revert.open()) display_revert.choice = 1;
+  if (prefs->display_revert.open()) prefs->display_revert.choice = 1;
   if (left) leave_display_page();
 }
 
@@ -133,18 +137,19 @@ namespace {
 // The settings as an option page shows them: the display values under edit
 // in place of those in use.
 Settings shown_settings(const Game& g) {
-  Settings shown = g.settings;
-  if (g.display_snapshot) g.display_snapshot->display.put(shown);
+  Settings shown = g.prefs->settings;
+  if (g.prefs->display_snapshot) g.prefs->display_snapshot->display.put(shown);
   return shown;
 }
 
 }  // namespace
 
 void Game::graphics_page_key(KeyCode key) {
-  if (!display_snapshot) display_snapshot = snapshot_display_settings(settings);
-  DisplaySnapshot& edit = *display_snapshot;
+  if (!prefs->display_snapshot)
+    prefs->display_snapshot = snapshot_display_settings(prefs->settings);
+  DisplaySnapshot& edit = *prefs->display_snapshot;
   const size_t page = std::min<size_t>(edit.page, 3);
-  auto page_rows = [&] { return gfx_page_list(page, settings); };
+  auto page_rows = [&] { return gfx_page_list(page, prefs->settings); };
   const std::vector<GfxRow> rows = page_rows();
   const bool has_buttons = page != 0;
   const size_t items = 1 + rows.size() + (has_buttons ? 1 : 0);
@@ -182,12 +187,13 @@ void Game::graphics_page_key(KeyCode key) {
 }
 
 void Game::option_page_key(KeyCode key) {
-  if (!display_snapshot) display_snapshot = snapshot_display_settings(settings);
-  DisplaySnapshot& edit = *display_snapshot;
+  if (!prefs->display_snapshot)
+    prefs->display_snapshot = snapshot_display_settings(prefs->settings);
+  DisplaySnapshot& edit = *prefs->display_snapshot;
   const bool graphics = screen == Screen::Graphics;
   auto listed = [&] {
     std::vector<GfxRow> rows;
-    for (const OptionSection& sec : display_rows(screen, edit.page, settings))
+    for (const OptionSection& sec : display_rows(screen, edit.page, prefs->settings))
       rows.insert(rows.end(), sec.rows.begin(), sec.rows.end());
     return rows;
   };
@@ -217,7 +223,7 @@ void Game::option_page_key(KeyCode key) {
       case KeyCode::F6: {
         const Settings d = Settings::defaults();
         for (GfxRow r : rows)
-          if (const auto reset = option_row(r).reset) reset(settings, shown, d);
+          if (const auto reset = option_row(r).reset) reset(prefs->settings, shown, d);
         break;
       }
       default:
@@ -245,14 +251,15 @@ void Game::controls_page_key(KeyCode key) {
     case KeyCode::ArrowRight: {
       const bool right = key == KeyCode::ArrowRight;
       if (cursor == 11) {
-        const size_t n = controls.layouts.size();
-        const size_t at = std::min(controls.active, n - 1);
-        settings.control = controls.layouts[right ? (at + 1) % n : (at + n - 1) % n].name;
+        const size_t n = prefs->controls.layouts.size();
+        const size_t at = std::min(prefs->controls.active, n - 1);
+        prefs->settings.control =
+            prefs->controls.layouts[right ? (at + 1) % n : (at + n - 1) % n].name;
         apply_bindings();
       } else if (cursor >= 12) {
         const size_t i = cursor - 12;
         const auto [lo, hi] = controls::PAD_TUNE_RANGE[i];
-        uint32_t& v = settings.pad_tune[i];
+        uint32_t& v = prefs->settings.pad_tune[i];
         v = right ? std::min(v + controls::PAD_TUNE_STEP, hi)
                   : std::max(v - std::min(v, controls::PAD_TUNE_STEP), lo);
         apply_bindings();
@@ -261,9 +268,9 @@ void Game::controls_page_key(KeyCode key) {
     }
     case KeyCode::KeyR:
     case KeyCode::F6:
-      settings.pad_binds = controls::default_pad();
-      settings.pad_tune = controls::PAD_TUNE_DEFAULT;
-      settings.control = std::string(controls::DEFAULT_LAYOUT_NAME);
+      prefs->settings.pad_binds = controls::default_pad();
+      prefs->settings.pad_tune = controls::PAD_TUNE_DEFAULT;
+      prefs->settings.control = std::string(controls::DEFAULT_LAYOUT_NAME);
       apply_bindings();
       return;
     default:
@@ -276,7 +283,7 @@ void Game::controls_page_key(KeyCode key) {
       change_screen_at(Screen::Options, 2);
     } else {
       reset_hold(*this);
-      display_snapshot.reset();
+      prefs->display_snapshot.reset();
       screen = Screen::Race;
       screen_time = 0.0f;
     }

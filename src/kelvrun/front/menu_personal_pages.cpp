@@ -5,7 +5,13 @@
 #include <algorithm>
 
 #include "kelvrun/front/classic/classic_screens.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/personal_page.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed.hpp"
 #include "kelvrun/menu_modern/personal.hpp"
 #include "kelvview/ui/palette.hpp"
 
@@ -43,11 +49,11 @@ Rgb step_strip_colour(std::span<const StripCell> strip, Rgb colour, bool next) {
 void Game::open_text_entry(uint8_t mode) {
   std::string* text = entry_text(mode);
   text_entry = TextEntry{mode, text ? *text : std::string()};
-  keyboard_focus = modern_menus() && pad_last ? std::optional<size_t>(0) : std::nullopt;
+  menu->keyboard_focus = modern_menus() && pad_last ? std::optional<size_t>(0) : std::nullopt;
 }
 
 void Game::classic_personal_key(KeyCode key) {
-  Settings& s = settings;
+  Settings& s = prefs->settings;
   cursor = std::min(cursor, PERSONAL_ROWS - 1);
   if (key == KeyCode::ArrowDown || key == KeyCode::ArrowUp) {
     const bool down = key == KeyCode::ArrowDown;
@@ -79,7 +85,7 @@ void Game::classic_personal_key(KeyCode key) {
   if (colour_row) {
     if (left || right) {
       Rgb& c = cursor == 2 ? s.player_colour : s.car_colours[cursor - 14];
-      c = step_strip_colour(colour_strip, c, right);
+      c = step_strip_colour(installed->colour_strip, c, right);
       menu_sound = left ? sound::LIST_IN : sound::LIST_OUT;
     } else if (select) {
       menu_sound = sound::SELECT_ERROR;
@@ -109,8 +115,8 @@ void Game::classic_personal_key(KeyCode key) {
       break;
     case 19:
       if (select) {
-        stats_page = 0;
-        stats_scroll = 0;
+        statistics->stats_page = 0;
+        statistics->stats_scroll = 0;
         change_screen(Screen::Statistics);
       }
       break;
@@ -120,12 +126,12 @@ void Game::classic_personal_key(KeyCode key) {
 }
 
 void Game::modern_personal_key(KeyCode key) {
-  Settings& s = settings;
+  Settings& s = prefs->settings;
   // The colour picker takes every key while open.
-  if (colour_picker) {
+  if (personal->colour_picker) {
     const auto& pal = kelvview::ui::colour_palette();
-    Rgb& c = s.car_colours[colour_picker->slot];
-    uint8_t& finish = reinterpret_cast<uint8_t&>(s.car_finish[colour_picker->slot]);
+    Rgb& c = s.car_colours[personal->colour_picker->slot];
+    uint8_t& finish = reinterpret_cast<uint8_t&>(s.car_finish[personal->colour_picker->slot]);
     const size_t at = pal.empty() ? 0 : personal::palette(to_cell(c));
     auto move = [&](int64_t step) {
       const int64_t to = int64_t(at) + step;
@@ -137,7 +143,7 @@ void Game::modern_personal_key(KeyCode key) {
         return;
       }
       c = from_cell(pal[size_t(to)].rgb);
-      personal_pick = uint8_t(to);
+      personal->personal_pick = uint8_t(to);
     };
     if (key == KeyCode::ArrowLeft) {
       move(-1);
@@ -156,14 +162,14 @@ void Game::modern_personal_key(KeyCode key) {
         menu_sound = sound::SELECT;
       }
     } else if (is_select_key(key)) {
-      colour_picker.reset();
-      personal_pick = 255;
+      personal->colour_picker.reset();
+      personal->personal_pick = 255;
       menu_sound = sound::SELECT;
     } else if (is_back_key(key)) {
-      c = colour_picker->colour;
-      finish = colour_picker->finish;
-      colour_picker.reset();
-      personal_pick = 255;
+      c = personal->colour_picker->colour;
+      finish = personal->colour_picker->finish;
+      personal->colour_picker.reset();
+      personal->personal_pick = 255;
       menu_sound = sound::ESCAPE;
     }
     return;
@@ -171,10 +177,10 @@ void Game::modern_personal_key(KeyCode key) {
 
   if (is_next_tab(key) || is_prev_tab(key)) {
     const bool next = is_next_tab(key);
-    if (next ? personal_tab + 1 >= PERSONAL_TABS : personal_tab == 0) return;
-    personal_cursors[personal_tab] = cursor;
-    personal_tab = next ? personal_tab + 1 : personal_tab - 1;
-    cursor = personal_cursors[personal_tab];
+    if (next ? personal->personal_tab + 1 >= PERSONAL_TABS : personal->personal_tab == 0) return;
+    personal->personal_cursors[personal->personal_tab] = cursor;
+    personal->personal_tab = next ? personal->personal_tab + 1 : personal->personal_tab - 1;
+    cursor = personal->personal_cursors[personal->personal_tab];
     screen_time = 0.0f;
     menu_sound = sound::SELECT;
     return;
@@ -199,7 +205,7 @@ void Game::modern_personal_key(KeyCode key) {
     }
     cursor = down ? cursor + 1 : cursor - 1;
   };
-  switch (personal_tab) {
+  switch (personal->personal_tab) {
     case 0: {  // DRIVER: Name, Team, Colour, Confirmations, Intro movies
       if (up || down) return rows_move(5);
       cursor = std::min<size_t>(cursor, 4);
@@ -209,7 +215,7 @@ void Game::modern_personal_key(KeyCode key) {
         if (left || right) {
           personal::Rgb c = to_cell(s.player_colour);
           std::array<personal::Rgb, personal::STRIP_CELLS> strip;
-          std::copy(colour_strip.begin(), colour_strip.end(), strip.begin());
+          std::copy(installed->colour_strip.begin(), installed->colour_strip.end(), strip.begin());
           if (auto snd = personal::step_driver_colour(strip, c, right)) menu_sound = *snd;
           s.player_colour = from_cell(c);
         }
@@ -253,8 +259,8 @@ void Game::modern_personal_key(KeyCode key) {
       }
       Rgb& c = s.car_colours[cursor - 1];
       if (select) {
-        colour_picker = ColourPicker{cursor - 1, c, uint8_t(s.car_finish[cursor - 1])};
-        personal_pick = uint8_t(personal::palette(to_cell(c)));
+        personal->colour_picker = ColourPicker{cursor - 1, c, uint8_t(s.car_finish[cursor - 1])};
+        personal->personal_pick = uint8_t(personal::palette(to_cell(c)));
         menu_sound = sound::SELECT;
       } else {
         personal::Rgb cell = to_cell(c);
@@ -280,7 +286,8 @@ void Game::modern_personal_key(KeyCode key) {
     case 3:  // CAREER
       return;
     default: {  // RECORDS: the CIRCUITS and CARS lists
-      const size_t len = personal_subtab == 0 ? stats.tracks.size() : stats.cars.size();
+      const size_t len = personal->personal_subtab == 0 ? statistics->stats.tracks.size()
+                                                        : statistics->stats.cars.size();
       if (up || down) {
         if (len == 0) {
           menu_sound = sound::CURSOR_END;
@@ -290,12 +297,12 @@ void Game::modern_personal_key(KeyCode key) {
       }
       if (left || right) {
         const size_t sub = right ? 1 : 0;
-        if (sub == personal_subtab) {
+        if (sub == personal->personal_subtab) {
           menu_sound = sound::CURSOR_END;
           return;
         }
-        personal_subtab = sub;
-        const size_t n = sub == 0 ? stats.tracks.size() : stats.cars.size();
+        personal->personal_subtab = sub;
+        const size_t n = sub == 0 ? statistics->stats.tracks.size() : statistics->stats.cars.size();
         cursor = std::min(cursor, n ? n - 1 : 0);
         menu_sound = sound::SELECT;
       }
@@ -306,18 +313,19 @@ void Game::modern_personal_key(KeyCode key) {
 
 void Game::statistics_key(KeyCode key) {
   if (key == KeyCode::ArrowLeft || key == KeyCode::ArrowRight) {
-    stats_page =
-        uint32_t((stats_page + (key == KeyCode::ArrowRight ? 1 : STATS_PAGES - 1)) % STATS_PAGES);
-    stats_scroll = 0;
+    statistics->stats_page =
+        uint32_t((statistics->stats_page + (key == KeyCode::ArrowRight ? 1 : STATS_PAGES - 1)) %
+                 STATS_PAGES);
+    statistics->stats_scroll = 0;
   } else if (key == KeyCode::ArrowDown || key == KeyCode::ArrowUp) {
     size_t len = 0;
-    if (stats_page == 2) len = stats.tracks.size();
-    if (stats_page == 3) len = stats.cars.size();
+    if (statistics->stats_page == 2) len = statistics->stats.tracks.size();
+    if (statistics->stats_page == 3) len = statistics->stats.cars.size();
     const size_t max = len > STATS_ROWS ? len - STATS_ROWS : 0;
     if (key == KeyCode::ArrowDown)
-      stats_scroll = std::min(stats_scroll + 1, max);
-    else if (stats_scroll > 0)
-      --stats_scroll;
+      statistics->stats_scroll = std::min(statistics->stats_scroll + 1, max);
+    else if (statistics->stats_scroll > 0)
+      --statistics->stats_scroll;
   } else if (is_select_key(key) || is_back_key(key)) {
     if (modern_menus())
       change_screen_to(Screen::Personal, std::nullopt);

@@ -3,7 +3,10 @@
 // (the ghost cars, blob shadows, skid marks, light trails and the cars'
 // lamps as lights too), drawn in the mirror box with its frame.
 
+#include "kelv-sim/sheet.hpp"
 #include "kelv-tune/tune.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/ghost_poses.hpp"
 #include "kelvrun/game/mirror.hpp"
@@ -28,8 +31,9 @@ void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive:
 
   session.car_meshes(out.cars, true);
   session.followed_car_meshes(out.followed_car);
-  const auto* demo = race && &race->session == &session && race->ghost_demo ? &*race->ghost_demo
-                                                                            : nullptr;
+  const auto* demo = road->race && &road->race->session == &session && road->race->ghost_demo
+                         ? &*road->race->ghost_demo
+                         : nullptr;
   ghost_poses(session, demo, cheats.on(cheats::Cheat::Tulvan), out.cars, out.cars_second,
               out.see_through);
   session.flip_points(out.flip_points);
@@ -41,8 +45,8 @@ void Game::rear_view_mirror(kelvview::render::Frame& out, const kelvview::drive:
   session.trails.quads(out.trails);
   session.blob_shadows({}, out.shadows);
   demo_shadows(session, demo, out.shadows);
-  if (settings.skid_marks) session.skids.quads(out.skids);
-  out.detailed_skids = settings.view.detailed_skids;
+  if (prefs->settings.skid_marks) session.skids.quads(out.skids);
+  out.detailed_skids = prefs->settings.view.detailed_skids;
   session.car_lamps(out.car_lamps);
   // The cheats' sky, lightning and fog, as the main view has them.
   drive::RaceView light;

@@ -1,5 +1,7 @@
 // The movie screens and the upload of the movie's frame into the UI atlas.
 
+#include "kelvrun/game/movie_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/movie.hpp"
 #include "kelvview/render/gpu.hpp"
@@ -17,17 +19,18 @@ bool on_movie_screen(Screen s) {
 }  // namespace
 
 void Game::upload_movie_frame(kelvview::render::Gpu* gpu) {
-  if (!on_movie_screen(screen) || !movie || !ui) return;
-  const MovieUpload now{movie->entry, movie->shown,
-                        settings.view.graphics_mode != kelvview::render::GraphicsMode::Remaster};
-  if (movie_frame_uploaded && movie_upload == now) return;
-  const auto [w, h] = movie->frame_rgba(now.classic, movie_rgba);
+  if (!on_movie_screen(screen) || !movies->movie || !ui) return;
+  const MovieUpload now{
+      movies->movie->entry, movies->movie->shown,
+      prefs->settings.view.graphics_mode != kelvview::render::GraphicsMode::Remaster};
+  if (movies->movie_frame_uploaded && movies->movie_upload == now) return;
+  const auto [w, h] = movies->movie->frame_rgba(now.classic, movies->movie_rgba);
   if (w == 0 || h == 0) return;
-  const auto rect = ui->upload_movie_frame(w, h, movie_rgba);
+  const auto rect = ui->upload_movie_frame(w, h, movies->movie_rgba);
   if (!rect) return;
   if (gpu) gpu->write_atlas_rect(ui->atlas.pixels(), rect->x, rect->y, rect->w, rect->h);
-  movie_upload = now;
-  movie_frame_uploaded = true;
+  movies->movie_upload = now;
+  movies->movie_frame_uploaded = true;
 }
 
 kelvview::ui::UiLayer draw_movie_screen(const Game& game) {
@@ -37,8 +40,8 @@ kelvview::ui::UiLayer draw_movie_screen(const Game& game) {
     return empty;
   }
   auto batch = kelvview::ui::Batch::with_opacity(*game.ui, kelvview::ui::MOVIE, 1);
-  if (game.movie && game.movie_frame_uploaded) {
-    const Movie& m = *game.movie;
+  if (game.movies->movie && game.movies->movie_frame_uploaded) {
+    const Movie& m = *game.movies->movie;
     const uint32_t w = m.smk.width, h = m.shown_height();
     const uint32_t x = (movie::SCREEN[0] - std::min(w, movie::SCREEN[0])) / 2;
     const uint32_t y = (movie::SCREEN[1] - std::min(h, movie::SCREEN[1])) / 2;

@@ -1,14 +1,19 @@
 // The pause menu's two ways out of a race: starting it again in place, and
 // leaving it for the menus.
 
+#include "kelv-audio/audio.hpp"
+#include "kelv-sim/sheet.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_play.hpp"
 
 namespace kelvrun::front {
 
 void Game::restart_race() {
   record_stats(false);
-  if (race) {
-    RaceInPlay& play = *race;
+  if (road->race) {
+    RaceInPlay& play = *road->race;
     auto& r = play.session.race;
     r.place_on_grid();
     if (play.qde_recorder) play.qde_recorder->clear();
@@ -28,15 +33,15 @@ void Game::restart_race() {
     switch_viewed_car(play);
     publish_hud_state();
   }
-  stats_run = {};
+  statistics->stats_run = {};
   screen = Screen::Race;
 }
 
 void Game::exit_race() {
   save_replay();
   record_stats(false);
-  const bool to_replays = race && (race->play_kind == 1 || race_from_replays);
-  race.reset();
+  const bool to_replays = road->race && (road->race->play_kind == 1 || road->race_from_replays);
+  road->race.reset();
   change_screen(to_replays ? Screen::Replays : Screen::Main);
 }
 

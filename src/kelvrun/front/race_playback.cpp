@@ -10,9 +10,16 @@
 
 #include <fmt/format.h>
 
+#include "kelv-audio/audio.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-sim/demo.hpp"
+#include "kelv-sim/sheet.hpp"
+#include "kelvrun/controls/rumble.hpp"
+#include "kelvrun/game/pointing.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_play.hpp"
 #include "kelvrun/hud/hit_targets.hpp"
 #include "kelvrun/playback/session_race.hpp"
 #include "kelvrun/playback/transport_keys.hpp"
@@ -31,36 +38,37 @@ std::string_view camera_label(CameraMode mode) {
 }
 
 bool Game::transport_mode() const {
-  return race && race->play_kind == 1 && race->demo && playback &&
-         settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
-         settings.view.modern_hud;
+  return road->race && road->race->play_kind == 1 && road->race->demo && road->playback &&
+         prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
+         prefs->settings.view.modern_hud;
 }
 
 bool Game::pointer_on_card() const {
-  return playback && (playback->hover != playback::NO_TARGET || playback->drag);
+  return road->playback && (road->playback->hover != playback::NO_TARGET || road->playback->drag);
 }
 
 void Game::end_of_play() {
-  race.reset();
-  playback.reset();
+  road->race.reset();
+  road->playback.reset();
   change_screen(Screen::Replays);
 }
 
 void Game::playback_frame(float dt, const HeldKeys& keys) {
-  RaceInPlay& play = *race;
-  playback::Playback& pb = *playback;
+  RaceInPlay& play = *road->race;
+  playback::Playback& pb = *road->playback;
   playback::SessionRace replayed(play.session, *play.demo);
 
   auto actions = playback::transport_actions(
-      keys, [&](controls::PadButton b) { return controls.holds_pad_button(b); });
+      keys, [&](controls::PadButton b) { return prefs->controls.holds_pad_button(b); });
   std::optional<double> pointer_seek;
-  if (pointer) {
-    const hud::CardLayout layout{2.0f / 3.0f, pointer->canvas_w, 1.0f};
+  if (pointing->pointer) {
+    const hud::CardLayout layout{2.0f / 3.0f, pointing->pointer->canvas_w, 1.0f};
     const auto targets = hud::hit_targets(layout, pb, camera_label(play.session.cam_mode));
-    pointer_seek = playback::pointer_target(pb, targets, {true, pointer->x, pointer->y},
-                                            controls.mouse_held[0], actions);
+    pointer_seek =
+        playback::pointer_target(pb, targets, {true, pointing->pointer->x, pointing->pointer->y},
+                                 prefs->controls.mouse_held[0], actions);
   } else {
-    pointer_seek = playback::pointer_target(pb, {}, {}, controls.mouse_held[0], actions);
+    pointer_seek = playback::pointer_target(pb, {}, {}, prefs->controls.mouse_held[0], actions);
   }
   const auto key_seek = playback::playback_keys(pb, actions, dt, replayed.clock());
   const bool sought =
@@ -86,7 +94,7 @@ void Game::playback_frame(float dt, const HeldKeys& keys) {
 }
 
 void Game::demo_play_step() {
-  RaceInPlay& play = *race;
+  RaceInPlay& play = *road->race;
   auto& r = play.session.race;
   const double clock = kelv_sim::demo::clock_ms(r);
   kelv_sim::demo::place_race(r, *play.demo, clock);
@@ -124,11 +132,11 @@ void settle_card(playback::Playback& pb) {
 }  // namespace
 
 std::expected<Game::PlaybackWords, std::string> Game::apply_playback_words(std::string_view text) {
-  if (!race) return std::unexpected(std::string("--playback: no race"));
-  if (race->play_kind != 1 || !race->demo || !playback)
+  if (!road->race) return std::unexpected(std::string("--playback: no race"));
+  if (road->race->play_kind != 1 || !road->race->demo || !road->playback)
     return std::unexpected(std::string("--playback: not demo play"));
-  RaceInPlay& play = *race;
-  playback::Playback& pb = *playback;
+  RaceInPlay& play = *road->race;
+  playback::Playback& pb = *road->playback;
   playback::SessionRace replayed(play.session, *play.demo);
   PlaybackWords out;
   std::optional<CameraMode> cam;
@@ -199,7 +207,7 @@ std::expected<Game::PlaybackWords, std::string> Game::apply_playback_words(std::
 }
 
 void Game::rumble_step(float dt, size_t car) {
-  const auto& r = race->session.race;
+  const auto& r = road->race->session.race;
   const auto& c = r.cars[car].car;
   controls::RumbleInput in;
   for (size_t w = 0; w < 4; ++w) {
@@ -214,7 +222,7 @@ void Game::rumble_step(float dt, size_t car) {
   in.hit_speed = r.steps > 0 ? c.impact_speed : 0.0f;
   in.wheelspin = c.wheelspin;
   in.locked = c.locked;
-  const auto [low, high] = rumble_state.update(dt, in, vibration);
+  const auto [low, high] = road->rumble_state.update(dt, in, prefs->vibration);
   rumble = {low, high};
 }
 

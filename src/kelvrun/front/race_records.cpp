@@ -9,8 +9,16 @@
 
 #include <fmt/format.h>
 
+#include "kelv-audio/audio.hpp"
+#include "kelv-sim/demo.hpp"
+#include "kelv-sim/sheet.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/front/race_helpers.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
 
@@ -38,7 +46,7 @@ std::optional<size_t> human_car(const kelv_sim::session::Race& r) {
 }  // namespace
 
 void Game::ghost_lap_step(float dt) {
-  RaceInPlay& play = *race;
+  RaceInPlay& play = *road->race;
   if (!play.ghost_recorder) return;
   auto& r = play.session.race;
   const std::optional<size_t> me = human_car(r);
@@ -52,11 +60,14 @@ void Game::ghost_lap_step(float dt) {
     kelv_sim::ghost::Ghost lap = play.ghost_recorder->finish(t, dt, rc.car);
     if (play.ghost && t >= play.ghost->lap_ms) return;
     lap.lap_ms = t;
-    const uint32_t car_number = settings.car < cars.size() ? cars[settings.car].number : rc.number;
-    const std::string track_name = play.track < tracks.size() ? tracks[play.track].name : "";
+    const uint32_t car_number = prefs->settings.car < installed->cars.size()
+                                    ? installed->cars[prefs->settings.car].number
+                                    : rc.number;
+    const std::string track_name =
+        play.track < installed->tracks.size() ? installed->tracks[play.track].name : "";
     lap.car = car_number;
     lap.label = track_name;
-    if (const auto path = hiscore::ghost_file(keep_data, track_name, car_number)) {
+    if (const auto path = hiscore::ghost_file(prefs->keep_data, track_name, car_number)) {
       if (auto saved = lap.save(*path, car_number, track_name); !saved) {
         fmt::print(stderr, "ghost: {}\n", saved.error());
         std::fflush(stderr);
@@ -71,7 +82,7 @@ void Game::ghost_lap_step(float dt) {
 }
 
 void Game::track_records_step() {
-  RaceInPlay& play = *race;
+  RaceInPlay& play = *road->race;
   auto& r = play.session.race;
   const std::optional<size_t> me = human_car(r);
   if (!me || play.play_kind != 0 || kind == GameKind::Knockout) return;
@@ -101,9 +112,10 @@ void Game::track_records_step() {
   }
   // A re-run race is no race of the player's: its records are shown, never kept.
   if (!changed || play.rerun) return;
-  const auto dir = hiscore::hiscores_dir(keep_data);
+  const auto dir = hiscore::hiscores_dir(prefs->keep_data);
   if (!dir) return;
-  const std::string track_name = play.track < tracks.size() ? tracks[play.track].name : "";
+  const std::string track_name =
+      play.track < installed->tracks.size() ? installed->tracks[play.track].name : "";
   if (auto saved = play.records.save(*dir, track_name, r.laps); !saved) {
     fmt::print(stderr, "records: {}\n", saved.error());
     std::fflush(stderr);
@@ -111,12 +123,12 @@ void Game::track_records_step() {
 }
 
 void Game::hud_messages_step(float dt) {
-  RaceInPlay& play = *race;
+  RaceInPlay& play = *road->race;
   auto& r = play.session.race;
   if (play.session.followed >= r.cars.size()) return;
   const RaceCar& rc = r.cars[play.session.followed];
   const auto& p = rc.progress;
-  const bool glass = glass_hud(settings);
+  const bool glass = glass_hud(prefs->settings);
   const uint32_t done = completed_laps(rc, r.laps);
   const HiscoreMarks m = race_hiscore_marks(p);
 
@@ -125,7 +137,8 @@ void Game::hud_messages_step(float dt) {
   if ((p.lap != play.seen_lap || (p.finished && !play.finish_timer)) && p.last_lap) {
     new_lap = true;
     LapMessage msg;
-    msg.seconds = glass ? float(settings.hud_lap_delay) : float(settings.checkpoint_delay);
+    msg.seconds =
+        glass ? float(prefs->settings.hud_lap_delay) : float(prefs->settings.checkpoint_delay);
     msg.time_ms = *p.last_lap;
     msg.best = p.best_lap == p.last_lap;
     if (p.lap > 1 || p.finished)
@@ -144,10 +157,10 @@ void Game::hud_messages_step(float dt) {
       const auto [c, time] = *p.last_checkpoint;
       const size_t k = 4 * size_t(p.lap > 0 ? p.lap - 1 : 0) + c + 1;
       play.deltas = hiscore::split_deltas(play.records, m.marks, k);
-      play.split_message = SplitMessage{uint64_t(k + 4), float(settings.checkpoint_delay),
+      play.split_message = SplitMessage{uint64_t(k + 4), float(prefs->settings.checkpoint_delay),
                                         time > p.lap_start ? time - p.lap_start : 0};
       if ((k + 4) % 4 >= 2 && play.deltas.own_best)
-        play.sector_message = SectorMessage{float(settings.hud_sector_delay),
+        play.sector_message = SectorMessage{float(prefs->settings.hud_sector_delay),
                                             uint32_t((k + 4) % 4 - 1), *play.deltas.own_best};
     }
     play.last_checkpoint = p.last_checkpoint;
@@ -169,7 +182,7 @@ void Game::hud_messages_step(float dt) {
 }
 
 void Game::publish_hud_state() {
-  RaceInPlay& play = *race;
+  RaceInPlay& play = *road->race;
   auto& s = play.session;
   s.lap_flash.reset();
   if (play.lap_message)

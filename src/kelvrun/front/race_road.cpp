@@ -10,9 +10,26 @@
 
 #include <fmt/format.h>
 
+#include "kelv-audio/audio.hpp"
 #include "kelv-sim/cheats.hpp"
+#include "kelv-sim/demo.hpp"
+#include "kelv-sim/session.hpp"
+#include "kelv-sim/sheet.hpp"
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/backdrops.hpp"
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_scene.hpp"
+#include "kelvrun/game/race_load.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_setup.hpp"
+#include "kelvrun/hiscore.hpp"
+#include "kelvrun/jobs.hpp"
 #include "kelvview/render/gpu.hpp"
+#include "kelvview/render/scene_upload.hpp"
 
 namespace kelvrun::front {
 
@@ -40,24 +57,24 @@ void release_freed_memory(jobs::JobRegistry& jobs) {
 }  // namespace
 
 jobs::JobRegistry& Game::jobs_in_use() {
-  if (job_registry) return *job_registry;
-  if (!own_jobs) own_jobs = std::make_shared<jobs::JobRegistry>();
-  return *own_jobs;
+  if (road->job_registry) return *road->job_registry;
+  if (!road->own_jobs) road->own_jobs = std::make_shared<jobs::JobRegistry>();
+  return *road->own_jobs;
 }
 
 void Game::load_failed(const std::string& message) {
-  loader.reset();
+  road->loader.reset();
   fmt::print(stderr, "race: {}\n", message);
   std::fflush(stderr);
-  if (attract) back_to_menu(false);
+  if (attract_demo->attract) back_to_menu(false);
   change_screen(Screen::Main);
 }
 
 void Game::update_loading() {
   if (screen_time <= LOAD_AFTER_S) return;
-  if (!loader) {
-    std::optional<kelv_data::qde::Qde> recording = std::move(pending_recording);
-    pending_recording.reset();
+  if (!road->loader) {
+    std::optional<kelv_data::qde::Qde> recording = std::move(road->pending_recording);
+    road->pending_recording.reset();
     auto prepared = recording ? recording_setup(std::move(*recording)) : race_setup();
     if (!prepared) return load_failed(prepared.error());
     auto progress = std::make_shared<kelvview::loading::LoadProgress>();
@@ -68,17 +85,17 @@ void Game::update_loading() {
                  stop]() mutable {
       load_race_job(std::move(*tx), std::move(*setup), progress, stop);
     };
-    loader.emplace(RaceLoad{.receiver = std::move(rx),
-                            .entry = std::move(prepared->entry),
-                            .loaded = std::nullopt,
-                            .ready = std::nullopt,
-                            .started = LoadClock::now(),
-                            .progress = progress});
+    road->loader.emplace(RaceLoad{.receiver = std::move(rx),
+                                  .entry = std::move(prepared->entry),
+                                  .loaded = std::nullopt,
+                                  .ready = std::nullopt,
+                                  .started = LoadClock::now(),
+                                  .progress = progress});
     jobs_in_use().start(std::move(body), stop);
     return;
   }
 
-  RaceLoad& ld = *loader;
+  RaceLoad& ld = *road->loader;
   ++ld.frames_drawn;
   const auto now = LoadClock::now();
   if (!ld.loaded) {
@@ -96,14 +113,14 @@ void Game::update_loading() {
     }
   }
   if (!ld.uploaded) return;
-  if (settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
-      settings.view.modern_menu) {
+  if (prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
+      prefs->settings.view.modern_menu) {
     if (!ld.ready) ld.ready = RaceLoad::Ready{now, stage_report(*ld.progress, now)};
     if (ms_between(ld.ready->began, now) < 1000.0f * READY_BEAT_S) return;
   }
 
-  RaceLoad done = std::move(*loader);
-  loader.reset();
+  RaceLoad done = std::move(*road->loader);
+  road->loader.reset();
   enter_race(std::move(done.entry), std::move(*done.loaded), true);
   const auto end = LoadClock::now();
   const std::string report = done.ready ? done.ready->report : stage_report(*done.progress, end);
@@ -119,10 +136,10 @@ void Game::update_loading() {
 }
 
 void Game::cancel_load() {
-  if (!loader) return;
-  const float ms = ms_between(loader->started, LoadClock::now());
-  loader->progress->cancel();
-  loader.reset();  // drops the receiving end: the loader's send goes nowhere
+  if (!road->loader) return;
+  const float ms = ms_between(road->loader->started, LoadClock::now());
+  road->loader->progress->cancel();
+  road->loader.reset();  // drops the receiving end: the loader's send goes nowhere
   fmt::print("load: cancelled after {:.0f} ms\n", ms);
   std::fflush(stdout);
   menu_sounds.push_back({0, sound::ESCAPE});
@@ -130,28 +147,30 @@ void Game::cancel_load() {
 }
 
 void Game::stop_jobs() {
-  if (loader) loader->progress->cancel();
+  if (road->loader) road->loader->progress->cancel();
 }
 
 std::pair<uint8_t, float> Game::load_progress() const {
-  if (!loader) return {255, 0.0f};
-  return {loader->progress->stage(), loader->progress->fraction()};
+  if (!road->loader) return {255, 0.0f};
+  return {road->loader->progress->stage(), road->loader->progress->fraction()};
 }
 
 void Game::prepare_render(kelvview::render::Gpu* gpu) {
   // The menu scenes: the menu drive behind the modern menus' backdrop
   // screens; the garage for the car previews of the car screen (Remaster)
   // and the modern personal page.
-  const bool remaster = settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+  const bool remaster =
+      prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
   // Built on a worker while the screens draw without it (a headless shot
   // waits for it).
-  if (gpu && modern_menus() && is_backdrop_screen(screen, true)) ensure_menu_drive(backdrop_wait);
+  if (gpu && modern_menus() && is_backdrop_screen(screen, true))
+    ensure_menu_drive(headless->backdrop_wait);
   if (gpu &&
       ((remaster && screen == Screen::Car) || (modern_menus() && screen == Screen::Personal)))
     show_garage();
   // The race upload, UPLOAD_BUDGET_MS at a time.
-  if (loader && loader->loaded && !loader->uploaded) {
-    RaceLoad& ld = *loader;
+  if (road->loader && road->loader->loaded && !road->loader->uploaded) {
+    RaceLoad& ld = *road->loader;
     LoadedRace& lr = *ld.loaded;
     const auto t0 = LoadClock::now();
     bool done = true;
@@ -175,37 +194,41 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
       ld.upload.reset();
       ld.uploaded = true;
       if (gpu) gpu->set_probe_input(lr.probe_input);
-      shown_scene = lr.scene;
-      backdrop = 3;
+      backdrops->shown_scene = lr.scene;
+      backdrops->backdrop = 3;
       release_freed_memory(jobs_in_use());
     }
   }
   // A race's scene once the race is over and no load has installed the
   // next: nothing draws it any more (the menus bring their own scenes), so
   // the renderer lets it go before the next load builds another beside it.
-  if (backdrop == 3 && !race && !(loader && loader->uploaded) && !pending_scene) {
+  if (backdrops->backdrop == 3 && !road->race && !(road->loader && road->loader->uploaded) &&
+      !backdrops->pending_scene) {
     if (gpu) gpu->drop_scene();
-    shown_scene.reset();
-    backdrop = 0;
+    backdrops->shown_scene.reset();
+    backdrops->backdrop = 0;
     release_freed_memory(jobs_in_use());
   }
-  if (backdrop != 1 && menu_scene.kind == MENU_SCENE_HOLOGRAM) menu_scene.kind = MENU_SCENE_NONE;
-  if (backdrop != 2 && menu_scene.kind == MENU_SCENE_DRIVE) menu_scene.kind = MENU_SCENE_NONE;
+  if (backdrops->backdrop != 1 && backdrops->menu_scene.kind == MENU_SCENE_HOLOGRAM)
+    backdrops->menu_scene.kind = MENU_SCENE_NONE;
+  if (backdrops->backdrop != 2 && backdrops->menu_scene.kind == MENU_SCENE_DRIVE)
+    backdrops->menu_scene.kind = MENU_SCENE_NONE;
   // A scene waiting for the renderer goes up whole.
-  if (pending_scene) {
-    PendingScene p = std::move(*pending_scene);
-    pending_scene.reset();
+  if (backdrops->pending_scene) {
+    PendingScene p = std::move(*backdrops->pending_scene);
+    backdrops->pending_scene.reset();
     if (gpu && p.scene) {
       auto plan = p.plan ? std::move(*p.plan) : kelvview::render::scene_upload_plan(*p.scene);
       gpu->upload_scene_now(*p.scene, std::move(plan));
       gpu->set_probe_input(std::move(p.probe_input));
-      if (backdrop == 2 && menu_drive) gpu->upload_hologram_road(menu_drive->road);
+      if (backdrops->backdrop == 2 && backdrops->menu_drive)
+        gpu->upload_hologram_road(backdrops->menu_drive->road);
     }
-    if (backdrop == 1) garage_scene = p.scene;
-    shown_scene = std::move(p.scene);
+    if (backdrops->backdrop == 1) backdrops->garage_scene = p.scene;
+    backdrops->shown_scene = std::move(p.scene);
   }
   // The light probe volume of the installed scene.
-  if (gpu) gpu->local_light.update(*gpu, settings.view);
+  if (gpu) gpu->local_light.update(*gpu, prefs->settings.view);
   upload_movie_frame(gpu);
 }
 
@@ -227,23 +250,24 @@ std::expected<void, std::string> Game::start_recording_race(kelv_data::qde::Qde 
 }
 
 void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
-  race.reset();
+  road->race.reset();
   // A race started at once has its scene uploaded whole by the next
   // prepare_render; a live load uploaded it already.
   if (!live)
-    pending_scene = PendingScene{std::move(loaded.scene), std::move(loaded.upload_plan),
-                                 std::move(loaded.probe_input)};
-  backdrop = 3;
+    backdrops->pending_scene = PendingScene{std::move(loaded.scene), std::move(loaded.upload_plan),
+                                            std::move(loaded.probe_input)};
+  backdrops->backdrop = 3;
   RaceInPlay play;
   play.session = std::move(loaded.session);
   play.sounds = std::move(loaded.sounds);
   kelv_sim::session::Race& r = play.session.race;
   const bool has_tv = !r.tv_keys.empty();
-  const std::string_view cam =
-      settings.camera_start < CAM_STARTS.size() ? CAM_STARTS[settings.camera_start] : "Chase";
+  const std::string_view cam = prefs->settings.camera_start < CAM_STARTS.size()
+                                   ? CAM_STARTS[prefs->settings.camera_start]
+                                   : "Chase";
 
   if (const auto* rec = std::get_if<RaceEntryRecording>(&entry)) {
-    race_track = rec->track;
+    road->race_track = rec->track;
     play.track = rec->track;
     if (rec->slot_position < r.cars.size()) {
       r.cars[rec->slot_position].profile.name = rec->driver;
@@ -261,7 +285,7 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
     for (const auto& rc : r.cars) play.labels.push_back(rc.profile.name);
   } else {
     const auto& e = std::get<RaceEntryRace>(entry);
-    race_track = e.track;
+    road->race_track = e.track;
     play.track = e.track;
     play.knockout = e.knockout;
     play.league_division = e.league_division;
@@ -269,16 +293,18 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
     if (!e.player && e.league_slot && *e.league_slot < r.cars.size())
       play.session.followed = *e.league_slot;
     if (e.player && *e.player < r.cars.size()) {
-      const auto cheat = kelv_sim::cheats::match_name(settings.player_name, settings.team_name);
+      const auto cheat =
+          kelv_sim::cheats::match_name(prefs->settings.player_name, prefs->settings.team_name);
       r.set_name_cheat(cheat);
       if (r.name_cheat) {
         fmt::print(stderr, "name cheat {}\n", NAME_CHEATS[size_t(*r.name_cheat)]);
         std::fflush(stderr);
       }
       auto& car = r.cars[*e.player];
-      car.car.manual = settings.manual;
-      car.profile.name = settings.player_name;
-      if (kelv_sim::cheats::is_ninja_marker(settings.player_name, settings.team_name)) {
+      car.car.manual = prefs->settings.manual;
+      car.profile.name = prefs->settings.player_name;
+      if (kelv_sim::cheats::is_ninja_marker(prefs->settings.player_name,
+                                            prefs->settings.team_name)) {
         fmt::print(stderr, "ninja marker\n");
         std::fflush(stderr);
       }
@@ -286,17 +312,18 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
     }
     for (const auto& rc : r.cars) play.labels.push_back(rc.profile.name);
     if (e.player && *e.player < r.cars.size())
-      play.labels[*e.player] = player_label(settings.player_name, settings.team_name);
+      play.labels[*e.player] = player_label(prefs->settings.player_name, prefs->settings.team_name);
     r.set_fixed_rate(true, kelv_sim::session::PHYSICS_HZ);
     // The replay recorder (only the headless run asks for one).
-    if (e.player && *e.player < r.cars.size() && record_replays && settings.record_race &&
-        !e.league_division) {
+    if (e.player && *e.player < r.cars.size() && headless->record_replays &&
+        prefs->settings.record_race && !e.league_division) {
       kelv_sim::replay::Replay rep;
       rep.player = *e.player;
       for (const auto& rc : r.cars) rep.cars.push_back(rc.number);
       rep.name = e.track_name;
-      rep.driver = settings.player_name;
-      if (settings.car < cars.size()) rep.car_name = cars[settings.car].name;
+      rep.driver = prefs->settings.player_name;
+      if (prefs->settings.car < installed->cars.size())
+        rep.car_name = installed->cars[prefs->settings.car].name;
       if (r.cars.size() > 1) rep.profiles = driver_names(r);
       rep.tick_hz = r.fixed_hz;
       rep.division =
@@ -306,19 +333,20 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
       rep.laps = r.laps;
       rep.catch_up = e.catch_up;
       rep.knockout = e.knockout;
-      rep.manual_gears = settings.manual;
+      rep.manual_gears = prefs->settings.manual;
       play.replay_recorder = std::move(rep);
     }
     play.qde_recorder = demo_recorder(e, r);
     // The ghost lap raced against in a time attack, and the player's laps
     // recorded to beat it.
     const bool ghost_wanted =
-        kind == GameKind::TimeAttack && settings.ghost_car && e.player && !e.league_division;
+        kind == GameKind::TimeAttack && prefs->settings.ghost_car && e.player && !e.league_division;
     if (ghost_wanted) {
       play.ghost_recorder.emplace();
-      if (given_ghost) {
-        play.ghost = given_ghost;
-      } else if (const auto path = hiscore::ghost_file(keep_data, e.track_name, e.player_car)) {
+      if (headless->given_ghost) {
+        play.ghost = headless->given_ghost;
+      } else if (const auto path =
+                     hiscore::ghost_file(prefs->keep_data, e.track_name, e.player_car)) {
         std::error_code ec;
         if (std::filesystem::exists(*path, ec)) {
           auto g = kelv_sim::ghost::Ghost::load(*path);
@@ -333,7 +361,7 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
       play.session.ghost = play.ghost;
     }
     play.records =
-        hiscore::load_track_records(hiscore::hiscores_dir(keep_data), e.track_name, r.laps);
+        hiscore::load_track_records(hiscore::hiscores_dir(prefs->keep_data), e.track_name, r.laps);
     play.ghost_demo = std::move(loaded.ghost_demo);
     if (play.ghost_demo)
       play.message = HudMessage{"Ghost play started!"};
@@ -341,18 +369,19 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
       play.message = HudMessage{"Race recording started!"};
   }
   play.session.track = play.track;
-  r.autopilot = autopilot;
+  r.autopilot = road->autopilot;
   // Keys still held from the menus give no press until they are released.
-  controls.held_tasks.fill(true);
-  steer_state = 0.0f;
-  pedal_state = 0.0f;
+  prefs->controls.held_tasks.fill(true);
+  road->steer_state = 0.0f;
+  road->pedal_state = 0.0f;
   // The viewer of a watched recording; the statistics need the track's shape.
-  playback.reset();
+  road->playback.reset();
   if (play.play_kind == 1 && play.demo) {
-    const bool known = play.track < tracks.size() && tracks[play.track].shape;
-    playback = playback::Playback::open(*play.demo, known ? &*tracks[play.track].shape : nullptr);
+    const bool known = play.track < installed->tracks.size() && installed->tracks[play.track].shape;
+    road->playback = playback::Playback::open(
+        *play.demo, known ? &*installed->tracks[play.track].shape : nullptr);
   }
-  race = std::move(play);
+  road->race = std::move(play);
 }
 
 CameraMode start_camera(std::string_view setting, bool has_tv) {

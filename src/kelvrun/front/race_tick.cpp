@@ -4,9 +4,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelv-audio/audio.hpp"
+#include "kelv-sim/body.hpp"
 #include "kelv-sim/car.hpp"
+#include "kelv-sim/demo.hpp"
+#include "kelv-sim/sheet.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/controls/pads.hpp"
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
 
@@ -74,7 +86,7 @@ void follow_next_car(RaceInPlay& play) {
 }
 
 void Game::camera_keys_step(const controls::TaskInput& in, bool transport) {
-  RaceInPlay& play = *race;
+  RaceInPlay& play = *road->race;
   kelvview::drive::Session& session = play.session;
   const kelv_sim::session::Race& r = session.race;
   const CameraKeys k{in.pressed[controls::CAMERA_VIEW], in.pressed[controls::CYCLE_PLAYERS],
@@ -83,51 +95,52 @@ void Game::camera_keys_step(const controls::TaskInput& in, bool transport) {
   // The first half of the countdown's fly-by takes no camera keys.
   if (r.countdown > 6.0f && session.in_start_fly_by()) return;
   if (k.camera_view || k.change || k.in_car || k.out_car) session.fly_by = false;
-  const bool remaster = settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+  const bool remaster =
+      prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
   const CameraMode before = session.cam_mode;
   session.cam_mode = camera_after_keys(before, k, !r.tv_keys.empty(), transport, remaster);
   if (session.cam_mode == before || transport || play.rerun || play.play_kind == 1) return;
   if (const auto start = stored_camera(session.cam_mode);
-      start && *start != settings.camera_start) {
-    settings.camera_start = *start;
-    settings_dirty = true;
+      start && *start != prefs->settings.camera_start) {
+    prefs->settings.camera_start = *start;
+    prefs->settings_dirty = true;
   }
 }
 
 void Game::race_tick(float dt, const HeldKeys& keys) {
-  if (!race) return;
-  RaceInPlay& play = *race;
+  if (!road->race) return;
+  RaceInPlay& play = *road->race;
   kelv_sim::session::Race& r = play.session.race;
   // The end of a watched recording: the viewer's BACK TO THE LIST, else
   // once its end message has run out.
   const bool transport = transport_mode();
-  if ((transport && playback->leave) ||
+  if ((transport && road->playback->leave) ||
       (!transport && play.play_kind == 1 && play.end_shown && !play.message)) {
     end_of_play();
     return;
   }
 
-  controls::TaskInput in = controls.car_input(keys);
+  controls::TaskInput in = prefs->controls.car_input(keys);
   if (transport) {
     // The d-pad's up and down belong to the viewer's card.
-    if (controls.holds_pad_button(controls::PadButton::DPadUp) ||
-        controls.holds_pad_button(controls::PadButton::DPadDown))
+    if (prefs->controls.holds_pad_button(controls::PadButton::DPadUp) ||
+        prefs->controls.holds_pad_button(controls::PadButton::DPadDown))
       for (size_t t : {controls::IN_CAR_VIEW, controls::OUT_CAR_VIEW, controls::CAMERA_VIEW})
         in.pressed[t] = false;
     // A click on the card is not a task press.
     if (pointer_on_card()) {
-      const auto& binds = controls.active_layout().keys;
+      const auto& binds = prefs->controls.active_layout().keys;
       for (size_t t = 0; t < binds.size(); ++t)
         if (binds[t] && binds[t]->kind == controls::Binding::Kind::MouseButton)
           in.pressed[t] = false;
     }
   }
   if (in.pressed[controls::INFO]) {
-    settings.info_detail = (settings.info_detail + 1) % 4;
+    prefs->settings.info_detail = (prefs->settings.info_detail + 1) % 4;
     save_settings();
   }
   // Escape bound to GameMenu is the key handler's.
-  const auto& menu_bind = controls.active_layout().keys[controls::GAME_MENU];
+  const auto& menu_bind = prefs->controls.active_layout().keys[controls::GAME_MENU];
   const bool menu_on_escape = menu_bind && menu_bind->kind == controls::Binding::Kind::Key &&
                               menu_bind->value == uint8_t(controls::KeyCode::Escape);
   if (in.pressed[controls::GAME_MENU] && !menu_on_escape) {
@@ -137,35 +150,38 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
       set_screen(Screen::Pause);
     return;
   }
-  if (settings_dirty) {
-    settings_dirty = false;
+  if (prefs->settings_dirty) {
+    prefs->settings_dirty = false;
     save_settings();
   }
-  const bool remaster = settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+  const bool remaster =
+      prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
   kelvview::drive::Session& session = play.session;
-  const std::array<float, 2> stick = free_look ? *free_look : controls::right_stick(controls);
+  const std::array<float, 2> stick =
+      headless->free_look ? *headless->free_look : controls::right_stick(prefs->controls);
   session.rear_view = in.value[controls::REAR_VIEW] > 0.5f;
-  session.free_look = settings.camera_free_look ? stick : std::array<float, 2>{0, 0};
-  session.pull_in = remaster && settings.camera_pull_in;
-  session.follow = remaster && settings.camera_follow != 1;
-  session.follow_pair = !remaster                     ? kelvview::drive::FOLLOW_CLASSIC
-                        : settings.camera_follow == 0 ? kelvview::drive::FOLLOW_LOOSE
-                        : settings.camera_follow == 2 ? kelvview::drive::FOLLOW_TIGHT
-                                                      : kelvview::drive::FOLLOW_NORMAL;
+  session.free_look = prefs->settings.camera_free_look ? stick : std::array<float, 2>{0, 0};
+  session.pull_in = remaster && prefs->settings.camera_pull_in;
+  session.follow = remaster && prefs->settings.camera_follow != 1;
+  session.follow_pair = !remaster                            ? kelvview::drive::FOLLOW_CLASSIC
+                        : prefs->settings.camera_follow == 0 ? kelvview::drive::FOLLOW_LOOSE
+                        : prefs->settings.camera_follow == 2 ? kelvview::drive::FOLLOW_TIGHT
+                                                             : kelvview::drive::FOLLOW_NORMAL;
   if (in.pressed[controls::HORN] && !transport) menu_sounds.push_back({1, 0});
   camera_keys_step(in, transport);
-  if (in.pressed[controls::REAR_MIRROR]) settings.camera_mirror = !settings.camera_mirror;
+  if (in.pressed[controls::REAR_MIRROR])
+    prefs->settings.camera_mirror = !prefs->settings.camera_mirror;
   if (in.pressed[controls::RESPAWN] && !play.rerun && play.play_kind == 0 &&
       session.restart_timeline())
     play.pending_respawn = session.followed;
   if (in.pressed[controls::CYCLE_PLAYERS]) follow_next_car(play);
-  session.smoke = settings.view.smoke;
-  session.sparks = settings.view.sparks;
+  session.smoke = prefs->settings.view.smoke;
+  session.sparks = prefs->settings.view.sparks;
   session.graphics_mode = remaster;
   const bool small = cheats.on(cheats::Cheat::Pemzotra);
   r.set_car_scale(small ? kelv_tune::tune::load_f32(kelv_sim::session::PEMZOTRA_SCALE) : 1.0f,
                   small ? kelv_tune::tune::load_f32(kelv_sim::session::PEMZOTRA_FEEL) : 1.0f);
-  if (frozen) {
+  if (road->frozen) {
     session.camera_tick(dt);
     return;
   }
@@ -174,13 +190,13 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
   kelv_sim::car::CarInput input;
   if (play.play_kind == 0) {
     const bool analog = in.analog[controls::TURN_LEFT] || in.analog[controls::TURN_RIGHT];
-    input.steer =
-        analog ? in.value[controls::TURN_RIGHT] - in.value[controls::TURN_LEFT]
-               : kelv_sim::car::keyboard_steer(steer_state, in.value[controls::TURN_LEFT] > 0.5f,
-                                               in.value[controls::TURN_RIGHT] > 0.5f, dt);
-    input.throttle = kelv_sim::car::pedals(pedal_state, in.value[controls::ACCELERATE],
+    input.steer = analog ? in.value[controls::TURN_RIGHT] - in.value[controls::TURN_LEFT]
+                         : kelv_sim::car::keyboard_steer(road->steer_state,
+                                                         in.value[controls::TURN_LEFT] > 0.5f,
+                                                         in.value[controls::TURN_RIGHT] > 0.5f, dt);
+    input.throttle = kelv_sim::car::pedals(road->pedal_state, in.value[controls::ACCELERATE],
                                            in.value[controls::BRAKE], r.countdown <= 0.0f, dt);
-    input.brake = pedal_state;
+    input.brake = road->pedal_state;
     input.gear_up = in.pressed[controls::GEAR_UP] ? 1 : 0;
     input.gear_down = in.pressed[controls::GEAR_DOWN] ? 1 : 0;
     input.handbrake = in.value[controls::HANDBRAKE] > 0.5f ? 1 : 0;
@@ -243,13 +259,15 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
     const auto& pc = r.cars[*player];
     if (!was_done && pc.progress.finished) play.session.cam_mode = CameraMode::Goal;
     // A knocked-out player watches the leader (not in the demo races).
-    if (pc.progress.knocked_out && play.session.followed == *player && !demo_mode && !attract) {
+    if (pc.progress.knocked_out && play.session.followed == *player && !demo_mode &&
+        !attract_demo->attract) {
       const auto order = r.order();
       if (!order.empty()) play.session.followed = order.front();
     }
   }
   // Demo races cut between the TV cameras and the in-car view every 10 s.
-  if ((demo_mode || attract) && !r.tv_keys.empty() && play.session.cam_mode != CameraMode::Goal) {
+  if ((demo_mode || attract_demo->attract) && !r.tv_keys.empty() &&
+      play.session.cam_mode != CameraMode::Goal) {
     const double c = r.clock_ms;
     const double a = std::floor(c / 10000.0), b = std::floor((c - 1000.0 * double(dt)) / 10000.0);
     if (c >= 0.0 && a != b)
@@ -271,20 +289,21 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
 // of the HUD canvas (480 units high); the demo race turns the track map off
 // and with it the eggs.
 void Game::eggs_step(float dt) {
-  RaceInPlay& play = *race;
+  RaceInPlay& play = *road->race;
   auto& s = play.session;
   if (s.followed >= s.race.cars.size()) return;
-  const std::string_view track =
-      play.track < tracks.size() ? std::string_view(tracks[play.track].name) : std::string_view();
+  const std::string_view track = play.track < installed->tracks.size()
+                                     ? std::string_view(installed->tracks[play.track].name)
+                                     : std::string_view();
   const float canvas_w = 480.0f * view_aspect;
-  s.eggs.tick(track, s.race.cars[s.followed].car.pos, dt, settings.hud_map, tullinge.size(),
-              canvas_w);
+  s.eggs.tick(track, s.race.cars[s.followed].car.pos, dt, prefs->settings.hud_map,
+              installed->tullinge.size(), canvas_w);
   s.egg_kind = s.eggs.state;
   if (s.eggs.state == 1) club_seen = true;
 }
 
 void Game::update_map_zoom(float dt) {
-  RaceInPlay& play = *race;
+  RaceInPlay& play = *road->race;
   const auto& cars = play.session.race.cars;
   if (play.session.followed >= cars.size()) return;
   const float kmh = std::abs(cars[play.session.followed].substep_out.speed_kmh);
@@ -294,19 +313,19 @@ void Game::update_map_zoom(float dt) {
 }
 
 void Game::finish_step(float dt) {
-  RaceInPlay& play = *race;
+  RaceInPlay& play = *road->race;
   if (play.play_kind == 1 || play.rerun) return;
   const std::optional<size_t> player = player_car(play);
   const auto& r = play.session.race;
   if (!player || *player >= r.cars.size() || !done(r.cars[*player])) return;
   play.finish_timer = play.finish_timer.value_or(0.0f) + dt;
   if (!(*play.finish_timer > RESULTS_AFTER_S) && !r.all_done()) return;
-  if (attract) {
+  if (attract_demo->attract) {
     back_to_menu(true);
     return;
   }
-  results = classify(r, kind);
-  lap_chart = r.lap_chart();
+  road->results = classify(r, kind);
+  road->lap_chart = r.lap_chart();
   save_replay();
   finish_hook();
   change_screen(Screen::Results);

@@ -7,7 +7,25 @@
 
 #include <fmt/format.h>
 
+#include "kelv-sim/sheet.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/movie_state.hpp"
+#include "kelvrun/game/personal_page.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/recordings.hpp"
+#include "kelvrun/game/results_page.hpp"
+#include "kelvrun/game/sound_page.hpp"
+#include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/movie.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/screen_models.hpp"
 
 namespace kelvrun::front {
 
@@ -109,9 +127,9 @@ void Game::request_screen(Screen screen, std::optional<size_t> cursor_to) {
 
 void Game::set_screen(Screen target, std::optional<size_t> cursor_to) {
   pending_screen.reset();
-  if (target == Screen::Analysis && !(modern_menus() && analysis.track)) target = Screen::Replays;
+  if (target == Screen::Analysis && !(modern_menus() && analysis->track)) target = Screen::Replays;
   // A lap analysis's re-simulation runs only for the analysis screen.
-  if (target != Screen::Analysis) analysis.job.reset();
+  if (target != Screen::Analysis) analysis->job.reset();
   if (target == Screen::Loading && screen != Screen::Loading) {
     return_screen = screen;
     return_cursor = cursor;
@@ -119,9 +137,9 @@ void Game::set_screen(Screen target, std::optional<size_t> cursor_to) {
   // Opening the graphics screen takes a fresh display snapshot; leaving it
   // drops the pending display edit.
   if (target == Screen::Graphics)
-    display_snapshot = snapshot_display_settings(settings);
+    prefs->display_snapshot = snapshot_display_settings(prefs->settings);
   else if (screen == Screen::Graphics)
-    display_snapshot.reset();
+    prefs->display_snapshot.reset();
   screen = target;
   screen_time = 0.0f;
 
@@ -135,29 +153,29 @@ void Game::set_screen(Screen target, std::optional<size_t> cursor_to) {
   const uint32_t t2 = two_steps(r);
   screen_rng = t2;
   screen_seed = (draw15(t1) << 15) | draw15(t2);
-  glitches = slide_fx::Glitches::reseeded(r);  // the same two steps from r
+  classic_look->glitches = slide_fx::Glitches::reseeded(r);  // the same two steps from r
 
-  slides = filled_slides();
-  backdrop_art = 0;
-  rolls[0] = settings.manual ? 0.0f : 7.0f;
-  rolls[1] = settings.record_race ? 0.0f : 7.0f;
-  rolls[2] = settings.catchup ? 0.0f : 7.0f;
+  classic_look->slides = filled_slides();
+  classic_look->backdrop_art = 0;
+  menu->rolls[0] = prefs->settings.manual ? 0.0f : 7.0f;
+  menu->rolls[1] = prefs->settings.record_race ? 0.0f : 7.0f;
+  menu->rolls[2] = prefs->settings.catchup ? 0.0f : 7.0f;
   if (target == Screen::Loading) {
-    frozen = false;
-    loading_model = LoadingModel::build(*this);
+    road->frozen = false;
+    road->loading_model = LoadingModel::build(*this);
   }
 
   cursor = 0;
-  previous_car = settings.car;
-  horn_changed_at = -1.0f;
-  needle = NEEDLE_HOME;
-  classic_needle = classic_cursor();
+  menu->previous_car = prefs->settings.car;
+  menu->horn_changed_at = -1.0f;
+  menu->needle = NEEDLE_HOME;
+  classic_look->classic_needle = classic_cursor();
 
   enter_screen(target);
 
   // Movies.
   if (target == Screen::Intro) {
-    movie_queue.assign(movie::INTRO.rbegin(), movie::INTRO.rend());  // popped from the end
+    movies->movie_queue.assign(movie::INTRO.rbegin(), movie::INTRO.rend());  // popped from the end
     next_movie();
   } else if (target == Screen::LeagueMovie) {
     next_movie();
@@ -165,49 +183,50 @@ void Game::set_screen(Screen target, std::optional<size_t> cursor_to) {
 
   if (cursor_to) {
     cursor = *cursor_to;
-    needle = dial_angle(cursor);
-    classic_needle = classic_cursor();
+    menu->needle = dial_angle(cursor);
+    classic_look->classic_needle = classic_cursor();
   }
 }
 
 void Game::enter_screen(Screen target) {
   if (target == Screen::Sound) {
-    sound_tab = 0;
+    sound_page->sound_tab = 0;
     refresh_outputs();
-    snap_digits = true;
-    loop_roll = settings.cd_loop ? 0.0f : 7.0f;
+    menu->snap_digits = true;
+    sound_page->loop_roll = prefs->settings.cd_loop ? 0.0f : 7.0f;
   } else {
-    preview_on = false;
+    sound_page->preview_on = false;
   }
   switch (target) {
     case Screen::Track:
     case Screen::Car:
       clamp_to_unlocked();
-      pic_alpha = 0.0f;
+      menu->pic_alpha = 0.0f;
       break;
     case Screen::Controls:
-      controls_layouts = false;
+      menu->controls_layouts = false;
       break;
     case Screen::Personal:
       if (modern_menus()) {
-        personal_edit = false;
-        personal_pick = 255;
+        personal->personal_edit = false;
+        personal->personal_pick = 255;
         cursor = 0;
       }
       break;
     case Screen::Results:
-      results_view = false;
-      results_state = {0, 0};
+      results_page->results_view = false;
+      results_page->results_state = {0, 0};
       // The cursor starts on the first row of a human player's car.
-      if (race) {
-        const auto& cars = race->session.race.cars;
-        const auto mine = std::ranges::find_if(
-            results, [&](const ClassRow& r) { return r.car < cars.size() && cars[r.car].human; });
-        if (mine != results.end()) cursor = size_t(mine - results.begin());
+      if (road->race) {
+        const auto& cars = road->race->session.race.cars;
+        const auto mine = std::ranges::find_if(road->results, [&](const ClassRow& r) {
+          return r.car < cars.size() && cars[r.car].human;
+        });
+        if (mine != road->results.end()) cursor = size_t(mine - road->results.begin());
       }
       break;
     case Screen::LeagueResults:
-      results_view = false;
+      results_page->results_view = false;
       break;
     case Screen::Rankings:
       enter_rankings();
@@ -217,22 +236,24 @@ void Game::enter_screen(Screen target) {
       break;
     case Screen::LeagueTable:
       load_leagues();
-      shown_division =
-          league_cursor < leagues.size() ? leagues[league_cursor].player_division() : 3;
+      league_play->shown_division =
+          league_play->league_cursor < league_play->leagues.size()
+              ? league_play->leagues[league_play->league_cursor].player_division()
+              : 3;
       break;
     case Screen::LeagueLoad:
       load_leagues();
-      cursor = league_cursor;
+      cursor = league_play->league_cursor;
       break;
     case Screen::Replays:
-      delete_demo_dialog = ChoiceDialog{};
-      recordings_column = 0;
-      demo_action = 0;
-      replays_notice.reset();
+      recordings->delete_demo_dialog = ChoiceDialog{};
+      recordings->recordings_column = 0;
+      recordings->demo_action = 0;
+      recordings->replays_notice.reset();
       scan_recordings();
       break;
     case Screen::Multi:
-      multi_text.reset();
+      menu->multi_text.reset();
       break;
     default:
       break;
@@ -240,24 +261,24 @@ void Game::enter_screen(Screen target) {
 }
 
 void Game::next_movie() {
-  movie.reset();
-  movie_frame_uploaded = false;  // stale: the next upload writes whatever it finds
-  while (!movie_queue.empty()) {
-    const uint32_t n = movie_queue.back();
-    movie_queue.pop_back();
-    auto opened = Movie::open(game_dir, n);
+  movies->movie.reset();
+  movies->movie_frame_uploaded = false;  // stale: the next upload writes whatever it finds
+  while (!movies->movie_queue.empty()) {
+    const uint32_t n = movies->movie_queue.back();
+    movies->movie_queue.pop_back();
+    auto opened = Movie::open(installed->game_dir, n);
     if (!opened) {
       fmt::print(stderr, "movie {}: {}\n", n, opened.error());
       continue;
     }
     if (has_audio) opened->wait_for_sound();
-    ++movies_played;
-    movie = std::move(*opened);
+    ++movies->movies_played;
+    movies->movie = std::move(*opened);
     return;
   }
   if (screen == Screen::LeagueMovie) {
-    const bool to_main = league_to_main;
-    league_to_main = false;
+    const bool to_main = league_play->league_to_main;
+    league_play->league_to_main = false;
     if (!to_main) {
       if (modern_menus()) {
         request_screen(Screen::League, 0);
@@ -266,7 +287,7 @@ void Game::next_movie() {
           pending_screen->target = Screen::LeagueTable, pending_screen->cursor.reset();
         else
           set_screen(Screen::LeagueTable);
-        standings_after_movie = true;
+        league_play->standings_after_movie = true;
       }
       return;
     }
@@ -284,8 +305,9 @@ uint32_t Game::fade_phase() const {
 
 std::pair<float, float> Game::slide_offset(uint32_t set, uint32_t slot) const {
   const int32_t p = int32_t(fade_phase());
-  return {float(sprite_pos.x_at(p, set, slot) - sprite_pos.x(set, slot)),
-          float(sprite_pos.y_at(p, set, slot) - sprite_pos.y(set, slot))};
+  return {
+      float(classic_look->sprite_pos.x_at(p, set, slot) - classic_look->sprite_pos.x(set, slot)),
+      float(classic_look->sprite_pos.y_at(p, set, slot) - classic_look->sprite_pos.y(set, slot))};
 }
 
 float Game::dial_angle(size_t item) const {
@@ -310,7 +332,8 @@ float Game::classic_cursor() const {
   }
   const int32_t p = int32_t(fade_phase());
   const auto v = [&](uint32_t j) {
-    return float(8 * int64_t(sprite_pos.x_at(p, set, 24 + j)) + sprite_pos.y_at(p, set, 24 + j));
+    return float(8 * int64_t(classic_look->sprite_pos.x_at(p, set, 24 + j)) +
+                 classic_look->sprite_pos.y_at(p, set, 24 + j));
   };
   const uint32_t lo = uint32_t(d);
   return v(lo) + (d - float(lo)) * (v(std::min(lo + 1, 4u)) - v(lo));

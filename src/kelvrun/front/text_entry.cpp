@@ -8,7 +8,13 @@
 #include <fmt/format.h>
 
 #include "kelv-data/text.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/race_play.hpp"
+#include "kelvrun/hiscore.hpp"
 
 namespace kelvrun::front {
 
@@ -65,18 +71,19 @@ std::string_view trim_space(std::string_view t) {
 }
 
 std::string* Game::entry_text(uint8_t mode) {
-  if (mode == 0) return &settings.player_name;
-  if (mode == 1) return &settings.team_name;
-  if (mode == 2) return &league_name;
-  if (mode >= 3 && mode <= 12) return &settings.short_keys[mode - 3];
+  if (mode == 0) return &prefs->settings.player_name;
+  if (mode == 1) return &prefs->settings.team_name;
+  if (mode == 2) return &league_play->league_name;
+  if (mode >= 3 && mode <= 12) return &prefs->settings.short_keys[mode - 3];
   return nullptr;
 }
 
 void Game::type_text(std::string_view text) {
   if (pending_screen) return;
   for (char c : text) {
-    if (recorded_demo && recorded_demo->name) {
-      if (demo_char(c) && recorded_demo->name->size() < DEMO_NAME_MAX) *recorded_demo->name += c;
+    if (road->recorded_demo && road->recorded_demo->name) {
+      if (demo_char(c) && road->recorded_demo->name->size() < DEMO_NAME_MAX)
+        *road->recorded_demo->name += c;
       continue;
     }
     if (!text_entry) return;
@@ -98,14 +105,14 @@ void Game::name_entry_key(KeyCode key) {
   }
   if (entry.mode == 2) {
     if (enter && modern_menus()) {
-      const std::string name = std::exchange(league_name, std::string());
+      const std::string name = std::exchange(league_play->league_name, std::string());
       new_league(trim_space(name).empty() ? random_league_name() : name);
       menu_sounds.push_back({0, sound::SELECT});
     } else if (enter) {
-      league_dialog = LeagueDialog{0, 1};
+      league_play->league_dialog = LeagueDialog{0, 1};
       menu_sounds.push_back({0, sound::SELECT});
     } else if (key == KeyCode::Escape) {
-      league_name.clear();
+      league_play->league_name.clear();
       if (modern_menus()) new_league(random_league_name());
       menu_sounds.push_back({0, sound::ESCAPE});
     } else {
@@ -127,12 +134,12 @@ void Game::name_entry_key(KeyCode key) {
 }
 
 void Game::edit_text(KeyCode key) {
-  if (!recorded_demo || !recorded_demo->name) return;
-  RecordedDemo demo = std::move(*recorded_demo);
-  recorded_demo.reset();
+  if (!road->recorded_demo || !road->recorded_demo->name) return;
+  RecordedDemo demo = std::move(*road->recorded_demo);
+  road->recorded_demo.reset();
   if (key == KeyCode::Backspace) {
     if (!demo.name->empty()) demo.name->pop_back();
-    recorded_demo = std::move(demo);
+    road->recorded_demo = std::move(demo);
     return;
   }
   if (key == KeyCode::Escape) {
@@ -140,7 +147,7 @@ void Game::edit_text(KeyCode key) {
     return;
   }
   if (key != KeyCode::Enter && key != KeyCode::NumpadEnter) {
-    recorded_demo = std::move(demo);
+    road->recorded_demo = std::move(demo);
     return;
   }
   menu_sounds.push_back({0, sound::SELECT});
@@ -158,7 +165,7 @@ void Game::edit_text(KeyCode key) {
 }
 
 std::optional<std::filesystem::path> Game::demos_dir_in_use() const {
-  return hiscore::demos_dir(keep_data);
+  return hiscore::demos_dir(prefs->keep_data);
 }
 
 }  // namespace kelvrun::front

@@ -5,14 +5,18 @@
 #include <memory>
 
 #include "kelv-sim/cheats.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/tables.hpp"
 #include "kelvrun/league/league.hpp"
 
 namespace kelvrun::front {
 
 std::optional<std::vector<uint8_t>> Game::league_unlocks() const {
-  if (kelv_sim::cheats::unlocks_all(settings.player_name, settings.team_name))
-    return std::vector<uint8_t>(tracks.size(), 1);
+  if (kelv_sim::cheats::unlocks_all(prefs->settings.player_name, prefs->settings.team_name))
+    return std::vector<uint8_t>(installed->tracks.size(), 1);
   return unlock_marks;
 }
 
@@ -54,41 +58,45 @@ Unlocks Game::unlocked() const {
 
 Unlocks Game::league_unlocked() const {
   std::vector<uint32_t> codes, car_codes;
-  for (const TrackInfo& t : tracks) codes.push_back(t.division);
-  for (const CarInfo& c : cars) car_codes.push_back(c.division);
+  for (const TrackInfo& t : installed->tracks) codes.push_back(t.division);
+  for (const CarInfo& c : installed->cars) car_codes.push_back(c.division);
   const auto marks = league_unlocks();
   const size_t regular_cars = size_t(std::count_if(
       car_codes.begin(), car_codes.end(), [](uint32_t c) { return !league::is_bonus(c); }));
   if (!marks) {
     if (kind == GameKind::LeagueRace)
-      return {tracks.size(), tracks.size(), regular_cars, regular_cars};
-    return {tracks.size(), tracks.size(), cars.size(), cars.size()};
+      return {installed->tracks.size(), installed->tracks.size(), regular_cars, regular_cars};
+    return {installed->tracks.size(), installed->tracks.size(), installed->cars.size(),
+            installed->cars.size()};
   }
   const auto open = std::make_unique<bool[]>(marks->size());
   for (size_t i = 0; i < marks->size(); ++i) open[i] = (*marks)[i] == 1;
   const league::UnlockCounts u =
       league::division_unlocks(codes, std::span<const bool>(open.get(), marks->size()), car_codes);
   if (kind == GameKind::LeagueRace)
-    return {tracks.size(), tracks.size(), regular_cars, std::min(regular_cars, u.cars_open)};
+    return {installed->tracks.size(), installed->tracks.size(), regular_cars,
+            std::min(regular_cars, u.cars_open)};
   return {u.tracks_listed, u.tracks_open, u.cars_listed, u.cars_open};
 }
 
 void Game::clamp_to_unlocked() {
   const Unlocks u = unlocked();
-  if (u.open_tracks > 0 && settings.track >= u.open_tracks) {
-    settings.track = u.open_tracks - 1;
-    if (settings.track < tracks.size()) settings.laps = tracks[settings.track].laps;
+  if (u.open_tracks > 0 && prefs->settings.track >= u.open_tracks) {
+    prefs->settings.track = u.open_tracks - 1;
+    if (prefs->settings.track < installed->tracks.size())
+      prefs->settings.laps = installed->tracks[prefs->settings.track].laps;
   }
-  if (u.open_cars > 0 && settings.car >= u.open_cars) settings.car = u.open_cars - 1;
+  if (u.open_cars > 0 && prefs->settings.car >= u.open_cars) prefs->settings.car = u.open_cars - 1;
 }
 
 void Game::step_track(int64_t step) {
   const Unlocks u = unlocked();
   const int64_t last = int64_t(std::max<size_t>(u.tracks, 1)) - 1;
-  const auto old = settings.track;
-  settings.track = size_t(std::clamp<int64_t>(int64_t(old) + step, 0, last));
-  if (settings.track == old) menu_sound = sound::SELECT_ERROR;
-  if (settings.track < tracks.size()) settings.laps = tracks[settings.track].laps;
+  const auto old = prefs->settings.track;
+  prefs->settings.track = size_t(std::clamp<int64_t>(int64_t(old) + step, 0, last));
+  if (prefs->settings.track == old) menu_sound = sound::SELECT_ERROR;
+  if (prefs->settings.track < installed->tracks.size())
+    prefs->settings.laps = installed->tracks[prefs->settings.track].laps;
 }
 
 void Game::car_row_step(bool right) {
@@ -96,29 +104,31 @@ void Game::car_row_step(bool right) {
     case 0: {
       const Unlocks u = unlocked();
       const int64_t last = int64_t(std::max<size_t>(u.cars, 1)) - 1;
-      previous_car = settings.car;
-      settings.car = size_t(std::clamp<int64_t>(int64_t(settings.car) + (right ? 1 : -1), 0, last));
-      if (settings.car == previous_car) menu_sound = sound::SELECT_ERROR;
+      menu->previous_car = prefs->settings.car;
+      prefs->settings.car =
+          size_t(std::clamp<int64_t>(int64_t(prefs->settings.car) + (right ? 1 : -1), 0, last));
+      if (prefs->settings.car == menu->previous_car) menu_sound = sound::SELECT_ERROR;
       break;
     }
     case 1:
-      settings.manual = !settings.manual;
+      prefs->settings.manual = !prefs->settings.manual;
       break;
     case 2: {
-      if (horns.empty()) break;
-      const size_t n = horns.size();
-      settings.horn = right ? (settings.horn + 1) % n : (settings.horn % n + n - 1) % n;
+      if (installed->horns.empty()) break;
+      const size_t n = installed->horns.size();
+      prefs->settings.horn =
+          right ? (prefs->settings.horn + 1) % n : (prefs->settings.horn % n + n - 1) % n;
       if (modern_menus()) {
-        menu_sounds.push_back({3, uint32_t(settings.horn)});
-        horn_changed_at = anim_time;
+        menu_sounds.push_back({3, uint32_t(prefs->settings.horn)});
+        menu->horn_changed_at = anim_time;
       }
       break;
     }
     case 3:
-      settings.record_race = !settings.record_race;
+      prefs->settings.record_race = !prefs->settings.record_race;
       break;
     default:
-      settings.ghost_car = !settings.ghost_car;
+      prefs->settings.ghost_car = !prefs->settings.ghost_car;
       break;
   }
 }

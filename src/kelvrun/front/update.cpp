@@ -6,8 +6,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelv-sim/sheet.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/controls/pads.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/classic/menu_fx.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/movie.hpp"
+#include "kelvrun/game/movie_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/stats_state.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 
 namespace kelvrun::front {
 
@@ -35,19 +45,19 @@ void Game::update(float dt, const HeldKeys& keys) {
   menu_drive_step(dt);
 
   if (!is_race_screen(screen)) {
-    glitch_ms += 1000.0 * double(dt);
-    menu_fx.clock += 1000.0 * double(dt);
-    move_flyers(menu_fx, 1000.0 * double(dt));
+    classic_look->glitch_ms += 1000.0 * double(dt);
+    classic_look->menu_fx.clock += 1000.0 * double(dt);
+    move_flyers(classic_look->menu_fx, 1000.0 * double(dt));
   }
   update_menu_anims(dt, keys);
   prefetch_garage();
   update_gauges(dt);
 
-  if (display_revert.open()) {
-    display_revert.seconds_left -= dt;
-    if (display_revert.seconds_left <= 0.0f) {
-      display_revert.before.put(settings);
-      display_revert.state = DisplayRevert::State::Closed;
+  if (prefs->display_revert.open()) {
+    prefs->display_revert.seconds_left -= dt;
+    if (prefs->display_revert.seconds_left <= 0.0f) {
+      prefs->display_revert.before.put(prefs->settings);
+      prefs->display_revert.state = DisplayRevert::State::Closed;
     }
   }
 
@@ -72,21 +82,21 @@ void Game::update(float dt, const HeldKeys& keys) {
       break;
   }
 
-  if (screen != Screen::Race) rumble_state = {};
-  if (!race) playback.reset();  // the viewer goes with its race
+  if (screen != Screen::Race) road->rumble_state = {};
+  if (!road->race) road->playback.reset();  // the viewer goes with its race
 
-  controls::send_rumble(controls, rumble[0], rumble[1]);
+  controls::send_rumble(prefs->controls, rumble[0], rumble[1]);
 
-  stats.play_time += double(dt);
+  statistics->stats.play_time += double(dt);
 }
 
 void Game::update_movie(float dt) {
-  if (!movie) {
+  if (!movies->movie) {
     next_movie();
     return;
   }
-  movie->update(dt);
-  if (movie->finished()) next_movie();
+  movies->movie->update(dt);
+  if (movies->movie->finished()) next_movie();
 }
 
 }  // namespace kelvrun::front

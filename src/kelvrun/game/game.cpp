@@ -5,11 +5,19 @@
 
 #include <fmt/format.h>
 
+#include "kelv-sim/ghost.hpp"
 #include "kelvrun/files.hpp"
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/settings_file.hpp"
 #include "kelvrun/game/settings_words.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
+#include "kelvrun/stats.hpp"
+#include "kelvview/ui/previews.hpp"
 
 namespace kelvrun::front {
 
@@ -29,13 +37,13 @@ uint32_t clock_seed() {
 
 std::vector<uint32_t> Game::car_numbers() const {
   std::vector<uint32_t> out;
-  for (const CarInfo& c : cars) out.push_back(c.number);
+  for (const CarInfo& c : installed->cars) out.push_back(c.number);
   return out;
 }
 
 std::vector<uint32_t> Game::track_numbers() const {
   std::vector<uint32_t> out;
-  for (const TrackInfo& t : tracks) out.push_back(t.number);
+  for (const TrackInfo& t : installed->tracks) out.push_back(t.number);
   return out;
 }
 
@@ -45,15 +53,15 @@ uint32_t Game::next_random() {
 }
 
 bool Game::modern_menus() const {
-  return settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
-         settings.view.modern_menu;
+  return prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
+         prefs->settings.view.modern_menu;
 }
 
 void Game::load_settings() {
-  keep_data = true;
+  prefs->keep_data = true;
   const auto path = settings_path();
   if (path) {
-    if (auto sp = stats::path(keep_data)) stats = stats::load(*sp);
+    if (auto sp = stats::path(prefs->keep_data)) statistics->stats = stats::load(*sp);
   }
   load_unlock_marks();
   menu_rng = clock_seed();
@@ -62,7 +70,8 @@ void Game::load_settings() {
   if (auto text = files::read_text(*path)) {
     // A line that is not UTF-8 is passed over; the others still count.
     const auto car_nums = car_numbers(), track_nums = track_numbers();
-    read_settings_text(settings, files::valid_lines(*text), {car_nums, track_nums, horns.size()});
+    read_settings_text(prefs->settings, files::valid_lines(*text),
+                       {car_nums, track_nums, installed->horns.size()});
     fmt::print("settings: {}\n", path->string());
     std::fflush(stdout);
     clamp_to_unlocked();
@@ -72,10 +81,11 @@ void Game::load_settings() {
 
 void Game::save_settings() {
   const auto path = settings_path();
-  if (!path || !keep_data) return;
-  Settings s = settings;
-  if (attract_snapshot)
-    attract_snapshot->hud.put(s);  // the attract demo's reduced HUD never reaches the file
+  if (!path || !prefs->keep_data) return;
+  Settings s = prefs->settings;
+  if (attract_demo->attract_snapshot)
+    attract_demo->attract_snapshot->hud.put(
+        s);  // the attract demo's reduced HUD never reaches the file
   const std::string text = settings_text(s, car_numbers(), track_numbers());
   std::filesystem::path tmp = *path;
   tmp += ".tmp";
@@ -84,24 +94,33 @@ void Game::save_settings() {
 }
 
 void Game::save_stats() {
-  const auto path = stats::path(keep_data);
+  const auto path = stats::path(prefs->keep_data);
   if (!path) return;
-  if (auto r = stats::save(stats, *path); !r)
+  if (auto r = stats::save(statistics->stats, *path); !r)
     fmt::print(stderr, "stats {}: {}\n", path->string(), r.error());
 }
 
 void Game::load_unlock_marks() {
   finish_league_save();
-  const auto dir = league::league_dir(keep_data);
+  const auto dir = league::league_dir(prefs->keep_data);
   std::error_code ec;
   if (!dir || !std::filesystem::is_directory(*dir, ec)) return;
   std::vector<uint8_t> marks;
-  for (const TrackInfo& t : tracks) {
+  for (const TrackInfo& t : installed->tracks) {
     // A name that would leave the folder has no mark file.
     const auto file = files::file_in(*dir, t.name + ".FLG");
     marks.push_back(file && std::filesystem::exists(*file, ec) && !ec ? 1 : 0);
   }
   unlock_marks = std::move(marks);
+}
+
+const std::vector<std::string>& Game::shown_credits() const {
+  const auto& in = *installed;
+  return (chord_held || club_seen) && !in.alt_credits.empty() ? in.alt_credits : in.credits;
+}
+
+bool Game::loading_race() const {
+  return road->loader.has_value();
 }
 
 }  // namespace kelvrun::front

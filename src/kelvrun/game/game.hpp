@@ -1,24 +1,38 @@
 #pragma once
 // The Game: the whole front-end state in one record, owned by the window
-// shell and handed by reference to every front-end function. Fields are
-// added by the parts of the front end that use them.
+// shell and handed by reference to every front-end function.
+//
+// The record is made of owned parts (front/part.hpp): each part's record is
+// declared in the header of the module that owns it (the installed game in
+// front/installed_game.hpp, the settings in front/prefs.hpp, the road of a
+// race in front/race_road.hpp, one record per screen module, ...), and this
+// header only names them. A file includes the part headers it reads and
+// reaches a part's fields through it: `game.prefs->settings`. What stays
+// here directly is the screen machine and the input state every screen
+// shares, all of plain types. Main thread only.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "kelv-data/qde.hpp"
 #include "kelv-data/sprpos.hpp"
 #include "kelv-sim/profile.hpp"
-#include "kelvrun/game/cheats.hpp"
 #include "kelvrun/controls/controls.hpp"
+#include "kelvrun/controls/rumble.hpp"
+#include "kelvrun/game/part.hpp"
+#include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/game/cheats.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/classic/menu_fx.hpp"
 #include "kelvrun/game/classic/slide_fx.hpp"
@@ -38,12 +52,8 @@
 #include "kelvrun/game/tables.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/league/league.hpp"
-#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/playback/playback.hpp"
-#include "kelvrun/controls/rumble.hpp"
 #include "kelvrun/screen.hpp"
-#include "kelvrun/stats.hpp"
-#include "kelvview/ui/ui.hpp"
 
 namespace kelvview::render {
 struct Frame;
@@ -56,8 +66,71 @@ class TextureView;
 namespace kelvview::drive {
 struct Session;
 }
+namespace kelvview::ui {
+class Batch;
+struct Canvas;
+struct Ui;
+}  // namespace kelvview::ui
+namespace kelv_data::qde {
+struct Qde;
+}
+namespace kelv_sim::session {
+struct Race;
+}
+namespace kelv_sim::demo {
+class QdeRecorder;
+}
+namespace kelvrun::jobs {
+class JobRegistry;
+}
+namespace kelvrun::hiscore {
+enum class Kind : uint8_t;
+struct HiscoreTable;
+}  // namespace kelvrun::hiscore
+namespace kelvrun::league {
+struct League;
+struct Profile;
+}  // namespace kelvrun::league
+namespace kelvrun::stats {
+struct DrivingStats;
+}
+namespace kelvrun::menu_modern::analysis_data {
+struct AnalysisData;
+}
 
 namespace kelvrun::front {
+
+// The parts (front/part.hpp), each declared in its module's header.
+struct InstalledGame;
+struct Prefs;
+struct RaceRoad;
+struct Backdrops;
+struct MovieState;
+struct StatsState;
+struct Rankings;
+struct LeaguePlay;
+struct Recordings;
+struct SoundPage;
+struct PersonalPage;
+struct ResultsPage;
+struct ClassicLook;
+struct AttractDemo;
+struct AudioOutputs;
+struct HeadlessChoices;
+struct MenuState;
+struct Pointing;
+
+// Records the Game's operations take or give.
+struct Settings;
+enum class GfxRow : uint8_t;
+struct PreparedRace;
+struct RaceEntryRace;
+struct RaceEntryRecording;
+using RaceEntry = std::variant<RaceEntryRace, RaceEntryRecording>;
+struct LoadedRace;
+struct SoundOutputs;
+struct TrackInfo;
+struct SoundInfo;
 
 // The kind of the next race.
 enum class GameKind : uint8_t { QuickRace, LeagueRace, TimeAttack, Knockout, Ghostmode };
@@ -128,30 +201,28 @@ bool is_backdrop_screen(Screen s, bool modern);
 // The race and pause screens.
 bool is_race_screen(Screen s);
 
-// The rankings screen's choices.
-struct RankView {
-  uint8_t kind = 2;        // 0 BestLap, 1 BestRace, 2 SingleRace, RANK_LEAGUE the league view
-  size_t track = 0;        // track index
-  size_t division = 0;     // index into RANK_DIVISIONS
-  size_t laps = 1;         // index into RANK_LAPS
-  uint8_t difficulty = 1;  // difficulty byte
-  uint8_t style = 1;       // 2 in the modern menus
-};
-inline constexpr uint8_t RANK_LEAGUE = 3;
-inline constexpr std::array<uint32_t, 6> RANK_LAPS = {1, 3, 5, 10, 15, 25};
-inline constexpr std::array<hiscore::Kind, 3> RANK_DIVISIONS = {
-    hiscore::Kind::LeagueDiv3, hiscore::Kind::LeagueDiv23, hiscore::Kind::LeagueTotal};
-
-// The modern dial's first item, rad.
-inline constexpr float NEEDLE_HOME = 2.5638888f;
-
-inline std::array<int32_t, 32> filled_slides() {
-  std::array<int32_t, 32> a;
-  a.fill(-1);
-  return a;
-}
-
 struct Game {
+  // ---- the parts, never null ----
+  Part<InstalledGame> installed;
+  Part<Prefs> prefs;
+  Part<RaceRoad> road;
+  Part<Backdrops> backdrops;
+  Part<MovieState> movies;
+  Part<StatsState> statistics;
+  Part<Rankings> rankings;
+  Part<LeaguePlay> league_play;
+  Part<Recordings> recordings;
+  Part<SoundPage> sound_page;
+  Part<PersonalPage> personal;
+  Part<ResultsPage> results_page;
+  Part<ClassicLook> classic_look;
+  Part<AttractDemo> attract_demo;
+  Part<AudioOutputs> audio_out;
+  Part<HeadlessChoices> headless;
+  Part<MenuState> menu;
+  Part<Pointing> pointing;
+  Part<menu_modern::analysis_data::AnalysisData> analysis;  // the lap analysis
+
   // Screen state.
   Screen screen = Screen::Main;
   size_t cursor = 0;
@@ -162,24 +233,6 @@ struct Game {
   float anim_time = 0.0f;             // s since the start
   bool club_seen = false;             // a race found the club egg (the credits show the other list)
 
-  // The installed game.
-  std::filesystem::path game_dir;
-  std::vector<CarInfo> cars;
-  std::vector<TrackInfo> tracks;
-  std::vector<SoundInfo> horns;
-  std::vector<std::string> monitor_names;
-  std::string adapter_name;  // the graphics adapter in use
-
-  Settings settings = Settings::defaults();
-  controls::Controls controls = controls::Controls::built_in();
-
-  // Whether the game reads and writes files in the settings folder: set by
-  // load_settings in the interactive run, never in a headless run.
-  bool keep_data = false;
-  stats::DrivingStats stats;
-  stats::StatsRun stats_run;
-  uint32_t stats_page = 0;  // 0..3
-  size_t stats_scroll = 0;  // the first row of the statistics tables
   // One byte per track (1: opened by a season end); none when unread.
   std::optional<std::vector<uint8_t>> unlock_marks;
   // Tracks shown locked whatever the league opened (one flag per track; the
@@ -198,9 +251,6 @@ struct Game {
   std::optional<controls::Binding> last_input;     // last bindable mouse/joystick input
   std::optional<controls::PadIn> last_pad_button;  // last pad control
   std::optional<TextEntry> text_entry;             // the general text requester
-  float vibration = 0.7f;                          // rumble strength fraction
-  size_t previous_car = 0;
-  float horn_changed_at = -1.0f;  // anim_time of the last horn change
 
   // ---- screen machine ----
   std::optional<PendingScreen> pending_screen;
@@ -209,100 +259,22 @@ struct Game {
   uint32_t screen_seed = 0;             // 30 random bits drawn when the screen was entered
   Screen return_screen = Screen::Main;  // where a left loading screen goes back to
   size_t return_cursor = 0;
-  std::array<int32_t, 32> slides = filled_slides();  // classic slide effect cells, -1 free
-  uint32_t backdrop_art = 0;  // the classic menu background's animation state
-  kelv_data::sprpos::SpritePos sprite_pos = kelv_data::sprpos::SpritePos::empty();
-  float needle = NEEDLE_HOME;   // rad, the modern dial's needle
-  MenuScene menu_scene;         // the modern menus' 3D backdrop
-  float classic_needle = 0.0f;  // the classic dial needle's value (classic_cursor)
-  std::array<float, 3> rolls = {7.0f, 7.0f, 7.0f};  // manual, record race, catch-up
-  float loop_roll = 7.0f;                           // the sound screen's music loop switch
-  bool snap_digits = false;
-  bool preview_on = false;  // a song preview plays
-  float pic_alpha = 0.0f;
-  bool frozen = false;         // the race stands still
-  bool results_view = false;   // results and league results: the page hidden to watch the race
-  std::array<uint32_t, 2> results_state{};
-  uint32_t sound_tab = 0;       // the modern sound screen's tab (0 VOLUME)
-  bool personal_edit = false;   // the personal page's edit state
-  uint8_t personal_pick = 255;  // the picked palette entry, 255 none
-  std::optional<std::string> multi_text;
-  size_t shown_division = 3;  // the league table's division
-  bool has_movies = false;    // the installed game has movies/movies.pak
-  MovieSlot movie;
-  std::vector<uint32_t> movie_queue;  // taken from its end
-  uint32_t movies_played = 0;
-  bool movie_frame_uploaded = false;  // the playing movie's front frame is in the atlas
-  // What the atlas holds: the entry, frame and look of the last upload.
-  struct MovieUpload {
-    uint32_t entry = 0;
-    uint32_t shown = 0;
-    bool classic = false;
-    bool operator==(const MovieUpload&) const = default;
-  };
-  MovieUpload movie_upload;
-  std::vector<uint8_t> movie_rgba;  // the frame being uploaded, reused
-  bool league_to_main = false;
-  bool standings_after_movie = false;
   bool has_audio = false;  // an audio output stream runs
 
   // ---- attract demo ----
-  bool attract = false;
-  bool attract_armed = false;  // the idle timer may start a demo
-  float idle_time = 0.0f;      // s the main menu has stood idle
-  float idle_limit = ATTRACT_IDLE_S;
-  size_t attract_track = 0;
-  std::optional<AttractSnapshot> attract_snapshot;
-  std::optional<size_t> race_track;  // the track of the last race entered
-  // The loading screen's model, replaced each time the screen becomes Loading.
-  std::optional<LoadingModel> loading_model;
-  // The modern car screen's shown top speed, acceleration and handling,
-  // easing towards the selected car's.
-  std::array<float, 3> dial_stats{};
 
   // ---- dialogs ----
-  ChoiceDialog quit_confirm{false, 1};  // "Exit to system?" (choice 0 is Yes, No first)
-  DisplayRevert display_revert;
-  // The graphics, HUD or camera page's pending display mode and the values
-  // its Cancel puts back; held while such a page is open.
-  std::optional<DisplaySnapshot> display_snapshot;
-  std::optional<size_t> keyboard_focus;  // the on-screen keyboard's key under its cursor
   bool pad_last = false;                 // the last input came from a gamepad
 
   // ---- pad rumble ----
   std::array<float, 2> rumble = {0.0f, 0.0f};  // low, high levels of this frame
-  controls::Rumble rumble_state{};             // the race tick's rumble state
 
   // ---- what the headless run sets ----
-  bool prefetch_on = false;                           // the garage scene may be prefetched
-  bool backdrop_wait = false;                         // backdrop screens wait for their scene
-  std::optional<std::array<float, 2>> free_look;      // fixed right-stick value
-  std::optional<kelv_sim::ghost::Ghost> given_ghost;  // a ghost lap to race against
-  bool record_replays = false;
-  std::optional<std::filesystem::path> save_demo_path;
-  // Where the finish writes the race's replay (the headless run's
-  // --save-replay), instead of the Replays folder.
-  std::optional<std::filesystem::path> save_replay_path;
-  std::optional<uint8_t>
-      forced_outcome;  // season-end number 1..7 replacing a league race's outcome
-  std::optional<std::filesystem::path> hiscores_override;
-  std::optional<float> pause_hold_override;     // the pause hold's progress, 0..1
-  std::optional<float> load_progress_override;  // the loading screen's fraction
 
   // ---- typed cheats and sound outputs ----
   cheats::Cheats cheats;
-  std::vector<OutputDevice> outputs;
-  std::optional<std::string> default_output;
-  bool output_fallback = false;
-  bool no_sound_device = false;
-  std::optional<std::vector<OutputDevice>> fixed_sound_devices;
 
   // ---- race set-up ----
-  std::vector<league::League> leagues;
-  size_t league_cursor = 0;                            // the league in play
-  std::optional<kelv_data::qde::Qde> ghost_recording;  // chosen to race against
-  std::vector<std::pair<size_t, size_t>> league_grid;  // (place, grid slot) of the last set-up
-  std::optional<RaceEntry> race_entry;                 // kept until the loaded race is entered
 
   // The set-up of the current selections (menus, attract demo, headless
   // run); writes league_grid and, in a league race, the human's car into the
@@ -343,14 +315,8 @@ struct Game {
   void start_attract(bool fixed, size_t track);
   // Leaves the demo or a race for the main menu; gives the HUD choices back.
   void back_to_menu(bool demo_ended);
-  // The glitch clock of the classic menus, ms.
-  double glitch_ms = 0.0;
-  // The lap analysis's state (its track, sides, candidate laps and job).
-  menu_modern::analysis_data::AnalysisData analysis;
 
   // ---- classic screens (front/classic) ----
-  slide_fx::Glitches glitches;  // reseeded at every screen change
-  MenuFx menu_fx;               // the classic menu background (load_backdrop)
   // Draws a classic element sliding or glitching; false when the caller must
   // draw the sprite plainly.
   bool draw_slide(kelvview::ui::Batch& batch, uint32_t set, uint32_t slot, std::string_view name,
@@ -369,10 +335,6 @@ struct Game {
                             std::pair<std::string_view, uint32_t> box);
 
   // ---- rankings ----
-  RankView rank_view;
-  std::optional<hiscore::HiscoreTable> rank_table;
-  // One summary per circuit (three on the league tab) in the modern menus.
-  std::vector<RankCard> rank_cards;
   // The rankings screen's table for its current choices.
   void load_rankings();
   // A hiscore table and its default table; the folder is hiscores_override
@@ -401,28 +363,11 @@ struct Game {
   // ---- start-up data of the installed game (Game::load) ----
   // The UI assets (the atlas is large: none until Game::load).
   std::shared_ptr<kelvview::ui::Ui> ui;
-  std::vector<std::string> credits, alt_credits;
   // The lines the credits screens show: the other list while the key chord is
   // held or once a race found the club egg, when there is one.
-  const std::vector<std::string>& shown_credits() const {
-    return (chord_held || club_seen) && !alt_credits.empty() ? alt_credits : credits;
-  }
-  std::vector<uint8_t> tullinge;               // Data/d3d/tullinge.iff, empty when unreadable
-  std::vector<uint32_t> song_numbers;          // CD tracks with a rip, ascending
-  std::map<uint32_t, uint32_t> song_lengths;   // CD track -> seconds
-  std::map<uint32_t, std::string> song_names;  // CD track -> title
-  std::array<StripRgb, STRIP_CELLS> colour_strip{};
-  std::vector<league::Profile> drivers;  // the league's computer drivers
+  const std::vector<std::string>& shown_credits() const;
 
   // ---- pointer and replay viewer (front/pointer.cpp) ----
-  std::optional<PointerPos> pointer;           // absent once the cursor left the window
-  std::optional<playback::Playback> playback;  // the recording the race view plays
-  // The lap analysis asks the window shell for the lap file dialog (1); the
-  // shell keeps file_dialog_open set while the dialog shows. drop_highlight:
-  // a file is being dropped on the analysis screen.
-  uint8_t file_dialog_request = 0;
-  bool file_dialog_open = false;
-  bool drop_highlight = false;
   // Places the pointer from window pixels on the race-style canvas of the
   // window; over a watched replay in the modern HUD it brings the transport
   // card up.
@@ -434,27 +379,14 @@ struct Game {
                         uint32_t window_h) const;
 
   // ---- the road of a race (race_road.cpp, race_tick.cpp) ----
-  std::optional<RaceLoad> loader;  // a race load in progress
   // A race load runs: from the loading screen's start of the load until the
   // race is entered, the load fails or is cancelled (the loader is held).
-  bool loading_race() const { return loader.has_value(); }
-  std::optional<RaceInPlay> race;  // the race in play or just finished
-  std::vector<ClassRow> results;   // the last finished race's classification
-  std::optional<kelv_sim::sheet::LapChart> lap_chart;
-  std::optional<kelv_data::qde::Qde> pending_recording;  // the next load watches it
-  jobs::JobRegistry* job_registry = nullptr;             // the window shell's; else own_jobs
-  std::shared_ptr<jobs::JobRegistry> own_jobs;
-  float steer_state = 0.0f;  // keyboard steering
-  float pedal_state = 0.0f;  // the brake of the last frame
-  bool autopilot = false;    // the computer drives the player's car
+  bool loading_race() const;
   // What the finish runs after the classification (the hiscores, the
   // statistics and the league result join here).
   void finish_hook();
-  // One result per hiscore table the last finished race was entered into.
-  std::vector<hiscore::HiscoreResult> hiscore_results;
   // Enters the finished race into the track's hiscore tables and saves them.
   void update_hiscores();
-  std::optional<RecordedDemo> recorded_demo;
   // The demo recorder of a race entered with RecordRace on (none in a league
   // race or without a player).
   std::optional<kelv_sim::demo::QdeRecorder> demo_recorder(const RaceEntryRace& e,
@@ -487,40 +419,15 @@ struct Game {
   // uploaded at once.
   void prepare_render(kelvview::render::Gpu* gpu = nullptr);
   // ---- the renderer's scene ----
-  uint8_t backdrop = 0;  // the scene the renderer holds: 1 garage, 2 menu drive, 3 race
-  struct PendingScene {
-    std::shared_ptr<const kelvview::scene::Scene> scene;
-    std::optional<kelvview::render::UploadPlan> plan;
-    std::shared_ptr<const kelvview::probes::ProbeInput> probe_input{};
-  };
-  std::optional<PendingScene> pending_scene;  // uploaded whole by prepare_render
-  // The garage scene (every car on GARAGE_TRACK), kept for reuse once built.
-  std::shared_ptr<const kelvview::scene::Scene> garage_scene;
-  // Its light probe input, gathered with it (none when its collision world
-  // does not load).
-  std::shared_ptr<const kelvview::probes::ProbeInput> garage_probes;
   // Makes the garage the renderer's scene and stands the hologram car on
   // its preview spot (menu_scene), taking the prefetched scene when the
   // prefetch job runs (waiting for it); "garage: {}" on standard error when
   // it cannot be built.
   void show_garage();
-  // The garage prefetch job's result: a scene becomes garage_scene, a message
-  // goes to standard error as "garage: {}"; either way the job is dropped.
-  // With `wait` a running job is waited for.
-  std::optional<jobs::Receiver<GarageResult>> garage_job;
   void poll_garage(bool wait);
   // The prefetch step of the update: on the screens before the car screen,
   // in the Remaster mode with prefetch on, the garage is built on a worker.
   void prefetch_garage();
-  // The menu drive (the modern menus' backdrop): kept while it runs for the
-  // selected car, else built on a worker (scene, race view warmed up 12 s,
-  // hologram road) and handed to the renderer once built; a failure prints
-  // "menu drive: {}" and shows the garage (also built on a worker), and the
-  // next call (the next frame) builds it again. Until
-  // a build is done the screens show no new 3D backdrop; with `wait` the
-  // builds are waited for.
-  std::optional<MenuDriveRun> menu_drive;
-  std::optional<jobs::Receiver<MenuDriveResult>> drive_job;
   void ensure_menu_drive(bool wait = true);
   void start_menu_drive();
   // Takes the menu drive job's result; true when the build failed (its
@@ -537,8 +444,6 @@ struct Game {
   // menu drive's build starts when the modern menus now show a
   // backdrop screen); the settings are saved.
   void toggle_graphics_mode();
-  // The CPU record of the scene the renderer holds (its frames read it).
-  std::shared_ptr<const kelvview::scene::Scene> shown_scene;
   // Synchronous starts of the headless run: set-up, load and enter at once.
   std::expected<void, std::string> start_race();
   std::expected<void, std::string> start_recording_race(kelv_data::qde::Qde qde);
@@ -556,7 +461,6 @@ struct Game {
   void camera_keys_step(const controls::TaskInput& in, bool transport);
   // The pointer is on the replay viewer's card or drags one of its parts.
   bool pointer_on_card() const;
-  bool settings_dirty = false;  // the settings are written at the next race frame
   void eggs_step(float dt);
   void finish_step(float dt);
   // The watched recording (front/race_playback.cpp): the viewer runs the race
@@ -586,8 +490,6 @@ struct Game {
   void publish_hud_state();
 
   // ---- after a race (keep.cpp, race_exit.cpp) ----
-  std::optional<league::LeagueOutcome> league_outcome;  // of the last league race
-  std::vector<league::DivisionRow> division_results;    // the player's division after it
   // Applies the finished league race to the league in play and saves it.
   void apply_league_race();
   // Writes the league in play's file and league.cfg (after the save on the
@@ -600,7 +502,6 @@ struct Game {
   // Waits for the league save on the worker, when one is running. Whatever
   // saves a league or reads or changes the League folder calls it first.
   void finish_league_save();
-  std::shared_ptr<std::jthread> league_writer;  // the running save, joined when released
   // A copy of the demo the race is recording so far becomes recorded_demo
   // (the results screen offers to save it), proposed under `name` when one
   // is given; nothing without a race recording a demo.
@@ -612,7 +513,6 @@ struct Game {
   // left (its replay saved) for the recordings screen or the main menu.
   void restart_race();
   void exit_race();
-  bool race_from_replays = false;  // the race was started from the recordings screen
 
   // The whole starting state from an installed game folder (used unchecked).
   // Never fails and prints nothing: what is missing leaves its table empty or
@@ -638,38 +538,7 @@ struct Game {
 
   // ---- input dispatch, menu actions, text entry (front/input.cpp and the
   // menu_*.cpp pages) ----
-  ChoiceDialog delete_demo_dialog;  // "Delete demo file?" (choice 0 deletes)
-  LeagueDialog league_dialog;
-  std::optional<std::string> menu_notice;     // a text the current screen shows
-  std::string league_name;                    // the league name being typed
   std::optional<controls::KeyCode> last_key;  // the key the last menu action ran for
-  bool timeline_cut = false;  // the replay recorder marks a timeline cut in its next frame
-  // Menu animations.
-  float diff_roll = 0.0f;
-  std::array<float, 2> laps_digits{};
-  size_t pic_shown = 0;
-  bool dial_left = false, dial_right = false;
-  float dial_acc = 0.0f;
-  size_t song_scroll = 0;
-  std::array<std::array<float, 6>, 3> song_digits{};
-  uint32_t preview_song = 0;
-  float preview_time = 0.0f;
-  float hold_progress = 0.0f;
-  bool hold_armed = false;
-  // Classic controls screen: the layout list has the focus.
-  bool controls_layouts = false;
-  // Personal pages: the modern tab, each tab's cursor, the colour picker.
-  size_t personal_tab = 0;
-  std::array<size_t, PERSONAL_TABS> personal_cursors{};
-  std::optional<ColourPicker> colour_picker;
-  // Recordings.
-  std::vector<DemoEntry> demos;
-  std::vector<DemoRow> demo_rows;
-  std::optional<std::filesystem::path> demos_override;
-  std::optional<std::string> recording_focus;
-  uint8_t demo_action = 0;  // 0 race against, 1 watch
-  std::optional<std::string> replays_notice;
-  size_t recordings_column = 0;  // 0, 1 the mode items, 2 the demo list
 
   // One key press, click or pad poll from the window shell.
   void on_key(controls::KeyCode key);
@@ -732,7 +601,6 @@ struct Game {
   void league_load_key(controls::KeyCode key);
   void recordings_key(controls::KeyCode key);
   std::optional<std::filesystem::path> demos_dir_in_use() const;
-  size_t personal_subtab = 0;  // the RECORDS tab's list: 0 circuits, 1 cars
 
   // ---- bindings ----
   void apply_bindings();

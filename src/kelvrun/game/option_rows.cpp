@@ -2,6 +2,8 @@
 
 #include "kelvrun/game/option_rows.hpp"
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/help_texts.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/option_table.hpp"
@@ -12,7 +14,7 @@ namespace kelvrun::front {
 namespace {
 
 RowInput row_input(const Game& game, const Settings& shown) {
-  return {game.settings, shown, game.adapter_name, game.monitor_names};
+  return {game.prefs->settings, shown, game.installed->adapter_name, game.installed->monitor_names};
 }
 
 }  // namespace

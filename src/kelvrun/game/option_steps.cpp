@@ -1,5 +1,7 @@
 #include "kelvrun/game/option_steps.hpp"
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/option_table.hpp"
 #include "kelvview/render/options.hpp"
@@ -18,12 +20,12 @@ void step_merged(bool& on, bool* level, bool forward) {
 }
 
 void Game::step_option(Settings& shown, GfxRow row, bool left, bool enter) {
-  const auto& v = settings.view;
+  const auto& v = prefs->settings.view;
   const bool remaster = v.graphics_mode == kelvview::render::GraphicsMode::Remaster;
-  RowStep step{settings, shown,    monitor_names.size(),    left,
-               enter,    remaster, remaster && v.modern_hud};
+  RowStep step{prefs->settings, shown,    installed->monitor_names.size(), left,
+               enter,           remaster, remaster && v.modern_hud};
   if (const auto f = option_row(row).step) f(step);
-  if (step.custom) settings.detail_mode = CUSTOM_DETAIL;
+  if (step.custom) prefs->settings.detail_mode = CUSTOM_DETAIL;
 }
 
 }  // namespace kelvrun::front

@@ -6,6 +6,11 @@
 #include <algorithm>
 
 #include "kelv-sim/cheats.hpp"
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/league/league.hpp"
 
@@ -104,8 +109,8 @@ std::vector<uint32_t> default_grid(uint32_t player_car) {
 }
 
 std::expected<size_t, std::string> Game::track_index(std::string_view name) const {
-  for (size_t i = 0; i < tracks.size(); ++i) {
-    if (!same_ignoring_case(tracks[i].name, name)) continue;
+  for (size_t i = 0; i < installed->tracks.size(); ++i) {
+    if (!same_ignoring_case(installed->tracks[i].name, name)) continue;
     if (i >= unlocked().open_tracks)
       return std::unexpected(std::string("Ghostmode error! Track not yet available."));
     return i;
@@ -114,61 +119,67 @@ std::expected<size_t, std::string> Game::track_index(std::string_view name) cons
 }
 
 std::expected<PreparedRace, std::string> Game::race_setup() {
-  const uint32_t p_car = settings.car < cars.size() ? cars[settings.car].number : 0;
+  const uint32_t p_car = prefs->settings.car < installed->cars.size()
+                             ? installed->cars[prefs->settings.car].number
+                             : 0;
 
   // Track, laps and catch-up.
   std::optional<kelv_data::qde::Qde> ghost;
-  size_t track = settings.track;
-  uint32_t laps = settings.laps;
-  bool catch_up = settings.catchup;
-  if (ghost_recording && kind == GameKind::Ghostmode) {
-    ghost = clone_selection(*ghost_recording);
+  size_t track = prefs->settings.track;
+  uint32_t laps = prefs->settings.laps;
+  bool catch_up = prefs->settings.catchup;
+  if (road->ghost_recording && kind == GameKind::Ghostmode) {
+    ghost = clone_selection(*road->ghost_recording);
     auto found = track_index(ghost->track);
     if (!found) return std::unexpected(found.error());
     track = *found;
     laps = ghost->laps;
     catch_up = ghost->catch_up != 0;
-  } else if (attract) {
-    track = attract_track;
+  } else if (attract_demo->attract) {
+    track = attract_demo->attract_track;
     laps = ATTRACT_LAPS;
     catch_up = false;
   }
-  if (track >= tracks.size()) return std::unexpected(std::string("no track"));
-  const uint8_t difficulty = attract ? 2 : settings.difficulty;
+  if (track >= installed->tracks.size()) return std::unexpected(std::string("no track"));
+  const uint8_t difficulty = attract_demo->attract ? 2 : prefs->settings.difficulty;
 
-  league_grid.clear();
+  road->league_grid.clear();
   std::vector<uint32_t> grid;
   std::optional<std::vector<GridDriver>> grid_drivers;
   std::optional<uint32_t> division;
   std::optional<size_t> league_slot;
 
-  if (kind == GameKind::LeagueRace && league_cursor < leagues.size()) {
-    league::League& lg = leagues[league_cursor];
+  if (kind == GameKind::LeagueRace && league_play->league_cursor < league_play->leagues.size()) {
+    league::League& lg = league_play->leagues[league_play->league_cursor];
     std::optional<size_t> human;
     for (size_t i = 0; i < lg.places.size() && !human; ++i)
       if (lg.places[i].human) human = i;
     const uint32_t d = division_of_place(human);
-    if (human && settings.car < cars.size())
-      lg.places[*human].car_division[d] = cars[settings.car].name;
+    if (human && prefs->settings.car < installed->cars.size())
+      lg.places[*human].car_division[d] = installed->cars[prefs->settings.car].name;
     for (const league::PlaceValue& pv : lg.race_grid(d))
-      league_grid.emplace_back(pv.place, pv.value);
-    grid.assign(league_grid.size(), p_car);
-    grid_drivers.emplace(league_grid.size(), player_driver(settings));
-    for (const auto& [place, slot] : league_grid) {
+      road->league_grid.emplace_back(pv.place, pv.value);
+    grid.assign(road->league_grid.size(), p_car);
+    grid_drivers.emplace(road->league_grid.size(), player_driver(prefs->settings));
+    for (const auto& [place, slot] : road->league_grid) {
       if (slot >= grid.size()) continue;
-      if (place != human) grid[slot] = car_by_name(cars, lg.places[place].car_division[d], p_car);
+      if (place != human)
+        grid[slot] = car_by_name(installed->cars, lg.places[place].car_division[d], p_car);
       (*grid_drivers)[slot] =
-          place == human ? player_driver(settings) : league::race_profile(lg.places[place]);
+          place == human ? player_driver(prefs->settings) : league::race_profile(lg.places[place]);
       if (place == human) league_slot = slot;
     }
     division = d;
-  } else if (kind != GameKind::TimeAttack && kind != GameKind::Ghostmode && !drivers.empty()) {
-    const size_t slot = class_slot(settings.car < cars.size() ? cars[settings.car].division : 0);
-    const auto picked = league::pick_profiles(drivers.size(), GRID_SIZE, menu_rng);
-    grid = grid_cars(cars, drivers, picked, slot, p_car);
-    grid_drivers = front::grid_drivers(drivers, picked);
+  } else if (kind != GameKind::TimeAttack && kind != GameKind::Ghostmode &&
+             !installed->drivers.empty()) {
+    const size_t slot = class_slot(prefs->settings.car < installed->cars.size()
+                                       ? installed->cars[prefs->settings.car].division
+                                       : 0);
+    const auto picked = league::pick_profiles(installed->drivers.size(), GRID_SIZE, menu_rng);
+    grid = grid_cars(installed->cars, installed->drivers, picked, slot, p_car);
+    grid_drivers = front::grid_drivers(installed->drivers, picked);
     grid.push_back(p_car);
-    grid_drivers->push_back(player_driver(settings));
+    grid_drivers->push_back(player_driver(prefs->settings));
   } else if (kind == GameKind::TimeAttack || kind == GameKind::Ghostmode) {
     grid = {p_car};
   } else {
@@ -176,42 +187,44 @@ std::expected<PreparedRace, std::string> Game::race_setup() {
   }
 
   std::optional<size_t> player;
-  if (!attract && !demo_mode) player = league_slot ? *league_slot : grid.size() - 1;
+  if (!attract_demo->attract && !demo_mode) player = league_slot ? *league_slot : grid.size() - 1;
 
   RaceSetup s;
-  if (player && settings.custom_car_colours)
-    s.paints.push_back({uint64_t(*player), settings.car_finish, settings.car_colours});
+  if (player && prefs->settings.custom_car_colours)
+    s.paints.push_back(
+        {uint64_t(*player), prefs->settings.car_finish, prefs->settings.car_colours});
   if (player) {
     using kelv_sim::cheats::NameCheat;
-    const auto cheat = kelv_sim::cheats::match_name(settings.player_name, settings.team_name);
+    const auto cheat =
+        kelv_sim::cheats::match_name(prefs->settings.player_name, prefs->settings.team_name);
     if (cheat == NameCheat::Hell) s.tint = SceneTint{0.8f, 0.4f, 0.4f};
     if (cheat == NameCheat::Underwater) s.tint = SceneTint{0.5f, 1.0f, 1.2f};
     s.tron = cheat == NameCheat::Tron;
   }
   if (ghost)
-    s.recording = RecordingPlay{
-        RecordingPlay::Role::Ghost, std::move(*ghost), 0, car_table(cars), grid.size(), p_car};
+    s.recording = RecordingPlay{RecordingPlay::Role::Ghost, std::move(*ghost), 0,
+                                car_table(installed->cars), grid.size(),       p_car};
   s.player = player;
-  s.game_dir = game_dir;
+  s.game_dir = installed->game_dir;
   s.cars = grid;
   s.drivers = std::move(grid_drivers);
   s.league_division = division;
   s.difficulty = difficulty;
-  s.track_number = tracks[track].number;
+  s.track_number = installed->tracks[track].number;
   s.laps = laps;
   s.player_car = p_car;
   s.catch_up = catch_up;
   s.profile_paints = true;
-  s.simulated_engine = settings.engine_simulated;
+  s.simulated_engine = prefs->settings.engine_simulated;
 
   RaceEntryRace e{player,
                   league_slot,
-                  tracks[track].name,
+                  installed->tracks[track].name,
                   grid,
                   division,
                   difficulty,
                   track,
-                  tracks[track].number,
+                  installed->tracks[track].number,
                   p_car,
                   catch_up,
                   kind == GameKind::Knockout};
@@ -226,7 +239,9 @@ std::expected<PreparedRace, std::string> Game::recording_setup(kelv_data::qde::Q
   if (it == used.end() || qde.player_slot >= qde.slots.size())
     return std::unexpected(std::string("No started race recorded."));
   const size_t position = size_t(it - used.begin());
-  const uint32_t selected = settings.car < cars.size() ? cars[settings.car].number : 0;
+  const uint32_t selected = prefs->settings.car < installed->cars.size()
+                                ? installed->cars[prefs->settings.car].number
+                                : 0;
 
   // One race car per recorded car, in the records' order, each moved by the
   // recording; the recorded player's car is the human one.
@@ -234,7 +249,7 @@ std::expected<PreparedRace, std::string> Game::recording_setup(kelv_data::qde::Q
   std::vector<GridDriver> drivers;
   for (size_t i = 0; i < used.size(); ++i) {
     const kelv_data::qde::QdeSlot& slot = qde.slots[used[i] % qde.slots.size()];
-    s.cars.push_back(car_by_name(cars, slot.car, selected));
+    s.cars.push_back(car_by_name(installed->cars, slot.car, selected));
     if (std::ranges::any_of(slot.colours, [](uint32_t c) { return c != 0; }))
       s.paints.push_back(
           {i, {}, {rgb24(slot.colours[0]), rgb24(slot.colours[1]), rgb24(slot.colours[2])}});
@@ -245,20 +260,20 @@ std::expected<PreparedRace, std::string> Game::recording_setup(kelv_data::qde::Q
   }
   const kelv_data::qde::QdeSlot& slot = qde.slots[qde.player_slot];
   const uint32_t car = s.cars[position];
-  RaceEntryRecording e{tracks[*found].name, slot.driver, *found, position, qde.laps};
+  RaceEntryRecording e{installed->tracks[*found].name, slot.driver, *found, position, qde.laps};
   s.player = position;
-  s.game_dir = game_dir;
+  s.game_dir = installed->game_dir;
   s.drivers = std::move(drivers);
-  s.difficulty = settings.difficulty;
-  s.track_number = tracks[*found].number;
+  s.difficulty = prefs->settings.difficulty;
+  s.track_number = installed->tracks[*found].number;
   s.laps = qde.laps;
   s.catch_up = qde.catch_up != 0;
   s.player_car = selected;
   s.profile_paints = false;
-  s.simulated_engine = settings.engine_simulated;
+  s.simulated_engine = prefs->settings.engine_simulated;
   const uint32_t player_slot = qde.player_slot;
   s.recording = RecordingPlay{
-      RecordingPlay::Role::Demo, std::move(qde), player_slot, car_table(cars), 1, car};
+      RecordingPlay::Role::Demo, std::move(qde), player_slot, car_table(installed->cars), 1, car};
   return PreparedRace{std::move(s), std::move(e)};
 }
 

@@ -2,23 +2,30 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 
 namespace kelvrun::front::requester {
 
 using controls::KeyCode;
 
 std::optional<Requester> Requester::current(const Game& g) {
-  if (g.recorded_demo && g.recorded_demo->name)
-    return Requester{"Recorded race", *g.recorded_demo->name, "DON'T SAVE",
-                     "SAVE",          DEMO_NAME_MAX,          U'\uE0D0'};
+  if (g.road->recorded_demo && g.road->recorded_demo->name)
+    return Requester{"Recorded race", *g.road->recorded_demo->name,
+                     "DON'T SAVE",    "SAVE",
+                     DEMO_NAME_MAX,   U'\uE0D0'};
   if (!g.text_entry) return std::nullopt;
   const uint8_t m = g.text_entry->mode;
-  const Settings& s = g.settings;
+  const Settings& s = g.prefs->settings;
   if (m == 0) return Requester{"Name", s.player_name, "UNDO", "KEEP", PLAYER_NAME_MAX, U'\uE19F'};
   if (m == 1) return Requester{"Team", s.team_name, "UNDO", "KEEP", TEAM_MAX, U'\uE0D1'};
   if (m == 2)
-    return Requester{"League name", g.league_name, "RANDOM", "OK", LEAGUE_NAME_MAX, U'\uE373'};
+    return Requester{"League name", g.league_play->league_name, "RANDOM", "OK", LEAGUE_NAME_MAX,
+                     U'\uE373'};
   if (m <= 12)
     return Requester{fmt::format("Key {}", m - 3),
                      s.short_keys[m - 3],
@@ -41,7 +48,7 @@ size_t char_count(const Game& g) {
 namespace {
 
 bool demo_name_open(const Game& g) {
-  return g.recorded_demo && g.recorded_demo->name;
+  return g.road->recorded_demo && g.road->recorded_demo->name;
 }
 
 // Enter, or Backspace, to the open entry's editing function.
@@ -67,8 +74,8 @@ void press(Game& g, size_t key) {
 }  // namespace
 
 void on_key(Game& g, KeyCode key) {
-  if (!g.keyboard_focus) return;
-  const size_t c = std::min(*g.keyboard_focus, OSK_KEYS - 1);
+  if (!g.menu->keyboard_focus) return;
+  const size_t c = std::min(*g.menu->keyboard_focus, OSK_KEYS - 1);
   std::optional<size_t> to;
   bool arrow = true;
   switch (key) {
@@ -99,7 +106,7 @@ void on_key(Game& g, KeyCode key) {
       g.menu_sounds.push_back({0, sound::CURSOR_END});
       return;
     }
-    g.keyboard_focus = *to;
+    g.menu->keyboard_focus = *to;
     const bool back = key == KeyCode::ArrowLeft || key == KeyCode::ArrowUp;
     g.menu_sounds.push_back({0, back ? sound::CURSOR_UP : sound::CURSOR_DOWN});
     return;
@@ -114,7 +121,7 @@ void on_key(Game& g, KeyCode key) {
       break;
     case KeyCode::Escape:
       if (demo_name_open(g)) {
-        g.recorded_demo.reset();
+        g.road->recorded_demo.reset();
         g.menu_sounds.push_back({0, sound::ESCAPE});
       } else {
         g.name_entry_key(KeyCode::Escape);

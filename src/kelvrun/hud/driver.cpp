@@ -10,8 +10,13 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-sim/cheats.hpp"
+#include "kelv-sim/demo.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/ghost_dots.hpp"
+#include "kelvrun/game/race_play.hpp"
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/eggs.hpp"
 #include "kelvrun/hud/glass_groups.hpp"
@@ -40,16 +45,17 @@ Colour rgb(const std::array<uint8_t, 3>& c) {
 
 FitRace fit_race(const front::Game& game, const kelvview::drive::Session& view) {
   return {view.race.cars.size(), game.kind == front::GameKind::TimeAttack,
-          view.track < game.tracks.size() && game.tracks[view.track].shape.has_value()};
+          view.track < game.installed->tracks.size() &&
+              game.installed->tracks[view.track].shape.has_value()};
 }
 
 Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool paused, float px) {
   const auto& race = view.race;
   if (view.followed >= race.cars.size())
     broken(fmt::format("followed car {} of {}", view.followed, race.cars.size()));
-  if (view.track >= game.tracks.size())
-    broken(fmt::format("track entry {} of {}", view.track, game.tracks.size()));
-  const auto& s = game.settings;
+  if (view.track >= game.installed->tracks.size())
+    broken(fmt::format("track entry {} of {}", view.track, game.installed->tracks.size()));
+  const auto& s = game.prefs->settings;
   const auto& me = race.cars[view.followed];
   const auto& p = me.progress;
 
@@ -91,8 +97,8 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
   // race this view shows take the player's laps as they are driven, so a lap
   // that beat the record now equals it; a view of another race has no record
   // to beat.
-  const bool own_race = game.race && &game.race->session == &view;
-  const auto& record = own_race ? game.race->records.lap : std::nullopt;
+  const bool own_race = game.road->race && &game.road->race->session == &view;
+  const auto& record = own_race ? game.road->race->records.lap : std::nullopt;
   f.pb = f.best.has_value() && (!record || *f.best <= record->lap_ms);
   f.wrong_way = p.wrong_way;
   f.counting = race.countdown > 0;
@@ -101,7 +107,7 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
   // The race view's own recorder, or the demo or replay recorder the Game
   // keeps for the race this view shows (a race entered with RecordRace on).
   const bool game_records =
-      own_race && (game.race->qde_recorder || game.race->replay_recorder);
+      own_race && (game.road->race->qde_recorder || game.road->race->replay_recorder);
   f.recording = view.recorder.has_value() || game_records;
   f.demo = view.playback;
   f.ghost = view.ghosts.has_value() && !view.no_ghost_badge && !view.playback;
@@ -141,11 +147,12 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
     if (order[k] < f.places.size()) f.places[order[k]] = uint32_t(k + 1);
   for (const auto& c : race.cars) f.row_cars.push_back({c.profile.name, c.profile.player_colour});
   if (f.toggles.map) {
-    const auto& entry = game.tracks[view.track];
+    const auto& entry = game.installed->tracks[view.track];
     const bool ninja = kelv_sim::cheats::is_ninja_marker(s.player_name, s.team_name);
     std::vector<bool> marker;
     for (const auto& c : race.cars) marker.push_back(ninja && c.human);
-    const auto* demo = own_race && game.race->ghost_demo ? &*game.race->ghost_demo : nullptr;
+    const auto* demo =
+        own_race && game.road->race->ghost_demo ? &*game.road->race->ghost_demo : nullptr;
     const auto ghosts = front::ghost_dots(view, demo);
     std::vector<std::array<float, 3>> m_positions;
     classic::Minimap m;
@@ -205,7 +212,7 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
   }
   f.egg_kind = view.egg_kind;
   f.eggs = view.eggs;
-  f.scroller = game.tullinge;
+  f.scroller = game.installed->tullinge;
   // The tribute egg belongs to the line-drawn look of the Tron name cheat.
   if (race.name_cheat == kelv_sim::cheats::NameCheat::Tron)
     f.tribute_t = tribute_time(race.countdown, float(f.race_ms) / 1000);
@@ -585,11 +592,12 @@ void draw(front::Game& game, const kelvview::drive::Session& view, Batch& batch,
   draw_frame(f, batch);
   // 15. The replay viewer's card over everything else.
   if (!paused && game.transport_mode()) {
-    const playback::Playback& pb = *game.playback;
+    const playback::Playback& pb = *game.road->playback;
     std::vector<TransportHint> hints;
     if (pb.card_alpha > 0.01f) hints = transport_hints(game, pb.end_choice);
-    draw_overlay(batch, {2.0f / 3.0f, batch.canvas.w, px}, pb, kelv_sim::demo::clock_ms(view.race),
-                 front::camera_label(view.cam_mode), hints, f.hud_clock);
+    draw_overlay(batch, {2.0f / 3.0f, batch.canvas.w, px}, pb,
+                           kelv_sim::demo::clock_ms(view.race), front::camera_label(view.cam_mode),
+                           hints, f.hud_clock);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
 
 namespace kelvrun::hud {
@@ -38,7 +39,7 @@ std::vector<HintGlyph> pad_glyph_list(std::span<const uint32_t> buttons, uint8_t
 }
 
 std::vector<TransportHint> transport_hints(const front::Game& game, bool end_choice) {
-  const auto& c = game.controls;
+  const auto& c = game.prefs->controls;
   const bool keys = c.prompt == controls::PadFamily::Keyboard;
   const uint8_t family = c.prompt == controls::PadFamily::PlayStation ? 2 : 1;
 

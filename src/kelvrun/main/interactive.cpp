@@ -5,6 +5,10 @@
 
 #include "kelv-tune/text.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/shell/termination.hpp"
 
 namespace kelvrun::main {
@@ -30,16 +34,16 @@ std::unique_ptr<shell::Shell> start_interactive(const Options& o) {
   kelv_tune::tune::load_overrides();
   front::Game game = front::Game::load(o.game_dir);
   game.demo_mode = o.demo;
-  game.attract_armed = true;
-  game.prefetch_on = true;
+  game.attract_demo->attract_armed = true;
+  game.headless->prefetch_on = true;
   game.load_settings();
-  game.controls.init_pads();
+  game.prefs->controls.init_pads();
   expect_event_loop(build_event_loop());
   std::optional<std::string> device;
-  if (game.settings.sound_device) device = game.settings.sound_device->id;
+  if (game.prefs->settings.sound_device) device = game.prefs->settings.sound_device->id;
   auto output = kelv_audio::audio::Audio::open(device);
   game.has_audio = output.has_stream();
-  if (wants_intro(game.settings.intro, o.no_intro, game.has_movies))
+  if (wants_intro(game.prefs->settings.intro, o.no_intro, game.installed->has_movies))
     game.change_screen(Screen::Intro);
   auto sounds = audio::load_menu_sounds(o.game_dir, std::move(output), device);
   return std::make_unique<shell::Shell>(std::move(game), std::move(sounds));

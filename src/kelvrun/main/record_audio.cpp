@@ -11,6 +11,9 @@
 #include "kelv-audio/wav.hpp"
 #include "kelv-data/num.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/main/shot.hpp"
 
@@ -45,11 +48,11 @@ std::optional<std::string> record_audio(const Options& o, const std::filesystem:
     return fmt::format("--record-audio: {} s of sound is more than a WAV file holds",
                        kelv_data::num::fmt_f32(o.sim_seconds));
   front::Game g = front::Game::load(o.game_dir);
-  if (g.tracks.empty()) return std::string("the installed game has no track");
+  if (g.installed->tracks.empty()) return std::string("the installed game has no track");
   g.demo_mode = true;
-  g.settings.car = index_of_number(g.cars, o.car);
-  g.settings.track = index_of_number(g.tracks, o.track);
-  g.settings.engine_simulated = o.engine_sound_simulated;
+  g.prefs->settings.car = index_of_number(g.installed->cars, o.car);
+  g.prefs->settings.track = index_of_number(g.installed->tracks, o.track);
+  g.prefs->settings.engine_simulated = o.engine_sound_simulated;
   auto sounds =
       audio::load_menu_sounds(o.game_dir, kelv_audio::audio::Audio::silent(), std::nullopt);
   {
@@ -78,8 +81,8 @@ std::optional<std::string> record_audio(const Options& o, const std::filesystem:
   }
   const auto image = kelv_audio::wav::write_header(44100, 2, samples);
   if (auto saved = kelv_audio::wav::save(wav, image); !saved) return saved.error();
-  if (g.race) {
-    const auto& session = g.race->session;
+  if (g.road->race) {
+    const auto& session = g.road->race->session;
     fmt::print("skid-mark segments on the track: {}\n", session.skid_mark_quads().size() / 6);
     fmt::print("particles spawned: {} smoke, {} grass, {} sparks\n", session.spawned.smoke,
                session.spawned.grass, session.spawned.sparks);

@@ -16,14 +16,26 @@
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/text.hpp"
+#include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/front/headless.hpp"
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/recordings.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
+#include "kelvrun/stats.hpp"
 #include "kelvview/scene/fog.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "kelvview/ui/draw_record.hpp"
+#include "kelvview/ui/previews.hpp"
 
 namespace kelvrun::main {
 namespace {
@@ -81,51 +93,51 @@ void apply_hud_options(front::Settings& s, const Options& o) {
 
 // The options this run connects, in the order of the options table.
 void apply_options(Game& g, const Options& o, Screen screen) {
-  g.prefetch_on = o.prefetch;
-  g.backdrop_wait = true;  // the picture shows the backdrop's scene, built or failed
+  g.headless->prefetch_on = o.prefetch;
+  g.headless->backdrop_wait = true;  // the picture shows the backdrop's scene, built or failed
   g.demo_mode = o.demo || (screen == Screen::Results && !o.autopilot);
-  g.settings.camera_mirror = o.mirror;
-  g.settings.car = index_of_number(g.cars, o.car);
-  g.settings.track = index_of_number(g.tracks, o.track);
+  g.prefs->settings.camera_mirror = o.mirror;
+  g.prefs->settings.car = index_of_number(g.installed->cars, o.car);
+  g.prefs->settings.track = index_of_number(g.installed->tracks, o.track);
   if (o.laps)
-    g.settings.laps = *o.laps;
-  else if (g.settings.track < g.tracks.size())
-    g.settings.laps = g.tracks[g.settings.track].laps;
+    g.prefs->settings.laps = *o.laps;
+  else if (g.prefs->settings.track < g.installed->tracks.size())
+    g.prefs->settings.laps = g.installed->tracks[g.prefs->settings.track].laps;
   if (o.time_attack) g.kind = front::GameKind::TimeAttack;
   if (o.knockout) g.kind = front::GameKind::Knockout;
-  g.free_look = o.free_look;
+  g.headless->free_look = o.free_look;
   if (o.car_colours) {
-    g.settings.car_colours = *o.car_colours;
-    g.settings.custom_car_colours = true;
+    g.prefs->settings.car_colours = *o.car_colours;
+    g.prefs->settings.custom_car_colours = true;
   }
-  if (o.car_finish) g.settings.car_finish = *o.car_finish;
-  if (o.difficulty) g.settings.difficulty = *o.difficulty;
+  if (o.car_finish) g.prefs->settings.car_finish = *o.car_finish;
+  if (o.difficulty) g.prefs->settings.difficulty = *o.difficulty;
   if (o.skids) {
-    g.settings.skid_marks = o.skids->on;
-    g.settings.view.detailed_skids = o.skids->detailed;
+    g.prefs->settings.skid_marks = o.skids->on;
+    g.prefs->settings.view.detailed_skids = o.skids->detailed;
   }
-  if (o.remaster) g.settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  apply_view_options(g.settings.view, o);
+  if (o.remaster) g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  apply_view_options(g.prefs->settings.view, o);
   if (o.hiscores)
     g.set_hiscores_dir(*o.hiscores, o.player_name);
   else if (o.player_name)
-    g.settings.player_name = *o.player_name;
-  if (o.team) g.settings.team_name = *o.team;
-  if (o.load_progress) g.load_progress_override = *o.load_progress;
-  if (o.menu_picture) g.settings.menu_stretch = *o.menu_picture == 1;
-  apply_hud_options(g.settings, o);
+    g.prefs->settings.player_name = *o.player_name;
+  if (o.team) g.prefs->settings.team_name = *o.team;
+  if (o.load_progress) g.headless->load_progress_override = *o.load_progress;
+  if (o.menu_picture) g.prefs->settings.menu_stretch = *o.menu_picture == 1;
+  apply_hud_options(g.prefs->settings, o);
   if (o.glyphs) {
-    g.controls.prompt = *o.glyphs;
+    g.prefs->controls.prompt = *o.glyphs;
     g.pad_last = *o.glyphs != controls::PadFamily::Keyboard;
   }
-  if (o.locked) g.locked_tracks = front::locked_track_marks(g.tracks, *o.locked);
+  if (o.locked) g.locked_tracks = front::locked_track_marks(g.installed->tracks, *o.locked);
   g.club_seen = o.club_seen;
   apply_league_options(g, o);
-  if (o.demos) g.demos_override = *o.demos;
+  if (o.demos) g.recordings->demos_override = *o.demos;
   if (o.sound_devices)
     g.set_sound_devices(*o.sound_devices, o.sound_device);
   else if (o.sound_device)
-    g.settings.sound_device = front::SoundDevice{*o.sound_device, *o.sound_device};
+    g.prefs->settings.sound_device = front::SoundDevice{*o.sound_device, *o.sound_device};
 }
 
 // The lap analysis's set-up: --compare with its lap choices, the overlay
@@ -161,7 +173,7 @@ std::string progress_text(std::pair<uint8_t, float> p) {
 void idle_run(Game& g, kelvview::render::Gpu& gpu, const Options& o, Screen requested) {
   const front::HeldKeys none;
   const float limit = *o.idle;
-  g.attract_armed = true;
+  g.attract_demo->attract_armed = true;
   float stepped = 0.0f;
   while (g.screen == requested && stepped < limit) {
     g.update(SHOT_STEP, none);
@@ -180,7 +192,7 @@ void idle_run(Game& g, kelvview::render::Gpu& gpu, const Options& o, Screen requ
     for (uint64_t i = 0; i < n; ++i) g.update(SHOT_STEP, none);
   }
   fmt::print("idle {} s: screen {}, demo {}\n", limit, SCREEN_VALUE_NAMES[size_t(g.screen)],
-             g.attract);
+             g.attract_demo->attract);
   std::fflush(stdout);
 }
 
@@ -213,7 +225,7 @@ std::optional<std::string> race_saves(Game& g, const Options& o) {
 void shot_dissolve(Game& g, kelvview::render::Gpu& gpu, uint32_t w, uint32_t h, float t) {
   using kelvview::render::GraphicsMode;
   if (w > gpu.max_texture_2d || h > gpu.max_texture_2d) return;  // the capture refuses it
-  auto& mode = g.settings.view.graphics_mode;
+  auto& mode = g.prefs->settings.view.graphics_mode;
   const GraphicsMode kept = mode;
   mode = kept == GraphicsMode::Classic ? GraphicsMode::Remaster : GraphicsMode::Classic;
   shell::front_calls::prepare_render(g, gpu);
@@ -270,12 +282,12 @@ std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu, co
   const auto cancel = [&] {
     g.on_key(controls::KeyCode::Escape);
     fmt::print("cancel: screen {}, load running: {}\n", SCREEN_VALUE_NAMES[size_t(g.screen)],
-               g.loader.has_value());
+               g.road->loader.has_value());
     std::fflush(stdout);
     g.change_screen(Screen::Loading);
   };
   if (o.cancel_load) {
-    for (int guard = 0; guard < 100000 && !g.loader && (still_loading() || g.pending_screen);
+    for (int guard = 0; guard < 100000 && !g.road->loader && (still_loading() || g.pending_screen);
          ++guard)
       g.update(SHOT_STEP, none);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -283,14 +295,16 @@ std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu, co
     cancel();
   }
   if (o.cancel_upload) {
-    const auto upload_begun = [&] { return g.loader && (g.loader->upload || g.loader->uploaded); };
+    const auto upload_begun = [&] {
+      return g.road->loader && (g.road->loader->upload || g.road->loader->uploaded);
+    };
     for (int guard = 0; guard < 100000 && g.pending_screen; ++guard) g.update(SHOT_STEP, none);
     while (!upload_begun() && still_loading()) {
       g.update(SHOT_STEP, none);
       shell::front_calls::prepare_render(g, gpu);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const bool uploading = g.loader && g.loader->loaded && !g.loader->uploaded;
+    const bool uploading = g.road->loader && g.road->loader->loaded && !g.road->loader->uploaded;
     fmt::print("cancel: at {}, uploading {}\n", progress_text(g.load_progress()), uploading);
     cancel();
   }
@@ -301,7 +315,7 @@ std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu, co
     shell::front_calls::prepare_render(g, gpu);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (!g.race || g.screen == Screen::Loading) return std::string("the threaded load failed");
+  if (!g.road->race || g.screen == Screen::Loading) return std::string("the threaded load failed");
   fmt::print(
       "threaded load: {:.0f} ms until the race screen\n",
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
@@ -354,7 +368,7 @@ void apply_league_options(front::Game& g, const Options& o) {
     g.change_screen(Screen::League);
     for (int guard = 0; guard < 100000 && g.pending_screen; ++guard) g.update(SHOT_STEP, {});
     if (g.modern_menus()) {
-      g.league_name.clear();
+      g.league_play->league_name.clear();
       g.text_entry = front::TextEntry{2, ""};
     } else {
       g.reset_league_name();
@@ -369,8 +383,8 @@ void apply_league_options(front::Game& g, const Options& o) {
   if (o.league) g.change_screen(Screen::League);
   if (o.league_div) {
     g.load_leagues();
-    if (g.league_cursor < g.leagues.size()) {
-      auto& places = g.leagues[g.league_cursor].places;
+    if (g.league_play->league_cursor < g.league_play->leagues.size()) {
+      auto& places = g.league_play->leagues[g.league_play->league_cursor].places;
       constexpr size_t SEAT[4] = {1, 2, 10, 18};
       const size_t to = SEAT[std::min<uint64_t>(*o.league_div, 3)];
       const auto human =
@@ -474,17 +488,19 @@ bool is_demo_file(const std::filesystem::path& path) {
 namespace {
 
 bool apply_fog_tune(Game& g, const Options& o) {
-  if (!o.fog_tune || !g.shown_scene) return false;
+  if (!o.fog_tune || !g.backdrops->shown_scene) return false;
   uint32_t track = uint32_t(std::min<uint64_t>(o.track, UINT32_MAX));
-  if (g.race_track && *g.race_track < g.tracks.size()) track = g.tracks[*g.race_track].number;
-  auto [tuned, messages] = kelvview::scene::fog::command_line(g.game_dir, track, *o.fog_tune);
+  if (g.road->race_track && *g.road->race_track < g.installed->tracks.size())
+    track = g.installed->tracks[*g.road->race_track].number;
+  auto [tuned, messages] =
+      kelvview::scene::fog::command_line(g.installed->game_dir, track, *o.fog_tune);
   for (const std::string& m : messages) fmt::print(stderr, "--fog-tune: {}\n", m);
   std::fflush(stderr);
   // The scene is shared read-only with the renderer's record: the shot's copy
   // carries the tuned settings.
-  auto scene = std::make_shared<kelvview::scene::Scene>(*g.shown_scene);
+  auto scene = std::make_shared<kelvview::scene::Scene>(*g.backdrops->shown_scene);
   scene->fog = tuned;
-  g.shown_scene = std::move(scene);
+  g.backdrops->shown_scene = std::move(scene);
   return true;
 }
 
@@ -512,8 +528,8 @@ std::optional<std::string> refused_shot_values(const Options& o) {
 }
 
 std::optional<std::string> refused_shot_choice(const Game& g, const Options& o) {
-  if (o.car_given && !has_number(g.cars, o.car)) return std::string("bad --car");
-  if (o.track_given && !has_number(g.tracks, o.track)) return std::string("bad --track");
+  if (o.car_given && !has_number(g.installed->cars, o.car)) return std::string("bad --car");
+  if (o.track_given && !has_number(g.installed->tracks, o.track)) return std::string("bad --track");
   return std::nullopt;
 }
 
@@ -529,40 +545,40 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   // 3. The renderer.
   auto headless = shell::open_headless(*g.ui);
   if (!headless) return headless.error();
-  g.adapter_name = headless->adapter_name;
+  g.installed->adapter_name = headless->adapter_name;
   kelvview::render::Gpu& gpu = *headless->gpu;
   gpu.local_light_headless = true;
   const front::HeldKeys none;
   front::HeldKeys held;
   bool fog_tuned = false;  // --fog-tune applied to the shown scene
-  if ((is_racing_screen(screen) || o.attract) && g.tracks.empty())
+  if ((is_racing_screen(screen) || o.attract) && g.installed->tracks.empty())
     return std::string("the installed game has no track");
   // 4. The recordings: a ghost lap to race against, the recording switches
   // (the player accelerates all the way), a demo to race against.
   if (o.ghost) {
-    auto ghost = front::ghost_of_file(g.game_dir, *o.ghost);
+    auto ghost = front::ghost_of_file(g.installed->game_dir, *o.ghost);
     if (!ghost) return kelv_data::files::named(*o.ghost, ghost.error());
-    g.given_ghost = std::move(*ghost);
+    g.headless->given_ghost = std::move(*ghost);
   }
   if (o.save_replay) {
-    g.record_replays = true;
-    g.settings.record_race = true;
-    g.save_replay_path = *o.save_replay;
+    g.headless->record_replays = true;
+    g.prefs->settings.record_race = true;
+    g.headless->save_replay_path = *o.save_replay;
   }
   if (o.save_demo) {
-    g.settings.record_race = true;
-    g.save_demo_path = *o.save_demo;
+    g.prefs->settings.record_race = true;
+    g.headless->save_demo_path = *o.save_demo;
   }
   if (o.save_replay || o.save_demo) held.insert(controls::KeyCode::ArrowUp);
   if (o.ghost_demo) {
     auto demo = kelv_data::qde::Qde::load(*o.ghost_demo);
     if (!demo) return kelv_data::files::named(*o.ghost_demo, demo.error());
-    g.ghost_recording = std::move(*demo);
+    g.road->ghost_recording = std::move(*demo);
     g.kind = front::GameKind::Ghostmode;
   }
   if (is_racing_screen(screen)) {
     // 5.1-5.2 The race, driven by the computer with --autopilot.
-    g.autopilot = o.autopilot;
+    g.road->autopilot = o.autopilot;
     if (o.replay && is_demo_file(*o.replay)) {
       // A classic demo is watched at once as a recording.
       auto demo = kelv_data::qde::Qde::load(*o.replay);
@@ -577,7 +593,7 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     } else if (o.threaded_load) {
       if (auto failed = threaded_load(g, gpu, o)) return failed;
     } else {
-      if (o.attract) g.start_attract(o.track_given, g.settings.track);
+      if (o.attract) g.start_attract(o.track_given, g.prefs->settings.track);
       if (auto started = g.start_race(); !started) return started.error();
     }
     // 5.3 The replay viewer's set-up words.
@@ -587,10 +603,10 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
       held.insert(words->keys.begin(), words->keys.end());
       if (words->pointer)
         g.set_pointer(float((*words->pointer)[0]), float((*words->pointer)[1]), o.width, o.height);
-      if (words->press) g.controls.mouse_button(0, true);
+      if (words->press) g.prefs->controls.mouse_button(0, true);
     }
-    if (o.place && g.race) {
-      auto& session = g.race->session;
+    if (o.place && g.road->race) {
+      auto& session = g.road->race->session;
       const auto& p = *o.place;
       if (!session.race.place_car_at(session.followed, p[0], p[1], p[2], p[3]))
         return fmt::format("--place: no ground below {},{}", p[0], p[1]);
@@ -602,9 +618,8 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     const float dt = 1.0f / o.frame_hz;
     // The last steps before the shot are drawn as a player sees them when
     // the picture reads earlier frames, so its blur and TAA have a history.
-    const float drawn_from = view_keeps_history(g.settings.view)
-                                 ? end - float(SHOT_HISTORY_FRAMES) * dt
-                                 : end;
+    const float drawn_from =
+        view_keeps_history(g.prefs->settings.view) ? end - float(SHOT_HISTORY_FRAMES) * dt : end;
     float t = 0.0f;
     while (t < end && g.screen == Screen::Race) {
       g.update(dt, held);
@@ -625,11 +640,11 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
       (void)gpu.read_capture(std::move(*frame));
     }
     // 5.7 The HUD's sample messages of a sector choice.
-    if (o.hud_sector && g.race && g.settings.hud_sector_delay != 0) {
+    if (o.hud_sector && g.road->race && g.prefs->settings.hud_sector_delay != 0) {
       const bool slow = *o.hud_sector == 1;
-      g.race->sector_message =
+      g.road->race->sector_message =
           front::SectorMessage{HUD_SAMPLE_S, slow ? 2u : 1u, slow ? 1234 : -214};
-      g.race->lap_message = front::LapMessage{HUD_SAMPLE_S, 83120, false, -540};
+      g.road->race->lap_message = front::LapMessage{HUD_SAMPLE_S, 83120, false, -540};
       g.publish_hud_state();
     }
     // 5.9
@@ -660,9 +675,9 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     for (controls::KeyCode k : o.keys) g.on_key(k);
   if (o.type) g.type_text(*o.type);
   if (o.keep_display) {
-    g.display_revert.state = front::DisplayRevert::State::Open;
-    g.display_revert.before = front::DisplaySettings::of(g.settings);
-    g.display_revert.seconds_left = front::DisplayRevert::KEEP_SECONDS;
+    g.prefs->display_revert.state = front::DisplayRevert::State::Open;
+    g.prefs->display_revert.before = front::DisplaySettings::of(g.prefs->settings);
+    g.prefs->display_revert.seconds_left = front::DisplayRevert::KEEP_SECONDS;
   }
   if (o.confirm_exit) g.on_key(controls::KeyCode::Escape);
   if (o.save_requester)
@@ -678,7 +693,7 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     menu_turns(rounded_step_count(*o.leave_time));
   }
   // The hold of the pause menu's RESTART and EXIT cards, as a fraction.
-  if (o.pause_hold) g.hold_progress = *o.pause_hold;
+  if (o.pause_hold) g.menu->hold_progress = *o.pause_hold;
   gpu.shot_time = o.sim_seconds;
   shell::front_calls::prepare_render(g, gpu);
   if (!fog_tuned) apply_fog_tune(g, o);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
@@ -101,8 +102,8 @@ std::vector<std::array<float, 3>> outline_stretch(const TrackAnalysis& o, float 
 }
 
 void draw_map_card(Batch& batch, const MenuLayout& l, const front::Game& game) {
-  const analysis_data::AnalysisData& a = game.analysis;
-  const front::TrackInfo& t = game.tracks[*a.track];
+  const analysis_data::AnalysisData& a = *game.analysis;
+  const front::TrackInfo& t = game.installed->tracks[*a.track];
   const TrackAnalysis& o = *t.shape;
   const LapComparison& cmp = *a.comparison;
   const float s = l.scale, px = l.pixel;
@@ -228,8 +229,8 @@ void draw_map_card(Batch& batch, const MenuLayout& l, const front::Game& game) {
 }
 
 void draw_chart_card(Batch& batch, const MenuLayout& l, const front::Game& game) {
-  const analysis_data::AnalysisData& a = game.analysis;
-  const TrackAnalysis& o = *game.tracks[*a.track].shape;
+  const analysis_data::AnalysisData& a = *game.analysis;
+  const TrackAnalysis& o = *game.installed->tracks[*a.track].shape;
   const LapComparison& cmp = *a.comparison;
   const CompareLap& la = a.sides[0]->lap;
   const CompareLap& lb = a.sides[1]->lap;
@@ -388,7 +389,7 @@ void draw_chart_card(Batch& batch, const MenuLayout& l, const front::Game& game)
 }
 
 void draw_picker(Batch& batch, const MenuLayout& l, const front::Game& game) {
-  const analysis_data::AnalysisData& a = game.analysis;
+  const analysis_data::AnalysisData& a = *game.analysis;
   const float s = l.scale, px = l.pixel;
   const float X0 = a.next_side ? 618 : 62;
   auto X = [&](float x) { return l.centred(X0 + x, 0)[0]; };
@@ -405,8 +406,9 @@ void draw_picker(Batch& batch, const MenuLayout& l, const front::Game& game) {
   Text{HudFont::Glass, 20, rgb(0xffffff), 0.5f}.in_box(
       batch, l, fmt::format("CHOOSE A LAP FOR SIDE {}", KEY[a.next_side ? 1 : 0]), X(52), Y(164),
       24);
-  const std::string track =
-      a.track && *a.track < game.tracks.size() ? game.tracks[*a.track].name : std::string();
+  const std::string track = a.track && *a.track < game.installed->tracks.size()
+                                ? game.installed->tracks[*a.track].name
+                                : std::string();
   const Text dimline{HudFont::GlassMed, 11, with_alpha(G_DIM, 0.75f), 1};
   dimline.at_top(
       batch, l,

@@ -8,9 +8,12 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/pointing.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/glow_frame.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -51,7 +54,7 @@ std::string card_time(float ms) {
 
 void draw_side_card(Batch& batch, const MenuLayout& l, const front::Game& game, size_t j,
                     float pulse) {
-  const analysis_data::AnalysisData& a = game.analysis;
+  const analysis_data::AnalysisData& a = *game.analysis;
   const Rect card = l.centred_rect(CARD[j]);
   const bool b = j == 1;
   const Colour col = side_col(j);
@@ -183,7 +186,7 @@ void draw_side_card(Batch& batch, const MenuLayout& l, const front::Game& game, 
 }
 
 void draw_notice(const front::Game& game, Batch& batch, const MenuLayout& l) {
-  const AnalysisNotice& n = *game.analysis.notice;
+  const AnalysisNotice& n = *game.analysis->notice;
   using K = AnalysisNotice::Kind;
   std::string_view title = "CANNOT COMPARE";
   char32_t head = icon::ALERT;
@@ -217,7 +220,7 @@ void draw_notice(const front::Game& game, Batch& batch, const MenuLayout& l) {
   else
     hints = {{{HintKey::Confirm}, "OK"}};
   requester::draw_dialog(game, batch, l, head, title, runs, buttons,
-                         std::min(game.analysis.notice_button, buttons.size() - 1), 540, hints);
+                         std::min(game.analysis->notice_button, buttons.size() - 1), 540, hints);
 }
 
 void draw_drop_target(const front::Game& game, Batch& batch, const MenuLayout& l) {
@@ -238,8 +241,8 @@ void draw_drop_target(const front::Game& game, Batch& batch, const MenuLayout& l
   draw_icon(batch, icon::FOLDER_OPEN, ic[0], ic[1], 46 * l.scale, gold);
   const float cx = l.centred(640, 0)[0];
   Text{HudFont::Glass, 30, rgb(0xffffff), 2}.at_top(
-      batch, l, fmt::format("DROP TO COMPARE ON SIDE {}", KEY[game.analysis.next_side ? 1 : 0]), cx,
-      l.centred(0, top + 58)[1], Align::Centre);
+      batch, l, fmt::format("DROP TO COMPARE ON SIDE {}", KEY[game.analysis->next_side ? 1 : 0]),
+      cx, l.centred(0, top + 58)[1], Align::Centre);
   Text{HudFont::GlassMed, 13, G_DIM, 1.5f}.at_top(
       batch, l,
       "GHOST (.GHL) \xC2\xB7 RACE REPLAY (.KRR) \xC2\xB7 DEMO (.QDE) \xC2\xB7 THE SAME TRACK", cx,
@@ -317,7 +320,7 @@ void dashed_outline(Mesh& mesh, std::span<const Point> pts, float dash, float ga
 }
 
 void draw(const MenuLayout& l, const front::Game& game, Batch& batch) {
-  const analysis_data::AnalysisData& a = game.analysis;
+  const analysis_data::AnalysisData& a = *game.analysis;
   const float t = game.screen_time;
   const float pulse = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * t / 1.1f);
   draw_frame(batch, l, t, "analysis", "MAIN // SINGLE // GHOST MODE // LAP ANALYSIS", "88-142:61",
@@ -346,9 +349,9 @@ void draw(const MenuLayout& l, const front::Game& game, Batch& batch) {
                {{HintKey::Confirm}, "CHANGE LAP"},
                {{HintKey::PrevTab, HintKey::NextTab}, "CURSOR"},
                {{HintKey::Back}, "BACK"}};
-    draw_hint_bar(batch, l, game.controls.prompt, hints, 640, 626, 1, 28, {});
+    draw_hint_bar(batch, l, game.prefs->controls.prompt, hints, 640, 626, 1, 28, {});
   }
-  if (game.drop_highlight && !a.notice) draw_drop_target(game, batch, l);
+  if (game.pointing->drop_highlight && !a.notice) draw_drop_target(game, batch, l);
 }
 
 std::vector<front::ScreenLayer> draw_screen(front::Game& game, uint32_t width, uint32_t height) {

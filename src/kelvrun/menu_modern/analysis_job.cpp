@@ -1,18 +1,19 @@
 // The re-simulation job of a race replay: started on the Game's job
 // registry, polled once a frame on the analysis screen.
 
-#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/game/game.hpp"
 
 namespace kelvrun::menu_modern::analysis_data {
 
 void start_job(front::Game& game, uint8_t side, const fs::path& path, const LapChoice& choice,
                LapSource source, const ResimBody& body) {
-  AnalysisData& a = game.analysis;
+  AnalysisData& a = *game.analysis;
   const auto* outline = usable_outline(game, a.track);
   if (!outline) return;
-  std::string track = track_text_of(game.tracks, source);
-  jobs::CompareLapsJob work{std::move(source), *outline, game.game_dir,
+  std::string track = track_text_of(game.installed->tracks, source);
+  jobs::CompareLapsJob work{std::move(source), *outline, game.installed->game_dir,
                             std::make_shared<std::atomic<float>>(0.0f),
                             std::make_shared<std::atomic<bool>>(false)};
   auto progress = work.progress;
@@ -39,7 +40,7 @@ void start_job(front::Game& game, uint8_t side, const fs::path& path, const LapC
 }
 
 void poll_job(front::Game& game) {
-  AnalysisData& a = game.analysis;
+  AnalysisData& a = *game.analysis;
   if (!a.job) return;
   std::optional<jobs::LapResult> got;
   const jobs::Poll p = a.job->results.poll(got);

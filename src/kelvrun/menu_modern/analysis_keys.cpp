@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "kelv-data/text.hpp"
+#include "kelvrun/game/pointing.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
@@ -128,7 +130,7 @@ bool is_arrow(KeyCode k) {
 
 // Copies the offered file into the player's folder of its kind.
 void keep_copy(front::Game& game, const fs::path& p) {
-  analysis_data::AnalysisData& a = game.analysis;
+  analysis_data::AnalysisData& a = *game.analysis;
   const auto it = a.analysed.find(p);
   if (it == a.analysed.end()) return;
   const analysis_data::SharedRecording rec = it->second;
@@ -136,15 +138,15 @@ void keep_copy(front::Game& game, const fs::path& p) {
   std::string folder_name;
   switch (rec->set.kind) {
     case LapKind::Ghost:
-      folder = hiscore::ghosts_dir(game.keep_data);
+      folder = hiscore::ghosts_dir(game.prefs->keep_data);
       folder_name = "Ghosts";
       break;
     case LapKind::Replay:
-      folder = hiscore::replays_dir(game.keep_data);
+      folder = hiscore::replays_dir(game.prefs->keep_data);
       folder_name = "Replays";
       break;
     case LapKind::Demo:
-      folder = hiscore::demos_dir(game.keep_data);
+      folder = hiscore::demos_dir(game.prefs->keep_data);
       folder_name = "Demos";
       break;
   }
@@ -177,7 +179,7 @@ void keep_copy(front::Game& game, const fs::path& p) {
 }
 
 void notice_key(front::Game& game, KeyCode key) {
-  analysis_data::AnalysisData& a = game.analysis;
+  analysis_data::AnalysisData& a = *game.analysis;
   if (a.notice->kind != AnalysisNotice::Kind::KeepCopy) {
     if (is_confirm(key) || is_back(key)) {
       a.notice.reset();
@@ -201,7 +203,7 @@ void notice_key(front::Game& game, KeyCode key) {
 }
 
 void picker_key(front::Game& game, KeyCode key) {
-  analysis_data::AnalysisData& a = game.analysis;
+  analysis_data::AnalysisData& a = *game.analysis;
   const size_t rows = a.rows.size();
   size_t& c = *a.picker;
   if (key == KeyCode::ArrowDown || key == KeyCode::ArrowUp) {
@@ -217,7 +219,7 @@ void picker_key(front::Game& game, KeyCode key) {
     analysis_data::open_recording(game, a.next_side, row.path, choice);
     game.menu_sound = a.notice ? sound::REQUESTER : sound::SELECT;
   } else if (is_confirm(key)) {
-    if (!game.file_dialog_open) game.file_dialog_request = 1;
+    if (!game.pointing->file_dialog_open) game.pointing->file_dialog_request = 1;
     game.menu_sound = sound::SELECT;
   } else if (is_back(key)) {
     a.picker.reset();
@@ -228,9 +230,9 @@ void picker_key(front::Game& game, KeyCode key) {
 }  // namespace
 
 void handle_key(front::Game& game, KeyCode key) {
-  analysis_data::AnalysisData& a = game.analysis;
+  analysis_data::AnalysisData& a = *game.analysis;
   game.menu_sound = sound::NONE;
-  if (game.file_dialog_open) return;
+  if (game.pointing->file_dialog_open) return;
   if (a.notice) {
     notice_key(game, key);
     return;

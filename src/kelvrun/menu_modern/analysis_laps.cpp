@@ -9,7 +9,12 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-data/text.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/race_setup.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
@@ -49,23 +54,23 @@ bool row_before(const LapRow& a, const LapRow& b) {
 }  // namespace
 
 void gather_laps(front::Game& game) {
-  AnalysisData& a = game.analysis;
-  if (!a.track || *a.track >= game.tracks.size()) return;
-  const front::TrackInfo& t = game.tracks[*a.track];
+  AnalysisData& a = *game.analysis;
+  if (!a.track || *a.track >= game.installed->tracks.size()) return;
+  const front::TrackInfo& t = game.installed->tracks[*a.track];
   const std::string player = player_name(game);
 
   // 1. Ghosts of the track, read and analysed once per run.
-  for (const fs::path& p : list_files(hiscore::ghosts_dir(game.keep_data), "ghl")) {
+  for (const fs::path& p : list_files(hiscore::ghosts_dir(game.prefs->keep_data), "ghl")) {
     if (a.analysed.contains(p) || a.failed.contains(p)) continue;
     auto bytes = replays::read_limited(p, replays::MAX_BYTES);
     if (!bytes) continue;
     auto source = lc::load_lap_source(*bytes);
     if (!source) continue;
-    if (track_of_source(game.tracks, *source) != a.track) continue;
+    if (track_of_source(game.installed->tracks, *source) != a.track) continue;
     (void)analyse_now(game, p, *source);
   }
   // 2. The listed demos of the track.
-  for (const front::DemoEntry& d : game.demos) {
+  for (const front::DemoEntry& d : game.recordings->demos) {
     if (!eq_ignore_ascii_case(d.qde.track, t.name)) continue;
     if (a.analysed.contains(d.path) || a.failed.contains(d.path)) continue;
     const LapSource source = std::make_unique<kelv_data::qde::Qde>(front::clone_selection(d.qde));
@@ -88,7 +93,7 @@ void gather_laps(front::Game& game) {
       r.driver = best->driver.empty() ? player : best->driver;
       r.car_text = best->car;
       if (r.car_text.empty() && best->car_number)
-        r.car_text = car_name_of(game.cars, *best->car_number);
+        r.car_text = car_name_of(game.installed->cars, *best->car_number);
       r.date = date;
       r.stem = replays::file_stem(path);
       r.lap_number = best->lap_number;
@@ -100,7 +105,7 @@ void gather_laps(front::Game& game) {
   }
   // 5. Replays of the track not yet re-simulated, from their headers.
   const std::string prefix = replays::name_prefix(t.name);
-  for (const fs::path& p : list_files(hiscore::replays_dir(game.keep_data), "krr")) {
+  for (const fs::path& p : list_files(hiscore::replays_dir(game.prefs->keep_data), "krr")) {
     if (a.analysed.contains(p)) continue;
     if (!kelv_data::text::lower(replays::file_name(p)).starts_with(prefix)) continue;
     auto head = replays::read_head(p, PEEK_BYTES);

@@ -6,6 +6,9 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/pointing.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/game/analysis_data.hpp"
@@ -19,19 +22,20 @@ using kelv_data::num::eq_ignore_ascii_case;
 namespace lc = kelv_sim::lap_compare;
 
 std::string player_name(const front::Game& game) {
-  return game.settings.player_name.empty() ? std::string("Player") : game.settings.player_name;
+  return game.prefs->settings.player_name.empty() ? std::string("Player")
+                                                  : game.prefs->settings.player_name;
 }
 
 const kelv_sim::race::TrackAnalysis* usable_outline(const front::Game& game,
                                                     std::optional<size_t> track) {
-  if (!track || *track >= game.tracks.size()) return nullptr;
-  const auto& shape = game.tracks[*track].shape;
+  if (!track || *track >= game.installed->tracks.size()) return nullptr;
+  const auto& shape = game.installed->tracks[*track].shape;
   if (!shape || shape->outline.size() < MIN_OUTLINE) return nullptr;
   return &*shape;
 }
 
 void choose_track(front::Game& game, size_t track) {
-  AnalysisData& a = game.analysis;
+  AnalysisData& a = *game.analysis;
   a.track = track;
   a.sides = {};
   a.cursor.reset();
@@ -40,7 +44,7 @@ void choose_track(front::Game& game, size_t track) {
   a.notice.reset();
   a.pending_offer.reset();
   a.progress_override.reset();
-  game.drop_highlight = false;
+  game.pointing->drop_highlight = false;
   a.next_side = 0;
   a.job.reset();  // cancels it
   gather_laps(game);
@@ -84,7 +88,7 @@ std::string track_text_of(std::span<const front::TrackInfo> tracks, const LapSou
 }
 
 std::string source_text(const front::Game& game, const fs::path& path, LapKind kind) {
-  if (game.analysis.opened_outside.contains(path))
+  if (game.analysis->opened_outside.contains(path))
     return upper("FROM " + paths::shorten(paths::display_path(path.parent_path()), 20));
   const std::string date = file_date(path).first;
   if (kind == LapKind::Demo) return fmt::format("{} \xC2\xB7 {}", replays::file_stem(path), date);
@@ -97,31 +101,31 @@ AnalysisSide make_side(const front::Game& game, const fs::path& path, const Comp
   s.lap = lap;
   s.driver = lap.driver.empty() ? player_name(game) : lap.driver;
   s.car = lap.car;
-  if (s.car.empty() && lap.car_number) s.car = car_name_of(game.cars, *lap.car_number);
+  if (s.car.empty() && lap.car_number) s.car = car_name_of(game.installed->cars, *lap.car_number);
   s.source = source_text(game, path, lap.kind);
   return s;
 }
 
 std::expected<SharedRecording, AnalysisNotice> analyse_now(front::Game& game, const fs::path& path,
                                                            const LapSource& source) {
-  AnalysisData& a = game.analysis;
+  AnalysisData& a = *game.analysis;
   lc::SourceResult<LapSet> cut =
       std::unexpected(SourceError::not_rebuilt("the track is not installed"));
   if (const auto* outline = usable_outline(game, a.track))
-    cut = lc::cut_laps(source, *outline, game.game_dir, [](float) { return true; });
+    cut = lc::cut_laps(source, *outline, game.installed->game_dir, [](float) { return true; });
   if (!cut) {
     a.failed.insert_or_assign(path, cut.error());
     return std::unexpected(lap_source(path, cut.error()));
   }
   auto rec = std::make_shared<const AnalysedRecording>(
-      AnalysedRecording{std::move(*cut), track_text_of(game.tracks, source)});
+      AnalysedRecording{std::move(*cut), track_text_of(game.installed->tracks, source)});
   a.analysed.insert_or_assign(path, rec);
   return rec;
 }
 
 void set_side(front::Game& game, uint8_t side, const fs::path& path,
               const AnalysedRecording& recording, const LapChoice& choice) {
-  AnalysisData& a = game.analysis;
+  AnalysisData& a = *game.analysis;
   const LapSet& set = recording.set;
   const CompareLap* lap = nullptr;
   if (choice.form == LapChoice::Form::Car) {
@@ -131,7 +135,8 @@ void set_side(front::Game& game, uint8_t side, const fs::path& path,
   } else {
     std::optional<std::string_view> car;
     if (choice.car_text) car = *choice.car_text;
-    lap = lc::pick_lap(set, car, choice.lap, [&](uint32_t n) { return car_name_of(game.cars, n); });
+    lap = lc::pick_lap(set, car, choice.lap,
+                       [&](uint32_t n) { return car_name_of(game.installed->cars, n); });
   }
   if (!lap) {
     a.notice = AnalysisNotice::failed(replays::file_name(path), "no such car or lap in it");
@@ -151,15 +156,15 @@ void set_side(front::Game& game, uint8_t side, const fs::path& path,
     std::string name;
     switch (lap->kind) {
       case LapKind::Ghost:
-        folder = hiscore::ghosts_dir(game.keep_data);
+        folder = hiscore::ghosts_dir(game.prefs->keep_data);
         name = "Ghosts";
         break;
       case LapKind::Replay:
-        folder = hiscore::replays_dir(game.keep_data);
+        folder = hiscore::replays_dir(game.prefs->keep_data);
         name = "Replays";
         break;
       case LapKind::Demo:
-        folder = hiscore::demos_dir(game.keep_data);
+        folder = hiscore::demos_dir(game.prefs->keep_data);
         name = "Demos";
         break;
     }
@@ -178,7 +183,7 @@ void set_side(front::Game& game, uint8_t side, const fs::path& path,
 
 void open_recording(front::Game& game, uint8_t side, const fs::path& path,
                     const LapChoice& choice) {
-  AnalysisData& a = game.analysis;
+  AnalysisData& a = *game.analysis;
   if (auto it = a.analysed.find(path); it != a.analysed.end()) {
     const SharedRecording rec = it->second;
     set_side(game, side, path, *rec, choice);
@@ -199,7 +204,7 @@ void open_recording(front::Game& game, uint8_t side, const fs::path& path,
     a.notice = lap_source(path, source.error());
     return;
   }
-  const std::optional<size_t> found = track_of_source(game.tracks, *source);
+  const std::optional<size_t> found = track_of_source(game.installed->tracks, *source);
   const size_t wanted = a.track.value_or(0);
   if (found && *found == wanted) {
     const bool replay = std::holds_alternative<kelv_sim::replay::Replay>(*source);
@@ -218,8 +223,9 @@ void open_recording(front::Game& game, uint8_t side, const fs::path& path,
   AnalysisNotice n;
   n.kind = AnalysisNotice::Kind::WrongTrack;
   n.file = replays::file_name(path);
-  n.file_track = track_text_of(game.tracks, *source);
-  n.chosen_track = wanted < game.tracks.size() ? game.tracks[wanted].name : std::string();
+  n.file_track = track_text_of(game.installed->tracks, *source);
+  n.chosen_track =
+      wanted < game.installed->tracks.size() ? game.installed->tracks[wanted].name : std::string();
   n.other_side = side ? 0 : 1;
   a.notice = std::move(n);
 }

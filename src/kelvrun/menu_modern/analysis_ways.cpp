@@ -7,7 +7,12 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-data/text.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/pointing.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/race_setup.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
@@ -30,11 +35,12 @@ std::optional<fs::path> canonical_or_same(const fs::path& p) {
 // The player's and the program's folders of recordings, those that exist.
 std::vector<fs::path> own_folders(const front::Game& game) {
   std::vector<fs::path> out;
-  for (const auto& d : {hiscore::ghosts_dir(game.keep_data), hiscore::replays_dir(game.keep_data),
-                        hiscore::demos_dir(game.keep_data), game.demos_override})
+  for (const auto& d :
+       {hiscore::ghosts_dir(game.prefs->keep_data), hiscore::replays_dir(game.prefs->keep_data),
+        hiscore::demos_dir(game.prefs->keep_data), game.recordings->demos_override})
     if (d) out.push_back(*d);
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(game.game_dir, ec))
+  for (const auto& e : fs::directory_iterator(game.installed->game_dir, ec))
     if (eq_ignore_ascii_case(e.path().filename().string(), "Demos")) out.push_back(e.path());
   return out;
 }
@@ -54,16 +60,17 @@ bool in_own_folder(const front::Game& game, const fs::path& path) {
 
 bool select(front::Game& game, size_t row) {
   if (!replays::can_analyse(game, row)) return false;
-  const front::DemoEntry demo = {game.demos[row].path, front::clone_selection(game.demos[row].qde)};
+  const front::DemoEntry demo = {game.recordings->demos[row].path,
+                                 front::clone_selection(game.recordings->demos[row].qde)};
   std::optional<size_t> track;
-  for (size_t i = 0; i < game.tracks.size(); ++i)
-    if (eq_ignore_ascii_case(game.tracks[i].name, demo.qde.track)) {
+  for (size_t i = 0; i < game.installed->tracks.size(); ++i)
+    if (eq_ignore_ascii_case(game.installed->tracks[i].name, demo.qde.track)) {
       track = i;
       break;
     }
   if (!track) return false;
   choose_track(game, *track);
-  AnalysisData& a = game.analysis;
+  AnalysisData& a = *game.analysis;
   const auto it = a.analysed.find(demo.path);
   if (it == a.analysed.end()) return false;
   const SharedRecording rec = it->second;
@@ -76,14 +83,15 @@ bool select(front::Game& game, size_t row) {
   // Side B: the player's own ghost of this track and car.
   std::optional<uint32_t> car_number = lap_a->car_number;
   if (!car_number)
-    for (const front::CarInfo& c : game.cars)
+    for (const front::CarInfo& c : game.installed->cars)
       if (eq_ignore_ascii_case(c.name, a.sides[0]->car)) {
         car_number = c.number;
         break;
       }
   bool b_done = false;
   if (car_number)
-    if (auto ghost = hiscore::ghost_file(game.keep_data, game.tracks[*track].name, *car_number);
+    if (auto ghost = hiscore::ghost_file(game.prefs->keep_data, game.installed->tracks[*track].name,
+                                         *car_number);
         ghost && a.analysed.contains(*ghost)) {
       open_recording(game, 1, *ghost, LapChoice::named(std::nullopt, std::nullopt));
       b_done = a.sides[1].has_value();
@@ -112,7 +120,7 @@ bool select(front::Game& game, size_t row) {
     else
       a.comparison.reset();
   }
-  game.recording_focus = kelv_data::text::lower(replays::file_stem(demo.path));
+  game.recordings->recording_focus = kelv_data::text::lower(replays::file_stem(demo.path));
   return true;
 }
 
@@ -122,9 +130,9 @@ void on_dropped_file(front::Game& game, const fs::path& path) {
 
 void on_dropped_file(front::Game& game, const fs::path& path,
                      std::chrono::steady_clock::time_point now) {
-  AnalysisData& a = game.analysis;
-  game.drop_highlight = false;
-  if (game.screen != Screen::Analysis || a.notice || game.file_dialog_open) return;
+  AnalysisData& a = *game.analysis;
+  game.pointing->drop_highlight = false;
+  if (game.screen != Screen::Analysis || a.notice || game.pointing->file_dialog_open) return;
   if (a.last_drop) {
     const auto gap = std::chrono::duration_cast<std::chrono::nanoseconds>(now - *a.last_drop);
     if (float(double(gap.count()) / 1e9) < DROP_GAP_S) return;
@@ -134,9 +142,9 @@ void on_dropped_file(front::Game& game, const fs::path& path,
 }
 
 void open_dropped_file(front::Game& game, const fs::path& path) {
-  AnalysisData& a = game.analysis;
+  AnalysisData& a = *game.analysis;
   a.picker.reset();
-  game.drop_highlight = false;
+  game.pointing->drop_highlight = false;
   if (!in_own_folder(game, path)) {
     a.opened_outside.insert(path);
     if (a.offer_answered.contains(path))
@@ -153,9 +161,9 @@ void open_dropped_file(front::Game& game, const fs::path& path) {
 std::expected<void, std::string> compare_from_args(front::Game& game,
                                                    const std::optional<CompareRequest>& request,
                                                    const std::optional<std::string>& overlay) {
-  AnalysisData& a = game.analysis;
+  AnalysisData& a = *game.analysis;
   a.in_place = true;
-  if (game.demos.empty()) game.scan_recordings();
+  if (game.recordings->demos.empty()) game.scan_recordings();
   if (!request) {
     if (!select(game, 0))
       return std::unexpected(std::string(
@@ -168,10 +176,10 @@ std::expected<void, std::string> compare_from_args(front::Game& game,
     if (!source)
       return std::unexpected(
           fmt::format("{}: {}", request->a.string(), lc::describe_source_error(source.error())));
-    const auto track = track_of_source(game.tracks, *source);
+    const auto track = track_of_source(game.installed->tracks, *source);
     if (!track)
       return std::unexpected(fmt::format("{}: the track {} is not installed", request->a.string(),
-                                         track_text_of(game.tracks, *source)));
+                                         track_text_of(game.installed->tracks, *source)));
     choose_track(game, *track);
     open_recording(game, 0, request->a, request->choice_a);
     a.next_side = 1;
@@ -179,7 +187,7 @@ std::expected<void, std::string> compare_from_args(front::Game& game,
     a.next_side = 0;
   }
   if (overlay == "drop") {
-    game.drop_highlight = true;
+    game.pointing->drop_highlight = true;
   } else if (overlay == "keep") {
     if (!a.sides[1])
       return std::unexpected(std::string("--analysis-overlay keep needs a lap on side B"));

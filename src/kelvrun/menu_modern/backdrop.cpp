@@ -4,8 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/game/menu_scene.hpp"
+#include "kelvrun/game/backdrops.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_scene.hpp"
 #include "kelvview/ui/canvas.hpp"
 
 namespace kelvrun::menu_modern {
@@ -61,7 +64,7 @@ std::vector<front::ModelInstance> car_instances(const front::Game& game, size_t 
                                                 const Mat& body) {
   std::vector<front::ModelInstance> out;
   out.emplace_back(uint64_t(5 * car), body);
-  const auto& wheels = game.menu_scene.wheels;
+  const auto& wheels = game.backdrops->menu_scene.wheels;
   if (car < wheels.size())
     for (size_t k = 0; k < 4; ++k)
       out.emplace_back(uint64_t(5 * car + k + 1), translated(body, wheels[car].offsets[k]));
@@ -71,7 +74,7 @@ std::vector<front::ModelInstance> car_instances(const front::Game& game, size_t 
 std::optional<HoloView> holo_request(const front::Game& game, uint32_t window_w, uint32_t window_h,
                                      std::optional<Rect> disc, std::span<const GlassCard> cards,
                                      std::optional<DialFace> dial) {
-  const front::MenuScene& scene = game.menu_scene;
+  const front::MenuScene& scene = game.backdrops->menu_scene;
   const float t = game.anim_time;
   HoloView v;
   V3 pivot;
@@ -87,7 +90,7 @@ std::optional<HoloView> holo_request(const front::Game& game, uint32_t window_w,
   } else if (scene.kind == front::MENU_SCENE_HOLOGRAM) {
     pivot = scene.spot;
     heading = scene.heading;
-    v.instances = car_instances(game, game.settings.car, body_matrix(pivot, heading));
+    v.instances = car_instances(game, game.prefs->settings.car, body_matrix(pivot, heading));
     base = 0.08f * std::sin(0.3f * t);
     height = HOLO_HEIGHT;
     v.road_fade = 0;
@@ -166,16 +169,17 @@ std::vector<front::ScreenLayer> holo_view(const front::Game& game, uint32_t wind
 std::optional<CarPreview> car_view(const front::Game& game, uint32_t window_w, uint32_t window_h,
                                    float s, float W, float x, float y, float size, float angle,
                                    float zoom) {
-  const front::MenuScene& scene = game.menu_scene;
-  const size_t c = game.settings.car;
-  if (scene.kind != front::MENU_SCENE_HOLOGRAM || c >= game.cars.size()) return std::nullopt;
+  const front::MenuScene& scene = game.backdrops->menu_scene;
+  const size_t c = game.prefs->settings.car;
+  if (scene.kind != front::MENU_SCENE_HOLOGRAM || c >= game.installed->cars.size())
+    return std::nullopt;
   CarPreview p;
   p.height_offset =
       c < scene.wheels.size() ? scene.wheels[c].offsets[0][1] - scene.wheels[c].radius : 0.0f;
   p.body =
       body_matrix({scene.spot[0], scene.spot[1] - p.height_offset, scene.spot[2]}, scene.heading);
   p.instances = car_instances(game, c, p.body);
-  const auto& sphere = game.cars[c].model_extent;
+  const auto& sphere = game.installed->cars[c].model_extent;
   const V3 aim_at{
       p.body[0] * sphere[0] + p.body[4] * sphere[1] + p.body[8] * sphere[2] + p.body[12],
       p.body[1] * sphere[0] + p.body[5] * sphere[1] + p.body[9] * sphere[2] + p.body[13],

@@ -8,8 +8,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/info_panels.hpp"
+#include "kelvrun/game/tables.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
@@ -47,8 +53,8 @@ std::vector<Point> circle(Point c, float r, unsigned steps = 96) {
 // The tier of the player's division in the league in play: the final 4,
 // Division 1 3, Division 2 2, Division 3 or no place 1.
 uint32_t league_tier(const Game& g) {
-  if (g.league_cursor >= g.leagues.size()) return 1;
-  const auto& places = g.leagues[g.league_cursor].places;
+  if (g.league_play->league_cursor >= g.league_play->leagues.size()) return 1;
+  const auto& places = g.league_play->leagues[g.league_play->league_cursor].places;
   for (size_t i = 0; i < places.size(); ++i)
     if (places[i].human) return i < 2 ? 4 : (i < 10 ? 3 : (i < 18 ? 2 : 1));
   return 1;
@@ -76,17 +82,19 @@ std::vector<Rect> card_rects(const MenuLayout& l, size_t count) {
 }
 
 bool fits_league(const Game& g) {
-  if (g.kind != front::GameKind::LeagueRace || g.league_cursor >= g.leagues.size()) return true;
-  if (g.settings.car >= g.cars.size()) return true;
-  return g.cars[g.settings.car].division / 100 <= league_tier(g);
+  if (g.kind != front::GameKind::LeagueRace ||
+      g.league_play->league_cursor >= g.league_play->leagues.size())
+    return true;
+  if (g.prefs->settings.car >= g.installed->cars.size()) return true;
+  return g.installed->cars[g.prefs->settings.car].division / 100 <= league_tier(g);
 }
 
 bool available(const Game& g) {
-  return g.settings.car < g.unlocked().open_cars && fits_league(g);
+  return g.prefs->settings.car < g.unlocked().open_cars && fits_league(g);
 }
 
 std::string locked_text(const Game& g) {
-  if (g.settings.car >= g.unlocked().open_cars) return "NOT YET AVAILABLE";
+  if (g.prefs->settings.car >= g.unlocked().open_cars) return "NOT YET AVAILABLE";
   static constexpr std::array<std::string_view, 4> TIERS = {"DIVISION 3", "DIVISION 2",
                                                             "DIVISION 1", "FINAL"};
   return fmt::format("NOT AVAILABLE IN {}", TIERS[league_tier(g) - 1]);
@@ -113,13 +121,13 @@ void draw_option_cards(const Game& g, Batch& batch, const MenuLayout& l, float p
     hud_glass::draw_card(m, l.glass(), r, 12 * s, 0.14f, 0.04f, 0.38f, {10, 26, 0.45f}, 0.38f,
                          focused, 0.3f + 0.2f * pulse);
     if (i <= 2) {
-      const bool manual = g.settings.manual;
+      const bool manual = g.prefs->settings.manual;
       draw_step_arrows(m, s, l.pixel, r.x + 10 * s, r.y + 37 * s, true, focused, 1,
                        i == 1 && !manual);
       draw_step_arrows(m, s, l.pixel, r.x + 185 * s, r.y + 37 * s, false, focused, 1,
                        i == 1 && manual);
     } else {
-      const bool on = i == 3 ? g.settings.record_race : g.settings.ghost_car;
+      const bool on = i == 3 ? g.prefs->settings.record_race : g.prefs->settings.ghost_car;
       draw_checkbox(m, l, r.x + 170 * s, r.y + 10 * s, 22, 6, on, 1);
     }
   }
@@ -132,15 +140,15 @@ void draw_option_cards(const Game& g, Batch& batch, const MenuLayout& l, float p
           batch, l, i == 3 ? "RECORD RACE" : "GHOST CAR", r.x + 16 * s, r.y, 43);
       continue;
     }
-    const size_t horns = std::max<size_t>(g.horns.size(), 1);
+    const size_t horns = std::max<size_t>(g.installed->horns.size(), 1);
     const std::string caption =
         i == 1 ? std::string("TRANSMISSION")
-               : fmt::format("CAR HORN · {:02} / {}", g.settings.horn + 1, horns);
+               : fmt::format("CAR HORN · {:02} / {}", g.prefs->settings.horn + 1, horns);
     Text{HudFont::GlassMed, 11, focused ? G_ORANGE : G_DIM, 1.5f}.at_top(batch, l, caption,
                                                                          r.x + 14 * s, r.y + 6 * s);
     if (i == 2) {
-      const float age = g.anim_time - g.horn_changed_at;
-      if (g.horn_changed_at >= 0 && age >= 0 && age < 0.9f) {
+      const float age = g.anim_time - g.menu->horn_changed_at;
+      if (g.menu->horn_changed_at >= 0 && age >= 0 && age < 0.9f) {
         const float u = 1 - std::abs(4 * std::fmod(age, 0.5f) - 1);
         const float e = u * (2 - u);
         const Point c{r.x + 184 * s, r.y + 14 * s};
@@ -153,9 +161,10 @@ void draw_option_cards(const Game& g, Batch& batch, const MenuLayout& l, float p
         draw_icon(batch, VOLUME, r.x + 176 * s, r.y + 6 * s, 16 * s, G_DIM);
       }
     }
-    const std::string value = i == 1 ? std::string(g.settings.manual ? "MANUAL" : "AUTOMATIC")
-                              : g.settings.horn < g.horns.size()
-                                  ? upper(g.horns[g.settings.horn].name)
+    const std::string value = i == 1
+                                  ? std::string(g.prefs->settings.manual ? "MANUAL" : "AUTOMATIC")
+                              : g.prefs->settings.horn < g.installed->horns.size()
+                                  ? upper(g.installed->horns[g.prefs->settings.horn].name)
                                   : std::string("HORN");
     Text{HudFont::Glass, 22, WHITE, 1}.in_box(batch, l, value, r.x + r.w / 2, r.y + 22 * s, 30,
                                               Align::Centre);
@@ -208,13 +217,15 @@ Mesh dial_mesh(const MenuLayout& l, size_t dial, float fill, std::optional<float
 }
 
 void draw_dials_and_spec(const Game& g, Batch& batch, const MenuLayout& l) {
-  if (g.settings.car >= g.cars.size()) return;
-  const front::CarInfo& car = g.cars[g.settings.car];
+  if (g.prefs->settings.car >= g.installed->cars.size()) return;
+  const front::CarInfo& car = g.installed->cars[g.prefs->settings.car];
   const float s = l.scale;
-  const auto shown = dial_fills(g.dial_stats[2], g.dial_stats[1], g.dial_stats[0]);
+  const auto shown =
+      dial_fills(g.menu->dial_stats[2], g.menu->dial_stats[1], g.menu->dial_stats[0]);
   std::optional<std::array<float, 3>> prev;
-  if (g.previous_car != g.settings.car && g.previous_car < g.cars.size()) {
-    const front::CarInfo& p = g.cars[g.previous_car];
+  if (g.menu->previous_car != g.prefs->settings.car &&
+      g.menu->previous_car < g.installed->cars.size()) {
+    const front::CarInfo& p = g.installed->cars[g.menu->previous_car];
     prev = dial_fills(p.handling, p.acceleration, p.top_speed);
   }
   static constexpr std::array<std::string_view, 3> LABELS = {"GRIP", "ACC", "SPEED"};
@@ -255,12 +266,14 @@ void draw_dials_and_spec(const Game& g, Batch& batch, const MenuLayout& l) {
   Text{HudFont::GlassMed, 13, G_DIM, 1}.at_top(
       batch, l, fmt::format("{:.2f} x {:.2f} x {:.2f} M", car.length, car.width, car.height), x,
       r.y + 43 * s);
-  const std::string track =
-      g.settings.track < g.tracks.size() ? g.tracks[g.settings.track].name : std::string();
+  const std::string track = g.prefs->settings.track < g.installed->tracks.size()
+                                ? g.installed->tracks[g.prefs->settings.track].name
+                                : std::string();
   caption.at_top(batch, l, fmt::format("YOUR BEST · {}", upper(track)), x, r.y + 73 * s);
   std::string best = "--:--.---";
-  if (const auto it = g.stats.tracks.find(track);
-      it != g.stats.tracks.end() && it->second.best_lap && it->second.best_lap->car == car.number) {
+  if (const auto it = g.statistics->stats.tracks.find(track);
+      it != g.statistics->stats.tracks.end() && it->second.best_lap &&
+      it->second.best_lap->car == car.number) {
     const uint32_t ms = it->second.best_lap->ms;
     best = fmt::format("{:02}:{:02}.{:03}", ms / 60000, ms / 1000 % 60, ms % 1000);
   }
@@ -378,21 +391,25 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, const CarPreview* vi
     // The 3D car stands on the face inside the turning ring.
     draw_compass_ring(batch, l, CAR_TURN * g.anim_time);
     draw_face(batch, l);
-    const std::array<float, 4> box =
-        g.settings.car < g.cars.size() ? g.cars[g.settings.car].model_box
-                                       : std::array<float, 4>{0, 0, 1.0f, 2.2f};
+    const std::array<float, 4> box = g.prefs->settings.car < g.installed->cars.size()
+                                         ? g.installed->cars[g.prefs->settings.car].model_box
+                                         : std::array<float, 4>{0, 0, 1.0f, 2.2f};
     draw_floor(batch, l, Floor{*view, box});
   } else {
     // The classic car picture while no 3D car view is shown.
-    const uint32_t number = g.settings.car < g.cars.size() ? g.cars[g.settings.car].number : 0;
+    const uint32_t number = g.prefs->settings.car < g.installed->cars.size()
+                                ? g.installed->cars[g.prefs->settings.car].number
+                                : 0;
     draw_compass(batch, l, fmt::format("car:{}", number));
     if (!ok) draw_locked_overlay(g, batch, l, l.pixel, 0.55f, locked_text(g));
   }
   draw_logo_block(batch, l, logo_rect(l), "187-C-35", "CARSCREEN");
   const auto u = g.unlocked();
-  const std::string name = g.settings.car < g.cars.size() ? upper(g.cars[g.settings.car].name) : "";
-  draw_value_selector(batch, l, name, g.cursor == 0, pulse, g.settings.car == 0,
-                      g.settings.car + 1 >= u.cars);
+  const std::string name = g.prefs->settings.car < g.installed->cars.size()
+                               ? upper(g.installed->cars[g.prefs->settings.car].name)
+                               : "";
+  draw_value_selector(batch, l, name, g.cursor == 0, pulse, g.prefs->settings.car == 0,
+                      g.prefs->settings.car + 1 >= u.cars);
   if (!overlay_open(g)) {
     const bool car_row = g.cursor == 0;
     const HintItem hints[4] = {{{HintKey::Left, HintKey::Right}, car_row ? "CAR" : "CHANGE"},
@@ -400,7 +417,7 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, const CarPreview* vi
                                {{HintKey::Confirm}, car_row ? "RACE" : "CHANGE"},
                                {{HintKey::Back}, "BACK"}};
     const size_t dim[1] = {2};
-    draw_hint_bar(batch, l, g.controls.prompt, hints, 622, 561, 1, 28,
+    draw_hint_bar(batch, l, g.prefs->controls.prompt, hints, 622, 561, 1, 28,
                   car_row && !ok ? std::span<const size_t>(dim) : std::span<const size_t>());
   }
   draw_option_cards(g, batch, l, pulse);
@@ -424,7 +441,7 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   // The car in the player's own paint, then the face's glass, labels and
   // locked note over it.
   front::CarPreviewLayer car{std::move(*view)};
-  custom_paint(car, g.settings);
+  custom_paint(car, g.prefs->settings);
   out.emplace_back(std::move(car));
   const auto canvas = kelvview::ui::Canvas::for_window(width, height);
   const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -216,7 +217,7 @@ std::vector<front::ScreenLayer> draw_credits(const front::Game& game, uint32_t w
   draw_logo(fg, W, px);
   draw_panel(fg, P, px);
   draw_lines(fg, game.shown_credits(), P);
-  draw_back_hint(fg, game.controls.prompt, W);
+  draw_back_hint(fg, game.prefs->controls.prompt, W);
   draw_footer(fg, W, px);
 
   out.emplace_back(std::move(bg).into_layer());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/paints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
@@ -228,7 +229,7 @@ void draw_dialog(const front::Game& game, Batch& batch, const MenuLayout& l, cha
     if (buttons[i].icon) draw_icon(batch, buttons[i].icon, x0, b.y + 12 * s, 20 * s, c);
     lt.in_box(batch, l, label, x0 + 30 * s, b.y, 44);
   }
-  draw_hint_bar(batch, l, game.controls.prompt, hints, 640, 626, 1, 28, {});
+  draw_hint_bar(batch, l, game.prefs->controls.prompt, hints, 640, 626, 1, 28, {});
 }
 
 EntryGeometry entry_geometry(const Batch& batch, const MenuLayout& l, std::string_view caption,
@@ -277,7 +278,7 @@ void draw_entry_box(const front::Game& game, Batch& batch, std::string_view capt
     m.fill(bar, G_ORANGE, 0);
     batch.mesh(m);
   }
-  draw_hint_bar(batch, l, game.controls.prompt, hints, 640, 626, 1, 28, {});
+  draw_hint_bar(batch, l, game.prefs->controls.prompt, hints, 640, 626, 1, 28, {});
 }
 
 }  // namespace kelvrun::menu_modern::requester

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
-#include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/glass/paints.hpp"
 #include "kelvrun/glass/text.hpp"
+#include "kelvrun/menu_modern/frame.hpp"
 #include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {
@@ -168,7 +171,7 @@ void draw_tab_bar(const front::Game& game, Batch& batch, const MenuLayout& l,
     m.fill(under, G_ORANGE, px);
     batch.mesh(m);
   }
-  const PromptFamily family = game.controls.prompt;
+  const PromptFamily family = game.prefs->controls.prompt;
   draw_key_chip(family, batch, s, px, {strip.x + 29 * s, strip.y + 26 * s}, "Q", HintKey::PrevTab);
   draw_key_chip(family, batch, s, px, {strip.x + strip.w - 29 * s, strip.y + 26 * s}, "E",
                 HintKey::NextTab);
@@ -225,7 +228,7 @@ void draw_nav_hints(Batch& batch, float s, float width, PromptFamily family, flo
 
 namespace kelvrun::menu_modern {
 bool overlay_open(const front::Game& g) {
-  return g.quit_confirm.open || g.display_revert.open() || g.text_entry.has_value() ||
-         g.keyboard_focus.has_value();
+  return g.menu->quit_confirm.open || g.prefs->display_revert.open() || g.text_entry.has_value() ||
+         g.menu->keyboard_focus.has_value();
 }
 }  // namespace kelvrun::menu_modern

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
@@ -127,8 +131,8 @@ void draw_track_block(Batch& batch, const MenuLayout& l, const front::Game& g,
   const float s = l.scale, x = l.left(62);
   auto cy = [&](float y) { return l.centred(0, y)[1]; };
   const Text small{HudFont::GlassMed, 11, G_DIM, spacing_of(24.0f / 11, 11)};
-  const std::string line =
-      fmt::format("TRACK {} OF {} · CD TRACK {:02}", t.number, g.tracks.size(), t.cd_track);
+  const std::string line = fmt::format("TRACK {} OF {} · CD TRACK {:02}", t.number,
+                                       g.installed->tracks.size(), t.cd_track);
   const float adv = small.in_box(batch, l, line, x, cy(400), 14);
   if (t.division % 100 > 9)
     draw_tag(batch, l, "BONUS TRACK", x + adv + 6 * s, cy(398), G_ORANGE, 0.6f);
@@ -310,13 +314,13 @@ std::string stage_detail(size_t stage, const front::LoadingModel& model, uint32_
 
 LoadState load_state(const front::Game& g) {
   LoadState st;
-  if (g.loader) {
-    st.stage = std::min<size_t>(g.loader->progress->stage(), STAGES - 1);
-    st.fraction = g.loader->progress->fraction();
-    if (g.loader->uploaded) st.fraction = 1, st.stage = 6, st.ready = true;
+  if (g.road->loader) {
+    st.stage = std::min<size_t>(g.road->loader->progress->stage(), STAGES - 1);
+    st.fraction = g.road->loader->progress->fraction();
+    if (g.road->loader->uploaded) st.fraction = 1, st.stage = 6, st.ready = true;
     return st;
   }
-  const float f = g.load_progress_override.value_or(0.0f);
+  const float f = g.headless->load_progress_override.value_or(0.0f);
   st.fraction = std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f);
   st.stage = stage_from_fraction(st.fraction);
   st.ready = st.fraction >= 1;
@@ -328,10 +332,11 @@ void draw(const front::Game& g, Batch& batch, float px) {
   l.pixel = px;
   // A screen drawn without having been entered builds its model for the frame.
   std::optional<front::LoadingModel> own;
-  if (!g.loading_model) own = front::LoadingModel::build(g);
-  const front::LoadingModel& model = g.loading_model ? *g.loading_model : *own;
+  if (!g.road->loading_model) own = front::LoadingModel::build(g);
+  const front::LoadingModel& model = g.road->loading_model ? *g.road->loading_model : *own;
   // An empty track table is a broken invariant.
-  const front::TrackInfo& t = g.tracks.at(std::min(model.track, g.tracks.size() - 1));
+  const front::TrackInfo& t =
+      g.installed->tracks.at(std::min(model.track, g.installed->tracks.size() - 1));
   const LoadState st = load_state(g);
   // One frame's vertices in one allocation (the page draws some 6 x 10^4).
   batch.vertices.reserve(batch.vertices.size() + RESERVE_LOADING);
@@ -339,11 +344,11 @@ void draw(const front::Game& g, Batch& batch, float px) {
   draw_grid_backdrop(batch, l);
   draw_backdrop_glow(batch, l);
   if (t.shape) {
-    const auto& pc = g.settings.player_colour;
+    const auto& pc = g.prefs->settings.player_colour;
     const Colour car{float(pc.r) / 255, float(pc.g) / 255, float(pc.b) / 255, 1};
     draw_turntable(batch,
                    {&*t.shape, st.fraction, st.ready, g.screen_time,
-                    g.load_progress_override.has_value(), car},
+                    g.headless->load_progress_override.has_value(), car},
                    l);
   }
   draw_corner_glow(batch, l);
@@ -357,7 +362,7 @@ void draw(const front::Game& g, Batch& batch, float px) {
   draw_progress(batch, l, model, t, st);
   if (!st.ready && !overlay_open(g)) {
     const HintItem cancel{{HintKey::Back}, "CANCEL"};
-    draw_hint_bar(batch, l, g.controls.prompt, {&cancel, 1}, 640, 670, 0.8f, 20, {});
+    draw_hint_bar(batch, l, g.prefs->controls.prompt, {&cancel, 1}, 640, 670, 0.8f, 20, {});
   }
 }
 

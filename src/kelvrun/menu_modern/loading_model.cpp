@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/league/league.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 
 namespace kelvrun::front {
@@ -39,24 +45,25 @@ size_t human_division(const league::League& lg) {
 LoadingModel LoadingModel::build(const Game& g) {
   LoadingModel m;
   // Which recording takes part: a watched one first, then a raced ghost.
-  const Qde* watched = g.pending_recording ? &*g.pending_recording : nullptr;
-  const Qde* ghost = !watched && g.kind == GameKind::Ghostmode && g.ghost_recording
-                         ? &*g.ghost_recording
+  const Qde* watched = g.road->pending_recording ? &*g.road->pending_recording : nullptr;
+  const Qde* ghost = !watched && g.kind == GameKind::Ghostmode && g.road->ghost_recording
+                         ? &*g.road->ghost_recording
                          : nullptr;
   const Qde* demo = watched ? watched : ghost;
 
   // Track and laps.
   if (demo) {
     const auto t = g.track_index(demo->track);
-    m.track = t ? *t : g.settings.track;
+    m.track = t ? *t : g.prefs->settings.track;
     m.laps = demo->laps;
   } else {
-    m.track = g.settings.track;
-    m.laps = g.kind == GameKind::Knockout ? 7 : g.settings.laps;
+    m.track = g.prefs->settings.track;
+    m.laps = g.kind == GameKind::Knockout ? 7 : g.prefs->settings.laps;
   }
 
   // The car.
-  if (g.settings.car < g.cars.size()) m.car = g.cars[g.settings.car].name;
+  if (g.prefs->settings.car < g.installed->cars.size())
+    m.car = g.installed->cars[g.prefs->settings.car].name;
   if (watched) m.car = ld::demo_player(*watched).second;
 
   // Rows by kind.
@@ -76,21 +83,21 @@ LoadingModel LoadingModel::build(const Game& g) {
         m.kind = ko ? "KNOCKOUT" : "SINGLE RACE";
         m.field = 8;
         m.rows = {{"MODE", std::string(m.kind)},
-                  {"DIFFICULTY", std::string(DIFFICULTY_WORDS[g.settings.difficulty & 3])},
+                  {"DIFFICULTY", std::string(DIFFICULTY_WORDS[g.prefs->settings.difficulty & 3])},
                   ld::laps_row(m.laps),
                   {"FIELD", fmt::format("{} CARS", m.field)},
-                  {"CATCH-UP", on_off(g.settings.catchup)}};
+                  {"CATCH-UP", on_off(g.prefs->settings.catchup)}};
         break;
       }
       case GameKind::LeagueRace: {
         m.kind = "LEAGUE";
-        if (g.league_cursor < g.leagues.size()) {
-          const league::League& lg = g.leagues[g.league_cursor];
+        if (g.league_play->league_cursor < g.league_play->leagues.size()) {
+          const league::League& lg = g.league_play->leagues[g.league_play->league_cursor];
           const size_t d = human_division(lg);
           m.field =
               lg.places.size() == league::PLACES ? lg.race_grid(d).size() : league::DIV_SIZE[d];
           std::vector<uint32_t> codes;
-          for (const TrackInfo& t : g.tracks) codes.push_back(t.division);
+          for (const TrackInfo& t : g.installed->tracks) codes.push_back(t.division);
           const size_t count = std::max<size_t>(league::division_tracks(codes, d).size(), 1);
           const size_t race = std::min<size_t>(size_t(lg.race_number) + 1, count);
           m.rows = {{"MODE", fmt::format("LEAGUE · {}", lg.name)},
@@ -108,11 +115,11 @@ LoadingModel LoadingModel::build(const Game& g) {
         m.kind = "TIME ATTACK";
         m.field = 1;
         std::string ghost_state = "OFF";
-        if (g.settings.ghost_car) {
+        if (g.prefs->settings.ghost_car) {
           // A broken invariant when the selections point outside their tables.
-          const TrackInfo& t = g.tracks.at(m.track);
-          const CarInfo& c = g.cars.at(g.settings.car);
-          const auto path = hiscore::ghost_file(g.keep_data, t.name, c.number);
+          const TrackInfo& t = g.installed->tracks.at(m.track);
+          const CarInfo& c = g.installed->cars.at(g.prefs->settings.car);
+          const auto path = hiscore::ghost_file(g.prefs->keep_data, t.name, c.number);
           std::error_code ec;
           ghost_state =
               path && std::filesystem::is_regular_file(*path, ec) ? "YOUR BEST LAP" : "NONE YET";
@@ -137,9 +144,11 @@ LoadingModel LoadingModel::build(const Game& g) {
 
   // The player's personal bests: the folder given on the command line, else
   // the HiScores folder when the Game keeps its data.
-  const auto dir = g.hiscores_override ? g.hiscores_override : hiscore::hiscores_dir(g.keep_data);
-  if (dir && m.track < g.tracks.size()) {
-    const auto records = hiscore::load_track_records(dir, g.tracks[m.track].name, m.laps);
+  const auto dir = g.headless->hiscores_override ? g.headless->hiscores_override
+                                                 : hiscore::hiscores_dir(g.prefs->keep_data);
+  if (dir && m.track < g.installed->tracks.size()) {
+    const auto records =
+        hiscore::load_track_records(dir, g.installed->tracks[m.track].name, m.laps);
     if (records.lap) m.best_lap = records.lap->lap_ms;
     if (records.race) m.best_race = records.race->race_ms;
   }

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
@@ -69,8 +71,9 @@ void draw_page_strip(const front::Game& game, Batch& b, const MenuLayout& l, siz
     draw_text_at(b, l, HudFont::Glass, 18, PAGES[i], xs[i], top,
                  i == page ? Colour{1, 1, 1, 1} : G_DIM, 1, true, 28);
   const float cy = l.centred(0, 192)[1];
-  draw_key_chip(game.controls.prompt, b, s, px, {l.centred(75, 0)[0], cy}, "Q", HintKey::PrevTab);
-  draw_key_chip(game.controls.prompt, b, s, px, {xs[1] + ws[1] + 29 * s, cy}, "E",
+  draw_key_chip(game.prefs->controls.prompt, b, s, px, {l.centred(75, 0)[0], cy}, "Q",
+                HintKey::PrevTab);
+  draw_key_chip(game.prefs->controls.prompt, b, s, px, {xs[1] + ws[1] + 29 * s, cy}, "E",
                 HintKey::NextTab);
 }
 
@@ -93,7 +96,8 @@ std::vector<front::ScreenLayer> draw_options_screen(const front::Game& game, uin
 
 std::vector<front::ScreenLayer> draw_graphics_options(const front::Game& game, uint32_t width,
                                                       uint32_t height) {
-  const size_t page = game.display_snapshot ? std::min<size_t>(game.display_snapshot->page, 1) : 0;
+  const size_t page =
+      game.prefs->display_snapshot ? std::min<size_t>(game.prefs->display_snapshot->page, 1) : 0;
   return draw_options_screen(
       game, width, height,
       {"graphics", "OPTIONS // GRAPHICS", "88-137:62", "GRAPHICSCREEN", "187-C-62"},
@@ -117,9 +121,9 @@ std::vector<front::ScreenLayer> draw_sound_options(const front::Game& game, uint
   draw_grid_backdrop(bg, l);
   Batch fg = Batch::with_opacity(*game.ui, canvas, 1);
   draw_frame(fg, l, t, "sound", "OPTIONS // SOUND", "88-137:63", "SOUNDSCREEN", "187-C-63");
-  draw_tab_bar(game, fg, l, SOUND_TABS, game.sound_tab);
+  draw_tab_bar(game, fg, l, SOUND_TABS, game.sound_page->sound_tab);
   const float p = pulse_at(t);
-  if (game.sound_tab == 1)
+  if (game.sound_page->sound_tab == 1)
     sound_songs::draw(game, fg, l, p);
   else
     pause_settings::draw_hints(game, fg, l, p);

@@ -7,6 +7,10 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
@@ -64,7 +68,8 @@ void draw_action_cards(const front::Game& g, Batch& b, const MenuLayout& l, floa
     const Action& a = ACTIONS[i];
     const bool selected = cursor == i;
     const Rect r = l.centred_rect({62, a.top, 270, 64});
-    const float h = std::clamp(std::isnan(g.hold_progress) ? 0.0f : g.hold_progress, 0.0f, 1.0f);
+    const float h =
+        std::clamp(std::isnan(g.menu->hold_progress) ? 0.0f : g.menu->hold_progress, 0.0f, 1.0f);
     const bool holding = selected && i != 0 && h > 0;
     Mesh m;
     glass_card(m, l, r, selected, pulse);
@@ -90,7 +95,8 @@ void draw_action_cards(const front::Game& g, Batch& b, const MenuLayout& l, floa
     draw_icon(b, a.icon, r.x + 16 * s, r.y + 19 * s, 26 * s, selected ? G_ORANGE : G_DIM);
     draw_text_at(b, l, HudFont::Glass, 22, a.title, r.x + 56 * s, r.y + 9 * s,
                  selected ? G_ORANGE : G_TEXT, 1);
-    const std::string sub = holding ? hold_text(g.controls.prompt, i, h) : std::string(a.subtitle);
+    const std::string sub =
+        holding ? hold_text(g.prefs->controls.prompt, i, h) : std::string(a.subtitle);
     draw_text_at(b, l, HudFont::GlassMed, 12, sub, r.x + 56 * s, r.y + 37 * s, G_DIM, 0.5f);
   }
 }
@@ -116,9 +122,9 @@ void draw_time_card(const front::Game& g, Batch& b, const MenuLayout& l,
   draw_text_at(b, l, HudFont::Glass, 28, best ? race_time_text(*best) : "--:--.---", r.x + 16 * s,
                r.y + 87 * s, WHITE, 1, true, 32);
   std::optional<uint32_t> stored;
-  if (race.track < g.tracks.size())
-    if (const auto it = g.stats.tracks.find(g.tracks[race.track].name);
-        it != g.stats.tracks.end() && it->second.best_lap)
+  if (race.track < g.installed->tracks.size())
+    if (const auto it = g.statistics->stats.tracks.find(g.installed->tracks[race.track].name);
+        it != g.statistics->stats.tracks.end() && it->second.best_lap)
       stored = it->second.best_lap->ms;
   if (personal_best(best, stored)) {
     const TextStyle st = text_style(l, HudFont::Glass, 10, G_ORANGE, 1.5f);
@@ -188,7 +194,7 @@ void draw_standings(const front::Game& g, Batch& b, const MenuLayout& l,
              name_y + ns.size - ys.size, ys);
     }
     std::string car_name;
-    for (const front::CarInfo& info : g.cars)
+    for (const front::CarInfo& info : g.installed->cars)
       if (info.number == c.number) {
         car_name = upper(info.name);
         break;
@@ -210,8 +216,8 @@ void draw_standings(const front::Game& g, Batch& b, const MenuLayout& l,
 void draw_map_and_track(const front::Game& g, Batch& b, const MenuLayout& l,
                         const kelvview::drive::Session& race) {
   const float s = l.scale, px = l.pixel;
-  if (race.track >= g.tracks.size()) return;
-  const front::TrackInfo& track = g.tracks[race.track];
+  if (race.track >= g.installed->tracks.size()) return;
+  const front::TrackInfo& track = g.installed->tracks[race.track];
   std::vector<MapDot> dots;
   for (size_t i = 0; i < race.race.cars.size(); ++i) {
     const auto& c = race.race.cars[i];
@@ -348,8 +354,8 @@ void draw_pause(const front::Game& g, Batch& b, const MenuLayout& l,
   }
   std::string track_name;
   std::optional<std::array<float, 2>> ends;
-  if (race.track < g.tracks.size()) {
-    const front::TrackInfo& tr = g.tracks[race.track];
+  if (race.track < g.installed->tracks.size()) {
+    const front::TrackInfo& tr = g.installed->tracks[race.track];
     track_name = upper(tr.name);
     if (tr.shape) ends = tr.shape->splits;
   }
@@ -377,8 +383,8 @@ void draw_pause(const front::Game& g, Batch& b, const MenuLayout& l,
       draw_capture_hint(g, b, l);
       return;
     }
-    draw_hint_bar(b, l, g.controls.prompt, pause_hints(g.screen, g.cursor, binding), 640, 626, 1,
-                  28, {});
+    draw_hint_bar(b, l, g.prefs->controls.prompt, pause_hints(g.screen, g.cursor, binding), 640,
+                  626, 1, 28, {});
     return;
   }
   draw_action_cards(g, b, l, pulse);
@@ -386,8 +392,8 @@ void draw_pause(const front::Game& g, Batch& b, const MenuLayout& l,
   draw_standings(g, b, l, race);
   draw_map_and_track(g, b, l, race);
   if (!overlay_open(g))
-    draw_hint_bar(b, l, g.controls.prompt, pause_hints(g.screen, g.cursor, false), 640, 626, 1, 28,
-                  {});
+    draw_hint_bar(b, l, g.prefs->controls.prompt, pause_hints(g.screen, g.cursor, false), 640, 626,
+                  1, 28, {});
 }
 
 }  // namespace kelvrun::menu_modern

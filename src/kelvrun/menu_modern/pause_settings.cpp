@@ -7,10 +7,14 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/game.hpp"
-#include "kelvrun/glass/menu_text.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/option_table.hpp"
+#include "kelvrun/game/sound_outputs.hpp"
+#include "kelvrun/glass/menu_text.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/hud/layout.hpp"
@@ -62,7 +66,7 @@ void dashed_rect(Mesh& m, float x, float y, float w, float h, float dash, float 
 
 // The settings as a page shows them: the pending display mode in place.
 front::Settings shown_settings(const front::Game& g, const front::DisplaySnapshot& snap) {
-  front::Settings shown = g.settings;
+  front::Settings shown = g.prefs->settings;
   snap.display.put(shown);
   return shown;
 }
@@ -70,7 +74,8 @@ front::Settings shown_settings(const front::Game& g, const front::DisplaySnapsho
 // The view of one row of the graphics, camera and HUD pages.
 OptionView gfx_view(const front::Game& g, GfxRow row, const front::Settings& shown,
                     std::optional<float> fit) {
-  const front::RowInput in{g.settings, shown, g.adapter_name, g.monitor_names, fit};
+  const front::RowInput in{g.prefs->settings, shown, g.installed->adapter_name,
+                           g.installed->monitor_names, fit};
   front::ModernRowView view = front::modern_view(in, row);
   OptionView out;
   out.label = std::move(view.label);
@@ -144,7 +149,7 @@ std::vector<SettingsRow> rows_from_options(std::span<const OptionView> views) {
 }
 
 std::vector<std::string> monitor_names(const front::Game& game) {
-  return game.monitor_names;
+  return game.installed->monitor_names;
 }
 
 std::vector<std::string> resolution_names(std::span<const front::Resolution> sizes) {
@@ -180,23 +185,25 @@ uint32_t hud_pieces_shown(const front::Settings& s) {
 }
 
 std::vector<GfxRow> gfx_page_items(const front::Game& game, Screen screen) {
-  const front::DisplaySnapshot snap = game.display_snapshot
-                                          ? *game.display_snapshot
-                                          : front::snapshot_display_settings(game.settings);
+  const front::DisplaySnapshot snap = game.prefs->display_snapshot
+                                          ? *game.prefs->display_snapshot
+                                          : front::snapshot_display_settings(game.prefs->settings);
   std::vector<GfxRow> out;
-  for (const front::OptionSection& sec : front::display_rows(screen, snap.page, game.settings))
+  for (const front::OptionSection& sec :
+       front::display_rows(screen, snap.page, game.prefs->settings))
     out.insert(out.end(), sec.rows.begin(), sec.rows.end());
   return out;
 }
 
 std::vector<SettingsRow> gfx_page_rows(const front::Game& game, Screen screen,
                                        std::optional<float> fit) {
-  const front::DisplaySnapshot snap = game.display_snapshot
-                                          ? *game.display_snapshot
-                                          : front::snapshot_display_settings(game.settings);
+  const front::DisplaySnapshot snap = game.prefs->display_snapshot
+                                          ? *game.prefs->display_snapshot
+                                          : front::snapshot_display_settings(game.prefs->settings);
   const front::Settings shown = shown_settings(game, snap);
   std::vector<SettingsRow> rows;
-  for (const front::OptionSection& sec : front::display_rows(screen, snap.page, game.settings)) {
+  for (const front::OptionSection& sec :
+       front::display_rows(screen, snap.page, game.prefs->settings)) {
     if (!sec.title.empty() && screen != Screen::Graphics)
       rows.emplace_back(RowCaption{std::string(sec.title)});
     for (GfxRow r : sec.rows) {
@@ -215,16 +222,16 @@ std::vector<std::string> track_names(std::span<const uint32_t> numbers) {
 }
 
 std::vector<OptionView> sound_rows(const front::Game& game) {
-  const front::Settings& s = game.settings;
+  const front::Settings& s = game.prefs->settings;
   const auto volume = [](uint32_t v) { return Slider{fmt::format("{}%", v), float(v) / 100}; };
   Choice cd;
-  if (game.song_numbers.empty()) {
+  if (game.installed->song_numbers.empty()) {
     cd = Choice{{"No CD tracks"}, 0};
   } else {
-    cd.words = track_names(game.song_numbers);
-    cd.index = game.song_numbers.size() - 1;
-    for (size_t i = 0; i < game.song_numbers.size(); ++i)
-      if (game.song_numbers[i] >= s.menu_cd_track) {
+    cd.words = track_names(game.installed->song_numbers);
+    cd.index = game.installed->song_numbers.size() - 1;
+    for (size_t i = 0; i < game.installed->song_numbers.size(); ++i)
+      if (game.installed->song_numbers[i] >= s.menu_cd_track) {
         cd.index = i;
         break;
       }
@@ -310,16 +317,16 @@ std::string binding_help(const front::Game& game) {
   std::string help =
       "Press Enter, then the key or button for this task. Esc cancels; Start cancels a pad "
       "binding.";
-  const std::string& name = game.controls.active_layout().name;
+  const std::string& name = game.prefs->controls.active_layout().name;
   if (!iequals_ascii(name, "Custom"))
     help += fmt::format(" Binding a key copies the {} layout to Custom first.", name);
-  if (game.controls.uses_joystick_bindings())
+  if (game.prefs->controls.uses_joystick_bindings())
     help += fmt::format(" The {} layout drives the pad itself, so the pad bindings are off.", name);
   return help;
 }
 
 std::vector<SettingsRow> task_rows(const front::Game& game) {
-  const auto& ctl = game.controls;
+  const auto& ctl = game.prefs->controls;
   const auto& layout = ctl.active_layout();
   const uint8_t family = uint8_t(ctl.prompt);
   const std::string help = binding_help(game);
@@ -352,7 +359,7 @@ std::vector<SettingsRow> task_rows(const front::Game& game) {
 std::vector<SettingsRow> controls_rows(const front::Game& game) {
   std::vector<SettingsRow> rows = task_rows(game);
   rows.emplace_back(RowCaption{"Keyboard"});
-  const auto& ctl = game.controls;
+  const auto& ctl = game.prefs->controls;
   rows.emplace_back(RowItem{
       "Layout",
       "The control layout: the presets of the install (Game/*.clo) and Custom. Changing a key "
@@ -368,7 +375,7 @@ std::vector<SettingsRow> controls_rows(const front::Game& game) {
       "Strength of the pad's rumble: rough surfaces, kerbs, wheelspin and hits. 0% turns it off.",
   };
   for (size_t i = 0; i < 4; ++i) {
-    const uint32_t v = game.settings.pad_tune[i];
+    const uint32_t v = game.prefs->settings.pad_tune[i];
     const auto [lo, hi] = controls::PAD_TUNE_RANGE[i];
     rows.emplace_back(
         RowItem{std::string(controls::CTL_TUNE_LABELS[i]), std::string(HELP[i]),
@@ -387,7 +394,7 @@ std::vector<SettingsRow> page_rows(const front::Game& game, const kelvview::driv
     case Screen::PauseHud: {
       std::optional<float> fit;
       if (race) {
-        fit = hud::fit_layout(game.settings, hud::fit_race(game, *race), canvas_w).scale;
+        fit = hud::fit_layout(game.prefs->settings, hud::fit_race(game, *race), canvas_w).scale;
       }
       return gfx_page_rows(game, game.screen, fit);
     }
@@ -405,7 +412,7 @@ std::vector<SettingsRow> page_rows(const front::Game& game, const kelvview::driv
 PageInfo page_info(const front::Game& game) {
   switch (game.screen) {
     case Screen::Graphics: {
-      const size_t page = game.display_snapshot ? game.display_snapshot->page : 0;
+      const size_t page = game.prefs->display_snapshot ? game.prefs->display_snapshot->page : 0;
       return {icon::MONITOR, fmt::format("Graphics // {}", page >= 1 ? "Detail" : "Display")};
     }
     case Screen::PauseGfx:
@@ -475,7 +482,7 @@ void draw_hud_preview(const front::Game& game, Batch& b, const MenuLayout& l, Re
   const Rect th = hud_thumbnail(r);
   const float T = th.y, H = th.h, W = th.w, X = th.x;
   const float k = W / 1280;
-  const uint32_t lit = hud_lit(selected), shown = hud_pieces_shown(game.settings);
+  const uint32_t lit = hud_lit(selected), shown = hud_pieces_shown(game.prefs->settings);
   Mesh m;
   const auto thumb = rounded_rect(card.x + X * s, card.y + T * s, W * s, H * s, 8 * s);
   m.fill(thumb, with_alpha(THUMB_FILL, 0.55f), px);
@@ -693,7 +700,8 @@ bool draw(const front::Game& game, Batch& b, const MenuLayout& l,
     draw_value_panel(b, l, card, r, item.control, pulse);
   }
   if ((game.screen == Screen::Graphics || game.screen == Screen::PauseGfx) &&
-      game.display_snapshot && front::not_applied(*game.display_snapshot, game.settings)) {
+      game.prefs->display_snapshot &&
+      front::not_applied(*game.prefs->display_snapshot, game.prefs->settings)) {
     const TextStyle st = text_style(l, HudFont::Glass, 10, G_ORANGE, 1.5f);
     const float w = spaced(b, HudFont::Glass, "NOT APPLIED", st) + 16 * s;
     const Point right = l.centred(1202, 268);
@@ -741,7 +749,7 @@ void draw_hints(const front::Game& game, Batch& batch, const MenuLayout& l, floa
     return;
   }
   const std::vector<HintItem> items = page_hints(game.screen, binding);
-  draw_hint_bar(batch, l, game.controls.prompt, items, 640, 626, 1, 28, {});
+  draw_hint_bar(batch, l, game.prefs->controls.prompt, items, 640, 626, 1, 28, {});
 }
 
 }  // namespace kelvrun::menu_modern::pause_settings
@@ -783,7 +791,7 @@ std::array<CompactKey, 2> capture_keys(PromptFamily family) {
 }
 
 void draw_capture_hint(const front::Game& game, Batch& batch, const MenuLayout& l) {
-  const auto keys = capture_keys(game.controls.prompt);
+  const auto keys = capture_keys(game.prefs->controls.prompt);
   draw_hint_bar_compact(batch, l, keys, "CANCEL");
 }
 

@@ -6,9 +6,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/personal_page.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/glow_frame.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
+#include "kelvrun/league/league.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/glass/disc.hpp"
@@ -21,8 +27,8 @@
 #include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
-#include "kelvview/ui/palette.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/palette.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern::personal {
@@ -88,12 +94,12 @@ void dashed(Batch& batch, const MenuLayout& l, float x0, float x1, float y) {
 // ticks out to 160.5.
 std::array<Rgb, STRIP_CELLS> strip_of(const Game& g) {
   std::array<Rgb, STRIP_CELLS> out{};
-  std::copy(g.colour_strip.begin(), g.colour_strip.end(), out.begin());
+  std::copy(g.installed->colour_strip.begin(), g.installed->colour_strip.end(), out.begin());
   return out;
 }
 
 bool editing_in_place(const Game& g, uint8_t id) {
-  return g.text_entry && g.text_entry->mode == id && !g.keyboard_focus;
+  return g.text_entry && g.text_entry->mode == id && !g.menu->keyboard_focus;
 }
 
 std::string name_or_player(std::string_view name) {
@@ -107,7 +113,7 @@ std::string name_or_player(std::string_view name) {
 void draw_driver(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
   const float k = l.scale;
   auto at = [&](float x, float y) { return l.centred(x, y); };
-  const front::Settings& s = g.settings;
+  const front::Settings& s = g.prefs->settings;
   const auto strip = strip_of(g);
   const auto choices = colour_swatches(strip);
   const Rgb colour{s.player_colour.r, s.player_colour.g, s.player_colour.b};
@@ -159,8 +165,9 @@ void draw_driver(const Game& g, Batch& batch, const MenuLayout& l, float pulse) 
     m.ellipse_gradient(at(842, 406), {210 * k, 63 * k}, {0, 0, 0, 0.45f}, {0, 0, 0, 0}, 64);
     batch.mesh(m);
   }
-  if (!g.tracks.empty()) {
-    const front::TrackInfo& track = g.tracks[std::min(g.settings.track, g.tracks.size() - 1)];
+  if (!g.installed->tracks.empty()) {
+    const front::TrackInfo& track =
+        g.installed->tracks[std::min(g.prefs->settings.track, g.installed->tracks.size() - 1)];
     std::vector<MapDot> dots;
     if (track.shape && !track.shape->outline.empty()) {
       const auto& pts = track.shape->outline;
@@ -188,8 +195,8 @@ void draw_driver(const Game& g, Batch& batch, const MenuLayout& l, float pulse) 
     bool player;
   };
   auto profile_row = [&](size_t i, std::string place) {
-    if (i < g.drivers.size()) {
-      const league::Profile& p = g.drivers[i];
+    if (i < g.installed->drivers.size()) {
+      const league::Profile& p = g.installed->drivers[i];
       return Sample{std::move(place), p.nick, p.car_division[0], colour_of(p.colour), false};
     }
     return Sample{std::move(place), "--", "", G_DIM, false};
@@ -197,7 +204,8 @@ void draw_driver(const Game& g, Batch& batch, const MenuLayout& l, float pulse) 
   const Sample samples[3] = {
       profile_row(0, "3"),
       {"4", name_or_player(s.player_name),
-       s.car < g.cars.size() ? g.cars[s.car].name : std::string(), colour_of(colour), true},
+       s.car < g.installed->cars.size() ? g.installed->cars[s.car].name : std::string(),
+       colour_of(colour), true},
       profile_row(1, "5"),
   };
   for (size_t r = 0; r < 3; ++r) {
@@ -252,11 +260,12 @@ void swatch(Mesh& m, const MenuLayout& l, Rect r, float radius, const Rgb& c, ui
 void draw_livery(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
   const float k = l.scale;
   auto at = [&](float x, float y) { return l.centred(x, y); };
-  const front::Settings& s = g.settings;
+  const front::Settings& s = g.prefs->settings;
   const auto& pal = kelvview::ui::colour_palette();
   const size_t cursor = std::min<size_t>(g.cursor, 3);
-  const bool editor = g.colour_picker.has_value();
-  const front::CarInfo* car = s.car < g.cars.size() ? &g.cars[s.car] : nullptr;
+  const bool editor = g.personal->colour_picker.has_value();
+  const front::CarInfo* car =
+      s.car < g.installed->cars.size() ? &g.installed->cars[s.car] : nullptr;
   auto cell_name = [&](const Rgb& c) -> std::string {
     for (const auto& p : pal)
       if (p.rgb == c) return p.name;
@@ -313,11 +322,11 @@ void draw_livery(const Game& g, Batch& batch, const MenuLayout& l, float pulse) 
     draw_chip(batch, k, l.pixel, "STOCK PAINT", at(572, 0)[0] - w / 2, at(0, 590)[1]);
   }
 
-  const size_t slot = editor ? g.colour_picker->slot : (cursor > 0 ? cursor - 1 : 0);
+  const size_t slot = editor ? g.personal->colour_picker->slot : (cursor > 0 ? cursor - 1 : 0);
   const Rgb c{s.car_colours[slot].r, s.car_colours[slot].g, s.car_colours[slot].b};
   const uint8_t f = uint8_t(s.car_finish[std::min<size_t>(slot, 2)]);
   const size_t nearest = palette(c);
-  const size_t e = std::min<size_t>(g.personal_pick, pal.size() - 1);
+  const size_t e = std::min<size_t>(g.personal->personal_pick, pal.size() - 1);
   card(batch, l, PALETTE_CARD, editor, pulse);
   {
     Mesh& m = scratch_mesh();
@@ -375,7 +384,8 @@ void draw_livery(const Game& g, Batch& batch, const MenuLayout& l, float pulse) 
       const Text t{HudFont::Glass, 17,
                    with_alpha(mine ? WHITE : G_DIM, editor || mine ? 1.0f : 0.6f), 1};
       if (i == 0) {
-        draw_key_chip(g.controls.prompt, batch, k, l.pixel, at(809, 278), "Q", HintKey::PrevTab);
+        draw_key_chip(g.prefs->controls.prompt, batch, k, l.pixel, at(809, 278), "Q",
+                      HintKey::PrevTab);
       }
       const float w = t.width(batch, l, FINISH_NAMES[i]);
       t.in_box(batch, l, FINISH_NAMES[i], x, row, 28);
@@ -388,7 +398,7 @@ void draw_livery(const Game& g, Batch& batch, const MenuLayout& l, float pulse) 
       }
       x += w + 22 * k;
     }
-    draw_key_chip(g.controls.prompt, batch, k, l.pixel, {x + 13 * k, at(0, 278)[1]}, "E",
+    draw_key_chip(g.prefs->controls.prompt, batch, k, l.pixel, {x + 13 * k, at(0, 278)[1]}, "E",
                   HintKey::NextTab);
   }
   {
@@ -438,14 +448,14 @@ void draw_chat(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
     Text{HudFont::Glass, 17, lit ? G_ORANGE : WHITE, 0.5f}.in_box(
         batch, l, fmt::format("{}", i), at(x + 30, 0)[0], at(0, y + 14)[1], 32, Align::Centre);
     const pause_settings::RowControl field = pause_settings::TextControl{
-        g.settings.short_keys[i], front::SHORT_KEY_MAX, editing_in_place(g, uint8_t(3 + i))};
+        g.prefs->settings.short_keys[i], front::SHORT_KEY_MAX, editing_in_place(g, uint8_t(3 + i))};
     pause_settings::draw_row_control(g, batch, l, field, at(x + 62, 0)[0], at(x + 552, 0)[0],
                                      at(0, y + 29)[1], lit, 1);
   }
   const std::string chip = "STORED FOR THE MULTIPLAYER LOBBY · NOT USED YET";
   const Text lobby{HudFont::GlassMed, 11, NOTE_C, 1};
-  const std::string who = fmt::format("{}: ", name_or_player(g.settings.player_name));
-  const std::string& key = g.settings.short_keys[cursor];
+  const std::string who = fmt::format("{}: ", name_or_player(g.prefs->settings.player_name));
+  const std::string& key = g.prefs->settings.short_keys[cursor];
   const std::string said = key.empty() ? std::string("--") : key;
   const float chip_w = tag_width(batch, l, chip);
   const float runs = lobby.advance(batch, l, "IN THE LOBBY: ") + lobby.advance(batch, l, who) +
@@ -455,7 +465,7 @@ void draw_chat(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
   draw_chip(batch, k, l.pixel, chip, x, top);
   x += chip_w + 12 * k;
   x += lobby.in_box(batch, l, "IN THE LOBBY: ", x, top, 18);
-  const auto& pc = g.settings.player_colour;
+  const auto& pc = g.prefs->settings.player_colour;
   x +=
       Text{HudFont::GlassMed, 11, colour_of(pc.r, pc.g, pc.b), 1}.in_box(batch, l, who, x, top, 18);
   Text{HudFont::GlassMed, 11, WHITE, 1}.in_box(batch, l, said, x, top, 18);
@@ -466,8 +476,8 @@ void draw_chat(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
 void draw_career(const Game& g, Batch& batch, const MenuLayout& l) {
   const float k = l.scale;
   auto at = [&](float x, float y) { return l.centred(x, y); };
-  const auto cards = career_cards(g.stats, [&](uint32_t id) {
-    for (const front::CarInfo& c : g.cars)
+  const auto cards = career_cards(g.statistics->stats, [&](uint32_t id) {
+    for (const front::CarInfo& c : g.installed->cars)
       if (c.number == id) return c.name;
     return fmt::format("#{}", id);
   });
@@ -496,7 +506,7 @@ void draw_career(const Game& g, Batch& batch, const MenuLayout& l) {
       Text{HudFont::GlassMed, 11, NOTE_C, 1}.at_top(batch, l, c.note, at(x + 56, 0)[0],
                                                     at(0, y + 60)[1]);
   }
-  const uint32_t races = g.stats.races, wins = g.stats.wins;
+  const uint32_t races = g.statistics->stats.races, wins = g.statistics->stats.wins;
   const uint32_t pct = races ? uint32_t(std::lround(double(wins) / races * 100)) : 0;
   const Point c = at(612, 414);
   draw_bezel_disc(batch, l, CAREER_DISC_X);
@@ -537,8 +547,8 @@ void draw_career(const Game& g, Batch& batch, const MenuLayout& l) {
                   races ? fmt::format("{}%", pct) : std::string("--%")),
       c[0], at(0, T + h + 72)[1], Align::Centre);
   const float C = T + 2 * h + 116;
-  const std::pair<std::string_view, uint32_t> gauges[2] = {{"PODIUM", g.stats.podiums},
-                                                           {"CLEAN", g.stats.clean}};
+  const std::pair<std::string_view, uint32_t> gauges[2] = {{"PODIUM", g.statistics->stats.podiums},
+                                                           {"CLEAN", g.statistics->stats.clean}};
   for (size_t i = 0; i < 2; ++i) {
     const Point gc = at(i == 0 ? 571 : 653, C);
     Mesh& m = scratch_mesh();
@@ -567,12 +577,12 @@ void draw_career(const Game& g, Batch& batch, const MenuLayout& l) {
 void draw_records(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
   const float k = l.scale;
   auto at = [&](float x, float y) { return l.centred(x, y); };
-  const size_t sub = std::min<size_t>(g.personal_subtab, 1);
+  const size_t sub = std::min<size_t>(g.personal->personal_subtab, 1);
   std::vector<std::string> tracks;
-  for (const auto& t : g.tracks) tracks.push_back(t.name);
+  for (const auto& t : g.installed->tracks) tracks.push_back(t.name);
   std::vector<std::pair<uint32_t, std::string>> cars;
-  for (const auto& c : g.cars) cars.push_back({c.number, c.name});
-  const RecordsTable table = records_table(g.stats, tracks, cars, sub);
+  for (const auto& c : g.installed->cars) cars.push_back({c.number, c.name});
+  const RecordsTable table = records_table(g.statistics->stats, tracks, cars, sub);
   const size_t n = table.rows.size();
   const float h = RECORD_ROW_H[sub], p = h + 1;
   const size_t c = n ? std::min(g.cursor, n - 1) : 0;
@@ -665,17 +675,18 @@ void draw_records(const Game& g, Batch& batch, const MenuLayout& l, float pulse)
 }  // namespace
 
 std::vector<HintItem> hints(const Game& g, size_t tab) {
-  if (g.quit_confirm.open || g.display_revert.open()) return {};
+  if (g.menu->quit_confirm.open || g.prefs->display_revert.open()) return {};
   if (g.text_entry) {
-    if (g.text_entry->mode == 2 || g.keyboard_focus) return {};
+    if (g.text_entry->mode == 2 || g.menu->keyboard_focus) return {};
     std::vector<HintItem> out;
-    if (g.controls.prompt == controls::PadFamily::Keyboard) out.push_back({{HintKey::A}, "TYPE"});
+    if (g.prefs->controls.prompt == controls::PadFamily::Keyboard)
+      out.push_back({{HintKey::A}, "TYPE"});
     out.push_back({{HintKey::Confirm}, "KEEP"});
     out.push_back({{HintKey::Back}, "UNDO"});
     return out;
   }
-  if (g.keyboard_focus) return {};
-  if (tab == LIVERY && g.colour_picker)
+  if (g.menu->keyboard_focus) return {};
+  if (tab == LIVERY && g.personal->colour_picker)
     return {{{HintKey::PrevTab, HintKey::NextTab}, "FINISH"},
             {{HintKey::Left, HintKey::Right}, "PICK"},
             {{HintKey::Confirm}, "KEEP"},
@@ -702,8 +713,8 @@ std::vector<HintItem> hints(const Game& g, size_t tab) {
       break;
     default:
       out.push_back({{HintKey::Up, HintKey::Down}, "MOVE"});
-      out.push_back(
-          {{HintKey::Left, HintKey::Right}, g.personal_subtab == 0 ? "CARS" : "CIRCUITS"});
+      out.push_back({{HintKey::Left, HintKey::Right},
+                     g.personal->personal_subtab == 0 ? "CARS" : "CIRCUITS"});
       break;
   }
   out.push_back({{HintKey::Back}, "BACK"});
@@ -763,7 +774,7 @@ void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
       break;
   }
   const auto items = hints(g, tab);
-  if (!items.empty()) draw_hint_bar(batch, l, g.controls.prompt, items, 640, 626, 1, 28, {});
+  if (!items.empty()) draw_hint_bar(batch, l, g.prefs->controls.prompt, items, 640, 626, 1, 28, {});
 }
 
 }  // namespace kelvrun::menu_modern::personal
@@ -800,7 +811,8 @@ std::vector<GlassCard> personal_screen_cards(size_t tab, const MenuLayout& l) {
 }
 
 std::optional<uint32_t> livery_paint_slot(const front::Game& g) {
-  if (g.colour_picker) return uint32_t(std::min<size_t>(g.colour_picker->slot, 2));
+  if (g.personal->colour_picker)
+    return uint32_t(std::min<size_t>(g.personal->colour_picker->slot, 2));
   if (g.cursor == 0) return std::nullopt;
   return uint32_t(std::min<size_t>(g.cursor, 3) - 1);
 }
@@ -826,7 +838,7 @@ std::optional<front::CarPreviewLayer> personal_preview(const front::Game& g, uin
   layer.preview = std::move(*preview);
   if (!driver) layer.paint_slot = livery_paint_slot(g);
   layer.glow = preview_glow(g.screen_time);
-  custom_paint(layer, g.settings);
+  custom_paint(layer, g.prefs->settings);
   return layer;
 }
 
@@ -844,7 +856,7 @@ namespace {
 // The driver's name plate above the car on the on-track card.
 void draw_name_plate(const front::Game& g, Batch& fg, const MenuLayout& l) {
   const float k = l.scale;
-  const auto& s = g.settings;
+  const auto& s = g.prefs->settings;
   const std::string text = name_plate_text(s.player_name, s.team_name);
   const screen_text::Text plate{HudFont::Glass, 14, {1, 1, 1, 1}, 1};
   const float tw = plate.width(fg, l, text);
@@ -872,7 +884,7 @@ void draw_name_plate(const front::Game& g, Batch& fg, const MenuLayout& l) {
 
 std::vector<front::ScreenLayer> draw_personal_screen(const front::Game& g, uint32_t width,
                                                      uint32_t height) {
-  const size_t tab = std::min<size_t>(g.personal_tab, 4);
+  const size_t tab = std::min<size_t>(g.personal->personal_tab, 4);
   auto cards = [&](const MenuLayout& l) {
     std::vector<Rect> out;
     for (const GlassCard& c : personal_screen_cards(tab, l)) out.push_back(c.rect);

@@ -9,7 +9,13 @@
 #include <algorithm>
 #include <numeric>
 
+#include "kelvrun/game/headless_choices.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/tables.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 
 namespace kelvrun::front {
@@ -95,8 +101,8 @@ std::string time_text(uint32_t ms) {
 }
 
 bool is_player(const Game& g, std::string_view driver) {
-  if (!g.keep_data && !g.hiscores_override) return false;
-  const std::string_view me = g.settings.player_name;
+  if (!g.prefs->keep_data && !g.headless->hiscores_override) return false;
+  const std::string_view me = g.prefs->settings.player_name;
   if (me.size() != driver.size()) return false;
   for (size_t i = 0; i < me.size(); ++i) {
     auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
@@ -116,12 +122,12 @@ front::RankCard load_card(const Game& g, hiscore::Kind kind, std::string_view tr
 std::vector<front::RankCard> load_cards(const Game& g) {
   std::vector<front::RankCard> out;
   if (!g.modern_menus()) return out;
-  const front::RankView& v = g.rank_view;
+  const front::RankView& v = g.rankings->rank_view;
   if (v.kind >= front::RANK_LEAGUE) {
     for (hiscore::Kind k : front::RANK_DIVISIONS)
       out.push_back(load_card(g, k, "", v.laps, v.difficulty));
   } else {
-    for (const front::TrackInfo& t : g.tracks)
+    for (const front::TrackInfo& t : g.installed->tracks)
       out.push_back(load_card(g, hiscore::Kind(v.kind), t.name, v.laps, v.difficulty));
   }
   return out;
@@ -136,15 +142,15 @@ std::vector<size_t> circuit_order(std::span<const front::TrackInfo> tracks) {
 }
 
 void on_input(Game& g, bool up, bool down, bool left, bool right, bool back) {
-  front::RankView& v = g.rank_view;
+  front::RankView& v = g.rankings->rank_view;
   bool changed = false;
   if ((up || down) && v.kind >= front::RANK_LEAGUE) {
     const size_t d = std::min<size_t>(v.division, 2);
     const size_t next = down ? std::min<size_t>(d + 1, 2) : (d > 0 ? d - 1 : 0);
     changed = next != v.division;
     v.division = next;
-  } else if ((up || down) && !g.tracks.empty()) {
-    const auto order = circuit_order(g.tracks);
+  } else if ((up || down) && !g.installed->tracks.empty()) {
+    const auto order = circuit_order(g.installed->tracks);
     const auto it = std::find(order.begin(), order.end(), v.track);
     const size_t at = it == order.end() ? 0 : size_t(it - order.begin());
     const size_t next = down ? std::min(at + 1, order.size() - 1) : (at > 0 ? at - 1 : 0);
@@ -162,7 +168,7 @@ void on_input(Game& g, bool up, bool down, bool left, bool right, bool back) {
 }
 
 void step_difficulty(Game& g, bool up) {
-  front::RankView& v = g.rank_view;
+  front::RankView& v = g.rankings->rank_view;
   const auto choices = front::kind_choices(v.kind);
   if (std::find(choices.begin(), choices.end(), 3) == choices.end()) return;
   const size_t p = difficulty_place(v.difficulty);
@@ -192,10 +198,10 @@ std::vector<Column> columns(size_t kind) {
 
 std::vector<Rect> left_cards(const Game& g) {
   std::vector<Rect> out;
-  if (g.rank_view.kind >= front::RANK_LEAGUE) {
+  if (g.rankings->rank_view.kind >= front::RANK_LEAGUE) {
     for (int i = 0; i < 3; ++i) out.push_back({62, 228 + 126.0f * float(i), 300, 120});
   } else {
-    for (size_t k = 0; k < g.tracks.size(); ++k)
+    for (size_t k = 0; k < g.installed->tracks.size(); ++k)
       out.push_back({62, 228 + 46.0f * float(k), 300, 44});
   }
   return out;

@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -43,13 +47,13 @@ std::string best_value(const hiscore::HiscoreEntry& e, size_t kind) {
 }
 
 const front::RankCard* card_at(const Game& g, size_t i) {
-  return i < g.rank_cards.size() ? &g.rank_cards[i] : nullptr;
+  return i < g.rankings->rank_cards.size() ? &g.rankings->rank_cards[i] : nullptr;
 }
 
 void draw_league_cards(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
   for (size_t i = 0; i < 3; ++i) {
     const float T = 228 + 126 * float(i);
-    const bool lit = i == g.rank_view.division;
+    const bool lit = i == g.rankings->rank_view.division;
     const front::RankCard* R = card_at(g, i);
     draw_slot_card(batch, l, {62, T, 300, 120}, lit, pulse);
     const Point icon_at = l.centred(75, T + 35);
@@ -83,13 +87,13 @@ void draw_league_cards(const Game& g, Batch& batch, const MenuLayout& l, float p
 }
 
 void draw_circuit_cards(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
-  const auto order = circuit_order(g.tracks);
-  const size_t kind = std::min<size_t>(g.rank_view.kind, 3);
+  const auto order = circuit_order(g.installed->tracks);
+  const size_t kind = std::min<size_t>(g.rankings->rank_view.kind, 3);
   for (size_t k = 0; k < order.size(); ++k) {
     const size_t ti = order[k];
-    const front::TrackInfo& t = g.tracks[ti];
+    const front::TrackInfo& t = g.installed->tracks[ti];
     const float T = 228 + 46 * float(k);
-    const bool lit = ti == g.rank_view.track;
+    const bool lit = ti == g.rankings->rank_view.track;
     const front::RankCard* R = card_at(g, ti);
     draw_slot_card(batch, l, {62, T, 300, 44}, lit, pulse);
     draw_track_thumbnail(batch, l, t, 95, T + 23, lit);
@@ -131,7 +135,7 @@ void draw_dashed_rule(Batch& batch, const MenuLayout& l) {
 }
 
 void draw_table(const Game& g, Batch& batch, const MenuLayout& l, size_t kind, float pulse) {
-  const auto& rows = g.rank_table->entries;
+  const auto& rows = g.rankings->rank_table->entries;
   const auto cols = columns(kind);
   // Header labels.
   for (const Column& c : cols) {
@@ -142,7 +146,8 @@ void draw_table(const Game& g, Batch& batch, const MenuLayout& l, size_t kind, f
     t.at_top(batch, l, c.label, at[0], at[1],
              c.align == 1 ? Align::Right : (c.align == 2 ? Align::Centre : Align::Left));
   }
-  const size_t card_index = kind >= 3 ? g.rank_view.division : g.rank_view.track;
+  const size_t card_index =
+      kind >= 3 ? g.rankings->rank_view.division : g.rankings->rank_view.track;
   const front::RankCard* R = card_at(g, card_index);
   const float s = l.scale;
   const hiscore::HiscoreEntry* first = rows.empty() ? nullptr : &rows[0];
@@ -257,17 +262,17 @@ TextStyle glyph_chip_style(float s, Colour tint) {
 }  // namespace
 
 float key_chip_width(const Game& g, const Batch& batch, float s, const KeyHint& hint) {
-  if (g.controls.prompt == PromptFamily::Keyboard) return 24 * s;
-  const HintGlyph glyph = hint_glyph(g.controls.prompt, hint_key(hint));
+  if (g.prefs->controls.prompt == PromptFamily::Keyboard) return 24 * s;
+  const HintGlyph glyph = hint_glyph(g.prefs->controls.prompt, hint_key(hint));
   const std::string text = utf8_of(glyph.code);
   return std::max(24 * s, batch.text_width(HudFont::Glyphs, text, glyph_chip_style(s, glyph.tint)));
 }
 
 void draw_key_chip(const Game& g, Batch& batch, float s, float pixel, const KeyHint& hint, Point c,
                    float alpha) {
-  if (g.controls.prompt != PromptFamily::Keyboard) {
+  if (g.prefs->controls.prompt != PromptFamily::Keyboard) {
     // The pad glyph in its own tint, centred on the point.
-    const HintGlyph glyph = hint_glyph(g.controls.prompt, hint_key(hint));
+    const HintGlyph glyph = hint_glyph(g.prefs->controls.prompt, hint_key(hint));
     const std::string text = utf8_of(glyph.code);
     const TextStyle st = glyph_chip_style(s, with_alpha(glyph.tint, glyph.tint[3] * alpha));
     const float w = batch.text_width(HudFont::Glyphs, text, st);
@@ -351,7 +356,7 @@ void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
     for (const KindInfo& k : KINDS) tabs.push_back({std::string(k.name), k.icon, false});
     draw_tab_bar(g, batch, l, tabs, tab);
   }
-  if (g.rank_view.kind >= front::RANK_LEAGUE)
+  if (g.rankings->rank_view.kind >= front::RANK_LEAGUE)
     draw_league_cards(g, batch, l, pulse);
   else
     draw_circuit_cards(g, batch, l, pulse);
@@ -367,13 +372,13 @@ void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
   const auto laps = laps_choices();
   draw_filter_row(g, batch, l, 401, "LAPS",
                   {KeyHint{KeyHint::Kind::Left, 0, {}}, KeyHint{KeyHint::Kind::Right, 0, {}}}, laps,
-                  g.rank_view.laps, uses(2));
+                  g.rankings->rank_view.laps, uses(2));
   const auto diffs = difficulty_choices();
   draw_filter_row(g, batch, l, 755, "DIFFICULTY",
                   {KeyHint{KeyHint::Kind::Key, 14, "Z"}, KeyHint{KeyHint::Kind::Key, 15, "C"}},
-                  diffs, difficulty_place(g.rank_view.difficulty), uses(3));
+                  diffs, difficulty_place(g.rankings->rank_view.difficulty), uses(3));
   draw_dashed_rule(batch, l);
-  if (g.rank_table) draw_table(g, batch, l, tab, pulse);
+  if (g.rankings->rank_table) draw_table(g, batch, l, tab, pulse);
   if (!overlay_open(g)) {
     const HintItem hints[5] = {
         {{HintKey::PrevTab, HintKey::NextTab}, "TYPE"},
@@ -383,7 +388,7 @@ void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
         {{HintKey::Back}, "BACK"},
     };
     const auto dims = hint_dims(choices);
-    draw_hint_bar(batch, l, g.controls.prompt, hints, 640, 626, 1, 28, dims);
+    draw_hint_bar(batch, l, g.prefs->controls.prompt, hints, 640, 626, 1, 28, dims);
   }
 }
 
@@ -391,7 +396,7 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   return glass_screen(
       g, width, height, [&](const MenuLayout& l) { return glass_cards(g, l); },
       [&](Batch& fg, const MenuLayout& l) {
-        draw(l, std::min<size_t>(g.rank_view.kind, 3), g, fg);
+        draw(l, std::min<size_t>(g.rankings->rank_view.kind, 3), g, fg);
       });
 }
 

@@ -7,7 +7,11 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
@@ -20,16 +24,17 @@ using kelv_data::num::eq_ignore_ascii_case;
 namespace sound = front::sound;
 
 bool can_analyse(const front::Game& game, size_t row) {
-  if (row >= game.demos.size()) return false;
-  const auto track =
-      std::find_if(game.tracks.begin(), game.tracks.end(), [&](const front::TrackInfo& t) {
-        return eq_ignore_ascii_case(t.name, game.demos[row].qde.track);
+  if (row >= game.recordings->demos.size()) return false;
+  const auto track = std::find_if(
+      game.installed->tracks.begin(), game.installed->tracks.end(), [&](const front::TrackInfo& t) {
+        return eq_ignore_ascii_case(t.name, game.recordings->demos[row].qde.track);
       });
-  if (track == game.tracks.end() || !track->shape ||
+  if (track == game.installed->tracks.end() || !track->shape ||
       track->shape->outline.size() < analysis_data::MIN_OUTLINE)
     return false;
-  if (row >= game.demo_rows.size() || !game.demo_rows[row].stats) return false;
-  const auto& st = *game.demo_rows[row].stats;
+  if (row >= game.recordings->demo_rows.size() || !game.recordings->demo_rows[row].stats)
+    return false;
+  const auto& st = *game.recordings->demo_rows[row].stats;
   return st.player < st.cars.size() && !st.cars[st.player].lap_times.empty();
 }
 
@@ -41,29 +46,30 @@ std::optional<std::string> track_state_text(const front::Game& game, std::string
 }
 
 bool deletable(const front::Game& game, size_t row) {
-  return row < game.demos.size() && own_recording(game.demos[row].path);
+  return row < game.recordings->demos.size() && own_recording(game.recordings->demos[row].path);
 }
 
 bool delete_recording(front::Game& game, size_t row) {
   if (!deletable(game, row)) return false;
-  if (game.keep_data) {
+  if (game.prefs->keep_data) {
     std::error_code ec;
-    fs::remove(game.demos[row].path, ec);  // a failure is ignored
+    fs::remove(game.recordings->demos[row].path, ec);  // a failure is ignored
   }
-  game.demos.erase(game.demos.begin() + std::ptrdiff_t(row));
-  if (row < game.demo_rows.size())
-    game.demo_rows.erase(game.demo_rows.begin() + std::ptrdiff_t(row));
-  game.cursor = game.demos.empty() ? 0 : std::min(game.cursor, game.demos.size() - 1);
-  if (game.demos.empty()) game.recordings_column = 0;
+  game.recordings->demos.erase(game.recordings->demos.begin() + std::ptrdiff_t(row));
+  if (row < game.recordings->demo_rows.size())
+    game.recordings->demo_rows.erase(game.recordings->demo_rows.begin() + std::ptrdiff_t(row));
+  game.cursor =
+      game.recordings->demos.empty() ? 0 : std::min(game.cursor, game.recordings->demos.size() - 1);
+  if (game.recordings->demos.empty()) game.recordings->recordings_column = 0;
   return true;
 }
 
 void handle_key(front::Game& game, KeyCode key) {
-  const size_t n = game.demos.size();
+  const size_t n = game.recordings->demos.size();
   size_t& c = game.cursor;
   auto set_mode = [&](uint8_t mode) {
-    game.menu_sound = game.demo_action == mode ? sound::CURSOR_END : sound::SELECT;
-    game.demo_action = mode;
+    game.menu_sound = game.recordings->demo_action == mode ? sound::CURSOR_END : sound::SELECT;
+    game.recordings->demo_action = mode;
   };
   game.menu_sound = sound::NONE;
   switch (key) {
@@ -102,7 +108,7 @@ void handle_key(front::Game& game, KeyCode key) {
       if (c < n) {
         // Only the player's own recordings can be deleted.
         if (deletable(game, c)) {
-          game.delete_demo_dialog = front::ChoiceDialog{true, 1};
+          game.recordings->delete_demo_dialog = front::ChoiceDialog{true, 1};
           game.menu_sound = sound::REQUESTER;
         } else {
           game.menu_sound = sound::SELECT_ERROR;

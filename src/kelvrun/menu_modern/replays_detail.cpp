@@ -9,7 +9,10 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/glass/disc.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/glass/geometry.hpp"
@@ -39,7 +42,7 @@ float line_h(HudFont font, float size) {
 }
 
 const front::TrackInfo* track_of(const front::Game& game, std::string_view name) {
-  for (const front::TrackInfo& t : game.tracks)
+  for (const front::TrackInfo& t : game.installed->tracks)
     if (t.name.size() == name.size() && kelv_data::num::eq_ignore_ascii_case(t.name, name))
       return &t;
   return nullptr;
@@ -284,7 +287,7 @@ void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
       X(403), Y(275));
   // Mode selector.
   {
-    const size_t selected = game.demo_action != 0 ? 1 : 0;
+    const size_t selected = game.recordings->demo_action != 0 ? 1 : 0;
     const Text lbl_on{HudFont::Glass, 15, WHITE, 1};
     const Text lbl_off{HudFont::Glass, 15, G_DIM, 1};
     const std::string_view labels[2] = {"GHOST RACE", "REPLAY RACE"};
@@ -322,8 +325,8 @@ void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
   }
   Text{HudFont::GlassMed, 11, G_TEXT, 1}.at_top(
       batch, l,
-      game.demo_action == 0 ? "YOU RACE ALONE \xC2\xB7 THE RECORDED CARS RUN AS GHOSTS"
-                            : "RACE CAMERAS, HUD AND SOUND, AS RECORDED",
+      game.recordings->demo_action == 0 ? "YOU RACE ALONE \xC2\xB7 THE RECORDED CARS RUN AS GHOSTS"
+                                        : "RACE CAMERAS, HUD AND SOUND, AS RECORDED",
       X(1197), Y(279), Align::Right);
   {
     Mesh& m = screen_text::scratch_mesh();
@@ -361,7 +364,7 @@ void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
     auto note = [&](std::string_view text, Colour c) {
       Text{HudFont::Glass, 12, c, 1}.at_top(batch, l, text, x, Y(band + 33));
     };
-    if (game.demo_action != 0) {
+    if (game.recordings->demo_action != 0) {
       heading.at_top(batch, l, quit ? "ORDER AT THE QUIT" : "FINISH", x, Y(top));
       if (!field) {
         big.in_box(batch, l, "SOLO", x, Y(band), 30);
@@ -436,7 +439,7 @@ void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
     }
   } else if (field) {
     heading.at_top(batch, l,
-                   game.demo_action == 0
+                   game.recordings->demo_action == 0
                        ? std::string("THE FIELD \xC2\xB7 EVERY CAR RUNS AS A GHOST")
                    : quit ? fmt::format("RUNNING ORDER \xC2\xB7 LAP {}", quit_lap)
                           : std::string("THE FINISH"),

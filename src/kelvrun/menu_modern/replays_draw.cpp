@@ -9,7 +9,12 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/glass/geometry.hpp"
@@ -32,7 +37,7 @@ using screen_text::Text;
 namespace {
 
 const front::TrackInfo* track_named(const front::Game& game, std::string_view name) {
-  for (const front::TrackInfo& t : game.tracks)
+  for (const front::TrackInfo& t : game.installed->tracks)
     if (eq_ignore_ascii_case(t.name, name)) return &t;
   return nullptr;
 }
@@ -51,8 +56,9 @@ std::string row_time(const front::DemoEntry& d, const front::DemoRow* info) {
 
 void draw_row(Batch& batch, const MenuLayout& l, const front::Game& game, size_t i, size_t k,
               bool selected, float pulse) {
-  const front::DemoEntry& d = game.demos[i];
-  const front::DemoRow* info = i < game.demo_rows.size() ? &game.demo_rows[i] : nullptr;
+  const front::DemoEntry& d = game.recordings->demos[i];
+  const front::DemoRow* info =
+      i < game.recordings->demo_rows.size() ? &game.recordings->demo_rows[i] : nullptr;
   const float Y = 228 + 46 * float(k), R = Y + 1;
   const float s = l.scale;
   draw_slot_card(batch, l, {62, Y, 300, 44}, selected, pulse);
@@ -126,7 +132,8 @@ void draw_empty(Batch& batch, const MenuLayout& l) {
 }
 
 bool dialog_open(const front::Game& game) {
-  return game.delete_demo_dialog.open || game.quit_confirm.open || overlay_open(game);
+  return game.recordings->delete_demo_dialog.open || game.menu->quit_confirm.open ||
+         overlay_open(game);
 }
 
 }  // namespace
@@ -136,7 +143,7 @@ std::vector<front::ScreenLayer> draw(front::Game& game, uint32_t width, uint32_t
   if (!game.ui) return out;
   const auto canvas = kelvview::ui::Canvas::for_window(width, height);
   const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
-  const size_t n = game.demos.size();
+  const size_t n = game.recordings->demos.size();
   std::vector<GlassCard> cards;
   cards.push_back({logo_rect(l), 12 * l.scale});
   if (n > 0) {
@@ -156,14 +163,14 @@ std::vector<front::ScreenLayer> draw(front::Game& game, uint32_t width, uint32_t
   const float pulse = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * t / 1.1f);
   draw_frame(fg, l, t, "ghost",
              std::string(" MAIN // SINGLE // GHOST MODE // ") +
-                 (game.demo_action == 0 ? "GHOST RACE" : "REPLAY RACE"),
+                 (game.recordings->demo_action == 0 ? "GHOST RACE" : "REPLAY RACE"),
              "88-137:61", "GHOSTSCREEN", "187-C-61");
   const bool hints = !dialog_open(game);
   if (n == 0) {
     draw_empty(fg, l);
     if (hints) {
       const HintItem back[1] = {{{HintKey::Back}, "BACK"}};
-      draw_hint_bar(fg, l, game.controls.prompt, back, 640, 626, 1, 28, {});
+      draw_hint_bar(fg, l, game.prefs->controls.prompt, back, 640, 626, 1, 28, {});
     }
   } else {
     const size_t sel = std::min(game.cursor, n - 1);
@@ -181,21 +188,23 @@ std::vector<front::ScreenLayer> draw(front::Game& game, uint32_t width, uint32_t
              with_alpha(G_LINE, 0.6f), l.pixel);
       fg.mesh(m);
     }
-    if (sel < game.demo_rows.size()) draw_detail(game, fg, l, game.demos[sel], game.demo_rows[sel]);
+    if (sel < game.recordings->demo_rows.size())
+      draw_detail(game, fg, l, game.recordings->demos[sel], game.recordings->demo_rows[sel]);
     if (hints) {
       const std::vector<HintItem> items = {
           {{HintKey::Up, HintKey::Down}, "RECORDING"},
           {{HintKey::Left, HintKey::Right}, "MODE"},
-          {{HintKey::Confirm}, game.demo_action == 0 ? "RACE" : "WATCH"},
+          {{HintKey::Confirm}, game.recordings->demo_action == 0 ? "RACE" : "WATCH"},
           {{HintKey::Delete}, "DELETE"},
           {{HintKey::F}, "ANALYSE"},
           {{HintKey::Back}, "BACK"},
       };
       std::vector<size_t> dimmed;
-      if (track_state_text(game, game.demos[sel].qde.track)) dimmed.push_back(2);
-      if (sel >= game.demo_rows.size() || !game.demo_rows[sel].own) dimmed.push_back(3);
+      if (track_state_text(game, game.recordings->demos[sel].qde.track)) dimmed.push_back(2);
+      if (sel >= game.recordings->demo_rows.size() || !game.recordings->demo_rows[sel].own)
+        dimmed.push_back(3);
       if (!can_analyse(game, sel)) dimmed.push_back(4);
-      draw_hint_bar(fg, l, game.controls.prompt, items, 640, 626, 1, 28, dimmed);
+      draw_hint_bar(fg, l, game.prefs->controls.prompt, items, 640, 626, 1, 28, dimmed);
     }
   }
   out.emplace_back(std::move(fg).into_layer());

@@ -11,6 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvview/ui/wrap.hpp"
@@ -28,20 +33,20 @@ namespace {
 }
 
 size_t class_lines(const Game& g) {
-  return g.results.size();
+  return g.road->results.size();
 }
 
 bool league_tab_possible(const Game& g) {
-  return g.kind == GameKind::LeagueRace && g.league_outcome.has_value() &&
-         g.league_cursor < g.leagues.size();
+  return g.kind == GameKind::LeagueRace && g.league_play->league_outcome.has_value() &&
+         g.league_play->league_cursor < g.league_play->leagues.size();
 }
 
 // The LAPS tab's lap count of the shown driver.
 size_t shown_laps(const Game& g) {
   const size_t n = class_lines(g);
-  if (g.cursor >= n || !g.lap_chart) return 0;
-  const size_t car = g.results[g.cursor].car;
-  return car < g.lap_chart->rows.size() ? g.lap_chart->rows[car].lap_times.size() : 0;
+  if (g.cursor >= n || !g.road->lap_chart) return 0;
+  const size_t car = g.road->results[g.cursor].car;
+  return car < g.road->lap_chart->rows.size() ? g.road->lap_chart->rows[car].lap_times.size() : 0;
 }
 
 }  // namespace
@@ -50,11 +55,11 @@ std::vector<uint8_t> tabs(const Game& g) {
   std::vector<uint8_t> out;
   const bool time_attack = g.kind == GameKind::TimeAttack;
   if (!time_attack) out.push_back(CLASSIFICATION);
-  if (g.lap_chart) {
+  if (g.road->lap_chart) {
     out.push_back(LAPS);
     if (!time_attack && class_lines(g) >= 2) out.push_back(RACE_CHART);
   }
-  if (!g.hiscore_results.empty()) out.push_back(RECORDS);
+  if (!g.road->hiscore_results.empty()) out.push_back(RECORDS);
   if (league_tab_possible(g)) out.push_back(LEAGUE);
   if (out.empty()) out.push_back(CLASSIFICATION);
   return out;
@@ -65,7 +70,7 @@ uint8_t current_tab(const Game& g) {
   if (g.screen == Screen::LeagueResults &&
       std::find(list.begin(), list.end(), LEAGUE) != list.end())
     return LEAGUE;
-  return list[std::min<size_t>(g.results_state[0], list.size() - 1)];
+  return list[std::min<size_t>(g.results_page->results_state[0], list.size() - 1)];
 }
 
 float laps_pitch(size_t laps) {
@@ -88,7 +93,7 @@ void scroll(Game& g, bool down) {
         --g.cursor;
       break;
     case LAPS: {
-      uint32_t& s = g.results_state[1];
+      uint32_t& s = g.results_page->results_state[1];
       const size_t f = last_laps_scroll(shown_laps(g));
       if (down)
         s = uint32_t(std::min<size_t>(size_t(s) + 1, f));
@@ -111,7 +116,7 @@ void move_cursor(Game& g, bool next) {
   else if (g.cursor > 0)
     --g.cursor;
   if (g.cursor != before) {
-    g.results_state[1] = 0;
+    g.results_page->results_state[1] = 0;
     g.menu_sound = front::sound::SELECT;
   }
 }
@@ -120,7 +125,7 @@ void open_league_tab(Game& g) {
   const auto list = tabs(g);
   const auto it = std::find(list.begin(), list.end(), LEAGUE);
   if (it == list.end()) return;
-  g.results_state[0] = uint32_t(it - list.begin());
+  g.results_page->results_state[0] = uint32_t(it - list.begin());
   g.screen_time = 0;
   g.menu_sound = front::sound::SELECT;
 }
@@ -152,7 +157,7 @@ std::vector<ResultRow> build_rows(std::span<const front::ClassRow> classificatio
     ResultRow r;
     r.short_name = rc.profile.nick;
     r.name = rc.profile.name;
-    for (const front::CarInfo& info : g.cars)
+    for (const front::CarInfo& info : g.installed->cars)
       if (info.number == rc.number) {
         r.car_name = info.name;
         break;
@@ -162,7 +167,8 @@ std::vector<ResultRow> build_rows(std::span<const front::ClassRow> classificatio
     r.finished = c.time.has_value();
     r.race_time = c.time.value_or(0);
     r.best_lap = c.best_lap;
-    if (g.lap_chart && c.car < g.lap_chart->rows.size()) r.laps = &g.lap_chart->rows[c.car];
+    if (g.road->lap_chart && c.car < g.road->lap_chart->rows.size())
+      r.laps = &g.road->lap_chart->rows[c.car];
     if (rc.progress.knocked_out)
       r.knocked_out = r.laps && r.laps->out_lap ? r.laps->out_lap : rc.progress.knocked_out;
     r.place = i;
@@ -193,9 +199,10 @@ std::string status_path(const Game& g) {
                        TABS[tab]);
   // The season has ended when the last league race's outcome is not "goes on"
   // (a forced season end of a shot arrives here as that outcome too).
-  if (g.league_outcome && g.league_outcome->kind != league::SeasonOutcome::GoesOn &&
-      g.league_cursor < g.leagues.size()) {
-    const size_t d = g.leagues[g.league_cursor].player_division();
+  if (g.league_play->league_outcome &&
+      g.league_play->league_outcome->kind != league::SeasonOutcome::GoesOn &&
+      g.league_play->league_cursor < g.league_play->leagues.size()) {
+    const size_t d = g.league_play->leagues[g.league_play->league_cursor].player_division();
     return d == 0 ? std::string("LEAGUE // FINAL RESULTS // THE FINAL")
                   : fmt::format("LEAGUE // FINAL RESULTS // DIVISION {}", d);
   }
@@ -204,13 +211,14 @@ std::string status_path(const Game& g) {
 
 std::string subtitle(const Game& g) {
   static constexpr std::array<std::string_view, 4> DIFF = {"Easy", "Medium", "Hard", "Beginner"};
-  if (!g.race) return {};
-  const auto& session = g.race->session;
+  if (!g.road->race) return {};
+  const auto& session = g.road->race->session;
   const uint32_t laps = session.race.laps;
-  const std::string track =
-      size_t(session.track) < g.tracks.size() ? g.tracks[size_t(session.track)].name : "";
+  const std::string track = size_t(session.track) < g.installed->tracks.size()
+                                ? g.installed->tracks[size_t(session.track)].name
+                                : "";
   return fmt::format("{} · {} {} · {}", track, laps, laps == 1 ? "LAP" : "LAPS",
-                     DIFF[g.settings.difficulty & 3]);
+                     DIFF[g.prefs->settings.difficulty & 3]);
 }
 
 std::vector<Rect> record_cards(size_t n) {

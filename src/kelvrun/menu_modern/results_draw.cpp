@@ -9,9 +9,15 @@
 #include <numbers>
 #include <numeric>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/ghost_poses.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
+#include "kelvrun/menu_modern/league/results.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/glass/disc.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -309,7 +315,7 @@ void draw_records(const Game& g, Batch& batch, const MenuLayout& l, const front:
                                                                  "Division 2&3", "Total"};
   static constexpr std::array<std::string_view, 4> DIFF = {"Easy", "Medium", "Hard", "Beginner"};
   const float s = l.scale;
-  const auto& recs = g.hiscore_results;
+  const auto& recs = g.road->hiscore_results;
   const auto cards = record_cards(recs.size());
   const Text tag_text = tv(HudFont::Glass, 10, WHITE, 2.4f);
   for (size_t i = 0; i < recs.size() && i < cards.size(); ++i) {
@@ -325,7 +331,7 @@ void draw_records(const Game& g, Batch& batch, const MenuLayout& l, const front:
       title = fmt::format("BEST RACE · {} {}", race_laps, race_laps == 1 ? "LAP" : "LAPS");
     else
       title = fmt::format("{} · {}", KIND_NAMES[std::min<size_t>(kind - 2, 3)],
-                          DIFF[g.settings.difficulty & 3]);
+                          DIFF[g.prefs->settings.difficulty & 3]);
     if (wide) title = fmt::format("{} · {}", title, track.name);
     panel(batch, l, c);
     tv(HudFont::GlassMed, 11, G_TEXT, 2.1818f).at_top(batch, l, title, P(21, 0)[0], P(0, 13)[1]);
@@ -388,18 +394,19 @@ void draw_records(const Game& g, Batch& batch, const MenuLayout& l, const front:
 }  // namespace
 
 void draw(const Game& g, Batch& batch, float px) {
-  if (!g.race) return;
+  if (!g.road->race) return;
   MenuLayout l = MenuLayout::for_canvas(batch.canvas.w, batch.canvas.h, 1, 1);
   l.pixel = px;
   const float s = l.scale;
-  const auto& session = g.race->session;
+  const auto& session = g.road->race->session;
   // The session's track lies inside the track table.
-  const front::TrackInfo& track = g.tracks.at(size_t(session.track));
+  const front::TrackInfo& track = g.installed->tracks.at(size_t(session.track));
   const uint32_t race_laps = session.race.laps;
   // One frame's vertices in one allocation (a page draws some 5 x 10^4).
   batch.vertices.reserve(batch.vertices.size() + RESERVE_RESULTS);
   const float pulse = 0.5f - 0.5f * std::cos(TWO_PI * g.screen_time / 1.1f);
-  const auto rows = build_rows(g.results, session.race.cars, g, g.kind == GameKind::TimeAttack);
+  const auto rows =
+      build_rows(g.road->results, session.race.cars, g, g.kind == GameKind::TimeAttack);
 
   // The frame.
   draw_dim_wash(batch, s, l.width, 0.36f, 0.74f, 400);
@@ -464,7 +471,7 @@ void draw(const Game& g, Batch& batch, float px) {
                            shown != LEAGUE;
     hints.push_back({{HintKey::Confirm}, standings ? "STANDINGS" : "CONTINUE"});
     hints.push_back({{HintKey::X}, "WATCH"});
-    draw_hint_bar(batch, l, g.controls.prompt, hints, 640, 626, 1, 28, {});
+    draw_hint_bar(batch, l, g.prefs->controls.prompt, hints, 640, 626, 1, 28, {});
   }
 }
 
@@ -479,11 +486,12 @@ std::vector<Rect> glass_cards(const Game& g, const MenuLayout& l) {
       design = {CHART_PANEL};
       break;
     case RECORDS:
-      design = record_cards(g.hiscore_results.size());
+      design = record_cards(g.road->hiscore_results.size());
       break;
     case LEAGUE: {
       Rect table = TABLE;
-      if (g.league_cursor < g.leagues.size() && g.leagues[g.league_cursor].player_division() == 0)
+      if (g.league_play->league_cursor < g.league_play->leagues.size() &&
+          g.league_play->leagues[g.league_play->league_cursor].player_division() == 0)
         table.h = 2 * 41 + 52 + 12;
       design = {table, CARD};
       break;
@@ -501,18 +509,19 @@ std::vector<Rect> glass_cards(const Game& g, const MenuLayout& l) {
 
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
   std::vector<front::ScreenLayer> out;
-  if (!g.race || !g.ui) return out;
-  const kelvview::drive::Session& session = g.race->session;
+  if (!g.road->race || !g.ui) return out;
+  const kelvview::drive::Session& session = g.road->race->session;
   front::RaceViewLayer view;
-  view.frame = kelvview::drive::camera_shake(session.view(
-      session.race_view_pose(), g.settings.skid_marks, g.settings.view.detailed_skids));
-  const auto* demo = g.race->ghost_demo ? &*g.race->ghost_demo : nullptr;
+  view.frame = kelvview::drive::camera_shake(session.view(session.race_view_pose(),
+                                                          g.prefs->settings.skid_marks,
+                                                          g.prefs->settings.view.detailed_skids));
+  const auto* demo = g.road->race->ghost_demo ? &*g.road->race->ghost_demo : nullptr;
   front::ghost_poses(session, demo, g.cheats.on(front::cheats::Cheat::Tulvan), view.frame.cars,
                      view.frame.cars_second, view.frame.see_through);
   front::demo_shadows(session, demo, view.frame.shadows);
   const auto canvas = kelvview::ui::Canvas::for_window(width, height);
   const float u = std::min(float(width) / canvas.w, float(height) / canvas.h);
-  if (!g.results_view) {
+  if (!g.results_page->results_view) {
     const MenuLayout l = MenuLayout::for_canvas(canvas.w, canvas.h, float(width), float(height));
     const float ox = (float(width) - u * canvas.w) / 2, oy = (float(height) - u * canvas.h) / 2;
     for (const Rect& r : glass_cards(g, l))
@@ -522,7 +531,7 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
     view.frame.frost.blur = 12 * float(height) / 720;
   }
   out.emplace_back(std::move(view));
-  if (g.results_view) return out;
+  if (g.results_page->results_view) return out;
   Batch batch = Batch::with_opacity(*g.ui, canvas, 1);
   draw(g, batch, 1 / u);
   out.emplace_back(std::move(batch).into_layer());

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/menu_modern/results.hpp"
@@ -91,7 +92,7 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
   const float h = laps_pitch(n) - 1, pitch = h + 1;
   const size_t fit = size_t(std::floor(ROWS_H / pitch));
   const size_t count = std::min(fit, n);
-  const size_t first = std::min<size_t>(g.results_state[1], n - count);
+  const size_t first = std::min<size_t>(g.results_page->results_state[1], n - count);
   const auto bests = sector_bests(laps);
 
   {

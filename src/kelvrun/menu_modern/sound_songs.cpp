@@ -6,7 +6,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/tables.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -30,13 +34,13 @@ constexpr std::string_view HELP =
     "folder; Enter plays it here.";
 
 std::string title_of(const front::Game& g, uint32_t cd) {
-  const auto it = g.song_names.find(cd);
-  return it == g.song_names.end() ? std::string() : upper(it->second);
+  const auto it = g.installed->song_names.find(cd);
+  return it == g.installed->song_names.end() ? std::string() : upper(it->second);
 }
 
 std::optional<uint32_t> length_of(const front::Game& g, uint32_t cd) {
-  const auto it = g.song_lengths.find(cd);
-  if (it == g.song_lengths.end()) return std::nullopt;
+  const auto it = g.installed->song_lengths.find(cd);
+  if (it == g.installed->song_lengths.end()) return std::nullopt;
   return it->second;
 }
 
@@ -51,13 +55,13 @@ SongRow row_of(const front::Game& g, const front::TrackInfo& t) {
   r.number = t.number;
   r.name = upper(t.name);
   r.own = t.cd_track;
-  const auto it = g.settings.track_cd_tracks.find(t.number);
-  r.chosen = it != g.settings.track_cd_tracks.end() ? it->second : t.cd_track;
+  const auto it = g.prefs->settings.track_cd_tracks.find(t.number);
+  r.chosen = it != g.prefs->settings.track_cd_tracks.end() ? it->second : t.cd_track;
   r.changed = r.chosen != t.cd_track;
   r.title = title_of(g, r.chosen);
   r.length = length_of(g, r.chosen);
-  const uint32_t lo = g.song_numbers.empty() ? 2 : g.song_numbers.front();
-  const uint32_t hi = g.song_numbers.empty() ? 11 : g.song_numbers.back();
+  const uint32_t lo = g.installed->song_numbers.empty() ? 2 : g.installed->song_numbers.front();
+  const uint32_t hi = g.installed->song_numbers.empty() ? 11 : g.installed->song_numbers.back();
   r.left_disabled = r.chosen <= lo;
   r.right_disabled = r.chosen >= hi;
   return r;
@@ -71,12 +75,13 @@ std::string song_time(uint32_t seconds) {
 
 SongsView songs_view(const front::Game& g) {
   SongsView v;
-  const size_t n = g.tracks.size();
-  v.sel = n ? std::min(g.song_scroll, n - 1) : 0;
-  for (size_t i = 0; i < std::min(n, MAX_ROWS); ++i) v.rows.push_back(row_of(g, g.tracks[i]));
-  const bool playing = g.preview_on;
+  const size_t n = g.installed->tracks.size();
+  v.sel = n ? std::min(g.sound_page->song_scroll, n - 1) : 0;
+  for (size_t i = 0; i < std::min(n, MAX_ROWS); ++i)
+    v.rows.push_back(row_of(g, g.installed->tracks[i]));
+  const bool playing = g.sound_page->preview_on;
   if (n) {
-    const SongRow r = row_of(g, g.tracks[v.sel]);
+    const SongRow r = row_of(g, g.installed->tracks[v.sel]);
     v.place = fmt::format("SONGS · TRACK {:02} · {} OF {}", r.number, v.sel + 1, n);
     if (!r.changed) {
       v.default_line = "THE TRACK'S OWN SONG";
@@ -86,17 +91,17 @@ SongsView songs_view(const front::Game& g) {
     }
     if (r.length) {
       v.total = "/ " + song_time(*r.length);
-      v.elapsed = song_time(playing ? whole_seconds(g.preview_time) : 0);
+      v.elapsed = song_time(playing ? whole_seconds(g.sound_page->preview_time) : 0);
       if (playing && *r.length > 0)
-        v.fraction = std::clamp(g.preview_time / float(*r.length), 0.0f, 1.0f);
+        v.fraction = std::clamp(g.sound_page->preview_time / float(*r.length), 0.0f, 1.0f);
     } else {
       v.total = "/ --:--";
       v.elapsed = "--:--";
     }
     v.selected = r;
   }
-  const front::Settings& s = g.settings;
-  if (g.song_numbers.empty())
+  const front::Settings& s = g.prefs->settings;
+  if (g.installed->song_numbers.empty())
     v.status = "NO CD TRACKS FOUND IN THE MUSIC FOLDER · LENGTHS UNKNOWN";
   else if (playing)
     v.status = "PLAYING · ENTER STOPS · LEAVING THE TAB STOPS IT";
@@ -173,7 +178,7 @@ void draw(const front::Game& g, Batch& b, const MenuLayout& l, float p) {
     const Text lt{HudFont::Glass, 17, r.length ? WHITE : with_alpha(NONE, 0.35f), 0.5f};
     const float lx = lt.start(b, l, len, at(726, 0)[0], Align::Right);
     lt.in_box(b, l, len, lx, box, 34);
-    if (lit && g.preview_on) {
+    if (lit && g.sound_page->preview_on) {
       Mesh m;
       const float t = g.screen_time;
       for (int k = 0; k < 3; ++k) {
@@ -235,7 +240,7 @@ void draw(const front::Game& g, Batch& b, const MenuLayout& l, float p) {
     rule(112);
     head.at_top(b, l, "PREVIEW", x0 + 20 * s, y0 + (h + 122) * s);
     const Point c{x0 + 37 * s, y0 + (h + 163) * s};
-    const bool playing = g.preview_on;
+    const bool playing = g.sound_page->preview_on;
     {
       Mesh m;
       const Colour dc = playing ? G_ORANGE : G_S1;
@@ -267,7 +272,7 @@ void draw(const front::Game& g, Batch& b, const MenuLayout& l, float p) {
     note.at_top(b, l, v.status, x0 + 20 * s, y0 + (h + 192) * s);
   }
   // 5. The hint bar.
-  if (!overlay_open(g)) draw_hint_bar(b, l, g.controls.prompt, v.hints, 640, 626, 1, 28, {});
+  if (!overlay_open(g)) draw_hint_bar(b, l, g.prefs->controls.prompt, v.hints, 640, 626, 1, 28, {});
 }
 
 }  // namespace kelvrun::menu_modern::sound_songs

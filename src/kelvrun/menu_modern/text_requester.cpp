@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/requester.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
@@ -91,7 +93,7 @@ kelvview::ui::UiLayer draw_overlay(const front::Game& g, uint32_t width, uint32_
                                    l.centred(402, 0)[0], l.centred(878, 0)[0], l.centred(0, 277)[1],
                                    false, 1);
   const float p = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * g.screen_time / 1.1f);
-  const size_t cursor = std::min(g.keyboard_focus.value_or(0), osk::OSK_KEYS - 1);
+  const size_t cursor = std::min(g.menu->keyboard_focus.value_or(0), osk::OSK_KEYS - 1);
   // The plain caps of one size are built once and appended where each key
   // stands; the lit one pulses and is built every frame.
   struct CapSize {
@@ -130,7 +132,7 @@ kelvview::ui::UiLayer draw_overlay(const front::Game& g, uint32_t width, uint32_
       t.in_box(b, l, label, r.x + r.w / 2, r.y, KEY_H, Align::Centre);
     }
   }
-  const PromptFamily family = g.controls.prompt == PromptFamily::PlayStation
+  const PromptFamily family = g.prefs->controls.prompt == PromptFamily::PlayStation
                                   ? PromptFamily::PlayStation
                                   : PromptFamily::Xbox;
   const std::array<HintItem, 5> hints{{

@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/info_panels.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
@@ -65,19 +68,19 @@ std::string track_picture(const front::Game& game, const front::TrackInfo& t) {
 }
 
 uint32_t shown_laps(const front::Game& game) {
-  return game.kind == front::GameKind::Knockout ? KNOCKOUT_LAPS : game.settings.laps;
+  return game.kind == front::GameKind::Knockout ? KNOCKOUT_LAPS : game.prefs->settings.laps;
 }
 
 std::vector<front::ScreenLayer> draw_track_select(front::Game& game, uint32_t width,
                                                   uint32_t height) {
   std::vector<front::ScreenLayer> out;
-  if (!game.ui || game.tracks.empty()) return out;
+  if (!game.ui || game.installed->tracks.empty()) return out;
   const auto canvas = kelvview::ui::Canvas::for_window(width, height);
   const MenuLayout l = MenuLayout::for_window(width, height);
   const float s = l.scale, px = l.pixel, t = game.screen_time;
   const float pulse = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * t / 1.1f);
-  const size_t index = std::min(game.settings.track, game.tracks.size() - 1);
-  const front::TrackInfo& track = game.tracks[index];
+  const size_t index = std::min(game.prefs->settings.track, game.installed->tracks.size() - 1);
+  const front::TrackInfo& track = game.installed->tracks[index];
   const size_t open = game.unlocked().open_tracks;
   const bool locked = index >= open;
   const size_t focus = game.cursor;
@@ -109,7 +112,7 @@ std::vector<front::ScreenLayer> draw_track_select(front::Game& game, uint32_t wi
     hud_glass::draw_card(m, l.glass(), elevation, 12 * s, 0.13f, 0.04f, 0.36f, shadow, 0.35f, false,
                          0);
     draw_checkbox(m, l, catchup.x + catchup.w - 12 * s - 22 * s, catchup.y + 10 * s, 22, 6,
-                  game.settings.catchup, 1);
+                  game.prefs->settings.catchup, 1);
     b.mesh(m);
   }
   const auto card_label = [&](const Rect& r, std::string_view text, bool lit) {
@@ -128,8 +131,8 @@ std::vector<front::ScreenLayer> draw_track_select(front::Game& game, uint32_t wi
   draw_text_at(b, l, HudFont::GlassMed, 11, "BEST LAP", best.x + 14 * s, best.y + 6 * s, G_DIM,
                1.5f);
   std::optional<uint32_t> best_ms;
-  if (const auto it = game.stats.tracks.find(track.name);
-      it != game.stats.tracks.end() && it->second.best_lap)
+  if (const auto it = game.statistics->stats.tracks.find(track.name);
+      it != game.statistics->stats.tracks.end() && it->second.best_lap)
     best_ms = it->second.best_lap->ms;
   draw_text_at(b, l, HudFont::Glass, 28, best_lap_text(best_ms), best.x + 14 * s, best.y + 19 * s,
                {1, 1, 1, 1}, 1, true, 32);
@@ -183,7 +186,7 @@ std::vector<front::ScreenLayer> draw_track_select(front::Game& game, uint32_t wi
     b.mesh(m);
   }
   draw_value_selector(b, l, upper(track.name), focus == 0, pulse, index == 0, index + 1 >= open);
-  draw_nav_hints(b, s, l.width, game.controls.prompt, 561, locked);
+  draw_nav_hints(b, s, l.width, game.prefs->controls.prompt, 561, locked);
   {
     const front::InfoPanel lines = front::race_info_lines(game);
     std::array<CardColumn, 2> cols;

@@ -5,8 +5,11 @@
 #include <span>
 #include <variant>
 
+#include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 #include "kelvview/scene/scene.hpp"
 
 namespace kelvrun::shell::front_calls {
@@ -31,12 +34,12 @@ void open_dropped_file(front::Game& game, const std::filesystem::path& path) {
 }
 
 void file_dialog_missing(front::Game& game) {
-  game.analysis.notice = menu_modern::analysis_data::AnalysisNotice::failed(
+  game.analysis->notice = menu_modern::analysis_data::AnalysisNotice::failed(
       "zenity", "no file dialog available: install zenity");
 }
 
 bool analysis_overlay_open(const front::Game& game) {
-  return game.analysis.notice.has_value() || game.analysis.no_drop;
+  return game.analysis->notice.has_value() || game.analysis->no_drop;
 }
 
 void toggle_graphics_mode(front::Game& game) {
@@ -52,11 +55,11 @@ void record_stats(front::Game& game, bool finished) {
 }
 
 bool text_requester_open(const front::Game& game) {
-  return game.text_entry || (game.recorded_demo && game.recorded_demo->name);
+  return game.text_entry || (game.road->recorded_demo && game.road->recorded_demo->name);
 }
 
 bool race_running(const front::Game& game) {
-  return game.race.has_value() && !game.race->finish_timer;
+  return game.road->race.has_value() && !game.road->race->finish_timer;
 }
 
 void prepare_render(front::Game& game, kelvview::render::Gpu& gpu) {
@@ -141,13 +144,13 @@ std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, 
       out.emplace_back(std::move(*batch));
     } else if (auto* race = std::get_if<front::RaceViewLayer>(&layer)) {
       front::ViewLayer view{front::LAYER_RACE, std::move(race->frame), {}};
-      view.frame.scene = game.shown_scene.get();
+      view.frame.scene = game.backdrops->shown_scene.get();
       view.camera = view.frame.camera;
       out.emplace_back(std::move(view));
     } else if (auto* preview = std::get_if<front::CarPreviewLayer>(&layer)) {
-      out.emplace_back(preview_view(*preview, game.shown_scene.get()));
+      out.emplace_back(preview_view(*preview, game.backdrops->shown_scene.get()));
     } else if (auto* backdrop = std::get_if<front::MenuBackdropLayer>(&layer)) {
-      out.emplace_back(backdrop_view(*backdrop, game.shown_scene.get()));
+      out.emplace_back(backdrop_view(*backdrop, game.backdrops->shown_scene.get()));
     }
   }
   return out;

@@ -10,16 +10,23 @@
 #include <utility>
 
 #include "kelv-gpu/interrupt.hpp"
-#include "kelvrun/version.hpp"
 #include "kelvrun/files.hpp"
 #include "kelvrun/jobs.hpp"
+#include "kelvrun/version.hpp"
 #include "kelvrun/controls/sdl_keys.hpp"
+#include "kelvrun/files.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/pointing.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/jobs.hpp"
+#include "kelvrun/version.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
 #include "kelvrun/shell/termination.hpp"
 #include "kelvrun/shell/window_system.hpp"
-#include "kelvview/ui/app_icon.hpp"
 #include "kelvview/render/device.hpp"
+#include "kelvview/ui/app_icon.hpp"
 
 namespace kelvrun::shell {
 namespace {
@@ -125,14 +132,14 @@ void SdlWindow::set_outer_position(Point p) {
 // ---- Shell ----
 
 Shell::Shell(front::Game g, audio::MenuAudio m) : game(std::move(g)), menu_audio(std::move(m)) {
-  game.job_registry = jobs_.get();
+  game.road->job_registry = jobs_.get();
   last_frame_ = next_deadline_ = Clock::now();
 }
 
 Shell::~Shell() {
   front_calls::stop_jobs(game);
   jobs_->shutdown();
-  game.job_registry = nullptr;
+  game.road->job_registry = nullptr;
   dissolve_.reset();
   depth_.reset();
   gpu_.reset();
@@ -181,7 +188,7 @@ void Shell::resumed() {
   if (window_) return;
   service_.reset();
   gpu::prepare_window_attributes();
-  const auto res = game.settings.resolution;
+  const auto res = game.prefs->settings.resolution;
   window_ = SDL_CreateWindow(fmt::format("Kelvrun {}", version::VERSION).c_str(),
                              SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(res.width),
                              int(res.height), SDL_WINDOW_RESIZABLE | gpu::surface_window_flags());
@@ -189,8 +196,8 @@ void Shell::resumed() {
   set_icon(window_);
   window_system::watch(window_);
   service_ = std::make_unique<SdlWindow>(window_);
-  game.monitor_names.clear();
-  for (const Monitor& m : service_->monitors()) game.monitor_names.push_back(m.name);
+  game.installed->monitor_names.clear();
+  for (const Monitor& m : service_->monitors()) game.installed->monitor_names.push_back(m.name);
 
   instance_ = render::new_instance();
   auto surface = instance_.create_surface(window_);
@@ -211,14 +218,14 @@ void Shell::resumed() {
   gpu::SurfaceConfiguration config{.format = caps.formats.front(),
                                    .width = std::max(w, 1u),
                                    .height = std::max(h, 1u),
-                                   .present_mode = present_mode(game.settings.vsync)};
+                                   .present_mode = present_mode(game.prefs->settings.vsync)};
   for (gpu::TextureFormat f : caps.formats)
     if (!is_srgb(f)) {
       config.format = f;
       break;
     }
   surface_.configure(device_, config);
-  game.adapter_name = adapter_.info().device;
+  game.installed->adapter_name = adapter_.info().device;
   gpu_ = render::Gpu::create(adapter_, device_, device_.queue(), config.format);
   if (game.ui) gpu_->upload_ui_atlas(game.ui->atlas.pixels());
   start_pass_profile(*gpu_);
@@ -244,7 +251,7 @@ void Shell::dispatch(const SDL_Event& e) {
       text_event(e.text.text);
       break;
     case SDL_MOUSEMOTION:
-      game.controls.mouse_motion(float(e.motion.xrel), float(e.motion.yrel));
+      game.prefs->controls.mouse_motion(float(e.motion.xrel), float(e.motion.yrel));
       if (config_)
         game.set_pointer(float(e.motion.x), float(e.motion.y), config_->width, config_->height);
       break;
@@ -257,11 +264,12 @@ void Shell::dispatch(const SDL_Event& e) {
       break;
     // SDL tells no hovering: a drop's begin and end stand for it.
     case SDL_DROPBEGIN:
-      game.drop_highlight = game.screen == Screen::Analysis && !game.file_dialog_open &&
-                            !front_calls::analysis_overlay_open(game);
+      game.pointing->drop_highlight = game.screen == Screen::Analysis &&
+                                      !game.pointing->file_dialog_open &&
+                                      !front_calls::analysis_overlay_open(game);
       break;
     case SDL_DROPCOMPLETE:
-      game.drop_highlight = false;
+      game.pointing->drop_highlight = false;
       break;
     case SDL_SYSWMEVENT:
       window_system::on_system_event(e.syswm.msg);
@@ -290,7 +298,7 @@ void Shell::window_event(const SDL_WindowEvent& w) {
       ended_ = true;
       break;
     case SDL_WINDOWEVENT_LEAVE:
-      game.pointer.reset();
+      game.pointing->pointer.reset();
       break;
     default:
       break;
@@ -301,7 +309,7 @@ void Shell::resized(uint32_t w, uint32_t h) {
   if (!config_ || !gpu_) return;
   config_->width = std::max(w, 1u);
   config_->height = std::max(h, 1u);
-  game.pointer.reset();
+  game.pointing->pointer.reset();
   surface_.configure(device_, *config_);
   depth_ = gpu_->depth_target(config_->width, config_->height);
 }
@@ -320,13 +328,13 @@ void Shell::key_event(const SDL_KeyboardEvent& k) {
   }
   held.insert(*key);
   tapped.insert(*key);
-  game.controls.keyboard_used();
+  game.prefs->controls.keyboard_used();
   if (game.is_screenshot_key(*key)) {
     screenshot_requested = true;
   } else if (*key == KeyCode::F11) {
-    game.settings.fullscreen = !game.settings.fullscreen;
-    if (game.display_revert.state != front::DisplayRevert::State::Closed)
-      game.display_revert.before.fullscreen = game.settings.fullscreen;
+    game.prefs->settings.fullscreen = !game.prefs->settings.fullscreen;
+    if (game.prefs->display_revert.state != front::DisplayRevert::State::Closed)
+      game.prefs->display_revert.before.fullscreen = game.prefs->settings.fullscreen;
     game.save_settings();
   } else if (*key == KeyCode::F9 && game.f9_is_free(*key)) {
     snapshot_frame();
@@ -362,7 +370,7 @@ void Shell::button_event(const SDL_MouseButtonEvent& b) {
       return;
   }
   const bool down = b.type == SDL_MOUSEBUTTONDOWN;
-  game.controls.mouse_button(button, down);
+  game.prefs->controls.mouse_button(button, down);
   if (!down || button == 2) return;
   front_calls::on_click(game, button == 0 ? KeyCode::Enter : KeyCode::Escape);
   after_input();
@@ -383,7 +391,7 @@ void Shell::wheel_event(const SDL_MouseWheelEvent& w) {
   const float y = sign * w.preciseY;
   const int32_t steps = y == std::trunc(y) ? Wheel::lines(y) : wheel_.pixels(y * WHEEL_STEP_PX);
   if (steps == 0) return;
-  game.controls.keyboard_used();
+  game.prefs->controls.keyboard_used();
   front_calls::on_click(game, steps > 0 ? KeyCode::ArrowLeft : KeyCode::ArrowRight);
 }
 
@@ -398,13 +406,13 @@ void Shell::after_input() {
 
 PaceStep Shell::about_to_wait() {
   if (!window_) return {Clock::now() + std::chrono::milliseconds(100), false};
-  return pace(game.settings.frame_limit, Clock::now(), next_deadline_);
+  return pace(game.prefs->settings.frame_limit, Clock::now(), next_deadline_);
 }
 
 void Shell::apply_display_mode() {
-  auto line = shell::apply_display_mode(service_.get(), game.monitor_names,
-                                        front::DisplaySettings::of(game.settings), last_display_,
-                                        [&](bool vsync) {
+  auto line = shell::apply_display_mode(service_.get(), game.installed->monitor_names,
+                                        front::DisplaySettings::of(game.prefs->settings),
+                                        last_display_, [&](bool vsync) {
                                           if (!config_ || !gpu_) return;
                                           config_->present_mode = present_mode(vsync);
                                           surface_.configure(device_, *config_);
@@ -414,7 +422,7 @@ void Shell::apply_display_mode() {
 
 void Shell::snapshot_frame() {
   dissolve_.reset();
-  if (!gpu_ || !config_ || !depth_ || !game.settings.mode_dissolve) return;
+  if (!gpu_ || !config_ || !depth_ || !game.prefs->settings.mode_dissolve) return;
   front_calls::prepare_render(game, *gpu_);
   auto snap = gpu_->dissolve_snapshot(config_->width, config_->height);
   auto encoder = device_.create_command_encoder();
@@ -445,8 +453,8 @@ void Shell::poll_file_dialog() {
     last_display_.reset();
     apply_display_mode();
   }
-  game.file_dialog_request = 0;
-  game.file_dialog_open = false;
+  game.pointing->file_dialog_request = 0;
+  game.pointing->file_dialog_open = false;
   if (dialog_missing_->exchange(false, std::memory_order_relaxed) &&
       game.screen == Screen::Analysis)
     front_calls::file_dialog_missing(game);
@@ -456,11 +464,11 @@ void Shell::poll_file_dialog() {
 
 void Shell::start_file_dialog() {
   if (dialog_ || game.screen != Screen::Analysis) return;
-  const bool requested = std::exchange(game.file_dialog_request, 0) == 1;
-  game.file_dialog_open = game.file_dialog_open || requested;
+  const bool requested = std::exchange(game.pointing->file_dialog_request, 0) == 1;
+  game.pointing->file_dialog_open = game.pointing->file_dialog_open || requested;
   if (!requested) return;
   if (!window_) {
-    game.file_dialog_open = false;
+    game.pointing->file_dialog_open = false;
     return;
   }
   // The dialog cannot show over exclusive fullscreen.
@@ -529,7 +537,7 @@ void Shell::frame() {
 // recording, whose transport card takes the pointer.
 void Shell::update_cursor() {
   const bool driving = game.screen == Screen::Race && front_calls::race_running(game) &&
-                       !game.playback.has_value();
+                       !game.road->playback.has_value();
   const bool visible = !driving;
   if (visible != cursor_visible_ && window_) {
     // Without relative mode (a driver that has none) the cursor only hides.

@@ -9,10 +9,18 @@
 #include <numbers>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/backdrops.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_scene.hpp"
+#include "kelvview/fx/effects.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 
@@ -50,19 +58,20 @@ std::vector<std::array<int32_t, 2>> gauge_mask(float v) {
 }
 
 bool over_league_limit(const Game& game, size_t car) {
-  if (game.kind != GameKind::LeagueRace || game.league_cursor >= game.leagues.size() ||
-      car >= game.cars.size())
+  if (game.kind != GameKind::LeagueRace ||
+      game.league_play->league_cursor >= game.league_play->leagues.size() ||
+      car >= game.installed->cars.size())
     return false;
-  const size_t d = game.leagues[game.league_cursor].player_division();
-  return size_t(game.cars[car].division / 100) > 4 - std::min<size_t>(d, 4);
+  const size_t d = game.league_play->leagues[game.league_play->league_cursor].player_division();
+  return size_t(game.installed->cars[car].division / 100) > 4 - std::min<size_t>(d, 4);
 }
 
 std::optional<kelvview::render::Frame> classic_car_preview(const Game& game, uint32_t width,
                                                            uint32_t height) {
-  const size_t c = game.settings.car;
-  const MenuScene& scene = game.menu_scene;
-  if (game.settings.view.graphics_mode != kelvview::render::GraphicsMode::Remaster ||
-      scene.kind != MENU_SCENE_HOLOGRAM || c >= game.cars.size())
+  const size_t c = game.prefs->settings.car;
+  const MenuScene& scene = game.backdrops->menu_scene;
+  if (game.prefs->settings.view.graphics_mode != kelvview::render::GraphicsMode::Remaster ||
+      scene.kind != MENU_SCENE_HOLOGRAM || c >= game.installed->cars.size())
     return std::nullopt;
   const auto [x, y, z] = scene.spot;
   // The camera circles the car 4.6 m out and 1.4 m up, aimed 0.5 m above it.
@@ -87,7 +96,7 @@ std::optional<kelvview::render::Frame> classic_car_preview(const Game& game, uin
   const auto [ox, oy] = game.slide_offset(CAR_SET, 30);
   const auto box =
       menu_box_in_window({427.0f + ox - CAR_RX, 161.0f + oy - CAR_RY, 2 * CAR_RX, 2 * CAR_RY},
-                         float(width), float(height), game.settings.menu_stretch);
+                         float(width), float(height), game.prefs->settings.menu_stretch);
   f.viewport = kelvview::render::Viewport{box[0], box[1], box[2], box[3]};
   return f;
 }
@@ -99,11 +108,11 @@ void draw_classic_car(Game& game, Batch& batch) {
 void draw_classic_car_over(Game& game, Batch& batch,
                            std::optional<std::array<uint32_t, 2>> preview_window) {
   const int32_t k = int32_t(slide_phase(game));
-  const auto& sp = game.sprite_pos;
+  const auto& sp = game.classic_look->sprite_pos;
   const auto x = [&](uint32_t slot) { return float(sp.x_at(k, CAR_SET, slot)); };
   const auto y = [&](uint32_t slot) { return float(sp.y_at(k, CAR_SET, slot)); };
-  const size_t c = game.settings.car;
-  const CarInfo* car = c < game.cars.size() ? &game.cars[c] : nullptr;
+  const size_t c = game.prefs->settings.car;
+  const CarInfo* car = c < game.installed->cars.size() ? &game.installed->cars[c] : nullptr;
   const Unlocks open = game.unlocked();
   const bool locked = c >= open.open_cars;
   const bool limited = over_league_limit(game, c);
@@ -115,13 +124,14 @@ void draw_classic_car_over(Game& game, Batch& batch,
   // race; the background everywhere outside the window.
   // With the 3D preview behind the batch, the bars outside the menu picture
   // are painted black and the window is left open.
-  const float p = std::clamp(game.pic_alpha, 0.0f, 1.0f) * (locked ? 0.3f : 1.0f);
+  const float p = std::clamp(game.menu->pic_alpha, 0.0f, 1.0f) * (locked ? 0.3f : 1.0f);
   if (preview_window) {
     batch.letterbox((*preview_window)[0], (*preview_window)[1], {0, 0, 0, 1});
-  } else if (car && game.pic_shown < game.cars.size()) {
+  } else if (car && game.menu->pic_shown < game.installed->cars.size()) {
     batch.clip = {wx, wy, CAR_RX, CAR_RY};
-    batch.image_tinted(kelvview::ui::atlas_key::car(game.cars[game.pic_shown].number), x(30) - 162,
-                       y(30) - 135, 324, 270, {p, p, p, 1});
+    batch.image_tinted(
+        kelvview::ui::atlas_key::car(game.installed->cars[game.menu->pic_shown].number),
+        x(30) - 162, y(30) - 135, 324, 270, {p, p, p, 1});
     batch.clip = {};
   }
   const float veil = limited ? 0.65f : preview_window && locked ? 0.7f : 0.0f;
@@ -149,17 +159,20 @@ void draw_classic_car_over(Game& game, Batch& batch,
   game.draw_menu_text(batch, CAR_SET, 11, "ttran", game.cursor == 1);
   game.draw_menu_text(batch, CAR_SET, 12, "thorn", game.cursor == 2);
   game.draw_menu_text(batch, CAR_SET, 13, "trr", game.cursor == 3);
-  game.draw_menu_sprite(batch, CAR_SET, 17, "tman", sat_cast<uint32_t>(std::round(game.rolls[0])));
-  const std::string_view horn = game.settings.horn < game.horns.size()
-                                    ? std::string_view(game.horns[game.settings.horn].name)
-                                    : "horn";
+  game.draw_menu_sprite(batch, CAR_SET, 17, "tman",
+                        sat_cast<uint32_t>(std::round(game.menu->rolls[0])));
+  const std::string_view horn =
+      game.prefs->settings.horn < game.installed->horns.size()
+          ? std::string_view(game.installed->horns[game.prefs->settings.horn].name)
+          : "horn";
   batch.classic_menu_text(horn, x(19), y(19), 1.0f, menu_colour(MENU_ORANGE));
-  game.draw_menu_sprite(batch, CAR_SET, 18, "onoff", sat_cast<uint32_t>(std::round(game.rolls[1])));
+  game.draw_menu_sprite(batch, CAR_SET, 18, "onoff",
+                        sat_cast<uint32_t>(std::round(game.menu->rolls[1])));
 
   if (game.kind == GameKind::TimeAttack) {
     batch.classic_hud_text("ghost car", 34, 340, 0.95f,
                            game.cursor == 4 ? LIT : kelvview::ui::WHITE);
-    batch.classic_hud_text(game.settings.ghost_car ? "on" : "off", 150, 340, 0.95f, LIT);
+    batch.classic_hud_text(game.prefs->settings.ghost_car ? "on" : "off", 150, 340, 0.95f, LIT);
   }
   const std::string_view notice = locked    ? "Not yet available"
                                   : limited ? "Not available in division"
@@ -171,7 +184,7 @@ void draw_classic_car_over(Game& game, Batch& batch,
   }
 
   // The gauges show the displayed values, which ease towards the car's.
-  const auto [top, accel, handling] = game.dial_stats;
+  const auto [top, accel, handling] = game.menu->dial_stats;
   const std::array<float, 3> values = {
       std::max(top - 250.0f, 0.0f) / 70.0f,
       1.0f - std::max(accel - 2.2f, 0.0f),

@@ -7,10 +7,13 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/version.hpp"
+#include "kelv-data/sprpos.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/classic/menu_fx.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/menu_text.hpp"
+#include "kelvrun/version.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 
 namespace kelvrun::front {
@@ -126,7 +129,8 @@ void draw_time(Batch& batch, uint32_t ms, float x, float y, uint32_t colour) {
 void Game::draw_menu_sprite(Batch& batch, uint32_t set, uint32_t slot, std::string_view name,
                             uint32_t frame) {
   const int32_t k = int32_t(slide_phase(*this));
-  const float x = float(sprite_pos.x_at(k, set, slot)), y = float(sprite_pos.y_at(k, set, slot));
+  const float x = float(classic_look->sprite_pos.x_at(k, set, slot)),
+              y = float(classic_look->sprite_pos.y_at(k, set, slot));
   if (!draw_slide(batch, set, slot, name, frame, x, y)) batch.menu_sprite(name, frame, x, y);
 }
 
@@ -142,8 +146,8 @@ void Game::draw_race_menu(Batch& batch, std::span<const std::string_view> items)
   for (size_t i = 0; i < items.size(); ++i) {
     const bool selected = i == cursor;
     if (items[i] == KNOCKOUT_LABEL) {
-      const float x = float(sprite_pos.x_at(k, d.set, d.first + 3)) + 20.0f;
-      const float y = float(sprite_pos.y_at(k, d.set, d.first + 3)) + 56.0f;
+      const float x = float(classic_look->sprite_pos.x_at(k, d.set, d.first + 3)) + 20.0f;
+      const float y = float(classic_look->sprite_pos.y_at(k, d.set, d.first + 3)) + 56.0f;
       const Colour c = !selected                     ? KNOCKOUT_IDLE
                        : roll_frame(screen_time) > 3 ? KNOCKOUT_LIT
                                                      : kelvview::ui::WHITE;
@@ -160,8 +164,9 @@ void Game::draw_race_menu(Batch& batch, std::span<const std::string_view> items)
     draw_menu_sprite(batch, d.set, *d.info + 1, "info2", 0);
   }
   // The needle: 4096 steps to the turn, its vertical extent squashed by 0.8333.
-  const float cx = float(sprite_pos.x_at(k, d.set, 30)), cy = float(sprite_pos.y_at(k, d.set, 30));
-  const float a = classic_needle * 2.0f * std::numbers::pi_v<float> / 4096.0f;
+  const float cx = float(classic_look->sprite_pos.x_at(k, d.set, 30)),
+              cy = float(classic_look->sprite_pos.y_at(k, d.set, 30));
+  const float a = classic_look->classic_needle * 2.0f * std::numbers::pi_v<float> / 4096.0f;
   const float S = 2.6f * std::sin(a), C = 2.6f * std::cos(a);
   const kelvview::ui::Point p1{cx - 3 * S - 5 * C, cy + (5 * S - 3 * C) * 0.8333f};
   const kelvview::ui::Point tip{cx - 40 * C, cy + 40 * S * 0.8333f};
@@ -175,10 +180,10 @@ void Game::draw_menu_background(Batch& batch, uint32_t set,
                                 std::pair<std::string_view, uint32_t> title,
                                 std::pair<std::string_view, uint32_t> box) {
   batch.image(kelvview::ui::atlas_key::BG_MENU, 0, 0, 1);
-  if (title.first != "car" && title.first != "track") draw_vector_art(menu_fx, batch);
-  glitches.turn_over.fill(false);
-  if (title.second < 32) glitches.turn_over[title.second] = true;
-  if (box.second < 32) glitches.turn_over[box.second] = true;
+  if (title.first != "car" && title.first != "track") draw_vector_art(classic_look->menu_fx, batch);
+  classic_look->glitches.turn_over.fill(false);
+  if (title.second < 32) classic_look->glitches.turn_over[title.second] = true;
+  if (box.second < 32) classic_look->glitches.turn_over[box.second] = true;
   draw_menu_sprite(batch, set, 1, "dots", 0);
   draw_menu_sprite(batch, set, title.second, title.first, 0);
   draw_menu_sprite(batch, set, box.second, box.first, 0);

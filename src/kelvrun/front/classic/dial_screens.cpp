@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/info_panels.hpp"
 
@@ -28,7 +30,7 @@ void draw_classic_single(Game& game, Batch& batch) {
 
   // The next race's settings: three rows of two label/value columns.
   const int32_t k = int32_t(slide_phase(game));
-  const auto& sp = game.sprite_pos;
+  const auto& sp = game.classic_look->sprite_pos;
   const auto x = [&](uint32_t slot) { return float(sp.x_at(k, SINGLE_SET, slot)); };
   const auto y = [&](uint32_t slot) { return float(sp.y_at(k, SINGLE_SET, slot)); };
   const float x0 = x(10) + x(20), y0 = y(10) + y(20);
@@ -53,7 +55,7 @@ void draw_classic_options(Game& game, Batch& batch) {
   game.draw_menu_sprite(batch, OPTIONS_SET, 9, "tdif",
                         game.cursor == 4 ? roll_frame(game.screen_time) : 0);
   game.draw_menu_sprite(batch, OPTIONS_SET, 10, "difin", 0);
-  game.draw_menu_sprite(batch, OPTIONS_SET, 11, "emh", game.settings.difficulty);
+  game.draw_menu_sprite(batch, OPTIONS_SET, 11, "emh", game.prefs->settings.difficulty);
 }
 
 }  // namespace kelvrun::front

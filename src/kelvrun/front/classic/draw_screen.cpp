@@ -5,13 +5,16 @@
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/pause_pages.hpp"
 #include "kelvrun/front/dial_hub.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/ghost_poses.hpp"
+#include "kelvrun/game/movie.hpp"
 #include "kelvrun/hud/driver.hpp"
-#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/car.hpp"
 #include "kelvrun/menu_modern/credits.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/league/table.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
@@ -114,18 +117,19 @@ std::vector<ScreenLayer> classic_car_layers(Game& game, uint32_t width, uint32_t
 }  // namespace
 
 kelvview::ui::Canvas classic_canvas(const Game& game) {
-  return {640.0f, 400.0f, game.settings.menu_stretch};
+  return {640.0f, 400.0f, game.prefs->settings.menu_stretch};
 }
 
 std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height) {
   std::vector<ScreenLayer> out;
-  if (!game.race) return out;
-  const kelvview::drive::Session& session = game.race->session;
+  if (!game.road->race) return out;
+  const kelvview::drive::Session& session = game.road->race->session;
   // The race view, full window, at the back.
   RaceViewLayer view;
-  view.frame = kelvview::drive::camera_shake(session.view(
-      session.race_view_pose(), game.settings.skid_marks, game.settings.view.detailed_skids));
-  const auto* demo = game.race->ghost_demo ? &*game.race->ghost_demo : nullptr;
+  view.frame = kelvview::drive::camera_shake(
+      session.view(session.race_view_pose(), game.prefs->settings.skid_marks,
+                   game.prefs->settings.view.detailed_skids));
+  const auto* demo = game.road->race->ghost_demo ? &*game.road->race->ghost_demo : nullptr;
   ghost_poses(session, demo, game.cheats.on(cheats::Cheat::Tulvan), view.frame.cars,
               view.frame.cars_second, view.frame.see_through);
   demo_shadows(session, demo, view.frame.shadows);
@@ -140,7 +144,7 @@ std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height
   const kelvview::ui::Canvas hud_canvas = kelvview::ui::Canvas::for_window(width, height);
   // The rear-view mirror, unless the player looks back, the start fly-by runs
   // or the modern pause menu covers the race.
-  if (game.settings.camera_mirror && !session.rear_view && !session.in_start_fly_by() &&
+  if (game.prefs->settings.camera_mirror && !session.rear_view && !session.in_start_fly_by() &&
       !modern_pause) {
     RaceViewLayer mirror;
     game.rear_view_mirror(mirror.frame, session, hud_canvas, width, height);
@@ -151,8 +155,8 @@ std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height
   const bool paused = game.screen != Screen::Race;
   if (game.ui && (!paused || !game.modern_menus())) {
     const bool glass =
-        game.settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
-        game.settings.view.modern_hud;
+        game.prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster &&
+        game.prefs->settings.view.modern_hud;
     Batch hud_batch = Batch::for_hud(*game.ui, hud_canvas, glass);
     const float fit = std::min(float(width) / hud_canvas.w, float(height) / hud_canvas.h);
     hud::draw(game, session, hud_batch, paused, fit > 0 ? 1 / fit : 1.0f);
@@ -199,7 +203,7 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
       case Screen::Results:
         return menu_modern::results::draw_screen(game, width, height);
       case Screen::LeagueResults:
-        if (game.race) return menu_modern::results::draw_screen(game, width, height);
+        if (game.road->race) return menu_modern::results::draw_screen(game, width, height);
         return classic_layers(game, draw_classic_league_results);
       case Screen::Rankings:
         return menu_modern::rankings::draw_screen(game, width, height);

@@ -7,10 +7,16 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/screen_models.hpp"
 #include "kelvrun/glass/menu_text.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
@@ -47,7 +53,7 @@ void draw_classic_credits(Game& game, Batch& batch) {
   const std::vector<std::string>& lines = game.shown_credits();
   if (lines.empty()) return;
   const int32_t k = int32_t(slide_phase(game));
-  const auto& sp = game.sprite_pos;
+  const auto& sp = game.classic_look->sprite_pos;
   const float cx = float(sp.x_at(k, CREDITS_SET, 24)), y0 = float(sp.y_at(k, CREDITS_SET, 24));
   const float pitch = float(sp.y_at(k, CREDITS_SET, 25) / 8);
   const auto counts = credit_counts(lines);
@@ -63,20 +69,20 @@ void draw_classic_multi(Game& game, Batch& batch) {
   game.draw_menu_background(batch, MULTI_SET, {"multi", 3}, {"scrb", 2});
   game.draw_menu_text(batch, MULTI_SET, 4, "tjoin", game.cursor == 0);
   game.draw_menu_text(batch, MULTI_SET, 5, "tcrea", game.cursor == 1);
-  if (game.multi_text) {
+  if (game.menu->multi_text) {
     const int32_t k = int32_t(slide_phase(game));
-    const auto& sp = game.sprite_pos;
-    batch.classic_menu_text(*game.multi_text, float(sp.x_at(k, MULTI_SET, 4)),
+    const auto& sp = game.classic_look->sprite_pos;
+    batch.classic_menu_text(*game.menu->multi_text, float(sp.x_at(k, MULTI_SET, 4)),
                             float(sp.y_at(k, MULTI_SET, 5)) + 44, 1.0f, MENU_PALETTE[0]);
   }
 }
 
 void draw_classic_loading(Game& game, Batch& batch) {
   batch.image_sdf_plain(kelvview::ui::atlas_key::BG_LOADING, 0, 0);
-  const auto& model = game.loading_model;
-  const size_t t = model ? model->track : game.settings.track;
-  if (t >= game.tracks.size()) return;
-  const TrackInfo& track = game.tracks[t];
+  const auto& model = game.road->loading_model;
+  const size_t t = model ? model->track : game.prefs->settings.track;
+  if (t >= game.installed->tracks.size()) return;
+  const TrackInfo& track = game.installed->tracks[t];
   const auto time = [&](std::optional<uint32_t> LoadingModel::* field) {
     return lap_time(model ? ((*model).*field).value_or(0) : 0);
   };
@@ -105,13 +111,14 @@ std::string result_race_value(const ClassRow& row, bool first, std::optional<uin
 
 void draw_classic_results(Game& game, Batch& batch) {
   batch.image_sdf_plain(kelvview::ui::atlas_key::BG_RESULTS, 0, 0);
-  if (!game.race) return;
-  const auto& cars = game.race->session.race.cars;
-  const std::optional<uint32_t> leader = game.results.empty() ? std::nullopt : game.results[0].time;
+  if (!game.road->race) return;
+  const auto& cars = game.road->race->session.race.cars;
+  const std::optional<uint32_t> leader =
+      game.road->results.empty() ? std::nullopt : game.road->results[0].time;
   const float plus = batch.classic_menu_text_width("+", 1.0f);
   const auto white = kelvview::ui::WHITE;
-  for (size_t i = 0; i < std::min<size_t>(game.results.size(), 8); ++i) {
-    const ClassRow& row = game.results[i];
+  for (size_t i = 0; i < std::min<size_t>(game.road->results.size(), 8); ++i) {
+    const ClassRow& row = game.road->results[i];
     if (row.car >= cars.size()) continue;  // not a car of this race
     const auto& car = cars[row.car];
     const bool right = i % 2 == 1;

@@ -7,10 +7,13 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/info_panels.hpp"
 #include "kelvrun/menu_modern/league/load/league_load.hpp"
@@ -28,8 +31,8 @@ struct Slots {
   const Game& game;
   uint32_t set;
   int32_t k;
-  float x(uint32_t slot) const { return float(game.sprite_pos.x_at(k, set, slot)); }
-  float y(uint32_t slot) const { return float(game.sprite_pos.y_at(k, set, slot)); }
+  float x(uint32_t slot) const { return float(game.classic_look->sprite_pos.x_at(k, set, slot)); }
+  float y(uint32_t slot) const { return float(game.classic_look->sprite_pos.y_at(k, set, slot)); }
 };
 
 Slots slots(const Game& game, uint32_t set) {
@@ -105,10 +108,10 @@ void draw_classic_league(Game& game, Batch& batch) {
 
 void draw_classic_league_table(Game& game, Batch& batch) {
   game.draw_menu_background(batch, STANDINGS_SET, {"leagu", 3}, {"scrc", 2});
-  if (game.league_cursor >= game.leagues.size()) return;
-  const league::League& lg = game.leagues[game.league_cursor];
+  if (game.league_play->league_cursor >= game.league_play->leagues.size()) return;
+  const league::League& lg = game.league_play->leagues[game.league_play->league_cursor];
   const Slots s = slots(game, STANDINGS_SET);
-  const size_t shown = std::min<size_t>(game.shown_division, 3);
+  const size_t shown = std::min<size_t>(game.league_play->shown_division, 3);
   const std::vector<uint32_t> codes = menu_modern::league_load::track_codes(game);
   const size_t player_division = lg.player_division();
   const league::LeagueDriver* you = human_place(lg);
@@ -151,11 +154,12 @@ void draw_classic_league_table(Game& game, Batch& batch) {
 
 void draw_classic_league_load(Game& game, Batch& batch) {
   game.draw_menu_background(batch, LEAGUE_LOAD_SET, {"leagu", 3}, {"scrc", 2});
-  const auto& leagues = game.leagues;
+  const auto& leagues = game.league_play->leagues;
   const size_t cursor = game.cursor;
   for (size_t i = 0; i < std::min<size_t>(leagues.size(), LEAGUE_LOAD_ROWS); ++i) {
     const float y = 92 + 18 * float(i);
-    const auto colour = menu_colour(i == game.league_cursor ? MENU_ORANGE : MENU_WHITE);
+    const auto colour =
+        menu_colour(i == game.league_play->league_cursor ? MENU_ORANGE : MENU_WHITE);
     const std::string& name = leagues[i].name;
     if (i == cursor) {
       batch.rect(40, y - 1, batch.classic_menu_text_width(name, 1.0f) + 8, 12, colour);
@@ -184,8 +188,8 @@ void draw_classic_league_load(Game& game, Batch& batch) {
 
 void draw_classic_league_results(Game& game, Batch& batch) {
   batch.image_sdf_plain(kelvview::ui::atlas_key::BG_LRESULTS, 0, 0);
-  if (game.league_cursor >= game.leagues.size()) return;
-  const league::League& lg = game.leagues[game.league_cursor];
+  if (game.league_play->league_cursor >= game.league_play->leagues.size()) return;
+  const league::League& lg = game.league_play->leagues[game.league_play->league_cursor];
   const auto places = lg.division(lg.player_division());
   const auto white = menu_colour(MENU_WHITE);
   for (size_t i = 0; i < places.size(); ++i) {
@@ -203,8 +207,8 @@ void draw_classic_league_results(Game& game, Batch& batch) {
     batch.classic_menu_text(fmt::format("{}", p.points), value_x, y0 + 40, 1.0f, colour);
   }
   // The outcome banner, unless the results' view flag hides it.
-  const std::optional<std::string_view> banner = league_banner(game.league_outcome);
-  if (!banner || game.results_view) return;
+  const std::optional<std::string_view> banner = league_banner(game.league_play->league_outcome);
+  if (!banner || game.results_page->results_view) return;
   batch.rect(0, 188, 640, 24, {0, 0, 0, 0.75f});
   const float w = batch.classic_menu_text_width(*banner, 1.0f);
   batch.classic_menu_text(*banner, 320 - std::floor(w / 2), 192, 1.0f, menu_colour(MENU_ORANGE));

@@ -10,13 +10,20 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/controls/controls.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
-#include "kelvrun/game/classic/gfx_pages.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/sound_page.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
+#include "kelvrun/game/classic/gfx_pages.hpp"
 #include "kelvrun/game/game.hpp"
-#include "kelvrun/glass/menu_text.hpp"
 #include "kelvrun/game/option_rows.hpp"
+#include "kelvrun/game/sound_outputs.hpp"
+#include "kelvrun/glass/menu_text.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 
 namespace kelvrun::front {
@@ -90,13 +97,13 @@ std::string latin1_fold(std::string_view text) {
 void draw_classic_graphics(Game& game, Batch& batch) {
   game.draw_menu_background(batch, GRAPHICS_SET, {"opt", 2}, {"scr4", 3});
   const int32_t k = int32_t(slide_phase(game));
-  const auto& sp = game.sprite_pos;
+  const auto& sp = game.classic_look->sprite_pos;
   const float x4 = float(sp.x_at(k, GRAPHICS_SET, 4)), y4 = float(sp.y_at(k, GRAPHICS_SET, 4));
   const float x24 = float(sp.x_at(k, GRAPHICS_SET, 24));
   const float pitch = float(sp.y_at(k, GRAPHICS_SET, 24));
   const DisplaySnapshot snap =
-      game.display_snapshot.value_or(snapshot_display_settings(game.settings));
-  Settings shown = game.settings;
+      game.prefs->display_snapshot.value_or(snapshot_display_settings(game.prefs->settings));
+  Settings shown = game.prefs->settings;
   snap.display.put(shown);
   const size_t page = std::min<size_t>(snap.page, GFX_PAGES.size() - 1);
   const size_t cursor = game.cursor;
@@ -119,7 +126,7 @@ void draw_classic_graphics(Game& game, Batch& batch) {
   }
 
   // Rows.
-  const std::vector<GfxRow> rows = gfx_page_list(page, game.settings);
+  const std::vector<GfxRow> rows = gfx_page_list(page, game.prefs->settings);
   const size_t n = rows.size();
   const size_t s = page == SCREEN_PAGE ? n : std::min(GFX_LIST_ROWS, n);
   const size_t first = gfx_first_row(n, s, cursor);
@@ -127,7 +134,7 @@ void draw_classic_graphics(Game& game, Batch& batch) {
     const GfxRow row = rows[first + i];
     const float y = y4 + float(i) * pitch;
     const bool selected = cursor == first + i + 1;
-    const bool dim = gfx_row_dimmed(row, game.settings);
+    const bool dim = gfx_row_dimmed(row, game.prefs->settings);
     const OptionRowView view = classic_option_lines(game, row, shown);
     batch.classic_menu_text(view.caption, x4, y, 1.0f, dimmed(selected ? white : blue, dim));
     const float xv = x4 + x24;
@@ -152,7 +159,7 @@ void draw_classic_graphics(Game& game, Batch& batch) {
 
   // Help lines.
   const bool remaster =
-      game.settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+      game.prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
   const auto help = option_help(remaster, cursor, batch, snap.button, page, rows, true);
   const float hy = y4 + float(s) * pitch + 6;
   if (page == SCREEN_PAGE) {
@@ -177,7 +184,7 @@ void draw_classic_graphics(Game& game, Batch& batch) {
       batch.classic_menu_text(GFX_BUTTONS[i], bx, 346, 1.0f, lavender);
     bx += batch.classic_menu_text_width(GFX_BUTTONS[i], 1.0f) + 30;
   }
-  if (not_applied(snap, game.settings))
+  if (not_applied(snap, game.prefs->settings))
     batch.classic_menu_text("(not applied yet)", bx + 10, 346, 1.0f, orange);
   batch.classic_menu_text("arrows: change    enter: select    esc: save, back", x4, 366, 1.0f,
                           blue);
@@ -195,7 +202,7 @@ std::array<kelvview::ui::Point, 4> volume_needle(float percent, float cx, float 
 void draw_classic_sound(Game& game, Batch& batch) {
   game.draw_menu_background(batch, SOUND_SET, {"opt", 2}, {"scr2", 3});
   const int32_t k = int32_t(slide_phase(game));
-  const auto& sp = game.sprite_pos;
+  const auto& sp = game.classic_look->sprite_pos;
   const auto x = [&](uint32_t slot) { return float(sp.x_at(k, SOUND_SET, slot)); };
   const auto y = [&](uint32_t slot) { return float(sp.y_at(k, SOUND_SET, slot)); };
   const size_t cursor = game.cursor;
@@ -227,7 +234,7 @@ void draw_classic_sound(Game& game, Batch& batch) {
                                                          {"snda", 13}, {"sndc", 14}};
   for (auto [name_, slot] : fixed) game.draw_menu_sprite(batch, SOUND_SET, slot, name_, 0);
   game.draw_menu_sprite(batch, SOUND_SET, 10, "onoff",
-                        sat_cast<uint32_t>(std::round(game.loop_roll)));
+                        sat_cast<uint32_t>(std::round(game.sound_page->loop_roll)));
   const std::array<std::string_view, 4> labels = {"tsfx", "tcdm", "tcdl", "sndb"};
   for (uint32_t i = 0; i < labels.size(); ++i)
     game.draw_menu_sprite(batch, SOUND_SET, 15 + i, labels[i],
@@ -239,7 +246,7 @@ void draw_classic_sound(Game& game, Batch& batch) {
 
   // The volume dials' needles.
   const std::array<std::pair<uint32_t, uint32_t>, 2> dials = {
-      {{game.settings.sfx_volume, 24}, {game.settings.music_volume, 25}}};
+      {{game.prefs->settings.sfx_volume, 24}, {game.prefs->settings.music_volume, 25}}};
   for (size_t i = 0; i < dials.size(); ++i) {
     const auto p = volume_needle(float(dials[i].first), x(dials[i].second), y(dials[i].second));
     const Colour c = MENU_PALETTE[cursor == i ? 1 : 0];
@@ -252,7 +259,7 @@ void draw_classic_sound(Game& game, Batch& batch) {
   // ones first, turned by the Game).
   const float x11 = x(11), y11 = y(11);
   constexpr std::array<std::array<float, 2>, 3> OFFSETS = {{{-28, -32}, {2, -2}, {32, 28}}};
-  const size_t scroll = game.song_scroll;
+  const size_t scroll = game.sound_page->song_scroll;
   const std::array<float, 3> bases = {x11 + 236, x11 + 357, x11 + 413};
   const std::string numa = kelvview::ui::atlas_key::menu_sprite("numa", 0);
   const std::string numb = kelvview::ui::atlas_key::menu_sprite("numb", 0);
@@ -262,14 +269,14 @@ void draw_classic_sound(Game& game, Batch& batch) {
   };
   const float numa_w = strip_width(numa), numb_w = strip_width(numb);
   for (size_t r = 0; r < 3; ++r) {
-    if (scroll + r < 1 || scroll + r - 1 >= game.tracks.size()) continue;
-    const TrackInfo& t = game.tracks[scroll + r - 1];
+    if (scroll + r < 1 || scroll + r - 1 >= game.installed->tracks.size()) continue;
+    const TrackInfo& t = game.installed->tracks[scroll + r - 1];
     batch.classic_menu_text(t.name, x11 + 73, y11 + 93 + OFFSETS[r][0], 1.0f,
                             MENU_PALETTE[cursor == 3 ? 1 : 0]);
     const float cy = y11 + 93 + OFFSETS[r][1];
     for (size_t c = 0; c < 6; ++c) {
       const float bx = bases[c / 2] + (c % 2 == 0 ? 24.0f : 0.0f);
-      const auto src = flip_rows(game.song_digits[r][c]);
+      const auto src = flip_rows(game.sound_page->song_digits[r][c]);
       batch.image_part(numa, 0, float(src[1]), numa_w, 21, bx + 6, cy);
       batch.image_part(numb, 0, float(src[0]), numb_w, 21, bx, cy);
     }
@@ -278,14 +285,14 @@ void draw_classic_sound(Game& game, Batch& batch) {
 
 void draw_classic_controls(Game& game, Batch& batch) {
   game.draw_menu_background(batch, CONTROLS_SET, {"opt", 2}, {"scr3", 3});
-  const auto& layouts = game.controls.layouts;
+  const auto& layouts = game.prefs->controls.layouts;
   if (layouts.empty()) return;
-  const size_t selected = std::min(game.controls.active, layouts.size() - 1);
+  const size_t selected = std::min(game.prefs->controls.active, layouts.size() - 1);
   const int32_t k = int32_t(slide_phase(game));
-  const auto& sp = game.sprite_pos;
+  const auto& sp = game.classic_look->sprite_pos;
   const auto x = [&](uint32_t slot) { return float(sp.x_at(k, CONTROLS_SET, slot)); };
   const auto y = [&](uint32_t slot) { return float(sp.y_at(k, CONTROLS_SET, slot)); };
-  const bool focus = !game.controls_layouts;  // the task list has the focus
+  const bool focus = !game.menu->controls_layouts;  // the task list has the focus
   game.draw_menu_sprite(batch, CONTROLS_SET, 4, "selco", focus ? 1 : 0);
 
   const int64_t radius = int64_t(std::trunc(x(22) * 0.125f));

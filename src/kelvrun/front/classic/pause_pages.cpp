@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/classic/gfx_pages.hpp"
 #include "kelvrun/game/game.hpp"
@@ -128,8 +129,8 @@ UiLayer draw_gfx_options_page(const Game& game, Canvas canvas) {
 
   // The working values: the held snapshot, or the settings as they stand.
   const DisplaySnapshot snap =
-      game.display_snapshot.value_or(snapshot_display_settings(game.settings));
-  Settings shown = game.settings;
+      game.prefs->display_snapshot.value_or(snapshot_display_settings(game.prefs->settings));
+  Settings shown = game.prefs->settings;
   snap.display.put(shown);
   const size_t page = std::min<size_t>(snap.page, GFX_PAGES.size() - 1);
   const size_t cursor = game.cursor;
@@ -148,7 +149,7 @@ UiLayer draw_gfx_options_page(const Game& game, Canvas canvas) {
     tx += w + 30;
   }
 
-  const std::vector<GfxRow> rows = gfx_page_list(page, game.settings);
+  const std::vector<GfxRow> rows = gfx_page_list(page, game.prefs->settings);
   const size_t n = rows.size();
   const bool screen_page = page == SCREEN_PAGE;
   const float pitch = screen_page ? 13 : 14;
@@ -157,13 +158,13 @@ UiLayer draw_gfx_options_page(const Game& game, Canvas canvas) {
   for (size_t k = first; k < first + s && k < n; ++k) {
     const float y = 106 + float(k - first) * pitch;
     gfx_row(batch, classic_option_lines(game, rows[k], shown), y, cursor == k + 1,
-            gfx_row_dimmed(rows[k], game.settings));
+            gfx_row_dimmed(rows[k], game.prefs->settings));
   }
   if (first > 0) batch.classic_hud_text("^", 116, 106, S, PAGE_DIM);
   if (first + s < n) batch.classic_hud_text("v", 116, 106 + float(s - 1) * pitch, S, PAGE_DIM);
 
   const bool remaster =
-      game.settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
+      game.prefs->settings.view.graphics_mode == kelvview::render::GraphicsMode::Remaster;
   const std::vector<std::string> help =
       option_help(remaster, cursor, batch, snap.button, page, rows, false);
   const float y0 = 110 + float(s) * pitch;
@@ -192,7 +193,7 @@ UiLayer draw_gfx_options_page(const Game& game, Canvas canvas) {
     }
     bx += w + 30;
   }
-  if (not_applied(snap, game.settings))
+  if (not_applied(snap, game.prefs->settings))
     batch.classic_hud_text("(not applied yet)", bx + 10, 365, 0.75f, PAGE_ORANGE);
   batch.classic_hud_text("arrows: change    enter: select    esc: save, back", 130, 382, 0.75f,
                          PAGE_DIM);
@@ -206,11 +207,11 @@ UiLayer draw_hud_settings_page(const Game& game, Canvas canvas,
   const float p = std::max(0.3f * w, 220.0f);
   batch.rect(w / 2 - p / 2, 90, p, 300, {0, 0, 0.08f, 0.85f});
   centred(batch, "HUD Settings", w, 96, 1, PAGE_ORANGE);
-  const float fit = hud::fit_layout(game.settings, hud::fit_race(game, race), w).scale;
-  const std::vector<std::string> items = hud_page_items(game.settings, fit);
+  const float fit = hud::fit_layout(game.prefs->settings, hud::fit_race(game, race), w).scale;
+  const std::vector<std::string> items = hud_page_items(game.prefs->settings, fit);
   for (size_t i = 0; i < items.size(); ++i)
     centred(batch, items[i], w, 116 + 18 * float(i), 1, game.cursor == i ? PAGE_ORANGE : WHITE);
-  const auto& v = game.settings.view;
+  const auto& v = game.prefs->settings.view;
   if (!(v.graphics_mode == kelvview::render::GraphicsMode::Remaster && v.modern_hud))
     centred(batch, "Shown with the Remaster Modern HUD", w, 374, 0.75f, GREY);
   return finish(std::move(batch));
@@ -219,7 +220,7 @@ UiLayer draw_hud_settings_page(const Game& game, Canvas canvas,
 UiLayer draw_continue_race(const Game& game, Canvas canvas) {
   Batch batch = Batch::for_hud(*game.ui, canvas, false);
   batch.rect(0, 0, canvas.w, HUD_H, {0, 0, 0.08f, 0.6f});
-  const std::vector<std::string> items = pause_list_items(game.screen, game.settings);
+  const std::vector<std::string> items = pause_list_items(game.screen, game.prefs->settings);
   for (size_t i = 0; i < items.size(); ++i)
     centred(batch, items[i], canvas.w, pause_item_y(items.size(), i), 1.25f,
             game.cursor == i ? PAGE_ORANGE : WHITE);

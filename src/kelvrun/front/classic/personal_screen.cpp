@@ -6,9 +6,12 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/text.hpp"
 
@@ -36,10 +39,10 @@ bool caret_shown(double clock) {
 void draw_classic_personal(Game& game, Batch& batch) {
   game.draw_menu_background(batch, PERSONAL_SET, {"opt", 2}, {"scrd", 3});
   const int32_t k = int32_t(slide_phase(game));
-  const auto& sp = game.sprite_pos;
+  const auto& sp = game.classic_look->sprite_pos;
   const float x20 = float(sp.x_at(k, PERSONAL_SET, 20)), y20 = float(sp.y_at(k, PERSONAL_SET, 20));
   const float x21 = float(sp.x_at(k, PERSONAL_SET, 21)), y21 = float(sp.y_at(k, PERSONAL_SET, 21));
-  const Settings& s = game.settings;
+  const Settings& s = game.prefs->settings;
   const auto colour = [](bool lit, uint32_t otherwise) {
     return menu_colour(lit ? MENU_WHITE : otherwise);
   };
@@ -90,7 +93,7 @@ void draw_classic_personal(Game& game, Batch& batch) {
       batch.classic_menu_text(text, x21, y, 1.0f, value);
     } else if (row == 2 || (row >= 14 && row <= 16)) {
       const Rgb& c = row == 2 ? s.player_colour : s.car_colours[row - 14];
-      draw_palette_colour(batch, game.colour_strip, {c.r, c.g, c.b}, x21, y, lit);
+      draw_palette_colour(batch, game.installed->colour_strip, {c.r, c.g, c.b}, x21, y, lit);
     } else if (row == 13) {
       batch.classic_menu_text(s.custom_car_colours ? "On" : "Off", x21, y, 1.0f, value);
     } else if (row == 17) {

@@ -8,9 +8,14 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/files.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/rankings_state.hpp"
+#include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/glass/menu_text.hpp"
@@ -46,7 +51,7 @@ std::vector<std::string> hiscore_kind_labels(std::span<const hiscore::Kind> kind
 }
 
 std::vector<RankColumn> rank_columns(const Game& game) {
-  const RankView& v = game.rank_view;
+  const RankView& v = game.rankings->rank_view;
   const bool league = v.kind == RANK_LEAGUE;
   std::vector<std::string> laps;
   for (uint32_t n : RANK_LAPS) laps.push_back(fmt::format("{}", n));
@@ -55,7 +60,7 @@ std::vector<RankColumn> rank_columns(const Game& game) {
   std::vector<RankColumn> out = {
       {"ranka", 0, strings(std::span(HISCORE_KIND_LABELS).first(3)), v.kind, 10},
       {"rankb", league ? 2u : 0u,
-       league ? hiscore_kind_labels(RANK_DIVISIONS) : track_names(game.tracks),
+       league ? hiscore_kind_labels(RANK_DIVISIONS) : track_names(game.installed->tracks),
        league ? v.division : v.track, 4},
       {"rankd", 0, laps, v.laps, 4},
       {"ranke", 0, strings(DIFFICULTY_LABELS), v.difficulty < 4 ? v.difficulty : size_t(1), 10},
@@ -70,7 +75,7 @@ std::vector<RankColumn> rank_columns(const Game& game) {
 void draw_classic_rankings(Game& game, Batch& batch) {
   game.draw_menu_background(batch, RANKINGS_SET, {"rank", 2}, {"scr6", 3});
   const int32_t k = int32_t(slide_phase(game));
-  const auto& sp = game.sprite_pos;
+  const auto& sp = game.classic_look->sprite_pos;
   const auto x = [&](uint32_t slot) { return float(sp.x_at(k, RANKINGS_SET, slot)); };
   const auto y = [&](uint32_t slot) { return float(sp.y_at(k, RANKINGS_SET, slot)); };
   const std::vector<RankColumn> columns = rank_columns(game);
@@ -86,14 +91,15 @@ void draw_classic_rankings(Game& game, Batch& batch) {
   }
   game.draw_menu_sprite(batch, RANKINGS_SET, 9, "rankz", 0);
 
-  if (!game.rank_table) return;
-  const uint8_t kind = game.rank_view.kind;
-  const auto& entries = game.rank_table->entries;
+  if (!game.rankings->rank_table) return;
+  const uint8_t kind = game.rankings->rank_view.kind;
+  const auto& entries = game.rankings->rank_table->entries;
   for (size_t i = 0; i < entries.size(); ++i) {
     const hiscore::HiscoreEntry& e = entries[i];
     const float ry = y(16) + float(i) * y(17);
-    const uint32_t colour =
-        game.keep_data && e.name == game.settings.player_name ? MENU_WHITE : MENU_ORANGE;
+    const uint32_t colour = game.prefs->keep_data && e.name == game.prefs->settings.player_name
+                                ? MENU_WHITE
+                                : MENU_ORANGE;
     batch.classic_menu_text(e.name, x(16), ry, 1.0f, menu_colour(colour));
     batch.classic_menu_text(kind == RANK_LEAGUE ? std::string_view("----") : e.car, x(17), ry,
                             1.0f, menu_colour(colour));
@@ -125,26 +131,26 @@ size_t recordings_first(size_t n, size_t cursor) {
 void draw_classic_recordings(Game& game, Batch& batch) {
   game.draw_menu_background(batch, REPLAYS_SET, {"ghost", 3}, {"scre", 2});
   const int32_t k = int32_t(slide_phase(game));
-  const auto& sp = game.sprite_pos;
+  const auto& sp = game.classic_look->sprite_pos;
   const auto x = [&](uint32_t slot) { return float(sp.x_at(k, REPLAYS_SET, slot)); };
   const auto y = [&](uint32_t slot) { return float(sp.y_at(k, REPLAYS_SET, slot)); };
-  const size_t focus = std::min<size_t>(game.recordings_column, 2);
+  const size_t focus = std::min<size_t>(game.recordings->recordings_column, 2);
   const bool in_list = focus == 2;
 
   // The mode buttons: the chosen one lit while the list has the focus.
   const std::pair<std::string_view, uint32_t> buttons[] = {{"tgr", 4}, {"trpr", 5}};
   for (uint32_t i = 0; i < 2; ++i) {
     const auto [name, slot] = buttons[i];
-    const uint32_t frame = in_list && game.demo_action == i ? 4u
-                           : focus == i                     ? roll_frame(game.screen_time)
-                                                            : 0u;
+    const uint32_t frame = in_list && game.recordings->demo_action == i ? 4u
+                           : focus == i ? roll_frame(game.screen_time)
+                                        : 0u;
     if (!game.draw_slide(batch, REPLAYS_SET, slot, name, frame, x(slot), y(slot)))
       batch.menu_sprite(name, frame, x(slot), y(slot));
   }
   game.draw_menu_sprite(batch, REPLAYS_SET, 6, "fghos", in_list ? 0 : 1);
 
   // The list, each shown row on its backdrop.
-  const std::vector<std::string> names = recording_names(game.demos);
+  const std::vector<std::string> names = recording_names(game.recordings->demos);
   const size_t n = names.size();
   const size_t first = recordings_first(n, game.cursor);
   for (size_t r = 0; r < RECORDING_ROWS && first + r < n; ++r)
@@ -162,10 +168,10 @@ void draw_classic_recordings(Game& game, Batch& batch) {
     for (size_t i = 0; i < wrapped.size(); ++i)
       batch.classic_menu_text(wrapped[i], fx, 175 + 13 * float(i), 1.0f, orange);
   };
-  if (game.replays_notice) {
-    lines(*game.replays_notice);
+  if (game.recordings->replays_notice) {
+    lines(*game.recordings->replays_notice);
   } else if (game.cursor < n) {
-    const kelv_data::qde::Qde& q = game.demos[game.cursor].qde;
+    const kelv_data::qde::Qde& q = game.recordings->demos[game.cursor].qde;
     const auto blue = menu_colour(MENU_BLUE);
     const std::pair<std::string_view, std::string> facts[] = {
         {"Track:", q.track},

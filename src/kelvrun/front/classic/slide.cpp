@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/classic/slide_fx.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
@@ -38,7 +39,7 @@ bool Game::draw_slide(kelvview::ui::Batch& batch, uint32_t set, uint32_t slot,
   if (k == 0) {
     const uint64_t menu_frame =
         kelv_data::num::sat_cast<uint64_t>(screen_time * slide_fx::MENU_FPS);
-    const slide_fx::Glitch g = glitches.step(slot, menu_frame, h);
+    const slide_fx::Glitch g = classic_look->glitches.step(slot, menu_frame, h);
     if (g.kind == slide_fx::Glitch::Kind::None) return false;
     const slide_fx::SlideMesh mesh = slide_fx::glitch_rows(g, slot, h);
     if (mesh.empty()) return false;
@@ -46,7 +47,7 @@ bool Game::draw_slide(kelvview::ui::Batch& batch, uint32_t set, uint32_t slot,
     return true;
   }
 
-  const auto [kind, strength] = sprite_pos.size(set, slot);  // values 5 and 7
+  const auto [kind, strength] = classic_look->sprite_pos.size(set, slot);  // values 5 and 7
   const uint32_t ms = kelv_data::num::sat_cast<uint32_t>(screen_time * 1000.0f);
   const uint32_t s = ((slot + 32u * set) * 0x85EBCA6Bu) ^ (ms * 0x9E3779B9u);
   const uint32_t x1 = slide_fx::lcg_step(s), x2 = slide_fx::lcg_step(x1);

@@ -8,6 +8,8 @@
 
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/menu_text.hpp"
 #include "kelvrun/glass/text.hpp"
@@ -105,12 +107,12 @@ void draw_classic_statistics(Game& game, Batch& batch) {
   const auto& orange = MENU_PALETTE[0];
   const auto& lavender = MENU_PALETTE[3];
   batch.classic_menu_text("Statistics:", 54, 78, 1.0f, white);
-  const uint32_t page = std::min<uint32_t>(game.stats_page, 3);
+  const uint32_t page = std::min<uint32_t>(game.statistics->stats_page, 3);
   draw_tab_row(batch, STATS_PAGE_NAMES, page, 180, 78, 1, true);
-  const stats::DrivingStats& st = game.stats;
+  const stats::DrivingStats& st = game.statistics->stats;
   if (page < 2) {
     float y = 104;
-    for (const StatLine& line : stat_lines(st, game.cars, page)) {
+    for (const StatLine& line : stat_lines(st, game.installed->cars, page)) {
       batch.classic_menu_text(line.label, 54, y, 1.0f, blue);
       const auto wrapped = wrap_lines(batch, line.value, 396);
       for (size_t i = 0; i < wrapped.size(); ++i)
@@ -139,13 +141,13 @@ void draw_classic_statistics(Game& game, Batch& batch) {
                         t.distance, t.time, favourite && *favourite == name});
     } else {
       for (const auto& [id, c] : st.cars)
-        rows.push_back({car_name(game.cars, id), c.races,
+        rows.push_back({car_name(game.installed->cars, id), c.races,
                         c.best_lap ? std::optional<uint32_t>(c.best_lap->ms) : std::nullopt,
                         c.distance, c.time, false});
     }
     if (rows.empty()) batch.classic_menu_text("-", 54, 121, 1.0f, lavender);
-    for (size_t i = 0; i < STATS_ROWS && game.stats_scroll + i < rows.size(); ++i) {
-      const Row& r = rows[game.stats_scroll + i];
+    for (size_t i = 0; i < STATS_ROWS && game.statistics->stats_scroll + i < rows.size(); ++i) {
+      const Row& r = rows[game.statistics->stats_scroll + i];
       const float y = 121 + 15 * float(i);
       const auto& c = r.flagged ? orange : white;
       batch.classic_menu_text(r.name, 54, y, 1.0f, c);

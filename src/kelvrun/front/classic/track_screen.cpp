@@ -9,10 +9,14 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/game/classic/menu_fx.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 
@@ -43,18 +47,19 @@ void draw_flip_digit(Batch& batch, float x, float y, float v) {
 void draw_classic_track(Game& game, Batch& batch) {
   game.draw_menu_background(batch, TRACK_SET, {"track", 2}, {"scra", 3});
   const int32_t k = int32_t(slide_phase(game));
-  const auto& sp = game.sprite_pos;
+  const auto& sp = game.classic_look->sprite_pos;
   const auto x = [&](uint32_t slot) { return float(sp.x_at(k, TRACK_SET, slot)); };
   const auto y = [&](uint32_t slot) { return float(sp.y_at(k, TRACK_SET, slot)); };
-  const size_t selected = game.settings.track;
-  const TrackInfo* track = selected < game.tracks.size() ? &game.tracks[selected] : nullptr;
+  const size_t selected = game.prefs->settings.track;
+  const TrackInfo* track =
+      selected < game.installed->tracks.size() ? &game.installed->tracks[selected] : nullptr;
   const Unlocks open = game.unlocked();
   const bool locked = selected >= open.open_tracks;
   const uint32_t ms = sat_cast<uint32_t>(game.clock * 1000.0);
 
   // The picture in its window, moved with slot 24's slide.
   const auto [dx, dy] = game.slide_offset(TRACK_SET, 24);
-  const float p = std::clamp(game.pic_alpha, 0.0f, 1.0f) * (locked ? 0.5f : 1.0f);
+  const float p = std::clamp(game.menu->pic_alpha, 0.0f, 1.0f) * (locked ? 0.5f : 1.0f);
   if (track) {
     batch.clip = {448.0f + dx, 167.0f + dy, 156.0f, 131.0f};
     batch.image_tinted(kelvview::ui::atlas_key::track(track->number), 292.0f + dx, 36.0f + dy,
@@ -71,7 +76,7 @@ void draw_classic_track(Game& game, Batch& batch) {
         std::sin(float((a + 1024) & 4095) * 2.0f * std::numbers::pi_v<float> / 4096.0f);
     const uint32_t b = uint32_t(sat_cast<int32_t>(rock * 250.0f));
     std::vector<ProjectedPoint> pts;
-    const float pa = std::clamp(game.pic_alpha, 0.0f, 1.0f);
+    const float pa = std::clamp(game.menu->pic_alpha, 0.0f, 1.0f);
     project_outline(track->outline, {b, a, 0}, {0, 105, 475 + 3000 * (1 - pa)}, {x(30), y(30)},
                     pts);
     for (const auto& pair : track->line_object->pairs) {
@@ -102,10 +107,10 @@ void draw_classic_track(Game& game, Batch& batch) {
   game.draw_menu_text(batch, TRACK_SET, 8, "tcat", game.cursor == 2);
 
   // The laps counter: the digits stand at their values (the rolls settle there).
-  const uint32_t laps = game.kind == GameKind::Knockout ? 7 : game.settings.laps;
+  const uint32_t laps = game.kind == GameKind::Knockout ? 7 : game.prefs->settings.laps;
   draw_flip_digit(batch, x(18), y(18), float(laps / 10 % 10));
   draw_flip_digit(batch, x(18) + 24, y(18), float(laps % 10));
-  const uint32_t onoff = sat_cast<uint32_t>(std::round(game.rolls[2]));
+  const uint32_t onoff = sat_cast<uint32_t>(std::round(game.menu->rolls[2]));
   game.draw_menu_sprite(batch, TRACK_SET, 9, "onoff", onoff);
 }
 

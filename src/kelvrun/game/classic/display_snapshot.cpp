@@ -1,5 +1,6 @@
 #include "kelvrun/game/classic/display_snapshot.hpp"
 
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 
 namespace kelvrun::front {
@@ -51,42 +52,44 @@ void restore_options(const DisplaySnapshot& d, Settings& s) {
 
 namespace {
 void refresh(Game& g) {
-  const uint32_t page = g.display_snapshot ? g.display_snapshot->page : 0;
-  g.display_snapshot = snapshot_display_settings(g.settings);
-  g.display_snapshot->page = page;
+  const uint32_t page = g.prefs->display_snapshot ? g.prefs->display_snapshot->page : 0;
+  g.prefs->display_snapshot = snapshot_display_settings(g.prefs->settings);
+  g.prefs->display_snapshot->page = page;
 }
 }  // namespace
 
 bool apply_display(Game& g, bool leave) {
-  if (!g.display_snapshot) g.display_snapshot = snapshot_display_settings(g.settings);
-  if (not_applied(*g.display_snapshot, g.settings)) {
-    g.display_revert.before = DisplaySettings::of(g.settings);
-    g.display_snapshot->display.put(g.settings);
-    g.display_revert.state = leave ? DisplayRevert::State::OpenLeave : DisplayRevert::State::Open;
-    g.display_revert.seconds_left = DisplayRevert::KEEP_SECONDS;
+  if (!g.prefs->display_snapshot)
+    g.prefs->display_snapshot = snapshot_display_settings(g.prefs->settings);
+  if (not_applied(*g.prefs->display_snapshot, g.prefs->settings)) {
+    g.prefs->display_revert.before = DisplaySettings::of(g.prefs->settings);
+    g.prefs->display_snapshot->display.put(g.prefs->settings);
+    g.prefs->display_revert.state =
+        leave ? DisplayRevert::State::OpenLeave : DisplayRevert::State::Open;
+    g.prefs->display_revert.seconds_left = DisplayRevert::KEEP_SECONDS;
     return false;
   }
   refresh(g);
-  if (leave) g.display_snapshot.reset();
+  if (leave) g.prefs->display_snapshot.reset();
   return leave;
 }
 
 bool keep_display(Game& g) {
-  const bool leave = g.display_revert.state == DisplayRevert::State::OpenLeave;
-  g.display_revert.state = DisplayRevert::State::Closed;
+  const bool leave = g.prefs->display_revert.state == DisplayRevert::State::OpenLeave;
+  g.prefs->display_revert.state = DisplayRevert::State::Closed;
   refresh(g);
-  if (leave) g.display_snapshot.reset();
+  if (leave) g.prefs->display_snapshot.reset();
   return leave;
 }
 
 void revert_display(Game& g) {
-  g.display_revert.before.put(g.settings);
-  g.display_revert.state = DisplayRevert::State::Closed;
+  g.prefs->display_revert.before.put(g.prefs->settings);
+  g.prefs->display_revert.state = DisplayRevert::State::Closed;
 }
 
 void cancel_display(Game& g) {
-  if (g.display_snapshot) restore_options(*g.display_snapshot, g.settings);
-  g.display_snapshot.reset();
+  if (g.prefs->display_snapshot) restore_options(*g.prefs->display_snapshot, g.prefs->settings);
+  g.prefs->display_snapshot.reset();
 }
 
 }  // namespace kelvrun::front

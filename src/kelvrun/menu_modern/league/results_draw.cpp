@@ -6,18 +6,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/game.hpp"
-#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/league/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
-#include "kelvview/ui/ui.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/ui.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern::results_league {
@@ -81,13 +83,14 @@ void draw_table(const Game& g, Batch& batch, const MenuLayout& l, const league::
   }
   std::vector<RowKey> now, before;
   for (const auto& p : places) now.push_back({p.name, p.human});
-  for (const auto& r : g.division_results) before.push_back({r.name, r.human});
+  for (const auto& r : g.league_play->division_results) before.push_back({r.name, r.human});
   const auto matched = match_rows(now, before);
   for (size_t i = 0; i < places.size(); ++i) {
     const league::LeagueDriver& dr = places[i];
     const float top = 263 + 41 * float(i), mid = top + 18.5f;
     const float band = at(0, top)[1];
-    const league::DivisionRow* row = matched[i] ? &g.division_results[*matched[i]] : nullptr;
+    const league::DivisionRow* row =
+        matched[i] ? &g.league_play->division_results[*matched[i]] : nullptr;
     draw_table_frame(batch, l, 73, 738, 39, band, i > 0,
                      RowFlags{dr.human, false, i > 0 && places[i - 1].human}, pulse);
     if (const uint32_t z = league_load::load_zone(d, i); z < 2)
@@ -194,8 +197,9 @@ void draw_goes_on(const Game& g, Batch& batch, const MenuLayout& l, const league
     batch.mesh(m);
     for (size_t i = 0; i < n; ++i) {
       const float cx = at(895 + float(i) * 272 / float(std::max<size_t>(n, 2) - 1), 0)[0];
-      const std::string name = n < 4 && list[i] < g.tracks.size() ? upper(g.tracks[list[i]].name)
-                                                                  : fmt::format("{}", i + 1);
+      const std::string name = n < 4 && list[i] < g.installed->tracks.size()
+                                   ? upper(g.installed->tracks[list[i]].name)
+                                   : fmt::format("{}", i + 1);
       Text{HudFont::Glass, 11, G_TEXT, 1}.at_top(batch, l, name, cx, at(0, 367)[1], Align::Centre);
       if (i <= r)
         Text{HudFont::GlassMed, 10, G_DIM, 1}.at_top(batch, l, i < r ? "RACED" : "NEXT", cx,
@@ -206,8 +210,8 @@ void draw_goes_on(const Game& g, Batch& batch, const MenuLayout& l, const league
   caption.at_top(batch, l, "NEXT RACE", at(865, 0)[0], at(0, 425)[1]);
   if (list.empty()) return;
   const size_t t = r < n ? list[r] : list[0];
-  if (t >= g.tracks.size()) return;
-  const front::TrackInfo& track = g.tracks[t];
+  if (t >= g.installed->tracks.size()) return;
+  const front::TrackInfo& track = g.installed->tracks[t];
   {
     MapStyle map;
     map.centre_x = 927;
@@ -337,7 +341,7 @@ void draw_season_end(const Game& g, Batch& batch, const MenuLayout& l, const lea
       head(icon::FLAG, "THE LEAGUE IS OVER");
       sentence = "The league's file is deleted.";
       // A new league is made only when the won league was the only one.
-      if (g.leagues.size() <= 1) sentence += " A new league starts in Division 3.";
+      if (g.league_play->leagues.size() <= 1) sentence += " A new league starts in Division 3.";
     } else {
       head(icon::LOCK_OPEN, "NOTHING NEW IN SINGLE RACE");
       sentence = "This season opens no new tracks or cars.";
@@ -350,11 +354,12 @@ void draw_season_end(const Game& g, Batch& batch, const MenuLayout& l, const lea
   dashed_rule(batch, l, 513);
   {
     const Point p = at(865, 531);
-    draw_icon(batch, g.has_movies ? icon::FILM : icon::LOG_OUT, p[0], p[1], 20 * k, G_DIM);
+    draw_icon(batch, g.installed->has_movies ? icon::FILM : icon::LOG_OUT, p[0], p[1], 20 * k,
+              G_DIM);
   }
   caption.at_top(batch, l, "NEXT", at(895, 0)[0], at(0, 525)[1]);
   Text{HudFont::Glass, 16, WHITE, 0.5f}.in_box(batch, l,
-                                               g.has_movies
+                                               g.installed->has_movies
                                                    ? fmt::format("THE SEASON'S MOVIE · {}", e.movie)
                                                    : std::string("THE LEAGUE MENU"),
                                                at(895, 0)[0], at(0, 539)[1], 19);
@@ -471,16 +476,16 @@ std::vector<std::string> opened_names(const Game& g, const SeasonEnd& e) {
   const auto open = std::make_unique<bool[]>(codes.size());
   for (size_t i = 0; i < codes.size(); ++i) open[i] = !flags || (i < flags->size() && (*flags)[i]);
   std::vector<uint32_t> car_codes;
-  for (const front::CarInfo& c : g.cars) car_codes.push_back(c.division);
+  for (const front::CarInfo& c : g.installed->cars) car_codes.push_back(c.division);
   const league::SeasonUnlocks u = league::season_unlocks(
       codes, std::span<const bool>(open.get(), codes.size()), car_codes, opened);
-  return new_names(g.tracks, {u.tracks_before, u.tracks_after}, g.cars,
+  return new_names(g.installed->tracks, {u.tracks_before, u.tracks_after}, g.installed->cars,
                    {u.cars_before, u.cars_after});
 }
 
 void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
-  if (g.league_cursor >= g.leagues.size()) return;
-  const league::League& lg = g.leagues[g.league_cursor];
+  if (g.league_play->league_cursor >= g.league_play->leagues.size()) return;
+  const league::League& lg = g.league_play->leagues[g.league_play->league_cursor];
   const size_t d = std::min<size_t>(lg.player_division(), 3);
   const auto places = lg.division(d);
   size_t player_row = 0;
@@ -497,7 +502,7 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
     batch.mesh(m);
   }
   const std::optional<SeasonEnd> end =
-      g.league_outcome ? season_end(*g.league_outcome, d) : std::nullopt;
+      g.league_play->league_outcome ? season_end(*g.league_play->league_outcome, d) : std::nullopt;
   if (end)
     draw_season_end(g, batch, l, lg, d, player_row, *end);
   else

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/league/zones.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
@@ -270,9 +272,9 @@ std::vector<Rect> glass_cards(const MenuLayout& l) {
 }
 
 void draw(const Game& g, Batch& batch, const MenuLayout& l) {
-  if (g.league_cursor >= g.leagues.size()) return;
-  const league::League& lg = g.leagues[g.league_cursor];
-  const size_t d = std::min<size_t>(g.shown_division, 3);
+  if (g.league_play->league_cursor >= g.league_play->leagues.size()) return;
+  const league::League& lg = g.league_play->leagues[g.league_play->league_cursor];
+  const size_t d = std::min<size_t>(g.league_play->shown_division, 3);
   const std::vector<uint32_t> codes = league_load::track_codes(g);
   const league::LeagueStatus st = league::status_text(lg, codes);
   const size_t P = std::min<size_t>(st.division, 3);
@@ -362,7 +364,7 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   return glass_screen(g, width, height, glass_cards, [&](Batch& fg, const MenuLayout& l) {
     draw_frame(fg, l, g.screen_time, "league",
                fmt::format("MAIN // LEAGUE // STANDINGS // {}",
-                           NAMES[std::min<size_t>(g.shown_division, 3)]),
+                           NAMES[std::min<size_t>(g.league_play->shown_division, 3)]),
                "88-137:59", "LEAGUESCREEN", "187-C-35");
     draw(g, fg, l);
     if (!overlay_open(g)) {
@@ -370,7 +372,7 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
           {{HintKey::PrevTab, HintKey::NextTab}, "DIVISION"},
           {{HintKey::Back}, "BACK"},
       };
-      draw_hint_bar(fg, l, g.controls.prompt, hints, 640, 626, 1, 28, {});
+      draw_hint_bar(fg, l, g.prefs->controls.prompt, hints, 640, 626, 1, 28, {});
     }
   });
 }

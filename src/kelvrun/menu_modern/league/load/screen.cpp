@@ -7,6 +7,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
@@ -271,8 +274,8 @@ std::string lead_text(const league::LeagueStatus& s) {
 
 std::vector<uint32_t> track_codes(const Game& g) {
   std::vector<uint32_t> out;
-  out.reserve(g.tracks.size());
-  for (const front::TrackInfo& t : g.tracks) out.push_back(t.division);
+  out.reserve(g.installed->tracks.size());
+  for (const front::TrackInfo& t : g.installed->tracks) out.push_back(t.division);
   return out;
 }
 
@@ -281,7 +284,7 @@ const front::TrackInfo* next_track(const Game& g, std::span<const uint32_t> code
   const std::vector<size_t> list = league::division_tracks(codes, d);
   if (list.empty()) return nullptr;
   const size_t t = lg.race_number < list.size() ? list[lg.race_number] : list[0];
-  return t < g.tracks.size() ? &g.tracks[t] : nullptr;
+  return t < g.installed->tracks.size() ? &g.installed->tracks[t] : nullptr;
 }
 
 std::string player_car(const league::League& lg, const league::LeagueStatus& st, size_t d) {
@@ -292,7 +295,7 @@ std::string player_car(const league::League& lg, const league::LeagueStatus& st,
 
 std::vector<Rect> glass_cards(const Game& g, const MenuLayout& l) {
   std::vector<Rect> out = {logo_rect(l), l.centred_rect(PANEL)};
-  const size_t n = g.leagues.size();
+  const size_t n = g.league_play->leagues.size();
   const size_t first = first_in_view(n, g.cursor);
   const size_t visible = std::min(n - first, VIEW);
   for (size_t r = 0; r < visible; ++r)
@@ -301,18 +304,20 @@ std::vector<Rect> glass_cards(const Game& g, const MenuLayout& l) {
 }
 
 void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
-  const size_t n = g.leagues.size();
+  const size_t n = g.league_play->leagues.size();
   if (n == 0) return;
   const size_t cursor = std::min(g.cursor, n - 1);
   const size_t first = first_in_view(n, cursor);
   const size_t visible = std::min(n - first, VIEW);
   const std::vector<uint32_t> codes = track_codes(g);
-  const league::LeagueStatus cursor_status = league::status_text(g.leagues[cursor], codes);
+  const league::LeagueStatus cursor_status =
+      league::status_text(g.league_play->leagues[cursor], codes);
   for (size_t r = 0; r < visible; ++r) {
     const size_t i = first + r;
-    const league::LeagueStatus st = i == cursor ? cursor_status : league::status_text(g.leagues[i], codes);
-    draw_slot(batch, l, g.leagues[i], st, SLOT.y + STEP * float(r), i == cursor,
-              i == g.league_cursor, pulse);
+    const league::LeagueStatus st =
+        i == cursor ? cursor_status : league::status_text(g.league_play->leagues[i], codes);
+    draw_slot(batch, l, g.league_play->leagues[i], st, SLOT.y + STEP * float(r), i == cursor,
+              i == g.league_play->league_cursor, pulse);
   }
   if (const auto thumb = scroll_thumb(n, first)) {
     Mesh& m = scratch_mesh();
@@ -325,7 +330,8 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
            l.pixel);
     batch.mesh(m);
   }
-  draw_panel(g, codes, batch, l, g.leagues[cursor], cursor_status, cursor == g.league_cursor);
+  draw_panel(g, codes, batch, l, g.league_play->leagues[cursor], cursor_status,
+             cursor == g.league_play->league_cursor);
 }
 
 std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint32_t height) {
@@ -335,14 +341,14 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
     draw_frame(fg, l, g.screen_time, "league", "MAIN // LEAGUE // LOAD", "88-137:59", "LEAGUESCREEN",
                "187-C-35");
     draw(g, fg, l, cursor_pulse(g.screen_time));
-    if (!overlay_open(g) && !g.league_dialog.open()) {
+    if (!overlay_open(g) && !g.league_play->league_dialog.open()) {
       const HintItem hints[4] = {
           {{HintKey::Up, HintKey::Down}, "LEAGUE"},
           {{HintKey::Confirm}, "LOAD"},
           {{HintKey::Delete}, "DELETE"},
           {{HintKey::Back}, "BACK"},
       };
-      draw_hint_bar(fg, l, g.controls.prompt, hints, 640, 626, 1, 28, {});
+      draw_hint_bar(fg, l, g.prefs->controls.prompt, hints, 640, 626, 1, 28, {});
     }
   });
 }
