@@ -43,7 +43,6 @@ Env& env() {
     e->gpu = std::move(r.gpu);
     e->game = Game::load(e->dir.path());
     e->gpu->upload_ui_atlas(e->game.ui->atlas.pixels());
-    kelvrun::front::screen_layers() = kelvrun::shell::front_calls::screen_draw_layers;
     e->game.set_screen(kelvrun::Screen::Main);
     // Settled: the slide-in over, the flyers on their way.
     for (int i = 0; i < 120; ++i) e->game.update(1.0f / 60.0f, {});

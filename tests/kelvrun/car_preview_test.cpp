@@ -9,6 +9,7 @@
 #include <optional>
 #include <variant>
 
+#include "kelvrun/front/screen_views.hpp"
 #include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
@@ -241,7 +242,7 @@ TEST(PreviewLayer, BecomesAPreviewViewInTheFrame) {
   g.prefs->settings.custom_car_colours = true;
   g.prefs->settings.car_colours = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 51}}};
   g.screen_time = 1.1f;
-  const auto layers = shell::front_calls::screen_draw_layers(g, 1280, 720);
+  const auto layers = front::screen_draw_layers(g, 1280, 720);
   // Background, the hologram backdrop frosted behind the page's glass
   // cards, the page, the car.
   ASSERT_EQ(layers.size(), 4u);
@@ -283,7 +284,7 @@ TEST(PreviewLayer, BecomesAPreviewViewInTheFrame) {
   EXPECT_EQ(plan[4], (front::DrawStep{Op::View, 3, false}));
   // Stock paint: nothing repainted.
   g.prefs->settings.custom_car_colours = false;
-  const auto stock = shell::front_calls::screen_draw_layers(g, 1280, 720);
+  const auto stock = front::screen_draw_layers(g, 1280, 720);
   ASSERT_EQ(stock.size(), 4u);
   EXPECT_FALSE(std::get<front::ViewLayer>(stock[3]).frame.preview.slot);
 }

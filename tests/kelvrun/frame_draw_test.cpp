@@ -202,7 +202,6 @@ TEST(FramePicture, ClassicMainMenuShowsBackdropNeedleAndBrightFlyers) {
   auto& gp = render_test::gpu();
   Game g = Game::load(kelv_test::sample_game_without_bodies_dir());
   gp.upload_ui_atlas(g.ui->atlas.pixels());
-  screen_layers() = kelvrun::shell::front_calls::screen_draw_layers;
   g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Classic;
   g.prefs->settings.menu_stretch = true;
   g.set_screen(kelvrun::Screen::Main);
@@ -243,7 +242,6 @@ TEST(FramePicture, ClassicMainMenuShowsBackdropNeedleAndBrightFlyers) {
     }
   EXPECT_GT(changed, 50);
   EXPECT_GE(brighter, changed * 98 / 100);
-  screen_layers() = nullptr;
 }
 
 TEST(FramePlan, OverlaysStandInTheirOrder) {

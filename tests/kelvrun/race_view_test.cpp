@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/front/screen_views.hpp"
 #include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
@@ -196,7 +197,7 @@ TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
       EXPECT_TRUE(mirror.mirrored);
     }
     // Drawn as 3D views over the scene the renderer holds.
-    const auto frame = kelvrun::shell::front_calls::screen_draw_layers(g, 640, 400);
+    const auto frame = kelvrun::front::screen_draw_layers(g, 640, 400);
     ASSERT_GE(frame.size(), c.views);
     ASSERT_EQ(layer_kind(frame[0]), LAYER_RACE);
     EXPECT_EQ(std::get<ViewLayer>(frame[0]).frame.scene, g.backdrops->shown_scene.get());
@@ -255,7 +256,7 @@ class MenuBackdrop : public kelv_test::SampleGameSuiteWithoutBodies {};
 // How many of the frame's layers draw the modern menus' 3D backdrop.
 size_t backdrop_layers(Game& g) {
   size_t n = 0;
-  for (const auto& l : kelvrun::shell::front_calls::screen_draw_layers(g, 320, 200))
+  for (const auto& l : kelvrun::front::screen_draw_layers(g, 320, 200))
     n += layer_kind(l) == LAYER_BACKDROP;
   return n;
 }

@@ -6,6 +6,7 @@
 
 #include "kelv-gpu/device.hpp"
 #include "kelvrun/front/confirm.hpp"
+#include "kelvrun/front/screen_views.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
@@ -215,14 +216,8 @@ std::vector<DrawLayer> overlay_layers(Game& game, uint32_t width, uint32_t heigh
   return out;
 }
 
-ScreenLayers& screen_layers() {
-  static ScreenLayers layers;
-  return layers;
-}
-
 std::vector<DrawLayer> frame_layers(Game& game, uint32_t width, uint32_t height) {
-  std::vector<DrawLayer> layers;
-  if (const auto& screen = screen_layers()) layers = screen(game, width, height);
+  std::vector<DrawLayer> layers = screen_draw_layers(game, width, height);
   for (auto& l : overlay_layers(game, width, height)) layers.push_back(std::move(l));
   return layers;
 }

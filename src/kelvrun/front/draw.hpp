@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -83,11 +82,6 @@ uint32_t countdown_seconds(float seconds_left);
 // What stands over the screen this frame, bottom first: the questions in
 // their order, then the display countdown.
 std::vector<DrawLayer> overlay_layers(Game& game, uint32_t width, uint32_t height);
-
-// The layers of the current screen. The screen dispatcher fills this in;
-// until one is set a frame shows only what stands over the screen.
-using ScreenLayers = std::function<std::vector<DrawLayer>(Game&, uint32_t, uint32_t)>;
-ScreenLayers& screen_layers();
 
 // The frame's layers: the screen's, then the overlays.
 std::vector<DrawLayer> frame_layers(Game& game, uint32_t width, uint32_t height);

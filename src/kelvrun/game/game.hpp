@@ -2,11 +2,11 @@
 // The Game: the whole front-end state in one record, owned by the window
 // shell and handed by reference to every front-end function.
 //
-// The record is made of owned parts (front/part.hpp): each part's record is
-// declared in the header of the module that owns it (the installed game in
-// front/installed_game.hpp, the settings in front/prefs.hpp, the road of a
-// race in front/race_road.hpp, one record per screen module, ...), and this
-// header only names them. A file includes the part headers it reads and
+// The record is made of owned parts (game/part.hpp): each part's record is
+// declared in a header of its own beside the front end's other records (the
+// installed game in game/installed_game.hpp, the settings in game/prefs.hpp,
+// the road of a race in game/race_road.hpp, one record per screen module,
+// ...), and this header only names them. A file includes the part headers it reads and
 // reaches a part's fields through it: `game.prefs->settings`. What stays
 // here directly is the screen machine and the input state every screen
 // shares, all of plain types. Main thread only.
@@ -100,7 +100,7 @@ struct AnalysisData;
 
 namespace kelvrun::front {
 
-// The parts (front/part.hpp), each declared in its module's header.
+// The parts (game/part.hpp), each declared in a header of its own.
 struct InstalledGame;
 struct Prefs;
 struct RaceRoad;

@@ -1,5 +1,5 @@
 // Where the Game's parts are complete: every part's header, and the
-// Part members instantiated for each (see front/part.hpp).
+// Part members instantiated for each (see game/part.hpp).
 
 #include "kelvrun/game/part_impl.hpp"
 

@@ -7,7 +7,7 @@
 // record.
 //
 // The members are defined in part_impl.hpp, where T is complete:
-// front/game_parts.cpp includes every part's header and instantiates each
+// game/game_parts.cpp includes every part's header and instantiates each
 // Part there, so no other file needs the records to build, copy, move or
 // destroy a Game.
 

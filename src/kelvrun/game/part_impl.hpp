@@ -1,6 +1,6 @@
 #pragma once
 // The members of Part<T>, for the one file that instantiates the parts
-// (front/game_parts.cpp) with every record complete.
+// (game/game_parts.cpp) with every record complete.
 
 #include <utility>
 

@@ -40,21 +40,6 @@ bool text_requester_open(const front::Game& game);
 // A race runs (the cursor hides over it on the race screen).
 bool race_running(const front::Game& game);
 void prepare_render(front::Game& game, kelvview::render::Gpu& gpu);
-// The screen dispatcher's layers as the frame's draw layers (Game::draw's
-// screen layers).
-std::vector<front::DrawLayer> screen_draw_layers(front::Game& game, uint32_t w, uint32_t h);
-// A car preview as a 3D view of kind LAYER_PREVIEW: its instances as cars
-// alone (a studio frame: no sky or world round them) in its viewport, seen
-// with its camera, lit by `scene`; with the player's
-// colours the body of the previewed car is repainted.
-front::ViewLayer preview_view(const front::CarPreviewLayer& layer,
-                              const kelvview::scene::Scene* scene);
-// A modern screen's 3D backdrop as a hologram view of kind LAYER_BACKDROP:
-// its instances as the hologram's cars, seen with its camera, the road
-// fading over its distance, frosted behind the disc or dial face and the
-// glass cards.
-front::ViewLayer backdrop_view(const front::MenuBackdropLayer& layer,
-                               const kelvview::scene::Scene* scene);
 void draw(front::Game& game, kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
           const gpu::TextureView& target, const gpu::TextureView& depth, uint32_t w, uint32_t h);
 
