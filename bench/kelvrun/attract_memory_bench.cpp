@@ -102,9 +102,8 @@ bool attract_race(kelv_bench::GameBenchEnv& e, size_t track) {
 }
 
 void BM_AttractRacesResident(benchmark::State& state) {
-  static kelv_bench::GameBenchEnv* e = kelv_bench::open_game_bench_env([](Game& g) {
-    g.prefs->settings.laps = 1;
-  });
+  static kelv_bench::GameBenchEnv* e =
+      kelv_bench::open_game_bench_env([](Game& g) { g.prefs->settings.laps = 1; });
   e->gpu->upload_ui_atlas(e->game.ui->atlas.pixels());
   const size_t tracks = std::max<size_t>(e->game.installed->tracks.size(), 1);
   for (auto _ : state) {

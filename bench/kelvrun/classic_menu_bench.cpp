@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <variant>
 
-#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
-#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/classic/slide_fx.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/ui/atlas_keys.hpp"

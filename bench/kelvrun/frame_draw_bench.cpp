@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "kelvrun/front/draw.hpp"
-#include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"

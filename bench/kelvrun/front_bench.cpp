@@ -8,11 +8,11 @@
 #include <fstream>
 #include <optional>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/option_rows.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/rankings_state.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/option_rows.hpp"
 #include "kelvview/ui/batch.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"

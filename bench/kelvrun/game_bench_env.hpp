@@ -74,12 +74,12 @@ inline void draw_game_frames_profiled(benchmark::State& state, GameBenchEnv& e, 
   int64_t frames = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    auto capture = g.capture_bench(
-        w, h,
-        [&](gpu::CommandEncoder& enc, const gpu::TextureView& target, const gpu::TextureView& depth,
-            uint32_t fw, uint32_t fh) {
-          kelvrun::shell::front_calls::draw(e.game, g, enc, target, depth, fw, fh);
-        });
+    auto capture =
+        g.capture_bench(w, h,
+                        [&](gpu::CommandEncoder& enc, const gpu::TextureView& target,
+                            const gpu::TextureView& depth, uint32_t fw, uint32_t fh) {
+                          kelvrun::shell::front_calls::draw(e.game, g, enc, target, depth, fw, fh);
+                        });
     if (!capture) {
       state.SkipWithError(capture.error().c_str());
       break;

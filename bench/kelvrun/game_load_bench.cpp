@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 

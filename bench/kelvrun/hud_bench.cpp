@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvview/ui/ui.hpp"
 #include "sample_game.hpp"

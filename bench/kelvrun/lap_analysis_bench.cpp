@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/hiscore.hpp"
 #include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/hiscore.hpp"
 #include "sample_game.hpp"
 #include "sample_recordings.hpp"
 #include "support/temp_dir.hpp"

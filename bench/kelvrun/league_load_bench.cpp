@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"

@@ -13,9 +13,9 @@
 
 #include "game_bench_env.hpp"
 #include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/movie.hpp"
 #include "kelvrun/game/movie_state.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/movie.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/results_page.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "sample_game.hpp"

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/front/headless.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"

@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "game_bench_env.hpp"
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
 
 namespace {

@@ -302,7 +302,8 @@ Scene wide_world(const Scene& s, uint32_t extra) {
     const float x = p[0] - 1500 + 3000 * float(i % 347) / 347 + float(i % 7),
                 z = p[2] - 1500 + 3000 * float((i / 347) % 347) / 347 + float(i % 5);
     for (auto [dx, dz] : {std::pair{0.0f, 0.0f}, {0.0f, 2.0f}, {2.0f, 0.0f}})
-      w.world.push_back(corner({x + dx, p[1] - 0.05f, z + dz}, {dx, dz}, {0.4f, 0.5f, 0.3f, 1}, -1));
+      w.world.push_back(
+          corner({x + dx, p[1] - 0.05f, z + dz}, {dx, dz}, {0.4f, 0.5f, 0.3f, 1}, -1));
   }
   return w;
 }

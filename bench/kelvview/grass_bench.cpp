@@ -41,14 +41,18 @@ Scene patch_scene() {
   s.textures.push_back(std::vector<uint8_t>(256 * 256 * 4, 160));
   for (float x = 0; x < PATCH; ++x)
     for (float z = 0; z < PATCH; ++z)
-      for (auto [dx, dz] : {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f},
-                            {1.0f, 1.0f}, {0.0f, 1.0f}})
+      for (auto [dx, dz] : {std::pair{0.0f, 0.0f},
+                            {1.0f, 0.0f},
+                            {1.0f, 1.0f},
+                            {0.0f, 0.0f},
+                            {1.0f, 1.0f},
+                            {0.0f, 1.0f}})
         s.grass.push_back(grass_vertex(x + dx, z + dz));
   s.world = s.grass;
   for (Vertex& v : s.world) v.env = 0;
   // The meadow style's rows.
-  s.grass_rows.push_back({0.35f, 10, 1.3f, 16, 80, 0.08f, 0.45f, 1, 1, 1, 1, 0.6f, 1.1f, 1.12f,
-                          0.85f, 0, 18, 0.03f, 35, 0.5f});
+  s.grass_rows.push_back({0.35f, 10,   1.3f, 16,    80,    0.08f, 0.45f, 1,     1,  1,
+                          1,     0.6f, 1.1f, 1.12f, 0.85f, 0,     18,    0.03f, 35, 0.5f});
   return s;
 }
 
@@ -83,7 +87,8 @@ Globals patch_view(const Scene& s, GrassLevel level) {
   const float focal = focal_length(float(W), float(H), 90, cam.zoom);
   Globals g;
   g.view = view_matrix(cam);
-  g.view_proj = mat_mul(projection_matrix(focal, float(W), float(H), NEAR_PLANE, 300, false), g.view);
+  g.view_proj =
+      mat_mul(projection_matrix(focal, float(W), float(H), NEAR_PLANE, 300, false), g.view);
   g.cam_pos = {cam.eye[0], cam.eye[1], cam.eye[2], 1};
   g.params = {0, 300, 1, 0};
   g.sun = {1, 1, 1, 0.5f};
@@ -170,6 +175,9 @@ void BM_FullGrassShellsPatch640x400(benchmark::State& state) {
   draw_pass(e, 16, false);  // the pipeline set
   for (auto _ : state) draw_pass(e, 16, false);
 }
-BENCHMARK(BM_FullGrassShellsPatch640x400)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FullGrassShellsPatch640x400)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace

@@ -31,9 +31,9 @@ void BM_LampsSampleCar1(benchmark::State& state) {
   }
   state.counters["tris"] = double(tris);
   // Seconds per halo of the car (every halo of car 1 picks a Lamp line).
-  state.counters["per_halo"] = benchmark::Counter(
-      double(job.halos.size()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_halo"] =
+      benchmark::Counter(double(job.halos.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LampsSampleCar1)->Unit(benchmark::kMillisecond);
 

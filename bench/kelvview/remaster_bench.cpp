@@ -20,8 +20,8 @@
 
 namespace {
 
-using kelvview::render::Gpu;
 using kelvview::mesh::Vertex;
+using kelvview::render::Gpu;
 
 constexpr uint32_t W = 640, H = 400;
 constexpr uint32_t TRIANGLES = 100000;

@@ -29,8 +29,8 @@
 
 namespace {
 
-using kelvview::render::Gpu;
 using kelvview::mesh::Vertex;
+using kelvview::render::Gpu;
 
 constexpr uint32_t W = 640, H = 400;
 constexpr uint32_t DRAWS = 200;
@@ -197,7 +197,8 @@ void BM_SampleOvalUploadSteps(benchmark::State& state) {
   static const kelv_test::TempDir root;
   static const auto scene = [] {
     if (!kelv_sample::write_sample_game(root.path())) std::abort();
-    auto s = kelvview::scene::Scene::load_with_cars(root.path(), 1, std::vector<uint32_t>(8, 1), {});
+    auto s =
+        kelvview::scene::Scene::load_with_cars(root.path(), 1, std::vector<uint32_t>(8, 1), {});
     if (!s) std::fprintf(stderr, "sample scene: %s\n", s.error().c_str()), std::abort();
     return std::move(*s);
   }();

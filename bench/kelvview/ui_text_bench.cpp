@@ -31,14 +31,15 @@ const std::vector<Label>& labels() {
   static const auto* all = [] {
     auto* v = new std::vector<Label>;
     const HudFont fonts[] = {HudFont::Glass, HudFont::GlassMed, HudFont::Caption,
-                             HudFont::Label, HudFont::Clock, HudFont::Arrow};
+                             HudFont::Label, HudFont::Clock,    HudFont::Arrow};
     for (int i = 0; i < 240; ++i) {
       ui::TextStyle s;
       s.size = 8 + float(i % 5) * 2;
       s.spacing = float(i % 3) * 0.5f;
       s.glow_width = i % 4 == 0 ? 1.0f : 0.0f;
       s.slant = i % 7 == 0 ? 8.0f : 0.0f;
-      v->push_back({fonts[i % 6], fmt::format("DRIVER {:02} LAP 1:{:02}.{:03}", i, i % 60, i * 7 % 1000), s});
+      v->push_back({fonts[i % 6],
+                    fmt::format("DRIVER {:02} LAP 1:{:02}.{:03}", i, i % 60, i * 7 % 1000), s});
     }
     return v;
   }();

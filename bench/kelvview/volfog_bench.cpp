@@ -101,9 +101,9 @@ void BM_VolFogFrame640x400(benchmark::State& state) {
   static auto r = kelv_test::open_headless_renderer();
   Gpu& g = *r.gpu;
   volfog::VolFog& v = g.init_volfog();
-  const auto proj = kelvview::render::projection_matrix(
-      kelvview::render::focal_length(float(W), float(H), 75, 1), float(W), float(H), 0.1f, 500,
-      false);
+  const auto proj =
+      kelvview::render::projection_matrix(kelvview::render::focal_length(float(W), float(H), 75, 1),
+                                          float(W), float(H), 0.1f, 500, false);
   using T = gpu::TextureUsage;
   auto scene = g.device.create_texture({.label = "bench scene",
                                         .size = {W, H, 1},
@@ -117,9 +117,9 @@ void BM_VolFogFrame640x400(benchmark::State& state) {
   {
     // The whole picture at depth 0.999 (about 83 m away).
     auto enc = g.device.create_command_encoder();
-    auto pass = enc.begin_render_pass({.depth_stencil_attachment =
-                                           gpu::RenderPassDepthStencilAttachment{
-                                               .view = depth_view, .depth_clear_value = 0.999f}});
+    auto pass =
+        enc.begin_render_pass({.depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{
+                                   .view = depth_view, .depth_clear_value = 0.999f}});
     pass.end();
     g.queue.submit(enc.finish());
   }

@@ -9,7 +9,9 @@ const uint8_t* find_nul(Bytes b) {
   return b.empty() ? nullptr : static_cast<const uint8_t*>(std::memchr(b.data(), 0, b.size()));
 }
 
-std::string offset_overflow() { return "offset overflow"; }
+std::string offset_overflow() {
+  return "offset overflow";
+}
 
 std::string past_end(uint64_t n, uint64_t off, uint64_t len) {
   return fmt::format("read of {} bytes at {:#x} past end ({:#x})", n, off, len);

@@ -52,12 +52,24 @@ Result<T> scalar_at(Bytes buf, uint64_t off) {
 }
 }  // namespace detail
 
-inline Result<uint8_t> u8_at(Bytes buf, uint64_t off) { return detail::scalar_at<uint8_t>(buf, off); }
-inline Result<uint16_t> u16_at(Bytes buf, uint64_t off) { return detail::scalar_at<uint16_t>(buf, off); }
-inline Result<uint32_t> u32_at(Bytes buf, uint64_t off) { return detail::scalar_at<uint32_t>(buf, off); }
-inline Result<int32_t> i32_at(Bytes buf, uint64_t off) { return detail::scalar_at<int32_t>(buf, off); }
-inline Result<uint64_t> u64_at(Bytes buf, uint64_t off) { return detail::scalar_at<uint64_t>(buf, off); }
-inline Result<float> f32_at(Bytes buf, uint64_t off) { return detail::scalar_at<float>(buf, off); }
+inline Result<uint8_t> u8_at(Bytes buf, uint64_t off) {
+  return detail::scalar_at<uint8_t>(buf, off);
+}
+inline Result<uint16_t> u16_at(Bytes buf, uint64_t off) {
+  return detail::scalar_at<uint16_t>(buf, off);
+}
+inline Result<uint32_t> u32_at(Bytes buf, uint64_t off) {
+  return detail::scalar_at<uint32_t>(buf, off);
+}
+inline Result<int32_t> i32_at(Bytes buf, uint64_t off) {
+  return detail::scalar_at<int32_t>(buf, off);
+}
+inline Result<uint64_t> u64_at(Bytes buf, uint64_t off) {
+  return detail::scalar_at<uint64_t>(buf, off);
+}
+inline Result<float> f32_at(Bytes buf, uint64_t off) {
+  return detail::scalar_at<float>(buf, off);
+}
 
 // Three floats at off, off+4, off+8; checked component by component, so the
 // message names the first component that does not fit.

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 namespace kelv_data::files {
 namespace {
 
-std::string errno_text(int e) { return std::strerror(e ? e : EIO); }
+std::string errno_text(int e) {
+  return std::strerror(e ? e : EIO);
+}
 
 // Opens a temporary file: the given path, or the first free hidden name.
 int open_tmp(const fs::path& target, const std::optional<fs::path>& given, fs::path& tmp) {
@@ -116,7 +118,10 @@ namespace {
 size_t utf8_len(std::string_view s, size_t i) {
   const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
   const uint8_t b0 = b(i);
-  size_t len = b0 >= 0xC2 && b0 <= 0xDF ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : b0 >= 0xF0 && b0 <= 0xF4 ? 4 : 0;
+  size_t len = b0 >= 0xC2 && b0 <= 0xDF   ? 2
+               : (b0 & 0xF0) == 0xE0      ? 3
+               : b0 >= 0xF0 && b0 <= 0xF4 ? 4
+                                          : 0;
   if (len == 0 || i + len > s.size()) return 0;
   for (size_t k = 1; k < len; ++k)
     if ((b(i + k) & 0xC0) != 0x80) return 0;
@@ -170,7 +175,8 @@ Result<std::FILE*> open_regular(const fs::path& path) {
   return file;
 }
 
-Result<void> write_replace(const fs::path& target, Bytes data, const std::optional<fs::path>& given) {
+Result<void> write_replace(const fs::path& target, Bytes data,
+                           const std::optional<fs::path>& given) {
   fs::path tmp;
   int fd = open_tmp(target, given, tmp);
   if (fd < 0) return std::unexpected(errno_text(errno));

@@ -13,8 +13,8 @@
 // leaves a half-written file in the target's place.
 
 #include <cstdint>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>

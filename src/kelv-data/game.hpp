@@ -22,7 +22,8 @@ std::optional<std::filesystem::path> find_game_dir();
 // otherwise the folder is listed and the first entry equal ignoring ASCII case
 // is taken. Nothing when a component is missing or is "..", which would leave
 // the game folder.
-std::optional<std::filesystem::path> find_ci(const std::filesystem::path& root, std::string_view rel);
+std::optional<std::filesystem::path> find_ci(const std::filesystem::path& root,
+                                             std::string_view rel);
 
 // The whole file: "missing {rel}" when it cannot be resolved, "{path}: {os error}"
 // when reading fails.

@@ -87,10 +87,11 @@ Result<std::vector<uint16_t>> light_list(Bytes data, uint64_t nodes_at, int32_t 
 
 // Memory the decoded object holds, roughly: its arrays and polygon records.
 uint64_t decoded_size(const MywObject& o) {
-  uint64_t n = sizeof(MywObject) + o.vertices.size() * sizeof(Vec3) + o.planes.size() * sizeof(Vec4) +
-               o.normals.size() * sizeof(Vec3) + o.texels.size();
+  uint64_t n = sizeof(MywObject) + o.vertices.size() * sizeof(Vec3) +
+               o.planes.size() * sizeof(Vec4) + o.normals.size() * sizeof(Vec3) + o.texels.size();
   for (const myo::MyoPoly& p : o.polygons)
-    n += sizeof(myo::MyoPoly) + p.colours.size() * 4 + (p.corners.size() + p.corner_normals.size()) * 2;
+    n += sizeof(myo::MyoPoly) + p.colours.size() * 4 +
+         (p.corners.size() + p.corner_normals.size()) * 2;
   return n;
 }
 

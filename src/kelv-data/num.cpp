@@ -54,7 +54,9 @@ std::optional<I> parse_int(std::string_view s, bool allow_plus) {
   return v;
 }
 
-bool is_word_ci(std::string_view s, std::string_view word) { return eq_ignore_ascii_case(s, word); }
+bool is_word_ci(std::string_view s, std::string_view word) {
+  return eq_ignore_ascii_case(s, word);
+}
 
 // Checks the decimal syntax of the Part's number form (after the sign).
 bool decimal_syntax(std::string_view s) {
@@ -92,8 +94,8 @@ std::optional<F> parse_float(std::string_view s) {
   }
   if (!decimal_syntax(body)) return std::nullopt;
   F v{};
-  auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), v,
-                                   std::chars_format::general);
+  auto [ptr, ec] =
+      std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     // Overflow to infinity or underflow to zero: strtod/strtof in the C locale
     // give the correctly rounded limit value.
@@ -111,16 +113,32 @@ std::optional<F> parse_float(std::string_view s) {
 
 }  // namespace
 
-std::string fmt_f32(float v) { return fmt_float(v); }
-std::string fmt_f64(double v) { return fmt_float(v); }
+std::string fmt_f32(float v) {
+  return fmt_float(v);
+}
+std::string fmt_f64(double v) {
+  return fmt_float(v);
+}
 
-std::optional<int64_t> parse_i64(std::string_view s, bool allow_plus) { return parse_int<int64_t>(s, allow_plus); }
-std::optional<uint64_t> parse_u64(std::string_view s, bool allow_plus) { return parse_int<uint64_t>(s, allow_plus); }
-std::optional<int32_t> parse_i32(std::string_view s, bool allow_plus) { return parse_int<int32_t>(s, allow_plus); }
-std::optional<uint32_t> parse_u32(std::string_view s, bool allow_plus) { return parse_int<uint32_t>(s, allow_plus); }
+std::optional<int64_t> parse_i64(std::string_view s, bool allow_plus) {
+  return parse_int<int64_t>(s, allow_plus);
+}
+std::optional<uint64_t> parse_u64(std::string_view s, bool allow_plus) {
+  return parse_int<uint64_t>(s, allow_plus);
+}
+std::optional<int32_t> parse_i32(std::string_view s, bool allow_plus) {
+  return parse_int<int32_t>(s, allow_plus);
+}
+std::optional<uint32_t> parse_u32(std::string_view s, bool allow_plus) {
+  return parse_int<uint32_t>(s, allow_plus);
+}
 
-std::optional<float> parse_f32(std::string_view s) { return parse_float<float>(s); }
-std::optional<double> parse_f64(std::string_view s) { return parse_float<double>(s); }
+std::optional<float> parse_f32(std::string_view s) {
+  return parse_float<float>(s);
+}
+std::optional<double> parse_f64(std::string_view s) {
+  return parse_float<double>(s);
+}
 
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -49,7 +49,9 @@ std::optional<float> parse_f32(std::string_view s);
 std::optional<double> parse_f64(std::string_view s);
 
 // ASCII-only case folding and comparison (every byte above 0x7f compares exactly).
-constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+constexpr char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
 
 }  // namespace kelv_data::num

@@ -38,7 +38,9 @@ class BitReader {
   uint64_t pos_;
 };
 
-std::string truncated() { return "compressed bitstream truncated"; }
+std::string truncated() {
+  return "compressed bitstream truncated";
+}
 
 Result<std::vector<uint8_t>> rle_decode(Bytes payload, uint32_t size) {
   if (payload.empty()) return std::unexpected("RLE truncated");
@@ -146,7 +148,8 @@ Result<std::vector<uint8_t>> decompress(Bytes body) {
   const uint32_t size = *word & SIZE_MASK;
   const uint32_t method = (*word >> 27) & 0xF;
   const bool delta = (*word >> 31) != 0;
-  if (method > 8) return std::unexpected(fmt::format("TBL compression method {} does not exist", method));
+  if (method > 8)
+    return std::unexpected(fmt::format("TBL compression method {} does not exist", method));
 
   const Bytes payload = body.subspan(4);
   Result<std::vector<uint8_t>> out;
@@ -158,6 +161,7 @@ Result<std::vector<uint8_t>> decompress(Bytes body) {
     case 1:
       out = rle_decode(payload, size);
       break;
+    // clang-format off
     case 2: out = huffman_decode(payload, size, ExtraCode::None, 0); break;
     case 3: out = huffman_decode(payload, size, ExtraCode::Repeat, 0); break;
     case 4: out = huffman_decode(payload, size, ExtraCode::Delta, 2); break;
@@ -165,6 +169,7 @@ Result<std::vector<uint8_t>> decompress(Bytes body) {
     case 6: out = huffman_decode(payload, size, ExtraCode::Run, 2); break;
     case 7: out = huffman_decode(payload, size, ExtraCode::Run, 3); break;
     default: out = huffman_decode(payload, size, ExtraCode::Run, 4); break;
+      // clang-format on
   }
   if (out && delta) {
     std::vector<uint8_t>& d = *out;

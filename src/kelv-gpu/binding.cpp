@@ -11,8 +11,9 @@ using detail::format_info;
 namespace detail {
 
 const BindGroupLayoutEntry* BindGroupLayoutImpl::find(uint32_t binding) const {
-  auto it = std::lower_bound(entries.begin(), entries.end(), binding,
-                             [](const BindGroupLayoutEntry& e, uint32_t b) { return e.binding < b; });
+  auto it =
+      std::lower_bound(entries.begin(), entries.end(), binding,
+                       [](const BindGroupLayoutEntry& e, uint32_t b) { return e.binding < b; });
   return it != entries.end() && it->binding == binding ? &*it : nullptr;
 }
 
@@ -70,12 +71,12 @@ std::string check_layout_entry(const BindGroupLayoutEntry& e) {
 std::string layout_key(const std::vector<BindGroupLayoutEntry>& entries) {
   std::string key;
   for (const auto& e : entries) {
-    key += fmt::format("{}:{}:{},{},{}:{},{},{}:{},{},{};", e.binding, uint32_t(e.visibility),
-                       uint32_t(e.buffer.type), e.buffer.min_binding_size,
-                       uint32_t(e.sampler.type), uint32_t(e.texture.sample_type),
-                       uint32_t(e.texture.view_dimension), int(e.texture.multisampled),
-                       uint32_t(e.storage_texture.access), uint32_t(e.storage_texture.format),
-                       uint32_t(e.storage_texture.view_dimension));
+    key +=
+        fmt::format("{}:{}:{},{},{}:{},{},{}:{},{},{};", e.binding, uint32_t(e.visibility),
+                    uint32_t(e.buffer.type), e.buffer.min_binding_size, uint32_t(e.sampler.type),
+                    uint32_t(e.texture.sample_type), uint32_t(e.texture.view_dimension),
+                    int(e.texture.multisampled), uint32_t(e.storage_texture.access),
+                    uint32_t(e.storage_texture.format), uint32_t(e.storage_texture.view_dimension));
   }
   return key;
 }
@@ -110,12 +111,15 @@ namespace {
 bool sample_type_fits(TextureSampleType want, TextureFormat f) {
   const auto& fi = format_info(f);
   switch (want) {
+    // clang-format off
     case TextureSampleType::Float: return fi.filterable;
     case TextureSampleType::UnfilterableFloat: return !fi.integer;
     case TextureSampleType::Depth: return fi.depth;
     case TextureSampleType::Uint: return fi.integer;
+    // clang-format on
     case TextureSampleType::Sint:
-    case TextureSampleType::Undefined: return false;
+    case TextureSampleType::Undefined:
+      return false;
   }
   return false;
 }
@@ -127,11 +131,13 @@ std::string bind_buffer(const detail::DeviceImpl& dev, const BindGroupLayoutEntr
   if (!b.valid || b.destroyed) return fmt::format("buffer \"{}\" is invalid or destroyed", b.label);
   bool uniform = le.buffer.type == BufferBindingType::Uniform;
   if (!has(b.usage, uniform ? BufferUsage::Uniform : BufferUsage::Storage)) {
-    return fmt::format("buffer \"{}\" lacks the {} usage", b.label, uniform ? "UNIFORM" : "STORAGE");
+    return fmt::format("buffer \"{}\" lacks the {} usage", b.label,
+                       uniform ? "UNIFORM" : "STORAGE");
   }
   uint64_t align = uniform ? dev.limits.min_uniform_buffer_offset_alignment
                            : dev.limits.min_storage_buffer_offset_alignment;
-  if (e.offset % align != 0) return fmt::format("offset {} is not a multiple of {}", e.offset, align);
+  if (e.offset % align != 0)
+    return fmt::format("offset {} is not a multiple of {}", e.offset, align);
   if (e.offset > b.size) return fmt::format("offset {} is past the buffer's end", e.offset);
   uint64_t size = e.size == WHOLE_SIZE ? b.size - e.offset : e.size;
   if (size > b.size - e.offset) {
@@ -192,7 +198,8 @@ std::string bind_texture(const BindGroupLayoutEntry& le, const BindGroupEntry& e
     if (!has(td.usage, TextureUsage::TextureBinding)) return "the texture lacks TEXTURE_BINDING";
     if (v.dimension != tl.view_dimension) return "the view dimension differs from the layout's";
     if ((td.sample_count > 1) != tl.multisampled) {
-      return tl.multisampled ? "needs a multisampled texture" : "cannot take a multisampled texture";
+      return tl.multisampled ? "needs a multisampled texture"
+                             : "cannot take a multisampled texture";
     }
     if (!sample_type_fits(tl.sample_type, v.format)) {
       return fmt::format("format {} does not fit the sample type", format_name(v.format));
@@ -215,8 +222,8 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
   g->layout = d.layout.impl();
   const auto& layout = *g->layout;
   if (d.entries.size() != layout.entries.size()) {
-    return fail(fmt::format("{} entries for a layout of {}", d.entries.size(),
-                            layout.entries.size()));
+    return fail(
+        fmt::format("{} entries for a layout of {}", d.entries.size(), layout.entries.size()));
   }
   for (const auto& e : d.entries) {
     const auto* le = layout.find(e.binding);

@@ -39,12 +39,16 @@ class SdlContext final : public GlContext {
   void swap() override { SDL_GL_SwapWindow(window_); }
   void set_swap_interval(PresentMode m) override {
     switch (m) {
-      case PresentMode::Fifo: SDL_GL_SetSwapInterval(1); break;
+      case PresentMode::Fifo:
+        SDL_GL_SetSwapInterval(1);
+        break;
       case PresentMode::FifoRelaxed:
         if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
         break;
       case PresentMode::Immediate:
-      case PresentMode::Mailbox: SDL_GL_SetSwapInterval(0); break;
+      case PresentMode::Mailbox:
+        SDL_GL_SetSwapInterval(0);
+        break;
     }
   }
   Extent3D drawable_size() override {
@@ -73,9 +77,11 @@ kelv_data::Result<std::shared_ptr<GlContext>> create_headless_context() {
   if (!eglBindAPI(EGL_OPENGL_API)) {
     return std::unexpected(fmt::format("EGL has no OpenGL ({:#x})", eglGetError()));
   }
+  // clang-format off
   const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 4,
                             EGL_CONTEXT_MINOR_VERSION, 5,
                             EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                            // clang-format on
                             EGL_NONE};
   EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
   if (context == EGL_NO_CONTEXT) {
@@ -102,9 +108,8 @@ kelv_data::Result<std::shared_ptr<GlContext>> create_window_context(SDL_Window* 
   auto ctx = std::make_shared<SdlContext>(window, context);
   ctx->make_current();
   if (epoxy_gl_version() < 45) {
-    return std::unexpected(
-        fmt::format("OpenGL {}.{} is too old (4.5 needed)", epoxy_gl_version() / 10,
-                    epoxy_gl_version() % 10));
+    return std::unexpected(fmt::format("OpenGL {}.{} is too old (4.5 needed)",
+                                       epoxy_gl_version() / 10, epoxy_gl_version() % 10));
   }
   return ctx;
 }
@@ -123,6 +128,8 @@ void prepare_window_attributes() {
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
 
-uint32_t surface_window_flags() { return SDL_WINDOW_OPENGL; }
+uint32_t surface_window_flags() {
+  return SDL_WINDOW_OPENGL;
+}
 
 }  // namespace gpu

@@ -100,9 +100,9 @@ struct Limits {
 
 struct AdapterInfo {
   std::string vendor{};
-  std::string device{};    // the GL renderer string, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
-  std::string backend{};   // "gl"
-  std::string driver{};    // the GL version string
+  std::string device{};   // the GL renderer string, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
+  std::string backend{};  // "gl"
+  std::string driver{};   // the GL version string
 };
 
 struct TextureFormatFeatures {
@@ -198,8 +198,8 @@ struct TextureDescriptor {
 
 struct TextureViewDescriptor {
   std::string label{};
-  TextureFormat format = TextureFormat::Undefined;                       // the texture's
-  TextureViewDimension dimension = TextureViewDimension::Undefined;     // from the texture
+  TextureFormat format = TextureFormat::Undefined;                   // the texture's
+  TextureViewDimension dimension = TextureViewDimension::Undefined;  // from the texture
   TextureAspect aspect = TextureAspect::All;
   uint32_t base_mip_level = 0;
   std::optional<uint32_t> mip_level_count{};  // absent: the rest
@@ -529,8 +529,7 @@ class RenderPassEncoder {
   void set_index_buffer(const Buffer& b, IndexFormat format, uint64_t offset = 0,
                         uint64_t size = WHOLE_SIZE);
   // Framebuffer pixels from the top-left corner; depth range min_depth..max_depth.
-  void set_viewport(float x, float y, float width, float height, float min_depth,
-                    float max_depth);
+  void set_viewport(float x, float y, float width, float height, float min_depth, float max_depth);
   void set_scissor_rect(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
   void set_blend_constant(const Color& c);
   void draw(uint32_t vertex_count, uint32_t instance_count = 1, uint32_t first_vertex = 0,

@@ -83,7 +83,8 @@ RenderPassEncoder CommandEncoder::begin_render_pass(const RenderPassDescriptor& 
     }
     const auto& v = *a.view.impl();
     if (!take_size(v)) return fail("attachments differ in size");
-    if (samples && *samples != v.tex->desc.sample_count) return fail("attachments differ in samples");
+    if (samples && *samples != v.tex->desc.sample_count)
+      return fail("attachments differ in samples");
     samples = v.tex->desc.sample_count;
     if (format_info(v.format).integer && a.load_op == LoadOp::Clear) {
       // Integer targets clear with the value's integer part; allowed.
@@ -109,7 +110,8 @@ RenderPassEncoder CommandEncoder::begin_render_pass(const RenderPassDescriptor& 
     }
     const auto& v = *a.view.impl();
     if (!take_size(v)) return fail("attachments differ in size");
-    if (samples && *samples != v.tex->desc.sample_count) return fail("attachments differ in samples");
+    if (samples && *samples != v.tex->desc.sample_count)
+      return fail("attachments differ in samples");
     samples = v.tex->desc.sample_count;
     st.depth_format = v.format;
     st.depth_read_only = a.depth_read_only;
@@ -179,7 +181,8 @@ std::string check_groups(const detail::PassState& st, const detail::PipelineLayo
                          g->label);
     }
     for (const auto& en : g->entries) {
-      if (en.buffer && en.buffer->destroyed) return fmt::format("bind group {} uses a destroyed buffer", i);
+      if (en.buffer && en.buffer->destroyed)
+        return fmt::format("bind group {} uses a destroyed buffer", i);
       if (!en.view) continue;
       const auto* t = en.view->tex.get();
       if (t->destroyed) return fmt::format("bind group {} uses a destroyed texture", i);
@@ -210,7 +213,8 @@ void RenderPassEncoder::set_bind_group(uint32_t index, const BindGroup& g) {
 void RenderPassEncoder::set_vertex_buffer(uint32_t slot, const Buffer& b, uint64_t offset,
                                           uint64_t) {
   if (!in_pass(enc_.get(), detail::PassState::Render, "set vertex buffer")) return;
-  if (slot >= enc_->dev->limits.max_vertex_buffers) return enc_->fail("vertex slot {} too big", slot);
+  if (slot >= enc_->dev->limits.max_vertex_buffers)
+    return enc_->fail("vertex slot {} too big", slot);
   if (!b || !b.impl()->valid) return enc_->fail("vertex slot {}: the buffer is invalid", slot);
   if (!has(b.usage(), BufferUsage::Vertex)) {
     return enc_->fail("buffer \"{}\" lacks VERTEX", b.impl()->label);
@@ -226,7 +230,8 @@ void RenderPassEncoder::set_index_buffer(const Buffer& b, IndexFormat format, ui
                                          uint64_t) {
   if (!in_pass(enc_.get(), detail::PassState::Render, "set index buffer")) return;
   if (!b || !b.impl()->valid) return enc_->fail("set index buffer: the buffer is invalid");
-  if (!has(b.usage(), BufferUsage::Index)) return enc_->fail("buffer \"{}\" lacks INDEX", b.impl()->label);
+  if (!has(b.usage(), BufferUsage::Index))
+    return enc_->fail("buffer \"{}\" lacks INDEX", b.impl()->label);
   if (format == IndexFormat::Undefined) return enc_->fail("set index buffer: no format");
   uint64_t unit = format == IndexFormat::Uint16 ? 2 : 4;
   if (offset % unit != 0 || offset > b.size()) return enc_->fail("index offset {} is bad", offset);
@@ -293,7 +298,8 @@ void RenderPassEncoder::draw_indexed(uint32_t index_count, uint32_t instance_cou
 
 void RenderPassEncoder::draw_indirect(const Buffer& b, uint64_t offset) {
   if (!ready_to_draw(enc_.get(), false)) return;
-  if (auto err = check_indirect(b, offset, 16); !err.empty()) return enc_->fail("draw indirect: {}", err);
+  if (auto err = check_indirect(b, offset, 16); !err.empty())
+    return enc_->fail("draw indirect: {}", err);
   enc_->cmds.push_back(detail::CmdDrawIndirect{b.impl(), offset, false});
 }
 
@@ -349,7 +355,8 @@ void ComputePassEncoder::dispatch_workgroups(uint32_t x, uint32_t y, uint32_t z)
 
 void ComputePassEncoder::dispatch_workgroups_indirect(const Buffer& b, uint64_t offset) {
   if (!ready_to_dispatch(enc_.get())) return;
-  if (auto err = check_indirect(b, offset, 12); !err.empty()) return enc_->fail("dispatch indirect: {}", err);
+  if (auto err = check_indirect(b, offset, 12); !err.empty())
+    return enc_->fail("dispatch indirect: {}", err);
   enc_->cmds.push_back(detail::CmdDispatchIndirect{b.impl(), offset});
 }
 
@@ -384,10 +391,12 @@ void CommandEncoder::copy_buffer_to_buffer(const Buffer& src, uint64_t src_offse
   if (!open_outside_pass(e, "copy buffer to buffer")) return;
   std::string err = check_buffer_range(src, BufferUsage::CopySrc, src_offset, size);
   if (err.empty()) err = check_buffer_range(dst, BufferUsage::CopyDst, dst_offset, size);
-  if (err.empty() && (src_offset % 4 || dst_offset % 4 || size % 4)) err = "offsets and size must be multiples of 4";
+  if (err.empty() && (src_offset % 4 || dst_offset % 4 || size % 4))
+    err = "offsets and size must be multiples of 4";
   if (err.empty() && src == dst) err = "source and destination are the same buffer";
   if (!err.empty()) return e.fail("copy buffer to buffer: {}", err);
-  e.cmds.push_back(detail::CmdCopyBufferToBuffer{src.impl(), dst.impl(), src_offset, dst_offset, size});
+  e.cmds.push_back(
+      detail::CmdCopyBufferToBuffer{src.impl(), dst.impl(), src_offset, dst_offset, size});
 }
 
 namespace {
@@ -428,8 +437,10 @@ void CommandEncoder::copy_texture_to_texture(const ImageCopyTexture& src,
   if (!open_outside_pass(e, "copy texture to texture")) return;
   std::string err = detail::check_texture_copy(src, size);
   if (err.empty()) err = detail::check_texture_copy(dst, size);
-  if (err.empty() && !has(src.texture.usage(), TextureUsage::CopySrc)) err = "the source lacks COPY_SRC";
-  if (err.empty() && !has(dst.texture.usage(), TextureUsage::CopyDst)) err = "the destination lacks COPY_DST";
+  if (err.empty() && !has(src.texture.usage(), TextureUsage::CopySrc))
+    err = "the source lacks COPY_SRC";
+  if (err.empty() && !has(dst.texture.usage(), TextureUsage::CopyDst))
+    err = "the destination lacks COPY_DST";
   if (err.empty()) {
     auto a = src.texture.format(), b = dst.texture.format();
     if (a != b && format_info(a).view_twin != b) err = "the formats differ";

@@ -22,7 +22,7 @@ struct FormatInfo {
   bool integer;
   bool filterable;
   bool blendable;
-  bool storage;  // usable as a storage texture
+  bool storage;             // usable as a storage texture
   TextureFormat view_twin;  // the other format views may take (sRGB <-> linear)
 };
 

@@ -38,8 +38,8 @@ struct BindingRef {
 
 struct GlslSlot {
   SlotKind kind = SlotKind::UniformBuffer;
-  uint32_t slot = 0;                 // the GLSL binding number
-  BindingRef resource{};               // buffer, texture or storage texture
+  uint32_t slot = 0;                    // the GLSL binding number
+  BindingRef resource{};                // buffer, texture or storage texture
   std::optional<BindingRef> sampler{};  // only for Texture
 };
 
@@ -65,7 +65,6 @@ ShaderModule create_glsl_module(const Device& device, std::string label,
                                 std::vector<GlslEntryPoint> entries);
 
 // A module whose entry points come from `compile` (the WGSL bridge uses this).
-ShaderModule create_compiled_module(const Device& device, std::string label,
-                                    GlslCompileFn compile);
+ShaderModule create_compiled_module(const Device& device, std::string label, GlslCompileFn compile);
 
 }  // namespace gpu

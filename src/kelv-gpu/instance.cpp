@@ -23,11 +23,11 @@ Instance Instance::create(const InstanceDescriptor& desc) {
 
 namespace {
 
-constexpr TextureFormat ALL_FORMATS[] = {
-    TextureFormat::R8Unorm,     TextureFormat::Rg8Unorm,       TextureFormat::Rgba8Unorm,
-    TextureFormat::Rgba8UnormSrgb, TextureFormat::Bgra8Unorm,  TextureFormat::Bgra8UnormSrgb,
-    TextureFormat::R32Uint,     TextureFormat::Rg16Float,      TextureFormat::Rgba16Float,
-    TextureFormat::Depth32Float};
+constexpr TextureFormat ALL_FORMATS[] = {TextureFormat::R8Unorm,     TextureFormat::Rg8Unorm,
+                                         TextureFormat::Rgba8Unorm,  TextureFormat::Rgba8UnormSrgb,
+                                         TextureFormat::Bgra8Unorm,  TextureFormat::Bgra8UnormSrgb,
+                                         TextureFormat::R32Uint,     TextureFormat::Rg16Float,
+                                         TextureFormat::Rgba16Float, TextureFormat::Depth32Float};
 
 GLint get_int(GLenum e) {
   GLint v = 0;
@@ -135,9 +135,11 @@ kelv_data::Result<Surface> Instance::create_surface(SDL_Window* window) const {
   return Surface(s);
 }
 
+// clang-format off
 Limits Adapter::limits() const { return impl_->limits; }
 Feature Adapter::features() const { return impl_->features; }
 AdapterInfo Adapter::info() const { return impl_->info; }
+// clang-format on
 TextureFormatFeatures Adapter::get_texture_format_features(TextureFormat f) const {
   auto i = size_t(f);
   return i < impl_->formats.size() ? impl_->formats[i] : TextureFormatFeatures{};

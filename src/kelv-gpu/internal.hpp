@@ -134,12 +134,11 @@ struct CmdWriteTimestamp {
 };
 
 using Command =
-    std::variant<CmdBeginRender, CmdEndRender, CmdBeginCompute, CmdEndCompute,
-                 CmdSetRenderPipeline, CmdSetComputePipeline, CmdSetBindGroup, CmdSetVertexBuffer,
-                 CmdSetIndexBuffer, CmdViewport, CmdScissor, CmdBlendConstant, CmdDraw,
-                 CmdDrawIndirect, CmdDispatch, CmdDispatchIndirect, CmdCopyBufferToBuffer,
-                 CmdCopyTextureBuffer, CmdCopyTextureToTexture, CmdClearBuffer,
-                 CmdWriteTimestamp>;
+    std::variant<CmdBeginRender, CmdEndRender, CmdBeginCompute, CmdEndCompute, CmdSetRenderPipeline,
+                 CmdSetComputePipeline, CmdSetBindGroup, CmdSetVertexBuffer, CmdSetIndexBuffer,
+                 CmdViewport, CmdScissor, CmdBlendConstant, CmdDraw, CmdDrawIndirect, CmdDispatch,
+                 CmdDispatchIndirect, CmdCopyBufferToBuffer, CmdCopyTextureBuffer,
+                 CmdCopyTextureToTexture, CmdClearBuffer, CmdWriteTimestamp>;
 
 // ---- the GL state the replay keeps track of ----------------------------------------------
 
@@ -175,7 +174,7 @@ struct DeviceImpl : std::enable_shared_from_this<DeviceImpl> {
   SubmissionIndex completed = 0;  // every submit up to this one has finished
   std::deque<std::pair<SubmissionIndex, GLsync>> fences{};
   std::vector<std::weak_ptr<BufferImpl>> pending_maps{};
-  GLuint blit_fbo[2] = {0, 0};  // scratch framebuffers for resolves and copies
+  GLuint blit_fbo[2] = {0, 0};        // scratch framebuffers for resolves and copies
   std::function<bool()> interrupt{};  // asked before each pass of a submission
 
   ~DeviceImpl();
@@ -245,7 +244,7 @@ struct SamplerImpl {
 struct BindGroupLayoutImpl {
   std::string label{};
   std::vector<BindGroupLayoutEntry> entries{};  // sorted by binding
-  std::string key{};  // equal keys = equivalent layouts
+  std::string key{};                            // equal keys = equivalent layouts
   bool valid = false;
   const BindGroupLayoutEntry* find(uint32_t binding) const;
 };
@@ -274,7 +273,7 @@ struct PipelineLayoutImpl {
 
 struct ShaderModuleImpl {
   std::string label{};
-  GlslCompileFn compile{};                    // hand-written GLSL modules
+  GlslCompileFn compile{};                     // hand-written GLSL modules
   std::shared_ptr<const wgsl::Module> wgsl{};  // WGSL modules
   bool valid = false;
 };
@@ -352,9 +351,8 @@ struct EncoderImpl {
   template <typename... A>
   void fail(fmt::format_string<A...> f, A&&... a) {
     failed = true;
-    dev->error(ErrorType::Validation,
-               fmt::format("command encoder \"{}\": {}", label,
-                           fmt::format(f, std::forward<A>(a)...)));
+    dev->error(ErrorType::Validation, fmt::format("command encoder \"{}\": {}", label,
+                                                  fmt::format(f, std::forward<A>(a)...)));
   }
 };
 

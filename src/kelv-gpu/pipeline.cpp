@@ -41,9 +41,9 @@ ShaderModule create_compiled_module(const Device& device, std::string label,
 
 ShaderModule create_glsl_module(const Device& device, std::string label,
                                 std::vector<GlslEntryPoint> entries) {
-  auto compile = [entries = std::move(entries)](std::string_view name, ShaderStage stage,
-                                                const std::vector<ConstantEntry>& constants)
-      -> kelv_data::Result<GlslStage> {
+  auto compile = [entries = std::move(entries)](
+                     std::string_view name, ShaderStage stage,
+                     const std::vector<ConstantEntry>& constants) -> kelv_data::Result<GlslStage> {
     for (const auto& e : entries) {
       if (e.name == name && e.stage == stage) {
         return GlslStage{.source = with_defines(e.source, constants), .slots = e.slots};
@@ -72,10 +72,12 @@ namespace {
 
 const char* stage_name(ShaderStage s) {
   switch (s) {
+    // clang-format off
     case ShaderStage::Vertex: return "vertex";
     case ShaderStage::Fragment: return "fragment";
     case ShaderStage::Compute: return "compute";
     default: return "?";
+      // clang-format on
   }
 }
 
@@ -94,13 +96,17 @@ std::string check_slot(const detail::PipelineLayoutImpl& layout, const GlslSlot&
   if (!any(e->visibility & stage)) return where + " is not visible to the stage";
   bool ok = false;
   switch (s.kind) {
-    case SlotKind::UniformBuffer: ok = e->buffer.type == BufferBindingType::Uniform; break;
+    case SlotKind::UniformBuffer:
+      ok = e->buffer.type == BufferBindingType::Uniform;
+      break;
     case SlotKind::StorageBuffer:
       ok = e->buffer.type == BufferBindingType::Storage ||
            e->buffer.type == BufferBindingType::ReadOnlyStorage;
       writes |= e->buffer.type == BufferBindingType::Storage;
       break;
-    case SlotKind::Texture: ok = e->texture.sample_type != TextureSampleType::Undefined; break;
+    case SlotKind::Texture:
+      ok = e->texture.sample_type != TextureSampleType::Undefined;
+      break;
     case SlotKind::StorageTexture:
       ok = e->storage_texture.access != StorageTextureAccess::Undefined;
       writes |= e->storage_texture.access != StorageTextureAccess::ReadOnly;
@@ -119,9 +125,11 @@ std::string check_slot(const detail::PipelineLayoutImpl& layout, const GlslSlot&
 
 GLenum gl_stage(ShaderStage s) {
   switch (s) {
+    // clang-format off
     case ShaderStage::Vertex: return GL_VERTEX_SHADER;
     case ShaderStage::Fragment: return GL_FRAGMENT_SHADER;
     default: return GL_COMPUTE_SHADER;
+      // clang-format on
   }
 }
 
@@ -145,8 +153,9 @@ kelv_data::Result<std::vector<GlslStage>> stage_sources(std::span<const StageInp
   for (const auto& in : stages) {
     const auto& m = *in.module->impl();
     if (!m.valid) {
-      return std::unexpected(fmt::format("{} entry point \"{}\" of module \"{}\": the module is invalid",
-                                         stage_name(in.stage), *in.entry, m.label));
+      return std::unexpected(
+          fmt::format("{} entry point \"{}\" of module \"{}\": the module is invalid",
+                      stage_name(in.stage), *in.entry, m.label));
     }
     all_wgsl = all_wgsl && m.wgsl != nullptr;
   }
@@ -195,8 +204,8 @@ kelv_data::Result<std::shared_ptr<detail::Program>> build_program(
       if (same == prog->slots.end()) {
         prog->slots.push_back(s);
       } else if (!(same->resource == s.resource) || same->sampler != s.sampler) {
-        return cleanup(), std::unexpected(
-                              fmt::format("{}: GL slot {} holds two resources", what, s.slot));
+        return cleanup(),
+               std::unexpected(fmt::format("{}: GL slot {} holds two resources", what, s.slot));
       }
     }
     GLuint sh = glCreateShader(gl_stage(in.stage));
@@ -235,6 +244,7 @@ struct VertexFormatInfo {
 VertexFormatInfo vertex_format(VertexFormat f) {
   using V = VertexFormat;
   switch (f) {
+    // clang-format off
     case V::Uint8x2: return {2, GL_UNSIGNED_BYTE, false, true, 2};
     case V::Uint8x4: return {4, GL_UNSIGNED_BYTE, false, true, 4};
     case V::Sint8x2: return {2, GL_BYTE, false, true, 2};
@@ -265,6 +275,7 @@ VertexFormatInfo vertex_format(VertexFormat f) {
     case V::Sint32x2: return {2, GL_INT, false, true, 8};
     case V::Sint32x3: return {3, GL_INT, false, true, 12};
     case V::Sint32x4: return {4, GL_INT, false, true, 16};
+      // clang-format on
   }
   return {1, GL_FLOAT, false, false, 4};
 }
@@ -305,8 +316,8 @@ std::string check_render(const detail::DeviceImpl& dev, const RenderPipelineDesc
   if (!d.vertex.module) return "the vertex stage has no module";
   if (auto e = check_vertex_buffers(dev.limits, d.vertex.buffers); !e.empty()) return e;
   const auto& p = d.primitive;
-  bool strip = p.topology == PrimitiveTopology::LineStrip ||
-               p.topology == PrimitiveTopology::TriangleStrip;
+  bool strip =
+      p.topology == PrimitiveTopology::LineStrip || p.topology == PrimitiveTopology::TriangleStrip;
   if (p.strip_index_format != IndexFormat::Undefined && !strip) {
     return "a strip index format needs a strip topology";
   }
@@ -346,7 +357,8 @@ std::string check_render(const detail::DeviceImpl& dev, const RenderPipelineDesc
     if (t.blend && !fi.blendable) {
       return fmt::format("colour target {}: format {} cannot blend", i, fi.name);
     }
-    if (any(t.write_mask & ~ColorWrite::All)) return fmt::format("colour target {}: bad write mask", i);
+    if (any(t.write_mask & ~ColorWrite::All))
+      return fmt::format("colour target {}: bad write mask", i);
     if (t.blend) {
       for (const auto* c : {&t.blend->color, &t.blend->alpha}) {
         bool minmax = c->operation == BlendOperation::Min || c->operation == BlendOperation::Max;
@@ -361,11 +373,13 @@ std::string check_render(const detail::DeviceImpl& dev, const RenderPipelineDesc
 
 GLenum gl_topology(PrimitiveTopology t) {
   switch (t) {
+    // clang-format off
     case PrimitiveTopology::PointList: return GL_POINTS;
     case PrimitiveTopology::LineList: return GL_LINES;
     case PrimitiveTopology::LineStrip: return GL_LINE_STRIP;
     case PrimitiveTopology::TriangleList: return GL_TRIANGLES;
     case PrimitiveTopology::TriangleStrip: return GL_TRIANGLE_STRIP;
+      // clang-format on
   }
   return GL_TRIANGLES;
 }
@@ -384,8 +398,8 @@ GLuint make_vao(const std::vector<VertexBufferLayout>& buffers) {
       if (vf.integer) {
         glVertexArrayAttribIFormat(vao, loc, vf.components, vf.type, GLuint(a.offset));
       } else {
-        glVertexArrayAttribFormat(vao, loc, vf.components, vf.type, vf.normalized ? GL_TRUE : GL_FALSE,
-                                  GLuint(a.offset));
+        glVertexArrayAttribFormat(vao, loc, vf.components, vf.type,
+                                  vf.normalized ? GL_TRUE : GL_FALSE, GLuint(a.offset));
       }
       glVertexArrayAttribBinding(vao, loc, slot);
     }

@@ -34,7 +34,9 @@ QuerySet Device::create_query_set(const QuerySetDescriptor& d) const {
   return QuerySet(q);
 }
 
-uint32_t QuerySet::count() const { return impl_->valid ? impl_->count : 0; }
+uint32_t QuerySet::count() const {
+  return impl_->valid ? impl_->count : 0;
+}
 
 std::optional<Timestamp> QuerySet::read(uint32_t index) const {
   auto& q = *impl_;

@@ -19,7 +19,8 @@ uint64_t copy_bytes(const TextureDataLayout& l, const Extent3D& size, uint32_t t
 std::string check_texture_copy(const ImageCopyTexture& t, const Extent3D& size) {
   if (!t.texture) return "no texture";
   const auto& ti = *t.texture.impl();
-  if (!ti.valid || ti.destroyed) return fmt::format("texture \"{}\" is invalid or destroyed", ti.label);
+  if (!ti.valid || ti.destroyed)
+    return fmt::format("texture \"{}\" is invalid or destroyed", ti.label);
   if (t.mip_level >= ti.desc.mip_level_count) {
     return fmt::format("mip level {} of texture \"{}\" does not exist", t.mip_level, ti.label);
   }
@@ -41,7 +42,8 @@ std::string check_buffer_layout(const TextureDataLayout& l, const Extent3D& size
   bool many_rows = size.height > 1 || size.depth_or_array_layers > 1;
   if (l.bytes_per_row == 0 && many_rows) return "bytes_per_row is needed for more than one row";
   if (l.bytes_per_row != 0) {
-    if (l.bytes_per_row < row) return fmt::format("bytes_per_row {} < row of {} bytes", l.bytes_per_row, row);
+    if (l.bytes_per_row < row)
+      return fmt::format("bytes_per_row {} < row of {} bytes", l.bytes_per_row, row);
     if (align_rows && l.bytes_per_row % COPY_BYTES_PER_ROW_ALIGNMENT != 0) {
       return fmt::format("bytes_per_row {} is not a multiple of 256", l.bytes_per_row);
     }
@@ -52,7 +54,8 @@ std::string check_buffer_layout(const TextureDataLayout& l, const Extent3D& size
   if (l.rows_per_image != 0 && l.rows_per_image < size.height) {
     return fmt::format("rows_per_image {} < height {}", l.rows_per_image, size.height);
   }
-  if (align_rows && l.offset % texel_bytes != 0) return "the offset is not a whole number of texels";
+  if (align_rows && l.offset % texel_bytes != 0)
+    return "the offset is not a whole number of texels";
   uint64_t need = copy_bytes(l, size, texel_bytes);
   if (l.offset > buffer_size || need > buffer_size - l.offset) {
     return fmt::format("{} bytes at {} do not fit in {} bytes", need, l.offset, buffer_size);
@@ -125,15 +128,16 @@ void Queue::write_texture(const ImageCopyTexture& dst, std::span<const uint8_t> 
                           const TextureDataLayout& layout, const Extent3D& size) {
   auto& dev = *dev_;
   std::string err = detail::check_texture_copy(dst, size);
-  if (err.empty() && !has(dst.texture.usage(), TextureUsage::CopyDst)) err = "the texture lacks COPY_DST";
+  if (err.empty() && !has(dst.texture.usage(), TextureUsage::CopyDst))
+    err = "the texture lacks COPY_DST";
   if (err.empty() && dst.texture.sample_count() != 1) err = "the texture is multisampled";
   if (err.empty()) {
     err = detail::check_buffer_layout(layout, size, format_info(dst.texture.format()).bytes,
                                       data.size(), false);
   }
   if (!err.empty()) {
-    return dev.validation("write texture \"{}\": {}",
-                          dst.texture ? dst.texture.impl()->label : "", err);
+    return dev.validation("write texture \"{}\": {}", dst.texture ? dst.texture.impl()->label : "",
+                          err);
   }
   if (size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0) return;
   dev.ctx->make_current();

@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "kelv-gpu/interrupt.hpp"
 #include "kelv-gpu/internal.hpp"
+#include "kelv-gpu/interrupt.hpp"
 
 namespace gpu::detail {
 
@@ -12,6 +12,7 @@ namespace {
 
 GLenum gl_blend_factor(BlendFactor f) {
   switch (f) {
+    // clang-format off
     case BlendFactor::Zero: return GL_ZERO;
     case BlendFactor::One: return GL_ONE;
     case BlendFactor::Src: return GL_SRC_COLOR;
@@ -25,28 +26,35 @@ GLenum gl_blend_factor(BlendFactor f) {
     case BlendFactor::SrcAlphaSaturated: return GL_SRC_ALPHA_SATURATE;
     case BlendFactor::Constant: return GL_CONSTANT_COLOR;
     case BlendFactor::OneMinusConstant: return GL_ONE_MINUS_CONSTANT_COLOR;
+      // clang-format on
   }
   return GL_ONE;
 }
 
 GLenum gl_blend_op(BlendOperation o) {
   switch (o) {
+    // clang-format off
     case BlendOperation::Add: return GL_FUNC_ADD;
     case BlendOperation::Subtract: return GL_FUNC_SUBTRACT;
     case BlendOperation::ReverseSubtract: return GL_FUNC_REVERSE_SUBTRACT;
     case BlendOperation::Min: return GL_MIN;
     case BlendOperation::Max: return GL_MAX;
+      // clang-format on
   }
   return GL_FUNC_ADD;
 }
 
-void enable(GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); }
+void enable(GLenum cap, bool on) {
+  on ? glEnable(cap) : glDisable(cap);
+}
 
 GLenum image_access(StorageTextureAccess a) {
   switch (a) {
+    // clang-format off
     case StorageTextureAccess::ReadOnly: return GL_READ_ONLY;
     case StorageTextureAccess::WriteOnly: return GL_WRITE_ONLY;
     default: return GL_READ_WRITE;
+      // clang-format on
   }
 }
 
@@ -112,8 +120,8 @@ class Replay {
     }
     uint64_t unit = index_format_ == IndexFormat::Uint16 ? 2 : 4;
     auto at = reinterpret_cast<const void*>(uintptr_t(index_offset_ + d.first * unit));
-    glDrawElementsInstancedBaseVertexBaseInstance(render_->mode, GLsizei(d.count), index_type(),
-                                                  at, GLsizei(d.instances), d.base_vertex,
+    glDrawElementsInstancedBaseVertexBaseInstance(render_->mode, GLsizei(d.count), index_type(), at,
+                                                  GLsizei(d.instances), d.base_vertex,
                                                   d.first_instance);
   }
   void operator()(const CmdDrawIndirect& d) {
@@ -209,8 +217,9 @@ class Replay {
     }
     GLenum status = glCheckNamedFramebufferStatus(fbo_, GL_DRAW_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-      dev_.error(ErrorType::Internal,
-                 fmt::format("render pass \"{}\": framebuffer incomplete ({:#x})", d.label, status));
+      dev_.error(
+          ErrorType::Internal,
+          fmt::format("render pass \"{}\": framebuffer incomplete ({:#x})", d.label, status));
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
     // Clears obey the scissor and the write masks: open both first, and let
@@ -381,8 +390,12 @@ class Replay {
       const auto* e = entry(s.resource);
       if (e == nullptr) continue;  // validated at record time
       switch (s.kind) {
-        case SlotKind::UniformBuffer: bind_range(GL_UNIFORM_BUFFER, c_.ubo, s.slot, *e); break;
-        case SlotKind::StorageBuffer: bind_range(GL_SHADER_STORAGE_BUFFER, c_.ssbo, s.slot, *e); break;
+        case SlotKind::UniformBuffer:
+          bind_range(GL_UNIFORM_BUFFER, c_.ubo, s.slot, *e);
+          break;
+        case SlotKind::StorageBuffer:
+          bind_range(GL_SHADER_STORAGE_BUFFER, c_.ssbo, s.slot, *e);
+          break;
         case SlotKind::Texture: {
           const auto* se = s.sampler ? entry(*s.sampler) : nullptr;
           bind_texture(s.slot, e->view->name, se && se->sampler ? se->sampler->name : 0);
@@ -394,7 +407,8 @@ class Replay {
           if (s.slot < SLOT_CACHE) c_.image[s.slot] = v.name;
           const auto* le = layout.groups[s.resource.group]->find(s.resource.binding);
           GLboolean layered = v.target == GL_TEXTURE_2D ? GL_FALSE : GL_TRUE;
-          glBindImageTexture(s.slot, v.name, 0, layered, 0, image_access(le->storage_texture.access),
+          glBindImageTexture(s.slot, v.name, 0, layered, 0,
+                             image_access(le->storage_texture.access),
                              format_info(v.format).internal);
           break;
         }

@@ -63,6 +63,7 @@ SamplerImpl::~SamplerImpl() {
 
 GLenum gl_compare(CompareFunction f) {
   switch (f) {
+    // clang-format off
     case CompareFunction::Never: return GL_NEVER;
     case CompareFunction::Less: return GL_LESS;
     case CompareFunction::Equal: return GL_EQUAL;
@@ -70,32 +71,39 @@ GLenum gl_compare(CompareFunction f) {
     case CompareFunction::Greater: return GL_GREATER;
     case CompareFunction::NotEqual: return GL_NOTEQUAL;
     case CompareFunction::GreaterEqual: return GL_GEQUAL;
+    // clang-format on
     case CompareFunction::Undefined:
-    case CompareFunction::Always: return GL_ALWAYS;
+    case CompareFunction::Always:
+      return GL_ALWAYS;
   }
   return GL_ALWAYS;
 }
 
 GLenum view_target(TextureViewDimension d, bool multisampled) {
   switch (d) {
-    case TextureViewDimension::D1: return GL_TEXTURE_1D;
+    case TextureViewDimension::D1:
+      return GL_TEXTURE_1D;
     case TextureViewDimension::D2:
       return multisampled ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
     case TextureViewDimension::D2Array:
       return multisampled ? GL_TEXTURE_2D_MULTISAMPLE_ARRAY : GL_TEXTURE_2D_ARRAY;
+    // clang-format off
     case TextureViewDimension::Cube: return GL_TEXTURE_CUBE_MAP;
     case TextureViewDimension::CubeArray: return GL_TEXTURE_CUBE_MAP_ARRAY;
     case TextureViewDimension::D3: return GL_TEXTURE_3D;
     case TextureViewDimension::Undefined: break;
+      // clang-format on
   }
   return GL_TEXTURE_2D;
 }
 
 }  // namespace detail
 
+// clang-format off
 void Device::set_error_callback(ErrorCallback cb) const { impl_->on_error = std::move(cb); }
 Limits Device::limits() const { return impl_->limits; }
 Feature Device::features() const { return impl_->features; }
+// clang-format on
 
 // ---- buffers ------------------------------------------------------------------------------
 
@@ -164,9 +172,11 @@ Buffer Device::create_buffer_init(const BufferDescriptor& d,
   return b;
 }
 
+// clang-format off
 uint64_t Buffer::size() const { return impl_->size; }
 BufferUsage Buffer::usage() const { return impl_->usage; }
 BufferMapState Buffer::map_state() const { return impl_->state; }
+// clang-format on
 
 void Buffer::map_async(MapMode mode, uint64_t offset, uint64_t size,
                        std::function<void(MapAsyncStatus)> callback) {
@@ -206,7 +216,8 @@ std::span<uint8_t> Buffer::get_mapped_range(uint64_t offset, uint64_t size) {
     b.dev->validation("mapped range of buffer \"{}\": the buffer is not mapped", b.label);
     return {};
   }
-  if (size == WHOLE_SIZE) size = offset <= b.map_size + b.map_offset ? b.map_size + b.map_offset - offset : 0;
+  if (size == WHOLE_SIZE)
+    size = offset <= b.map_size + b.map_offset ? b.map_size + b.map_offset - offset : 0;
   if (offset < b.map_offset || offset - b.map_offset > b.map_size ||
       size > b.map_size - (offset - b.map_offset)) {
     b.dev->validation("mapped range of buffer \"{}\": {}+{} is outside the mapping", b.label,
@@ -226,8 +237,7 @@ void Buffer::unmap() {
   if (b.state != BufferMapState::Mapped) return;
   if (b.map_mode == MapMode::Write && !b.destroyed && b.name != 0) {
     b.dev->ctx->make_current();
-    glNamedBufferSubData(b.name, GLintptr(b.map_offset), GLsizeiptr(b.map_size),
-                         b.shadow.data());
+    glNamedBufferSubData(b.name, GLintptr(b.map_offset), GLsizeiptr(b.map_size), b.shadow.data());
   }
   b.state = BufferMapState::Unmapped;
   b.mapped_at_creation = false;
@@ -284,7 +294,8 @@ std::string check_texture(const detail::DeviceImpl& dev, const TextureDescriptor
         s.depth_or_array_layers != 1) {
       return "a multisampled texture must be 2D with one mip level and one layer";
     }
-    if (has(d.usage, TextureUsage::StorageBinding) || !has(d.usage, TextureUsage::RenderAttachment)) {
+    if (has(d.usage, TextureUsage::StorageBinding) ||
+        !has(d.usage, TextureUsage::RenderAttachment)) {
       return "a multisampled texture must be a render attachment and cannot be storage";
     }
   }
@@ -328,8 +339,12 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
     case GL_TEXTURE_2D_MULTISAMPLE:
       glTextureStorage2DMultisample(t->name, GLsizei(d.sample_count), fi.internal, w, h, GL_TRUE);
       break;
-    case GL_TEXTURE_2D: glTextureStorage2D(t->name, mips, fi.internal, w, h); break;
-    default: glTextureStorage3D(t->name, mips, fi.internal, w, h, n); break;
+    case GL_TEXTURE_2D:
+      glTextureStorage2D(t->name, mips, fi.internal, w, h);
+      break;
+    default:
+      glTextureStorage3D(t->name, mips, fi.internal, w, h, n);
+      break;
   }
   if (!d.label.empty()) glObjectLabel(GL_TEXTURE, t->name, GLsizei(d.label.size()), d.label.data());
   // WebGPU textures start zeroed.
@@ -342,6 +357,7 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
   return Texture(t);
 }
 
+// clang-format off
 uint32_t Texture::width() const { return impl_->desc.size.width; }
 uint32_t Texture::height() const { return impl_->desc.size.height; }
 uint32_t Texture::depth_or_array_layers() const { return impl_->desc.size.depth_or_array_layers; }
@@ -351,8 +367,11 @@ TextureDimension Texture::dimension() const { return impl_->desc.dimension; }
 TextureFormat Texture::format() const { return impl_->desc.format; }
 TextureUsage Texture::usage() const { return impl_->desc.usage; }
 void Texture::destroy() { impl_->destroyed = true; }
+// clang-format on
 
-Texture TextureView::texture() const { return Texture(impl_->tex); }
+Texture TextureView::texture() const {
+  return Texture(impl_->tex);
+}
 
 namespace {
 
@@ -399,7 +418,8 @@ std::string check_view(const detail::TextureImpl& t, const detail::TextureViewIm
         return fmt::format("a cube view takes 6 layers per cube, not {}", v.layer_count);
       }
       break;
-    default: return "unsupported view dimension";
+    default:
+      return "unsupported view dimension";
   }
   if (d.sample_count > 1 && v.dimension != VD::D2) return "a multisampled view must be 2D";
   return {};
@@ -413,15 +433,15 @@ TextureView Texture::create_view(const TextureViewDescriptor& desc) const {
   v->tex = impl_;
   v->label = desc.label;
   v->format = desc.format == TextureFormat::Undefined ? t.desc.format : desc.format;
-  v->dimension = desc.dimension == TextureViewDimension::Undefined
-                     ? default_view_dimension(t.desc)
-                     : desc.dimension;
+  v->dimension = desc.dimension == TextureViewDimension::Undefined ? default_view_dimension(t.desc)
+                                                                   : desc.dimension;
   v->base_mip = desc.base_mip_level;
-  v->mip_count = desc.mip_level_count.value_or(
-      desc.base_mip_level < t.desc.mip_level_count ? t.desc.mip_level_count - desc.base_mip_level
+  v->mip_count = desc.mip_level_count.value_or(desc.base_mip_level < t.desc.mip_level_count
+                                                   ? t.desc.mip_level_count - desc.base_mip_level
                                                    : 0);
   v->base_layer = desc.base_array_layer;
-  uint32_t layers = t.desc.dimension == TextureDimension::D3 ? 1 : t.desc.size.depth_or_array_layers;
+  uint32_t layers =
+      t.desc.dimension == TextureDimension::D3 ? 1 : t.desc.size.depth_or_array_layers;
   v->layer_count = desc.array_layer_count.value_or(
       desc.base_array_layer < layers ? layers - desc.base_array_layer : 0);
   if (desc.dimension == TextureViewDimension::Undefined && v->layer_count == 1 &&
@@ -456,9 +476,11 @@ namespace {
 
 GLenum gl_address(AddressMode m) {
   switch (m) {
+    // clang-format off
     case AddressMode::Repeat: return GL_REPEAT;
     case AddressMode::MirrorRepeat: return GL_MIRRORED_REPEAT;
     case AddressMode::ClampToEdge: break;
+      // clang-format on
   }
   return GL_CLAMP_TO_EDGE;
 }

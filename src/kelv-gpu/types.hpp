@@ -9,6 +9,7 @@
 namespace gpu {
 
 // Bit-flag sets: `a | b`, `a & b`, and `has(a, b)` for "every bit of b is in a".
+// clang-format off
 #define KELV_GPU_FLAGS(T)                                                                  \
   constexpr T operator|(T a, T b) { return T(uint32_t(a) | uint32_t(b)); }                 \
   constexpr T operator&(T a, T b) { return T(uint32_t(a) & uint32_t(b)); }                 \
@@ -16,6 +17,7 @@ namespace gpu {
   constexpr T& operator|=(T& a, T b) { return a = a | b; }                                 \
   constexpr bool has(T a, T b) { return (uint32_t(a) & uint32_t(b)) == uint32_t(b); }      \
   constexpr bool any(T a) { return uint32_t(a) != 0; }
+// clang-format on
 
 enum class BufferUsage : uint32_t {
   None = 0,
@@ -122,16 +124,24 @@ enum class StorageTextureAccess : uint32_t { Undefined, WriteOnly, ReadOnly, Rea
 
 enum class VertexStepMode : uint32_t { Vertex, Instance };
 enum class VertexFormat : uint32_t {
+  // clang-format off
   Uint8x2, Uint8x4, Sint8x2, Sint8x4, Unorm8x2, Unorm8x4, Snorm8x2, Snorm8x4,
   Uint16x2, Uint16x4, Sint16x2, Sint16x4, Unorm16x2, Unorm16x4, Snorm16x2, Snorm16x4,
   Float16x2, Float16x4,
   Float32, Float32x2, Float32x3, Float32x4,
   Uint32, Uint32x2, Uint32x3, Uint32x4,
   Sint32, Sint32x2, Sint32x3, Sint32x4,
+  // clang-format on
 };
 enum class IndexFormat : uint32_t { Undefined, Uint16, Uint32 };
 
-enum class PrimitiveTopology : uint32_t { PointList, LineList, LineStrip, TriangleList, TriangleStrip };
+enum class PrimitiveTopology : uint32_t {
+  PointList,
+  LineList,
+  LineStrip,
+  TriangleList,
+  TriangleStrip
+};
 enum class FrontFace : uint32_t { Ccw, Cw };
 enum class CullMode : uint32_t { None, Front, Back };
 

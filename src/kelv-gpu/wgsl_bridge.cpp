@@ -45,18 +45,23 @@ std::vector<GlslSlot> slots_of(const wgsl::Program& p) {
   for (const auto& b : p.bindings) {
     SlotKind kind;
     switch (b.kind) {
-      case wgsl::ResourceKind::UniformBuffer: kind = SlotKind::UniformBuffer; break;
+      case wgsl::ResourceKind::UniformBuffer:
+        kind = SlotKind::UniformBuffer;
+        break;
       case wgsl::ResourceKind::StorageBuffer:
+      // clang-format off
       case wgsl::ResourceKind::ReadOnlyStorageBuffer: kind = SlotKind::StorageBuffer; break;
       case wgsl::ResourceKind::StorageTexture: kind = SlotKind::StorageTexture; break;
       default: continue;  // textures and samplers come as combined units below
+        // clang-format on
     }
     for (uint32_t unit : b.units) {
       out.push_back({.kind = kind, .slot = unit, .resource = {b.group, b.binding}});
     }
   }
   for (const auto& u : p.texture_units) {
-    GlslSlot s{.kind = SlotKind::Texture, .slot = u.unit,
+    GlslSlot s{.kind = SlotKind::Texture,
+               .slot = u.unit,
                .resource = {u.texture_group, u.texture_binding}};
     if (u.has_sampler) s.sampler = BindingRef{u.sampler_group, u.sampler_binding};
     out.push_back(s);

@@ -203,7 +203,9 @@ float AiDriver::table_speed(size_t p, size_t half) const {
 }
 
 bool AiDriver::corner_speeds_ready() const {
-  auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+  auto same = [](float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+  };
   // feed_forwards is made with corner_speeds, at their size.
   return corner_speeds.size() == 2 * point_count() &&
          same(corner_speeds_for[0], tune::load_f32(G_AI)) &&

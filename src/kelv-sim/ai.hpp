@@ -184,7 +184,8 @@ struct AiDriver : AiState {
   // This driver's box for the other cars' traffic tests (inline: a race
   // makes every driver's box twice a substep).
   TrafficBox traffic_box() const {
-    return {car_index, point, offset, offset_target, speed, traffic_width, traffic_length, alignment};
+    return {car_index, point,         offset,         offset_target,
+            speed,     traffic_width, traffic_length, alignment};
   }
 
  private:

@@ -281,10 +281,10 @@ struct Car {
   std::array<bool, 4> wheel_down{};  // the suspension ray found ground this substep
   // pos and rot lie one after the other: advance_pose writes them with wide
   // stores that spill from one into the next.
-  Vec3 pos;                          // physics origin, world
-  Mat3 rot;                          // axes right, up, forward in world coordinates
-  Vec3 vel;                          // car frame; z is the forward speed
-  Vec3 ang_vel;                      // car frame: x pitch, y yaw, z roll
+  Vec3 pos;      // physics origin, world
+  Mat3 rot;      // axes right, up, forward in world coordinates
+  Vec3 vel;      // car frame; z is the forward speed
+  Vec3 ang_vel;  // car frame: x pitch, y yaw, z roll
   float rpm = 0;
   float spin_limit = 0;    // the surface's wheelspin limit under the back wheels
   float impact_speed = 0;  // m/s: the largest closing speed of a track contact this tick

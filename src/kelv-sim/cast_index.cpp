@@ -1,10 +1,10 @@
 #include "kelv-sim/cast_index.hpp"
 
+#include <emmintrin.h>
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
 #include <limits>
 #include <map>
 #include <new>
@@ -91,14 +91,15 @@ using vec::select;
 // values in the same order, its tests the same ordered compares (false for a
 // NaN, as in C). The lanes that cross are set in the answer; t and h hold the
 // fraction and skin offset there (in the others what the formulas give).
-[[gnu::always_inline]] inline __m128 skin_crossings(__m128d da_lo, __m128d da_hi, __m128d db_lo, __m128d db_hi, __m128& t,
-                      __m128& h) {
+[[gnu::always_inline]] inline __m128 skin_crossings(__m128d da_lo, __m128d da_hi, __m128d db_lo,
+                                                    __m128d db_hi, __m128& t, __m128& h) {
   const __m128 zero = _mm_setzero_ps(), skin = _mm_set1_ps(col::SKIN);
   __m128 sa = narrow(da_lo, da_hi);
-  const __m128 inside = _mm_and_ps(_mm_cmplt_ps(_mm_set1_ps(-col::SKIN), sa), _mm_cmple_ps(sa, zero));
+  const __m128 inside =
+      _mm_and_ps(_mm_cmplt_ps(_mm_set1_ps(-col::SKIN), sa), _mm_cmple_ps(sa, zero));
   sa = select(inside, _mm_add_ps(sa, skin), sa);
   const __m128 past_a = _mm_cmpnle_ps(sa, zero);  // not sa <= 0
-  h = _mm_and_ps(inside, skin);                    // SKIN or +0
+  h = _mm_and_ps(inside, skin);                   // SKIN or +0
   __m128 sb = narrow(_mm_add_pd(db_lo, low_wide(h)), _mm_add_pd(db_hi, high_wide(h)));
   const __m128 in_skin = _mm_and_ps(_mm_cmplt_ps(zero, sb), _mm_cmplt_ps(sb, skin));
   sb = select(in_skin, _mm_sub_ps(sb, skin), sb);
@@ -216,9 +217,9 @@ CastIndex CastIndex::of(const Col& grid) {
     for (size_t i = 0; i < fe.count; ++i) {
       const std::array<double, 4>& w = edges[fe.first + i];
       // Widened f32 values, some negated: each is an f32 value exactly.
-      x.edges_.push_back({_mm_set1_pd(w[0]), _mm_set1_pd(w[1]), _mm_set1_pd(w[2]), _mm_set1_pd(w[3]),
-                          _mm_set1_ps(float(w[0])), _mm_set1_ps(float(w[1])), _mm_set1_ps(float(w[2])),
-                          _mm_set1_ps(float(w[3]))});
+      x.edges_.push_back({_mm_set1_pd(w[0]), _mm_set1_pd(w[1]), _mm_set1_pd(w[2]),
+                          _mm_set1_pd(w[3]), _mm_set1_ps(float(w[0])), _mm_set1_ps(float(w[1])),
+                          _mm_set1_ps(float(w[2])), _mm_set1_ps(float(w[3]))});
     }
     m.edge_count = uint16_t(fe.count);
     const SureBound bound = sure_bound(std::span(edges).subspan(fe.first, fe.count));
@@ -288,7 +289,8 @@ CastIndex CastIndex::of(const Col& grid) {
 bool CastIndex::same_place(const Col& grid) const {
   const std::array<float, 4> place{grid.offset[0], grid.offset[1], grid.offset[2], grid.scale};
   for (size_t i = 0; i < 4; ++i)
-    if (std::bit_cast<uint32_t>(place_lanes_[i][0]) != std::bit_cast<uint32_t>(place[i])) return false;
+    if (std::bit_cast<uint32_t>(place_lanes_[i][0]) != std::bit_cast<uint32_t>(place[i]))
+      return false;
   return true;
 }
 
@@ -329,7 +331,8 @@ CastIndex::Ray CastIndex::prepare(const Col& grid, const vec::Vec3& a, const vec
   // one axis; any other walk: the whole cast.
   const __m128i s = _mm_cvttps_epi32(gs), e = _mm_cvttps_epi32(ge);
   const __m128i step = _mm_sub_epi32(e, s);
-  const int moved = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(step, _mm_setzero_si128()))) & 7;
+  const int moved =
+      ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(step, _mm_setzero_si128()))) & 7;
   if ((moved & (moved - 1)) != 0) return r;
   if (moved != 0 && (_mm_movemask_ps(_mm_castsi128_ps(short_step(step))) & 7) != 7) return r;
 
@@ -354,7 +357,8 @@ bool CastIndex::meet(const List& list, __m128 a, __m128 b, double reach, Found& 
   // add, sub, mul and conversions give the same bits in a lane as alone.
   const __m128 ab = _mm_sub_ps(b, a);
   const __m128 xy = _mm_unpacklo_ps(a, b), z = _mm_unpackhi_ps(a, b);
-  const __m128d e0 = _mm_cvtps_pd(xy), e1 = _mm_cvtps_pd(_mm_movehl_ps(xy, xy)), e2 = _mm_cvtps_pd(z);
+  const __m128d e0 = _mm_cvtps_pd(xy), e1 = _mm_cvtps_pd(_mm_movehl_ps(xy, xy)),
+                e2 = _mm_cvtps_pd(z);
   const __m128 below = _mm_set1_ps(-col::EDGE_TOLERANCE);
   bool have = false;
   float best = NO_HIT_LIMIT;
@@ -367,9 +371,10 @@ bool CastIndex::meet(const List& list, __m128 a, __m128 b, double reach, Found& 
     if (!m->same_plane) {
       crossed = false;
       // n.a + d and n.b + d, to which the skin offset is added last as in Col::cast.
-      const __m128d dist = _mm_add_pd(
-          _mm_add_pd(_mm_add_pd(_mm_mul_pd(m->n0, e0), _mm_mul_pd(m->n1, e1)), _mm_mul_pd(m->n2, e2)),
-          m->d);
+      const __m128d dist =
+          _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(m->n0, e0), _mm_mul_pd(m->n1, e1)),
+                                _mm_mul_pd(m->n2, e2)),
+                     m->d);
       const double da = _mm_cvtsd_f64(dist);
       if (da >= reach || !skin_crossing(da, _mm_cvtsd_f64(_mm_unpackhi_pd(dist, dist)), t, h))
         continue;
@@ -417,7 +422,8 @@ template <bool Points, bool EndsFirst>
   // the tests where meet() would), and its loops run while a lane is left.
   // A face is within its edges when no edge test fails, in any order.
   const __m128d reach0 = low_wide(reach), reach1 = high_wide(reach);
-  const __m128 abx = _mm_sub_ps(l.bx, l.ax), aby = _mm_sub_ps(l.by, l.ay), abz = _mm_sub_ps(l.bz, l.az);
+  const __m128 abx = _mm_sub_ps(l.bx, l.ax), aby = _mm_sub_ps(l.by, l.ay),
+               abz = _mm_sub_ps(l.bz, l.az);
   const __m128 below = _mm_set1_ps(-col::EDGE_TOLERANCE);
   const __m128 wanted = lane_mask(lanes);
   __m128 best = _mm_set1_ps(NO_HIT_LIMIT);
@@ -506,9 +512,10 @@ template <bool Points, bool EndsFirst>
     __m128 within = nearer;
     for (const EdgePlane *ep = edges_.data() + m->edges, *ep_end = ep + m->edge_count; ep != ep_end;
          ++ep) {
-      const __m128 s_f = _mm_add_ps(
-          _mm_add_ps(_mm_add_ps(_mm_mul_ps(ep->f0, qx), _mm_mul_ps(ep->f1, qy)), _mm_mul_ps(ep->f2, qz)),
-          ep->f3);
+      const __m128 s_f =
+          _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ep->f0, qx), _mm_mul_ps(ep->f1, qy)),
+                                _mm_mul_ps(ep->f2, qz)),
+                     ep->f3);
       const __m128 unsure_within = _mm_and_ps(_mm_cmpngt_ps(s_f, sure), within);
       if (_mm_movemask_ps(unsure_within) == 0) continue;
       __m128 out = _mm_cmplt_ps(s_f, _mm_sub_ps(_mm_set1_ps(-2.0f * col::EDGE_TOLERANCE), sure));
@@ -556,9 +563,11 @@ void CastIndex::finish(const Col& grid, std::span<const uint64_t> slots, const R
     out = whole_cast(grid, slots, r.a, r.b);
     return;
   }
-  const __m128 a = _mm_setr_ps(r.a.x, r.a.y, r.a.z, 0.0f), b = _mm_setr_ps(r.b.x, r.b.y, r.b.z, 0.0f);
+  const __m128 a = _mm_setr_ps(r.a.x, r.a.y, r.a.z, 0.0f),
+               b = _mm_setr_ps(r.b.x, r.b.y, r.b.z, 0.0f);
   Found f;
-  if (!(r.first && meet(*r.first, a, b, r.reach, f)) && !(r.second && meet(*r.second, a, b, r.reach, f))) {
+  if (!(r.first && meet(*r.first, a, b, r.reach, f)) &&
+      !(r.second && meet(*r.second, a, b, r.reach, f))) {
     out.reset();
     return;
   }
@@ -593,8 +602,10 @@ template <bool Points, bool EndsFirst, class Met, class Other>
   auto length2 = [](__m128d x, __m128d y, __m128d z) {
     return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
   };
-  const __m128d l2_lo = length2(_mm_sub_pd(w.bx0, w.ax0), _mm_sub_pd(w.by0, w.ay0), _mm_sub_pd(w.bz0, w.az0));
-  const __m128d l2_hi = length2(_mm_sub_pd(w.bx1, w.ax1), _mm_sub_pd(w.by1, w.ay1), _mm_sub_pd(w.bz1, w.az1));
+  const __m128d l2_lo =
+      length2(_mm_sub_pd(w.bx0, w.ax0), _mm_sub_pd(w.by0, w.ay0), _mm_sub_pd(w.bz0, w.az0));
+  const __m128d l2_hi =
+      length2(_mm_sub_pd(w.bx1, w.ax1), _mm_sub_pd(w.by1, w.ay1), _mm_sub_pd(w.bz1, w.az1));
   const __m128d zero = _mm_setzero_pd();
   const int no_length =
       _mm_movemask_pd(_mm_cmpeq_pd(l2_lo, zero)) | _mm_movemask_pd(_mm_cmpeq_pd(l2_hi, zero)) << 2;
@@ -631,8 +642,8 @@ template <bool Points, bool EndsFirst, class Met, class Other>
   int whole = _mm_movemask_ps(_mm_castsi128_ps(far));
   if (stays != 15) {
     // Two axes or more moved: fewer than two still (each still axis adds -1).
-    const __m128i two_moved =
-        _mm_cmpgt_epi32(_mm_add_epi32(_mm_add_epi32(still_x, still_y), still_z), _mm_set1_epi32(-2));
+    const __m128i two_moved = _mm_cmpgt_epi32(
+        _mm_add_epi32(_mm_add_epi32(still_x, still_y), still_z), _mm_set1_epi32(-2));
     // With one axis moved at most, the sum of the steps is the step: -1, 0 or 1
     // when the sum + 1, read as unsigned, is at most 2 (the sum wraps only
     // where two axes moved or a lane is far, and those are the grid's anyway).
@@ -644,14 +655,16 @@ template <bool Points, bool EndsFirst, class Met, class Other>
   }
   // The reach: float(sqrt(l2)) + SKIN, sqrt_pd and cvtpd_ps being sqrtsd and
   // cvtsd2ss per lane.
-  const __m128 reach = _mm_add_ps(narrow(_mm_sqrt_pd(l2_lo), _mm_sqrt_pd(l2_hi)), _mm_set1_ps(col::SKIN));
+  const __m128 reach =
+      _mm_add_ps(narrow(_mm_sqrt_pd(l2_lo), _mm_sqrt_pd(l2_hi)), _mm_set1_ps(col::SKIN));
   // Which cells lie inside the grid (the cells are at or above the origin).
   auto size = [&](size_t axis) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(size_lanes_[axis].data()));
   };
   auto inside = [&](__m128i x, __m128i y, __m128i z) {
-    return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(
-        _mm_and_si128(_mm_cmplt_epi32(x, size(0)), _mm_cmplt_epi32(y, size(1))), _mm_cmplt_epi32(z, size(2)))));
+    return _mm_movemask_ps(_mm_castsi128_ps(
+        _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(x, size(0)), _mm_cmplt_epi32(y, size(1))),
+                      _mm_cmplt_epi32(z, size(2)))));
   };
 
   // The walks' start lists first, then their faces: walks that start in the
@@ -664,8 +677,9 @@ template <bool Points, bool EndsFirst, class Met, class Other>
                    _mm_setzero_si128()};
   // The segments of `same` through `list`: side by side, or one alone as a
   // single cast would.
-  auto meet_group = [&](const List& list, unsigned same) __attribute__((always_inline)) -> unsigned {
-    if ((same & (same - 1)) != 0) return meet_four<Points, EndsFirst>(list, l, w, same, reach, found);
+  auto meet_group = [&](const List& list, unsigned same) __attribute__((always_inline))->unsigned {
+    if ((same & (same - 1)) != 0)
+      return meet_four<Points, EndsFirst>(list, l, w, same, reach, found);
     const size_t i = size_t(std::countr_zero(same));
     // Segment i's ends as one register each (lanes x, y, z, 0), as finish() makes them.
     alignas(16) float e[7][4];
@@ -695,17 +709,20 @@ template <bool Points, bool EndsFirst, class Met, class Other>
       // The cell's place in the table, (x ny + y) nz + z for a grid of nx by
       // ny by nz cells, in f32: exact, the table having at most 2^20 cells.
       // Lanes left out read the first cell's.
-      const __m128 place = _mm_add_ps(
-          _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), _mm_cvtepi32_ps(size(1))), _mm_cvtepi32_ps(y)),
-                     _mm_cvtepi32_ps(size(2))),
-          _mm_cvtepi32_ps(z));
+      const __m128 place =
+          _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), _mm_cvtepi32_ps(size(1))),
+                                           _mm_cvtepi32_ps(y)),
+                                _mm_cvtepi32_ps(size(2))),
+                     _mm_cvtepi32_ps(z));
       alignas(16) int32_t at[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(at),
                       _mm_and_si128(_mm_cvttps_epi32(place), _mm_castps_si128(lane_mask(lanes))));
       // The ids' lanes from the values in registers (one wide load over four
       // narrow stores would wait for them to be written out), then stored
       // for the loop below to read lane by lane.
-      auto list_of = [&](size_t i) { return _mm_cvtsi32_si128(int32_t(cell_list_[size_t(at[i])])); };
+      auto list_of = [&](size_t i) {
+        return _mm_cvtsi32_si128(int32_t(cell_list_[size_t(at[i])]));
+      };
       ids = _mm_unpacklo_epi64(_mm_unpacklo_epi32(list_of(0), list_of(1)),
                                _mm_unpacklo_epi32(list_of(2), list_of(3)));
       _mm_store_si128(reinterpret_cast<__m128i*>(id), ids);
@@ -792,8 +809,8 @@ FourGround CastIndex::ground_four(const Col& grid, std::span<const uint64_t> slo
       [&](unsigned lanes, const FoundLanes& f) {
         t = _mm_and_ps(lane_mask(lanes), f.t);
         met_lanes = lanes;
-        if (lanes == 15 &&
-            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(f.face, _mm_shuffle_epi32(f.face, 0)))) == 15) {
+        if (lanes == 15 && _mm_movemask_ps(_mm_castsi128_ps(
+                               _mm_cmpeq_epi32(f.face, _mm_shuffle_epi32(f.face, 0)))) == 15) {
           const col::ColFace& face = grid.faces[size_t(_mm_cvtsi128_si32(f.face))];
           const uint64_t m = face.material;
           plane[0] = _mm_loadu_ps(face.plane.data());
@@ -851,9 +868,10 @@ unsigned plane_crossings(const FourSegments& s, const FourGround& planes, std::a
                bz = _mm_load_ps(s.bz.data());
   // n.p + d summed left to right, for the lanes `half` picks.
   auto distance = [&](auto half, __m128 x, __m128 y, __m128 z) {
-    return _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(half(nx), half(x)), _mm_mul_pd(half(ny), half(y))),
-                                 _mm_mul_pd(half(nz), half(z))),
-                      half(d));
+    return _mm_add_pd(
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(half(nx), half(x)), _mm_mul_pd(half(ny), half(y))),
+                   _mm_mul_pd(half(nz), half(z))),
+        half(d));
   };
   const __m128d da_lo = distance(low_wide, ax, ay, az), da_hi = distance(high_wide, ax, ay, az);
   const __m128d db_lo = distance(low_wide, bx, by, bz), db_hi = distance(high_wide, bx, by, bz);

@@ -21,9 +21,9 @@
 // Built when a world loads, read-only afterwards: any number of threads may
 // cast at once. A cast allocates nothing.
 
+#include <emmintrin.h>
 #include <array>
 #include <cstdint>
-#include <emmintrin.h>
 #include <optional>
 #include <span>
 #include <vector>
@@ -127,7 +127,8 @@ class CastIndex {
            faces_ends_[1] == col.faces.data() + col.faces.size() &&
            planes_ends_[0] == col.edge_planes.data() &&
            planes_ends_[1] == col.edge_planes.data() + col.edge_planes.size() &&
-           lists_ends_[0] == col.lists.data() && lists_ends_[1] == col.lists.data() + col.lists.size() &&
+           lists_ends_[0] == col.lists.data() &&
+           lists_ends_[1] == col.lists.data() + col.lists.size() &&
            root_ends_[0] == col.root.data() && root_ends_[1] == col.root.data() + col.root.size() &&
            nodes_ends_[0] == col.nodes.data() &&
            nodes_ends_[1] == col.nodes.data() + col.nodes.size() && size_[0] == col.size[0] &&
@@ -259,11 +260,11 @@ class CastIndex {
   // Whether `col` has the offset and scale of place_lanes_, bit for bit.
   bool same_place(const kelv_data::col::Col& col) const;
 
-  std::vector<EdgePlane> edges_;              // widened; reversed ones negated
-  std::vector<Member> members_;               // of every list
-  std::vector<List> lists_;                 // lists_[0] is empty
-  std::vector<uint32_t> word_list_;         // list of each leaf word offset
-  std::vector<uint32_t> cell_list_;         // list of each fine cell, or empty
+  std::vector<EdgePlane> edges_;     // widened; reversed ones negated
+  std::vector<Member> members_;      // of every list
+  std::vector<List> lists_;          // lists_[0] is empty
+  std::vector<uint32_t> word_list_;  // list of each leaf word offset
+  std::vector<uint32_t> cell_list_;  // list of each fine cell, or empty
 };
 
 }  // namespace kelv_sim::world

@@ -218,9 +218,9 @@ template <bool Subtract>
   }
   // to_world: component c is (axis0.c l.x + axis1.c l.y) + axis2.c l.z.
   auto world = [&](int c) {
-    const __m128 w = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(from.e[0][c], lx), _mm_mul_ps(from.e[1][c], ly)),
-        _mm_mul_ps(from.e[2][c], lz));
+    const __m128 w =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(from.e[0][c], lx), _mm_mul_ps(from.e[1][c], ly)),
+                   _mm_mul_ps(from.e[2][c], lz));
     return Subtract ? _mm_sub_ps(w, shift[c]) : _mm_add_ps(w, shift[c]);
   };
   const __m128 wx = world(0), wy = world(1), wz = world(2);
@@ -313,11 +313,12 @@ std::optional<Overlap> overlap_of(const SideRef& a, const SideRef& b, Vec3 offse
     if (!dir_a) dir_a = -a.rotation.to_local(b.rotation.to_world(dir()));
     return *dir_a;
   };
-  deepest.template operator()<true>(b, rb, a, ra, a_first, along_a, [&](size_t i, Vec3, const Exit& e) {
-    return Overlap{.depth = e.distance,
-                   .point = b.points[i],
-                   .normal = b.rotation.to_local(a.rotation.to_world(-e.normal))};
-  });
+  deepest.template operator()<true>(
+      b, rb, a, ra, a_first, along_a, [&](size_t i, Vec3, const Exit& e) {
+        return Overlap{.depth = e.distance,
+                       .point = b.points[i],
+                       .normal = b.rotation.to_local(a.rotation.to_world(-e.normal))};
+      });
   return best;
 }
 
@@ -325,8 +326,9 @@ std::optional<Overlap> overlap_of(const SideRef& a, const SideRef& b, Vec3 offse
 
 std::optional<Overlap> overlap(const ConvexSide& a, const ConvexSide& b, Vec3 offset, Vec3 dir,
                                size_t a_first, size_t b_first) {
-  return overlap_of(SideRef{a.planes, a.points, a.rotation}, SideRef{b.planes, b.points, b.rotation},
-                    offset, [&]() -> const Vec3& { return dir; }, a_first, b_first);
+  return overlap_of(
+      SideRef{a.planes, a.points, a.rotation}, SideRef{b.planes, b.points, b.rotation}, offset,
+      [&]() -> const Vec3& { return dir; }, a_first, b_first);
 }
 
 float bump(BumpSide a, BumpSide b, Vec3 ra, Vec3 rb, Vec3 n) {

@@ -114,8 +114,8 @@ std::vector<float> lap_distances(const race::TrackAnalysis& track,
   return out;
 }
 
-std::optional<double> time_at_distance(std::span<const QdeRecord> records,
-                                       std::span<const float> d, float target) {
+std::optional<double> time_at_distance(std::span<const QdeRecord> records, std::span<const float> d,
+                                       float target) {
   size_t n = std::min(records.size(), d.size());
   for (size_t i = 1; i < n; ++i) {
     if (d[i - 1] < target && target <= d[i]) {
@@ -209,7 +209,8 @@ std::optional<DemoStats> DemoStats::compute(const Qde& demo, const race::TrackAn
     DemoCar car;
     car.slot = slots[k];
     for (size_t j = 0; j < laps.crossings.size(); ++j)
-      car.lap_times.push_back(round_ms(laps.crossings[j] - (j == 0 ? GO_MS : laps.crossings[j - 1])));
+      car.lap_times.push_back(
+          round_ms(laps.crossings[j] - (j == 0 ? GO_MS : laps.crossings[j - 1])));
     if (laps.crossings.size() == demo.laps) car.race_time = round_ms(laps.crossings.back() - GO_MS);
     car.progress = laps.distances.empty() ? 0.0f : laps.distances.back() / L;
     uint32_t whole = sat_cast<uint32_t>(std::max(std::floor(car.progress), 0.0f));
@@ -244,7 +245,8 @@ std::optional<DemoStats> DemoStats::compute(const Qde& demo, const race::TrackAn
       const auto& p0 = demo.records[c - 1].cars[out.player].position;
       const auto& p1 = demo.records[c].cars[out.player].position;
       out.trace.push_back({p0[0] + w * (p1[0] - p0[0]), p0[1] + w * (p1[1] - p0[1]),
-                           p0[2] + w * (p1[2] - p0[2]), speeds[c - 1] + w * (speeds[c] - speeds[c - 1])});
+                           p0[2] + w * (p1[2] - p0[2]),
+                           speeds[c - 1] + w * (speeds[c] - speeds[c - 1])});
     }
   }
 

@@ -22,18 +22,18 @@
 namespace kelv_sim::demo_stats {
 
 inline constexpr size_t TRACE_POINTS = 150;
-inline constexpr size_t WINDOW = 7;     // records either side of a speed (about 0.9 s)
-inline constexpr size_t REACH = 15;     // outline segments searched either side of the last
-inline constexpr float LOST = 60.0f;    // m: farther than this, the whole lap is searched
-inline constexpr float EDGE = 12.0f;    // m: a recording may stop this short of the last line
+inline constexpr size_t WINDOW = 7;   // records either side of a speed (about 0.9 s)
+inline constexpr size_t REACH = 15;   // outline segments searched either side of the last
+inline constexpr float LOST = 60.0f;  // m: farther than this, the whole lap is searched
+inline constexpr float EDGE = 12.0f;  // m: a recording may stop this short of the last line
 inline constexpr double GO_MS = 6000.0;
 
 struct DemoCar {
-  std::vector<uint32_t> lap_times;   // ms, one per completed lap
-  std::optional<uint32_t> race_time; // ms from the green light, when every lap was completed
-  size_t slot = 0;                   // the car's slot in the demo header
-  uint32_t lap = 1;                  // the lap it is on at the end, 1..laps
-  float progress = 0;                // laps covered at the end
+  std::vector<uint32_t> lap_times;    // ms, one per completed lap
+  std::optional<uint32_t> race_time;  // ms from the green light, when every lap was completed
+  size_t slot = 0;                    // the car's slot in the demo header
+  uint32_t lap = 1;                   // the lap it is on at the end, 1..laps
+  float progress = 0;                 // laps covered at the end
 };
 
 struct TracePoint {
@@ -42,9 +42,9 @@ struct TracePoint {
 };
 
 struct DemoStats {
-  std::vector<DemoCar> cars;  // one per used slot, slot order
-  std::vector<size_t> order;  // positions in cars, race order
-  std::vector<TracePoint> trace;  // the player's best lap at TRACE_POINTS equal time steps
+  std::vector<DemoCar> cars;            // one per used slot, slot order
+  std::vector<size_t> order;            // positions in cars, race order
+  std::vector<TracePoint> trace;        // the player's best lap at TRACE_POINTS equal time steps
   std::optional<uint32_t> current_lap;  // the player's lap when it has not finished
   size_t player = 0;                    // the player car's position in cars
   std::optional<std::pair<uint32_t, uint32_t>> best_lap;  // (lap number from 1, ms)
@@ -78,8 +78,8 @@ std::optional<double> time_at_distance(std::span<const kelv_data::qde::QdeRecord
                                        std::span<const float> distances, float d);
 
 struct CarLaps {
-  std::vector<float> distances;  // unwrapped, one per record
-  std::vector<double> crossings; // ms on the demo clock, one per completed lap
+  std::vector<float> distances;   // unwrapped, one per record
+  std::vector<double> crossings;  // ms on the demo clock, one per completed lap
 };
 // The laps of the car at position `car` among the used slots.
 CarLaps car_laps(const kelv_data::qde::Qde& demo, size_t car, const race::TrackAnalysis& track);

@@ -136,9 +136,8 @@ std::vector<MiniSector> split_sectors(const race::TrackAnalysis& track) {
 }
 
 std::vector<SectorResult> mini_sector_winners(std::vector<MiniSector> sectors, const CompareLap& a,
-                                              const CompareLap& b,
-                                              const race::TrackAnalysis& track, int64_t w,
-                                              size_t n) {
+                                              const CompareLap& b, const race::TrackAnalysis& track,
+                                              int64_t w, size_t n) {
   std::vector<SectorResult> out;
   if (n < 2) return out;
   n = std::min({n, a.speeds.size(), b.speeds.size()});

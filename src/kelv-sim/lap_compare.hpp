@@ -39,7 +39,7 @@ inline constexpr float END_SHORT_M = 30.0f;  // samples must reach this close to
 inline constexpr double STRETCH_MAX = 0.03;  // positions must fit the lap time within this share
 inline constexpr float FAR_M = 1.0e6f;       // a coordinate this far out is no track's
 inline constexpr float RUN_UP_DROP_KMH = 2.0f;
-inline constexpr double MARGIN_MS = 500.0;     // samples kept beyond a lap's ends
+inline constexpr double MARGIN_MS = 500.0;       // samples kept beyond a lap's ends
 inline constexpr uint32_t PROGRESS_EVERY = 256;  // replay frames between progress reports
 
 enum class LapKind : uint8_t { Ghost = 0, Replay = 1, Demo = 2 };
@@ -111,8 +111,8 @@ struct LapLabel {
 // One lap on a distance grid of steps + 1 points.
 struct CompareLap {
   std::string driver, team, car;
-  std::vector<float> times;   // ms at each grid point
-  std::vector<float> speeds;  // km/h
+  std::vector<float> times;                        // ms at each grid point
+  std::vector<float> speeds;                       // km/h
   std::vector<std::pair<float, float>> positions;  // (x, z)
   std::optional<uint32_t> car_number;
   std::optional<uint32_t> lap_number;
@@ -134,7 +134,7 @@ struct CompareLap {
 struct LapShares {
   float lap_time = 0;
   float top_kmh = 0;
-  float low_kmh = 0;  // leaving out a standing lap's run-up
+  float low_kmh = 0;                                   // leaving out a standing lap's run-up
   uint8_t throttle = 100, braking = 0, cornering = 0;  // percentages adding up to 100
 
   bool operator==(const LapShares&) const = default;
@@ -151,7 +151,7 @@ struct SectorResult {
   float start = 0, end = 0;
   float delta = 0;  // time_b - time_a: positive when A was faster
   float corner_kmh = 0;
-  uint8_t winner = 2;  // 0 lap A, 1 lap B, 2 nobody
+  uint8_t winner = 2;       // 0 lap A, 1 lap B, 2 nobody
   uint8_t speed_class = 0;  // 0 low, 1 medium, 2 high
 };
 
@@ -169,14 +169,12 @@ LapComparison compare_laps(const CompareLap& a, const CompareLap& b,
 LapShares shares(const CompareLap& lap);
 std::vector<MiniSector> split_sectors(const race::TrackAnalysis& track);
 std::vector<SectorResult> mini_sector_winners(std::vector<MiniSector> sectors, const CompareLap& a,
-                                              const CompareLap& b,
-                                              const race::TrackAnalysis& track, int64_t w,
-                                              size_t n);
+                                              const CompareLap& b, const race::TrackAnalysis& track,
+                                              int64_t w, size_t n);
 float sector_time(const CompareLap& lap, float start, float end, bool first);
 
 // An opened recording.
-using LapSource =
-    std::variant<ghost::Ghost, replay::Replay, std::unique_ptr<kelv_data::qde::Qde>>;
+using LapSource = std::variant<ghost::Ghost, replay::Replay, std::unique_ptr<kelv_data::qde::Qde>>;
 
 // The laps of one recording.
 struct LapSet {

@@ -102,7 +102,8 @@ SourceResult<CompareLap> CompareLap::grid(const std::vector<LapSample>& in, doub
   auto time_less = [](const LapSample& p, double t) { return p.time < t; };
   std::vector<float> raw(n);
   for (size_t i = 0; i < n; ++i) {
-    size_t first_in = std::lower_bound(s.begin(), s.end(), s[i].time - window, time_less) - s.begin();
+    size_t first_in =
+        std::lower_bound(s.begin(), s.end(), s[i].time - window, time_less) - s.begin();
     size_t last_in = std::upper_bound(s.begin(), s.end(), s[i].time + window,
                                       [](double t, const LapSample& p) { return t < p.time; }) -
                      s.begin() - 1;

@@ -156,8 +156,8 @@ SourceResult<LapSet> cut_replay(const Replay& rep, const race::TrackAnalysis& tr
       std::vector<LapSample> samples;
       samples.reserve(positions.size());
       for (size_t i = 0; i < positions.size(); ++i)
-        samples.push_back({clocks[i] - double(f.start), d[i], positions[i].x, positions[i].y,
-                           positions[i].z});
+        samples.push_back(
+            {clocks[i] - double(f.start), d[i], positions[i].x, positions[i].y, positions[i].z});
       label.lap_number = f.number;
       out.add(CompareLap::grid(samples, double(f.time), track.length, label));
     }
@@ -258,7 +258,8 @@ SourceResult<LapSet> cut_laps(const LapSource& source, const race::TrackAnalysis
   if (track.outline.size() < 8 || !(track.length > 1.0f))
     return std::unexpected(SourceError::not_rebuilt("the track has no lap outline"));
   if (const auto* g = std::get_if<ghost::Ghost>(&source)) return cut_ghost(*g, track);
-  if (const auto* r = std::get_if<Replay>(&source)) return cut_replay(*r, track, game_dir, progress);
+  if (const auto* r = std::get_if<Replay>(&source))
+    return cut_replay(*r, track, game_dir, progress);
   const auto& demo = std::get<std::unique_ptr<Qde>>(source);
   if (!demo) return std::unexpected(SourceError::no_complete_lap());
   return cut_demo(*demo, track);

@@ -102,8 +102,8 @@ Result<Replay> Replay::read(RecordReader& r) {
   r.pos += 4;
 
   Replay out;
-#define KELV_TRY(var, expr)                             \
-  auto var = (expr);                                    \
+#define KELV_TRY(var, expr) \
+  auto var = (expr);        \
   if (!var) return std::unexpected(std::move(var).error())
   KELV_TRY(track, r.u32());
   KELV_TRY(laps, r.u32());
@@ -253,9 +253,11 @@ Result<void> Replay::validate() const {
 
 void ReplayRecorder::push_frame(Replay& replay, float dt, const car::CarInput& input,
                                 std::optional<size_t> respawn, bool skip_flyby) {
-  replay.frames.push_back(
-      ReplayFrame{.respawn = respawn, .input_car = std::nullopt, .input = input, .dt = dt,
-                  .skip_flyby = skip_flyby});
+  replay.frames.push_back(ReplayFrame{.respawn = respawn,
+                                      .input_car = std::nullopt,
+                                      .input = input,
+                                      .dt = dt,
+                                      .skip_flyby = skip_flyby});
 }
 
 std::optional<std::string> file_name(std::string_view name) {

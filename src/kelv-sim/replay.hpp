@@ -89,16 +89,16 @@ struct ReplayFrame {
 };
 
 struct Replay {
-  std::optional<size_t> player;        // the human player's grid slot
-  std::vector<uint32_t> cars;          // car numbers in grid order
-  std::string name;                    // the recording's name
-  std::string driver;                  // the player's driver name
-  std::string car_name;                // the player's car's name
-  std::vector<std::string> profiles;   // one per grid slot ("" for the player), or empty
-  std::optional<float> tick_hz;        // fixed physics rate; none = one step per frame
-  std::optional<uint32_t> race_time;   // ms, when the player finished
-  std::optional<uint32_t> best_lap;    // ms, when the player completed a lap
-  std::optional<uint8_t> division;     // league division; selects the computer drivers
+  std::optional<size_t> player;       // the human player's grid slot
+  std::vector<uint32_t> cars;         // car numbers in grid order
+  std::string name;                   // the recording's name
+  std::string driver;                 // the player's driver name
+  std::string car_name;               // the player's car's name
+  std::vector<std::string> profiles;  // one per grid slot ("" for the player), or empty
+  std::optional<float> tick_hz;       // fixed physics rate; none = one step per frame
+  std::optional<uint32_t> race_time;  // ms, when the player finished
+  std::optional<uint32_t> best_lap;   // ms, when the player completed a lap
+  std::optional<uint8_t> division;    // league division; selects the computer drivers
   race::Difficulty difficulty = race::Difficulty::Medium;
   uint32_t track = 0;
   uint32_t laps = 0;

@@ -103,13 +103,13 @@ std::vector<BlockRuns> block_runs_of(const std::vector<SampleBounds>& runs) {
 // (inclusive): short ones near the hint, where the line runs past a car,
 // longer ones further out.
 constexpr std::array<std::array<int64_t, 2>, 8> COVER_PIECES{{{-WINDOW_BEHIND, -32},
-                                                               {-31, -16},
-                                                               {-15, -int64_t(NEAR_BEHIND) - 1},
-                                                               {int64_t(NEAR_AHEAD) + 1, 14},
-                                                               {15, 24},
-                                                               {25, 50},
-                                                               {51, 120},
-                                                               {121, WINDOW_AHEAD}}};
+                                                              {-31, -16},
+                                                              {-15, -int64_t(NEAR_BEHIND) - 1},
+                                                              {int64_t(NEAR_AHEAD) + 1, 14},
+                                                              {15, 24},
+                                                              {25, 50},
+                                                              {51, 120},
+                                                              {121, WINDOW_AHEAD}}};
 
 // The window cover of every sample; none when the window is longer than the
 // loop (or there are no bounds).

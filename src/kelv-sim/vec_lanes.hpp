@@ -85,7 +85,8 @@ inline __m128 distances(__m128 px, __m128 py, __m128 pz, const float* x, const f
   const __m128 dx = _mm_sub_ps(px, _mm_load_ps(x));
   const __m128 dy = _mm_sub_ps(py, _mm_load_ps(y));
   const __m128 dz = _mm_sub_ps(pz, _mm_load_ps(z));
-  return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+  return _mm_sqrt_ps(
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
 }
 
 }  // namespace kelv_sim::vec

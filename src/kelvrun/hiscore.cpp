@@ -226,8 +226,9 @@ HiscoreTable load(const fs::path& game_dir, const std::optional<fs::path>& dir,
 
 void rank_in_order(std::vector<HiscoreEntry>& entries, std::string_view name) {
   if (name.starts_with("L")) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const HiscoreEntry& a, const HiscoreEntry& b) { return a.points > b.points; });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const HiscoreEntry& a, const HiscoreEntry& b) { return a.points > b.points; });
     return;
   }
   // A time of 0 is an empty entry: it stays behind every real time.

@@ -75,8 +75,8 @@ std::vector<uint8_t> encode_rgba(std::span<const uint8_t> rgba, uint32_t width, 
   for (size_t off = 0; off < filtered.size(); off += STORED_MAX) {
     const size_t len = std::min(STORED_MAX, filtered.size() - off);
     const bool last = off + STORED_MAX >= filtered.size();
-    zlib.insert(zlib.end(), {uint8_t(last ? 1 : 0), uint8_t(len), uint8_t(len >> 8),
-                             uint8_t(~len), uint8_t(~len >> 8)});
+    zlib.insert(zlib.end(), {uint8_t(last ? 1 : 0), uint8_t(len), uint8_t(len >> 8), uint8_t(~len),
+                             uint8_t(~len >> 8)});
     zlib.insert(zlib.end(), filtered.begin() + off, filtered.begin() + off + len);
   }
   put_be32(zlib, adler32(filtered));

@@ -16,7 +16,8 @@ std::vector<uint8_t> iota_bytes(size_t n) {
 }  // namespace
 
 TEST(Bytes, ScalarsReadLittleEndian) {
-  const std::vector<uint8_t> b = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x00, 0x00, 0x80, 0x3f};
+  const std::vector<uint8_t> b = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06,
+                                  0x07, 0x08, 0x00, 0x00, 0x80, 0x3f};
   EXPECT_EQ(*bytes::u8_at(b, 1), 0x02);
   EXPECT_EQ(*bytes::u16_at(b, 0), 0x0201);
   EXPECT_EQ(*bytes::u32_at(b, 0), 0x04030201u);
@@ -49,11 +50,13 @@ TEST(Bytes, FailuresNameCountOffsetAndLength) {
     const std::vector<uint8_t> b = iota_bytes(c.len);
     std::string msg;
     switch (c.reader) {
+      // clang-format off
       case 0: msg = bytes::u8_at(b, c.off).error(); break;
       case 1: msg = bytes::u32_at(b, c.off).error(); break;
       case 2: msg = bytes::slice_at(b, c.off, 0).error(); break;
       case 3: msg = bytes::vec3_at(b, c.off).error(); break;
       case 4: msg = bytes::vec4_at(b, c.off).error(); break;
+        // clang-format on
     }
     EXPECT_EQ(msg, c.message) << c.what;
   }
@@ -105,7 +108,10 @@ TEST(Bytes, ListRuleStopsAtFirstFailureWithoutReserving) {
   // A count far beyond the buffer ends with the first record that does not fit.
   auto huge = bytes::read_list(UINT64_MAX / 8, read);
   EXPECT_EQ(huge.error(), "read of 4 bytes at 0x8 past end (0xa)");
-  auto none = bytes::read_list(0, [](uint64_t) -> Result<int> { ADD_FAILURE(); return 0; });
+  auto none = bytes::read_list(0, [](uint64_t) -> Result<int> {
+    ADD_FAILURE();
+    return 0;
+  });
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
 }

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
+#include <fstream>
 
-#include "support/temp_dir.hpp"
 #include "support/tbl_writer.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace kelv_data;
 namespace fs = std::filesystem;
@@ -16,7 +16,8 @@ TEST(Game, FindCiResolvesComponentByComponent) {
   TempDir dir;
   dir.write("DATA/SPRPOS.DTA", "x");
   const fs::path want = dir.path() / "DATA" / "SPRPOS.DTA";
-  for (const char* rel : {"data/sprpos.dta", "DATA\\sprpos.dta", "/Data//Sprpos.Dta/", "./data/./SPRPOS.dta"}) {
+  for (const char* rel :
+       {"data/sprpos.dta", "DATA\\sprpos.dta", "/Data//Sprpos.Dta/", "./data/./SPRPOS.dta"}) {
     auto p = game::find_ci(dir.path(), rel);
     ASSERT_TRUE(p) << rel;
     EXPECT_EQ(*p, want) << rel;
@@ -58,9 +59,11 @@ TEST(Game, ReadFileMessages) {
 TEST(Game, ReadSheetOpensContainers) {
   TempDir dir;
   dir.write("plain.car", "PhyWeight 1200\n");
-  dir.write_bytes("packed.car", kelv_test::tbl_container(
-                                    2, kelv_test::packed_body(0, 6, false, kelv_test::text_bytes("Laps 5"))));
-  dir.write_bytes("broken.car", kelv_test::tbl_container(2, kelv_test::packed_body(1, 9, false, {0xFF, 1})));
+  dir.write_bytes("packed.car",
+                  kelv_test::tbl_container(
+                      2, kelv_test::packed_body(0, 6, false, kelv_test::text_bytes("Laps 5"))));
+  dir.write_bytes("broken.car",
+                  kelv_test::tbl_container(2, kelv_test::packed_body(1, 9, false, {0xFF, 1})));
   EXPECT_EQ(game::read_sheet(dir.path(), "PLAIN.car")->get("phyweight")->f32(0), 1200.0f);
   EXPECT_EQ(game::read_sheet(dir.path(), "packed.car")->get("LAPS")->i64(0), 5);
   EXPECT_EQ(game::read_sheet(dir.path(), "Broken.car").error(), "Broken.car: RLE truncated");

@@ -8,11 +8,19 @@
 using namespace kelv_data::num;
 
 TEST(Num, FloatTextIsShortestWithoutExponent) {
-  struct Case { double v; const char* text; };
+  struct Case {
+    double v;
+    const char* text;
+  };
   const Case cases[] = {
-      {5.0, "5"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {1e20, "100000000000000000000"},
-      {0.0001, "0.0001"}, {std::nan(""), "NaN"},
-      {std::numeric_limits<double>::infinity(), "inf"}, {-std::numeric_limits<double>::infinity(), "-inf"},
+      {5.0, "5"},
+      {0.1, "0.1"},
+      {-2.5, "-2.5"},
+      {1e20, "100000000000000000000"},
+      {0.0001, "0.0001"},
+      {std::nan(""), "NaN"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
   };
   for (const Case& c : cases) EXPECT_EQ(fmt_f64(c.v), c.text) << c.v;
   EXPECT_EQ(fmt_f32(0.1f), "0.1");
@@ -60,7 +68,8 @@ TEST(Num, StrictFloats) {
   EXPECT_EQ(parse_f32("INF"), std::numeric_limits<float>::infinity());
   EXPECT_EQ(parse_f32("1e50"), std::numeric_limits<float>::infinity());
   EXPECT_EQ(parse_f32("-1e-50"), -0.0f);
-  for (const char* bad : {"", ".", "1,5", "0x1p3", "1.5x", "e5", "1e", "1e+", "+-1", "nan(1)", "infin"})
+  for (const char* bad :
+       {"", ".", "1,5", "0x1p3", "1.5x", "e5", "1e", "1e+", "+-1", "nan(1)", "infin"})
     EXPECT_EQ(parse_f32(bad), std::nullopt) << bad;
 }
 

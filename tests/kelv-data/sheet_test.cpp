@@ -14,7 +14,8 @@ Sheet parse(std::string_view text) {
 }  // namespace
 
 TEST(Sheet, CommentsAndBlankLines) {
-  Sheet s = parse("PhyWeight  1200 // mass\n// PhyWeight 5\n   \t\n  // only\nTex data//tex.tga\nLone\n");
+  Sheet s =
+      parse("PhyWeight  1200 // mass\n// PhyWeight 5\n   \t\n  // only\nTex data//tex.tga\nLone\n");
   ASSERT_EQ(s.lines.size(), 3u);
   EXPECT_EQ(s.lines[0].key, "PhyWeight");
   EXPECT_EQ(s.lines[0].values, (std::vector<std::string>{"1200"}));
@@ -55,8 +56,8 @@ TEST(Sheet, GetIgnoresAsciiCaseAndTakesFirst) {
     EXPECT_EQ(s.get(key)->i64(0), 3) << key;
   }
   EXPECT_EQ(s.get("Lap"), nullptr);
-  EXPECT_NE(s.get("Caf\xc3\xa9"), nullptr);   // the Latin-1 byte 0xE9
-  EXPECT_EQ(s.get("CAF\xc3\x89"), nullptr);   // 0xC9 does not match 0xE9
+  EXPECT_NE(s.get("Caf\xc3\xa9"), nullptr);  // the Latin-1 byte 0xE9
+  EXPECT_EQ(s.get("CAF\xc3\x89"), nullptr);  // 0xC9 does not match 0xE9
 }
 
 TEST(Sheet, NumberConversions) {

@@ -11,7 +11,8 @@ using kelv_test::tbl_container;
 using V = std::vector<uint8_t>;
 
 TEST(Tbl, PlainFilesComeBackUnchanged) {
-  for (const V& plain : {V{'T', 'B', 'L', 2}, V{'t', 'b', 'l', 2, 1, 2}, V{}, V{'T', 'B'}, V{'x', 'y', 'z', 0, 9}}) {
+  for (const V& plain :
+       {V{'T', 'B', 'L', 2}, V{'t', 'b', 'l', 2, 1, 2}, V{}, V{'T', 'B'}, V{'x', 'y', 'z', 0, 9}}) {
     auto u = tbl::unpack(plain);
     ASSERT_TRUE(u);
     EXPECT_EQ(u->data, plain);
@@ -36,7 +37,7 @@ TEST(Tbl, ScrambledContainersAreRefused) {
 struct DecodeCase {
   const char* what;
   V body;
-  V expected;        // when message is empty
+  V expected;  // when message is empty
   const char* message;
 };
 
@@ -47,8 +48,10 @@ TEST(Tbl, DecompressMethods) {
       {"stored truncated", packed_body(0, 10, false, V(9, 7)), {}, "stored data truncated"},
       {"stored delta", packed_body(0, 3, true, {1, 1, 1}), {1, 2, 3}, ""},
       {"stored delta one byte", packed_body(0, 1, true, {9}), {9}, ""},
-      {"rle items", packed_body(1, 6, false, {0xFF, 0xFF, 0xFF, 0xFF, 0x41, 0x00, 0x42}),
-       {0xFF, 0x41, 0x41, 0x41, 0x41, 0x42}, ""},
+      {"rle items",
+       packed_body(1, 6, false, {0xFF, 0xFF, 0xFF, 0xFF, 0x41, 0x00, 0x42}),
+       {0xFF, 0x41, 0x41, 0x41, 0x41, 0x42},
+       ""},
       {"rle longest run", packed_body(1, 259, false, {0xFF, 0xFF, 0x41, 0xFF}), V(259, 0x41), ""},
       {"rle run cut", packed_body(1, 5, false, {0xFF, 0xFF, 0x41, 0xFF}), V(5, 0x41), ""},
       {"rle empty payload", packed_body(1, 0, false, {}), {}, "RLE truncated"},
@@ -59,25 +62,51 @@ TEST(Tbl, DecompressMethods) {
       {"method 9", packed_body(9, 1, false, {}), {}, "TBL compression method 9 does not exist"},
       {"method 15", packed_body(15, 1, true, {}), {}, "TBL compression method 15 does not exist"},
       // The worked example: leaves 0x41 and 0x42, bits 0110.
-      {"huffman", packed_body(2, 4, false, {0x06, 0, 0, 0x10, 0x03, 0x05, 0x60}), {0x41, 0x42, 0x42, 0x41}, ""},
-      {"huffman truncated", packed_body(2, 9, false, {0x06, 0, 0, 0x10, 0x03, 0x05, 0x60}), {},
+      {"huffman",
+       packed_body(2, 4, false, {0x06, 0, 0, 0x10, 0x03, 0x05, 0x60}),
+       {0x41, 0x42, 0x42, 0x41},
+       ""},
+      {"huffman truncated",
+       packed_body(2, 9, false, {0x06, 0, 0, 0x10, 0x03, 0x05, 0x60}),
+       {},
        "compressed bitstream truncated"},
       // Bits 0001: A, repeated twice, then the end bit.
-      {"repeat", packed_body(3, 3, false, huffman_payload(0x40, 1, {3, 5}, {0x10})), {0x41, 0x41, 0x41}, ""},
+      {"repeat",
+       packed_body(3, 3, false, huffman_payload(0x40, 1, {3, 5}, {0x10})),
+       {0x41, 0x41, 0x41},
+       ""},
       // Bits 0 11 0 10: A then A+1, A then A-1.
-      {"delta 2", packed_body(4, 4, false, huffman_payload(0x40, 1, {3, 5}, {0x68})), {0x41, 0x42, 0x41, 0x40}, ""},
+      {"delta 2",
+       packed_body(4, 4, false, huffman_payload(0x40, 1, {3, 5}, {0x68})),
+       {0x41, 0x42, 0x41, 0x40},
+       ""},
       // Bits 0 111 0 000: A then A+3 (c=7), A then nothing (c=0), then B.
-      {"delta 3", packed_body(5, 4, false, huffman_payload(0x40, 1, {3, 5}, {0x70, 0x80})), {0x41, 0x44, 0x41, 0x42}, ""},
+      {"delta 3",
+       packed_body(5, 4, false, huffman_payload(0x40, 1, {3, 5}, {0x70, 0x80})),
+       {0x41, 0x44, 0x41, 0x42},
+       ""},
       // Bits 0 1 10: A and three more.
       {"run 2", packed_body(6, 4, false, huffman_payload(0x40, 1, {3, 5}, {0x60})), V(4, 0x41), ""},
-      {"run 4 cut", packed_body(8, 5, false, huffman_payload(0x40, 1, {3, 5}, {0x7F, 0x80})), V(5, 0x41), ""},
+      {"run 4 cut", packed_body(8, 5, false, huffman_payload(0x40, 1, {3, 5}, {0x7F, 0x80})),
+       V(5, 0x41), ""},
       // Two-level tree of 2-byte entries: 1 -> 3, 00 -> 1, 01 -> 2; bits 00 1 01.
-      {"deep tree", packed_body(2, 3, false, huffman_payload(0, 2, {2, 7, 3, 5}, {0x28})), {1, 3, 2}, ""},
-      {"empty tree", packed_body(2, 1, false, huffman_payload(0, 1, {}, {0xFF})), {}, "huffman index out of tree"},
+      {"deep tree",
+       packed_body(2, 3, false, huffman_payload(0, 2, {2, 7, 3, 5}, {0x28})),
+       {1, 3, 2},
+       ""},
+      {"empty tree",
+       packed_body(2, 1, false, huffman_payload(0, 1, {}, {0xFF})),
+       {},
+       "huffman index out of tree"},
       {"huffman size 0", packed_body(2, 0, false, huffman_payload(0, 1, {}, {})), {}, ""},
-      {"tree entry past end", packed_body(2, 1, false, {12, 0, 0, 0xC0, 1, 0, 0, 0, 1, 0}), {},
+      {"tree entry past end",
+       packed_body(2, 1, false, {12, 0, 0, 0xC0, 1, 0, 0, 0, 1, 0}),
+       {},
        "read of 4 bytes at 0x8 past end (0xa)"},
-      {"short payload", packed_body(2, 1, false, {1, 2}), {}, "read of 4 bytes at 0x0 past end (0x2)"},
+      {"short payload",
+       packed_body(2, 1, false, {1, 2}),
+       {},
+       "read of 4 bytes at 0x0 past end (0x2)"},
   };
   for (const DecodeCase& c : cases) {
     auto out = tbl::decompress(c.body);
@@ -96,7 +125,8 @@ TEST(Tbl, UnpackDecompressesAndPassesMessagesOn) {
   ASSERT_TRUE(u);
   EXPECT_EQ(u->data, (V{5, 6}));
   EXPECT_EQ(u->flags, 2);
-  EXPECT_EQ(tbl::unpack(tbl_container(2, {1, 2, 3})).error(), "read of 4 bytes at 0x0 past end (0x3)");
+  EXPECT_EQ(tbl::unpack(tbl_container(2, {1, 2, 3})).error(),
+            "read of 4 bytes at 0x0 past end (0x3)");
 }
 
 TEST(Tbl, DescrambleKnownAnswer) {

@@ -91,7 +91,8 @@ TEST(GpuBasic, ClipSpaceUpIsTopRowAndCounterClockwiseIsFront) {
   auto& g = env();
   auto bgl = g.device.create_bind_group_layout(
       {.label = "pos",
-       .entries = {{.binding = 0, .visibility = gpu::ShaderStage::Vertex,
+       .entries = {{.binding = 0,
+                    .visibility = gpu::ShaderStage::Vertex,
                     .buffer = {.type = gpu::BufferBindingType::ReadOnlyStorage}}}});
   auto layout = g.device.create_pipeline_layout({.label = "pos", .bind_group_layouts = {bgl}});
   auto module = glsl(TRI_VS, RED_FS, {{.kind = gpu::SlotKind::StorageBuffer, .slot = 0}});
@@ -114,7 +115,8 @@ TEST(GpuBasic, ClipSpaceUpIsTopRowAndCounterClockwiseIsFront) {
          .layout = layout,
          .vertex = {.module = module, .entry_point = "vs"},
          .primitive = {.front_face = c.front, .cull_mode = c.cull},
-         .fragment = gpu::FragmentState{.module = module, .entry_point = "fs",
+         .fragment = gpu::FragmentState{.module = module,
+                                        .entry_point = "fs",
                                         .targets = {{.format = TextureFormat::Rgba8Unorm}}}});
     auto buf = buffer_with(c.pos, BufferUsage::Storage);
     auto group = g.device.create_bind_group(
@@ -134,8 +136,8 @@ TEST(GpuBasic, ClipSpaceUpIsTopRowAndCounterClockwiseIsFront) {
 TEST(GpuBasic, MappedAtCreationAndCopies) {
   auto& g = env();
   std::vector<uint32_t> data = {1, 2, 3, 4, 5, 6, 7, 8};
-  auto src = g.device.create_buffer_init({.label = "src", .usage = BufferUsage::CopySrc},
-                                         bytes_of(data));
+  auto src =
+      g.device.create_buffer_init({.label = "src", .usage = BufferUsage::CopySrc}, bytes_of(data));
   auto dst = g.device.create_buffer(
       {.label = "dst", .size = 32, .usage = BufferUsage::CopySrc | BufferUsage::CopyDst});
   auto enc = g.device.create_command_encoder();
@@ -209,21 +211,37 @@ TEST(GpuBasic, ErrorsReachTheCallbackWithTheLabel) {
     std::string says;
   };
   const std::vector<Case> cases = {
-      {[&] { g.device.create_buffer({.label = "bad", .size = 4, .usage = BufferUsage::MapRead | BufferUsage::Vertex}); },
+      {[&] {
+         g.device.create_buffer(
+             {.label = "bad", .size = 4, .usage = BufferUsage::MapRead | BufferUsage::Vertex});
+       },
        "create buffer \"bad\": MAP_READ may only be combined with COPY_DST"},
-      {[&] { g.device.create_texture({.label = "zero", .size = {0, 1, 1}, .format = TextureFormat::R8Unorm, .usage = gpu::TextureUsage::CopyDst}); },
+      {[&] {
+         g.device.create_texture({.label = "zero",
+                                  .size = {0, 1, 1},
+                                  .format = TextureFormat::R8Unorm,
+                                  .usage = gpu::TextureUsage::CopyDst});
+       },
        "create texture \"zero\": size 0x1x1 is empty"},
       {[&] {
-         auto m = gpu::create_glsl_module(g.device, "broken",
-                                          {{"main", gpu::ShaderStage::Compute, "#version 450\nvoid main() { nope; }", {}}});
-         g.device.create_compute_pipeline({.label = "c", .layout = empty_layout(), .compute = {.module = m, .entry_point = "main"}});
+         auto m = gpu::create_glsl_module(
+             g.device, "broken",
+             {{"main", gpu::ShaderStage::Compute, "#version 450\nvoid main() { nope; }", {}}});
+         g.device.create_compute_pipeline({.label = "c",
+                                           .layout = empty_layout(),
+                                           .compute = {.module = m, .entry_point = "main"}});
        },
        "create compute pipeline \"c\": compute entry point \"main\" of module \"broken\":"},
       {[&] {
-         auto t = g.device.create_texture({.label = "t", .size = {4, 4, 1}, .format = TextureFormat::Rgba8Unorm, .usage = gpu::TextureUsage::RenderAttachment});
-         auto buf = g.device.create_buffer({.label = "b", .size = 4096, .usage = BufferUsage::CopyDst});
+         auto t = g.device.create_texture({.label = "t",
+                                           .size = {4, 4, 1},
+                                           .format = TextureFormat::Rgba8Unorm,
+                                           .usage = gpu::TextureUsage::RenderAttachment});
+         auto buf =
+             g.device.create_buffer({.label = "b", .size = 4096, .usage = BufferUsage::CopyDst});
          auto enc = g.device.create_command_encoder({.label = "e"});
-         enc.copy_texture_to_buffer({.texture = t}, {.buffer = buf, .layout = {.bytes_per_row = 16}}, {4, 4, 1});
+         enc.copy_texture_to_buffer({.texture = t},
+                                    {.buffer = buf, .layout = {.bytes_per_row = 16}}, {4, 4, 1});
        },
        "command encoder \"e\": copy texture to buffer: the texture lacks the copy usage"},
   };
@@ -236,12 +254,15 @@ TEST(GpuBasic, ErrorsReachTheCallbackWithTheLabel) {
 
 TEST(GpuBasic, RowsMustBePaddedTo256ForCopies) {
   auto& g = env();
-  auto t = g.device.create_texture({.label = "t", .size = {4, 4, 1}, .format = TextureFormat::Rgba8Unorm,
+  auto t = g.device.create_texture({.label = "t",
+                                    .size = {4, 4, 1},
+                                    .format = TextureFormat::Rgba8Unorm,
                                     .usage = gpu::TextureUsage::CopySrc});
   auto buf = g.device.create_buffer({.label = "b", .size = 4096, .usage = BufferUsage::CopyDst});
   auto errors = errors_of([&] {
     auto enc = g.device.create_command_encoder({.label = "e"});
-    enc.copy_texture_to_buffer({.texture = t}, {.buffer = buf, .layout = {.bytes_per_row = 16}}, {4, 4, 1});
+    enc.copy_texture_to_buffer({.texture = t}, {.buffer = buf, .layout = {.bytes_per_row = 16}},
+                               {4, 4, 1});
     g.queue.submit(enc.finish());
   });
   ASSERT_EQ(errors.size(), 2u);  // the copy, then the submit of an invalid buffer

@@ -13,7 +13,8 @@ using gpu::BufferUsage;
 using gpu::TextureFormat;
 using gpu::TextureUsage;
 
-gpu::BindGroupLayoutEntry storage(uint32_t binding, gpu::ShaderStage stages = gpu::ShaderStage::Compute,
+gpu::BindGroupLayoutEntry storage(uint32_t binding,
+                                  gpu::ShaderStage stages = gpu::ShaderStage::Compute,
                                   gpu::BufferBindingType type = gpu::BufferBindingType::Storage) {
   return {.binding = binding, .visibility = stages, .buffer = {.type = type}};
 }
@@ -43,7 +44,8 @@ ComputeSetup compute_layout(std::vector<gpu::BindGroupLayoutEntry> entries) {
 TEST(GpuCompute, StorageWritesAtomicsAndWorkgroupSizeOverride) {
   auto& g = env();
   auto setup = compute_layout({storage(0), storage(2)});
-  auto module = glsl_compute(R"(
+  auto module =
+      glsl_compute(R"(
 #ifndef WG
 #define WG 4
 #endif
@@ -54,17 +56,23 @@ void main() {
   uint i = gl_GlobalInvocationID.x;
   squares[i] = i * i;
   atomicAdd(count, 1u);
-})", {{.kind = gpu::SlotKind::StorageBuffer, .slot = 0, .resource = {0, 0}},
-      {.kind = gpu::SlotKind::StorageBuffer, .slot = 1, .resource = {0, 2}}});
+})",
+                   {{.kind = gpu::SlotKind::StorageBuffer, .slot = 0, .resource = {0, 0}},
+                    {.kind = gpu::SlotKind::StorageBuffer, .slot = 1, .resource = {0, 2}}});
   for (uint32_t wg : {4u, 16u}) {
     SCOPED_TRACE(wg);
-    auto pipe = g.device.create_compute_pipeline({.label = "squares", .layout = setup.layout,
-                                                  .compute = {.module = module, .entry_point = "main",
-                                                              .constants = {{"WG", double(wg)}}}});
-    auto data = g.device.create_buffer({.label = "data", .size = 4 * 64, .usage = BufferUsage::Storage | BufferUsage::CopySrc});
-    auto count = g.device.create_buffer({.label = "count", .size = 4, .usage = BufferUsage::Storage | BufferUsage::CopySrc});
-    auto group = g.device.create_bind_group({.label = "g", .layout = setup.bgl,
-                                             .entries = {{.binding = 0, .buffer = data}, {.binding = 2, .buffer = count}}});
+    auto pipe = g.device.create_compute_pipeline(
+        {.label = "squares",
+         .layout = setup.layout,
+         .compute = {.module = module, .entry_point = "main", .constants = {{"WG", double(wg)}}}});
+    auto data = g.device.create_buffer(
+        {.label = "data", .size = 4 * 64, .usage = BufferUsage::Storage | BufferUsage::CopySrc});
+    auto count = g.device.create_buffer(
+        {.label = "count", .size = 4, .usage = BufferUsage::Storage | BufferUsage::CopySrc});
+    auto group = g.device.create_bind_group(
+        {.label = "g",
+         .layout = setup.bgl,
+         .entries = {{.binding = 0, .buffer = data}, {.binding = 2, .buffer = count}}});
     dispatch(pipe, group, 3);
     auto v = read_as<uint32_t>(data);
     for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(v[i], i < 3 * wg ? i * i : 0u) << i;
@@ -81,24 +89,35 @@ float half_to_float(uint16_t h) {
 
 TEST(GpuCompute, WritesA3DStorageTexture) {
   auto& g = env();
-  auto setup = compute_layout({{.binding = 0, .visibility = gpu::ShaderStage::Compute,
-                                .storage_texture = {.access = gpu::StorageTextureAccess::WriteOnly,
-                                                    .format = TextureFormat::Rgba16Float,
-                                                    .view_dimension = gpu::TextureViewDimension::D3}}});
-  auto module = glsl_compute(R"(
+  auto setup =
+      compute_layout({{.binding = 0,
+                       .visibility = gpu::ShaderStage::Compute,
+                       .storage_texture = {.access = gpu::StorageTextureAccess::WriteOnly,
+                                           .format = TextureFormat::Rgba16Float,
+                                           .view_dimension = gpu::TextureViewDimension::D3}}});
+  auto module =
+      glsl_compute(R"(
 layout(local_size_x = 4, local_size_y = 2, local_size_z = 3) in;
 layout(binding = 0, rgba16f) writeonly uniform image3D fog;
 void main() {
   ivec3 p = ivec3(gl_GlobalInvocationID);
   imageStore(fog, p, vec4(p.x, p.y, p.z, 0.5));
-})", {{.kind = gpu::SlotKind::StorageTexture, .slot = 0, .resource = {0, 0}}});
-  auto pipe = g.device.create_compute_pipeline({.label = "inject", .layout = setup.layout,
-                                                .compute = {.module = module, .entry_point = "main"}});
-  auto tex = g.device.create_texture({.label = "fog volume", .dimension = gpu::TextureDimension::D3, .size = {4, 2, 3},
-                                      .format = TextureFormat::Rgba16Float,
-                                      .usage = TextureUsage::StorageBinding | TextureUsage::CopySrc});
-  auto group = g.device.create_bind_group({.label = "g", .layout = setup.bgl,
-                                           .entries = {{.binding = 0, .texture_view = tex.create_view()}}});
+})",
+                   {{.kind = gpu::SlotKind::StorageTexture, .slot = 0, .resource = {0, 0}}});
+  auto pipe =
+      g.device.create_compute_pipeline({.label = "inject",
+                                        .layout = setup.layout,
+                                        .compute = {.module = module, .entry_point = "main"}});
+  auto tex =
+      g.device.create_texture({.label = "fog volume",
+                               .dimension = gpu::TextureDimension::D3,
+                               .size = {4, 2, 3},
+                               .format = TextureFormat::Rgba16Float,
+                               .usage = TextureUsage::StorageBinding | TextureUsage::CopySrc});
+  auto group =
+      g.device.create_bind_group({.label = "g",
+                                  .layout = setup.bgl,
+                                  .entries = {{.binding = 0, .texture_view = tex.create_view()}}});
   dispatch(pipe, group, 1);
   auto raw = read_texture(tex, 8, 0, 0, 3);
   std::vector<uint16_t> h(raw.size() / 2);
@@ -122,7 +141,8 @@ void main() {
 TEST(GpuCompute, ComputeFeedsVerticesAndIndirectDraw) {
   auto& g = env();
   auto setup = compute_layout({storage(1), storage(3)});
-  auto module = glsl_compute(R"(
+  auto module =
+      glsl_compute(R"(
 layout(local_size_x = 3) in;
 layout(std430, binding = 0) buffer Verts { vec2 verts[]; };
 layout(std430, binding = 1) buffer Args { uint vertex_count, instance_count, first_vertex, first_instance; };
@@ -131,24 +151,37 @@ void main() {
   verts[gl_LocalInvocationID.x] = p[gl_LocalInvocationID.x];
   atomicAdd(vertex_count, 1u);
   instance_count = 1u;
-})", {{.kind = gpu::SlotKind::StorageBuffer, .slot = 0, .resource = {0, 1}},
-      {.kind = gpu::SlotKind::StorageBuffer, .slot = 1, .resource = {0, 3}}});
-  auto place = g.device.create_compute_pipeline({.label = "place", .layout = setup.layout,
-                                                 .compute = {.module = module, .entry_point = "main"}});
-  auto verts = g.device.create_buffer({.label = "blades", .size = 24, .usage = BufferUsage::Storage | BufferUsage::Vertex});
-  auto args = g.device.create_buffer({.label = "indirect", .size = 16,
-                                      .usage = BufferUsage::Storage | BufferUsage::Indirect | BufferUsage::CopyDst});
+})",
+                   {{.kind = gpu::SlotKind::StorageBuffer, .slot = 0, .resource = {0, 1}},
+                    {.kind = gpu::SlotKind::StorageBuffer, .slot = 1, .resource = {0, 3}}});
+  auto place =
+      g.device.create_compute_pipeline({.label = "place",
+                                        .layout = setup.layout,
+                                        .compute = {.module = module, .entry_point = "main"}});
+  auto verts = g.device.create_buffer(
+      {.label = "blades", .size = 24, .usage = BufferUsage::Storage | BufferUsage::Vertex});
+  auto args = g.device.create_buffer(
+      {.label = "indirect",
+       .size = 16,
+       .usage = BufferUsage::Storage | BufferUsage::Indirect | BufferUsage::CopyDst});
   uint32_t stale[4] = {1000, 0, 0, 0};
   g.queue.write_buffer(args, 0, bytes_of(stale, 16));
-  auto group = g.device.create_bind_group({.label = "g", .layout = setup.bgl,
-                                           .entries = {{.binding = 1, .buffer = verts}, {.binding = 3, .buffer = args}}});
-  auto draw_module = glsl("layout(location = 0) in vec2 p;\nvoid main() { gl_Position = vec4(p, 0.5, 1); }",
-                          "layout(location = 0) out vec4 o;\nvoid main() { o = vec4(0, 0, 1, 1); }");
+  auto group = g.device.create_bind_group(
+      {.label = "g",
+       .layout = setup.bgl,
+       .entries = {{.binding = 1, .buffer = verts}, {.binding = 3, .buffer = args}}});
+  auto draw_module =
+      glsl("layout(location = 0) in vec2 p;\nvoid main() { gl_Position = vec4(p, 0.5, 1); }",
+           "layout(location = 0) out vec4 o;\nvoid main() { o = vec4(0, 0, 1, 1); }");
   auto pipe = g.device.create_render_pipeline(
-      {.label = "blades", .layout = empty_layout(),
-       .vertex = {.module = draw_module, .entry_point = "vs",
-                  .buffers = {{.array_stride = 8, .attributes = {{.format = gpu::VertexFormat::Float32x2}}}}},
-       .fragment = gpu::FragmentState{.module = draw_module, .entry_point = "fs",
+      {.label = "blades",
+       .layout = empty_layout(),
+       .vertex = {.module = draw_module,
+                  .entry_point = "vs",
+                  .buffers = {{.array_stride = 8,
+                               .attributes = {{.format = gpu::VertexFormat::Float32x2}}}}},
+       .fragment = gpu::FragmentState{.module = draw_module,
+                                      .entry_point = "fs",
                                       .targets = {{.format = TextureFormat::Rgba8Unorm}}}});
   auto tex = target(2, 2);
   auto enc = g.device.create_command_encoder();
@@ -183,17 +216,24 @@ override SCALE: u32 = 1u;
 )"});
   auto bgl = g.device.create_bind_group_layout(
       {.label = "wgsl",
-       .entries = {{.binding = 0, .visibility = gpu::ShaderStage::Fragment, .buffer = {.type = gpu::BufferBindingType::Uniform}},
+       .entries = {{.binding = 0,
+                    .visibility = gpu::ShaderStage::Fragment,
+                    .buffer = {.type = gpu::BufferBindingType::Uniform}},
                    storage(1)}});
   auto layout = g.device.create_pipeline_layout({.label = "wgsl", .bind_group_layouts = {bgl}});
   auto globals = buffer_with({0, 1, 0, 1}, BufferUsage::Uniform);
-  auto data = g.device.create_buffer({.label = "out", .size = 32, .usage = BufferUsage::Storage | BufferUsage::CopySrc});
-  auto group = g.device.create_bind_group({.label = "wgsl", .layout = bgl,
-                                           .entries = {{.binding = 0, .buffer = globals}, {.binding = 1, .buffer = data}}});
+  auto data = g.device.create_buffer(
+      {.label = "out", .size = 32, .usage = BufferUsage::Storage | BufferUsage::CopySrc});
+  auto group = g.device.create_bind_group(
+      {.label = "wgsl",
+       .layout = bgl,
+       .entries = {{.binding = 0, .buffer = globals}, {.binding = 1, .buffer = data}}});
   auto pipe = g.device.create_render_pipeline(
-      {.label = "wgsl draw", .layout = layout,
+      {.label = "wgsl draw",
+       .layout = layout,
        .vertex = {.module = module, .entry_point = "vs"},
-       .fragment = gpu::FragmentState{.module = module, .entry_point = "fs",
+       .fragment = gpu::FragmentState{.module = module,
+                                      .entry_point = "fs",
                                       .targets = {{.format = TextureFormat::Rgba8Unorm}}}});
   auto tex = target(1, 1);
   render(tex.create_view(), {}, [&](gpu::RenderPassEncoder& p) {
@@ -202,13 +242,16 @@ override SCALE: u32 = 1u;
     p.draw(3);
   });
   EXPECT_EQ(px(read_texture(tex, 4), 1, 0, 0)[1], 255);
-  auto cp = g.device.create_compute_pipeline({.label = "wgsl compute", .layout = layout,
-                                              .compute = {.module = module, .entry_point = "cs", .constants = {{"SCALE", 3}}}});
+  auto cp = g.device.create_compute_pipeline(
+      {.label = "wgsl compute",
+       .layout = layout,
+       .compute = {.module = module, .entry_point = "cs", .constants = {{"SCALE", 3}}}});
   dispatch(cp, group, 1);
   auto v = read_as<uint32_t>(data);
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(v[i], i * 3);
 
-  auto errors = errors_of([&] { g.device.create_shader_module({.label = "bad.wgsl", .code = "fn f( {"}); });
+  auto errors =
+      errors_of([&] { g.device.create_shader_module({.label = "bad.wgsl", .code = "fn f( {"}); });
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("create shader module \"bad.wgsl\": bad.wgsl:1:", 0), 0u) << errors[0];
 }

@@ -43,16 +43,20 @@ gpu::RenderPipeline pipeline(const PipelineOptions& o, gpu::PipelineLayout layou
   std::optional<gpu::FragmentState> fragment;
   if (o.fragment) {
     fragment = gpu::FragmentState{
-        .module = module, .entry_point = "fs", .constants = o.fs_constants,
+        .module = module,
+        .entry_point = "fs",
+        .constants = o.fs_constants,
         .targets = {{.format = o.format, .blend = o.blend, .write_mask = o.mask}}};
   }
-  return env().device.create_render_pipeline(
-      {.label = "test",
-       .layout = layout ? layout : empty_layout(),
-       .vertex = {.module = module, .entry_point = "vs", .constants = o.vs_constants, .buffers = o.buffers},
-       .depth_stencil = o.depth,
-       .multisample = o.multisample,
-       .fragment = fragment});
+  return env().device.create_render_pipeline({.label = "test",
+                                              .layout = layout ? layout : empty_layout(),
+                                              .vertex = {.module = module,
+                                                         .entry_point = "vs",
+                                                         .constants = o.vs_constants,
+                                                         .buffers = o.buffers},
+                                              .depth_stencil = o.depth,
+                                              .multisample = o.multisample,
+                                              .fragment = fragment});
 }
 
 std::array<uint8_t, 4> draw_one(const gpu::RenderPipeline& pipe, gpu::Color clear,
@@ -69,7 +73,9 @@ std::array<uint8_t, 4> draw_one(const gpu::RenderPipeline& pipe, gpu::Color clea
 TEST(GpuDraw, BlendModes) {
   using F = gpu::BlendFactor;
   using Op = gpu::BlendOperation;
-  auto comp = [](F s, F d, Op op = Op::Add) { return gpu::BlendComponent{.operation = op, .src_factor = s, .dst_factor = d}; };
+  auto comp = [](F s, F d, Op op = Op::Add) {
+    return gpu::BlendComponent{.operation = op, .src_factor = s, .dst_factor = d};
+  };
   // Source (0.25, 0.75, 1, 0.5) over destination (0.5, 0.5, 0.5, 0.5).
   struct Case {
     const char* name;
@@ -78,26 +84,55 @@ TEST(GpuDraw, BlendModes) {
     std::array<float, 4> want;
   };
   const std::vector<Case> cases = {
-      {"alpha", {comp(F::SrcAlpha, F::OneMinusSrcAlpha), comp(F::One, F::OneMinusSrcAlpha)}, gpu::ColorWrite::All, {0.375f, 0.625f, 0.75f, 0.75f}},
-      {"additive", {comp(F::One, F::One), comp(F::One, F::One)}, gpu::ColorWrite::All, {0.75f, 1, 1, 1}},
-      {"reverse subtract", {comp(F::One, F::One, Op::ReverseSubtract), comp(F::Zero, F::One)}, gpu::ColorWrite::All, {0.25f, 0, 0, 0.5f}},
-      {"subtract", {comp(F::One, F::One, Op::Subtract), comp(F::Zero, F::One)}, gpu::ColorWrite::All, {0, 0.25f, 0.5f, 0.5f}},
-      {"max", {comp(F::One, F::One, Op::Max), comp(F::One, F::One, Op::Min)}, gpu::ColorWrite::All, {0.5f, 0.75f, 1, 0.5f}},
-      {"constant", {comp(F::Constant, F::OneMinusConstant), comp(F::Zero, F::One)}, gpu::ColorWrite::All, {0.4375f, 0.5625f, 0.625f, 0.5f}},
-      {"multiply", {comp(F::Zero, F::Src), comp(F::Zero, F::One)}, gpu::ColorWrite::All, {0.125f, 0.375f, 0.5f, 0.5f}},
-      {"dst alpha", {comp(F::DstAlpha, F::Zero), comp(F::OneMinusDstAlpha, F::Zero)}, gpu::ColorWrite::All, {0.125f, 0.375f, 0.5f, 0.25f}},
-      {"red only", {comp(F::One, F::Zero), comp(F::One, F::Zero)}, gpu::ColorWrite::Red, {0.25f, 0.5f, 0.5f, 0.5f}},
+      {"alpha",
+       {comp(F::SrcAlpha, F::OneMinusSrcAlpha), comp(F::One, F::OneMinusSrcAlpha)},
+       gpu::ColorWrite::All,
+       {0.375f, 0.625f, 0.75f, 0.75f}},
+      {"additive",
+       {comp(F::One, F::One), comp(F::One, F::One)},
+       gpu::ColorWrite::All,
+       {0.75f, 1, 1, 1}},
+      {"reverse subtract",
+       {comp(F::One, F::One, Op::ReverseSubtract), comp(F::Zero, F::One)},
+       gpu::ColorWrite::All,
+       {0.25f, 0, 0, 0.5f}},
+      {"subtract",
+       {comp(F::One, F::One, Op::Subtract), comp(F::Zero, F::One)},
+       gpu::ColorWrite::All,
+       {0, 0.25f, 0.5f, 0.5f}},
+      {"max",
+       {comp(F::One, F::One, Op::Max), comp(F::One, F::One, Op::Min)},
+       gpu::ColorWrite::All,
+       {0.5f, 0.75f, 1, 0.5f}},
+      {"constant",
+       {comp(F::Constant, F::OneMinusConstant), comp(F::Zero, F::One)},
+       gpu::ColorWrite::All,
+       {0.4375f, 0.5625f, 0.625f, 0.5f}},
+      {"multiply",
+       {comp(F::Zero, F::Src), comp(F::Zero, F::One)},
+       gpu::ColorWrite::All,
+       {0.125f, 0.375f, 0.5f, 0.5f}},
+      {"dst alpha",
+       {comp(F::DstAlpha, F::Zero), comp(F::OneMinusDstAlpha, F::Zero)},
+       gpu::ColorWrite::All,
+       {0.125f, 0.375f, 0.5f, 0.25f}},
+      {"red only",
+       {comp(F::One, F::Zero), comp(F::One, F::Zero)},
+       gpu::ColorWrite::Red,
+       {0.25f, 0.5f, 0.5f, 0.5f}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto pipe = pipeline({.fs = colour_fs("vec4(0.25, 0.75, 1.0, 0.5)"), .blend = c.blend, .mask = c.mask});
+    auto pipe =
+        pipeline({.fs = colour_fs("vec4(0.25, 0.75, 1.0, 0.5)"), .blend = c.blend, .mask = c.mask});
     auto got = draw_one(pipe, {0.5, 0.5, 0.5, 0.5}, {0.25, 0.25, 0.25, 0.25});
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.want[i] * 255, 1.5) << i;
   }
 }
 
 TEST(GpuDraw, OverrideConstantsReachTheShader) {
-  PipelineOptions o{.fs = "#ifndef GAIN\n#define GAIN 0.25\n#endif\n" + colour_fs("vec4(GAIN, 0, 0, 1)")};
+  PipelineOptions o{.fs = "#ifndef GAIN\n#define GAIN 0.25\n#endif\n" +
+                          colour_fs("vec4(GAIN, 0, 0, 1)")};
   EXPECT_EQ(draw_one(pipeline(o), {})[0], 64);
   o.fs_constants = {{"GAIN", 1.0}};
   EXPECT_EQ(draw_one(pipeline(o), {})[0], 255);
@@ -122,10 +157,14 @@ void main() { o = vec4(float(index) * 50.0 / 255.0, 0, 0, 1); })";
   auto corners = buffer_with({0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 1}, BufferUsage::Vertex);
   auto columns = buffer_with({0, 1, 2, 3}, BufferUsage::Vertex);
   auto pipe = pipeline(
-      {.vs = vs, .fs = fs,
-       .buffers = {{.array_stride = 8, .attributes = {{.format = gpu::VertexFormat::Float32x2, .shader_location = 0}}},
-                   {.array_stride = 4, .step_mode = gpu::VertexStepMode::Instance,
-                    .attributes = {{.format = gpu::VertexFormat::Float32, .shader_location = 1}}}}});
+      {.vs = vs,
+       .fs = fs,
+       .buffers = {
+           {.array_stride = 8,
+            .attributes = {{.format = gpu::VertexFormat::Float32x2, .shader_location = 0}}},
+           {.array_stride = 4,
+            .step_mode = gpu::VertexStepMode::Instance,
+            .attributes = {{.format = gpu::VertexFormat::Float32, .shader_location = 1}}}}});
   auto tex = target(4, 1);
   render(tex.create_view(), {0, 0, 0, 1}, [&](gpu::RenderPassEncoder& p) {
     p.set_pipeline(pipe);
@@ -146,21 +185,27 @@ TEST(GpuDraw, DepthBiasSign) {
   auto& g = env();
   for (auto [bias, drawn] : {std::pair{0, false}, std::pair{-8, true}, std::pair{8, false}}) {
     SCOPED_TRACE(bias);
-    auto depth = g.device.create_texture({.label = "depth", .size = {1, 1, 1}, .format = TextureFormat::Depth32Float,
+    auto depth = g.device.create_texture({.label = "depth",
+                                          .size = {1, 1, 1},
+                                          .format = TextureFormat::Depth32Float,
                                           .usage = TextureUsage::RenderAttachment});
-    gpu::DepthStencilState first{.depth_write_enabled = true, .depth_compare = gpu::CompareFunction::Less};
+    gpu::DepthStencilState first{.depth_write_enabled = true,
+                                 .depth_compare = gpu::CompareFunction::Less};
     gpu::DepthStencilState second = first;
     second.depth_bias = bias;
     second.depth_bias_slope_scale = 0;
     auto p1 = pipeline({.fs = colour_fs("vec4(0, 1, 0, 1)"), .depth = first});
     auto p2 = pipeline({.depth = second});
     auto tex = target(1, 1);
-    render(tex.create_view(), {}, [&](gpu::RenderPassEncoder& p) {
-      p.set_pipeline(p1);
-      p.draw(3);
-      p.set_pipeline(p2);
-      p.draw(3);
-    }, gpu::RenderPassDepthStencilAttachment{.view = depth.create_view()});
+    render(
+        tex.create_view(), {},
+        [&](gpu::RenderPassEncoder& p) {
+          p.set_pipeline(p1);
+          p.draw(3);
+          p.set_pipeline(p2);
+          p.draw(3);
+        },
+        gpu::RenderPassDepthStencilAttachment{.view = depth.create_view()});
     auto got = px(read_texture(tex, 4), 1, 0, 0);
     EXPECT_EQ(got[0], drawn ? 255 : 0);
     EXPECT_EQ(got[1], drawn ? 0 : 255);
@@ -178,10 +223,13 @@ void main() {
   auto ms = target(8, 8, TextureFormat::Rgba8Unorm, 4);
   auto resolved = target(8, 8);
   auto pipe = pipeline({.vs = half_vs, .multisample = {.count = 4}});
-  render(ms.create_view(), {0, 0, 0, 1}, [&](gpu::RenderPassEncoder& p) {
-    p.set_pipeline(pipe);
-    p.draw(3);
-  }, std::nullopt, resolved.create_view());
+  render(
+      ms.create_view(), {0, 0, 0, 1},
+      [&](gpu::RenderPassEncoder& p) {
+        p.set_pipeline(pipe);
+        p.draw(3);
+      },
+      std::nullopt, resolved.create_view());
   auto img = read_texture(resolved, 4);
   EXPECT_EQ(px(img, 8, 0, 7)[0], 255);  // inside, bottom-left
   EXPECT_EQ(px(img, 8, 7, 0)[0], 0);    // outside, top-right
@@ -194,10 +242,13 @@ void main() {
 
   auto a2c = pipeline({.fs = colour_fs("vec4(1, 0, 0, 0.5)"),
                        .multisample = {.count = 4, .alpha_to_coverage_enabled = true}});
-  render(ms.create_view(), {0, 0, 0, 0}, [&](gpu::RenderPassEncoder& p) {
-    p.set_pipeline(a2c);
-    p.draw(3);
-  }, std::nullopt, resolved.create_view());
+  render(
+      ms.create_view(), {0, 0, 0, 0},
+      [&](gpu::RenderPassEncoder& p) {
+        p.set_pipeline(a2c);
+        p.draw(3);
+      },
+      std::nullopt, resolved.create_view());
   uint8_t red = px(read_texture(resolved, 4), 8, 3, 3)[0];
   EXPECT_GT(red, 64);
   EXPECT_LT(red, 192);
@@ -206,15 +257,22 @@ void main() {
 // A depth-only pipeline draws into one layer of a depth array.
 TEST(GpuDraw, DepthOnlyIntoArrayLayer) {
   auto& g = env();
-  auto depth = g.device.create_texture({.label = "shadow atlas", .size = {2, 2, 3}, .format = TextureFormat::Depth32Float,
-                                        .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc});
+  auto depth =
+      g.device.create_texture({.label = "shadow atlas",
+                               .size = {2, 2, 3},
+                               .format = TextureFormat::Depth32Float,
+                               .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc});
   auto pipe = pipeline({.vs = std::string("#define Z 0.25\n") + FULLSCREEN_VS,
-                        .depth = gpu::DepthStencilState{.depth_write_enabled = true, .depth_compare = gpu::CompareFunction::Less,
+                        .depth = gpu::DepthStencilState{.depth_write_enabled = true,
+                                                        .depth_compare = gpu::CompareFunction::Less,
                                                         .depth_bias = 0},
                         .fragment = false});
   auto enc = g.device.create_command_encoder();
-  auto layer1 = depth.create_view({.dimension = gpu::TextureViewDimension::D2, .base_array_layer = 1, .array_layer_count = 1});
-  auto pass = enc.begin_render_pass({.label = "caster", .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{.view = layer1}});
+  auto layer1 = depth.create_view(
+      {.dimension = gpu::TextureViewDimension::D2, .base_array_layer = 1, .array_layer_count = 1});
+  auto pass = enc.begin_render_pass(
+      {.label = "caster",
+       .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{.view = layer1}});
   pass.set_pipeline(pipe);
   pass.draw(3);
   pass.end();
@@ -231,88 +289,131 @@ TEST(GpuDraw, DepthOnlyIntoArrayLayer) {
 // writes the depth may not bind it.
 TEST(GpuDraw, ReadOnlyDepthCanBeSampled) {
   auto& g = env();
-  auto depth = g.device.create_texture({.label = "depth", .size = {1, 1, 1}, .format = TextureFormat::Depth32Float,
-                                        .usage = TextureUsage::RenderAttachment | TextureUsage::TextureBinding});
+  auto depth = g.device.create_texture(
+      {.label = "depth",
+       .size = {1, 1, 1},
+       .format = TextureFormat::Depth32Float,
+       .usage = TextureUsage::RenderAttachment | TextureUsage::TextureBinding});
   auto bgl = g.device.create_bind_group_layout(
-      {.label = "depth", .entries = {{.binding = 0, .visibility = gpu::ShaderStage::Fragment,
-                                      .texture = {.sample_type = gpu::TextureSampleType::Depth}}}});
+      {.label = "depth",
+       .entries = {{.binding = 0,
+                    .visibility = gpu::ShaderStage::Fragment,
+                    .texture = {.sample_type = gpu::TextureSampleType::Depth}}}});
   auto layout = g.device.create_pipeline_layout({.label = "depth", .bind_group_layouts = {bgl}});
-  auto group = g.device.create_bind_group({.label = "depth", .layout = bgl,
-                                           .entries = {{.binding = 0, .texture_view = depth.create_view()}}});
+  auto group = g.device.create_bind_group(
+      {.label = "depth",
+       .layout = bgl,
+       .entries = {{.binding = 0, .texture_view = depth.create_view()}}});
   auto fs = R"(
 layout(binding = 2) uniform sampler2D d;
 layout(location = 0) out vec4 o;
 void main() { o = vec4(texelFetch(d, ivec2(0), 0).r, 0, 0, 1); })";
-  auto module = glsl(FULLSCREEN_VS, fs, {}, {{.kind = gpu::SlotKind::Texture, .slot = 2, .resource = {0, 0}}});
+  auto module = glsl(FULLSCREEN_VS, fs, {},
+                     {{.kind = gpu::SlotKind::Texture, .slot = 2, .resource = {0, 0}}});
   auto make = [&](double z) {
     return g.device.create_render_pipeline(
-        {.label = "reader", .layout = layout,
+        {.label = "reader",
+         .layout = layout,
          .vertex = {.module = module, .entry_point = "vs", .constants = {{"Z", z}}},
          .depth_stencil = gpu::DepthStencilState{.depth_compare = gpu::CompareFunction::Less},
-         .fragment = gpu::FragmentState{.module = module, .entry_point = "fs", .targets = {{.format = TextureFormat::Rgba8Unorm}}}});
+         .fragment = gpu::FragmentState{.module = module,
+                                        .entry_point = "fs",
+                                        .targets = {{.format = TextureFormat::Rgba8Unorm}}}});
   };
   auto color = target(1, 1);
-  render(color.create_view(), {}, [](auto&) {}, gpu::RenderPassDepthStencilAttachment{.view = depth.create_view(), .depth_clear_value = 0.5f});
+  render(
+      color.create_view(), {}, [](auto&) {},
+      gpu::RenderPassDepthStencilAttachment{.view = depth.create_view(),
+                                            .depth_clear_value = 0.5f});
   for (auto [z, want] : {std::pair{0.25, 128}, std::pair{0.75, 0}}) {
     auto pipe = make(z);
-    render(color.create_view(), {}, [&](gpu::RenderPassEncoder& p) {
-      p.set_pipeline(pipe);
-      p.set_bind_group(0, group);
-      p.draw(3);
-    }, gpu::RenderPassDepthStencilAttachment{.view = depth.create_view(), .depth_read_only = true});
+    render(
+        color.create_view(), {},
+        [&](gpu::RenderPassEncoder& p) {
+          p.set_pipeline(pipe);
+          p.set_bind_group(0, group);
+          p.draw(3);
+        },
+        gpu::RenderPassDepthStencilAttachment{.view = depth.create_view(),
+                                              .depth_read_only = true});
     EXPECT_EQ(px(read_texture(color, 4), 1, 0, 0)[0], want) << z;
   }
   auto errors = errors_of([&] {
     auto enc = g.device.create_command_encoder({.label = "e"});
-    auto pass = enc.begin_render_pass({.color_attachments = {{.view = color.create_view()}},
-                                       .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{.view = depth.create_view()}});
+    auto pass =
+        enc.begin_render_pass({.color_attachments = {{.view = color.create_view()}},
+                               .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{
+                                   .view = depth.create_view()}});
     pass.set_pipeline(make(0.25));
     pass.set_bind_group(0, group);
     pass.draw(3);
     pass.end();
   });
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("texture \"depth\" is bound in group 0 while the pass draws into it"), std::string::npos)
+  EXPECT_NE(errors[0].find("texture \"depth\" is bound in group 0 while the pass draws into it"),
+            std::string::npos)
       << errors[0];
 }
 
 // Every sample of a multisampled depth texture can be loaded on its own.
 TEST(GpuDraw, LoadEachSampleOfMultisampledDepth) {
   auto& g = env();
-  auto depth = g.device.create_texture({.label = "ms depth", .size = {4, 4, 1}, .format = TextureFormat::Depth32Float,
-                                        .sample_count = 4, .usage = TextureUsage::RenderAttachment | TextureUsage::TextureBinding});
+  auto depth = g.device.create_texture(
+      {.label = "ms depth",
+       .size = {4, 4, 1},
+       .format = TextureFormat::Depth32Float,
+       .sample_count = 4,
+       .usage = TextureUsage::RenderAttachment | TextureUsage::TextureBinding});
   auto ms = target(4, 4, TextureFormat::Rgba8Unorm, 4);
   const char* half_vs = R"(
 void main() {
   vec2 p[3] = vec2[](vec2(-1, -1), vec2(1, -1), vec2(-1, 1));
   gl_Position = vec4(p[gl_VertexID], 0.5, 1.0);
 })";
-  auto writer = pipeline({.vs = half_vs, .depth = gpu::DepthStencilState{.depth_write_enabled = true, .depth_compare = gpu::CompareFunction::Less},
-                          .multisample = {.count = 4}});
-  render(ms.create_view(), {}, [&](gpu::RenderPassEncoder& p) {
-    p.set_pipeline(writer);
-    p.draw(3);
-  }, gpu::RenderPassDepthStencilAttachment{.view = depth.create_view()});
+  auto writer =
+      pipeline({.vs = half_vs,
+                .depth = gpu::DepthStencilState{.depth_write_enabled = true,
+                                                .depth_compare = gpu::CompareFunction::Less},
+                .multisample = {.count = 4}});
+  render(
+      ms.create_view(), {},
+      [&](gpu::RenderPassEncoder& p) {
+        p.set_pipeline(writer);
+        p.draw(3);
+      },
+      gpu::RenderPassDepthStencilAttachment{.view = depth.create_view()});
   auto bgl = g.device.create_bind_group_layout(
-      {.label = "ms", .entries = {{.binding = 0, .visibility = gpu::ShaderStage::Compute,
-                                   .texture = {.sample_type = gpu::TextureSampleType::Depth, .multisampled = true}},
-                                  {.binding = 1, .visibility = gpu::ShaderStage::Compute,
-                                   .buffer = {.type = gpu::BufferBindingType::Storage}}}});
-  auto out = g.device.create_buffer({.label = "samples", .size = 4 * 16 * 4, .usage = BufferUsage::Storage | BufferUsage::CopySrc});
-  auto group = g.device.create_bind_group({.label = "ms", .layout = bgl,
-                                           .entries = {{.binding = 0, .texture_view = depth.create_view()}, {.binding = 1, .buffer = out}}});
-  auto module = glsl_compute(R"(
+      {.label = "ms",
+       .entries = {
+           {.binding = 0,
+            .visibility = gpu::ShaderStage::Compute,
+            .texture = {.sample_type = gpu::TextureSampleType::Depth, .multisampled = true}},
+           {.binding = 1,
+            .visibility = gpu::ShaderStage::Compute,
+            .buffer = {.type = gpu::BufferBindingType::Storage}}}});
+  auto out = g.device.create_buffer({.label = "samples",
+                                     .size = 4 * 16 * 4,
+                                     .usage = BufferUsage::Storage | BufferUsage::CopySrc});
+  auto group =
+      g.device.create_bind_group({.label = "ms",
+                                  .layout = bgl,
+                                  .entries = {{.binding = 0, .texture_view = depth.create_view()},
+                                              {.binding = 1, .buffer = out}}});
+  auto module =
+      glsl_compute(R"(
 layout(local_size_x = 4, local_size_y = 4) in;
 layout(binding = 0) uniform sampler2DMS d;
 layout(std430, binding = 0) buffer Out { float v[]; };
 void main() {
   uint i = gl_LocalInvocationIndex;
   for (int s = 0; s < 4; ++s) v[i * 4u + uint(s)] = texelFetch(d, ivec2(gl_LocalInvocationID.xy), s).r;
-})", {{.kind = gpu::SlotKind::Texture, .slot = 0, .resource = {0, 0}},
-      {.kind = gpu::SlotKind::StorageBuffer, .slot = 0, .resource = {0, 1}}});
-  auto cp = g.device.create_compute_pipeline({.label = "load samples",
-                                              .layout = g.device.create_pipeline_layout({.label = "ms", .bind_group_layouts = {bgl}}),
-                                              .compute = {.module = module, .entry_point = "main"}});
+})",
+                   {{.kind = gpu::SlotKind::Texture, .slot = 0, .resource = {0, 0}},
+                    {.kind = gpu::SlotKind::StorageBuffer, .slot = 0, .resource = {0, 1}}});
+  auto cp = g.device.create_compute_pipeline(
+      {.label = "load samples",
+       .layout = g.device.create_pipeline_layout({.label = "ms", .bind_group_layouts = {bgl}}),
+       .compute = {.module = module, .entry_point = "main"}});
   auto enc = g.device.create_command_encoder();
   auto pass = enc.begin_compute_pass();
   pass.set_pipeline(cp);

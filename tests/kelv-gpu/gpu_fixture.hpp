@@ -79,8 +79,10 @@ inline std::vector<uint8_t> read_buffer(const gpu::Buffer& src, uint64_t offset 
                                         uint64_t size = gpu::WHOLE_SIZE) {
   auto& g = env();
   if (size == gpu::WHOLE_SIZE) size = src.size() - offset;
-  auto staging = g.device.create_buffer(
-      {.label = "readback", .size = size, .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+  auto staging =
+      g.device.create_buffer({.label = "readback",
+                              .size = size,
+                              .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
   auto enc = g.device.create_command_encoder();
   enc.copy_buffer_to_buffer(src, offset, staging, 0, size);
   auto index = g.queue.submit(enc.finish());
@@ -98,7 +100,8 @@ inline std::vector<uint8_t> read_buffer(const gpu::Buffer& src, uint64_t offset 
 }
 
 template <typename T>
-std::vector<T> read_as(const gpu::Buffer& src, uint64_t offset = 0, uint64_t size = gpu::WHOLE_SIZE) {
+std::vector<T> read_as(const gpu::Buffer& src, uint64_t offset = 0,
+                       uint64_t size = gpu::WHOLE_SIZE) {
   auto raw = read_buffer(src, offset, size);
   std::vector<T> out(raw.size() / sizeof(T));
   std::memcpy(out.data(), raw.data(), out.size() * sizeof(T));
@@ -113,13 +116,14 @@ inline std::vector<uint8_t> read_texture(const gpu::Texture& tex, uint32_t texel
   uint32_t w = std::max(1u, tex.width() >> mip), h = std::max(1u, tex.height() >> mip);
   uint32_t row = w * texel_bytes;
   uint32_t padded = (row + 255) / 256 * 256;
-  auto buf = g.device.create_buffer({.label = "texture readback",
-                                     .size = uint64_t(padded) * h * layers,
-                                     .usage = gpu::BufferUsage::CopyDst | gpu::BufferUsage::CopySrc});
+  auto buf =
+      g.device.create_buffer({.label = "texture readback",
+                              .size = uint64_t(padded) * h * layers,
+                              .usage = gpu::BufferUsage::CopyDst | gpu::BufferUsage::CopySrc});
   auto enc = g.device.create_command_encoder();
-  enc.copy_texture_to_buffer({.texture = tex, .mip_level = mip, .origin = {0, 0, layer}},
-                             {.buffer = buf, .layout = {.bytes_per_row = padded, .rows_per_image = h}},
-                             {w, h, layers});
+  enc.copy_texture_to_buffer(
+      {.texture = tex, .mip_level = mip, .origin = {0, 0, layer}},
+      {.buffer = buf, .layout = {.bytes_per_row = padded, .rows_per_image = h}}, {w, h, layers});
   g.queue.submit(enc.finish());
   auto raw = read_buffer(buf);
   std::vector<uint8_t> out;
@@ -129,7 +133,8 @@ inline std::vector<uint8_t> read_texture(const gpu::Texture& tex, uint32_t texel
   return out;
 }
 
-inline gpu::Texture target(uint32_t w, uint32_t h, gpu::TextureFormat f = gpu::TextureFormat::Rgba8Unorm,
+inline gpu::Texture target(uint32_t w, uint32_t h,
+                           gpu::TextureFormat f = gpu::TextureFormat::Rgba8Unorm,
                            uint32_t samples = 1) {
   using U = gpu::TextureUsage;
   U usage = U::RenderAttachment | (samples == 1 ? U::CopySrc | U::TextureBinding : U::None);
@@ -146,14 +151,18 @@ inline gpu::ShaderModule glsl(const std::string& vs, const std::string& fs,
                               std::vector<gpu::GlslSlot> vs_slots = {},
                               std::vector<gpu::GlslSlot> fs_slots = {}) {
   std::vector<gpu::GlslEntryPoint> entries;
-  if (!vs.empty()) entries.push_back({"vs", gpu::ShaderStage::Vertex, "#version 450\n" + vs, vs_slots});
-  if (!fs.empty()) entries.push_back({"fs", gpu::ShaderStage::Fragment, "#version 450\n" + fs, fs_slots});
+  if (!vs.empty())
+    entries.push_back({"vs", gpu::ShaderStage::Vertex, "#version 450\n" + vs, vs_slots});
+  if (!fs.empty())
+    entries.push_back({"fs", gpu::ShaderStage::Fragment, "#version 450\n" + fs, fs_slots});
   return gpu::create_glsl_module(env().device, "test module", std::move(entries));
 }
 
-inline gpu::ShaderModule glsl_compute(const std::string& cs, std::vector<gpu::GlslSlot> slots = {}) {
-  return gpu::create_glsl_module(env().device, "test compute",
-                                 {{"main", gpu::ShaderStage::Compute, "#version 450\n" + cs, slots}});
+inline gpu::ShaderModule glsl_compute(const std::string& cs,
+                                      std::vector<gpu::GlslSlot> slots = {}) {
+  return gpu::create_glsl_module(
+      env().device, "test compute",
+      {{"main", gpu::ShaderStage::Compute, "#version 450\n" + cs, slots}});
 }
 
 // Draws one pass into `view` cleared to `clear`, calling `fn` to record draws.
@@ -173,7 +182,8 @@ void render(const gpu::TextureView& view, gpu::Color clear, F&& fn,
 }
 
 // RGBA8 pixel at (x, y) of tight rows of width w.
-inline std::array<uint8_t, 4> px(const std::vector<uint8_t>& img, uint32_t w, uint32_t x, uint32_t y) {
+inline std::array<uint8_t, 4> px(const std::vector<uint8_t>& img, uint32_t w, uint32_t x,
+                                 uint32_t y) {
   size_t i = (size_t(y) * w + x) * 4;
   return {img[i], img[i + 1], img[i + 2], img[i + 3]};
 }

@@ -16,11 +16,13 @@ namespace {
 using namespace gpu_test;
 
 TEST(GpuWindow, SurfaceFrameDrawsAndPresents) {
-  if (__lsan_disable != nullptr) GTEST_SKIP() << "the window GL driver leaks under the leak checker";
+  if (__lsan_disable != nullptr)
+    GTEST_SKIP() << "the window GL driver leaks under the leak checker";
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
   gpu::prepare_window_attributes();
-  SDL_Window* window = SDL_CreateWindow("gpu test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 40,
-                                        gpu::surface_window_flags() | SDL_WINDOW_HIDDEN);
+  SDL_Window* window =
+      SDL_CreateWindow("gpu test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 40,
+                       gpu::surface_window_flags() | SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     GTEST_SKIP() << "no window: " << SDL_GetError();
@@ -38,26 +40,31 @@ TEST(GpuWindow, SurfaceFrameDrawsAndPresents) {
     auto caps = surface->get_capabilities(*adapter);
     ASSERT_FALSE(caps.formats.empty());
     auto format = caps.formats.front();
-    surface->configure(*device, {.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc,
-                                 .format = format, .width = 64, .height = 40,
-                                 .present_mode = gpu::PresentMode::Immediate});
+    surface->configure(*device,
+                       {.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc,
+                        .format = format,
+                        .width = 64,
+                        .height = 40,
+                        .present_mode = gpu::PresentMode::Immediate});
     for (int frame = 0; frame < 2; ++frame) {
       auto current = surface->get_current_texture();
       ASSERT_TRUE(current) << current.error();
       auto enc = device->create_command_encoder({.label = "frame"});
-      auto pass = enc.begin_render_pass(
-          {.color_attachments = {{.view = current->texture.create_view(), .clear_value = {0, 1, 0, 1}}}});
+      auto pass =
+          enc.begin_render_pass({.color_attachments = {{.view = current->texture.create_view(),
+                                                        .clear_value = {0, 1, 0, 1}}}});
       pass.end();
       // Read the frame back before it is shown.
-      auto buf = device->create_buffer({.label = "frame readback", .size = 256 * 40,
-                                        .usage = gpu::BufferUsage::CopyDst | gpu::BufferUsage::MapRead});
+      auto buf =
+          device->create_buffer({.label = "frame readback",
+                                 .size = 256 * 40,
+                                 .usage = gpu::BufferUsage::CopyDst | gpu::BufferUsage::MapRead});
       enc.copy_texture_to_buffer({.texture = current->texture},
                                  {.buffer = buf, .layout = {.bytes_per_row = 256}}, {64, 40, 1});
       auto index = device->queue().submit(enc.finish());
       bool mapped = false;
-      buf.map_async(gpu::MapMode::Read, 0, buf.size(), [&](gpu::MapAsyncStatus s) {
-        mapped = s == gpu::MapAsyncStatus::Success;
-      });
+      buf.map_async(gpu::MapMode::Read, 0, buf.size(),
+                    [&](gpu::MapAsyncStatus s) { mapped = s == gpu::MapAsyncStatus::Success; });
       device->poll(true, index);
       ASSERT_TRUE(mapped);
       EXPECT_EQ(buf.get_mapped_range()[256 * 39 + 4 * 63 + 1], 255);  // green in either byte order

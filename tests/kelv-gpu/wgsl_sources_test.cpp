@@ -48,9 +48,8 @@ std::string spliced(const fs::path& file) {
   auto text = read(file);
   EXPECT_TRUE(text) << file;
   if (!text) return {};
-  auto out = gpu::wgsl::splice(*text, file.string(), [&](std::string_view path) {
-    return read(file.parent_path() / path);
-  });
+  auto out = gpu::wgsl::splice(
+      *text, file.string(), [&](std::string_view path) { return read(file.parent_path() / path); });
   EXPECT_TRUE(out) << out.error();
   return out.value_or(std::string{});
 }

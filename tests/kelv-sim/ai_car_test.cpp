@@ -16,7 +16,6 @@ using kelv_data::ai_line::AiSection;
 using kelv_sim::ai::AiDriver;
 using namespace kelv_sim_test;
 
-
 TEST(AiCarTest, DrivesTheCarModelRoundAStadium) {
   const World world = flat_world(400, 500);
   const AiLineFile line = stadium_line(200, 120, 200, 50, 8);

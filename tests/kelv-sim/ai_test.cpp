@@ -333,9 +333,8 @@ TEST(AiDriverTest, PassesOverItsOwnBox) {
     return other_car(index, point, offset, speed, 1);
   };
   // Slower cars ahead on either side, one at this car's point, faster ones.
-  const std::vector<TrafficBox> few = {box(4, 13, 1, 15),  box(2, 15, -1, 15),
-                                       box(7, 10, 0.3f, 20), box(1, 11, -0.5f, 5),
-                                       box(3, 30, 0, 25)};
+  const std::vector<TrafficBox> few = {box(4, 13, 1, 15), box(2, 15, -1, 15), box(7, 10, 0.3f, 20),
+                                       box(1, 11, -0.5f, 5), box(3, 30, 0, 25)};
   // 16 others (sorted on the stack) and 18 (picked one at a time).
   auto many = [&](uint64_t count) {
     std::vector<TrafficBox> out;

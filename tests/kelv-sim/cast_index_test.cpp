@@ -150,15 +150,19 @@ struct Grid {
 std::vector<Grid> grids() {
   std::mt19937 rng(7);
   std::vector<Grid> out;
-  out.push_back({"octree", random_triangles(ColBuilder({-1, -1, -1}, 2.0f, {16, 8, 16}, 2),
-                                            {0, 0, 0}, {6, 2.5f, 6}, 60, rng),
-                 {-1.5f, -1.5f, -1.5f}, {7.5f, 3.5f, 7.5f}});
-  out.push_back({"arena of 4 m cells", kelv_test::arena_col(60, 40, 3, 4), {-2, -1, -2}, {62, 3, 42}});
+  out.push_back({"octree",
+                 random_triangles(ColBuilder({-1, -1, -1}, 2.0f, {16, 8, 16}, 2), {0, 0, 0},
+                                  {6, 2.5f, 6}, 60, rng),
+                 {-1.5f, -1.5f, -1.5f},
+                 {7.5f, 3.5f, 7.5f}});
+  out.push_back(
+      {"arena of 4 m cells", kelv_test::arena_col(60, 40, 3, 4), {-2, -1, -2}, {62, 3, 42}});
   // More fine cells than the cell table takes: leaves are found through the octree.
   out.push_back({"past the cell table",
                  random_triangles(ColBuilder({0, 0, 0}, 8.0f, {128, 64, 136}, 3), {1, 1, 1},
                                   {15, 7, 16}, 150, rng),
-                 {0.5f, 0.5f, 0.5f}, {15.5f, 7.5f, 16.5f}});
+                 {0.5f, 0.5f, 0.5f},
+                 {15.5f, 7.5f, 16.5f}});
   out.push_back({"hand faces", hand_faces(), {-0.5f, 0.2f, -0.5f}, {4.5f, 3.5f, 4.5f}});
   out.push_back({"crowded row", kelv_test::crowded_row_col(6, 40), {0, 0, 0}, {6, 1, 1}});
   out.push_back({"look-alike faces", look_alike_faces(), {0.1f, 1.1f, 0.1f}, {3.9f, 1.9f, 3.9f}});
@@ -173,14 +177,14 @@ struct Segment {
 std::vector<Segment> walk_edge_cases() {
   const float inf = std::numeric_limits<float>::infinity();
   return {
-      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.1f, 0.5f}},  // within the reversed bound
-      {{2.5f, 1.9f, 0.5f}, {2.5f, 1.1f, 0.5f}},  // past it: the open faces
-      {{0.5f, 2.9f, 0.5f}, {0.5f, 1.2f, 0.5f}},  // through the repeated list
-      {{1.5f, 2.9f, 0.5f}, {1.5f, 1.2f, 0.5f}},  // through the overrunning list
-      {{2.5f, 2.9f, 0.5f}, {2.5f, 1.2f, 0.5f}},  // through the leaf past the area
-      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.0f, 0.5f}},  // ends on the boundary below
-      {{1.5f, 0.5f, 0.5f}, {1.5f, 1.0f, 0.5f}},  // ends on the boundary stepping up
-      {{1.5f, 1.5f, 0.5f}, {1.5f, 1.5f, 0.5f}},  // no length
+      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.1f, 0.5f}},   // within the reversed bound
+      {{2.5f, 1.9f, 0.5f}, {2.5f, 1.1f, 0.5f}},   // past it: the open faces
+      {{0.5f, 2.9f, 0.5f}, {0.5f, 1.2f, 0.5f}},   // through the repeated list
+      {{1.5f, 2.9f, 0.5f}, {1.5f, 1.2f, 0.5f}},   // through the overrunning list
+      {{2.5f, 2.9f, 0.5f}, {2.5f, 1.2f, 0.5f}},   // through the leaf past the area
+      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.0f, 0.5f}},   // ends on the boundary below
+      {{1.5f, 0.5f, 0.5f}, {1.5f, 1.0f, 0.5f}},   // ends on the boundary stepping up
+      {{1.5f, 1.5f, 0.5f}, {1.5f, 1.5f, 0.5f}},   // no length
       {{1.5f, 1.35f, 0.5f}, {1.5f, 1.1f, 0.5f}},  // starts within a face's skin
       {{-0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, 0.5f}},  // from below the origin
       {{3.5f, 1.9f, 3.5f}, {4.5f, 1.1f, 4.5f}},   // out of the grid
@@ -189,31 +193,31 @@ std::vector<Segment> walk_edge_cases() {
       {{1.5f, inf, 0.5f}, {1.5f, 1.1f, 0.5f}},
       {{1.5f, std::nanf(""), 0.5f}, {1.5f, 1.1f, 0.5f}},
       {{3e9f, 1.9f, 0.5f}, {3e9f, 1.1f, 0.5f}},
-      {{0.0f, 1.9f, 0.0f}, {0.0f, 1.1f, 0.0f}},     // on the origin's corner
-      {{0.5f, 1.9f, 0.5f}, {-1e-7f, 1.1f, 0.5f}},   // ends just below the origin
+      {{0.0f, 1.9f, 0.0f}, {0.0f, 1.1f, 0.0f}},    // on the origin's corner
+      {{0.5f, 1.9f, 0.5f}, {-1e-7f, 1.1f, 0.5f}},  // ends just below the origin
       {{1.5f, 1.9f, 0.5f}, {1.5f, 1.1f, -inf}},
       {{0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, 2147483520.0f}},  // the last cell number a float has
-      {{-0.0f, 1.9f, 0.5f}, {0.5f, 1.1f, 0.5f}},    // starts on -0
-      {{0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, -0.0f}},    // ends on -0
-      {{0.5f, 1.9f, 0.5f}, {1.0f, 1.1f, 0.5f}},     // ends on a boundary stepping up in x
-      {{1.5f, 1.9f, 0.5f}, {1.0f, 1.1f, 0.5f}},     // ends on a boundary stepping down in x
-      {{0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, 1.0f}},     // ends on a boundary stepping up in z
-      {{0.5f, 1.9f, 1.5f}, {0.5f, 1.1f, 0.999f}},   // one step down in z
-      {{0.5f, 1.9f, 0.5f}, {2.5f, 1.1f, 0.5f}},     // two cells along x
-      {{0.5f, 2.9f, 0.5f}, {0.5f, 0.9f, 0.5f}},     // two cells along y
-      {{0.9f, 1.9f, 0.5f}, {1.1f, 1.9f, 0.5f}},     // level, across a boundary
-      {{0.5f, 1.9f, 0.9f}, {1.1f, 1.1f, 1.1f}},     // two axes at once
-      {{3.5f, 1.9f, 0.5f}, {4.5f, 1.1f, 0.5f}},     // steps out of the grid
-      {{4.5f, 1.9f, 0.5f}, {3.5f, 1.1f, 0.5f}},     // steps into it
-      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.9f, 0.5f + 1e-7f}},  // a tiny length
+      {{-0.0f, 1.9f, 0.5f}, {0.5f, 1.1f, 0.5f}},          // starts on -0
+      {{0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, -0.0f}},          // ends on -0
+      {{0.5f, 1.9f, 0.5f}, {1.0f, 1.1f, 0.5f}},           // ends on a boundary stepping up in x
+      {{1.5f, 1.9f, 0.5f}, {1.0f, 1.1f, 0.5f}},           // ends on a boundary stepping down in x
+      {{0.5f, 1.9f, 0.5f}, {0.5f, 1.1f, 1.0f}},           // ends on a boundary stepping up in z
+      {{0.5f, 1.9f, 1.5f}, {0.5f, 1.1f, 0.999f}},         // one step down in z
+      {{0.5f, 1.9f, 0.5f}, {2.5f, 1.1f, 0.5f}},           // two cells along x
+      {{0.5f, 2.9f, 0.5f}, {0.5f, 0.9f, 0.5f}},           // two cells along y
+      {{0.9f, 1.9f, 0.5f}, {1.1f, 1.9f, 0.5f}},           // level, across a boundary
+      {{0.5f, 1.9f, 0.9f}, {1.1f, 1.1f, 1.1f}},           // two axes at once
+      {{3.5f, 1.9f, 0.5f}, {4.5f, 1.1f, 0.5f}},           // steps out of the grid
+      {{4.5f, 1.9f, 0.5f}, {3.5f, 1.1f, 0.5f}},           // steps into it
+      {{1.5f, 1.9f, 0.5f}, {1.5f, 1.9f, 0.5f + 1e-7f}},   // a tiny length
       {{1e-30f, 1.9f, 0.5f}, {1e-30f, 1.1f, 0.5f}},       // next to the origin
       {{1.5f, 1.9f, 0.5f}, {1.5f, -inf, 0.5f}},
       {{1.5f, 1.9f, std::nanf("")}, {1.5f, 1.1f, 0.5f}},
       {{1.5f, 1.9f, 0.5f}, {1.5f, 1.1f, -std::nanf("")}},
-      {{0.5f, 1.5f, 2.5f}, {0.5f, 2.0f, 2.5f}},     // up to the boundary below the ceiling
-      {{0.5f, 1.5f, 2.5f}, {0.5f, 2.01f, 2.5f}},    // just past it
-      {{2.5f, 0.5f, 2.5f}, {3.0f, 0.5f, 2.5f}},     // up to the boundary before the wall
-      {{2.5f, 0.5f, 2.5f}, {3.01f, 0.5f, 2.5f}},    // just past it
+      {{0.5f, 1.5f, 2.5f}, {0.5f, 2.0f, 2.5f}},   // up to the boundary below the ceiling
+      {{0.5f, 1.5f, 2.5f}, {0.5f, 2.01f, 2.5f}},  // just past it
+      {{2.5f, 0.5f, 2.5f}, {3.0f, 0.5f, 2.5f}},   // up to the boundary before the wall
+      {{2.5f, 0.5f, 2.5f}, {3.01f, 0.5f, 2.5f}},  // just past it
   };
 }
 
@@ -341,7 +345,8 @@ namespace {
 // suspension, bit for bit: whether it met a face, then its fraction, plane
 // and material; +0 in every value where it met nothing.
 void expect_same_ground(const kelv_sim::world::FourGround& g, size_t k,
-                        const std::optional<kelv_sim::world::WorldHit>& want, const std::string& what) {
+                        const std::optional<kelv_sim::world::WorldHit>& want,
+                        const std::string& what) {
   ASSERT_EQ(bool(g.met >> k & 1), want.has_value()) << what;
   const kelv_sim::world::WorldHit w = want.value_or(kelv_sim::world::WorldHit{});
   EXPECT_EQ(bits(g.t[k]), bits(w.t)) << what;
@@ -400,7 +405,8 @@ TEST(CastIndex, GroundOfFourAnswersAsEachCastAlone) {
     for (size_t i = 0; i < fours.size(); ++i) {
       const kelv_sim::world::FourSegments s = four_segments(fours[i]);
       for (unsigned wanted = 0; wanted < 16; ++wanted) {
-        const kelv_sim::world::FourGround by_index = w.cast_index.ground_four(w.col, w.slots, s, wanted);
+        const kelv_sim::world::FourGround by_index =
+            w.cast_index.ground_four(w.col, w.slots, s, wanted);
         const kelv_sim::world::FourGround by_grid = plain.ground_four(s, wanted);
         for (size_t k = 0; k < 4; ++k) {
           const std::string what = g.name + " " + std::to_string(i) + " lanes " +
@@ -466,21 +472,26 @@ TEST(CastIndex, FourCloseTogetherAnswerAsEachAlone) {
       const float spread = i % 3 == 0 ? 0.02f : 0.9f;
       std::array<Segment, 4> four;
       for (Segment& s : four) {
-        s.a = {c.x + u(-spread, spread), c.y + u(-spread / 4, spread / 4), c.z + u(-spread, spread)};
+        s.a = {c.x + u(-spread, spread), c.y + u(-spread / 4, spread / 4),
+               c.z + u(-spread, spread)};
         s.b = {s.a.x + u(-0.05f, 0.05f), s.a.y - u(0.02f, 0.9f), s.a.z + u(-0.05f, 0.05f)};
       }
       if (i % 5 == 1)
         for (Segment& s : four) s = four[0];
       Segment& odd = four[size_t(i / 7) % 4];
       switch (i % 7) {
+        // clang-format off
         case 2: odd.b = odd.a; break;
         case 3: odd.a.y = std::nanf(""); break;
         case 4: odd.b.y -= 12; break;
         case 5: std::swap(odd.a, odd.b); break;
+        // clang-format on
         case 6:
-          odd.b.y = std::round((odd.b.y + w.col.offset[1]) * w.col.scale) / w.col.scale - w.col.offset[1];
+          odd.b.y =
+              std::round((odd.b.y + w.col.offset[1]) * w.col.scale) / w.col.scale - w.col.offset[1];
           break;
-        default: break;
+        default:
+          break;
       }
       if (cell(four[0].a) == cell(four[1].a) && cell(four[0].a) == cell(four[2].a) &&
           cell(four[0].a) == cell(four[3].a))
@@ -491,16 +502,20 @@ TEST(CastIndex, FourCloseTogetherAnswerAsEachAlone) {
       w.cast_index.cast_four(w.col, w.slots, a, b, hit4);
       const kelv_sim::world::FourSegments s = four_segments(four);
       const unsigned wanted = i % 2 == 0 ? 15 : unsigned(i / 2) % 16;
-      const kelv_sim::world::FourGround ground = w.cast_index.ground_four(w.col, w.slots, s, wanted);
+      const kelv_sim::world::FourGround ground =
+          w.cast_index.ground_four(w.col, w.slots, s, wanted);
       for (size_t k = 0; k < 4; ++k) {
         const std::string what = g.name + " " + std::to_string(i) + " lane " + std::to_string(k);
-        const std::optional<kelv_sim::world::WorldHit> one = w.cast_index.cast(w.col, w.slots, a[k], b[k]);
+        const std::optional<kelv_sim::world::WorldHit> one =
+            w.cast_index.cast(w.col, w.slots, a[k], b[k]);
         ASSERT_EQ(hit4[k].has_value(), one.has_value()) << what;
         if (one) {
           EXPECT_EQ(hit4[k]->material, one->material) << what;
           EXPECT_EQ(bits(hit4[k]->t), bits(one->t)) << what;
-          for (int c = 0; c < 3; ++c) EXPECT_EQ(bits(hit4[k]->point[c]), bits(one->point[c])) << what;
-          for (int c = 0; c < 3; ++c) EXPECT_EQ(bits(hit4[k]->plane.n[c]), bits(one->plane.n[c])) << what;
+          for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(bits(hit4[k]->point[c]), bits(one->point[c])) << what;
+          for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(bits(hit4[k]->plane.n[c]), bits(one->plane.n[c])) << what;
           EXPECT_EQ(bits(hit4[k]->plane.d), bits(one->plane.d)) << what;
         }
         expect_same_ground(ground, k, wanted >> k & 1 ? one : std::nullopt, what + " ground");
@@ -551,8 +566,8 @@ TEST(CastIndex, FourEndingNearAPlaneAnswerAsEachAlone) {
       std::array<std::optional<kelv_sim::world::WorldHit>, 4> four;
       w.cast_index.cast_four(w.col, w.slots, a, b4, four);
       for (size_t k = 0; k < 4; ++k) {
-        const std::string what = std::to_string(end) + " lanes " + std::to_string(near) + " lane " +
-                                 std::to_string(k);
+        const std::string what =
+            std::to_string(end) + " lanes " + std::to_string(near) + " lane " + std::to_string(k);
         const auto one = w.cast_index.cast(w.col, w.slots, a[k], b4[k]);
         const auto want = w.col.cast({a[k].x, a[k].y, a[k].z}, {b4[k].x, b4[k].y, b4[k].z});
         ASSERT_EQ(one.has_value(), want.has_value()) << what;
@@ -582,20 +597,22 @@ TEST(CastIndex, FourPlaneCrossingsAnswerAsEachAlone) {
   };
   std::vector<Case> cases;
   const std::vector<std::pair<Vec3, float>> planes{
+      // clang-format off
       {{0, 1, 0}, -1.0f},       {{0, 1, 0}, 0.0f},          {{0.6f, 0.8f, 0}, -0.3f},
       {{0, -1, 0}, 2.0f},       {{0, 1, 0}, -0.0f},         {{0, 0, 0}, 0.0f},
       {{0, 1, 0}, nan},         {{nan, 1, 0}, -1.0f},       {{0, 1, 0}, -inf},
       {{0, 1, 0}, 3e38f},       {{1e-20f, 1, 1e-20f}, -1.0f}, {{0, 1, 0}, -1.0f + skin / 2},
+      // clang-format on
   };
   const std::vector<Segment> segments{
       {{0, 2, 0}, {0, 0, 0}},
-      {{0, 1 + skin / 2, 0}, {0, 0, 0}},      // starts within the skin
-      {{0, 1 - skin / 2, 0}, {0, 0, 0}},      // starts just behind
-      {{0, 2, 0}, {0, 1 + skin / 2, 0}},      // ends within the skin
-      {{0, 2, 0}, {0, 1 - skin / 3, 0}},      // ends just past the plane
-      {{0, 0, 0}, {0, 2, 0}},                 // from behind
-      {{0, 1, 0}, {0, 1, 0}},                 // no length, on the plane
-      {{0, 1.5f, 0}, {5, 1.5f, 0}},           // parallel
+      {{0, 1 + skin / 2, 0}, {0, 0, 0}},  // starts within the skin
+      {{0, 1 - skin / 2, 0}, {0, 0, 0}},  // starts just behind
+      {{0, 2, 0}, {0, 1 + skin / 2, 0}},  // ends within the skin
+      {{0, 2, 0}, {0, 1 - skin / 3, 0}},  // ends just past the plane
+      {{0, 0, 0}, {0, 2, 0}},             // from behind
+      {{0, 1, 0}, {0, 1, 0}},             // no length, on the plane
+      {{0, 1.5f, 0}, {5, 1.5f, 0}},       // parallel
       {{-0.0f, 2, -0.0f}, {-0.0f, -0.0f, 0}},
       {{0, nan, 0}, {0, 0, 0}},
       {{0, 2, 0}, {0, -inf, 0}},
@@ -651,10 +668,11 @@ TEST(CastIndex, EdgeTestsAboutTheToleranceAnswerAsTheGrid) {
     float scale;  // of each edge plane
     std::optional<kelv_data::Vec4> extra;
   };
-  const std::vector<Planes> kinds{{"as they are", 1.0f, std::nullopt},
-                                  {"scaled by 2^41", 0x1p41f, std::nullopt},
-                                  {"and a huge d", 1.0f, kelv_data::Vec4{0, 0, 0.6f, 1e30f}},
-                                  {"and not a number", 1.0f, kelv_data::Vec4{std::nanf(""), 0, 0, 0}}};
+  const std::vector<Planes> kinds{
+      {"as they are", 1.0f, std::nullopt},
+      {"scaled by 2^41", 0x1p41f, std::nullopt},
+      {"and a huge d", 1.0f, kelv_data::Vec4{0, 0, 0.6f, 1e30f}},
+      {"and not a number", 1.0f, kelv_data::Vec4{std::nanf(""), 0, 0, 0}}};
   std::mt19937 rng(5);
   auto u = [&](float l, float h) { return std::uniform_real_distribution<float>(l, h)(rng); };
   for (const Place& place : places)
@@ -681,8 +699,8 @@ TEST(CastIndex, EdgeTestsAboutTheToleranceAnswerAsTheGrid) {
       col::ColFace face{{0, 1, 0, -1.5f}, {}, 1, 0};
       for (size_t i = 0; i < 3; ++i) {
         const kelv_data::Vec4& e = edge[i];
-        face.edges[i] = b.add_edge_plane({e[0] * kind.scale, e[1] * kind.scale, e[2] * kind.scale,
-                                          e[3] * kind.scale});
+        face.edges[i] = b.add_edge_plane(
+            {e[0] * kind.scale, e[1] * kind.scale, e[2] * kind.scale, e[3] * kind.scale});
       }
       if (kind.extra) face.edges[3] = b.add_edge_plane(*kind.extra);
       b.add_face(face, layer);
@@ -701,7 +719,8 @@ TEST(CastIndex, EdgeTestsAboutTheToleranceAnswerAsTheGrid) {
           const size_t side = (size_t(i) + k) % 3;
           const Vec3 p = v[side], q = v[(side + 1) % 3];
           const float spread = i % 2 == 0 ? 1e-4f : 2e-3f;
-          const float along = u(0.2f, 0.8f), off = -col::EDGE_TOLERANCE / kind.scale + u(-spread, spread);
+          const float along = u(0.2f, 0.8f),
+                      off = -col::EDGE_TOLERANCE / kind.scale + u(-spread, spread);
           const float x = p.x + along * (q.x - p.x) + off * edge[side][0];
           const float z = p.z + along * (q.z - p.z) + off * edge[side][2];
           a[k] = {x, 1.9f, z};

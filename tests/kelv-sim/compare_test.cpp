@@ -122,10 +122,10 @@ TEST(LapCompare, CornerSpeedWindowAndClasses) {
   // just across the line, inside the window of an apex near the end.
   const float length = 1000;
   CompareLap a = circle_lap(length / (2 * PI), 50, 200);  // 180 km/h
-  a.speeds[40] = 120;   // 200 m
-  a.speeds[3] = 100;    // 15 m, 25 m past the line from an apex at 990 m
+  a.speeds[40] = 120;                                     // 200 m
+  a.speeds[3] = 100;  // 15 m, 25 m past the line from an apex at 990 m
   CompareLap b = a;
-  b.speeds[40] = 130;   // the faster lap's speed counts
+  b.speeds[40] = 130;  // the faster lap's speed counts
   auto c = lc::compare_laps(a, b, track_with_apexes({200, 600, 990}, length));
   ASSERT_EQ(c.sectors.size(), 3u);
   EXPECT_EQ(c.sectors[0].corner_kmh, 130.0f);
@@ -134,8 +134,8 @@ TEST(LapCompare, CornerSpeedWindowAndClasses) {
   EXPECT_EQ(c.sectors[1].speed_class, 1);
   EXPECT_EQ(c.sectors[2].corner_kmh, 100.0f);  // wrapped over the line
 
-  for (auto [kmh, cls] : {std::pair{179.9f, 0}, std::pair{180.0f, 1}, std::pair{259.9f, 1},
-                          std::pair{260.0f, 2}}) {
+  for (auto [kmh, cls] :
+       {std::pair{179.9f, 0}, std::pair{180.0f, 1}, std::pair{259.9f, 1}, std::pair{260.0f, 2}}) {
     CompareLap x = circle_lap(length / (2 * PI), kmh / 3.6f, 200);
     for (float& v : x.speeds) v = kmh;
     auto r = lc::compare_laps(x, x, track_with_apexes({500}, length));

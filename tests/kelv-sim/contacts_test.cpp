@@ -38,7 +38,8 @@ TEST(ContactsProbePoints, FourCornersOrSevenWithTheRoof) {
 
   car.wheel_down = {true, false, true, false};
   car.params = p.scaled(0.2f, 0.6f);
-  for (auto& c : car.point_contacts) c = kelv_sim::car::PointContact{.normal = {0, 1, 0}, .depth = 1};
+  for (auto& c : car.point_contacts)
+    c = kelv_sim::car::PointContact{.normal = {0, 1, 0}, .depth = 1};
   car.refresh_probe_points();
   ASSERT_EQ(car.probe_points.size(), 7u);
   EXPECT_EQ(car.point_contacts, (std::vector<std::optional<kelv_sim::car::PointContact>>(7)));

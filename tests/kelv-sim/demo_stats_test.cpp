@@ -16,7 +16,9 @@ namespace {
 using kelv_sim_test::circle_track;
 constexpr float LENGTH = kelv_sim_test::CIRCLE_LENGTH;
 
-std::array<float, 3> at_distance(float d) { return kelv_sim_test::circle_at(d, 0.5f); }
+std::array<float, 3> at_distance(float d) {
+  return kelv_sim_test::circle_at(d, 0.5f);
+}
 
 // A demo of the given slots, one record every 62.5 ms up to end_ms; each car's
 // distance along the lap at a demo time comes from its function.
@@ -90,8 +92,8 @@ TEST(DemoStats, TwoCarRace) {
 TEST(DemoStats, UnfinishedCarsRankBehindFinishedOnesWhateverTheirProgress) {
   // A one-lap race: cars 1 and 2 finish together (slot order kept), car 0
   // is close behind, car 3 crawls.
-  auto demo = make_demo({0, 1, 2, 3}, 0, 1, 30000,
-                        {driver(30), driver(50), driver(50), driver(10)});
+  auto demo =
+      make_demo({0, 1, 2, 3}, 0, 1, 30000, {driver(30), driver(50), driver(50), driver(10)});
   auto stats = ds::DemoStats::compute(demo, circle_track());
   ASSERT_TRUE(stats);
   EXPECT_TRUE(stats->cars[1].race_time);

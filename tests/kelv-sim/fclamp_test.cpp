@@ -15,8 +15,10 @@ namespace {
 // depend on every bit.
 TEST(FClamp, SameBitsAsTuneClamp) {
   using L = std::numeric_limits<float>;
-  const float values[] = {0.0f,       -0.0f,       1.0f,    -1.0f,  0.5f,           L::infinity(),
-                          -L::infinity(), L::quiet_NaN(), -L::quiet_NaN(), L::denorm_min(), L::max()};
+  const float values[] = {
+      0.0f,          -0.0f,          1.0f,           -1.0f,           0.5f,
+      L::infinity(), -L::infinity(), L::quiet_NaN(), -L::quiet_NaN(), L::denorm_min(),
+      L::max()};
   for (float x : values)
     for (float lo : values)
       for (float hi : values) {

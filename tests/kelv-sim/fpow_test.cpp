@@ -20,9 +20,11 @@ uint32_t bits(float v) {
 // and a stale or mixed-up answer would show. Special values on both sides.
 TEST(FPow, SameBitsAsTheLibraryNewAndKept) {
   using L = std::numeric_limits<float>;
+  // clang-format off
   const std::vector<float> specials = {0.0f,  -0.0f, 1.0f,          -1.0f, 0.5f,       0.99999f,
                                        1e-5f, 2.0f,  L::infinity(), -L::infinity(), L::quiet_NaN(),
                                        -L::quiet_NaN(), L::denorm_min(), L::max(), -3.0f};
+  // clang-format on
   std::vector<std::pair<float, float>> pairs;
   for (float b : specials)
     for (float e : specials) pairs.emplace_back(b, e);

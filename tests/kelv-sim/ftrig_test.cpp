@@ -21,9 +21,11 @@ uint32_t bits(float v) {
 TEST(FTrig, SameBitsAsTheLibrary) {
   using L = std::numeric_limits<float>;
   const float below = std::nextafter(kelv_sim::ftrig::TINY_ANGLE, 0.0f);
+  // clang-format off
   std::vector<float> xs = {0.0f,  -0.0f, L::denorm_min(), -L::denorm_min(), L::min(), 1e-30f,
                            below, -below, kelv_sim::ftrig::TINY_ANGLE, -kelv_sim::ftrig::TINY_ANGLE,
                            0.01f, -0.3f, 3.0f, 1e6f, L::infinity(), -L::infinity(), L::quiet_NaN()};
+  // clang-format on
   std::mt19937 rng(12);
   std::uniform_int_distribution<uint32_t> tiny(0, bits(below));
   for (int i = 0; i < 200000; ++i) xs.push_back(std::bit_cast<float>(tiny(rng) | (i % 2u) << 31));

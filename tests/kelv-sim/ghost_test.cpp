@@ -128,7 +128,10 @@ TEST(GhostFile, QuaternionIsScaledToUnitLength) {
 
 TEST(GhostFile, QuaternionConversionCoversAllFourCases) {
   // Half turns about x, y and z and a small turn exercise each branch.
-  const ghost::Quat qs[] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0.1f, 0.2f, 0.3f, 0.927362f},
+  const ghost::Quat qs[] = {{1, 0, 0, 0},
+                            {0, 1, 0, 0},
+                            {0, 0, 1, 0},
+                            {0.1f, 0.2f, 0.3f, 0.927362f},
                             {0.6f, 0.0f, 0.0f, -0.8f}};
   for (const auto& q : qs) {
     Mat3 m = ghost::quat_to_matrix(q);

@@ -89,7 +89,7 @@ TEST(LapGrid, RefusedLaps) {
   nan_time[7].time = std::nan("");
   auto late = constant(50, 10, 620, 20500);  // first sample 31 m past the line
   auto three = std::vector<LapSample>(good.begin(), good.begin() + 3);
-  three.push_back(three.back());  // a fourth sample with an equal time is not used
+  three.push_back(three.back());                   // a fourth sample with an equal time is not used
   auto short_end = constant(50, 10, -500, 19300);  // ends 35 m before the line
   const Case cases[] = {
       {"no time", good, 0, SourceError::damaged("a lap has no time")},
@@ -161,8 +161,8 @@ TEST(LapGrid, PositionAt) {
   EXPECT_EQ(lap.position_at(0), std::pair(3.0f, 4.0f));
   lap.times = {100, 200, 400};
   lap.positions = {{0, 0}, {10, 20}, {30, 0}};
-  EXPECT_EQ(lap.position_at(0), std::pair(0.0f, 0.0f));     // before the first time
-  EXPECT_EQ(lap.position_at(1000), std::pair(30.0f, 0.0f)); // after the last
+  EXPECT_EQ(lap.position_at(0), std::pair(0.0f, 0.0f));      // before the first time
+  EXPECT_EQ(lap.position_at(1000), std::pair(30.0f, 0.0f));  // after the last
   EXPECT_EQ(lap.position_at(150), std::pair(5.0f, 10.0f));
   EXPECT_EQ(lap.position_at(300), std::pair(20.0f, 10.0f));
   EXPECT_EQ(lap.position_at(200), std::pair(10.0f, 20.0f));
@@ -171,7 +171,8 @@ TEST(LapGrid, PositionAt) {
 TEST(LapGrid, ErrorTexts) {
   using W = SourceError::Which;
   const std::pair<SourceError, const char*> cases[] = {
-      {SourceError::unknown_kind(), "not a Kelvrun ghost (.ghl), race replay (.krr) or demo (.QDE)"},
+      {SourceError::unknown_kind(),
+       "not a Kelvrun ghost (.ghl), race replay (.krr) or demo (.QDE)"},
       {SourceError::damaged("recording is truncated"),
        "the file is damaged: recording is truncated"},
       {SourceError::no_complete_lap(), "no complete lap"},

@@ -17,7 +17,9 @@ namespace {
 
 using kelv_sim_test::circle_track;
 
-std::array<float, 3> at_distance(float d) { return kelv_sim_test::circle_at(d, 0); }
+std::array<float, 3> at_distance(float d) {
+  return kelv_sim_test::circle_at(d, 0);
+}
 
 // A ghost lap at 50 m/s: 20 s, sampled every 16 ms from 300 ms before the line.
 kelv_sim::ghost::Ghost circle_ghost(size_t keep = SIZE_MAX) {
@@ -171,10 +173,10 @@ TEST(LapSource, PickLap) {
   EXPECT_EQ(pick("+7", std::nullopt), P(7, 2));
   EXPECT_EQ(pick("7", 3), P(7, 3));
   EXPECT_EQ(pick("hornet", std::nullopt), P(7, 2));  // the car-name function's name
-  EXPECT_EQ(pick("VIPER", 1), P(3, 1));             // only a standing lap passes
+  EXPECT_EQ(pick("VIPER", 1), P(3, 1));              // only a standing lap passes
   EXPECT_EQ(pick("ann", std::nullopt), P(7, 1));
   EXPECT_EQ(pick("bob", std::nullopt), P(3, 2));
-  EXPECT_FALSE(pick("9", std::nullopt));   // no car 9, and its missing name matches nothing
+  EXPECT_FALSE(pick("9", std::nullopt));  // no car 9, and its missing name matches nothing
   EXPECT_FALSE(pick("+", std::nullopt));
   EXPECT_FALSE(pick(std::nullopt, 4));
   // The player's own best lap comes first.

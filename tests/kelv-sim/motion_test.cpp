@@ -179,7 +179,8 @@ TEST(PoseOf, ZeroAnglesGiveTheLibraryTrigsBits) {
         for (int i = 0; i < 3; ++i)
           for (int k = 0; k < 3; ++k)
             EXPECT_EQ(bits(r.axis[i][k]), bits(want[i][k]))
-                << "heading " << h << " pitch " << pitch << " bank " << bank << " axis " << i << "." << k;
+                << "heading " << h << " pitch " << pitch << " bank " << bank << " axis " << i << "."
+                << k;
       }
 }
 

@@ -130,10 +130,10 @@ TEST(ReplayFile, OlderVersionsReadAndRewriteAsVersion3) {
   // KRR1: no profiles, no tick.
   auto v1 = old_header("KRR1").u32(0).u32(61000).u32(1).bytes(one_frame()).data();
   // KRR2: profiles, no tick.
-  auto v2 = old_header("KRR2").u8(2).u8(1).text("A").u8(0).u32(7).u32(0).u32(1).bytes(one_frame())
-                .data();
-  for (const auto& [bytes, profiles] :
-       {std::pair{v1, std::vector<std::string>{}}, std::pair{v2, std::vector<std::string>{"A", ""}}}) {
+  auto v2 =
+      old_header("KRR2").u8(2).u8(1).text("A").u8(0).u32(7).u32(0).u32(1).bytes(one_frame()).data();
+  for (const auto& [bytes, profiles] : {std::pair{v1, std::vector<std::string>{}},
+                                        std::pair{v2, std::vector<std::string>{"A", ""}}}) {
     auto r = Replay::from_bytes(bytes);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->track, 4u);
@@ -176,8 +176,8 @@ TEST(ReplayFile, OlderVersionsReadAndRewriteAsVersion3) {
 
 TEST(ReplayFile, OddHeaderValues) {
   auto bytes = sample_replay().write();
-  bytes[15] = 200;  // player
-  bytes[14] = 9;    // difficulty
+  bytes[15] = 200;    // player
+  bytes[14] = 9;      // difficulty
   bytes[12] |= 0xF8;  // unused flag bits
   auto r = Replay::from_bytes(bytes);
   ASSERT_TRUE(r);
@@ -210,7 +210,8 @@ TEST(ReplayFile, EveryCutAndEveryExtraByteIsTruncated) {
 TEST(ReplayFile, ForeignMagicAndHugeFrameCount) {
   EXPECT_EQ(Replay::from_bytes(ByteWriter().text("KRR4").zeros(40).data()).error(),
             "not a Kelvrun recording");
-  EXPECT_EQ(Replay::from_bytes(ByteWriter().text("GHL1").data()).error(), "not a Kelvrun recording");
+  EXPECT_EQ(Replay::from_bytes(ByteWriter().text("GHL1").data()).error(),
+            "not a Kelvrun recording");
   // A frame count whose byte size only fits in 64 bits is refused, not allocated.
   auto r = old_header("KRR1").u32(0).u32(0).u32(0xFFFFFFFF).zeros(18).data();
   EXPECT_EQ(Replay::from_bytes(r).error(), "recording is truncated");
@@ -224,8 +225,10 @@ TEST(ReplayFile, ForeignMagicAndHugeFrameCount) {
 TEST(ReplayFile, TextsAreCutAndNarrowedToLatin1) {
   Replay r = sample_replay();
   r.name = std::string(300, 'x');
-  r.driver = "A\xe2\x82\xac" "B";  // A, euro sign, B
-  r.car_name = "\xff";             // not UTF-8
+  r.driver =
+      "A\xe2\x82\xac"
+      "B";              // A, euro sign, B
+  r.car_name = "\xff";  // not UTF-8
   auto back = Replay::from_bytes(r.write());
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->name, std::string(255, 'x'));
@@ -257,18 +260,31 @@ TEST(ReplayFile, Validation) {
   s_nan = nan;
   const Case cases[] = {
       {"sample", [](Replay&) {}, nullptr},
-      {"no cars", [](Replay& r) { r.cars.clear(); r.profiles.clear(); r.player.reset(); },
+      {"no cars",
+       [](Replay& r) {
+         r.cars.clear();
+         r.profiles.clear();
+         r.player.reset();
+       },
        "the recording has 0 cars"},
-      {"17 cars", [](Replay& r) { r.cars.assign(17, 1); r.profiles.clear(); },
+      {"17 cars",
+       [](Replay& r) {
+         r.cars.assign(17, 1);
+         r.profiles.clear();
+       },
        "the recording has 17 cars"},
-      {"16 cars", [](Replay& r) { r.cars.assign(16, 1); r.profiles.clear(); }, nullptr},
+      {"16 cars",
+       [](Replay& r) {
+         r.cars.assign(16, 1);
+         r.profiles.clear();
+       },
+       nullptr},
       {"player outside", [](Replay& r) { r.player = 3; }, "the player's slot is not in the race"},
       {"no player", [](Replay& r) { r.player.reset(); }, nullptr},
       {"short profile list", [](Replay& r) { r.profiles.pop_back(); },
        "the recording's driver list does not match its cars"},
       {"no profiles", [](Replay& r) { r.profiles.clear(); }, nullptr},
-      {"tick infinite",
-       [](Replay& r) { r.tick_hz = std::numeric_limits<float>::infinity(); },
+      {"tick infinite", [](Replay& r) { r.tick_hz = std::numeric_limits<float>::infinity(); },
        "the physics tick is out of range"},
       {"tick 1001", [](Replay& r) { r.tick_hz = 1001.0f; }, "the physics tick is out of range"},
       {"tick 1000", [](Replay& r) { r.tick_hz = 1000.0f; }, nullptr},
@@ -293,7 +309,12 @@ TEST(ReplayFile, Validation) {
        "the recording is too long"},
       // The first failure wins.
       {"cars before frames",
-       [](Replay& r) { r.cars.clear(); r.profiles.clear(); r.player.reset(); r.frames[0].dt = 5; },
+       [](Replay& r) {
+         r.cars.clear();
+         r.profiles.clear();
+         r.player.reset();
+         r.frames[0].dt = 5;
+       },
        "the recording has 0 cars"},
   };
   for (const Case& c : cases) {
@@ -334,7 +355,8 @@ TEST(ReplayFile, SaveAndLoad) {
   EXPECT_EQ(back->write(), r.write());
   // Only the file remains in the folder: the temporary file was renamed.
   size_t entries = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(path.parent_path())) ++entries;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(path.parent_path()))
+    ++entries;
   EXPECT_EQ(entries, 1u);
   // A missing file gives the system's text.
   auto missing = Replay::load(dir.path() / "none.krr");

@@ -92,7 +92,8 @@ class ReplayResim : public ::testing::Test {
       if (frame == 1500) respawn = 1;
       ReplayRecorder::push_frame(rep, FRAMES[frame % 4], in, respawn, skip);
       Replay::apply_frame(*race, rep.frames.back());
-      if (race->cars[1].progress.lap == 2 && !first_lap_) first_lap_ = race->cars[1].progress.last_lap;
+      if (race->cars[1].progress.lap == 2 && !first_lap_)
+        first_lap_ = race->cars[1].progress.last_lap;
       ++frame;
     }
     rep.race_time = race->cars[1].progress.finished;
@@ -208,9 +209,8 @@ TEST_F(ReplayResim, CancelledOlderPhysicsAndBadReplays) {
   auto source = lc::load_lap_source(recorded_->write());
   ASSERT_TRUE(source);
   int calls = 0;
-  auto cancelled = lc::cut_laps(*source, *analysis_, dir_->path(), [&](float) {
-    return ++calls < 3;
-  });
+  auto cancelled =
+      lc::cut_laps(*source, *analysis_, dir_->path(), [&](float) { return ++calls < 3; });
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error(), lc::SourceError::cancelled());
   EXPECT_EQ(calls, 3);

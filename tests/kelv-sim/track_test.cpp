@@ -264,8 +264,8 @@ TEST(TrackTest, NearestSampleAroundTheHintChangesNoAnswer) {
 
     std::vector<size_t> hints = {0, 1, 6, 7, 8, 63, 64, n - 8, n - 7, n - 1};
     for (size_t h = 5; h < n; h += 37) hints.push_back(h);
-    const Vec3 offsets[] = {{0, 0, 0},     {0.5f, 0, 0}, {0, 0, 0.5f},  {-0.0f, 0, 0},
-                            {2, 0.5f, -1}, {-6, 0, 0},   {0, 0, 6},     {4, 3, 4},
+    const Vec3 offsets[] = {{0, 0, 0},     {0.5f, 0, 0}, {0, 0, 0.5f},   {-0.0f, 0, 0},
+                            {2, 0.5f, -1}, {-6, 0, 0},   {0, 0, 6},      {4, 3, 4},
                             {0, -2, 0},    {-11, 0, 7},  {1e-30f, 0, 0}, {0, 1e30f, 0}};
     for (const size_t h : hints)
       for (const int64_t k : {-9, -8, -7, -1, 0, 1, 2, 8, 9}) {

@@ -151,8 +151,7 @@ TEST(Catalogue, ValidatesShaderOverrides) {
   EXPECT_FALSE(ok("post.wgsl", "SHADOW_WORLD"));
   EXPECT_FALSE(ok("shader.wgsl", "shadow_world"));
   EXPECT_TRUE(ok("shader.wgsl", "SHADOW_SHARE_GAIN"));  // shared-doc flag set
-  for (const char* f : {"post.wgsl", "shader.wgsl"})
-    EXPECT_TRUE(ok(f, "GAMMA")) << f;
+  for (const char* f : {"post.wgsl", "shader.wgsl"}) EXPECT_TRUE(ok(f, "GAMMA")) << f;
   EXPECT_TRUE(ok("flarevis.wgsl", "TAPS"));
   EXPECT_TRUE(ok("vblur.wgsl", "TAPS"));
   EXPECT_FALSE(ok("shader.wgsl", "TAPS"));

@@ -36,10 +36,10 @@ TEST_F(TunableTest, UsizeSetRoundsHalfAwayAndSaturates) {
   struct Case {
     double in;
     uint64_t want;
-  } cases[] = {{2.5, 3},   {2.4999, 2},
-               {-0.4, 0},  {-7.0, 0},
-               {QUIET_NAN, 0},  {1e30, std::numeric_limits<uint64_t>::max()},
-               {12.0, 12}, {-std::numeric_limits<double>::infinity(), 0}};
+  } cases[] = {{2.5, 3},       {2.4999, 2},
+               {-0.4, 0},      {-7.0, 0},
+               {QUIET_NAN, 0}, {1e30, std::numeric_limits<uint64_t>::max()},
+               {12.0, 12},     {-std::numeric_limits<double>::infinity(), 0}};
   for (const Case& c : cases) {
     USIZE_TUNABLE.set(c.in);
     EXPECT_EQ(tune::load_usize(usize_cell), c.want) << c.in;

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "support/sample_game_dir.hpp"
 
 namespace kelvrun_test {

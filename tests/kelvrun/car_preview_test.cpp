@@ -9,15 +9,15 @@
 #include <optional>
 #include <variant>
 
-#include "kelvrun/front/screen_views.hpp"
-#include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
+#include "kelvrun/front/screen_views.hpp"
+#include "kelvrun/game/backdrops.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/glass/disc.hpp"
 #include "kelvrun/menu_modern/personal_screen.hpp"
 #include "kelvrun/shell/front_calls.hpp"
@@ -252,11 +252,11 @@ TEST(PreviewLayer, BecomesAPreviewViewInTheFrame) {
   EXPECT_FALSE(backdrop.viewport);
   ASSERT_EQ(backdrop.cars.size(), 5u);
   EXPECT_EQ(backdrop.cars[0].model, 5u);
-  EXPECT_EQ(backdrop.glass.cards.size(),
-            std::min<size_t>(
-                menu_modern::personal_screen_cards(ps::LIVERY, MenuLayout::for_window(1280, 720))
-                    .size(),
-                16));
+  EXPECT_EQ(
+      backdrop.glass.cards.size(),
+      std::min<size_t>(
+          menu_modern::personal_screen_cards(ps::LIVERY, MenuLayout::for_window(1280, 720)).size(),
+          16));
   EXPECT_GT(backdrop.glass.blur, 0);
   ASSERT_EQ(front::layer_kind(layers[3]), front::LAYER_PREVIEW);
   const auto& view = std::get<front::ViewLayer>(layers[3]);

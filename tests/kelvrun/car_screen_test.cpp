@@ -5,10 +5,10 @@
 #include <variant>
 
 #include "kelvrun/game/backdrops.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/league/league.hpp"
 #include "kelvrun/menu_modern/car.hpp"
 
@@ -191,7 +191,7 @@ TEST(CarScreen, FacePaintStops) {
     menu_modern::Point p;
     kelvview::ui_vector::Colour want;
   } cases[] = {
-      {{400, 172}, {120.0f / 255, 190.0f / 255, 1, 0.30f}},              // the light, 0.28 r up
+      {{400, 172}, {120.0f / 255, 190.0f / 255, 1, 0.30f}},  // the light, 0.28 r up
       {{400 + 0.62f * 140, 172}, {14.0f / 255, 34.0f / 255, 64.0f / 255, 0.92f}},  // t 0.62
       {{400, 172 + 110}, {4.0f / 255, 9.0f / 255, 18.0f / 255, 0.98f}},  // t 1 (1.1 r down)
       {{0, 0}, {4.0f / 255, 9.0f / 255, 18.0f / 255, 0.98f}},            // past the rim

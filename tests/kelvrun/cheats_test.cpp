@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/cheats.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 
 using namespace kelvrun::front::cheats;
 using kelvrun::Screen;

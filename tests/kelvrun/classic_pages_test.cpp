@@ -9,14 +9,14 @@
 #include <fmt/format.h>
 
 #include "kelvrun/front/classic/classic_screens.hpp"
-#include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/classic/pause_pages.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/rankings_state.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/league/results.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
@@ -145,11 +145,11 @@ TEST(LeagueScreens, GlowFadesToTheEllipse) {
   const kelvview::ui_vector::Point c = {100, 50};
   const float s = 2.0f;
   const std::pair<kelvview::ui_vector::Point, float> cases[] = {
-      {{100, 50}, 0.2f},          // the centre
-      {{100 + 210, 50}, 0.1f},    // halfway along the long radius
-      {{100, 50 - 130}, 0.1f},    // halfway along the short one
-      {{100 + 420, 50}, 0.0f},    // on the ellipse
-      {{100, 50 + 400}, 0.0f},    // beyond it
+      {{100, 50}, 0.2f},        // the centre
+      {{100 + 210, 50}, 0.1f},  // halfway along the long radius
+      {{100, 50 - 130}, 0.1f},  // halfway along the short one
+      {{100 + 420, 50}, 0.0f},  // on the ellipse
+      {{100, 50 + 400}, 0.0f},  // beyond it
   };
   for (const auto& [p, alpha] : cases) {
     const auto col = rl::glow_colour(c, s, p);
@@ -215,8 +215,8 @@ TEST_F(ClassicPages, RankColumnsFollowTheKind) {
 }
 
 TEST(RecordingsScreen, WindowAndNames) {
-  const std::tuple<size_t, size_t, size_t> cases[] = {
-      {20, 15, 7}, {20, 0, 0}, {20, 8, 0}, {20, 9, 1}, {0, 3, 0}, {5, 40, 0}};
+  const std::tuple<size_t, size_t, size_t> cases[] = {{20, 15, 7}, {20, 0, 0}, {20, 8, 0},
+                                                      {20, 9, 1},  {0, 3, 0},  {5, 40, 0}};
   for (const auto& [n, cursor, first] : cases)
     EXPECT_EQ(recordings_first(n, cursor), first) << n << " " << cursor;
   EXPECT_EQ(20 - recordings_first(20, 15), 13u) << "entries 7 to 19 shown";
@@ -238,8 +238,8 @@ TEST(PersonalScreen, SlotsWindowAndCaret) {
   for (const auto& [cursor, first] : windows)
     EXPECT_EQ(personal_first(on, cursor), first) << cursor;
   EXPECT_EQ(personal_first(off, 20), 0u) << "eighteen rows all fit";
-  const std::pair<double, bool> caret[] = {
-      {0.0, true}, {0.3, true}, {0.34, false}, {0.66, false}, {0.67, true}, {1.0, false}};
+  const std::pair<double, bool> caret[] = {{0.0, true},   {0.3, true},  {0.34, false},
+                                           {0.66, false}, {0.67, true}, {1.0, false}};
   for (const auto& [t, shown] : caret) EXPECT_EQ(caret_shown(t), shown) << t;
   EXPECT_EQ(personal_label(3), "Key 0:");
   EXPECT_EQ(personal_label(16), "Car colour 3:");

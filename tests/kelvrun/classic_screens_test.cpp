@@ -10,21 +10,21 @@
 #include <numbers>
 
 #include "kelv-data/sprpos.hpp"
-#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
+#include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/classic/gfx_pages.hpp"
 #include "kelvrun/game/classic/menu_fx.hpp"
-#include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/classic/slide_fx.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/sound_page.hpp"
-#include "kelvrun/game/classic/slide_fx.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvview/raster.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/utf8.hpp"
@@ -295,15 +295,14 @@ TEST_F(ClassicScreens, DialScreensDrawTheirSpritesAtTheirSlots) {
     uint32_t frame = 0;
   };
   const Case cases[] = {
-      {Screen::Main, 0, 5, "main"},      {Screen::Main, 0, 2, "scr0"},
-      {Screen::Main, 0, 3, "msel"},      {Screen::Main, 0, 7, "tmul"},
-      {Screen::Single, 10, 4, "singl"},  {Screen::Single, 10, 10, "info1"},
-      {Screen::Single, 10, 9, "tghos"},  {Screen::Options, 7, 2, "opt"},
-      {Screen::Options, 7, 10, "difin"}, {Screen::Graphics, 5, 3, "scr4"},
-      {Screen::Sound, 6, 4, "snd1"},     {Screen::Sound, 6, 14, "sndc"},
+      {Screen::Main, 0, 5, "main"},         {Screen::Main, 0, 2, "scr0"},
+      {Screen::Main, 0, 3, "msel"},         {Screen::Main, 0, 7, "tmul"},
+      {Screen::Single, 10, 4, "singl"},     {Screen::Single, 10, 10, "info1"},
+      {Screen::Single, 10, 9, "tghos"},     {Screen::Options, 7, 2, "opt"},
+      {Screen::Options, 7, 10, "difin"},    {Screen::Graphics, 5, 3, "scr4"},
+      {Screen::Sound, 6, 4, "snd1"},        {Screen::Sound, 6, 14, "sndc"},
       {Screen::Controls, 8, 4, "selco", 1},  // the task list has the focus
-      {Screen::Multi, 9, 5, "tcrea"},
-      {Screen::Credits, 18, 3, "credi"},
+      {Screen::Multi, 9, 5, "tcrea"},       {Screen::Credits, 18, 3, "credi"},
   };
   for (const Case& c : cases) {
     const auto layer = draw(c.screen);
@@ -370,8 +369,7 @@ TEST_F(ClassicScreens, LoadingShowsTheModelsBestTimes) {
   };
   const auto same = [](const std::vector<kelvview::ui::UiVertex>& a,
                        const std::vector<kelvview::ui::UiVertex>& b) {
-    return a.size() == b.size() &&
-           std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
   };
   draw(Screen::Loading);
   ASSERT_TRUE(g.road->loading_model);

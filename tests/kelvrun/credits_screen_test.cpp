@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/menu_modern/credits.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/shot_picture.hpp"

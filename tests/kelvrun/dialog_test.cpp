@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "kelvrun/game/menu_state.hpp"
-#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/requester.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvrun/menu_modern/text_requester.hpp"

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/classic/help_texts.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/option_rows.hpp"
+#include "kelvrun/game/prefs.hpp"
 
 using namespace kelvrun::front;
 

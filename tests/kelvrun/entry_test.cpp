@@ -30,7 +30,9 @@ TEST(Entry, CommandLinesGiveTheirMessagesAndCodes) {
       {{dir, "--laps"}, 2, "", "--laps needs a value\n"},
       {{dir, "--shot", "races", "out.png"}, 2, "", "unknown screen races\n"},
       {{dir, "--size", "0x0", "--shot", "main", "out.png"}, 1, "", "picture size 0x0 is empty\n"},
-      {{dir, "--size", "0x5", "--font-specimen", "f.png", "--shot", "main", "out.png"}, 1, "",
+      {{dir, "--size", "0x5", "--font-specimen", "f.png", "--shot", "main", "out.png"},
+       1,
+       "",
        "picture size 0x5 is empty\n"},
   };
   for (const Case& c : cases) {
@@ -46,9 +48,11 @@ TEST(Entry, NoGameFoundHere) {
   kelv_test::TempDir empty;
   auto r = run_process(KELVRUN_EXE, {}, empty.path());
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err,
-            "no game found here: put the program next to kelv.exe, or pass the install folder as an "
-            "argument\n" + USAGE + "\n");
+  EXPECT_EQ(
+      r.err,
+      "no game found here: put the program next to kelv.exe, or pass the install folder as an "
+      "argument\n" +
+          USAGE + "\n");
   // A bad option is reported even when no game is installed.
   auto bad = run_process(KELVRUN_EXE, {"--car", "x"}, empty.path());
   EXPECT_EQ(bad.err, "bad --car\n");
@@ -63,5 +67,6 @@ TEST(Entry, PictureSizeChecks) {
   EXPECT_FALSE(check_picture_size(16384, 16384));
   EXPECT_EQ(*check_picture_size(16385, 1), "picture size 16385x1 is too large");
   EXPECT_EQ(*check_picture_size(100000, 100000), "picture size 100000x100000 is too large");
-  EXPECT_EQ(*check_picture_size(UINT32_MAX, UINT32_MAX), "picture size 4294967295x4294967295 is too large");
+  EXPECT_EQ(*check_picture_size(UINT32_MAX, UINT32_MAX),
+            "picture size 4294967295x4294967295 is too large");
 }

@@ -11,17 +11,17 @@
 #include <numbers>
 #include <vector>
 
-#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/confirm.hpp"
 #include "kelvrun/front/draw.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/menu_modern/text_requester.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/render_fixture.hpp"

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/game/classic/classic_look.hpp"
-#include "kelvrun/game/installed_game.hpp"
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/tables.hpp"
 #include "kelvview/scene/car_model.hpp"
 #include "sample_game.hpp"

@@ -7,12 +7,11 @@
 #include <optional>
 
 #include "kelv-sim/demo.hpp"
-#include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/ghost_dots.hpp"
 #include "kelvrun/game/ghost_poses.hpp"
-#include "kelvrun/playback/demo.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/playback/demo.hpp"
 #include "kelvview/drive/session.hpp"
@@ -29,7 +28,6 @@ using kelvrun::playback::demo::DemoPlayback;
 using kelvrun::playback::demo::Role;
 using kelvview::render::Instance;
 using kelvview::scene::CAR_MESHES;
-
 
 // A car heading along +z, moved along x and z alike.
 QdeCar at_x(float x) {
@@ -62,8 +60,7 @@ Qde recording() {
   return q;
 }
 
-const std::vector<std::pair<std::string, uint32_t>> CAR_TABLE{{"Red Arrow", 1},
-                                                              {"Blue Comet", 2}};
+const std::vector<std::pair<std::string, uint32_t>> CAR_TABLE{{"Red Arrow", 1}, {"Blue Comet", 2}};
 
 class GhostPlay : public kelv_test::SampleGameSuiteWithoutBodies {
  protected:
@@ -149,9 +146,9 @@ TEST_F(GhostPlay, SamplesFollowTheRecordsAndTheirMasks) {
 // One raced car in a scene that holds four cars' meshes: the recording's
 // three cars stand in scene slots 1..3.
 TEST_F(GhostPlay, RecordedCarsAreDrawnSeeThroughWithTheirShadows) {
-  auto s = kelvview::drive::Session::load(game_dir(), 1, std::vector<uint32_t>{1}, 0,
-                                          std::nullopt, kelv_sim::race::Difficulty::Medium, 1,
-                                          false, std::nullopt);
+  auto s =
+      kelvview::drive::Session::load(game_dir(), 1, std::vector<uint32_t>{1}, 0, std::nullopt,
+                                     kelv_sim::race::Difficulty::Medium, 1, false, std::nullopt);
   ASSERT_TRUE(s) << s.error();
   kelvview::scene::Scene scene;
   for (size_t c = 0; c < 4 * CAR_MESHES; ++c) scene.car_meshes.push_back(kelvview::scene::Mesh(3));
@@ -169,7 +166,7 @@ TEST_F(GhostPlay, RecordedCarsAreDrawnSeeThroughWithTheirShadows) {
   s->car_meshes(cars, true);
   const size_t own = cars.size();
   kelvrun::front::ghost_poses(*s, &d, false, cars, second, through);
-  EXPECT_EQ(cars.size(), own);  // the raced car stays solid
+  EXPECT_EQ(cars.size(), own);        // the raced car stays solid
   ASSERT_EQ(through.size(), 3 * 5u);  // three bodies with four wheels each
   for (size_t k = 0; k < 3; ++k) {
     EXPECT_EQ(through[5 * k].model, (k + 1) * CAR_MESHES) << k;

@@ -139,14 +139,17 @@ TEST(Hiscore, LoadPutsADamagedTableInRankOrder) {
   kelv_test::TempDir game, scores;
   write_exe(game.path());
   const std::vector<HiscoreEntry> saved = {entry("A", 900, 50, 3), entry("B", 0, 0, 9),
-                                           entry("C", 100, 70, 4294967295u), entry("D", 300, 20, 1)};
+                                           entry("C", 100, 70, 4294967295u),
+                                           entry("D", 300, 20, 1)};
   const auto names = [](const HiscoreTable& t) {
     std::string s;
     for (size_t i = 0; i < 4; ++i) s += t.entries[i].name;
     return s;
   };
-  for (const auto& [file, order] : {std::pair{"BLMN00Oval.KRI", "CDAZ"}, {"BRMN03Oval.KRI", "DACZ"},
-                                    {"SRMN03Oval.KRI", "DACZ"}, {"LM3.KRI", "CBAD"}}) {
+  for (const auto& [file, order] : {std::pair{"BLMN00Oval.KRI", "CDAZ"},
+                                    {"BRMN03Oval.KRI", "DACZ"},
+                                    {"SRMN03Oval.KRI", "DACZ"},
+                                    {"LM3.KRI", "CBAD"}}) {
     std::vector<HiscoreEntry> ten = saved;
     ten.resize(ENTRIES, entry("Z", 5000, 5000));
     write_bytes(scores.path() / file, encode(ten));

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "kelvrun/hud/hud.hpp"
-#include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/glass/glyphs.hpp"
+#include "kelvrun/glass/hud_glass.hpp"
+#include "kelvrun/hud/hud.hpp"
 #include "kelvview/raster.hpp"
 
 using namespace kelvrun;

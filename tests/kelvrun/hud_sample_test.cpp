@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/hud/eggs.hpp"
@@ -83,8 +83,12 @@ TEST(HudSample, PersonalBestFollowsTheTracksLapRecord) {
     bool pb;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, false}, {std::nullopt, 40000, false}, {41000, std::nullopt, true},
-      {41000, 40000, false},               {40000, 40000, true},         {39000, 40000, true},
+      {std::nullopt, std::nullopt, false},
+      {std::nullopt, 40000, false},
+      {41000, std::nullopt, true},
+      {41000, 40000, false},
+      {40000, 40000, true},
+      {39000, 40000, true},
   };
   for (const Case& c : cases) {
     me.best_lap = c.best;

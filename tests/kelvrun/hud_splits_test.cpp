@@ -7,8 +7,8 @@
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/hud/messages.hpp"
 #include "kelvrun/hud/splits.hpp"
-#include "kelvview/ui/ui.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/ui.hpp"
 
 using namespace kelvrun;
 using hud_glass::HudMessage;

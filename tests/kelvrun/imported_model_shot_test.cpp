@@ -37,8 +37,15 @@ const fs::path& game_with_model() {
 Picture shot(const std::string& screen, std::vector<std::string> extra) {
   static const kelv_test::TempDir out;
   const fs::path png = out.path() / (screen + ".png");
-  std::vector<std::string> args = {game_with_model().string(), "--remaster", "--car", "1",
-                                   "--shot", screen, png.string(), "--size", "640x400"};
+  std::vector<std::string> args = {game_with_model().string(),
+                                   "--remaster",
+                                   "--car",
+                                   "1",
+                                   "--shot",
+                                   screen,
+                                   png.string(),
+                                   "--size",
+                                   "640x400"};
   args.insert(args.end(), extra.begin(), extra.end());
   return kelv_test::shot_picture(KELVRUN_EXE, args, png);
 }

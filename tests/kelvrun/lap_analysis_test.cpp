@@ -12,14 +12,14 @@
 
 #include "../kelv-sim/track_fixtures.hpp"
 #include "kelv-sim/demo_stats.hpp"
+#include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/pointing.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/recordings.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
-#include "kelvrun/game/analysis_data.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -382,12 +382,11 @@ TEST(LapAnalysis, LeavingTheScreenDropsTheJob) {
     Screen target, lands;
     bool kept;
   };
-  for (const Case c : {Case{"the analysis screen again keeps it", true, Screen::Analysis,
-                            Screen::Analysis, true},
-                       Case{"another screen drops it", true, Screen::Replays, Screen::Replays,
-                            false},
-                       Case{"the analysis asked for in the classic look drops it", false,
-                            Screen::Analysis, Screen::Replays, false}}) {
+  for (const Case c :
+       {Case{"the analysis screen again keeps it", true, Screen::Analysis, Screen::Analysis, true},
+        Case{"another screen drops it", true, Screen::Replays, Screen::Replays, false},
+        Case{"the analysis asked for in the classic look drops it", false, Screen::Analysis,
+             Screen::Replays, false}}) {
     SCOPED_TRACE(c.what);
     started->store(false);
     saw_cancel->store(false);

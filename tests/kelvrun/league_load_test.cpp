@@ -4,10 +4,10 @@
 #include <cmath>
 #include <set>
 
-#include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/game.hpp"
-#include "kelvrun/menu_modern/league/load/league_load.hpp"
+#include "kelvrun/game/league_play.hpp"
 #include "kelvrun/league/zones.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun;

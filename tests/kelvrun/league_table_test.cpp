@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/menu_modern/league/table.hpp"
 #include "support/ui_batch.hpp"
 

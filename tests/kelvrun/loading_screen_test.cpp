@@ -3,12 +3,12 @@
 #include <cmath>
 #include <set>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/league/league.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "support/temp_dir.hpp"
@@ -167,8 +167,7 @@ TEST(LoadingModel, RecordingsChooseTrackLapsAndPlayerSlot) {
   EXPECT_EQ(m.track, 1u);
   EXPECT_EQ(m.field, 1u);
   // No used slot: slot 0's (empty) names.
-  EXPECT_EQ(ld::demo_player(sample_recording("x", 3, {})),
-            (std::pair<std::string, std::string>{}));
+  EXPECT_EQ(ld::demo_player(sample_recording("x", 3, {})), (std::pair<std::string, std::string>{}));
 }
 
 TEST(LoadingModel, PersonalBestFilesOfExactSize) {

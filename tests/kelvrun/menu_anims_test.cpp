@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <numbers>
 
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/files.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
@@ -48,8 +46,8 @@ TEST(MenuAnims, NeedleTurnsTheShortWay) {
   struct Case {
     float from, to;
   };
-  for (const Case c : {Case{last, NEEDLE_HOME}, Case{NEEDLE_HOME, last}, Case{0.1f, 6.2f},
-                       Case{3.0f, 1.0f}}) {
+  for (const Case c :
+       {Case{last, NEEDLE_HOME}, Case{NEEDLE_HOME, last}, Case{0.1f, 6.2f}, Case{3.0f, 1.0f}}) {
     SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
     // The shortest difference, never more than half a turn.
     float d = std::remainder(c.to - c.from, 2 * pi);
@@ -85,11 +83,10 @@ TEST(MenuAnims, FlipDigitsTurnTheShortWay) {
   };
   // Half a step at once: 5.714 digits a second for 0.0875 s.
   const Case cases[] = {
-      {9, 0, 0.0875f, 9.5f},  // on through 9.5, not back through 5
-      {0, 9, 0.0875f, 9.5f},  // back through 9.5
-      {2, 6, 0.0875f, 4.0f},
-      {3, 3.05f, 0.0875f, 3.05f},  // within a tenth it snaps
-      {1, 4, 10.0f, 4.0f},         // a long step never passes the target
+      {9, 0, 0.0875f, 9.5f},                              // on through 9.5, not back through 5
+      {0, 9, 0.0875f, 9.5f},                              // back through 9.5
+      {2, 6, 0.0875f, 4.0f}, {3, 3.05f, 0.0875f, 3.05f},  // within a tenth it snaps
+      {1, 4, 10.0f, 4.0f},                                // a long step never passes the target
   };
   for (const Case& c : cases) {
     float v = c.from;

@@ -4,9 +4,9 @@
 #include <numbers>
 
 #include "kelvrun/front/race_helpers.hpp"
-#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/glass/geometry.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/pause_layout.hpp"
 #include "kelvrun/menu_modern/personal_runs.hpp"
 

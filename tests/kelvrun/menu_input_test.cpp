@@ -10,8 +10,6 @@
 #include <fmt/format.h>
 
 #include "kelvrun/controls/pads_fake.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/requester.hpp"
 #include "kelvrun/files.hpp"
 #include "kelvrun/game/attract_demo.hpp"
 #include "kelvrun/game/game.hpp"
@@ -528,20 +526,38 @@ TEST(MenuInput, ModernResultsTabsScrollAndHide) {
   const Case cases[] = {
       {"previous tab at the first", {K::KeyQ}, 0, 0, 0, false, {}},
       {"next tab", {K::KeyE}, 1, 0, 0, false, {s::SELECT}},
-      {"no tab past the last", {K::PageDown, K::PageDown, K::PageDown}, 2, 0, 0, false,
+      {"no tab past the last",
+       {K::PageDown, K::PageDown, K::PageDown},
+       2,
+       0,
+       0,
+       false,
        {s::SELECT, s::SELECT}},
       {"down moves the classification cursor to the last row",
-       {K::ArrowDown, K::ArrowDown, K::ArrowDown}, 0, 0, 2, false,
+       {K::ArrowDown, K::ArrowDown, K::ArrowDown},
+       0,
+       0,
+       2,
+       false,
        {s::CURSOR_DOWN, s::CURSOR_DOWN}},
-      {"down scrolls the laps", {K::KeyE, K::ArrowDown, K::ArrowDown}, 1, 2, 0, false,
-       {s::SELECT}},
+      {"down scrolls the laps", {K::KeyE, K::ArrowDown, K::ArrowDown}, 1, 2, 0, false, {s::SELECT}},
       {"right shows the next driver's laps from the top",
-       {K::KeyE, K::ArrowDown, K::ArrowRight}, 1, 0, 1, false, {s::SELECT, s::SELECT}},
+       {K::KeyE, K::ArrowDown, K::ArrowRight},
+       1,
+       0,
+       1,
+       false,
+       {s::SELECT, s::SELECT}},
       {"right does nothing on the classification", {K::ArrowRight}, 0, 0, 0, false, {}},
       {"X hides the page", {K::KeyX}, 0, 0, 0, true, {}},
       {"a key while hidden only shows it again", {K::F6, K::KeyE}, 0, 0, 0, false, {}},
-      {"a tab change scrolls back to the top", {K::KeyE, K::ArrowDown, K::KeyE, K::KeyQ}, 1, 0,
-       0, false, {s::SELECT, s::SELECT, s::SELECT}},
+      {"a tab change scrolls back to the top",
+       {K::KeyE, K::ArrowDown, K::KeyE, K::KeyQ},
+       1,
+       0,
+       0,
+       false,
+       {s::SELECT, s::SELECT, s::SELECT}},
   };
   for (const Case& c : cases) {
     Game g = results_game();
@@ -826,8 +842,8 @@ TEST(MenuInput, ModernPauseTakesETheStartOfACheatWordAsALetter) {
     const char* typed;
     Screen want;
   };
-  for (const Case c : {Case{"", Screen::PauseGfx}, Case{"p", Screen::Pause},
-                       Case{"tulv", Screen::PauseGfx}}) {
+  for (const Case c :
+       {Case{"", Screen::PauseGfx}, Case{"p", Screen::Pause}, Case{"tulv", Screen::PauseGfx}}) {
     Game g = menu_game();
     make_modern(g);
     g.set_screen(Screen::Pause);
@@ -938,8 +954,8 @@ TEST(LeagueGlue, ClosingALeagueRound) {
        true, false},
       {"a classic champion without movies", Outcome::WonLeague, false, false, 0, std::nullopt,
        Screen::Main, false, false},
-      {"a classic champion with movies", Outcome::WonLeague, false, true, 0, 8, Screen::Main,
-       false, false},
+      {"a classic champion with movies", Outcome::WonLeague, false, true, 0, 8, Screen::Main, false,
+       false},
       {"relegated with movies", Outcome::Relegated, true, true, 8, 7, Screen::League, true, false},
       {"promoted from division 3", Outcome::Promoted, true, true, 18, 3, Screen::League, true,
        false},
@@ -985,10 +1001,10 @@ TEST(LeagueGlue, ASeasonEndEntersTheLeagueTablesOfThePlayersDivision) {
     size_t place;
     std::vector<hs::Kind> tables;
   };
-  for (const Case& c : {Case{20, {hs::Kind::LeagueTotal, hs::Kind::LeagueDiv3,
-                                  hs::Kind::LeagueDiv23}},
-                        Case{12, {hs::Kind::LeagueTotal, hs::Kind::LeagueDiv23}},
-                        Case{4, {hs::Kind::LeagueTotal}}}) {
+  for (const Case& c :
+       {Case{20, {hs::Kind::LeagueTotal, hs::Kind::LeagueDiv3, hs::Kind::LeagueDiv23}},
+        Case{12, {hs::Kind::LeagueTotal, hs::Kind::LeagueDiv23}},
+        Case{4, {hs::Kind::LeagueTotal}}}) {
     kelv_test::TempDir dir;
     kelv_test::ScopedEnv env("APPDATA", dir.path().c_str());
     Game g = menu_game();
@@ -1003,8 +1019,7 @@ TEST(LeagueGlue, ASeasonEndEntersTheLeagueTablesOfThePlayersDivision) {
     g.close_league_round();
     const auto folder = hs::hiscores_dir(true);
     ASSERT_TRUE(folder);
-    for (hs::Kind k :
-         {hs::Kind::LeagueTotal, hs::Kind::LeagueDiv3, hs::Kind::LeagueDiv23}) {
+    for (hs::Kind k : {hs::Kind::LeagueTotal, hs::Kind::LeagueDiv3, hs::Kind::LeagueDiv23}) {
       const bool want = std::find(c.tables.begin(), c.tables.end(), k) != c.tables.end();
       const fs::path p = *folder / hs::file_name(k, "", 0, uint8_t(g.prefs->settings.difficulty));
       EXPECT_EQ(fs::exists(p), want) << c.place << " " << p;

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_setup.hpp"
 #include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/race_setup.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"

@@ -11,19 +11,19 @@
 #include <numbers>
 #include <set>
 
-#include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/front/dial_hub.hpp"
+#include "kelvrun/game/backdrops.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/compass.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/pause_menu.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
 #include "kelvrun/stats.hpp"

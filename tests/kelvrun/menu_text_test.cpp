@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "kelvrun/glass/layout.hpp"
-#include "kelvrun/menu_modern/league/results.hpp"
 #include "kelvrun/glass/text.hpp"
+#include "kelvrun/menu_modern/league/results.hpp"
 #include "support/ui_batch.hpp"
 
 using namespace kelvrun::menu_modern;

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <set>
 
-#include "kelvrun/glass/glow_frame.hpp"
 #include "kelvrun/glass/disc.hpp"
-#include "kelvrun/menu_modern/pause_settings.hpp"
+#include "kelvrun/glass/glow_frame.hpp"
 #include "kelvrun/glass/text.hpp"
+#include "kelvrun/menu_modern/pause_settings.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/vector/path.hpp"
 #include "support/ui_batch.hpp"

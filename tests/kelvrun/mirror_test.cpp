@@ -6,11 +6,11 @@
 #include <limits>
 #include <numbers>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/pointing.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/game/game.hpp"
 #include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;

@@ -45,13 +45,9 @@ Picture modern(const std::string& screen, std::vector<std::string> extra = {},
                const fs::path& game = kelv_test::sample_game_without_bodies_dir()) {
   kelv_test::TempDir out;
   const fs::path png = out.path() / "shot.png";
-  std::vector<std::string> args = {game.string(),
-                                   "--remaster",
-                                   "--size",
-                                   std::to_string(W) + "x" + std::to_string(H),
-                                   "--shot",
-                                   screen,
-                                   png.string()};
+  std::vector<std::string> args = {
+      game.string(), "--remaster", "--size",    std::to_string(W) + "x" + std::to_string(H),
+      "--shot",      screen,       png.string()};
   args.insert(args.end(), extra.begin(), extra.end());
   return kelv_test::shot_picture(KELVRUN_EXE, args, png);
 }
@@ -90,7 +86,8 @@ TEST(ModernMenuShot, MainNeedlePointsAtTheSelectedItemAndRepeats) {
   ASSERT_EQ(a.w, W);
   const int toward_selected =
       a.count(W * 36 / 100, H * 60 / 100, W * 46 / 100, H * 72 / 100, orange);
-  const int toward_credits = a.count(W * 56 / 100, H * 60 / 100, W * 66 / 100, H * 72 / 100, orange);
+  const int toward_credits =
+      a.count(W * 56 / 100, H * 60 / 100, W * 66 / 100, H * 72 / 100, orange);
   EXPECT_GT(toward_selected, 60);
   EXPECT_EQ(toward_credits, 0);
   const Picture b = modern("main");
@@ -121,7 +118,8 @@ TEST(ModernMenuShot, DialHubsInTheModernLook) {
     EXPECT_GT(hologram, face * 2) << c.screen << ": the backdrop behind the glass";
     // The settings card's glass (design 327..987 x 615..697) against the
     // backdrop just above it.
-    const double card = mean_level(p, 200, 312, 450, 345), above = mean_level(p, 200, 280, 450, 285);
+    const double card = mean_level(p, 200, 312, 450, 345),
+                 above = mean_level(p, 200, 280, 450, 285);
     EXPECT_EQ(card > above + 10, c.card) << c.screen << " " << card << " " << above;
   }
 }
@@ -131,7 +129,9 @@ TEST(ModernMenuShot, DialHubsInTheModernLook) {
 TEST(ModernMenuShot, TrackCompassPictureAndMapSectors) {
   const Picture p = modern("track");
   ASSERT_EQ(p.w, W);
-  auto green = [](std::array<int, 3> c) { return c[1] > 100 && c[1] > c[0] + 40 && c[1] > c[2] + 40; };
+  auto green = [](std::array<int, 3> c) {
+    return c[1] > 100 && c[1] > c[0] + 40 && c[1] > c[2] + 40;
+  };
   auto s1 = [](std::array<int, 3> c) {
     return c[2] > 200 && c[1] > 150 && c[1] < 225 && c[0] > 100 && c[0] < 175;
   };

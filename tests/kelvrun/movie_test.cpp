@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <set>
+#include <thread>
 
 #include "kelv-audio/audio.hpp"
 #include "kelv-audio/music.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/movie.hpp"
 #include "kelvrun/game/movie_state.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/movie.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "sample_movies.hpp"
 #include "scoped_env.hpp"
@@ -124,8 +124,8 @@ TEST(MovieOpen, EachFailureHasItsMessage) {
   fs::create_directories(folder.path() / "movies" / "movies.pak");
   auto unread = Movie::open(folder.path(), 0);
   ASSERT_FALSE(unread);
-  EXPECT_EQ(unread.error(), (folder.path() / "movies" / "movies.pak").string() +
-                                ": not a regular file");
+  EXPECT_EQ(unread.error(),
+            (folder.path() / "movies" / "movies.pak").string() + ": not a regular file");
 
   struct Case {
     std::vector<uint8_t> pak;
@@ -157,7 +157,8 @@ TEST(MovieOpen, EachFailureHasItsMessage) {
 }
 
 TEST(MovieOpen, StartsSilentAndEmpty) {
-  MovieDir d({flat(silent(4)), flat({.width = 32, .height = 16, .frames = 3, .double_rows = true})});
+  MovieDir d(
+      {flat(silent(4)), flat({.width = 32, .height = 16, .frames = 3, .double_rows = true})});
   Movie m = d.open(1);
   EXPECT_TRUE(m.sound.silent());
   EXPECT_EQ(m.entry, 1u);
@@ -281,11 +282,11 @@ TEST(MovieUpdate, TheSoundStreamIsTheClockAndAStalledMixerStopsThePicture) {
     bool finished;
   };
   const Step steps[] = {
-      {0, 0.5f, 0, false},             // frame time does not move a streamed movie
-      {4000, 0.0f, 5, false},          // half a second of sound played
-      {4000, 1.0f, 5, false},          // the mixer stalls: the picture stands
-      {15997, 0.0f, 19, false},        // three sample frames short of the end
-      {15998, 0.0f, 19, true},         // within two
+      {0, 0.5f, 0, false},       // frame time does not move a streamed movie
+      {4000, 0.0f, 5, false},    // half a second of sound played
+      {4000, 1.0f, 5, false},    // the mixer stalls: the picture stands
+      {15997, 0.0f, 19, false},  // three sample frames short of the end
+      {15998, 0.0f, 19, true},   // within two
   };
   for (const Step& s : steps) {
     stream.played->store(s.played);
@@ -431,11 +432,11 @@ TEST(MovieScreens, AFailedEntryIsNamedAndTheNextPlays) {
   EXPECT_EQ(g.movies->movie_queue, std::vector<uint32_t>{2});
   // It plays to its end on frame time, then the missing entry ends the intro.
   testing::internal::CaptureStderr();
-  for (int i = 0; i < 10 && g.screen == Screen::Intro && !g.pending_screen; ++i)
-    g.update(0.1f, {});
+  for (int i = 0; i < 10 && g.screen == Screen::Intro && !g.pending_screen; ++i) g.update(0.1f, {});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "movie 2: movies.pak has no entry 2\n");
   EXPECT_FALSE(g.movies->movie);
-  EXPECT_TRUE(g.screen == Screen::Main || (g.pending_screen && g.pending_screen->target == Screen::Main));
+  EXPECT_TRUE(g.screen == Screen::Main ||
+              (g.pending_screen && g.pending_screen->target == Screen::Main));
 }
 
 TEST(MovieScreens, AKeySkipsTheMovies) {
@@ -447,12 +448,13 @@ TEST(MovieScreens, AKeySkipsTheMovies) {
   g.on_key(kelvrun::controls::KeyCode::Escape);
   EXPECT_FALSE(g.movies->movie);
   EXPECT_TRUE(g.movies->movie_queue.empty());
-  EXPECT_TRUE(g.screen == Screen::Main || (g.pending_screen && g.pending_screen->target == Screen::Main));
+  EXPECT_TRUE(g.screen == Screen::Main ||
+              (g.pending_screen && g.pending_screen->target == Screen::Main));
 }
 
 TEST(MovieScreens, WithAnOutputTheMovieWaitsForTheMenuAudio) {
-  MovieDir d({flat({.width = 32, .height = 16, .frames = 4, .channels = 2, .bits = 16}),
-              flat(silent(4))});
+  MovieDir d(
+      {flat({.width = 32, .height = 16, .frames = 4, .channels = 2, .bits = 16}), flat(silent(4))});
   Game g = movie_game(d.dir.path());
   g.has_audio = true;
   g.movies->movie_queue = {1, 0};

@@ -3,10 +3,10 @@
 // pending, the classic HUD Settings page and the modern controls page.
 #include <gtest/gtest.h>
 
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/classic/gfx_pages.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "menu_keys.hpp"
 
 using namespace kelvrun::front;
@@ -39,7 +39,7 @@ TEST(OptionKeys, ClassicGraphicsScreenPageWrapsToItsSelector) {
   g.on_key(K::ArrowDown);
   EXPECT_EQ(g.cursor, 0u);
   // DetailMode back to Custom shows the rest of the page.
-  g.cursor = 8;  // DetailMode
+  g.cursor = 8;             // DetailMode
   g.on_key(K::ArrowRight);  // High -> Max
   g.on_key(K::ArrowRight);  // Max -> Custom
   EXPECT_EQ(g.prefs->settings.detail_mode, CUSTOM_DETAIL);
@@ -74,7 +74,7 @@ TEST(OptionKeys, ClassicGraphicsButtons) {
     if (c.dialog) {
       EXPECT_EQ(target(g), Screen::Graphics) << c.what;
       EXPECT_NE(g.prefs->settings.fullscreen, fullscreen) << c.what;  // the new mode in use
-      g.on_key(K::ArrowLeft);  // Revert -> Keep
+      g.on_key(K::ArrowLeft);                                         // Revert -> Keep
       g.on_key(K::Enter);
       EXPECT_FALSE(g.prefs->display_revert.open());
       EXPECT_NE(g.prefs->settings.fullscreen, fullscreen) << c.what;

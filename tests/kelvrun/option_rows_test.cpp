@@ -3,14 +3,14 @@
 #include <set>
 
 #include "kelv-data/qde.hpp"
-#include "kelvrun/game/installed_game.hpp"
-#include "kelvrun/game/league_play.hpp"
-#include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/info_panels.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/option_rows.hpp"
 #include "kelvrun/game/option_table.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/glass/menu_text.hpp"
 
 using namespace kelvrun::front;

@@ -12,8 +12,12 @@ namespace render = kelvview::render;
 
 namespace {
 
-std::optional<std::filesystem::path> no_game() { return std::nullopt; }
-std::optional<std::filesystem::path> found_game() { return std::filesystem::path("/games/kelv"); }
+std::optional<std::filesystem::path> no_game() {
+  return std::nullopt;
+}
+std::optional<std::filesystem::path> found_game() {
+  return std::filesystem::path("/games/kelv");
+}
 
 Result<Options> parse(std::vector<std::string> args, GameFinder finder = found_game) {
   return parse_args(std::move(args), finder);
@@ -108,7 +112,8 @@ TEST(Options, Rejections) {
       {{"--track", "a"}, "bad --track"},
       {{"--sim-seconds", "ten"}, "bad --sim-seconds"},
       {{"--engine-sound", "Turbo"}, "--engine-sound: classic or simulated, not turbo"},
-      {{"--rev-meter", "1,2,3"}, "--rev-meter wants 8 values: glow,inner,alpha,spec,bloom,thickness,depth,roundness"},
+      {{"--rev-meter", "1,2,3"},
+       "--rev-meter wants 8 values: glow,inner,alpha,spec,bloom,thickness,depth,roundness"},
       {{"--rev-meter", "1,2,3,4,5,6,7,x"}, "invalid digit found in string"},
       {{"--rev-meter", "1,2,3,4,5,6,7,"}, "cannot parse integer from empty string"},
       {{"--rev-meter", "1,2,3,4,5,6,7,99999999999"}, "number too large to fit in target type"},
@@ -150,7 +155,8 @@ TEST(Options, Rejections) {
       {{"--keys", "up,Enter"}, "--keys: unknown key Enter"},
       {{"--keys", "up, down"}, "--keys: unknown key  down"},
       {{"--compare", "a.krr"}, "--compare takes A,B"},
-      {{"--analysis-overlay", "Drop"}, "--analysis-overlay: unknown overlay Drop (working, drop, keep)"},
+      {{"--analysis-overlay", "Drop"},
+       "--analysis-overlay: unknown overlay Drop (working, drop, keep)"},
       {{"--grass", "tall"}, "unknown grass level tall (off|short|full|ultra)"},
       {{"--shadow-quality", "max"}, "unknown shadow quality max (low|medium|high|ultra)"},
       {{"--water-reflect", "all"}, "unknown water reflections all (sky|scene)"},
@@ -164,9 +170,11 @@ TEST(Options, Rejections) {
       {{"--lap-a", "-1"}, "bad --lap-a"},
   };
   for (const Case& c : cases) EXPECT_EQ(err(c.args), c.message) << ::testing::PrintToString(c.args);
-  EXPECT_EQ(parse({}, no_game).error(),
-            "no game found here: put the program next to kelv.exe, or pass the install folder as an "
-            "argument\n" + usage);
+  EXPECT_EQ(
+      parse({}, no_game).error(),
+      "no game found here: put the program next to kelv.exe, or pass the install folder as an "
+      "argument\n" +
+          usage);
 }
 
 TEST(Options, Values) {
@@ -184,9 +192,11 @@ TEST(Options, Values) {
   EXPECT_EQ(o.shot->screen, kelvrun::Screen::PauseCam);
   EXPECT_EQ(o.shot->png, "--x.png");  // a value is taken whatever it looks like
 
-  Options r = ok({"--laps", "+5", "--league-div", "3", "--stats-page", "9", "--frame-hz", "1000",
-                  "--place", "10,20", "--free-look", " 1.5 , -2 ", "--skids", "classic", "--name-plates",
-                  "transparent", "--sky", "dome", "--halos", "SMOOTH", "--difficulty", "beginner"});
+  Options r =
+      ok({"--laps",     "+5",      "--league-div",  "3",           "--stats-page", "9",
+          "--frame-hz", "1000",    "--place",       "10,20",       "--free-look",  " 1.5 , -2 ",
+          "--skids",    "classic", "--name-plates", "transparent", "--sky",        "dome",
+          "--halos",    "SMOOTH",  "--difficulty",  "beginner"});
   EXPECT_EQ(r.laps, 5u);
   EXPECT_EQ(r.league_div, 3u);
   EXPECT_EQ(r.stats_page, 9u);
@@ -199,11 +209,13 @@ TEST(Options, Values) {
   EXPECT_EQ(r.halos, 1);
   EXPECT_EQ(r.difficulty, 3);
 
+  // clang-format off
   Options p = ok({"--aa-render", "ssaa:4X", "--aa-post", "fxaa:150", "--msaa", "4", "--no-msaa",
                   "--grass-range", "10", "--car-lod-distance", "0", "--fog-strength", "500",
                   "--hud-margin", "150", "--view-distance", "150", "--pause-hold", "2",
                   "--load-progress", "-1", "--light-shadows", "HEAD", "--car-finish", "pearl",
                   "--car-colours", "255,x,0,0/1,2,3/ 4 ,5,6", "--tonemap", "AgX"});
+  // clang-format on
   EXPECT_EQ(*p.aa_render, (AaChoice<render::RenderAaKind>{render::RenderAaKind::Ssaa, 37}));
   EXPECT_EQ(*p.aa_post, (AaChoice<render::PostAaKind>{render::PostAaKind::Fxaa, 100}));
   EXPECT_EQ(p.msaa, 1u);
@@ -215,15 +227,16 @@ TEST(Options, Values) {
   EXPECT_EQ(p.pause_hold, 1.0f);
   EXPECT_EQ(p.load_progress, 0.0f);
   EXPECT_EQ(p.light_shadows, render::LightShadows::Headlights);
-  EXPECT_EQ(*p.car_finish, (std::array<PaintFinish, 3>{PaintFinish::Pearl, PaintFinish::Pearl, PaintFinish::Pearl}));
+  EXPECT_EQ(*p.car_finish, (std::array<PaintFinish, 3>{PaintFinish::Pearl, PaintFinish::Pearl,
+                                                       PaintFinish::Pearl}));
   EXPECT_EQ(*p.car_colours, (std::array<Rgb, 3>{Rgb{255, 0, 0}, Rgb{1, 2, 3}, Rgb{4, 5, 6}}));
   EXPECT_EQ(p.tonemap, render::Tonemap::Agx);
   EXPECT_EQ(ok({"--aa-post", "smaa:16x"}).aa_post->strength, 87u);
   EXPECT_EQ(ok({"--aa-render", "off"}).aa_render->strength, std::nullopt);
 
-  Options h = ok({"--hud-hide", "clocks,delta", "--hud-map", "Close,rotate", "--hud-show", "live,sector-slow",
-                  "--keys", "up,enter", "--keys", "pady", "--sound-devices", "A;;B;", "--compare", "a.krr,b.ghl,c",
-                  "--glyphs", "PS"});
+  Options h = ok({"--hud-hide", "clocks,delta", "--hud-map", "Close,rotate", "--hud-show",
+                  "live,sector-slow", "--keys", "up,enter", "--keys", "pady", "--sound-devices",
+                  "A;;B;", "--compare", "a.krr,b.ghl,c", "--glyphs", "PS"});
   EXPECT_EQ(h.hud_opts.clocks, (std::array<bool, 3>{false, false, false}));
   EXPECT_EQ(h.hud_opts.delta, 0u);
   EXPECT_TRUE(h.hud_opts.cluster);
@@ -243,8 +256,9 @@ TEST(Options, ListParsers) {
   EXPECT_TRUE(parse_u8_list(",,").empty());
   EXPECT_EQ(kelvview::procgen::parse_paint_finish("METALLIC"), PaintFinish::Metallic);
   EXPECT_EQ(kelvview::procgen::parse_paint_finish(" metallic"), std::nullopt);
-  EXPECT_EQ(*parse_finishes(" metallic,gloss ,Pearl"),
-            (std::vector<PaintFinish>{PaintFinish::Metallic, PaintFinish::Gloss, PaintFinish::Pearl}));
+  EXPECT_EQ(
+      *parse_finishes(" metallic,gloss ,Pearl"),
+      (std::vector<PaintFinish>{PaintFinish::Metallic, PaintFinish::Gloss, PaintFinish::Pearl}));
   EXPECT_FALSE(parse_f32_list("1,,2"));
   EXPECT_EQ(parse_u32_list("+1, 2").value(), (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(parse_name_list(" a ;b"), (std::vector<std::string>{" a ", "b"}));

@@ -277,13 +277,13 @@ TEST(Pads, RumbleGainsFollowTheRaceLevels) {
     float sent_strong, sent_weak;
   };
   const Step steps[] = {
-      {0.5f, 0.2f, 0.5f, 0.2f},      // a change
-      {0.51f, 0.21f, 0.5f, 0.2f},    // both within 0.02: nothing sent
-      {0.51f, 0.0f, 0.51f, 0.0f},    // a change to exactly 0 is sent
-      {0.52f, 0.01f, 0.52f, 0.01f},  // and from exactly 0
-      {1.7f, -1.0f, 1.0f, 0.0f},     // clamped to 0..1
-      {0.02f, 0.04f, 0.02f, 0.04f},  // a change
-      {0.04f, 0.02f, 0.02f, 0.04f},  // both by exactly 0.02: nothing sent
+      {0.5f, 0.2f, 0.5f, 0.2f},          // a change
+      {0.51f, 0.21f, 0.5f, 0.2f},        // both within 0.02: nothing sent
+      {0.51f, 0.0f, 0.51f, 0.0f},        // a change to exactly 0 is sent
+      {0.52f, 0.01f, 0.52f, 0.01f},      // and from exactly 0
+      {1.7f, -1.0f, 1.0f, 0.0f},         // clamped to 0..1
+      {0.02f, 0.04f, 0.02f, 0.04f},      // a change
+      {0.04f, 0.02f, 0.02f, 0.04f},      // both by exactly 0.02: nothing sent
       {0.04f, 0.0625f, 0.04f, 0.0625f},  // a change by more than 0.02
   };
   // The steps are exact in floats.

@@ -3,11 +3,11 @@
 // modern colour picker's undo and the statistics pages.
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/game/game.hpp"
 #include "menu_keys.hpp"
 
 using namespace kelvrun::front;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/menu_modern/personal_screen.hpp"
 
 using namespace kelvrun;

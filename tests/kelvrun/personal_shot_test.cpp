@@ -22,15 +22,10 @@ Picture personal_tab(size_t tab) {
   kelv_test::TempDir out;
   const fs::path png = out.path() / "shot.png";
   const fs::path game = kelv_test::sample_game_without_bodies_dir();
-  std::vector<std::string> args = {game.string(),
-                                   "--remaster",
-                                   "--size",
-                                   "1280x720",
-                                   "--shot",
-                                   "personal",
-                                   png.string(),
-                                   "--stats",
-                                   (game / "Player" / "stats.cfg").string()};
+  std::vector<std::string> args = {
+      game.string(), "--remaster", "--size",
+      "1280x720",    "--shot",     "personal",
+      png.string(),  "--stats",    (game / "Player" / "stats.cfg").string()};
   std::string keys;
   for (size_t i = 0; i < tab; ++i) keys += i ? ",tabr" : "tabr";
   if (!keys.empty()) args.insert(args.end(), {"--keys", keys});

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/glass/glyphs.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/hud/transport_hints.hpp"

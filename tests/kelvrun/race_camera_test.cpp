@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "kelvrun/game/backdrops.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
-#include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/menu_scene.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/tables.hpp"
 #include "kelvrun/jobs.hpp"
 #include "support/sample_game_dir.hpp"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "kelv-sim/eggs.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;

@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "kelv-data/qde.hpp"
+#include "kelvrun/front/headless.hpp"
 #include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/game/game.hpp"
-#include "kelvrun/front/headless.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_state.hpp"

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/movie_state.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
 #include "kelvrun/menu_modern/results.hpp"
@@ -256,7 +256,8 @@ TEST_F(RaceKeep, LastLeagueRaceOfTheSeasonShowsTheFinalResults) {
   EXPECT_NE(g.league_play->league_outcome->kind, kelvrun::league::SeasonOutcome::GoesOn);
   EXPECT_FALSE(g.headless->forced_outcome);
   kelvrun::menu_modern::results::open_league_tab(g);
-  EXPECT_TRUE(kelvrun::menu_modern::results::status_path(g).starts_with("LEAGUE // FINAL RESULTS // "))
+  EXPECT_TRUE(
+      kelvrun::menu_modern::results::status_path(g).starts_with("LEAGUE // FINAL RESULTS // "))
       << kelvrun::menu_modern::results::status_path(g);
 }
 

@@ -9,14 +9,14 @@
 #include <thread>
 #include <variant>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_load.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/race_load.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/stats.hpp"
 #include "kelvview/ui/previews.hpp"
@@ -403,8 +403,8 @@ TEST_F(RaceRoad, AutopilotKeepsThePlayersCarOnTheRoad) {
   g.set_screen(Screen::Race);
   ASSERT_TRUE(g.road->race);
   const auto& cars = g.road->race->session.race.cars;
-  const size_t me = size_t(std::ranges::find_if(cars, [](const auto& c) { return c.human; }) -
-                           cars.begin());
+  const size_t me =
+      size_t(std::ranges::find_if(cars, [](const auto& c) { return c.human; }) - cars.begin());
   ASSERT_LT(me, cars.size());
   float widest = 0;
   for (int f = 0; f < 60 * 60 && g.road->race; ++f) {

@@ -9,8 +9,8 @@
 #include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/draw_record.hpp"
 #include "sample_game.hpp"
-#include "support/sample_game_dir.hpp"
 #include "sample_hiscores.hpp"
+#include "support/sample_game_dir.hpp"
 #include "support/shot_picture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -123,8 +123,8 @@ TEST(RaceScreensShot, ResultsCardShowsTheInitialOfADriverWithoutAPicture) {
   fs::remove_all(game / "League" / "Profiles" / "Gfx");
   const fs::path png = dir.path() / "results.png", json = dir.path() / "results.json";
   const auto r = kelv_test::run_process(
-      "/usr/bin/env", {"KELVRUN_DRAW_RECORD=" + json.string(), KELVRUN_EXE, game.string(),
-                       "--shot", "results", png.string(), "--remaster", "--size", "1280x720"});
+      "/usr/bin/env", {"KELVRUN_DRAW_RECORD=" + json.string(), KELVRUN_EXE, game.string(), "--shot",
+                       "results", png.string(), "--remaster", "--size", "1280x720"});
   ASSERT_EQ(r.code, 0) << r.err;
   const auto rec = kelvview::ui::record_from_json(kelv_test::slurp(json));
   ASSERT_TRUE(rec);

@@ -2,11 +2,11 @@
 
 #include "kelv-data/qde.hpp"
 #include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/race_setup.hpp"
 #include "kelvrun/league/league.hpp"
 

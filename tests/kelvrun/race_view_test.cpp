@@ -10,15 +10,15 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/screen_views.hpp"
-#include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
+#include "kelvrun/front/screen_views.hpp"
+#include "kelvrun/game/backdrops.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/race_load.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/tables.hpp"
 #include "kelvrun/jobs.hpp"
 #include "kelvrun/shell/front_calls.hpp"
@@ -212,12 +212,10 @@ TEST_F(RaceView, RaceScreenLayersStartWithTheRaceView) {
     size_t views, ui_layers;
   };
   g.prefs->settings.camera_mirror = true;
-  for (const PauseCase c : {PauseCase{Screen::Pause, false, 2, 2},
-                            PauseCase{Screen::PauseGfx, false, 2, 3},
-                            PauseCase{Screen::PauseHud, false, 2, 2},
-                            PauseCase{Screen::Pause, true, 1, 1},
-                            PauseCase{Screen::PauseGfx, true, 1, 1},
-                            PauseCase{Screen::PauseSfx, true, 1, 1}}) {
+  for (const PauseCase c :
+       {PauseCase{Screen::Pause, false, 2, 2}, PauseCase{Screen::PauseGfx, false, 2, 3},
+        PauseCase{Screen::PauseHud, false, 2, 2}, PauseCase{Screen::Pause, true, 1, 1},
+        PauseCase{Screen::PauseGfx, true, 1, 1}, PauseCase{Screen::PauseSfx, true, 1, 1}}) {
     SCOPED_TRACE(fmt::format("screen {} modern {}", int(c.screen), c.modern));
     g.prefs->settings.view.graphics_mode = c.modern ? kelvview::render::GraphicsMode::Remaster
                                                     : kelvview::render::GraphicsMode::Classic;

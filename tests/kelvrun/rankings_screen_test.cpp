@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/rankings_state.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "support/temp_dir.hpp"
 

@@ -18,7 +18,9 @@ using kelvrun::main::to_pcm16;
 
 namespace {
 
-const fs::path& sample_game() { return kelv_test::sample_game_without_bodies_dir(); }
+const fs::path& sample_game() {
+  return kelv_test::sample_game_without_bodies_dir();
+}
 
 TEST(RecordAudio, BlocksAndSamples) {
   // The sixtieth as a 32-bit float is slightly above 1/60: whole seconds

@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "kelv-data/qde.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/recordings.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 #include "scoped_env.hpp"
@@ -112,7 +112,7 @@ TEST(RecordingsScreen, OnlyThePlayersOwnRecordingsAreDeleted) {
     EXPECT_EQ(g.menu_sound, c.deleted ? sound::REQUESTER : sound::SELECT_ERROR);
     if (c.deleted) {
       EXPECT_EQ(g.recordings->delete_demo_dialog.choice, 1);  // "NO!" first
-      g.on_key(KeyCode::ArrowLeft);               // to "Yes"
+      g.on_key(KeyCode::ArrowLeft);                           // to "Yes"
       g.on_key(KeyCode::Enter);
     }
     // The confirmation checks again: a row it refuses stays.

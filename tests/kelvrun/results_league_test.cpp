@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/menu_modern/league/results.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 

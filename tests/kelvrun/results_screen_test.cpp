@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "kelv-sim/session.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/results_page.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 
 using namespace kelvrun;

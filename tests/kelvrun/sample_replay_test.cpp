@@ -4,8 +4,8 @@
 
 #include "kelv-data/game.hpp"
 #include "kelv-sim/lap_compare.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/game/game.hpp"
 #include "sample_recordings.hpp"
 #include "support/sample_game_dir.hpp"
 

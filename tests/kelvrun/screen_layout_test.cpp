@@ -22,8 +22,8 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <span>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,9 +60,9 @@ constexpr bool SANITIZED = false;
 constexpr uint32_t MENU_BLUE = 0x6060c0;    // classic menu labels
 constexpr uint32_t MENU_ORANGE = 0xff6400;  // classic menu values
 constexpr uint32_t WHITE = 0xffffff;
-constexpr uint32_t G_DIM = 0x8fb5c9;        // glass captions and secondary lines
-constexpr uint32_t G_TEXT = 0xbfe3f3;       // glass body text
-constexpr uint32_t G_ORANGE = 0xff9a3c;     // a selected glass tab
+constexpr uint32_t G_DIM = 0x8fb5c9;           // glass captions and secondary lines
+constexpr uint32_t G_TEXT = 0xbfe3f3;          // glass body text
+constexpr uint32_t G_ORANGE = 0xff9a3c;        // a selected glass tab
 constexpr uint32_t TITLE_GRADIENT = 0xad5b1e;  // the page title's gradient, as recorded
 constexpr uint32_t CREDITS_FOOTER = 0x59738c;
 constexpr uint32_t VERSION_GREY = 0x4a5566;  // the version text
@@ -70,16 +70,19 @@ constexpr uint32_t VERSION_GREY = 0x4a5566;  // the version text
 // Layouts that stand as they are drawn, each with its reason.
 constexpr Allowance ALLOWED[] = {
     // Every screen.
-    {Rule::Overlap, "", "", "", "a text drawn over a copy of itself is its drop shadow or its glow pass",
-     true},
-    {Rule::SpriteOutside, "", "bg:*", "", "a screen's background picture fills the window and may run past it"},
+    {Rule::Overlap, "", "", "",
+     "a text drawn over a copy of itself is its drop shadow or its glow pass", true},
+    {Rule::SpriteOutside, "", "bg:*", "",
+     "a screen's background picture fills the window and may run past it"},
     // Race and pause: the track map, the name plates, the HUD over the scene.
     {Rule::Overlap, "race", "?", "?",
      "the track map's place numbers stand on their cars' dots, and cars side by side share a spot"},
-    {Rule::OverCard, "race", "?", "mesh", "a place number stands on its car's dot on the track map"},
+    {Rule::OverCard, "race", "?", "mesh",
+     "a place number stands on its car's dot on the track map"},
     {Rule::Overlap, "pause", "?", "?",
      "the track map's place numbers stand on their cars' dots, and cars side by side share a spot"},
-    {Rule::OverCard, "pause", "?", "mesh", "a place number stands on its car's dot on the track map"},
+    {Rule::OverCard, "pause", "?", "mesh",
+     "a place number stands on its car's dot on the track map"},
     {Rule::Overlap, "plates", "", "", "a name plate follows its car anywhere over the picture"},
     {Rule::OverCard, "plates", "", "", "a name plate follows its car anywhere over the picture"},
     {Rule::Contrast, "plates", "", "", "a name plate follows its car over whatever lies behind it"},
@@ -92,13 +95,13 @@ constexpr Allowance ALLOWED[] = {
      "the glass clocks and place numbers stand over the moving picture without a card"},
     {Rule::Contrast, "modern race", "", "Glass",
      "the glass position and lap counters stand over the moving picture without a card"},
-    {Rule::Contrast, "modern race", "", "GlassMed", "the glass HUD's captions over the moving picture",
-     false, G_DIM},
+    {Rule::Contrast, "modern race", "", "GlassMed",
+     "the glass HUD's captions over the moving picture", false, G_DIM},
     // Classic menus: the menu palette's labels and values over the menu art.
-    {Rule::Contrast, "classic", "", "menu", "labels in the menu palette's blue over the dark menu art",
-     false, MENU_BLUE},
-    {Rule::Contrast, "classic", "", "menu", "values in the menu palette's orange over the dark menu art",
-     false, MENU_ORANGE},
+    {Rule::Contrast, "classic", "", "menu",
+     "labels in the menu palette's blue over the dark menu art", false, MENU_BLUE},
+    {Rule::Contrast, "classic", "", "menu",
+     "values in the menu palette's orange over the dark menu art", false, MENU_ORANGE},
     {Rule::Contrast, "classic leagueresults", "", "menu",
      "the outcome banner's dark band lies over the standings rows at its height", false, WHITE},
     {Rule::OverCard, "classic statistics", "left/right: page*", "sprite m:dots:0",
@@ -108,42 +111,55 @@ constexpr Allowance ALLOWED[] = {
     {Rule::Empty, "rankings", "", "",
      "the built-in default hiscore entries (the installed game holding none) have no name or nick"},
     // Modern menus.
-    {Rule::Contrast, "modern", "", "Title", "the page title's gradient is dark orange over the dark backdrop",
-     false, TITLE_GRADIENT},
-    {Rule::Overlap, "modern", "graphics", "88-137:62", "the title's descender reaches the code under it"},
-    {Rule::Overlap, "modern", "league", "88-137:59", "the title's descender reaches the code under it"},
-    {Rule::Overlap, "modern", "options", "88-137:59", "the title's descender reaches the code under it"},
-    {Rule::Overlap, "modern", "single", "88-137:59", "the title's descender reaches the code under it"},
-    {Rule::Overlap, "modern credits", "credits", "88-137:64", "the code stands right under the title"},
+    {Rule::Contrast, "modern", "", "Title",
+     "the page title's gradient is dark orange over the dark backdrop", false, TITLE_GRADIENT},
+    {Rule::Overlap, "modern", "graphics", "88-137:62",
+     "the title's descender reaches the code under it"},
+    {Rule::Overlap, "modern", "league", "88-137:59",
+     "the title's descender reaches the code under it"},
+    {Rule::Overlap, "modern", "options", "88-137:59",
+     "the title's descender reaches the code under it"},
+    {Rule::Overlap, "modern", "single", "88-137:59",
+     "the title's descender reaches the code under it"},
+    {Rule::Overlap, "modern credits", "credits", "88-137:64",
+     "the code stands right under the title"},
     {Rule::OverCard, "modern", "270", "mesh", "the compass label stands on the dial's rim"},
-    {Rule::Contrast, "modern track", "090", "Glass", "the compass label over the track picture", false,
-     G_TEXT},
-    {Rule::OverCard, "modern", "RED ARROW", "mesh", "the car's name lies across the foot of the dial"},
-    {Rule::OverCard, "modern", "OVAL PARK", "mesh", "the track's name lies across the foot of the dial"},
-    {Rule::OverCard, "modern loading", "", "mesh", "the stage detail runs into the left shade, which fades out",
-     false, G_DIM},
-    {Rule::Contrast, "modern credits", "", "Label", "the footer notice is drawn faint", false, CREDITS_FOOTER},
-    {Rule::Contrast, "modern", "0.9.2", "Glass", "the version text is drawn faint", false, VERSION_GREY},
+    {Rule::Contrast, "modern track", "090", "Glass", "the compass label over the track picture",
+     false, G_TEXT},
+    {Rule::OverCard, "modern", "RED ARROW", "mesh",
+     "the car's name lies across the foot of the dial"},
+    {Rule::OverCard, "modern", "OVAL PARK", "mesh",
+     "the track's name lies across the foot of the dial"},
+    {Rule::OverCard, "modern loading", "", "mesh",
+     "the stage detail runs into the left shade, which fades out", false, G_DIM},
+    {Rule::Contrast, "modern credits", "", "Label", "the footer notice is drawn faint", false,
+     CREDITS_FOOTER},
+    {Rule::Contrast, "modern", "0.9.2", "Glass", "the version text is drawn faint", false,
+     VERSION_GREY},
     {Rule::Empty, "modern league", "", "GlassMed",
      "a league driver whose profile names no installed car has no car name", false, G_DIM},
     {Rule::Empty, "modern personal", "", "GlassMed",
      "a league driver whose profile names no installed car has no car name", false, G_DIM},
-    {Rule::Contrast, "modern graphics", "", "GlassMed", "the option help over the hologram's lit body",
-     false, G_TEXT},
-    {Rule::Contrast, "modern results", "", "", "dim captions, tab labels and lines over the bright backdrop",
+    {Rule::Contrast, "modern graphics", "", "GlassMed",
+     "the option help over the hologram's lit body", false, G_TEXT},
+    {Rule::Contrast, "modern results", "", "",
+     "dim captions, tab labels and lines over the bright backdrop", false, G_DIM},
+    {Rule::Contrast, "modern results", "", "Icons",
+     "the selected tab's icon over the bright backdrop", false, G_ORANGE},
+    {Rule::Contrast, "modern graphics", "", "GlassMed",
+     "the page's position line over the hologram", false, G_DIM},
+    {Rule::Contrast, "modern controls", "", "GlassMed",
+     "the page's position line over the hologram", false, G_DIM},
+    {Rule::Contrast, "modern sound", "", "GlassMed", "the page's position line over the hologram",
      false, G_DIM},
-    {Rule::Contrast, "modern results", "", "Icons", "the selected tab's icon over the bright backdrop", false,
-     G_ORANGE},
-    {Rule::Contrast, "modern graphics", "", "GlassMed", "the page's position line over the hologram",
-     false, G_DIM},
-    {Rule::Contrast, "modern controls", "", "GlassMed", "the page's position line over the hologram",
-     false, G_DIM},
-    {Rule::Contrast, "modern sound", "", "GlassMed", "the page's position line over the hologram", false,
+    {Rule::Contrast, "modern replays", "", "GlassMed", "dim captions over the hologram", false,
      G_DIM},
-    {Rule::Contrast, "modern replays", "", "GlassMed", "dim captions over the hologram", false, G_DIM},
-    {Rule::Contrast, "modern personal", "", "GlassMed", "dim captions over the hologram", false, G_DIM},
-    {Rule::Contrast, "modern leagueload", "", "GlassMed", "dim captions over the hologram", false, G_DIM},
-    {Rule::Contrast, "modern leaguetable", "", "GlassMed", "dim captions over the hologram", false, G_DIM},
+    {Rule::Contrast, "modern personal", "", "GlassMed", "dim captions over the hologram", false,
+     G_DIM},
+    {Rule::Contrast, "modern leagueload", "", "GlassMed", "dim captions over the hologram", false,
+     G_DIM},
+    {Rule::Contrast, "modern leaguetable", "", "GlassMed", "dim captions over the hologram", false,
+     G_DIM},
     {Rule::Contrast, "modern analysis", "LOW", "GlassMed",
      "a turn's tag above the map is pulled down to the map's top edge, onto the road of a turn "
      "that lies there"},
@@ -175,7 +191,9 @@ struct Shot {
 bool modern_has(kelvrun::Screen s) {
   return s != kelvrun::Screen::Statistics && s != kelvrun::Screen::Multi;
 }
-bool classic_has(kelvrun::Screen s) { return s != kelvrun::Screen::Analysis; }
+bool classic_has(kelvrun::Screen s) {
+  return s != kelvrun::Screen::Analysis;
+}
 
 // The shot of a screen in a look: the screen's name and the arguments beyond
 // --shot. Races run a few seconds with the name plates off (a plate follows
@@ -195,8 +213,9 @@ std::pair<std::string, std::vector<std::string>> screen_args(kelvrun::Screen s, 
       return {name, {"--menu-time", "0.5", "--leagues", leagues}};
     case Screen::LeagueResults:
       if (modern)
-        return {"results", {"--sim-seconds", "13", "--name-plates", "off", "--leagues", leagues,
-                            "--league", "--season-end", "1"}};
+        return {"results",
+                {"--sim-seconds", "13", "--name-plates", "off", "--leagues", leagues, "--league",
+                 "--season-end", "1"}};
       return {name, {"--menu-time", "0.5", "--leagues", leagues, "--season-end", "2"}};
     case Screen::Race:
     case Screen::Pause:
@@ -213,7 +232,9 @@ std::pair<std::string, std::vector<std::string>> screen_args(kelvrun::Screen s, 
   }
 }
 
-std::string size_name(Size s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
+std::string size_name(Size s) {
+  return std::to_string(s.w) + "x" + std::to_string(s.h);
+}
 
 std::vector<Shot> screen_shots(bool modern, std::span<const Size> sizes) {
   std::vector<Shot> out;
@@ -250,13 +271,19 @@ std::vector<Shot> key_shots(std::span<const Size> sizes) {
       {"graphics", "tab", {"--keys", "tabr,tabr"}, true, true},
       {"controls", "tab", {"--keys", "tabr"}, true, true},
       {"main", "quit-question", {"--confirm-exit"}, true, true},
-      {"league", "name-keyboard", {"--leagues", leagues.string(), "--league-name", "Kelv"}, true, true},
+      {"league",
+       "name-keyboard",
+       {"--leagues", leagues.string(), "--league-name", "Kelv"},
+       true,
+       true},
       {"graphics", "keep-display", {"--keep-display"}, true, true},
       {"results", "finished", {"--autopilot", "--name-plates", "off"}, true, true},
       {"race", "plates", {"--sim-seconds", "3"}, true, true},
-      {"results", "season-end",
+      {"results",
+       "season-end",
        {"--league", "--season-end", "1", "--leagues", leagues.string(), "--name-plates", "off"},
-       true, false},
+       true,
+       false},
       {"replays", "down", {"--keys", "down,enter"}, true, true},
       {"single", "down", {"--keys", "down,down"}, true, true},
   };
@@ -313,7 +340,7 @@ class ShotSlot {
 };
 
 struct Outcome {
-  std::vector<std::string> failures;         // "label: finding"
+  std::vector<std::string> failures;                   // "label: finding"
   std::map<size_t, std::vector<std::string>> pending;  // PENDING index -> findings
 };
 
@@ -337,8 +364,8 @@ void check_shot(const Shot& shot, const fs::path& dir, size_t index, Outcome& ou
   under_path += ".under.png";
   const auto under = read_png(under_path);
   if (r.code != 0 || !rec || !picture || !under) {
-    failures.push_back(fmt::format("{}: the shot run gave no record (exit {}): {}", shot.label,
-                                   r.code, r.err));
+    failures.push_back(
+        fmt::format("{}: the shot run gave no record (exit {}): {}", shot.label, r.code, r.err));
   } else {
     const ui::layout::Pictures pictures{*picture, *under};
     for (const auto& f : ui::layout::check(*rec, &pictures, ALLOWED, shot.label)) {
@@ -398,6 +425,7 @@ std::span<const Size> sizes(size_t i) {
 }  // namespace
 
 // One test per look and window size, so that they run side by side.
+// clang-format off
 TEST(ScreenLayout, Classic1280x800) { check_all(screen_shots(false, sizes(0))); }
 TEST(ScreenLayout, Classic1920x1080) { check_all(screen_shots(false, sizes(1))); }
 TEST(ScreenLayout, Classic1280x720) { check_all(screen_shots(false, sizes(2))); }
@@ -407,3 +435,4 @@ TEST(ScreenLayout, Modern1280x720) { check_all(screen_shots(true, sizes(2))); }
 TEST(ScreenLayout, KeyStates1280x800) { check_all(key_shots(sizes(0))); }
 TEST(ScreenLayout, KeyStates1920x1080) { check_all(key_shots(sizes(1))); }
 TEST(ScreenLayout, KeyStates1280x720) { check_all(key_shots(sizes(2))); }
+// clang-format on

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/controls/pads.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/game/attract_demo.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/game.hpp"
@@ -19,7 +19,6 @@
 #include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/jobs.hpp"
-#include "kelvrun/game/analysis_data.hpp"
 #include "kelvview/ui/previews.hpp"
 #include "support/sample_game_dir.hpp"
 

@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/game/installed_game.hpp"
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
 #include "kelvrun/menu_modern/pause_menu.hpp"
 #include "kelvrun/menu_modern/pause_settings.hpp"
 #include "kelvrun/menu_modern/row_controls.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/ui_batch.hpp"
 

@@ -45,7 +45,9 @@ using kelvrun::shell::VideoMode;
 
 namespace {
 
-const fs::path& sample_game() { return kelv_test::sample_game_dir(); }
+const fs::path& sample_game() {
+  return kelv_test::sample_game_dir();
+}
 
 // ---- pacing and wheel ----
 

@@ -18,7 +18,9 @@ using kelvrun::main::bench_figures;
 
 namespace {
 
-const fs::path& sample_game() { return kelv_test::sample_game_dir(); }
+const fs::path& sample_game() {
+  return kelv_test::sample_game_dir();
+}
 
 std::vector<uint8_t> pixels(const fs::path& png) {
   const std::string bytes = kelv_test::slurp(png);

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <limits>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/main/shot.hpp"
 #include "kelvview/ui/image.hpp"
 #include "scoped_env.hpp"
@@ -117,9 +117,10 @@ TEST(Shot, FogTuneSetsTheRacesFogAndNamesWhatItCannotRead) {
   kelv_test::TempDir out;
   const fs::path png = out.path() / "fog.png";
   // Full fog from 1 m on: the whole scene is the fog's colour.
-  auto r = run_process(KELVRUN_EXE, {sample_game().string(), "--shot", "race", png.string(),
-                                     "--size", "160x100", "--sim-seconds", "1", "--remaster",
-                                     "--fog-tune", "start=0,full=1,opacity=1,colour=0.5 0.5 0.5,bogus=3,tint"});
+  auto r =
+      run_process(KELVRUN_EXE, {sample_game().string(), "--shot", "race", png.string(), "--size",
+                                "160x100", "--sim-seconds", "1", "--remaster", "--fog-tune",
+                                "start=0,full=1,opacity=1,colour=0.5 0.5 0.5,bogus=3,tint"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("--fog-tune: line 5: unknown key bogus\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("--fog-tune: line 6: 'tint' needs R G B\n"), std::string::npos) << r.err;
@@ -230,11 +231,12 @@ TEST(Shot, PictureOptionsSetTheViewRecord) {
   const Case cases[] = {
       {"car models original", [](Options& o) { o.car_models = 0; },
        [](const RemasterView& v) { return !v.generated_cars; }},
-      {"halos classic, flares classic",
-       [](Options& o) { o.halos = 0, o.flares = 0; },
+      {"halos classic, flares classic", [](Options& o) { o.halos = 0, o.flares = 0; },
        [](const RemasterView& v) { return !v.smooth_halos && !v.smooth_flares; }},
       {"colour grade", [](Options& o) { o.colour_grade = true; },
-       [](const RemasterView& v) { return v.colour_grade == 50 && v.vignette == 50 && v.grain == 50; }},
+       [](const RemasterView& v) {
+         return v.colour_grade == 50 && v.vignette == 50 && v.grain == 50;
+       }},
       {"fog strength held to 20..200", [](Options& o) { o.fog_strength = 900; },
        [](const RemasterView& v) { return v.fog_strength == 200; }},
       {"water, trees and texture pack off",
@@ -242,7 +244,8 @@ TEST(Shot, PictureOptionsSetTheViewRecord) {
        [](const RemasterView& v) { return !v.water && !v.tree_models && !v.texture_pack; }},
       {"classic sky", [](Options& o) { o.sky = 0; },
        [](const RemasterView& v) { return !v.sky_hdri; }},
-      {"sky look", [](Options& o) { o.sky_exposure = 2.0f, o.sky_yaw = 30.0f, o.no_sky_ambient = true; },
+      {"sky look",
+       [](Options& o) { o.sky_exposure = 2.0f, o.sky_yaw = 30.0f, o.no_sky_ambient = true; },
        [](const RemasterView& v) {
          return v.sky_look.exposure == 2.0f && v.sky_look.yaw == 30.0f && !v.sky_look.ambient;
        }},
@@ -263,9 +266,8 @@ TEST(Shot, PictureOptionsSetTheViewRecord) {
        }},
       {"car detail distance held to 25..400", [](Options& o) { o.car_lod_distance = 1000; },
        [](const RemasterView& v) { return v.car_lod_distance == 400; }},
-      {"grass level and range", [](Options& o) {
-         o.grass = kelvview::render::GrassLevel::Ultra, o.grass_range = 180;
-       },
+      {"grass level and range",
+       [](Options& o) { o.grass = kelvview::render::GrassLevel::Ultra, o.grass_range = 180; },
        [](const RemasterView& v) {
          return v.grass == kelvview::render::GrassLevel::Ultra && v.grass_range == 180;
        }},

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/game/audio_outputs.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/sound_page.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 #include "menu_keys.hpp"
 
 using namespace kelvrun::front;
@@ -46,9 +46,8 @@ TEST(SoundKeys, StepInList) {
     int dir;
     uint32_t want;
   };
-  const Case cases[] = {{5, 1, 9},  {5, -1, 2}, {9, 1, 9},  {2, -1, 2},
-                        {6, -1, 5}, {6, 1, 9},  {1, -1, 2}, {1, 1, 2},
-                        {10, 1, 9}, {10, -1, 5}};
+  const Case cases[] = {{5, 1, 9}, {5, -1, 2}, {9, 1, 9}, {2, -1, 2}, {6, -1, 5},
+                        {6, 1, 9}, {1, -1, 2}, {1, 1, 2}, {10, 1, 9}, {10, -1, 5}};
   for (const Case c : cases)
     EXPECT_EQ(step_in_list(c.value, list, c.dir), c.want) << c.value << " " << c.dir;
   EXPECT_EQ(step_in_list(6, {}, 1), 6u);
@@ -69,8 +68,7 @@ TEST(SoundKeys, SoundOutputSteps) {
        sound::SONG_DOWN_LIMIT},
       {"nothing past the last", false, "b", false, "b", sound::SONG_UP_LIMIT},
       {"back to the default", false, "a", true, std::nullopt, sound::SONG_DOWN},
-      {"a missing device: next is the default", false, "gone", false, std::nullopt,
-       sound::SONG_UP},
+      {"a missing device: next is the default", false, "gone", false, std::nullopt, sound::SONG_UP},
       {"a missing device: previous changes nothing", false, "gone", true, "gone",
        sound::SONG_DOWN_LIMIT},
       {"modern: a change is not heard", true, "a", false, "b", std::nullopt},
@@ -131,7 +129,7 @@ TEST(SoundKeys, ClassicSoundScreenItems) {
 
 TEST(SoundKeys, SongTableKeepsNoEntryForATracksOwnSong) {
   Game g = sound_game(false);
-  g.cursor = 3;  // the song table
+  g.cursor = 3;                   // the song table
   g.sound_page->song_scroll = 1;  // track 2, its own CD track 3
   take_sounds(g);
   g.on_key(K::ArrowRight);
@@ -142,8 +140,8 @@ TEST(SoundKeys, SongTableKeepsNoEntryForATracksOwnSong) {
   g.on_key(K::ArrowLeft);
   g.on_key(K::ArrowLeft);  // at the first song
   EXPECT_EQ(g.prefs->settings.track_cd_tracks.at(2), 2u);
-  EXPECT_EQ(take_sounds(g), (std::vector<uint32_t>{sound::SONG_DOWN, sound::SONG_DOWN,
-                                                   sound::SONG_DOWN_LIMIT}));
+  EXPECT_EQ(take_sounds(g),
+            (std::vector<uint32_t>{sound::SONG_DOWN, sound::SONG_DOWN, sound::SONG_DOWN_LIMIT}));
   // Down past the last track is the end of the table.
   g.sound_page->song_scroll = 2;
   g.on_key(K::ArrowDown);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "kelvrun/game/audio_outputs.hpp"
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/sound_outputs.hpp"
 
 using namespace kelvrun::front;

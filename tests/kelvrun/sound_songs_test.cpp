@@ -2,10 +2,10 @@
 // arrows' limits, times and the status line.
 #include <gtest/gtest.h>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/sound_page.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/sound_songs.hpp"
 
 using namespace kelvrun::menu_modern::sound_songs;

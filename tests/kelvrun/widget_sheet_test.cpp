@@ -155,8 +155,7 @@ TEST(WidgetSheet, TinyWindowOnTheGpu) {
   auto tex = render_test::target(WW, WH);
   auto enc = g.device.create_command_encoder();
   g.upload_ui_verts(enc, tex.create_view(), WW, WH, sheet.canvas,
-                    kelv_test::PlainList(sheet.vertices),
-                    std::array<float, 3>{0, 0, 0}, nullptr);
+                    kelv_test::PlainList(sheet.vertices), std::array<float, 3>{0, 0, 0}, nullptr);
   render_test::submit(enc);
   const auto img = render_test::read_rgba8(tex);
   Picture pic;

@@ -186,8 +186,8 @@ TEST(Batch, MovedMeshIsTheMeshMovedInBothLayers) {
   moved.mesh_moved(m, {30, -4});
   EXPECT_EQ(moved.indices, plain.indices);
   EXPECT_EQ(moved.glow_indices, plain.glow_indices);
-  for (const auto& [a, b] : {std::pair{&plain.vertices, &moved.vertices},
-                             std::pair{&plain.glow, &moved.glow}}) {
+  for (const auto& [a, b] :
+       {std::pair{&plain.vertices, &moved.vertices}, std::pair{&plain.glow, &moved.glow}}) {
     ASSERT_EQ(a->size(), b->size());
     const size_t first = a == &plain.vertices ? 6 : 0;  // the rectangle stays put
     for (size_t k = 0; k < a->size(); ++k) {

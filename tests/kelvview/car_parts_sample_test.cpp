@@ -49,8 +49,8 @@ using namespace kelvview::scene;
 size_t part_tris(const GeneratedBody& body, const std::string& name) {
   const auto it = std::find(body.part_names.begin(), body.part_names.end(), name);
   if (it == body.part_names.end()) return 0;
-  return size_t(std::count(body.parts.begin(), body.parts.end(),
-                           uint16_t(it - body.part_names.begin())));
+  return size_t(
+      std::count(body.parts.begin(), body.parts.end(), uint16_t(it - body.part_names.begin())));
 }
 
 TEST(CarPartsSample, LampAndVentLinesBuildTheirPartsTheSameOnAnyWorkerCount) {
@@ -71,11 +71,10 @@ TEST(CarPartsSample, LampAndVentLinesBuildTheirPartsTheSameOnAnyWorkerCount) {
     ++with_lamps;
     // Projector pods and reflector bulbs are many triangles; an LED lamp's
     // strips and tubes far fewer.
-    const bool pods = std::any_of(jobs[i].recipe.lamps.begin(), jobs[i].recipe.lamps.end(),
-                                  [](const auto& l) {
-                                    return !std::holds_alternative<kelvview::procgen::bodyfile::Leds>(
-                                        l.kind);
-                                  });
+    const bool pods =
+        std::any_of(jobs[i].recipe.lamps.begin(), jobs[i].recipe.lamps.end(), [](const auto& l) {
+          return !std::holds_alternative<kelvview::procgen::bodyfile::Leds>(l.kind);
+        });
     EXPECT_GT(part_tris(body, "lamps"), pods ? 1000u : 200u) << i;
     EXPECT_FALSE(body.lights.empty()) << i;
     for (const auto& l : body.lights) EXPECT_LT(l.segment, jobs[i].halos.size());

@@ -161,8 +161,12 @@ TEST(GrassEdgeMap, TexelsUnderAFillPieceKeepTheirValueWithoutTheFill) {
   w.tri({{{3, 0.02f, 0}, {2, 0.02f, 8}, {3, 0.02f, 8}}}, 1);
   // A fill piece of another layer across x 5..7, also 2 cm over it.
   std::vector<Vertex> fill;
-  for (const P3& p : std::vector<P3>{{5, 0.02f, 0}, {5, 0.02f, 8}, {7, 0.02f, 0},
-                                     {7, 0.02f, 0}, {5, 0.02f, 8}, {7, 0.02f, 8}}) {
+  for (const P3& p : std::vector<P3>{{5, 0.02f, 0},
+                                     {5, 0.02f, 8},
+                                     {7, 0.02f, 0},
+                                     {7, 0.02f, 0},
+                                     {5, 0.02f, 8},
+                                     {7, 0.02f, 8}}) {
     Vertex v;
     v.pos = p;
     v.normal = {0, 1, 0};
@@ -182,9 +186,9 @@ TEST(GrassEdgeMap, TexelsUnderAFillPieceKeepTheirValueWithoutTheFill) {
   };
   EXPECT_EQ(e.bytes[index(2.5f, 4)], 0);  // under the kerb, fill or not
   EXPECT_FALSE(restored(index(2.5f, 4)));
-  EXPECT_EQ(e.bytes[index(6, 4)], 0);  // under the fill piece
+  EXPECT_EQ(e.bytes[index(6, 4)], 0);              // under the fill piece
   EXPECT_EQ(restored(index(6, 4)), uint8_t{255});  // 3 m from the kerb: past the fade
-  EXPECT_GT(e.bytes[index(4, 4)], 0);  // between them
+  EXPECT_GT(e.bytes[index(4, 4)], 0);              // between them
   EXPECT_FALSE(restored(index(4, 4)));
   for (const auto& [k, value] : e.under_fill) {
     EXPECT_EQ(e.bytes[k], 0) << k;
@@ -244,7 +248,8 @@ TEST(GrassEdgeMap, CoverageAndTheSmallerDistance) {
 
 TEST(GrassEdgeMap, TexelsUnderARoadOnTheGrassAreClearedButNotUnderABridge) {
   const fill::EdgeGrid none({}, 2);
-  const std::vector<Tri> ground = {{{{0, 0, 0}, {0, 0, 8}, {8, 0, 0}}}, {{{8, 0, 0}, {0, 0, 8}, {8, 0, 8}}}};
+  const std::vector<Tri> ground = {{{{0, 0, 0}, {0, 0, 8}, {8, 0, 0}}},
+                                   {{{8, 0, 0}, {0, 0, 8}, {8, 0, 8}}}};
   auto m = edge_map(ground, 2, none);
   ASSERT_TRUE(m);
   // A road ribbon 2 cm over the ground across x 2..4; a deck 5 m up across x 5..7.

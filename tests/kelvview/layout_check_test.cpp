@@ -11,8 +11,8 @@
 #include "support/ui_batch.hpp"
 
 namespace ui = kelvview::ui;
-using ui::layout::Rule;
 using kelvview::ui_font::HudFont;
+using ui::layout::Rule;
 
 namespace {
 
@@ -256,8 +256,7 @@ TEST(LayoutCheck, PictureRulesLeaveOutTextsUnderALaterVeil) {
   ui::Image shot = under;
   grey(shot, {33, 4, 37, 10}, 80);
   const ui::layout::Pictures p{shot, under};
-  ASSERT_EQ(rules_of(ui::layout::check(r, &p)),
-            (std::vector<Rule>{Rule::LostInk, Rule::Contrast}));
+  ASSERT_EQ(rules_of(ui::layout::check(r, &p)), (std::vector<Rule>{Rule::LostInk, Rule::Contrast}));
   ui::BoxRecord veil;
   veil.box = {0, 0, 100, 40};
   veil.fill = 1;

@@ -35,25 +35,30 @@ V pattern(uint32_t w, uint32_t h) {
 TEST(Png, OnePixelFileByteForByte) {
   const V file = png::encode_rgba(V{255, 0, 0, 255}, 1, 1);
   ASSERT_EQ(file.size(), 73u);
-  const V zlib = {0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x05, 0x00, 0x01, 0xFF};
+  const V zlib = {0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 0x00,
+                  0xFF, 0x00, 0x00, 0xFF, 0x05, 0x00, 0x01, 0xFF};
   EXPECT_EQ(V(file.begin() + 33, file.begin() + 37), (V{0, 0, 0, 16}));
   EXPECT_EQ(V(file.begin() + 41, file.begin() + 57), zlib);
-  EXPECT_EQ(V(file.end() - 12, file.end()), (V{0, 0, 0, 0, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82}));
+  EXPECT_EQ(V(file.end() - 12, file.end()),
+            (V{0, 0, 0, 0, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82}));
 }
 
 TEST(Png, HeaderOf640x400AndFileSizes) {
   const V file = png::encode_rgba(V(640 * 400 * 4, 9), 640, 400);
   EXPECT_EQ(file.size(), 1024543u);
   EXPECT_EQ(V(file.begin() + 8, file.begin() + 33),
-            (V{0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x02, 0x80, 0x00, 0x00, 0x01,
-               0x90, 0x08, 0x06, 0x00, 0x00, 0x00, 0x3E, 0xF3, 0xD1, 0x25}));
+            (V{0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x02, 0x80, 0x00,
+               0x00, 0x01, 0x90, 0x08, 0x06, 0x00, 0x00, 0x00, 0x3E, 0xF3, 0xD1, 0x25}));
   EXPECT_EQ(png::encode_rgba(V(1920 * 1080 * 4, 0), 1920, 1080).size(), 8296178u);
 }
 
 TEST(Png, StoredBlockBoundaries) {
   // A row of 16383 pixels is 65533 bytes + the filter byte = 65534: one block.
   // Filtered lengths 65535 (one block, last) and 65536 (two blocks).
-  struct Case { uint32_t w, h; size_t blocks; };
+  struct Case {
+    uint32_t w, h;
+    size_t blocks;
+  };
   // (w*4+1)*h: 13107*4+1 = 65429 -> 1 block; 5*13107... use exact sizes:
   // w=3, h=5041: 13*5041 = 65533; w=1, h=13107: 5*13107 = 65535; w=1,h=13108: 65540.
   const Case cases[] = {{1, 13107, 1}, {1, 13108, 2}, {3, 5041, 1}};
@@ -74,7 +79,9 @@ TEST(Png, StoredBlockBoundaries) {
 
 TEST(Png, LibpngReadsBackTheExactPixels) {
   kelv_test::TempDir dir;
-  struct Size { uint32_t w, h; };
+  struct Size {
+    uint32_t w, h;
+  };
   for (Size s : {Size{1, 1}, Size{3, 2}, Size{97, 301}, Size{300, 300}}) {
     const V px = pattern(s.w, s.h);
     const auto path = dir.path() / "out.png";

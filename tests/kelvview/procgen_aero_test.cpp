@@ -4,8 +4,8 @@
 #include <set>
 
 #include "cage_fixtures.hpp"
-#include "kelvview/procgen/parts/aero.hpp"
 #include "kelvview/procgen/body/cuts.hpp"
+#include "kelvview/procgen/parts/aero.hpp"
 
 namespace {
 

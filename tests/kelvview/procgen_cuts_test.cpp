@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "cage_fixtures.hpp"
-#include "kelvview/procgen/body/cuts.hpp"
 #include "kelvview/mesh/vertex.hpp"
+#include "kelvview/procgen/body/cuts.hpp"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "cage_fixtures.hpp"
-#include "support/mesh_checks.hpp"
 #include "kelvview/procgen/parts/lamps.hpp"
+#include "support/mesh_checks.hpp"
 
 namespace {
 
 using namespace cage_test;
 namespace lamps = kelvview::procgen::lamps;
 namespace bodyfile = kelvview::procgen::bodyfile;
-using kelvview::procgen::HaloSegment;
 using kelvview::mesh::Vertex;
+using kelvview::procgen::HaloSegment;
 
 constexpr Rgb LENS = {200, 200, 190};
 constexpr Rgb OTHER = {180, 20, 10};
@@ -122,7 +122,9 @@ TEST(Lamps, ReflectorAndLedsStayBetweenThePaneAndTheSurface) {
   const float s = std::sin(0.349f) * 0.15f, c = std::cos(0.349f) * 0.15f;
   Cage cage = {face({{0.5f, 0.5f, Z}, {0.65f, 0.5f, Z}, {0.65f, 0.62f, Z}, {0.5f, 0.62f, Z}},
                     {0, 0, 1}, LENS),
-               face({{0.65f, 0.5f, Z}, {0.65f + c, 0.5f, Z - s}, {0.65f + c, 0.62f, Z - s},
+               face({{0.65f, 0.5f, Z},
+                     {0.65f + c, 0.5f, Z - s},
+                     {0.65f + c, 0.62f, Z - s},
                      {0.65f, 0.62f, Z}},
                     {s, 0, c}, LENS)};
   const auto h = halo({0.53f, 0.56f, Z}, {0.77f, 0.56f, Z - 0.03f});

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cage_fixtures.hpp"
-#include "support/mesh_checks.hpp"
 #include "kelvview/procgen/parts/vents.hpp"
+#include "support/mesh_checks.hpp"
 
 namespace {
 
@@ -66,8 +66,8 @@ TEST(Vents, IslandsByCornersInCageOrderWithTheirFrames) {
   EXPECT_EQ(is[0].faces, std::vector<const kelvview::procgen::CagePoly*>{&cage[0]});
   EXPECT_EQ(is[1].faces.size(), 2u);
   // Corner keys round to the millimetre: 1.2 and 1.4 mm share one, 1.4 and 1.6 do not.
-  for (const auto& [a, b, joined] : {std::tuple{0.0012f, 0.0014f, true},
-                                     std::tuple{0.0014f, 0.0016f, false}}) {
+  for (const auto& [a, b, joined] :
+       {std::tuple{0.0012f, 0.0014f, true}, std::tuple{0.0014f, 0.0016f, false}}) {
     const Cage c = {face({{a, Y, 0}, {-0.1f, Y, 0}, {-0.1f, Y, -0.1f}}, {0, 1, 0}, FLOOR),
                     face({{b, Y, 0}, {0.1f, Y, 0}, {0.1f, Y, 0.1f}}, {0, 1, 0}, FLOOR)};
     EXPECT_EQ(vents::islands(c, FLOOR).size(), joined ? 1u : 2u) << a << " " << b;
@@ -181,12 +181,10 @@ TEST(Vents, BarFeetStepAlongTheBarInFloats) {
   for (const Case c : {Case{0.05f, 6}, Case{0.055f, 7}, Case{0.07f, 8}, Case{0.1f, 11},
                        Case{0.2f, 21}, Case{0.5f, 51}, Case{0.00005f, 0}}) {
     std::vector<std::array<float, 2>> asked;
-    const auto feet = vents::bar_feet({0, 0.2f}, {c.len, 0.2f}, 0.004f,
-                                      [&](float u, float v) {
-                                        asked.push_back({u, v});
-                                        return std::optional<vents::Foot>{
-                                            vents::Foot{{u, v, 0}, {0, 1, 0}}};
-                                      });
+    const auto feet = vents::bar_feet({0, 0.2f}, {c.len, 0.2f}, 0.004f, [&](float u, float v) {
+      asked.push_back({u, v});
+      return std::optional<vents::Foot>{vents::Foot{{u, v, 0}, {0, 1, 0}}};
+    });
     ASSERT_TRUE(feet) << c.len;
     ASSERT_EQ(feet->size(), c.samples) << c.len;
     ASSERT_EQ(asked.size(), 2 * c.samples) << c.len;
@@ -203,7 +201,7 @@ TEST(Vents, BarFeetStepAlongTheBarInFloats) {
   const auto gap = vents::bar_feet({0, 0}, {0, 0.05f}, 0.004f, [&](float u, float v) {
     ++calls;
     return v > 0.025f && v < 0.035f && u > 0 ? std::nullopt
-                                           : std::optional<vents::Foot>{vents::Foot{}};
+                                             : std::optional<vents::Foot>{vents::Foot{}};
   });
   ASSERT_TRUE(gap);
   ASSERT_EQ(gap->size(), 6u);
@@ -216,9 +214,9 @@ TEST(Vents, BarFeetStepAlongTheBarInFloats) {
 TEST(Vents, LouvreGridsStepInFloats) {
   // A floor 0.1 m across and 0.5 m down: 5 columns and 25 rows of 0.02 m,
   // whole numbers of steps in floats.
-  const Cage cage = {face({{-0.05f, 0.25f, 2}, {0.05f, 0.25f, 2}, {0.05f, 0.75f, 2},
-                           {-0.05f, 0.75f, 2}},
-                          {0, 0, 1}, FLOOR)};
+  const Cage cage = {
+      face({{-0.05f, 0.25f, 2}, {0.05f, 0.25f, 2}, {0.05f, 0.75f, 2}, {-0.05f, 0.75f, 2}},
+           {0, 0, 1}, FLOOR)};
   const auto b = build(cage, vent(bodyfile::Louvres{1, 0, 0.004f, 0.2f}, 0.065f));
   ASSERT_FALSE(b.vertices.empty());
   expect_sound(b.vertices);

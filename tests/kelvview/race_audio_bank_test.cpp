@@ -13,9 +13,9 @@
 namespace {
 
 using namespace kelvview::race_audio;
-using kelvview::race_audio::engine_sim::EngineSim;
 using kelvview::loading::LoadProgress;
 using kelvview::loading::Stage;
+using kelvview::race_audio::engine_sim::EngineSim;
 
 std::vector<uint8_t> tiny_wav(size_t n = 8, int16_t v = 1000) {
   std::vector<int16_t> s(n, v);

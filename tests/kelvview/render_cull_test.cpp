@@ -15,7 +15,9 @@ Mat4 view_proj() {
                  view_matrix(camera_looking({0, 0, 0}, {0, 0, -1})));
 }
 
-Mat4 at(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
+Mat4 at(float x, float y, float z) {
+  return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+}
 
 TEST(RenderCull, BoxesOutsideOnePlaneAreOut) {
   struct Case {

@@ -243,8 +243,8 @@ TEST(RenderFrame, ClassicFogAndFarSilhouettes) {
 TEST(RenderFrame, FrameGainAndFogColour) {
   scene::Scene sc = base_scene();
   append(sc.world, quad(-3, 0.5f, -0.5f, 3, -5, {0.25f, 0.25f, 0.5f, 1}));  // near
-  append(sc.world, quad(10, 5, 40, 40, -45, {0, 0, 1, 1}));                // 45 m
-  append(sc.world, quad(-70, -70, 70, -5, -78, RED));                      // 78 m
+  append(sc.world, quad(10, 5, 40, 40, -45, {0, 0, 1, 1}));                 // 45 m
+  append(sc.world, quad(-70, -70, 70, -5, -78, RED));                       // 78 m
   gpu().install_scene(sc);
   Shot s;
   s.frame.scene = &sc;
@@ -528,9 +528,7 @@ TEST(RenderFrame, PropsTakeTheLightsNearestThemselves) {
   gpu().install_scene(sc);
   Shot s;
   s.frame.scene = &sc;
-  auto at = [](float x, float z) {
-    return Mat4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 0, z, 1};
-  };
+  auto at = [](float x, float z) { return Mat4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 0, z, 1}; };
   s.frame.props.push_back({.model = 0, .matrix = at(-40, -55)});
   s.frame.props.push_back({.model = 0, .matrix = at(40, -55)});
   s.camera.yaw = 0;
@@ -627,9 +625,9 @@ void view_kinds_and_faults(GraphicsMode look) {
     const char* name;
     const Shot* shot;
   };
-  for (const Kind& k : {Kind{"race", &race}, Kind{"mirror", &mirror}, Kind{"backdrop", &backdrop},
-                        Kind{"preview", &preview}, Kind{"car preview", &studio},
-                        Kind{"hologram", &hologram}}) {
+  for (const Kind& k :
+       {Kind{"race", &race}, Kind{"mirror", &mirror}, Kind{"backdrop", &backdrop},
+        Kind{"preview", &preview}, Kind{"car preview", &studio}, Kind{"hologram", &hologram}}) {
     const size_t errors = render_test::env().errors.size();
     const Picture p = draw({k.shot});
     EXPECT_EQ(render_test::env().errors.size(), errors) << k.name;

@@ -32,10 +32,10 @@ Globals grass_view(float shells, float blade_density, float bend = 0) {
   g.params = {0, 100, 1, 0};
   g.sun_dir = {0, 1, 0, 0};
   g.gain = {1, 1, 1, 1};
-  g.grass[0] = {0.3f, 10, 1.3f, shells};       // height, cells per m, thickness, shells
-  g.grass[1] = {80, 0, 0.5f, 1};               // reach, sway, root shade, edge fade
-  g.grass[2] = {1, 1, 1, 0.5f};                // tint, tip mix
-  g.grass[3] = {1, 1, 1, 0};                   // tip
+  g.grass[0] = {0.3f, 10, 1.3f, shells};          // height, cells per m, thickness, shells
+  g.grass[1] = {80, 0, 0.5f, 1};                  // reach, sway, root shade, edge fade
+  g.grass[2] = {1, 1, 1, 0.5f};                   // tint, tip mix
+  g.grass[3] = {1, 1, 1, 0};                      // tip
   g.grass[4] = {blade_density, 0.05f, 35, bend};  // blade cells per m, width, reach, bend
   return g;
 }
@@ -116,9 +116,9 @@ TEST(RenderGrass, APointOnASharedEdgeGivesOneBladeAndADegenerateTriangleNone) {
   // unit square. Its point is on the edge x = px that two triangles share.
   const auto [px, pz] = cell_point();
   const std::vector<Vertex> one = {grass_vertex(0, 0), grass_vertex(1, 1), grass_vertex(0, 1)};
-  const std::vector<Vertex> shared = {grass_vertex(px, 0),    grass_vertex(px, 1),
+  const std::vector<Vertex> shared = {grass_vertex(px, 0),     grass_vertex(px, 1),
                                       grass_vertex(0.02f, pz), grass_vertex(px, 1),
-                                      grass_vertex(px, 0),    grass_vertex(0.98f, pz)};
+                                      grass_vertex(px, 0),     grass_vertex(0.98f, pz)};
   // Wound the other way round, each triangle keeps its side of the edge.
   const std::vector<Vertex> shared_flipped = {shared[1], shared[0], shared[2],
                                               shared[4], shared[3], shared[5]};
@@ -132,8 +132,8 @@ TEST(RenderGrass, APointOnASharedEdgeGivesOneBladeAndADegenerateTriangleNone) {
   const Globals view = grass_view(4, 1);
   ASSERT_GT(px, 0.05f);
   ASSERT_LT(px, pz);  // inside `one`
-  for (Case c : {Case{"a triangle round the point", &one, 1},
-                 Case{"the shared edge", &shared, 1}, Case{"the shared edge, flipped", &shared_flipped, 1},
+  for (Case c : {Case{"a triangle round the point", &one, 1}, Case{"the shared edge", &shared, 1},
+                 Case{"the shared edge, flipped", &shared_flipped, 1},
                  Case{"a degenerate triangle", &degenerate, 0}})
     EXPECT_EQ(place(view, *c.tris), c.blades) << c.what;
   // Out of reach: the camera 100 m away (blade reach 35 m).
@@ -191,7 +191,7 @@ TEST(RenderGrass, ShellsPastTheBodysCountDrawNothing) {
   const Globals view = grass_view(3, 1);
   const auto three = draw_patch(view, 3);
   EXPECT_GT(lit_pixels(three), int(N * N / 20));  // some blade cones show
-  EXPECT_LT(lit_pixels(three), int(N * N));        // but not the whole patch
+  EXPECT_LT(lit_pixels(three), int(N * N));       // but not the whole patch
   EXPECT_EQ(draw_patch(view, 12), three);
   EXPECT_NE(draw_patch(view, 1), three);
   EXPECT_TRUE(render_test::env().errors.empty());
@@ -207,7 +207,8 @@ TEST(RenderGrass, PlacedBladesDrawFromTheIndirectArguments) {
   EXPECT_GT(lit_pixels(img), int(N * N / 20));
   // Green blades: the vertex colour (0.3, 0.6, 0.2), shaded.
   int green = 0;
-  for (size_t i = 0; i < img.size(); i += 4) green += img[i + 1] > img[i] + 20 && img[i + 1] > img[i + 2] + 20;
+  for (size_t i = 0; i < img.size(); i += 4)
+    green += img[i + 1] > img[i] + 20 && img[i + 1] > img[i + 2] + 20;
   EXPECT_GT(green, lit_pixels(img) * 9 / 10);
   EXPECT_TRUE(render_test::env().errors.empty());
 }
@@ -474,7 +475,9 @@ TEST(RenderGrass, TurfRectsCoverTheScreenTilesOfTheTurfInView) {
            {"beside the view", {{{-40, 0, 10}, {-30, 0, 11}}}, 0, {}},
            // Turf left and right of the middle (pixels 64..87 and 233..256):
            // two rectangles, the ground between them left out.
-           {"on both sides", {{{-6, 0, 10}, {-5, 0, 11}}, {{5, 0, 10}, {6, 0, 11}}}, 0,
+           {"on both sides",
+            {{{-6, 0, 10}, {-5, 0, 11}}, {{5, 0, 10}, {6, 0, 11}}},
+            0,
             {{32, 96, 64, 32}, {224, 96, 64, 32}}},
            // From beside the eye out ahead: the ground from 5 m ahead
            // (x -5..-1 there: pixels 0..128, row 134) down to the view's

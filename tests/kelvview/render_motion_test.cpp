@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "kelvview/render/motion_sets.hpp"
 #include "kelvview/mesh/vertex.hpp"
+#include "kelvview/render/motion_sets.hpp"
 #include "render_images.hpp"
 
 namespace kelvview::render {
@@ -186,13 +186,14 @@ TEST(RenderMotion, AThinLineAtTheLongestBlurReachesItsWholeStreak) {
   constexpr uint32_t W = 8, H = 256, LINE = 128, LONGEST_DARK = 24;
   constexpr float L = 128;
   auto scene = render_test::upload(W, H, render_test::picture(W, H, [](uint32_t, uint32_t y) {
-    const int v = y == LINE || y == LINE + 1 ? 255 : 0;
-    return render_test::Px{v, v, v, 255};
-  }));
-  auto motion = render_test::upload_half(
-      W, H, [](uint32_t, uint32_t) { return std::array<float, 4>{0, L, 5, 1}; });
-  auto in = inputs(scene, render_test::cleared_depth(W, H, 0.5f), render_test::target(1, 1, HDR),
-                   motion);
+                                     const int v = y == LINE || y == LINE + 1 ? 255 : 0;
+                                     return render_test::Px{v, v, v, 255};
+                                   }));
+  auto motion = render_test::upload_half(W, H, [](uint32_t, uint32_t) {
+    return std::array<float, 4>{0, L, 5, 1};
+  });
+  auto in =
+      inputs(scene, render_test::cleared_depth(W, H, 0.5f), render_test::target(1, 1, HDR), motion);
   for (float frame : {0.0f, 1.0f, 2.0f, 3.0f}) {
     write_blur({.p = {1.5f, L, NEAR, FAR}, .q = {frame, 1, 0, 1}});
     auto out = render_test::target(W, H);

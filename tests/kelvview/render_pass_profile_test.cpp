@@ -90,7 +90,8 @@ TEST(RenderPassProfile, TheTableGoesToItsFileAndMeansCountMissingPassesAsNothing
   std::stringstream text;
   text << in.rdbuf();
   std::vector<std::string> lines;
-  for (std::string l; std::getline(text, l);) lines.push_back(l.substr(0, l.find('\t', l.find('\t') + 1)));
+  for (std::string l; std::getline(text, l);)
+    lines.push_back(l.substr(0, l.find('\t', l.find('\t') + 1)));
   EXPECT_EQ(lines, (std::vector<std::string>{"frame\tpass", "0\tmain", "0\tui", "1\tmain"}));
   std::filesystem::remove(path);
   EXPECT_FALSE(PassProfile(render_test::gpu().device).write_to("/nonexistent-dir/x.tsv"));

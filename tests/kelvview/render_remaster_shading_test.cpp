@@ -297,8 +297,10 @@ TEST(RenderRemasterShading, LocalLightDarkensTheGroundUnderABridge) {
       tris.push_back({p[0], p[1], p[2], q[0], q[1], q[2], r[0], r[1], r[2]});
       normals.push_back({0, up ? 1.0f : -1.0f, 0});
     };
-    if (up) tri(a, b, c), tri(a, c, d);
-    else tri(a, c, b), tri(a, d, c);
+    if (up)
+      tri(a, b, c), tri(a, c, d);
+    else
+      tri(a, c, b), tri(a, d, c);
   };
   quad(-16, 16, -0.5f, true);  // the road
   quad(-4, 4, 5, true);        // the deck, seen from above and below
@@ -332,8 +334,8 @@ TEST(RenderRemasterShading, LocalLightDarkensTheGroundUnderABridge) {
     obj.sun = {0.5f, 0.5f, 0.5f, 0};
     obj.sun_dir = {0, 1, 0, 0};
     obj.local = {float(strength), 0, 1, 0};
-    obj.local_box = {float(volume->origin[0]), float(volume->origin[1]),
-                     float(volume->origin[2]), 0};
+    obj.local_box = {float(volume->origin[0]), float(volume->origin[1]), float(volume->origin[2]),
+                     0};
     const auto img = render(v, {{&obj, prop}});
     under[strength] = at(img, below(1, 1, 16));
     open[strength] = at(img, below(1, 12, 16));

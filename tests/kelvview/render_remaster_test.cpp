@@ -30,8 +30,7 @@ TEST(RenderRemaster, SetsOfBothTargetsAndSampleCountsBuild) {
       auto labels = labels_of(set);
       for (const char* l : {"sky dome", "sky cube dome", "skid marks", "light walls"})
         EXPECT_EQ(labels.count(l), 1u) << l;
-      for (const char* l : {"ghost car", "far silhouettes"})
-        EXPECT_EQ(labels.count(l), 0u) << l;
+      for (const char* l : {"ghost car", "far silhouettes"}) EXPECT_EQ(labels.count(l), 0u) << l;
       const auto& water = set.find("water")->desc;
       EXPECT_EQ(water.vertex.entry_point, "vs_water");
       EXPECT_EQ(water.vertex.module, g.init_water().modules[samples > 1 ? 1 : 0]);

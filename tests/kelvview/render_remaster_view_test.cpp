@@ -263,15 +263,15 @@ TEST(RemasterView, TheProbeDrawsTheWorldChunksWithinItsReach) {
     std::vector<std::pair<uint32_t, uint32_t>> want;
   };
   const uint32_t all = 3 * WORLD_CHUNK + 6, C = WORLD_CHUNK;
-  const Case cases[] = {
-      {{0, all}, {0, 0, 0}, 50, {{0, C}, {2 * C, C}}},
-      {{0, all}, {5, 30, 0}, 29, {}},  // every box farther than the reach
-      {{0, all}, {500, 0, 0}, 1500, {{0, all}}},  // neighbours joined
-      {{300, 600}, {0, 0, 0}, 50, {{300, C - 300}}},  // cut to the range
-      {{C, C}, {0, 0, 0}, 50, {}}};
+  const Case cases[] = {{{0, all}, {0, 0, 0}, 50, {{0, C}, {2 * C, C}}},
+                        {{0, all}, {5, 30, 0}, 29, {}},  // every box farther than the reach
+                        {{0, all}, {500, 0, 0}, 1500, {{0, all}}},      // neighbours joined
+                        {{300, 600}, {0, 0, 0}, 50, {{300, C - 300}}},  // cut to the range
+                        {{C, C}, {0, 0, 0}, 50, {}}};
   for (const Case& c : cases) {
     std::vector<std::pair<uint32_t, uint32_t>> got;
-    for (Range r : chunks_within(chunks, c.range, c.centre, c.reach)) got.emplace_back(r.first, r.count);
+    for (Range r : chunks_within(chunks, c.range, c.centre, c.reach))
+      got.emplace_back(r.first, r.count);
     EXPECT_EQ(got, c.want) << c.range.first << " " << c.reach;
   }
 }
@@ -326,7 +326,8 @@ TEST(RemasterView, LampShadowLayersComeFromTheFrameAlone) {
   scene::Scene lit;
   for (int i = 0; i < 6; ++i) lit.lamp_lights.push_back({{float(10 + i), 5, 0}, 20, {1, 1, 1}});
   Frame with_cars;
-  for (int i = 0; i < 3; ++i) with_cars.car_lamps.push_back({{0, 1, float(i + 1)}, 15, {1, 1, 1}, 0});
+  for (int i = 0; i < 3; ++i)
+    with_cars.car_lamps.push_back({{0, 1, float(i + 1)}, 15, {1, 1, 1}, 0});
   RemasterView v;
   v.graphics_mode = GraphicsMode::Remaster;
   v.light_shadows = LightShadows::All;
@@ -587,13 +588,16 @@ TEST(RemasterView, AHeadlightLightsTheGroundAheadOfItsLamp) {
   Shot s = ground_shot(sc, false);
   s.view.shadows = false;
   const Picture dark = draw(s);
+  // clang-format off
   s.frame.car_lamps.push_back(
       {.position = {0, 0.7f, 0}, .range = 20, .colour = {1, 1, 1}, .kind = 0,
        .axis = {0, 0, -1}, .up = {0, 1, 0}});
+  // clang-format on
   const Picture lit = draw(s);
   // Ground 4 m ahead of the lamp (the picture's top half: -z is up) and 4 m
   // behind it; 32 px per 12 m.
-  const uint32_t ahead = uint32_t(N / 2 - 32.0f / 12.0f * 4), behind = uint32_t(N / 2 + 32.0f / 12.0f * 4);
+  const uint32_t ahead = uint32_t(N / 2 - 32.0f / 12.0f * 4),
+                 behind = uint32_t(N / 2 + 32.0f / 12.0f * 4);
   EXPECT_GT(luma(lit.at(N / 2, ahead)), luma(dark.at(N / 2, ahead)) + 20) << "the beam";
   EXPECT_NEAR(luma(lit.at(N / 2, behind)), luma(dark.at(N / 2, behind)), 3) << "behind the lamp";
   // A tail light glows only near its lamp.
@@ -694,15 +698,11 @@ Picture draw_over(const Shot& s, std::array<double, 3> under) {
 TEST(RemasterView, FlaresGoToTheNearestLightsInThePicture) {
   Camera cam;
   cam.eye = {0, 1, 0};
-  FlareView v{.eye = cam.eye,
-              .axes = camera_axes(cam),
-              .focal = 32,
-              .width = 64,
-              .height = 64,
-              .far = 500};
+  FlareView v{
+      .eye = cam.eye, .axes = camera_axes(cam), .focal = 32, .width = 64, .height = 64, .far = 500};
   v.view_proj = mat_mul(projection_matrix(32, 64, 64, NEAR_PLANE, 500, false), view_matrix(cam));
   std::vector<FlareSource> sources;
-  sources.push_back({{0, 1, 10}, {1, 1, 1}});    // behind the eye
+  sources.push_back({{0, 1, 10}, {1, 1, 1}});     // behind the eye
   sources.push_back({{-50, 1, -10}, {1, 1, 1}});  // outside the picture
   for (int i = 0; i < 30; ++i) sources.push_back({{2, 3, -5 - float(i)}, {1, 0.5f, 0}});
   const FlareElements e = flare_elements(sources, v);
@@ -829,7 +829,8 @@ TEST(RemasterView, APartlyHiddenLampMakesASmallerFlare) {
     for (uint32_t y = 0; y < N; ++y)
       for (uint32_t x = 0; x < N; ++x) {
         const float dx = float(x) + 0.5f - 44.8f, dy = float(y) + 0.5f - 25.6f;
-        if (dx * dx + dy * dy < 81) light += std::max(luma(with.at(x, y)) - luma(without.at(x, y)), 0);
+        if (dx * dx + dy * dy < 81)
+          light += std::max(luma(with.at(x, y)) - luma(without.at(x, y)), 0);
       }
     return light;
   };
@@ -845,11 +846,11 @@ TEST(RemasterView, APartlyHiddenLampMakesASmallerFlare) {
 TEST(RemasterView, AFarLampInDaylightMakesASmallDimFlare) {
   auto lit_pixels = [&](float distance, bool day) {
     scene::Scene sc = ground_scene();
-    sc.sky_top = sc.sky_bottom = day ? std::array<float, 3>{0.6f, 0.7f, 0.9f}
-                                     : std::array<float, 3>{0, 0, 0};
+    sc.sky_top = sc.sky_bottom =
+        day ? std::array<float, 3>{0.6f, 0.7f, 0.9f} : std::array<float, 3>{0, 0, 0};
     sc.light_colour = day ? std::array<float, 3>{1, 1, 1} : std::array<float, 3>{0.1f, 0.1f, 0.1f};
-    sc.object_ambient = day ? std::array<float, 3>{0.4f, 0.4f, 0.4f}
-                            : std::array<float, 3>{0.1f, 0.1f, 0.1f};
+    sc.object_ambient =
+        day ? std::array<float, 3>{0.4f, 0.4f, 0.4f} : std::array<float, 3>{0.1f, 0.1f, 0.1f};
     sc.world = up_square(-20, -120, 20, 20, 0, {0.6f, 0.6f, 0.6f, 1});
     scene::Halo lamp;
     lamp.p0 = lamp.p1 = {1, 3, 12 - distance};
@@ -879,9 +880,9 @@ TEST(RemasterView, TheFollowedCarsLampsGlowFromOutsideButNotFromInside) {
   sc.sky_top = sc.sky_bottom = {0, 0, 0};
   sc.light_colour = {0.1f, 0.1f, 0.1f};
   sc.car_meshes[0] = up_square(-0.9f, -2.2f, 0.9f, 2.2f, 0.2f, {0.2f, 0.2f, 0.8f, 1});
-  sc.wheel_hubs = {{{{{-0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, 1.3f},
-                      {-0.8f, 0.3f, 1.3f}}},
-                    0.35f}};
+  sc.wheel_hubs = {
+      {{{{-0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, 1.3f}}},
+       0.35f}};
   auto lamp = [](float x, float y, float z, scene::Vec3 colour) {
     scene::Halo h;
     h.p0 = {x - 0.1f, y, z};
@@ -1160,8 +1161,8 @@ scene::Scene grass_scene() {
   s.car_meshes.clear();
   s.grass = up_square(-10, -10, 10, 10, 0, {0.3f, 0.6f, 0.2f, 10});
   for (Vertex& v : s.grass) v.env = mesh::GRASS_ENV;
-  s.grass_rows.push_back(
-      {0.3f, 2, 1.3f, 8, 80, 0, 0.45f, 1, 1, 1, 1, 0.6f, 1.1f, 1.12f, 0.85f, 0, 18, 0.03f, 35, 0.5f});
+  s.grass_rows.push_back({0.3f, 2,    1.3f, 8,     80,    0, 0.45f, 1,     1,  1,
+                          1,    0.6f, 1.1f, 1.12f, 0.85f, 0, 18,    0.03f, 35, 0.5f});
   s.grass_edges = scene::GrassEdges{.texels = std::vector<uint8_t>(40 * 40, 255),
                                     .width = 40,
                                     .height = 40,
@@ -1274,8 +1275,10 @@ TEST(RemasterView, EachAntiAliasingKindSoftensAHardEdge) {
     uint32_t frames;
   };
   const Case cases[] = {
-      {"msaa 4x", [](Shot& s) { s.view.render_aa = RenderAaKind::Msaa, s.view.render_aa_strength = 37; }, 1},
-      {"ssaa 4x", [](Shot& s) { s.view.render_aa = RenderAaKind::Ssaa, s.view.render_aa_strength = 37; }, 1},
+      {"msaa 4x",
+       [](Shot& s) { s.view.render_aa = RenderAaKind::Msaa, s.view.render_aa_strength = 37; }, 1},
+      {"ssaa 4x",
+       [](Shot& s) { s.view.render_aa = RenderAaKind::Ssaa, s.view.render_aa_strength = 37; }, 1},
       {"fxaa", [](Shot& s) { s.view.post_aa = PostAaKind::Fxaa; }, 1},
       {"smaa", [](Shot& s) { s.view.post_aa = PostAaKind::Smaa; }, 1},
       {"taa", [](Shot& s) { s.view.post_aa = PostAaKind::Taa; }, 8},
@@ -1378,7 +1381,8 @@ TEST(RemasterView, OptionSetsDrawWithoutErrorsOrNonFiniteTexels) {
       {"velocity blur and taa",
        [](Shot& s) { s.view.motion_blur = true, s.view.post_aa = PostAaKind::Taa; }},
       {"hdr off", [](Shot& s) { s.view.hdr = false, s.view.render_aa = RenderAaKind::Off; }},
-      {"hdr off, msaa and smaa", [](Shot& s) { s.view.hdr = false, s.view.post_aa = PostAaKind::Smaa; }},
+      {"hdr off, msaa and smaa",
+       [](Shot& s) { s.view.hdr = false, s.view.post_aa = PostAaKind::Smaa; }},
       {"mirror viewport", [](Shot& s) {
          s.frame.viewport = Viewport{8, 4, 40, 20};
          s.frame.mirrored = true;

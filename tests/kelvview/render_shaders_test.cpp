@@ -152,9 +152,8 @@ TEST(RenderShaders, EmbeddedTextsAreTheSplicedSources) {
   for (const shaders::File& f : shaders::files()) {
     auto text = read_file(dir / f.name);
     ASSERT_TRUE(text) << f.name;
-    auto want = gpu::wgsl::splice(*text, f.name, [&](std::string_view path) {
-      return read_file(dir / path);
-    });
+    auto want = gpu::wgsl::splice(*text, f.name,
+                                  [&](std::string_view path) { return read_file(dir / path); });
     ASSERT_TRUE(want) << want.error();
     EXPECT_EQ(f.text, *want) << f.name;
     EXPECT_EQ(f.text.find("\n// splice: "), std::string_view::npos) << f.name;

@@ -305,8 +305,10 @@ TEST(RenderUi, ThinStrokesShowAtSmallSizes) {
         const float x0 = float(i * CELL) + 4 + sub, y0 = float(row * CELL) + 3 + sub;
         const float b = float(ui_sdf::BORDER) * k;
         const float x1 = x0 + float(t->src_w) * k, y1 = y0 + float(t->src_h) * k;
-        const float u0 = float(t->x) / float(fields.width), u1 = float(t->x + t->w) / float(fields.width);
-        const float v0 = float(t->y) / float(fields.height), v1 = float(t->y + t->h) / float(fields.height);
+        const float u0 = float(t->x) / float(fields.width),
+                    u1 = float(t->x + t->w) / float(fields.width);
+        const float v0 = float(t->y) / float(fields.height),
+                    v1 = float(t->y + t->h) / float(fields.height);
         auto v = [&](float x, float y, float u, float vv) {
           return UiVertex{{x, y}, {u, vv}, {1, 1, 1, 1}, {}, {1, 1, 1, 2}};
         };
@@ -319,15 +321,16 @@ TEST(RenderUi, ThinStrokesShowAtSmallSizes) {
     Gpu& g = gpu();
     auto tex = render_test::target(W, H);
     auto enc = g.device.create_command_encoder();
-    g.upload_ui_verts(enc, tex.create_view(), W, H, canvas, kelv_test::PlainList(verts), {{0, 0, 0}},
-                      &fields);
+    g.upload_ui_verts(enc, tex.create_view(), W, H, canvas, kelv_test::PlainList(verts),
+                      {{0, 0, 0}}, &fields);
     render_test::submit(enc);
     const auto img = render_test::read_rgba8(tex);
     for (size_t row = 0; row < slots.size(); ++row)
       for (uint32_t i = 0; i < OFFSETS; ++i) {
         int peak = 0;
         for (uint32_t y = uint32_t(row) * CELL; y < uint32_t(row + 1) * CELL; ++y)
-          for (uint32_t x = i * CELL; x < (i + 1) * CELL; ++x) peak = std::max(peak, px(img, W, x, y)[0]);
+          for (uint32_t x = i * CELL; x < (i + 1) * CELL; ++x)
+            peak = std::max(peak, px(img, W, x, y)[0]);
         EXPECT_GE(peak, 128) << "slot " << int(slots[row].font) << " glyph U+" << std::hex
                              << uint32_t(slots[row].ch) << std::dec << " at " << k
                              << " px per source pixel, offset " << i << "/8";
@@ -379,10 +382,11 @@ TEST(RenderUi, NoAtlasDrawsNothing) {
   auto view = tex.create_view();
   // Cleared first by a plain pass, then the UI calls must leave it alone.
   enc.begin_render_pass({.color_attachments = {{.view = view, .clear_value = {0, 0, 1, 1}}}}).end();
-  fresh->upload_ui_verts(enc, view, N, N, CANVAS, kelv_test::PlainList(quad(0, 0, 64, 64, {1, 0, 0, 1})),
+  fresh->upload_ui_verts(enc, view, N, N, CANVAS,
+                         kelv_test::PlainList(quad(0, 0, 64, 64, {1, 0, 0, 1})),
                          std::array<float, 3>{1, 1, 1}, nullptr);
   fresh->draw_glow(enc, view, N, N, CANVAS, kelv_test::PlainList(quad(0, 0, 64, 64, {1, 0, 0, 1})),
-                     &fields());
+                   &fields());
   render_test::submit(enc);
   EXPECT_EQ(px(render_test::read_rgba8(tex), N, 32, 32), (Px{0, 0, 255, 255}));
   EXPECT_FALSE(fresh->glow.filled());

@@ -322,19 +322,19 @@ TEST(RenderUpload, RemasterCarBufferTakesTheCarsOwnLevels) {
     const VertexBuffer* want;
   };
   const Case cases[] = {
-      {0, 0, false, &view, &g.cars[0]},              // level 0: the classic body
+      {0, 0, false, &view, &g.cars[0]},  // level 0: the classic body
       {0, 1, false, &view, &*g.car_levels[0][0]},
       {0, 2, false, &view, &*g.car_levels[0][1]},
-      {0, 3, false, &view, &g.cars[0]},              // car 0 has no third level
+      {0, 3, false, &view, &g.cars[0]},  // car 0 has no third level
       {CAR_MESHES, 1, false, &view, &*g.car_levels[1][0]},
       {CAR_MESHES, 3, false, &view, &*g.car_levels[1][2]},
       {CAR_MESHES, 9, false, &view, &*g.car_levels[1][2]},  // past the last: the last
-      {1, 1, false, &view, &g.cars[1]},              // a wheel is never a body level
+      {1, 1, false, &view, &g.cars[1]},                     // a wheel is never a body level
       {CAR_MESHES + 4, 2, false, &view, &g.cars[CAR_MESHES + 4]},
       {CAR_MESHES, 2, true, &view, &*g.remaster_cars[CAR_MESHES]},
       {CAR_MESHES, 2, true, &classic_bodies, &*g.car_levels[1][1]},
-      {1, 0, true, &view, &g.cars[1]},               // no generated wheel here
-      {2 * CAR_MESHES, 0, false, &view, nullptr},    // no such car
+      {1, 0, true, &view, &g.cars[1]},             // no generated wheel here
+      {2 * CAR_MESHES, 0, false, &view, nullptr},  // no such car
   };
   for (const Case& c : cases)
     EXPECT_EQ(remaster_car_buffer(g, c.model, c.level, *c.view, c.near), c.want)

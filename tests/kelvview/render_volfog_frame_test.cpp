@@ -186,7 +186,7 @@ TEST(VolFogFrame, ARoofCutsTheSunsLightOutOfTheHazeUnderIt) {
   scene::Scene roofed = open;
   const std::array<float, 4> white{1, 1, 1, 1};
   auto v = [&](float x, float z) { return vtx(x, 6, z, white); };
-  const std::vector<Vertex> roof = {v(-10, 10), v(10, 10), v(10, -60),
+  const std::vector<Vertex> roof = {v(-10, 10), v(10, 10),  v(10, -60),
                                     v(-10, 10), v(10, -60), v(-10, -60)};
   roofed.world.insert(roofed.world.end(), roof.begin(), roof.end());
   const auto px = ground_at(20);
@@ -216,7 +216,8 @@ TEST(VolFogFrame, AWallCastsALightShaftWithTheSunLowAhead) {
   sc.light_colour = {1, 0.95f, 0.85f};
   const std::array<float, 4> dark{0.2f, 0.2f, 0.2f, 1};
   auto w = [&](float x, float y) { return vtx(x, y, -40, dark); };
-  const std::vector<Vertex> wall = {w(-40, 0), w(-1, 0), w(-1, 30), w(-40, 0), w(-1, 30), w(-40, 30)};
+  const std::vector<Vertex> wall = {w(-40, 0), w(-1, 0),  w(-1, 30),
+                                    w(-40, 0), w(-1, 30), w(-40, 30)};
   sc.fill = wall;
   gpu().install_scene(sc);
   Camera camera;

@@ -145,8 +145,8 @@ TEST(VolFogFrame, TheViewsGlobalsFillU) {
 }
 
 TEST(VolFogApplyCell, HighestSetBitOfTheSampleCount) {
-  const std::pair<uint32_t, size_t> cases[] = {{1, 0}, {2, 1}, {3, 1}, {4, 2}, {8, 3}, {16, 4},
-                                               {31, 4}};
+  const std::pair<uint32_t, size_t> cases[] = {{1, 0}, {2, 1},  {3, 1}, {4, 2},
+                                               {8, 3}, {16, 4}, {31, 4}};
   for (auto [samples, cell] : cases) EXPECT_EQ(apply_cell(samples), cell) << samples;
 }
 
@@ -375,8 +375,8 @@ std::array<float, 4> applied(const U& u, float view_depth, uint32_t size, uint32
                                         .format = render::HDR,
                                         .usage = T::RenderAttachment | T::CopySrc});
   auto enc = g.device.create_command_encoder();
-  auto pass = enc.begin_render_pass({.color_attachments = {{.view = scene.create_view(),
-                                                            .clear_value = {1, 0, 0, 1}}}});
+  auto pass = enc.begin_render_pass(
+      {.color_attachments = {{.view = scene.create_view(), .clear_value = {1, 0, 0, 1}}}});
   pass.set_pipeline(v.apply(g.device, 1, render::HDR));
   pass.set_bind_group(0, v.apply_group(g.device, depth.create_view(), false));
   pass.draw(3);
@@ -417,10 +417,10 @@ TEST(VolFogGpu, ApplyFogsTheSkyByDirection) {
   U u = uniform_fog(view, S, step);
   u.fog2 = {0.002f, 0, 0.02f, 0};  // a thin haze with a 50 m height scale
   fog_after(u);
-  const auto top = applied(u, 0, S, 4, 0);       // about 40 degrees up
+  const auto top = applied(u, 0, S, 4, 0);      // about 40 degrees up
   const auto horizon = applied(u, 0, S, 4, 3);  // just above the horizon
   const auto below = applied(u, 0, S, 4, 7);    // looking down: all fog
-  EXPECT_GT(top[0], horizon[0]);  // more of the red sky is left up high
+  EXPECT_GT(top[0], horizon[0]);                // more of the red sky is left up high
   EXPECT_GT(horizon[2], top[2]);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(below[c], TINT[c], 2e-3f) << c;
   EXPECT_TRUE(render_test::env().errors.empty());

@@ -87,8 +87,8 @@ gpu::Texture depth_of(uint32_t samples, float value) {
 // The picture of a water square (x and z in -0.5..0.5) over a scene copy of
 // plain grey and a depth buffer of `depth`, seen from above, drawn with
 // `samples` samples and resolved.
-std::vector<uint8_t> draw_water(const Globals& view, float depth,
-                                DepthRead read = DepthRead::Copy, uint32_t samples = 1) {
+std::vector<uint8_t> draw_water(const Globals& view, float depth, DepthRead read = DepthRead::Copy,
+                                uint32_t samples = 1) {
   using U = gpu::TextureUsage;
   Gpu& g = gpu();
   if (!g.scene()) {
@@ -135,12 +135,12 @@ std::vector<uint8_t> draw_water(const Globals& view, float depth,
   gpu::RenderPassColorAttachment colour{.view = out.create_view()};
   if (ms) colour = {.view = ms->create_view(), .resolve_target = out.create_view()};
   auto enc = g.device.create_command_encoder();
-  auto pass = enc.begin_render_pass(
-      {.color_attachments = {colour},
-       .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{
-           .view = pass_depth.create_view(),
-           .depth_load_op = gpu::LoadOp::Load,
-           .depth_read_only = read == DepthRead::ReadOnlyAttachment}});
+  auto pass =
+      enc.begin_render_pass({.color_attachments = {colour},
+                             .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{
+                                 .view = pass_depth.create_view(),
+                                 .depth_load_op = gpu::LoadOp::Load,
+                                 .depth_read_only = read == DepthRead::ReadOnlyAttachment}});
   pass.set_pipeline(g.init_pipelines_for(g.format, samples).get("water"));
   pass.set_bind_group(0, g.scene()->groups.main);
   pass.set_bind_group(1, g.anisotropic[0]);

@@ -38,8 +38,8 @@ std::optional<fs::path> find_ffmpeg() {
 }
 
 struct Decoded {
-  std::string rgb;                 // every frame, row after row, R G B a pixel
-  std::vector<int16_t> sound;      // track 0, channels interleaved
+  std::string rgb;             // every frame, row after row, R G B a pixel
+  std::vector<int16_t> sound;  // track 0, channels interleaved
   uint32_t frames = 0;
 };
 
@@ -78,7 +78,8 @@ TEST(SampleMovies, FfmpegDecodesOurFramesAndSound) {
   for (uint32_t i = 0; i < movies.size(); ++i) {
     SCOPED_TRACE(i);
     const auto& m = movies[i];
-    const fs::path in = dir.write_bytes("movie" + std::to_string(i) + ".smk", kelv_sample::movie_stream(m, i));
+    const fs::path in =
+        dir.write_bytes("movie" + std::to_string(i) + ".smk", kelv_sample::movie_stream(m, i));
     const Decoded want = ours(in);
     ASSERT_EQ(want.frames, m.frames);
 

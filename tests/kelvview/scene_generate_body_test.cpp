@@ -13,9 +13,9 @@
 namespace {
 
 using namespace kelvview::scene;
+using kelvview::mesh::Vertex;
 using kelvview::procgen::CagePoly;
 using kelvview::procgen::Vec3;
-using kelvview::mesh::Vertex;
 
 BodyJob box_job() {
   BodyJob job;
@@ -130,8 +130,7 @@ BodyJob repainted(BodyJob job, float shade, size_t metallic = 1) {
   for (size_t f = 0; f < job.cage.size(); ++f) {
     for (size_t c = 0; c < job.cage[f].colours.size(); ++c)
       job.cage[f].colours[c] = {shade, 0.1f * float(c), 0.05f * float(f), 1};
-    job.cage[f].env =
-        f % 2 == metallic ? kelvview::mesh::METALLIC_ENV : kelvview::mesh::GLOSS_ENV;
+    job.cage[f].env = f % 2 == metallic ? kelvview::mesh::METALLIC_ENV : kelvview::mesh::GLOSS_ENV;
   }
   return job;
 }

@@ -250,8 +250,8 @@ TEST(SceneImportedCars, OverTheTriangleBudgetIsStillUsedAndPaintsItsThreeSlots) 
   const std::array<gltf::F3, 4> hubs = {
       {{1, 0.3f, 1.4f}, {-1, 0.3f, 1.4f}, {-1, 0.3f, -1.3f}, {1, 0.3f, -1.3f}}};
   for (size_t w = 0; w < 4; ++w)
-    d.add_child(root, d.add_node(std::string(kelvview::procgen::carmodel::WHEEL_NODES[w]), wheel,
-                                 hubs[w]));
+    d.add_child(
+        root, d.add_node(std::string(kelvview::procgen::carmodel::WHEEL_NODES[w]), wheel, hubs[w]));
   d.add_root(root);
   dir.write_bytes("remaster/cars/car03.glb", d.glb());
   testing::internal::CaptureStderr();

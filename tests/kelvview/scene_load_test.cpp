@@ -383,9 +383,8 @@ TEST(SceneLoad, CarsOfOneModelAndPaintShareTheirBuildAndBodyJob) {
   EXPECT_EQ(s->car_halos[per_car * 1].size(), s->car_halos[per_car * 0].size());
   // Every slot keeps its own report line.
   size_t lines = 0;
-  for (size_t at = 0; (at = s->report.find("car01 'Car 1' (generated body 1 tris", at)) !=
-                      std::string::npos;
-       ++at)
+  for (size_t at = 0;
+       (at = s->report.find("car01 'Car 1' (generated body 1 tris", at)) != std::string::npos; ++at)
     ++lines;
   EXPECT_EQ(lines, 3u) << s->report;
 }

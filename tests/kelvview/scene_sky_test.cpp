@@ -89,10 +89,12 @@ TEST(SkySettings, TrackLinesKeysAndValues) {
       {"track12 file x.exr", 1, {}, {}},
       {"track12 file x.exr", 2, {}, {}},
       {"track+3 sun no", 3, settings({}, 0, 0, false), {}},
+      // clang-format off
       {"track03 file dusk.exr yaw 1.2 exposure 0.8 // evening", 3,
        settings("dusk.exr", 1.2f, 0.8f, true), {}},
       {"track3 yaw 1 // exposure 5\r\ntrack3\texposure\u00a02  file Dusk.EXR", 3,
        settings("Dusk.EXR", 1, 2, true), {}},
+      // clang-format on
       {"track3x yaw 1\ntrack yaw 1\nsun off", 3, {}, {}},
   };
   for (const Case& c : cases) {
@@ -141,7 +143,8 @@ TEST(SkyLoad, PicturesThatCannotBeUsed) {
   const auto dir = game.path() / "remaster/sky";
   game.write("remaster/sky/track01.exr", "not an exr file");
   write(game, "track02.exr", uniform(1, 5, 1), 1, 5);
-  write(game, "track03.exr", uniform(4, 4, 1), 4, 4, {.layer = "", .half = false, .alpha = false, .rgb = false});
+  write(game, "track03.exr", uniform(4, 4, 1), 4, 4,
+        {.layer = "", .half = false, .alpha = false, .rgb = false});
   // Headers claiming more than the device holds, without any pixel data:
   // refused from the header alone, before a texel is allocated or read.
   ASSERT_TRUE(kelv_test::write_exr_header_only(dir / "track04.exr", 16385, 4));
@@ -173,7 +176,8 @@ TEST(SkyLoad, PicturesThatCannotBeUsed) {
 
 TEST(SkyLoad, FirstLayerWithColourChannelsAlphaIgnored) {
   kelv_test::TempDir game;
-  write(game, "track01.exr", uniform(4, 2, 3), 4, 2, {.layer = "sky", .half = true, .alpha = true, .rgb = true});
+  write(game, "track01.exr", uniform(4, 2, 3), 4, 2,
+        {.layer = "sky", .half = true, .alpha = true, .rgb = true});
   const Loaded l = load(game, 1);
   ASSERT_TRUE(l.sky) << l.err;
   EXPECT_EQ(half_at(*l.sky, 0, 0), 3.0f);

@@ -23,7 +23,8 @@ constexpr const char* SHARED = "remaster/textures/";
 // A w x h picture of one RGBA colour.
 RgbaImage solid(uint32_t w, uint32_t h, std::array<uint8_t, 4> c) {
   RgbaImage img{{}, w, h};
-  for (size_t i = 0; i < size_t(w) * h; ++i) img.pixels.insert(img.pixels.end(), c.begin(), c.end());
+  for (size_t i = 0; i < size_t(w) * h; ++i)
+    img.pixels.insert(img.pixels.end(), c.begin(), c.end());
   return img;
 }
 
@@ -77,33 +78,45 @@ TEST(TexturePack, CorruptTrackFileEndsTheSearchWithAWarning) {
   const tp::CompanionMaps m = tp::companion_maps(game.path(), 1, "TRIROAD.IFF", warnings);
   EXPECT_FALSE(m.normal);
   EXPECT_FALSE(m.colour);
-  EXPECT_EQ(warnings, (std::vector<std::string>{"triroad_n.png unreadable",
-                                                "triroad_r.png unreadable"}));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"triroad_n.png unreadable", "triroad_r.png unreadable"}));
 }
 
 TEST(TexturePack, CompanionMapsCombineNormalAndRoughness) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, RgbaImage>> files;
-    uint32_t side;       // of the normal image
-    uint8_t normal_r;    // the normal's red at (0, 0)
-    uint8_t alpha;       // the normal's alpha at (0, 0)
+    uint32_t side;     // of the normal image
+    uint8_t normal_r;  // the normal's red at (0, 0)
+    uint8_t alpha;     // the normal's alpha at (0, 0)
     bool has_roughness;
   };
   const Case cases[] = {
       {"_n beats _nr",
        {{"x_n.png", solid(4, 4, {10, 20, 30, 40})}, {"x_nr.png", solid(4, 4, {50, 60, 70, 80})}},
-       4, 10, 255, false},
+       4,
+       10,
+       255,
+       false},
       {"_nr alone keeps its alpha", {{"x_nr.png", solid(4, 4, {50, 60, 70, 80})}}, 4, 50, 80, true},
       {"_r alone makes a flat normal of its size",
-       {{"x_r.png", solid(512, 512, {90, 1, 2, 3})}}, 512, 128, 90, true},
+       {{"x_r.png", solid(512, 512, {90, 1, 2, 3})}},
+       512,
+       128,
+       90,
+       true},
       {"_r is resampled to the normal's size",
-       {{"x_n.png", solid(1024, 1024, {10, 20, 30, 40})}, {"x_r.png", solid(256, 256, {33, 0, 0, 0})}},
-       1024, 10, 33, true},
+       {{"x_n.png", solid(1024, 1024, {10, 20, 30, 40})},
+        {"x_r.png", solid(256, 256, {33, 0, 0, 0})}},
+       1024,
+       10,
+       33,
+       true},
   };
   for (const Case& c : cases) {
     kelv_test::TempDir game;
-    for (const auto& [name, img] : c.files) game.write_bytes(std::string(TRACK) + name, png_of(img));
+    for (const auto& [name, img] : c.files)
+      game.write_bytes(std::string(TRACK) + name, png_of(img));
     std::vector<std::string> warnings;
     const tp::CompanionMaps m = tp::companion_maps(game.path(), 1, "x.iff", warnings);
     ASSERT_TRUE(m.normal) << c.what;
@@ -121,8 +134,8 @@ TEST(TexturePack, DecodesEveryPngKindToRgba8) {
   const auto g = tp::decode_png(grey);
   ASSERT_TRUE(g);
   EXPECT_EQ(g->pixels, (std::vector<uint8_t>{7, 7, 7, 255, 200, 200, 200, 255}));
-  const auto deep =
-      kelv_test::write_png(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {{0xff, 0xff, 0x80, 0x80, 0, 0, 0x40, 0x40}});
+  const auto deep = kelv_test::write_png(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16,
+                                         {{0xff, 0xff, 0x80, 0x80, 0, 0, 0x40, 0x40}});
   const auto d = tp::decode_png(deep);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->pixels, (std::vector<uint8_t>{255, 128, 0, 64}));
@@ -135,10 +148,10 @@ TEST(TexturePack, SideFitsTheBudget) {
     uint32_t largest, side;
   };
   const Case cases[] = {
-      {1, 1, 256},      {1, 200, 256},    {1, 257, 512},    {1, 1000, 1024},
-      {1, 4096, 1024},  {160, 2048, 512},  // 80 entries of colour and normal
+      {1, 1, 256},       {1, 200, 256},    {1, 257, 512},
+      {1, 1000, 1024},   {1, 4096, 1024},  {160, 2048, 512},  // 80 entries of colour and normal
       {144, 1024, 1024},  // 144 x 4 MiB x 4 / 3 is exactly the budget
-      {145, 1024, 512}, {500, 1024, 512}, {500, 600, 512},
+      {145, 1024, 512},  {500, 1024, 512}, {500, 600, 512},
   };
   for (const Case& c : cases)
     EXPECT_EQ(tp::side_for(c.images, c.largest), c.side) << c.images << " x " << c.largest;
@@ -148,10 +161,11 @@ TEST(TexturePack, LoadFillsIdsCountsAndTheLayerLimit) {
   // 100 entries of a colour and a normal each: 96 fit in 192 layers.
   std::vector<PackEntry> entries;
   for (uint32_t i = 0; i < 100; ++i)
-    entries.push_back({i, solid(1, 1, {10, 20, 30, 255}), solid(1, 1, {128, 128, 255, 9}), i % 2 == 0});
+    entries.push_back(
+        {i, solid(1, 1, {10, 20, 30, 255}), solid(1, 1, {128, 128, 255, 9}), i % 2 == 0});
   const std::vector<std::vector<uint8_t>> layers(100, std::vector<uint8_t>(256 * 256 * 4, 255));
-  const TexturePack p = TexturePack::load(layers, entries, std::vector<std::string>{"a unreadable"},
-                                          {1, 1, 1});
+  const TexturePack p =
+      TexturePack::load(layers, entries, std::vector<std::string>{"a unreadable"}, {1, 1, 1});
   EXPECT_EQ(p.side, 256u);
   EXPECT_EQ(p.layers.size(), MAX_PACK_LAYERS);
   EXPECT_EQ(p.colour_count, 96u);
@@ -177,9 +191,9 @@ TEST(TexturePack, OpaqueReplacementKeepsTheClassicCutOut) {
   const std::vector<std::vector<uint8_t>> layers = {classic};
   const auto alpha_at = [](const TexturePack& p, uint32_t x) { return p.layers[0][x * 4 + 3]; };
   // Opaque: the holes stay; 3DAccBrightness 1.2 lifts 100 to 120 and caps 250.
-  const TexturePack opaque =
-      TexturePack::load(layers, std::vector<PackEntry>{{0, solid(512, 512, {100, 250, 0, 255}), {}, false}},
-                        {}, {1.2f, 1.2f, 1.2f});
+  const TexturePack opaque = TexturePack::load(
+      layers, std::vector<PackEntry>{{0, solid(512, 512, {100, 250, 0, 255}), {}, false}}, {},
+      {1.2f, 1.2f, 1.2f});
   EXPECT_EQ(opaque.side, 512u);
   EXPECT_EQ(alpha_at(opaque, 10), 0);
   EXPECT_EQ(alpha_at(opaque, 400), 255);
@@ -187,9 +201,9 @@ TEST(TexturePack, OpaqueReplacementKeepsTheClassicCutOut) {
   EXPECT_EQ(opaque.layers[0][400 * 4 + 1], 255);
   EXPECT_EQ(opaque.ids[0], (std::array<int32_t, 2>{0, -1}));
   // Any alpha below 255: the replacement keeps its own.
-  const TexturePack own =
-      TexturePack::load(layers, std::vector<PackEntry>{{0, solid(512, 512, {1, 2, 3, 254}), {}, false}},
-                        {}, {1, 1, 1});
+  const TexturePack own = TexturePack::load(
+      layers, std::vector<PackEntry>{{0, solid(512, 512, {1, 2, 3, 254}), {}, false}}, {},
+      {1, 1, 1});
   EXPECT_EQ(alpha_at(own, 10), 254);
 }
 
@@ -200,7 +214,8 @@ TEST(TexturePack, ResampleHalvesLargeSourcesFirst) {
     RgbaImage img{std::vector<uint8_t>(size_t(w) * h * 4), w, h};
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x)
-        for (size_t c = 0; c < 4; ++c) img.pixels[(size_t(y) * w + x) * 4 + c] = x % 4 == 0 ? 255 : 0;
+        for (size_t c = 0; c < 4; ++c)
+          img.pixels[(size_t(y) * w + x) * 4 + c] = x % 4 == 0 ? 255 : 0;
     return img;
   };
   const RgbaImage halved = tp::resample(striped(2048, 2048), 512, 512);
@@ -241,7 +256,7 @@ TEST(TexturePack, SceneTexturesGatherEntriesForTheirClassicLayers) {
   const LayerInfo first = texture_layer(t, classic.list, "TRIROAD.IFF", false);
   texture_layer(t, classic.list, "triroad.iff", false);  // the same key asks nothing again
   const LayerInfo keyed = texture_layer(t, classic.list, "triroad.iff", true);
-  texture_layer(t, classic.list, "other.iff", false);   // missing and not in the pack
+  texture_layer(t, classic.list, "other.iff", false);  // missing and not in the pack
   ASSERT_EQ(t.pack_entries.size(), 2u);
   EXPECT_EQ(t.pack_entries[0].layer, first.layer);
   EXPECT_EQ(t.pack_entries[1].layer, keyed.layer);

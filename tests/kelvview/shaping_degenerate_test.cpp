@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "kelvview/procgen/body/arches.hpp"
-#include "kelvview/procgen/parts/diffuser_rear.hpp"
 #include "kelvview/procgen/body/smooth.hpp"
+#include "kelvview/procgen/parts/diffuser_rear.hpp"
 
 namespace {
 

@@ -11,10 +11,10 @@ namespace {
 
 using namespace kelvview::ui_font;
 using kelv_test::KernPair;
+using kelv_test::ttf_rect;
 using kelv_test::TtfFont;
 using kelv_test::TtfGlyph;
 using kelv_test::TtfOs2;
-using kelv_test::ttf_rect;
 
 // 1024 units per em, so a source pixel is exactly 64 font units.
 TtfFont synthetic() {
@@ -24,11 +24,11 @@ TtfFont synthetic() {
   f.descender = -250;
   f.os2 = TtfOs2{.version = 4, .typo_ascender = 700, .typo_descender = -300, .cap_height = 704};
   f.glyphs = {
-      TtfGlyph{'A', 650, {ttf_rect(10, -5, 600, 700)}},             // id 1
-      TtfGlyph{'V', 640, {ttf_rect(0, 0, 640, 704)}},               // id 2
-      TtfGlyph{' ', 256, {}},                                       // id 3
-      TtfGlyph{'|', 300, {ttf_rect(100, 0, 100, 500)}},             // id 4: zero width
-      TtfGlyph{0x2212, 500, {ttf_rect(0, 300, 500, 400)}},          // id 5
+      TtfGlyph{'A', 650, {ttf_rect(10, -5, 600, 700)}},     // id 1
+      TtfGlyph{'V', 640, {ttf_rect(0, 0, 640, 704)}},       // id 2
+      TtfGlyph{' ', 256, {}},                               // id 3
+      TtfGlyph{'|', 300, {ttf_rect(100, 0, 100, 500)}},     // id 4: zero width
+      TtfGlyph{0x2212, 500, {ttf_rect(0, 300, 500, 400)}},  // id 5
   };
   f.kern = kelv_test::kern_format0({{1, 2, -96}, {2, 1, 0}, {2, 2, 32}});
   return f;
@@ -70,8 +70,14 @@ TEST(UiFontFace, VerticalMetricAndCapHeightRules) {
     float ascent, descent, cap;
   };
   const float s = 16.0f / 1000;
-  TtfOs2 typo{.version = 4, .fs_selection = 0x80, .typo_ascender = 750, .typo_descender = -250,
-              .win_ascent = 1000, .win_descent = 300, .x_height = 500, .cap_height = 700};
+  TtfOs2 typo{.version = 4,
+              .fs_selection = 0x80,
+              .typo_ascender = 750,
+              .typo_descender = -250,
+              .win_ascent = 1000,
+              .win_descent = 300,
+              .x_height = 500,
+              .cap_height = 700};
   TtfOs2 no_flag = typo;
   no_flag.fs_selection = 0;
   TtfOs2 old_flag = typo;
@@ -122,7 +128,8 @@ struct Be {
 };
 
 // An Apple-form table of the given subtables (each: coverage, body).
-std::vector<uint8_t> apple_kern(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& subs) {
+std::vector<uint8_t> apple_kern(
+    const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& subs) {
   Be t;
   t.u32(0x00010000).u32(uint32_t(subs.size()));
   for (const auto& [cov, body] : subs) {
@@ -145,7 +152,7 @@ TEST(UiFontKern, AppleFormFlagsAndFormats) {
   f2.u16(4).u16(16).u16(24).u16(32);
   f2.u16(5).u16(2).u16(32).u16(36);  // left class table (offsets include the array)
   f2.u16(9).u16(1).u16(2);           // right class table
-  f2.u16(0);                          // pad to 32 (relative to the subtable start: 8 + 24)
+  f2.u16(0);                         // pad to 32 (relative to the subtable start: 8 + 24)
   f2.u16(uint16_t(-7)).u16(11).u16(13).u16(uint16_t(-17));
   // Format 3: 4 glyphs, 2 values, 2 left and 2 right classes.
   Be f3;
@@ -242,8 +249,10 @@ TEST(UiFontEmbedded, MetricsFollowTheRules) {
   EXPECT_FLOAT_EQ(font(HudFont::Glyphs).ascent, 14.88f);
   EXPECT_FLOAT_EQ(font(HudFont::Glyphs).descent, -4.32f);
   for (HudFont f : ALL) {
-    if (f == HudFont::Arrow) EXPECT_FALSE(font(f).kerning.empty());
-    else EXPECT_TRUE(font(f).kerning.empty()) << "slot " << int(f);
+    if (f == HudFont::Arrow)
+      EXPECT_FALSE(font(f).kerning.empty());
+    else
+      EXPECT_TRUE(font(f).kerning.empty()) << "slot " << int(f);
   }
 }
 
@@ -316,9 +325,12 @@ TEST(UiFontRaster, CellCentresDecideCoverage) {
   poly(segs, {{0.4f, 0}, {0.4f, 1}, {3, 1}, {3, 0}});
   poly(segs, {{0.6f, 1}, {0.6f, 2}, {3, 2}, {3, 1}});
   auto m = fill_segments(segs, 4, 3);
-  EXPECT_EQ(std::vector<uint8_t>(m.cells.begin(), m.cells.begin() + 4), (std::vector<uint8_t>{1, 1, 1, 0}));
-  EXPECT_EQ(std::vector<uint8_t>(m.cells.begin() + 4, m.cells.begin() + 8), (std::vector<uint8_t>{0, 1, 1, 0}));
-  EXPECT_EQ(std::vector<uint8_t>(m.cells.begin() + 8, m.cells.end()), (std::vector<uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(m.cells.begin(), m.cells.begin() + 4),
+            (std::vector<uint8_t>{1, 1, 1, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(m.cells.begin() + 4, m.cells.begin() + 8),
+            (std::vector<uint8_t>{0, 1, 1, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(m.cells.begin() + 8, m.cells.end()),
+            (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
 TEST(UiFontRaster, NonzeroRuleOverlapsAndHoles) {

@@ -23,7 +23,8 @@ TEST(RevMeter, CutPositions) {
   EXPECT_FLOAT_EQ(revmeter::cut_x(-1), -8.0225f);
   EXPECT_FLOAT_EQ(revmeter::cut_x(1), 8.0892f);
   EXPECT_FLOAT_EQ(revmeter::cut_x(2), 8.0892f);
-  EXPECT_NEAR(revmeter::cut_x(0.5f), -0.2075f + (0.5f - 0.47906f) * (0.3230f + 0.2075f) / (0.52334f - 0.47906f), 1e-5);
+  EXPECT_NEAR(revmeter::cut_x(0.5f),
+              -0.2075f + (0.5f - 0.47906f) * (0.3230f + 0.2075f) / (0.52334f - 0.47906f), 1e-5);
   EXPECT_NEAR(revmeter::cut_x(0.5f), 0.0434f, 1e-4);
   EXPECT_FLOAT_EQ(revmeter::cut_x(0.0007f), -7.0079f);
   EXPECT_FLOAT_EQ(revmeter::cut_x(std::nanf("")), -8.0225f);
@@ -70,8 +71,8 @@ TEST(RevMeter, SheetCellAndNoFieldAtlas) {
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(a.vertices[i].pos, b.vertices[i].pos);
   auto hud = Batch::for_hud(shared_ui(), CANVAS, false);
   hud.rev_meter(0, 0, 100, 0.5f, revmeter::DEFAULT_LOOK, 0, 0);
-  hud.glass_glyph_at(HudFont::Arrow, U'\u00BB', [](Point p) -> std::optional<Point> { return p; }, 6, 0.5f,
-                     1, 1, {0, 0, 1});
+  hud.glass_glyph_at(HudFont::Arrow, U'\u00BB', [](Point p) -> std::optional<Point> { return p; },
+                     6, 0.5f, 1, 1, {0, 0, 1});
   EXPECT_TRUE(hud.vertices.empty());
 }
 
@@ -79,7 +80,8 @@ TEST(RevMeter, LookBufferAndSpine) {
   EXPECT_EQ(sizeof(revmeter::RevLook), revmeter::GPU_BYTES);
   EXPECT_EQ(revmeter::SPINE.front()[2], 0.0f);
   EXPECT_EQ(revmeter::SPINE.back()[2], 1.0f);
-  for (size_t i = 1; i < revmeter::REV_N; ++i) EXPECT_GT(revmeter::SPINE[i][2], revmeter::SPINE[i - 1][2]);
+  for (size_t i = 1; i < revmeter::REV_N; ++i)
+    EXPECT_GT(revmeter::SPINE[i][2], revmeter::SPINE[i - 1][2]);
   auto wgsl = revmeter::spine_wgsl();
   EXPECT_NE(wgsl.find("REV_N"), std::string::npos);
   EXPECT_TRUE(wgsl.starts_with(
@@ -89,7 +91,8 @@ TEST(RevMeter, LookBufferAndSpine) {
       << wgsl;
   EXPECT_TRUE(wgsl.ends_with(", \nvec4<f32>(7.0533, 0.772, 1.0, 0.06));\n")) << wgsl;
   size_t literals = 0;
-  for (size_t at = wgsl.find("vec4<f32>("); at != std::string::npos; at = wgsl.find("vec4<f32>(", at + 1))
+  for (size_t at = wgsl.find("vec4<f32>("); at != std::string::npos;
+       at = wgsl.find("vec4<f32>(", at + 1))
     ++literals;
   EXPECT_EQ(literals, 45u);
 }
@@ -97,7 +100,9 @@ TEST(RevMeter, LookBufferAndSpine) {
 TEST(GlassGlyph, WarpedGrid) {
   auto b = Batch::create(shared_ui(), CANVAS);
   // A projector that doubles and shifts the plane.
-  auto project = [](Point p) -> std::optional<Point> { return Point{2 * p[0] + 100, 2 * p[1] + 50}; };
+  auto project = [](Point p) -> std::optional<Point> {
+    return Point{2 * p[0] + 100, 2 * p[1] + 50};
+  };
   b.glass_glyph(HudFont::Arrow, U'\u00BB', project, 6, 0.4f, 0.8f, 1, {0.1f, 0.2f, 0.9f}, true);
   // The 7 x 7 grid points, shared by the 36 cells of two triangles each.
   ASSERT_EQ(b.vertices.size(), 49u);
@@ -117,9 +122,11 @@ TEST(GlassGlyph, WarpedGrid) {
   // The last vertex of the last cell is its bottom-left grid point (5, 6); the
   // cell's first triangle runs top-left, top-right, bottom-right.
   EXPECT_EQ(b.indices[215], 6u * 7 + 5);
-  EXPECT_FLOAT_EQ(b.vertices[b.indices[215]].uv[1], float(tile->y + tile->h) / float(b.sdf->height));
-  EXPECT_EQ(std::vector<uint32_t>(b.indices.end() - 6, b.indices.end()),
-            (std::vector<uint32_t>{5 * 7 + 5, 5 * 7 + 6, 6 * 7 + 6, 5 * 7 + 5, 6 * 7 + 6, 6 * 7 + 5}));
+  EXPECT_FLOAT_EQ(b.vertices[b.indices[215]].uv[1],
+                  float(tile->y + tile->h) / float(b.sdf->height));
+  EXPECT_EQ(
+      std::vector<uint32_t>(b.indices.end() - 6, b.indices.end()),
+      (std::vector<uint32_t>{5 * 7 + 5, 5 * 7 + 6, 6 * 7 + 6, 5 * 7 + 5, 6 * 7 + 6, 6 * 7 + 5}));
 }
 
 TEST(GlassGlyph, OneRefusedPointDropsTheGlyph) {
@@ -132,8 +139,8 @@ TEST(GlassGlyph, OneRefusedPointDropsTheGlyph) {
   b.glass_glyph_at(HudFont::Arrow, U'\u00BB', refuse_last, 6, 0, 1, 0, {0, 0, 1});
   EXPECT_TRUE(b.vertices.empty());
   EXPECT_TRUE(b.indices.empty());
-  b.glass_glyph_at(HudFont::Arrow, U'\u00E9', [](Point p) -> std::optional<Point> { return p; }, 6, 0, 1, 0,
-                   {0, 0, 1});
+  b.glass_glyph_at(HudFont::Arrow, U'\u00E9', [](Point p) -> std::optional<Point> { return p; }, 6,
+                   0, 1, 0, {0, 0, 1});
   EXPECT_TRUE(b.vertices.empty()) << "no tile";
 }
 

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "kelvview/ui/app_icon.hpp"
 #include "kelvview/embedded.hpp"
 #include "kelvview/png.hpp"
-#include "kelvview/ui/previews.hpp"
+#include "kelvview/ui/app_icon.hpp"
 #include "kelvview/ui/image.hpp"
+#include "kelvview/ui/previews.hpp"
 #include "support/png_writer.hpp"
 #include "support/temp_dir.hpp"
 
@@ -74,8 +74,11 @@ ui::previews::Preview numbered(uint32_t w, uint32_t h) {
 TEST(Previews, CropAndReduce) {
   struct Case {
     uint32_t w, h, ow, oh;
-  } cases[] = {{1920, 1080, 648, 540}, {324, 270, 324, 270}, {600, 800, 600, 500},
-               {2040, 1700, 1020, 850}, {2100, 1750, 700, 583}};
+  } cases[] = {{1920, 1080, 648, 540},
+               {324, 270, 324, 270},
+               {600, 800, 600, 500},
+               {2040, 1700, 1020, 850},
+               {2100, 1750, 700, 583}};
   for (auto c : cases) {
     auto p = ui::previews::normalise(numbered(c.w, c.h));
     EXPECT_EQ(p.w, c.ow) << c.w << "x" << c.h;
@@ -103,7 +106,8 @@ TEST(Previews, LoadFindsTheFileIgnoringCase) {
   dir.write("remaster/ui/previews/track07.png", "not a png");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(ui::previews::Previews::load(dir.path(), 7));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "remaster/ui/previews/track07.png: not a readable 8/16-bit PNG\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "remaster/ui/previews/track07.png: not a readable 8/16-bit PNG\n");
 }
 
 TEST(BuiltInPictures, IconAndCountdownArt) {

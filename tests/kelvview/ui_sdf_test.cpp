@@ -40,8 +40,10 @@ TEST(SdfDistance, MatchesBruteForceOnRandomMasks) {
                 if (best < 0 || dd < best) best = dd;
               }
           float got = d[y * w + x];
-          if (best < 0) EXPECT_GT(got, 1e9f);
-          else EXPECT_NEAR(got, best, 1e-4) << "round " << round << " at " << x << "," << y;
+          if (best < 0)
+            EXPECT_GT(got, 1e9f);
+          else
+            EXPECT_NEAR(got, best, 1e-4) << "round " << round << " at " << x << "," << y;
         }
     }
   }
@@ -140,20 +142,25 @@ TEST(SdfImage, OneColourAndTwoToneImages) {
   EXPECT_GT(f->texels[2 * (centre_row + 22)], 128);
   EXPECT_LT(f->texels[2 * (centre_row + 22) + 1], 128);
 
-  auto black = put("black", 10, 10, [](uint32_t, uint32_t) { return std::array<uint8_t, 4>{0, 0, 0, 255}; });
+  auto black = put("black", 10, 10, [](uint32_t, uint32_t) {
+    return std::array<uint8_t, 4>{0, 0, 0, 255};
+  });
   auto fb = image_field(shared_atlas(), SdfJob::image("b", black));
   ASSERT_TRUE(fb);
   EXPECT_EQ(fb->fill, (std::array<float, 3>{0, 0, 0}));
   EXPECT_EQ(fb->outline, fb->fill);
   for (size_t i = 0; i < fb->texels.size(); i += 2) ASSERT_EQ(fb->texels[i], fb->texels[i + 1]);
 
-  auto empty = put("clear", 5, 5, [](uint32_t, uint32_t) { return std::array<uint8_t, 4>{9, 9, 9, 0}; });
+  auto empty = put("clear", 5, 5, [](uint32_t, uint32_t) {
+    return std::array<uint8_t, 4>{9, 9, 9, 0};
+  });
   EXPECT_FALSE(image_field(shared_atlas(), SdfJob::image("c", empty)));
   EXPECT_FALSE(image_field(shared_atlas(), SdfJob::image("z", {0, 0, 0, 4})));
 }
 
 TEST(SdfImage, DominantColourTiesGoToTheGreatest) {
-  std::vector<std::array<uint8_t, 4>> px = {{10, 0, 0, 255}, {0, 200, 0, 255}, {10, 0, 0, 255}, {0, 200, 0, 255}};
+  std::vector<std::array<uint8_t, 4>> px = {
+      {10, 0, 0, 255}, {0, 200, 0, 255}, {10, 0, 0, 255}, {0, 200, 0, 255}};
   auto d = dominant_colour(px);
   ASSERT_TRUE(d);
   EXPECT_FLOAT_EQ(d->colour[0], 10 / 255.0f);
@@ -238,7 +245,8 @@ TEST(SdfBuild, EmbeddedGlyphsAndMaps) {
   EXPECT_EQ(t->w, (uint32_t(x1 - x0) + 6) * 4);
   EXPECT_EQ(t->h, (uint32_t(y1 - y0) + 6) * 4);
   EXPECT_EQ(t->fill, (std::array<float, 3>{1, 1, 1}));
-  EXPECT_EQ(a.glyph_tile(uint8_t(ui_font::HudFont::Label), U' '), nullptr) << "the space has no tile";
+  EXPECT_EQ(a.glyph_tile(uint8_t(ui_font::HudFont::Label), U' '), nullptr)
+      << "the space has no tile";
   EXPECT_EQ(a.glyph_tile(uint8_t(ui_font::HudFont::Orbitron), U'^'), nullptr);
   // Every tile lies inside the texels, and its border row is outside the shape.
   for (const auto& [k, tile] : a.font_glyphs) {

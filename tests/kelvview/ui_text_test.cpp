@@ -105,7 +105,8 @@ TEST(UiText, NoFieldAtlasAdvancesWithoutDrawing) {
 TEST(UiText, TitleBandsFollowTheStops) {
   TextStyle s = at_cap(HudFont::Title);
   s.size = 40;
-  const GradientStop three[] = {{0.0f, {1, 0, 0, 1}}, {0.3f, {0, 1, 0, 1}}, {0.6f, {0, 0, 1, 1}}, {1.0f, {1, 1, 1, 1}}};
+  const GradientStop three[] = {
+      {0.0f, {1, 0, 0, 1}}, {0.3f, {0, 1, 0, 1}}, {0.6f, {0, 0, 1, 1}}, {1.0f, {1, 1, 1, 1}}};
   auto b = Batch::create(shared_ui(), CANVAS);
   // 'H' spans the cap top to the baseline plus the tile border: the stops at
   // 0 and 1 lie on the quad's inside too, so 0.3 and 0.6 make five bands.
@@ -154,7 +155,8 @@ TEST(UiText, CompositeLabels) {
   EXPECT_FLOAT_EQ(placed[1].style.color[0], 0x8f / 255.0f);
   EXPECT_FLOAT_EQ(placed[1].style.spacing, 24.0f / 11);
   const float tw = ui_font::text_width(HudFont::GlassMed, "TIME", placed[1].style);
-  EXPECT_FLOAT_EQ(placed[1].x, (200 + 10 + 100 - 640) * (2.0f / 3) + 853.333f / 2 + 80 * (2.0f / 3) - tw);
+  EXPECT_FLOAT_EQ(placed[1].x,
+                  (200 + 10 + 100 - 640) * (2.0f / 3) + 853.333f / 2 + 80 * (2.0f / 3) - tw);
 }
 
 }  // namespace

@@ -31,10 +31,13 @@ fn cs(@builtin(local_invocation_index) i: u32) {
                    storage(1, gpu::BufferBindingType::Storage)}});
   auto pipeline = device.create_compute_pipeline(
       {.label = "blade args copy",
-       .layout = device.create_pipeline_layout({.label = "blade args copy", .bind_group_layouts = {layout}}),
+       .layout = device.create_pipeline_layout(
+           {.label = "blade args copy", .bind_group_layouts = {layout}}),
        .compute = {.module = module, .entry_point = "cs"}});
-  auto copy = device.create_buffer({.label = "blade args copy", .size = 16, .usage = U::Storage | U::CopySrc});
-  auto read = device.create_buffer({.label = "blade args read", .size = 16, .usage = U::MapRead | U::CopyDst});
+  auto copy = device.create_buffer(
+      {.label = "blade args copy", .size = 16, .usage = U::Storage | U::CopySrc});
+  auto read = device.create_buffer(
+      {.label = "blade args read", .size = 16, .usage = U::MapRead | U::CopyDst});
   auto group = device.create_bind_group(
       {.label = "blade args copy",
        .layout = layout,

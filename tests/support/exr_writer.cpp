@@ -1,10 +1,10 @@
 #include "support/exr_writer.hpp"
 
+#include <Imath/half.h>
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfOutputFile.h>
-#include <Imath/half.h>
 
 #include <exception>
 #include <vector>
@@ -46,7 +46,8 @@ kelv_data::Result<void> write_exr(const std::filesystem::path& path, std::span<c
       halves.resize(n * 4);
       for (size_t i = 0; i < n; ++i) floats[n * 3 + i] = 0.25f, halves[n * 3 + i] = 0.25f;
     }
-    char* base = o.half ? reinterpret_cast<char*>(halves.data()) : reinterpret_cast<char*>(floats.data());
+    char* base =
+        o.half ? reinterpret_cast<char*>(halves.data()) : reinterpret_cast<char*>(floats.data());
     const size_t xs = 3 * size, ys = size_t(width) * xs;
     const std::string prefix = o.layer.empty() ? "" : o.layer + ".";
     Imf::FrameBuffer fb;

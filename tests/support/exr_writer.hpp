@@ -15,10 +15,10 @@
 namespace kelv_test {
 
 struct ExrOptions {
-  std::string layer;       // channel prefix: "" for R, G, B; "sky" for sky.R, ...
-  bool half = false;       // 16-bit channels (else 32-bit floats)
-  bool alpha = false;      // also an A channel of 0.25 (the reader must ignore it)
-  bool rgb = true;         // false: only a Y channel (no colour layer)
+  std::string layer;   // channel prefix: "" for R, G, B; "sky" for sky.R, ...
+  bool half = false;   // 16-bit channels (else 32-bit floats)
+  bool alpha = false;  // also an A channel of 0.25 (the reader must ignore it)
+  bool rgb = true;     // false: only a Y channel (no colour layer)
 };
 
 // width x height texels of R, G, B floats, rows from the top.

@@ -227,15 +227,16 @@ Prim triangle(F3 a, F3 b, F3 c, std::optional<int> material) {
 Doc car_made_elsewhere(std::array<bool, 4> wheels) {
   static constexpr const char* NAMES[4] = {"wheel_FL", "wheel_FR", "wheel_BR", "wheel_BL"};
   // Model frame: the car's x and z turned half a turn (front at +z, left at +x).
-  static constexpr F3 HUBS[4] = {{0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, -1.3f},
-                                 {0.8f, 0.3f, -1.3f}};
+  static constexpr F3 HUBS[4] = {
+      {0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, -1.3f}};
   Doc d;
   const int body = d.add_material("Carrosserie", {0.1f, 0.2f, 0.8f, 1});
   const int tyre = d.add_material("Pneu", {0.1f, 0.9f, 0.1f, 1});
   const int root = d.add_node("Vehicle", -1);
   d.add_root(root);
-  d.add_child(root, d.add_node("Chassis", d.add_mesh("", {box({-0.85f, 0.45f, -2.1f},
-                                                              {0.85f, 1.2f, 2.1f}, body)})));
+  d.add_child(root,
+              d.add_node("Chassis",
+                         d.add_mesh("", {box({-0.85f, 0.45f, -2.1f}, {0.85f, 1.2f, 2.1f}, body)})));
   const int wheel = d.add_mesh("", {box({-0.12f, -0.3f, -0.3f}, {0.12f, 0.3f, 0.3f}, tyre)});
   for (size_t w = 0; w < 4; ++w)
     if (wheels[w]) d.add_child(root, d.add_node(NAMES[w], wheel, HUBS[w]));

@@ -43,8 +43,8 @@ inline ::testing::AssertionResult closed_mesh(const std::vector<kelvview::mesh::
     if (n != 1 || back == directed.end() || back->second != 1) ++bad;
   }
   if (bad == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << bad << " of " << directed.size()
-                                       << " edges are not used twice";
+  return ::testing::AssertionFailure()
+         << bad << " of " << directed.size() << " edges are not used twice";
 }
 
 // Every vertex has a mirror image (x negated about `mid`, position and

@@ -23,8 +23,8 @@ inline std::vector<uint8_t> write_png(uint32_t w, uint32_t h, int colour_type, i
         o->insert(o->end(), d, d + n);
       },
       nullptr);
-  png_set_IHDR(png, info, w, h, depth, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, w, h, depth, colour_type, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
   png_write_info(png, info);
   for (const auto& r : rows) png_write_row(png, r.data());

@@ -34,8 +34,8 @@ void write_nodes(BitWriter& w, const std::vector<T>& leaves, size_t lo, size_t h
 // Builds the Huffman tree of the counts and writes it in pre-order as
 // write_nodes does; each leaf's code is recorded.
 template <typename T>
-void write_huffman_nodes(BitWriter& w, const std::map<T, uint64_t>& counts, std::map<T, Code>& codes,
-                         const std::function<void(T)>& payload) {
+void write_huffman_nodes(BitWriter& w, const std::map<T, uint64_t>& counts,
+                         std::map<T, Code>& codes, const std::function<void(T)>& payload) {
   struct Node {
     int left = -1, right = -1;
     T value{};

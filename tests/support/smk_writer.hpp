@@ -142,7 +142,7 @@ struct Stream {
   uint32_t flags = 0;
   std::array<uint32_t, 7> audio_rates{};
   std::vector<uint8_t> trees;
-  std::optional<uint32_t> tree_size;  // defaults to trees.size()
+  std::optional<uint32_t> tree_size;           // defaults to trees.size()
   std::array<uint32_t, 4> tree_table_sizes{};  // mmap, mclr, full, type
   std::vector<Frame> frames;
 

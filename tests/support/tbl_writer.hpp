@@ -40,6 +40,8 @@ inline std::vector<uint8_t> huffman_payload(uint32_t base, uint32_t width,
   return out;
 }
 
-inline std::vector<uint8_t> text_bytes(std::string_view s) { return {s.begin(), s.end()}; }
+inline std::vector<uint8_t> text_bytes(std::string_view s) {
+  return {s.begin(), s.end()};
+}
 
 }  // namespace kelv_test

@@ -148,7 +148,8 @@ std::vector<uint8_t> write_ttf(const TtfFont& f) {
     const auto& o = *f.os2;
     Be t;
     t.u16(o.version).i16(500).u16(400).u16(5).u16(0);
-    t.zeros(20).i16(0).zeros(10).zeros(16).zeros(4);  // sub/superscript, family, panose, ranges, vendor
+    t.zeros(20).i16(0).zeros(10).zeros(16).zeros(
+        4);  // sub/superscript, family, panose, ranges, vendor
     t.u16(o.fs_selection).u16(0x20).u16(0xFFFF);
     t.i16(o.typo_ascender).i16(o.typo_descender).i16(0).u16(o.win_ascent).u16(o.win_descent);
     if (o.version >= 1) t.u32(1).u32(0);
@@ -163,7 +164,11 @@ std::vector<uint8_t> write_ttf(const TtfFont& f) {
   uint16_t count = uint16_t(tables.size());
   uint16_t pow = 1, log = 0;
   while (pow * 2 <= count) pow *= 2, ++log;
-  out.u32(0x00010000).u16(count).u16(uint16_t(pow * 16)).u16(log).u16(uint16_t(count * 16 - pow * 16));
+  out.u32(0x00010000)
+      .u16(count)
+      .u16(uint16_t(pow * 16))
+      .u16(log)
+      .u16(uint16_t(count * 16 - pow * 16));
   uint32_t off = 12 + 16 * uint32_t(count);
   for (const auto& [tag, data] : tables) {
     for (char c : tag) out.u8(uint8_t(c));

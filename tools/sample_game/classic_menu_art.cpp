@@ -67,8 +67,8 @@ void put_needle(std::vector<int32_t>& v, uint32_t set, uint32_t j, double value)
 
 struct Dial {
   uint32_t set, title, box, msel, first;
-  Slot centre;            // the needle's centre (slot 30)
-  double radius;          // of the item centres
+  Slot centre;                  // the needle's centre (slot 30)
+  double radius;                // of the item centres
   std::vector<double> degrees;  // each item's direction, clockwise from +x
 };
 
@@ -106,8 +106,8 @@ void info_box(std::vector<int32_t>& v, uint32_t set, uint32_t slot, Slot at,
   const auto half = classic_menu_sprite_size("info1");
   put(v, set, slot, at);
   put(v, set, slot + 1, {at.x + int32_t(half.w), at.y});
-  put(v, set, 20, {8, 8}, false);                   // the table's origin in the box
-  put(v, set, 21, {int32_t(half.w), 12}, false);    // the right column, the row step
+  put(v, set, 20, {8, 8}, false);                         // the table's origin in the box
+  put(v, set, 21, {int32_t(half.w), 12}, false);          // the right column, the row step
   put(v, set, 22, {widest(left), widest(right)}, false);  // the value offsets
 }
 
@@ -144,8 +144,9 @@ std::vector<uint8_t> sprpos() {
     const double v3 = needle_value(tatta.x + ITEM_W / 2 - 150, tatta.y + ITEM_H / 2 - 182);
     const double v4 = 2 * needle_value(kx, ky) - v3;
     const auto [gx, gy] = needle_direction(v4);
-    put(v, 10, 9, {150 + int32_t(std::lround(132 * gx)) - ITEM_W / 2,
-                   182 + int32_t(std::lround(132 * gy)) - ITEM_H / 2});
+    put(v, 10, 9,
+        {150 + int32_t(std::lround(132 * gx)) - ITEM_W / 2,
+         182 + int32_t(std::lround(132 * gy)) - ITEM_H / 2});
     put_needle(v, 10, 4, v4);
     info_box(v, 10, 10, {30, 332}, {"Mode:", "Laps:", "Transmission:"},
              {"Car:", "Difficulty:", "Track:"});
@@ -155,9 +156,9 @@ std::vector<uint8_t> sprpos() {
   {
     const auto ring = classic_menu_sprite_size("trsel");
     const std::pair<uint32_t, Slot> track[] = {
-        {2, {40, 14}},   {3, {20, 238}},  {5, {20, 84}},   {10, {20, 200}}, {6, {30, 92}},
-        {7, {30, 128}},  {8, {30, 164}},  {9, {140, 166}}, {18, {140, 127}}, {19, {448, 312}},
-        {24, {448, 167}}, {30, {130, 240}}};
+        {2, {40, 14}},    {3, {20, 238}},   {5, {20, 84}},    {10, {20, 200}},
+        {6, {30, 92}},    {7, {30, 128}},   {8, {30, 164}},   {9, {140, 166}},
+        {18, {140, 127}}, {19, {448, 312}}, {24, {448, 167}}, {30, {130, 240}}};
     for (auto [slot, s] : track) put(v, 2, slot, s);
     put(v, 2, 4, {448 - int32_t(ring.w) / 2, 167 - int32_t(ring.h) / 2});
   }

@@ -34,10 +34,10 @@ enum : uint8_t {
 };
 
 constexpr std::array<std::array<uint8_t, 3>, 23> COLOURS = {{
-    {0, 0, 0},       {255, 255, 255}, {8, 12, 28},     {22, 32, 66},    {44, 64, 124},
-    {120, 150, 220}, {255, 120, 20},  {150, 64, 12},   {250, 200, 60},  {120, 120, 132},
-    {190, 191, 248}, {228, 232, 246}, {0, 0, 0},       {70, 200, 90},   {220, 50, 40},
-    {14, 20, 44},    {255, 120, 20},  {255, 135, 32},  {255, 150, 44},  {255, 165, 56},
+    {0, 0, 0},       {255, 255, 255}, {8, 12, 28},    {22, 32, 66},   {44, 64, 124},
+    {120, 150, 220}, {255, 120, 20},  {150, 64, 12},  {250, 200, 60}, {120, 120, 132},
+    {190, 191, 248}, {228, 232, 246}, {0, 0, 0},      {70, 200, 90},  {220, 50, 40},
+    {14, 20, 44},    {255, 120, 20},  {255, 135, 32}, {255, 150, 44}, {255, 165, 56},
     {255, 180, 68},  {255, 195, 80},  {255, 210, 92},
 }};
 
@@ -323,7 +323,8 @@ void paint_tab(Paint& p, const Spec& s, uint32_t frame) {
     p.text_in(w[frame], 0, 0, p.w(), p.h(), 1, ink);
   } else if (w.size() > 1) {  // column headings from the left
     const int step = p.w() / int(w.size());
-    for (size_t i = 0; i < w.size(); ++i) p.text(w[i], 4 + int(i) * step, (p.h() - 7) / 2 - 2, 1, ink);
+    for (size_t i = 0; i < w.size(); ++i)
+      p.text(w[i], 4 + int(i) * step, (p.h() - 7) / 2 - 2, 1, ink);
   } else {
     p.text_in(w[0], 0, 0, p.w(), p.h(), 1, ink);
   }
@@ -378,7 +379,8 @@ void paint_ring(Paint& p) {
   p.ellipse(cx, cy, rx, ry, 1.0f + 1.0f / rx, 1.0f + 4.0f / rx, PANEL_HI);
   p.ellipse(cx, cy, rx, ry, 0.985f, 1.0f, DARK);
   // Four studs on the ring.
-  for (auto [x, y] : {std::pair{cx, 3.0f}, {cx, float(p.h()) - 3}, {3.0f, cy}, {float(p.w()) - 3, cy}})
+  for (auto [x, y] :
+       {std::pair{cx, 3.0f}, {cx, float(p.h()) - 3}, {3.0f, cy}, {float(p.w()) - 3, cy}})
     p.ellipse(x, y, 3, 3, 0, 1, ORANGE);
 }
 
@@ -395,7 +397,7 @@ void paint_gauge(Paint& p, float cx, float cy, float r) {
       const float dx = (float(i) + 0.5f - cx) / r, dy = (float(j) + 0.5f - cy) / ry;
       const float d = std::sqrt(dx * dx + dy * dy);
       if (d < 0.3f || d > 0.85f) continue;
-      float a = std::atan2(dy, dx) / (2 * std::numbers::pi_v<float>) * TURN;
+      float a = std::atan2(dy, dx) / (2 * std::numbers::pi_v<float>)*TURN;
       if (a < 0) a += TURN;
       // 0..1 along the scale, kept a few units inside its ends.
       const float along = (std::fmod(a - 3250 + TURN, TURN) - 12.0f) / 3720.0f;
@@ -436,6 +438,7 @@ std::optional<GaugeShape> gauge_shape(std::string_view name) {
 kelv_test::SprFrameFile paint(const Spec& s, uint32_t frame) {
   Paint p(s.w, s.h);
   switch (s.kind) {
+    // clang-format off
     case Kind::Title: paint_title(p, s.text); break;
     case Kind::Box: paint_box(p, s.text, false); break;
     case Kind::Emblem: paint_box(p, s.text, true); break;
@@ -448,14 +451,17 @@ kelv_test::SprFrameFile paint(const Spec& s, uint32_t frame) {
     case Kind::Digits: paint_digits(p); break;
     case Kind::Wheel: paint_wheel(p); break;
     case Kind::Ring: paint_ring(p); break;
+    // clang-format on
     case Kind::Gauge: {
       const auto g = gauge_shape(s.name);
       paint_gauge(p, g->cx, g->cy, g->r);
       break;
     }
+    // clang-format off
     case Kind::Hub: paint_hub(p); break;
     case Kind::Dots: paint_dots(p); break;
     case Kind::Badge: paint_badge(p, s.text); break;
+      // clang-format on
   }
   return p.file();
 }

@@ -175,7 +175,8 @@ Result<void> write_profiles(const fs::path& dir) {
     const std::array<uint8_t, 3> shirt = {uint8_t(d.colour[0]), uint8_t(d.colour[1]),
                                           uint8_t(d.colour[2])};
     const std::array<uint8_t, 3> face = {uint8_t(200 + d.aggressiveness % 50),
-                                         uint8_t(150 + d.eagerness % 60), uint8_t(120 + d.eagerness % 50)};
+                                         uint8_t(150 + d.eagerness % 60),
+                                         uint8_t(120 + d.eagerness % 50)};
     const std::string stem(d.file.substr(0, d.file.find('.')));
     if (auto r = write_bytes(dir / "League" / "Profiles" / "Gfx" / (stem + ".tga"),
                              portrait_tga(shirt, face));

@@ -98,14 +98,14 @@ struct Accented {
   Accent accent;
 };
 constexpr Accented ACCENTED[32] = {
-    {'A', GRAVE}, {'A', ACUTE}, {'A', CIRCUMFLEX}, {'A', TILDE},     // C0
-    {'A', DIAERESIS}, {'A', RING}, {0, NONE}, {'C', CEDILLA},        // C4
-    {'E', GRAVE}, {'E', ACUTE}, {'E', CIRCUMFLEX}, {'E', DIAERESIS},  // C8
-    {'I', GRAVE}, {'I', ACUTE}, {'I', CIRCUMFLEX}, {'I', DIAERESIS},  // CC
-    {0, NONE}, {'N', TILDE}, {'O', GRAVE}, {'O', ACUTE},             // D0
-    {'O', CIRCUMFLEX}, {'O', TILDE}, {'O', DIAERESIS}, {0, NONE},     // D4
-    {0, NONE}, {'U', GRAVE}, {'U', ACUTE}, {'U', CIRCUMFLEX},         // D8
-    {'U', DIAERESIS}, {'Y', ACUTE}, {0, NONE}, {0, NONE},             // DC
+    {'A', GRAVE},      {'A', ACUTE}, {'A', CIRCUMFLEX}, {'A', TILDE},       // C0
+    {'A', DIAERESIS},  {'A', RING},  {0, NONE},         {'C', CEDILLA},     // C4
+    {'E', GRAVE},      {'E', ACUTE}, {'E', CIRCUMFLEX}, {'E', DIAERESIS},   // C8
+    {'I', GRAVE},      {'I', ACUTE}, {'I', CIRCUMFLEX}, {'I', DIAERESIS},   // CC
+    {0, NONE},         {'N', TILDE}, {'O', GRAVE},      {'O', ACUTE},       // D0
+    {'O', CIRCUMFLEX}, {'O', TILDE}, {'O', DIAERESIS},  {0, NONE},          // D4
+    {0, NONE},         {'U', GRAVE}, {'U', ACUTE},      {'U', CIRCUMFLEX},  // D8
+    {'U', DIAERESIS},  {'Y', ACUTE}, {0, NONE},         {0, NONE},          // DC
 };
 
 std::optional<Shape> shape_of(uint8_t c) {

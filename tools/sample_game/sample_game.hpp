@@ -40,13 +40,13 @@
 namespace kelv_sample {
 
 // The oval's geometry (metres, world x/z on the ground plane at y = 0).
-inline constexpr float STRAIGHT = 120.0f;     // length of each straight
-inline constexpr float RADIUS = 50.0f;        // radius of the half circles
-inline constexpr float START_OFFSET = 60.0f;  // the start line's arc length from (50, 80)
-inline constexpr uint32_t KEYS = 56;          // centreline keys
-inline constexpr float ROAD_HALF_WIDTH = 9.0f; // road width either side of the AI line, m
-inline constexpr float ARENA_X = 200.0f;      // the walls stand at x = 0 and this
-inline constexpr float ARENA_Z = 280.0f;      // and at z = 0 and this
+inline constexpr float STRAIGHT = 120.0f;       // length of each straight
+inline constexpr float RADIUS = 50.0f;          // radius of the half circles
+inline constexpr float START_OFFSET = 60.0f;    // the start line's arc length from (50, 80)
+inline constexpr uint32_t KEYS = 56;            // centreline keys
+inline constexpr float ROAD_HALF_WIDTH = 9.0f;  // road width either side of the AI line, m
+inline constexpr float ARENA_X = 200.0f;        // the walls stand at x = 0 and this
+inline constexpr float ARENA_Z = 280.0f;        // and at z = 0 and this
 inline constexpr float WALL_HEIGHT = 4.0f;
 
 // The lap length along the middle of the road.

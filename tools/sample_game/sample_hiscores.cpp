@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
 
 namespace kelv_sample {

@@ -157,15 +157,15 @@ std::vector<Symbol> frame_symbols(const std::vector<uint8_t>& img, const std::ve
 
 std::array<SampleMovie, MOVIE_ENTRIES> sample_movies() {
   std::array<SampleMovie, MOVIE_ENTRIES> m{};
-  m[0] = {.width = 320, .height = 120, .frames = 20, .double_rows = true, .channels = 2,
-          .bits = 16};
-  m[1] = {.width = 320, .height = 120, .frames = 10, .double_rows = false, .channels = 1,
-          .bits = 8};
-  m[2] = {.width = 320, .height = 120, .frames = 10, .double_rows = false, .channels = 0,
-          .bits = 16};
+  m[0] = {
+      .width = 320, .height = 120, .frames = 20, .double_rows = true, .channels = 2, .bits = 16};
+  m[1] = {
+      .width = 320, .height = 120, .frames = 10, .double_rows = false, .channels = 1, .bits = 8};
+  m[2] = {
+      .width = 320, .height = 120, .frames = 10, .double_rows = false, .channels = 0, .bits = 16};
   for (uint32_t i = 3; i < MOVIE_ENTRIES; ++i)
-    m[i] = {.width = 320, .height = 200, .frames = 5, .double_rows = false, .channels = 0,
-            .bits = 16};
+    m[i] = {
+        .width = 320, .height = 200, .frames = 5, .double_rows = false, .channels = 0, .bits = 16};
   return m;
 }
 
@@ -205,7 +205,8 @@ std::vector<uint8_t> movie_stream(const SampleMovie& m, uint32_t entry) {
       commands.push_back(0x80 | (GRADIENT - 2 - 1));
       for (uint32_t i = 0; i < GRADIENT_ENTRIES; ++i)
         commands.insert(commands.end(), {uint8_t(4 * i), uint8_t(20 + 2 * i), uint8_t(63 - 3 * i)});
-      commands.insert(commands.end(), {0xFF, uint8_t(0x80 | (256 - GRADIENT - GRADIENT_ENTRIES - 128 - 1))});
+      commands.insert(commands.end(),
+                      {0xFF, uint8_t(0x80 | (256 - GRADIENT - GRADIENT_ENTRIES - 128 - 1))});
     } else {
       commands.insert(commands.end(), {0xFF, 0xFD});
     }
@@ -222,10 +223,12 @@ std::vector<uint8_t> movie_stream(const SampleMovie& m, uint32_t entry) {
     smk::VideoWriter video(codes);
     for (const Symbol& sym : frames[k]) {
       switch (sym.tree) {
+        // clang-format off
         case 0: video.mmap(sym.value); break;
         case 1: video.mclr(sym.value); break;
         case 2: video.full(sym.value); break;
         default: video.type(sym.value); break;
+          // clang-format on
       }
     }
     const auto v = video.bytes();

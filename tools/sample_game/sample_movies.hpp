@@ -32,7 +32,7 @@ struct SampleMovie {
   uint32_t bits = 16;
 };
 
-inline constexpr uint32_t MOVIE_RATE = 8000;    // Hz
+inline constexpr uint32_t MOVIE_RATE = 8000;  // Hz
 inline constexpr uint32_t MOVIE_PERIOD_MS = 100;
 inline constexpr uint32_t MOVIE_ENTRIES = 9;
 

@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelv_sample {

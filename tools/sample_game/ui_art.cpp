@@ -307,7 +307,8 @@ std::vector<uint8_t> track_picture(std::string_view name, unsigned n) {
   const auto& tint = TINTS[(n - 1) % TINTS.size()];
   const bool night = name == "Skyline";
   Pic p(208, 174);
-  p.gradient(tint[0], {uint8_t(tint[0][0] / 2), uint8_t(tint[0][1] / 2), uint8_t(tint[0][2] / 2), 255});
+  p.gradient(tint[0],
+             {uint8_t(tint[0][0] / 2), uint8_t(tint[0][1] / 2), uint8_t(tint[0][2] / 2), 255});
   const int horizon = 84;
   if (night) {
     // A city of lit towers against the night.
@@ -322,7 +323,8 @@ std::vector<uint8_t> track_picture(std::string_view name, unsigned n) {
   for (int y = horizon; y < int(p.h); ++y) {
     const float t = float(y - horizon) / float(int(p.h) - horizon);
     Rgba g;
-    for (int k = 0; k < 3; ++k) g[size_t(k)] = uint8_t(float(tint[1][size_t(k)]) * (0.7f + 0.3f * t));
+    for (int k = 0; k < 3; ++k)
+      g[size_t(k)] = uint8_t(float(tint[1][size_t(k)]) * (0.7f + 0.3f * t));
     g[3] = 255;
     p.rect(0, y, int(p.w), 1, g);
   }
@@ -333,8 +335,7 @@ std::vector<uint8_t> track_picture(std::string_view name, unsigned n) {
     for (int i = 0; i < int(p.w); ++i) {
       const float dx = (float(i) + 0.5f - cx) / rx, dy = (float(j) + 0.5f - cy) / ry;
       const float d = std::sqrt(dx * dx + dy * dy);
-      if (d > 0.78f && d < 1.0f)
-        p.set(i, j, d < 0.8f || d > 0.98f ? WHITE : Rgba{70, 72, 78, 255});
+      if (d > 0.78f && d < 1.0f) p.set(i, j, d < 0.8f || d > 0.98f ? WHITE : Rgba{70, 72, 78, 255});
     }
   p.rect(int(cx) - 1, int(cy + ry * 0.78f), 3, int(ry * 0.22f) + 1, WHITE);
   // The name, light with a dark shadow, across the top.

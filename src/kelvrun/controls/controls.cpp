@@ -14,6 +14,7 @@ using kelv_data::num::eq_ignore_ascii_case;
 using K = KeyCode;
 
 const std::array<KeyName, 114> KEYS = {{
+    // clang-format off
     {"Escape", K::Escape}, {"1", K::Digit1}, {"2", K::Digit2}, {"3", K::Digit3},
     {"4", K::Digit4}, {"5", K::Digit5}, {"6", K::Digit6}, {"7", K::Digit7},
     {"8", K::Digit8}, {"9", K::Digit9}, {"0", K::Digit0}, {"Minus", K::Minus},
@@ -21,7 +22,9 @@ const std::array<KeyName, 114> KEYS = {{
     {"Q", K::KeyQ}, {"W", K::KeyW}, {"E", K::KeyE}, {"R", K::KeyR}, {"T", K::KeyT},
     {"Y", K::KeyY}, {"U", K::KeyU}, {"I", K::KeyI}, {"O", K::KeyO}, {"P", K::KeyP},
     {"LeftBracket", K::BracketLeft}, {"RightBracket", K::BracketRight}, {"Return", K::Enter},
+    // clang-format on
     {"LeftControl", K::ControlLeft},
+    // clang-format off
     {"A", K::KeyA}, {"S", K::KeyS}, {"D", K::KeyD}, {"F", K::KeyF}, {"G", K::KeyG},
     {"H", K::KeyH}, {"J", K::KeyJ}, {"K", K::KeyK}, {"L", K::KeyL},
     {"SemiColon", K::Semicolon}, {"Apostrophe", K::Quote}, {"Grave", K::Backquote},
@@ -30,12 +33,16 @@ const std::array<KeyName, 114> KEYS = {{
     {"N", K::KeyN}, {"M", K::KeyM},
     {"Comma", K::Comma}, {"Period", K::Period}, {"Slash", K::Slash}, {"RightShift", K::ShiftRight},
     {"NumMultiply", K::NumpadMultiply}, {"LeftAlt", K::AltLeft}, {"Space", K::Space},
+    // clang-format on
     {"CapsLock", K::CapsLock},
+    // clang-format off
     {"F1", K::F1}, {"F2", K::F2}, {"F3", K::F3}, {"F4", K::F4}, {"F5", K::F5},
     {"F6", K::F6}, {"F7", K::F7}, {"F8", K::F8}, {"F9", K::F9}, {"F10", K::F10},
     {"NumLock", K::NumLock}, {"ScrollLock", K::ScrollLock},
     {"Num7", K::Numpad7}, {"Num8", K::Numpad8}, {"Num9", K::Numpad9},
+    // clang-format on
     {"NumSubtract", K::NumpadSubtract},
+    // clang-format off
     {"Num4", K::Numpad4}, {"Num5", K::Numpad5}, {"Num6", K::Numpad6}, {"NumAdd", K::NumpadAdd},
     {"Num1", K::Numpad1}, {"Num2", K::Numpad2}, {"Num3", K::Numpad3}, {"Num0", K::Numpad0},
     {"NumDecimal", K::NumpadDecimal}, {"Greater", K::IntlBackslash},
@@ -49,6 +56,7 @@ const std::array<KeyName, 114> KEYS = {{
     {"DownArrow", K::ArrowDown}, {"PageDown", K::PageDown}, {"Insert", K::Insert},
     {"Delete", K::Delete}, {"LeftWindows", K::MetaLeft}, {"RightWindows", K::MetaRight},
     {"AppMenu", K::ContextMenu}, {"Esc", K::Escape},
+    // clang-format on
 }};
 
 namespace {
@@ -124,7 +132,8 @@ std::string key_name(Binding b) {
     case Binding::Kind::Mouse:
       return "Mouse" + std::string(b.value < DIRS.size() ? DIRS[b.value] : "?");
     case Binding::Kind::MouseButton:
-      return "MouseButton" + std::string(b.value < MOUSE_BUTTONS.size() ? MOUSE_BUTTONS[b.value] : "?");
+      return "MouseButton" +
+             std::string(b.value < MOUSE_BUTTONS.size() ? MOUSE_BUTTONS[b.value] : "?");
   }
   return "?";
 }
@@ -162,8 +171,8 @@ std::optional<std::string_view> pad_name(PadIn p) {
 }
 
 const PadBindings DEFAULT_PAD_BIND = {
-    PadIn::stick(Dir::Left),                // TurnLeft
-    PadIn::stick(Dir::Right),               // TurnRight
+    PadIn::stick(Dir::Left),                  // TurnLeft
+    PadIn::stick(Dir::Right),                 // TurnRight
     PadIn::button(PadButton::RightTrigger2),  // Accelerate
     PadIn::button(PadButton::LeftTrigger2),   // Brake
     PadIn::button(PadButton::RightTrigger),   // ShiftGearUp
@@ -191,8 +200,7 @@ CarPadBindings default_pad() {
 }
 
 std::optional<std::string> write_bind_line(std::string_view layout_key,
-                                           const std::optional<Binding>& b,
-                                           std::string_view task) {
+                                           const std::optional<Binding>& b, std::string_view task) {
   if (!b) return std::nullopt;
   return "Bind " + std::string(layout_key) + " " + std::string(task) + " " + key_name(*b) + "\n";
 }
@@ -262,7 +270,8 @@ ControlLayout parse_layout(std::span<const uint8_t> bytes) {
   return layout;
 }
 
-std::optional<std::pair<std::string, ControlLayout>> read_layout_file(const std::filesystem::path& path) {
+std::optional<std::pair<std::string, ControlLayout>> read_layout_file(
+    const std::filesystem::path& path) {
   if (!path.has_filename()) return std::nullopt;
   auto data = kelv_data::files::read_limited(path, kelv_data::files::GAME_FILE_CAP);
   if (!data) return std::nullopt;
@@ -297,7 +306,8 @@ Controls Controls::load_layouts(const std::filesystem::path& game_dir) {
 
 Controls Controls::built_in() {
   Controls c;
-  auto text = std::span(reinterpret_cast<const uint8_t*>(DEFAULT_LAYOUT.data()), DEFAULT_LAYOUT.size());
+  auto text =
+      std::span(reinterpret_cast<const uint8_t*>(DEFAULT_LAYOUT.data()), DEFAULT_LAYOUT.size());
   c.layouts.push_back(parse_layout(text));
   return c;
 }
@@ -311,18 +321,20 @@ PadButtonRole pad_button_role(PadButton b) {
   // of JoyButton1..8 takes.
   for (size_t i = 0; i < PAD_BUTTONS.size(); ++i) {
     if (PAD_BUTTONS[i] != b) continue;
-    static constexpr std::array<KeyCode, 8> keys = {KeyCode::Enter,  KeyCode::Escape, KeyCode::F6,
-                                                    KeyCode::F5,     KeyCode::PageUp, KeyCode::PageDown,
-                                                    KeyCode::F7,     KeyCode::F8};
+    static constexpr std::array<KeyCode, 8> keys = {
+        KeyCode::Enter,  KeyCode::Escape,   KeyCode::F6, KeyCode::F5,
+        KeyCode::PageUp, KeyCode::PageDown, KeyCode::F7, KeyCode::F8};
     return {menu(keys[i], b == P::South), false, Binding::joy_button(uint8_t(i + 1))};
   }
   switch (b) {
+    // clang-format off
     case P::Start: return {menu(KeyCode::Escape, true, true), false, std::nullopt};
     case P::DPadUp: return {menu(KeyCode::ArrowUp), true, std::nullopt};
     case P::DPadDown: return {menu(KeyCode::ArrowDown), true, std::nullopt};
     case P::DPadLeft: return {menu(KeyCode::ArrowLeft), true, std::nullopt};
     case P::DPadRight: return {menu(KeyCode::ArrowRight), true, std::nullopt};
     default: return {};
+      // clang-format on
   }
 }
 

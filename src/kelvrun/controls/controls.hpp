@@ -22,6 +22,7 @@ namespace kelvrun::controls {
 // A physical key, independent of the keyboard's language layout, named after
 // the W3C KeyboardEvent code values. Fits in one byte.
 enum class KeyCode : uint8_t {
+  // clang-format off
   Escape, Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
   Minus, Equal, Backspace, Tab,
   KeyA, KeyB, KeyC, KeyD, KeyE, KeyF, KeyG, KeyH, KeyI, KeyJ, KeyK, KeyL, KeyM,
@@ -34,6 +35,7 @@ enum class KeyCode : uint8_t {
   KanaMode, Convert, NonConvert, IntlYen, NumpadEqual, NumpadEnter, ControlRight,
   NumpadComma, NumpadDivide, PrintScreen, AltRight, Home, ArrowUp, PageUp, ArrowLeft,
   ArrowRight, End, ArrowDown, PageDown, Insert, Delete, MetaLeft, MetaRight, ContextMenu,
+  // clang-format on
   Pause,
 };
 
@@ -49,7 +51,8 @@ extern const std::array<KeyName, 114> KEYS;
 // Six directions: a joystick's left stick x (Left/Right), y (Up/Down) and its
 // LeftZ axis (In/Out); a mouse has only the first four.
 enum class Dir : uint8_t { Left, Right, Up, Down, In, Out };
-inline constexpr std::array<std::string_view, 6> DIRS = {"Left", "Right", "Up", "Down", "In", "Out"};
+inline constexpr std::array<std::string_view, 6> DIRS = {"Left", "Right", "Up",
+                                                         "Down", "In",    "Out"};
 
 inline constexpr std::array<std::string_view, 3> MOUSE_BUTTONS = {"Left", "Right", "Middle"};
 
@@ -103,9 +106,10 @@ std::optional<PadFamily> parse_pad_family(std::string_view word);
 inline constexpr size_t TASK_COUNT = 20;
 inline constexpr size_t CAR_TASKS = 11;
 inline constexpr std::array<std::string_view, TASK_COUNT> TASKS = {
-    "TurnLeft", "TurnRight", "Accelerate", "Brake", "ShiftGearUp", "ShiftGearDown", "Horn",
-    "HandBrake", "RearView", "Respawn", "ChangeCamera", "Info", "ChatMode", "InCarView",
-    "OutCarView", "CameraView", "RearMirror", "CyclePlayers", "ScreenShot", "GameMenu",
+    "TurnLeft",      "TurnRight",  "Accelerate",   "Brake",      "ShiftGearUp",
+    "ShiftGearDown", "Horn",       "HandBrake",    "RearView",   "Respawn",
+    "ChangeCamera",  "Info",       "ChatMode",     "InCarView",  "OutCarView",
+    "CameraView",    "RearMirror", "CyclePlayers", "ScreenShot", "GameMenu",
 };
 inline constexpr size_t TURN_LEFT = 0, TURN_RIGHT = 1, ACCELERATE = 2, BRAKE = 3, GEAR_UP = 4,
                         GEAR_DOWN = 5, HORN = 6, HANDBRAKE = 7, REAR_VIEW = 8, RESPAWN = 9,
@@ -113,8 +117,8 @@ inline constexpr size_t TURN_LEFT = 0, TURN_RIGHT = 1, ACCELERATE = 2, BRAKE = 3
                         CAMERA_VIEW = 15, REAR_MIRROR = 16, CYCLE_PLAYERS = 17, SCREENSHOT = 18,
                         GAME_MENU = 19;
 inline constexpr std::array<std::string_view, CAR_TASKS> TASK_LABELS = {
-    "Turn left", "Turn right", "Accelerate", "Brake", "Gear up", "Gear down",
-    "Horn", "Hand brake", "Rear view", "Respawn", "Change camera",
+    "Turn left", "Turn right", "Accelerate", "Brake",   "Gear up",       "Gear down",
+    "Horn",      "Hand brake", "Rear view",  "Respawn", "Change camera",
 };
 // The rows of the classic Controls screen.
 inline constexpr std::array<size_t, 10> CLASSIC_TASKS = {0, 1, 2, 3, 4, 5, 6, 7, 8, 19};
@@ -126,15 +130,30 @@ using TaskBindings = std::array<std::optional<Binding>, TASK_COUNT>;
 
 // The gamepad service's standard buttons.
 enum class PadButton : uint8_t {
-  South, East, West, North, LeftTrigger, RightTrigger, LeftTrigger2, RightTrigger2,
-  Select, Start, Mode, LeftThumb, RightThumb, DPadUp, DPadDown, DPadLeft, DPadRight,
+  South,
+  East,
+  West,
+  North,
+  LeftTrigger,
+  RightTrigger,
+  LeftTrigger2,
+  RightTrigger2,
+  Select,
+  Start,
+  Mode,
+  LeftThumb,
+  RightThumb,
+  DPadUp,
+  DPadDown,
+  DPadLeft,
+  DPadRight,
 };
 inline constexpr size_t PAD_BUTTON_COUNT = 17;
 
 // The pad buttons that JoyButton1..JoyButton8 stand for.
 inline constexpr std::array<PadButton, 8> PAD_BUTTONS = {
-    PadButton::South,       PadButton::East,         PadButton::West,
-    PadButton::North,       PadButton::LeftTrigger,  PadButton::RightTrigger,
+    PadButton::South,        PadButton::East,          PadButton::West,
+    PadButton::North,        PadButton::LeftTrigger,   PadButton::RightTrigger,
     PadButton::LeftTrigger2, PadButton::RightTrigger2,
 };
 
@@ -153,9 +172,10 @@ struct PadIn {
 // The settings names of the pad controls: the four stick directions, then the
 // buttons in PadButton order. Matched ignoring ASCII case.
 inline constexpr std::array<std::string_view, 21> PAD_NAMES = {
-    "StickLeft", "StickRight", "StickUp", "StickDown", "South", "East", "West",
-    "North", "LeftTrigger", "RightTrigger", "LeftTrigger2", "RightTrigger2", "Select",
-    "Start", "Mode", "LeftThumb", "RightThumb", "DPadUp", "DPadDown", "DPadLeft", "DPadRight",
+    "StickLeft", "StickRight", "StickUp",     "StickDown",    "South",        "East",
+    "West",      "North",      "LeftTrigger", "RightTrigger", "LeftTrigger2", "RightTrigger2",
+    "Select",    "Start",      "Mode",        "LeftThumb",    "RightThumb",   "DPadUp",
+    "DPadDown",  "DPadLeft",   "DPadRight",
 };
 
 std::optional<PadIn> parse_pad_name(std::string_view name);
@@ -173,8 +193,7 @@ CarPadBindings default_pad();
 // The settings.cfg line of one binding override ("Bind {} {} {}\n" with the
 // layout key, the task and the key name); nothing when unset.
 std::optional<std::string> write_bind_line(std::string_view layout_key,
-                                           const std::optional<Binding>& b,
-                                           std::string_view task);
+                                           const std::optional<Binding>& b, std::string_view task);
 // The settings.cfg line of one car task's pad binding ("Pad{} {}\n"), "?" for
 // a control without a name; nothing when unbound.
 std::optional<std::string> write_pad_line(const std::optional<PadIn>& p, std::string_view task);
@@ -183,11 +202,17 @@ std::optional<std::string> write_pad_line(const std::optional<PadIn>& p, std::st
 // sensitivity, vibration.
 inline constexpr std::array<uint32_t, 4> PAD_TUNE_DEFAULT = {5, 15, 100, 70};
 inline constexpr std::array<std::pair<uint32_t, uint32_t>, 4> PAD_TUNE_RANGE = {{
-    {0, 50}, {0, 50}, {50, 200}, {0, 100},
+    {0, 50},
+    {0, 50},
+    {50, 200},
+    {0, 100},
 }};
 inline constexpr uint32_t PAD_TUNE_STEP = 5;
 inline constexpr std::array<std::string_view, 4> CTL_TUNE_LABELS = {
-    "Steering dead zone", "Trigger dead zone", "Steering sensitivity", "Vibration",
+    "Steering dead zone",
+    "Trigger dead zone",
+    "Steering sensitivity",
+    "Vibration",
 };
 
 // One control layout as read from a .clo text.
@@ -209,7 +234,8 @@ extern const std::string_view DEFAULT_LAYOUT;
 ControlLayout parse_layout(std::span<const uint8_t> bytes);
 // The sort key (the file name in ASCII lower case) and the layout of a .clo
 // file; nothing when the path has no file name or the file cannot be read.
-std::optional<std::pair<std::string, ControlLayout>> read_layout_file(const std::filesystem::path& path);
+std::optional<std::pair<std::string, ControlLayout>> read_layout_file(
+    const std::filesystem::path& path);
 
 // The gamepad service's context and its force-feedback effects belong to the
 // pad layer; the controls only hold them.
@@ -272,16 +298,16 @@ struct NavRepeat {
 
 // The input-mapping state of the game.
 struct Controls {
-  std::shared_ptr<PadContext> pad;  // none until the gamepad service starts
-  std::vector<ControlLayout> layouts;  // never empty
-  size_t active = 0;                   // the layout in use
+  std::shared_ptr<PadContext> pad;                 // none until the gamepad service starts
+  std::vector<ControlLayout> layouts;              // never empty
+  size_t active = 0;                               // the layout in use
   std::vector<std::shared_ptr<PadEffect>> rumble;  // empty or (strong, weak)
   NavRepeat nav;
   PadBindings pad_binds = DEFAULT_PAD_BIND;
   std::set<std::pair<uint32_t, PadButton>> held_pad_buttons;  // (pad id, button)
-  std::array<float, 2> mouse_steer = {0.0f, 0.0f};  // x, y, each -1..1
-  std::array<float, 2> last_rumble = {0.0f, 0.0f};  // strong, weak gains last sent
-  std::array<bool, TASK_COUNT> held_tasks{};        // value above 0.5 at the last car input
+  std::array<float, 2> mouse_steer = {0.0f, 0.0f};            // x, y, each -1..1
+  std::array<float, 2> last_rumble = {0.0f, 0.0f};            // strong, weak gains last sent
+  std::array<bool, TASK_COUNT> held_tasks{};  // value above 0.5 at the last car input
   std::optional<PadIn> pad_capture;
   float stick_dead_zone = 0.05f, trigger_dead_zone = 0.15f, steer_sensitivity = 1.0f;
   std::optional<Binding> bind_capture;

@@ -15,10 +15,13 @@ using K = controls::KeyCode;
 // "International" usages: 2 kana, 3 yen, 4 convert, 5 no-convert.
 constexpr std::array<std::pair<K, SDL_Scancode>, 114> TABLE = {{
     {K::Escape, SDL_SCANCODE_ESCAPE},
+    // clang-format off
     {K::Digit0, SDL_SCANCODE_0}, {K::Digit1, SDL_SCANCODE_1}, {K::Digit2, SDL_SCANCODE_2},
     {K::Digit3, SDL_SCANCODE_3}, {K::Digit4, SDL_SCANCODE_4}, {K::Digit5, SDL_SCANCODE_5},
     {K::Digit6, SDL_SCANCODE_6}, {K::Digit7, SDL_SCANCODE_7}, {K::Digit8, SDL_SCANCODE_8},
+    // clang-format on
     {K::Digit9, SDL_SCANCODE_9},
+    // clang-format off
     {K::Minus, SDL_SCANCODE_MINUS}, {K::Equal, SDL_SCANCODE_EQUALS},
     {K::Backspace, SDL_SCANCODE_BACKSPACE}, {K::Tab, SDL_SCANCODE_TAB},
     {K::KeyA, SDL_SCANCODE_A}, {K::KeyB, SDL_SCANCODE_B}, {K::KeyC, SDL_SCANCODE_C},
@@ -38,7 +41,9 @@ constexpr std::array<std::pair<K, SDL_Scancode>, 114> TABLE = {{
     {K::Period, SDL_SCANCODE_PERIOD}, {K::Slash, SDL_SCANCODE_SLASH},
     {K::ShiftRight, SDL_SCANCODE_RSHIFT}, {K::NumpadMultiply, SDL_SCANCODE_KP_MULTIPLY},
     {K::AltLeft, SDL_SCANCODE_LALT}, {K::Space, SDL_SCANCODE_SPACE},
+    // clang-format on
     {K::CapsLock, SDL_SCANCODE_CAPSLOCK},
+    // clang-format off
     {K::F1, SDL_SCANCODE_F1}, {K::F2, SDL_SCANCODE_F2}, {K::F3, SDL_SCANCODE_F3},
     {K::F4, SDL_SCANCODE_F4}, {K::F5, SDL_SCANCODE_F5}, {K::F6, SDL_SCANCODE_F6},
     {K::F7, SDL_SCANCODE_F7}, {K::F8, SDL_SCANCODE_F8}, {K::F9, SDL_SCANCODE_F9},
@@ -64,6 +69,7 @@ constexpr std::array<std::pair<K, SDL_Scancode>, 114> TABLE = {{
     {K::PageDown, SDL_SCANCODE_PAGEDOWN}, {K::Insert, SDL_SCANCODE_INSERT},
     {K::Delete, SDL_SCANCODE_DELETE}, {K::MetaLeft, SDL_SCANCODE_LGUI},
     {K::MetaRight, SDL_SCANCODE_RGUI}, {K::ContextMenu, SDL_SCANCODE_APPLICATION},
+    // clang-format on
     {K::Pause, SDL_SCANCODE_PAUSE},
 }};
 

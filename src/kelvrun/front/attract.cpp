@@ -3,11 +3,11 @@
 
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 
 namespace kelvrun::front {
 

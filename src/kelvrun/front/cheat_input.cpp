@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 
 namespace kelvrun::front {
 

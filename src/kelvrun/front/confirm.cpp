@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 

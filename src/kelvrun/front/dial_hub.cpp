@@ -7,17 +7,17 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/game/menu_state.hpp"
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/info_panels.hpp"
+#include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/glass/geometry.hpp"
+#include "kelvrun/glass/paints.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
-#include "kelvrun/glass/geometry.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
-#include "kelvrun/glass/paints.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::front {

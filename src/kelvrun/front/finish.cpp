@@ -9,12 +9,12 @@
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/controls/rumble.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_play.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/race_play.hpp"
 #include "kelvrun/stats.hpp"
 
 namespace kelvrun::front {

@@ -5,11 +5,11 @@
 #include "kelv-audio/songs.hpp"
 #include "kelv-data/game.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
-#include "kelvrun/game/installed_game.hpp"
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/menu_fx.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvview/ui/ui.hpp"
 

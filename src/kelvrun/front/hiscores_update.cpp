@@ -7,10 +7,10 @@
 
 #include "kelv-sim/ghost.hpp"
 #include "kelv-sim/sheet.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvview/ui/previews.hpp"
 

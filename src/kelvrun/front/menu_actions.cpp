@@ -5,16 +5,16 @@
 
 #include <algorithm>
 
+#include "kelvrun/game/cheats.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/movie_state.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/cheats.hpp"
-#include "kelvrun/game/classic/display_snapshot.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 

@@ -9,12 +9,12 @@
 #include <numbers>
 
 #include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/sound_page.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/race_setup.hpp"
+#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/tables.hpp"
 
 namespace kelvrun::front {

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "kelvrun/game/menu_state.hpp"
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/classic/gfx_pages.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/option_table.hpp"
+#include "kelvrun/game/prefs.hpp"
 
 namespace kelvrun::front {
 

@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "kelvrun/front/classic/classic_screens.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/installed.hpp"
 #include "kelvrun/menu_modern/personal.hpp"
 #include "kelvview/ui/palette.hpp"
 

@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "kelvrun/game/audio_outputs.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/sound_page.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/tables.hpp"
 
 namespace kelvrun::front {

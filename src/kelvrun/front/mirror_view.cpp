@@ -5,11 +5,11 @@
 
 #include "kelv-sim/sheet.hpp"
 #include "kelv-tune/tune.hpp"
-#include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/ghost_poses.hpp"
 #include "kelvrun/game/mirror.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/render/frame.hpp"
 

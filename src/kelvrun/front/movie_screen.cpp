@@ -1,9 +1,9 @@
 // The movie screens and the upload of the movie's frame into the UI atlas.
 
-#include "kelvrun/game/movie_state.hpp"
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/movie.hpp"
+#include "kelvrun/game/movie_state.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/canvas.hpp"

@@ -2,12 +2,12 @@
 // installs.
 
 #include "kelv-sim/sheet.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/mirror.hpp"
 #include "kelvrun/game/pointing.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/mirror.hpp"
 
 namespace kelvrun::front {
 

@@ -3,10 +3,10 @@
 
 #include "kelv-audio/audio.hpp"
 #include "kelv-sim/sheet.hpp"
-#include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/game/stats_state.hpp"
 
 namespace kelvrun::front {
 

@@ -9,7 +9,6 @@
 #include "kelv-sim/car.hpp"
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/sheet.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/controls/pads.hpp"
 #include "kelvrun/game/attract_demo.hpp"
 #include "kelvrun/game/game.hpp"

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/rankings_state.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 
 namespace kelvrun::front {

@@ -28,8 +28,7 @@ void push_cars(kelvview::render::Frame& f, std::span<const ModelInstance> instan
 
 }  // namespace
 
-ViewLayer preview_view(const CarPreviewLayer& layer,
-                              const kelvview::scene::Scene* scene) {
+ViewLayer preview_view(const CarPreviewLayer& layer, const kelvview::scene::Scene* scene) {
   namespace render = kelvview::render;
   const menu_modern::CarPreview& p = layer.preview;
   ViewLayer view{LAYER_PREVIEW, {}, p.camera};
@@ -50,8 +49,7 @@ ViewLayer preview_view(const CarPreviewLayer& layer,
   return view;
 }
 
-ViewLayer backdrop_view(const MenuBackdropLayer& layer,
-                               const kelvview::scene::Scene* scene) {
+ViewLayer backdrop_view(const MenuBackdropLayer& layer, const kelvview::scene::Scene* scene) {
   namespace render = kelvview::render;
   const menu_modern::HoloView& v = layer.view;
   ViewLayer view{LAYER_BACKDROP, {}, v.camera};
@@ -65,9 +63,10 @@ ViewLayer backdrop_view(const MenuBackdropLayer& layer,
   const menu_modern::GlassView& g = v.glass;
   render::GlassView& glass = f.glass;
   if (g.disc == 1)
-    glass.shape = render::GlassShape{
-        true, {g.disc_centre[0], g.disc_centre[1], g.disc_half[0], g.disc_half[1]},
-        g.disc_rounding};
+    glass.shape =
+        render::GlassShape{true,
+                           {g.disc_centre[0], g.disc_centre[1], g.disc_half[0], g.disc_half[1]},
+                           g.disc_rounding};
   else if (g.dial_radius > 0)
     glass.shape = render::GlassShape{
         false, {g.disc_centre[0], g.disc_centre[1], g.dial_radius, g.dial_chord}, 0};

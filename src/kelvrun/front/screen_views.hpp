@@ -23,12 +23,10 @@ std::vector<DrawLayer> screen_draw_layers(Game& game, uint32_t w, uint32_t h);
 // alone (a studio frame: no sky or world round them) in its viewport, seen
 // with its camera, lit by `scene`; with the player's
 // colours the body of the previewed car is repainted.
-ViewLayer preview_view(const CarPreviewLayer& layer,
-                              const kelvview::scene::Scene* scene);
+ViewLayer preview_view(const CarPreviewLayer& layer, const kelvview::scene::Scene* scene);
 // A modern screen's 3D backdrop as a hologram view of kind LAYER_BACKDROP:
 // its instances as the hologram's cars, seen with its camera, the road
 // fading over its distance, frosted behind the disc or dial face and the
 // glass cards.
-ViewLayer backdrop_view(const MenuBackdropLayer& layer,
-                               const kelvview::scene::Scene* scene);
+ViewLayer backdrop_view(const MenuBackdropLayer& layer, const kelvview::scene::Scene* scene);
 }  // namespace kelvrun::front

@@ -8,24 +8,24 @@
 #include <fmt/format.h>
 
 #include "kelv-sim/sheet.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/classic/display_snapshot.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/menu_state.hpp"
+#include "kelvrun/game/movie.hpp"
 #include "kelvrun/game/movie_state.hpp"
 #include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_play.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/results_page.hpp"
-#include "kelvrun/game/sound_page.hpp"
-#include "kelvrun/game/analysis_data.hpp"
-#include "kelvrun/game/classic/display_snapshot.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
-#include "kelvrun/game/movie.hpp"
-#include "kelvrun/game/race_play.hpp"
 #include "kelvrun/game/screen_models.hpp"
+#include "kelvrun/game/sound_page.hpp"
 
 namespace kelvrun::front {
 

@@ -8,12 +8,12 @@
 #include <fmt/format.h>
 
 #include "kelv-data/text.hpp"
-#include "kelvrun/game/league_play.hpp"
-#include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/hiscore.hpp"
 
 namespace kelvrun::front {

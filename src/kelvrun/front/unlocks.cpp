@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "kelv-sim/cheats.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/tables.hpp"
 #include "kelvrun/league/league.hpp"
 

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "kelv-sim/sheet.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/controls/pads.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/classic/menu_fx.hpp"
 #include "kelvrun/game/game.hpp"
@@ -17,7 +17,6 @@
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/game/analysis_data.hpp"
 
 namespace kelvrun::front {
 

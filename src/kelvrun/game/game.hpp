@@ -30,7 +30,6 @@
 #include "kelv-sim/profile.hpp"
 #include "kelvrun/controls/controls.hpp"
 #include "kelvrun/controls/rumble.hpp"
-#include "kelvrun/game/part.hpp"
 #include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/game/cheats.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
@@ -43,6 +42,7 @@
 #include "kelvrun/game/mirror.hpp"
 #include "kelvrun/game/movie.hpp"
 #include "kelvrun/game/option_steps.hpp"
+#include "kelvrun/game/part.hpp"
 #include "kelvrun/game/race_load.hpp"
 #include "kelvrun/game/race_play.hpp"
 #include "kelvrun/game/race_setup.hpp"
@@ -264,7 +264,7 @@ struct Game {
   // ---- attract demo ----
 
   // ---- dialogs ----
-  bool pad_last = false;                 // the last input came from a gamepad
+  bool pad_last = false;  // the last input came from a gamepad
 
   // ---- pad rumble ----
   std::array<float, 2> rumble = {0.0f, 0.0f};  // low, high levels of this frame

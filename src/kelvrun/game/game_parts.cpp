@@ -3,6 +3,7 @@
 
 #include "kelvrun/game/part_impl.hpp"
 
+#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/game/attract_demo.hpp"
 #include "kelvrun/game/audio_outputs.hpp"
 #include "kelvrun/game/backdrops.hpp"
@@ -21,7 +22,6 @@
 #include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/game/analysis_data.hpp"
 
 namespace kelvrun::front {
 

@@ -28,8 +28,7 @@ std::optional<kelv_sim::ghost::GhostPose> ghost_lap_pose(const kelvview::drive::
 // human car's body and wheels leave `cars` for `see_through`, and its body
 // also goes to `cars_second`.
 void ghost_poses(const kelvview::drive::Session& session, const playback::demo::DemoPlayback* demo,
-                 bool see_through_player,
-                 std::vector<kelvview::render::Instance>& cars,
+                 bool see_through_player, std::vector<kelvview::render::Instance>& cars,
                  std::vector<kelvview::render::Instance>& cars_second,
                  std::vector<kelvview::render::Instance>& see_through);
 

@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/race_setup.hpp"
 #include "kelvrun/game/tables.hpp"
 #include "kelvrun/league/league.hpp"

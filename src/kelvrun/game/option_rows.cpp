@@ -2,11 +2,11 @@
 
 #include "kelvrun/game/option_rows.hpp"
 
-#include "kelvrun/game/installed_game.hpp"
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/help_texts.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/option_table.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvview/ui/batch.hpp"
 
 namespace kelvrun::front {

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "kelvrun/glass/menu_text.hpp"
 #include "kelvrun/game/option_steps.hpp"
 #include "kelvrun/game/settings.hpp"
+#include "kelvrun/glass/menu_text.hpp"
 
 namespace kelvrun::front {
 

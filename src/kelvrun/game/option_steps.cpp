@@ -1,9 +1,9 @@
 #include "kelvrun/game/option_steps.hpp"
 
-#include "kelvrun/game/installed_game.hpp"
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/option_table.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvview/render/options.hpp"
 
 namespace kelvrun::front {

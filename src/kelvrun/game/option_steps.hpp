@@ -10,6 +10,7 @@ namespace kelvrun::front {
 // The 86 option rows in their fixed order; the number is also the index of
 // the row's help text.
 enum class GfxRow : uint8_t {
+  // clang-format off
   RenderDevice, Monitor, ScreenMode, ScreenRatio, MenuPicture, Resolution, VSync, FrameLimit,
   Brightness, CdMusic, DetailMode, Shadows, Halos, Fog, CarShading, TrackDetail, CarDetail,
   SkidMarks, NamePlates, SkyImage, MotionBlur, Smoke, Sparks, LensFlares, GraphicsMode,
@@ -21,6 +22,7 @@ enum class GfxRow : uint8_t {
   CheckpointDelay, RoadMap, CamStart, CamMirror, CamFreeLook, CamPullIn, CamFollow, HudScale,
   HudMargin, HudCluster, HudClock, HudLapClock, HudBest, HudLap, HudPos, HudMap, HudMapMode,
   HudMapRotate, HudMapNumbers, HudProximity, HudPlateFrame, HudLapDelay, HudLiveGaps,
+  // clang-format on
   HudSectorDelay,
 };
 inline constexpr size_t GFX_ROW_COUNT = 86;

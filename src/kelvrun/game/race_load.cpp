@@ -117,9 +117,10 @@ LoadResult load_race(RaceSetup setup, const std::shared_ptr<LoadProgress>& progr
   if (!sounds) return std::unexpected(sounds.error());
   if (auto r = stage(Stage::Grid, 0.0f); !r) return std::unexpected(r.error());
   auto plan = kelvview::render::race_upload_plan(*scene);
-  LoadedRace out{std::move(*session),
-                 std::make_shared<const kelvview::scene::Scene>(std::move(*scene)), std::move(plan),
-                 std::nullopt, std::move(probe_input), std::move(*sounds)};
+  LoadedRace out{
+      std::move(*session),    std::make_shared<const kelvview::scene::Scene>(std::move(*scene)),
+      std::move(plan),        std::nullopt,
+      std::move(probe_input), std::move(*sounds)};
   if (setup.recording && setup.recording->role == RecordingPlay::Role::Demo)
     out.demo = std::move(setup.recording->qde);
   out.ghost_demo = std::move(ghost_demo);

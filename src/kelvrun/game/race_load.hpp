@@ -18,9 +18,9 @@
 #include <string>
 
 #include "kelv-sim/session.hpp"
-#include "kelvrun/playback/demo.hpp"
 #include "kelvrun/game/race_setup.hpp"
 #include "kelvrun/jobs.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/loading/progress.hpp"
 #include "kelvview/probes/grid.hpp"
@@ -48,7 +48,8 @@ struct LoadedRace {
   std::shared_ptr<const kelvview::scene::Scene> scene;  // the track with the grid's cars
   std::optional<kelvview::render::UploadPlan> upload_plan;
   std::optional<kelv_data::qde::Qde> demo;  // the recording watched, in demo play
-  std::shared_ptr<const kelvview::probes::ProbeInput> probe_input{};  // the local light's bake input
+  std::shared_ptr<const kelvview::probes::ProbeInput>
+      probe_input{};                                          // the local light's bake input
   std::optional<kelvview::race_audio::RacePreload> sounds{};  // the race's decoded samples
   // A recording raced against: its cars drawn beside the grid.
   std::optional<kelvrun::playback::demo::DemoPlayback> ghost_demo{};

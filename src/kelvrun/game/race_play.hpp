@@ -23,10 +23,10 @@
 #include "kelv-sim/replay.hpp"
 #include "kelv-sim/session.hpp"
 #include "kelv-sim/sheet.hpp"
-#include "kelvrun/playback/demo.hpp"
 #include "kelvrun/game/race_setup.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/league/league.hpp"
+#include "kelvrun/playback/demo.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/race_audio/race_audio.hpp"
 
@@ -83,11 +83,11 @@ struct RaceInPlay {
   kelvview::drive::Session session;
   uint8_t play_kind = 0;  // 1 while a recording is watched
   size_t demo_slot = 0;
-  std::optional<kelv_data::qde::Qde> demo;  // the recording watched
+  std::optional<kelv_data::qde::Qde> demo;                          // the recording watched
   std::optional<kelvrun::playback::demo::DemoPlayback> ghost_demo;  // the recording raced against
-  bool end_shown = false;                   // the end of the recording was announced
-  size_t track = 0;                         // index into the track table
-  std::vector<std::string> labels;          // per car: the name the HUD shows
+  bool end_shown = false;           // the end of the recording was announced
+  size_t track = 0;                 // index into the track table
+  std::vector<std::string> labels;  // per car: the name the HUD shows
   std::optional<HudMessage> message;
   std::optional<float> finish_timer;  // s since the player finished or was knocked out
   float map_zoom = 250.0f;            // m

@@ -25,7 +25,7 @@ struct RaceRoad {
   std::optional<size_t> race_track;  // the track of the last race entered
   // The loading screen's model, replaced each time the screen becomes Loading.
   std::optional<LoadingModel> loading_model;
-  controls::Rumble rumble_state{};                               // the race tick's rumble state
+  controls::Rumble rumble_state{};                     // the race tick's rumble state
   std::optional<kelv_data::qde::Qde> ghost_recording;  // chosen to race against
   std::vector<std::pair<size_t, size_t>> league_grid;  // (place, grid slot) of the last set-up
   std::optional<RaceEntry> race_entry;                 // kept until the loaded race is entered

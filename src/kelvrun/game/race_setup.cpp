@@ -7,11 +7,11 @@
 
 #include "kelv-sim/cheats.hpp"
 #include "kelvrun/game/attract_demo.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/league/league.hpp"
 
 namespace kelvrun::front {

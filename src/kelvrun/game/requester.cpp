@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/league_play.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 
 namespace kelvrun::front::requester {
 

@@ -4,8 +4,8 @@
 
 #include "kelv-audio/output.hpp"
 #include "kelvrun/game/audio_outputs.hpp"
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/prefs.hpp"
 
 namespace kelvrun::front {
 

@@ -11,12 +11,12 @@
 #include "kelv-data/num.hpp"
 #include "kelv-sim/cheats.hpp"
 #include "kelv-sim/demo.hpp"
-#include "kelvrun/game/installed_game.hpp"
-#include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/ghost_dots.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/hud/classic.hpp"
 #include "kelvrun/hud/eggs.hpp"
 #include "kelvrun/hud/glass_groups.hpp"
@@ -449,7 +449,8 @@ void keep_between(Batch& batch, Mark since, float left, float right) {
   const float cx = batch.canvas.w / 2;
   float f = 1;
   if (lo < left + GAP && cx - lo > 0) f = std::min(f, std::max(cx - left - GAP, 0.0f) / (cx - lo));
-  if (hi > right - GAP && hi - cx > 0) f = std::min(f, std::max(right - GAP - cx, 0.0f) / (hi - cx));
+  if (hi > right - GAP && hi - cx > 0)
+    f = std::min(f, std::max(right - GAP - cx, 0.0f) / (hi - cx));
   if (!(f < 1)) return;
   float top = std::numeric_limits<float>::max();
   for (size_t i = since.vertices; i < batch.vertices.size(); ++i)
@@ -504,7 +505,8 @@ void draw_frame(const Frame& f, Batch& batch) {
       const auto m = mark(batch);
       hud_glass::draw_cluster(batch, scale, {f.gear, f.speed, f.rev, f.hud_clock}, f.rev_look);
       place(batch, m, Group::Cluster, fit);
-      if (const auto [lo, hi] = x_extent(batch, m); lo <= hi) columns_left = std::max(columns_left, hi);
+      if (const auto [lo, hi] = x_extent(batch, m); lo <= hi)
+        columns_left = std::max(columns_left, hi);
     } else {
       classic::draw_cluster(batch, fmt::format("{}", f.speed), f.gear, f.rev);
     }
@@ -531,7 +533,8 @@ void draw_frame(const Frame& f, Batch& batch) {
     const auto m = mark(batch);
     hud_glass::draw_stack(batch, scale, info);
     place(batch, m, Group::Stack, fit);
-    if (const auto [lo, hi] = x_extent(batch, m); lo <= hi) columns_right = std::min(columns_right, lo);
+    if (const auto [lo, hi] = x_extent(batch, m); lo <= hi)
+      columns_right = std::min(columns_right, lo);
   } else {
     classic::Column c;
     if (t.clock_total) c.total = f.total;
@@ -595,9 +598,8 @@ void draw(front::Game& game, const kelvview::drive::Session& view, Batch& batch,
     const playback::Playback& pb = *game.road->playback;
     std::vector<TransportHint> hints;
     if (pb.card_alpha > 0.01f) hints = transport_hints(game, pb.end_choice);
-    draw_overlay(batch, {2.0f / 3.0f, batch.canvas.w, px}, pb,
-                           kelv_sim::demo::clock_ms(view.race), front::camera_label(view.cam_mode),
-                           hints, f.hud_clock);
+    draw_overlay(batch, {2.0f / 3.0f, batch.canvas.w, px}, pb, kelv_sim::demo::clock_ms(view.race),
+                 front::camera_label(view.cam_mode), hints, f.hud_clock);
   }
 }
 

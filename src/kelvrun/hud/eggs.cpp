@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/utf8.hpp"
 
 namespace kelvrun::hud {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::hud_glass {

@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/hud/hud.hpp"
 #include "kelvrun/hud/hud_transport.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/text.hpp"
 #include "kelvview/ui/utf8.hpp"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "kelvrun/playback/playback.hpp"
 #include "kelvrun/hud/hit_targets.hpp"
 #include "kelvrun/hud/transport_hints.hpp"
+#include "kelvrun/playback/playback.hpp"
 #include "kelvview/ui/batch.hpp"
 
 namespace kelvrun::hud {

@@ -168,8 +168,10 @@ void LeagueReader::line(const kelv_data::SheetLine& line) {
     return;
   }
   static constexpr std::pair<std::string_view, uint32_t League::*> COUNTERS[] = {
-      {"CreateDate", &League::create_date}, {"RacesDone", &League::races_done},
-      {"LapsDone", &League::laps_done},     {"SeasonMs", &League::season_ms},
+      {"CreateDate", &League::create_date},
+      {"RacesDone", &League::races_done},
+      {"LapsDone", &League::laps_done},
+      {"SeasonMs", &League::season_ms},
       {"SeasonBestLap", &League::season_best_lap}};
   for (const auto& [key, field] : COUNTERS)
     if (is(key)) {

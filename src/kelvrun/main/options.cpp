@@ -11,24 +11,37 @@
 namespace kelvrun::main {
 
 const std::string_view USAGE =
-    "usage: kelvrun [installed_game] [--demo] [--shot SCREEN out.png [--size WxH] [--attract] [--idle S] "
-    "[--knockout] [--laps N] [--time-attack [--ghost run.ghl|run.krr] [--save-ghost out.ghl --autopilot]] "
+    "usage: kelvrun [installed_game] [--demo] [--shot SCREEN out.png [--size WxH] [--attract] "
+    "[--idle S] "
+    "[--knockout] [--laps N] [--time-attack [--ghost run.ghl|run.krr] [--save-ghost out.ghl "
+    "--autopilot]] "
     "[--threaded-load [--cancel-load] [--cancel-upload]] [--league] [--league-div 0-3] "
-    "[--locked none|TRACK,TRACK] [--league-name TEXT] [--season-end 1-7] [--stats FILE [--stats-page 0-3]] "
-    "[--hiscores DIR] [--player-name NAME] [--team TEAM] [--sound-devices NAME;NAME;.. [--sound-device NAME]] "
+    "[--locked none|TRACK,TRACK] [--league-name TEXT] [--season-end 1-7] [--stats FILE "
+    "[--stats-page 0-3]] "
+    "[--hiscores DIR] [--player-name NAME] [--team TEAM] [--sound-devices NAME;NAME;.. "
+    "[--sound-device NAME]] "
     "[--leagues DIR] [--demos DIR] [--compare A,B [--car-a C] [--car-b C] [--lap-a N] [--lap-b N]] "
-    "[--analysis-overlay working|drop|keep] [--analysis-drop FILE] [--car N] [--track N] [--sim-seconds S] "
-    "[--place X,Z[,HEADING[,FROM_Y]]] [--club-seen] [--frame-hz HZ] [--mirror] [--cheat tulvan,pemzotra] "
-    "[--free-look X,Y] [--car-shading flat|gouraud|reflection] [--car-detail low|medium|high] [--remaster "
-    "[--msaa 1|2|4|8] [--aa-render off|msaa|ssaa[:2x|4x|8x|16x]] [--aa-post off|fxaa|smaa|taa[:2x|4x|8x|16x]] "
-    "[--colour-grade] [--no-hdr] [--tonemap neutral|aces|agx] [--exposure P] [--bloom P] [--ssao P] "
-    "[--halos classic|smooth] [--flares classic|smooth] [--hud classic|modern] [--rev-meter G,I,A,S,B,T,D,R] "
+    "[--analysis-overlay working|drop|keep] [--analysis-drop FILE] [--car N] [--track N] "
+    "[--sim-seconds S] "
+    "[--place X,Z[,HEADING[,FROM_Y]]] [--club-seen] [--frame-hz HZ] [--mirror] [--cheat "
+    "tulvan,pemzotra] "
+    "[--free-look X,Y] [--car-shading flat|gouraud|reflection] [--car-detail low|medium|high] "
+    "[--remaster "
+    "[--msaa 1|2|4|8] [--aa-render off|msaa|ssaa[:2x|4x|8x|16x]] [--aa-post "
+    "off|fxaa|smaa|taa[:2x|4x|8x|16x]] "
+    "[--colour-grade] [--no-hdr] [--tonemap neutral|aces|agx] [--exposure P] [--bloom P] [--ssao "
+    "P] "
+    "[--halos classic|smooth] [--flares classic|smooth] [--hud classic|modern] [--rev-meter "
+    "G,I,A,S,B,T,D,R] "
     "[--hud-scale P] [--hud-margin P] [--hud-map circuit|close[,rotate]] "
-    "[--hud-hide cluster,clocks,lap,pos,map,proximity,numbers,frame,delta] [--hud-show live|sector|sector-slow] "
+    "[--hud-hide cluster,clocks,lap,pos,map,proximity,numbers,frame,delta] [--hud-show "
+    "live|sector|sector-slow] "
     "[--name-plates off|flat|see-through] [--shadows classic|real] [--blur classic|velocity] "
-    "[--skids off|on|detailed] [--car-models original|generated]] [--motion-blur] [--view-distance PERCENT] "
+    "[--skids off|on|detailed] [--car-models original|generated]] [--motion-blur] [--view-distance "
+    "PERCENT] "
     "[--no-fill] [--no-intro] [--trees on|off] [--water on|off] [--water-reflect sky|scene] "
-    "[--local-light on|off] [--texture-pack on|off] [--grass off|short|full|ultra] [--grass-range P] "
+    "[--local-light on|off] [--texture-pack on|off] [--grass off|short|full|ultra] [--grass-range "
+    "P] "
     "[--car-lod-distance P] [--fog-strength P] [--car-colours R,G,B/R,G,B/R,G,B] "
     "[--car-finish gloss|metallic|pearl[,F,F]]]";
 
@@ -38,7 +51,8 @@ using kelv_data::num::eq_ignore_ascii_case;
 using Stop = std::optional<std::string>;  // a message stops parsing
 
 constexpr std::string_view NO_GAME =
-    "no game found here: put the program next to kelv.exe, or pass the install folder as an argument";
+    "no game found here: put the program next to kelv.exe, or pass the install folder as an "
+    "argument";
 
 std::string_view trim(std::string_view s) {
   constexpr std::string_view ws = " \t\n\v\f\r";
@@ -86,10 +100,12 @@ template <typename U>
 Result<U> parse_unsigned_std(std::string_view s) {
   if (s.empty()) return std::unexpected("cannot parse integer from empty string");
   std::string_view digits = s[0] == '+' ? s.substr(1) : s;
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::unexpected("invalid digit found in string");
   auto v = kelv_data::num::parse_u64(digits, false);
-  if (!v || *v > std::numeric_limits<U>::max()) return std::unexpected("number too large to fit in target type");
+  if (!v || *v > std::numeric_limits<U>::max())
+    return std::unexpected("number too large to fit in target type");
   return U(*v);
 }
 
@@ -227,7 +243,8 @@ Handler anti_aliasing(std::optional<AaChoice<Kind>> Options::*field,
     if (const size_t colon = method.find(':'); colon != std::string_view::npos) {
       const std::string_view s = method.substr(colon + 1);
       strength = render::aa_factor_parse(s);
-      if (!strength) return fmt::format("bad anti-aliasing strength {} (2x, 4x, 8x, 16x or a percent)", s);
+      if (!strength)
+        return fmt::format("bad anti-aliasing strength {} (2x, 4x, 8x, 16x or a percent)", s);
       method = method.substr(0, colon);
     }
     auto kind = parse(method);
@@ -253,6 +270,7 @@ bool hud_hide(Options& o, std::string_view item) {
   auto w = word_of(item, words);
   if (!w) return false;
   switch (*w) {
+    // clang-format off
     case 0: h.cluster = false; break;
     case 1: h.clocks = {false, false, false}; break;
     case 2: h.lap = false; break;
@@ -262,6 +280,7 @@ bool hud_hide(Options& o, std::string_view item) {
     case 6: h.numbers = false; break;
     case 7: h.frame = false; break;
     default: h.delta = 0; break;
+      // clang-format on
   }
   return true;
 }
@@ -272,6 +291,7 @@ struct ShotKey {
   controls::KeyCode key;
 };
 constexpr ShotKey SHOT_KEYS[] = {
+    // clang-format off
     {"up", controls::KeyCode::ArrowUp},      {"down", controls::KeyCode::ArrowDown},
     {"left", controls::KeyCode::ArrowLeft},  {"right", controls::KeyCode::ArrowRight},
     {"enter", controls::KeyCode::Enter},     {"esc", controls::KeyCode::Escape},
@@ -281,10 +301,13 @@ constexpr ShotKey SHOT_KEYS[] = {
     {"tabr", controls::KeyCode::PageDown},   {"difl", controls::KeyCode::KeyZ},
     {"difr", controls::KeyCode::KeyC},       {"padx", controls::KeyCode::F6},
     {"pady", controls::KeyCode::F5},       {"E", controls::KeyCode::KeyE},
+    // clang-format on
     {"Q", controls::KeyCode::KeyQ},
 };
 
-Stop help(Options&, Args&, std::string_view) { return std::string(USAGE); }
+Stop help(Options&, Args&, std::string_view) {
+  return std::string(USAGE);
+}
 
 const std::vector<Opt>& option_table() {
   using O = Options;
@@ -628,8 +651,12 @@ Result<Options> parse_args(std::vector<std::string> argv, GameFinder find_game) 
   return opts;
 }
 
-Result<uint32_t> parse_u32_std(std::string_view s) { return parse_unsigned_std<uint32_t>(s); }
-Result<uint64_t> parse_u64_std(std::string_view s) { return parse_unsigned_std<uint64_t>(s); }
+Result<uint32_t> parse_u32_std(std::string_view s) {
+  return parse_unsigned_std<uint32_t>(s);
+}
+Result<uint64_t> parse_u64_std(std::string_view s) {
+  return parse_unsigned_std<uint64_t>(s);
+}
 
 Result<float> parse_f32_std(std::string_view s) {
   if (s.empty()) return std::unexpected("cannot parse float from empty string");

@@ -118,8 +118,8 @@ struct Options {
   std::optional<std::string> analysis_overlay;
 
   // Picture.
-  bool remaster = false, colour_grade = false, no_hdr = false, motion_blur = false,
-       no_fill = false, no_sky_sun = false, no_sky_ambient = false;
+  bool remaster = false, colour_grade = false, no_hdr = false, motion_blur = false, no_fill = false,
+       no_sky_sun = false, no_sky_ambient = false;
   std::optional<uint32_t> msaa;
   std::optional<AaChoice<render::RenderAaKind>> aa_render;
   std::optional<AaChoice<render::PostAaKind>> aa_post;
@@ -132,8 +132,8 @@ struct Options {
   std::optional<uint8_t> shadows;        // classic, real
   std::optional<uint8_t> blur;           // classic, velocity
   std::optional<SkidMarks> skids;
-  std::optional<uint8_t> car_models;     // original, generated
-  std::optional<uint8_t> sky;            // classic, hdri
+  std::optional<uint8_t> car_models;  // original, generated
+  std::optional<uint8_t> sky;         // classic, hdri
   std::optional<bool> signs;
   std::optional<uint32_t> exposure, bloom, ssao, grass_range, car_lod_distance, fog_strength;
   std::optional<float> view_distance;  // a fraction: the percent / 100

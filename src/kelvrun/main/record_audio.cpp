@@ -11,10 +11,10 @@
 #include "kelv-audio/wav.hpp"
 #include "kelv-data/num.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/main/shot.hpp"
 
 namespace kelvrun::main {

@@ -16,10 +16,11 @@
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/text.hpp"
+#include "kelvrun/front/headless.hpp"
+#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/game/attract_demo.hpp"
 #include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/game/game.hpp"
-#include "kelvrun/front/headless.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
@@ -27,7 +28,6 @@
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/recordings.hpp"
-#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
@@ -699,11 +699,11 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
   if (!fog_tuned) apply_fog_tune(g, o);
   if (o.mode_dissolve) shot_dissolve(g, gpu, o.width, o.height, *o.mode_dissolve);
   const auto capture = [&] {
-    return gpu.capture_shot_dissolve(o.width, o.height,
-                                     [&](gpu::CommandEncoder& encoder, const gpu::TextureView& target,
-                                         const gpu::TextureView& depth, uint32_t w, uint32_t h) {
-                                       shell::front_calls::draw(g, gpu, encoder, target, depth, w, h);
-                                     });
+    return gpu.capture_shot_dissolve(
+        o.width, o.height,
+        [&](gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+            const gpu::TextureView& depth, uint32_t w,
+            uint32_t h) { shell::front_calls::draw(g, gpu, encoder, target, depth, w, h); });
   };
   const std::filesystem::path record = draw_record_path();
   {

@@ -101,8 +101,7 @@ std::optional<std::string> rev_meter_sheet(const Options& o, const std::filesyst
   const std::array<uint32_t, 8> look = o.rev_meter.value_or(SHEET_REV_METER);
   return page(
       o, png, [&](ui::Batch& b) { draw_rev_sheet(b, look); },
-      [](kelvview::render::Gpu& gpu, uint32_t w, uint32_t h, const ui::Canvas& c,
-         ui::UiTriangles v,
+      [](kelvview::render::Gpu& gpu, uint32_t w, uint32_t h, const ui::Canvas& c, ui::UiTriangles v,
          const kelvview::ui_sdf::SdfAtlas& sdf) { return gpu.capture_rev_sheet(w, h, c, v, sdf); });
 }
 

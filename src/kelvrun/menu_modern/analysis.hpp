@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kelvrun/controls/controls.hpp"
-#include "kelvrun/game/screen_layers.hpp"
 #include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/game/screen_layers.hpp"
 #include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {

@@ -8,12 +8,13 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/pointing.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/glow_frame.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
-#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
@@ -21,7 +22,6 @@
 #include "kelvrun/menu_modern/replays.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 

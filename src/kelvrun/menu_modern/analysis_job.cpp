@@ -1,9 +1,9 @@
 // The re-simulation job of a race replay: started on the Game's job
 // registry, polled once a frame on the analysis screen.
 
-#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 
 namespace kelvrun::menu_modern::analysis_data {
 

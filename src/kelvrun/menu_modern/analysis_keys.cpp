@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "kelv-data/text.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/pointing.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"

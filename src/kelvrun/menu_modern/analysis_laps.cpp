@@ -9,14 +9,14 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-data/text.hpp"
-#include "kelvrun/game/installed_game.hpp"
-#include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/recordings.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
-#include "kelvrun/game/race_setup.hpp"
-#include "kelvrun/hiscore.hpp"
 #include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_setup.hpp"
+#include "kelvrun/game/recordings.hpp"
+#include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelvrun::menu_modern::analysis_data {

@@ -6,14 +6,14 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/pointing.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/hiscore.hpp"
-#include "kelvrun/game/analysis_data.hpp"
-#include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvrun/glass/text.hpp"
+#include "kelvrun/hiscore.hpp"
+#include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvrun/paths.hpp"
 
 namespace kelvrun::menu_modern::analysis_data {

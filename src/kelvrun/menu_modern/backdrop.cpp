@@ -5,10 +5,10 @@
 #include <numbers>
 
 #include "kelvrun/game/backdrops.hpp"
-#include "kelvrun/game/installed_game.hpp"
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_scene.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvview/ui/canvas.hpp"
 
 namespace kelvrun::menu_modern {

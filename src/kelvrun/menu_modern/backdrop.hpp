@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "kelvrun/game/screen_layers.hpp"
 #include "kelvrun/game/backdrop_view.hpp"
+#include "kelvrun/game/screen_layers.hpp"
 #include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {

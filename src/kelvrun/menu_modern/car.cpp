@@ -8,24 +8,24 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/info_panels.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/info_panels.hpp"
 #include "kelvrun/game/tables.hpp"
+#include "kelvrun/glass/disc.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/compass.hpp"
-#include "kelvrun/glass/disc.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/glass_screen.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
@@ -348,7 +348,8 @@ void draw_floor(Batch& batch, const MenuLayout& l, const Floor& floor) {
     m.stroke(floor.circle(FLOOR_R * float(k) / 3), true, thin, false,
              with_alpha(grid, k < 3 ? 0.14f : 0.35f), px);
   for (int i = -4; i <= 4; ++i) {
-    const float o = float(i) * FLOOR_R / 4, h = std::sqrt(std::max(0.0f, FLOOR_R * FLOOR_R - o * o));
+    const float o = float(i) * FLOOR_R / 4,
+                h = std::sqrt(std::max(0.0f, FLOOR_R * FLOOR_R - o * o));
     const Point across[2] = {floor.at(o, -h), floor.at(o, h)};
     const Point along[2] = {floor.at(-h, o), floor.at(h, o)};
     m.stroke(across, false, thin, false, with_alpha(grid, 0.09f), px);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kelvrun/game/screen_layers.hpp"
 #include "kelvrun/game/backdrop_view.hpp"
+#include "kelvrun/game/screen_layers.hpp"
 #include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {

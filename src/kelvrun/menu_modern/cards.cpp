@@ -5,9 +5,9 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/compass.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/vector/path.hpp"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/glass/paints.hpp"
+#include "kelvrun/menu_modern/frame.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {

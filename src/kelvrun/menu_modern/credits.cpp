@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/prefs.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/glass/paints.hpp"
-#include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/glass/text.hpp"
+#include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {

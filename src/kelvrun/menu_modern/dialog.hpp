@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/glass/layout.hpp"
+#include "kelvrun/menu_modern/hints.hpp"
 
 namespace kelvrun::front {
 struct Game;

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "kelvrun/glass/paints.hpp"
-#include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvrun/glass/text.hpp"
+#include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
 

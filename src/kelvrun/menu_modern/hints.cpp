@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/paints.hpp"
 #include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
-#include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/vector/path.hpp"

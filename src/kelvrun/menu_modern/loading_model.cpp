@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/league/league.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 

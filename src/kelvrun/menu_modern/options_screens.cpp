@@ -5,14 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/sound_page.hpp"
-#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/pause_settings.hpp"
 #include "kelvrun/menu_modern/sound_songs.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kelvrun/game/screen_layers.hpp"
+#include "kelvrun/glass/layout.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
-#include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {
 struct Game;

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/glass/layout.hpp"
+#include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/screen.hpp"
 
 namespace kelvrun::front {

@@ -17,8 +17,8 @@
 
 #include "kelvrun/game/option_rows.hpp"
 #include "kelvrun/game/settings.hpp"
-#include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/glass/layout.hpp"
+#include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/row_controls.hpp"
 #include "kelvrun/screen.hpp"
 

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <numeric>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/rankings_state.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/tables.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 

@@ -6,20 +6,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/rankings_state.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/glass/geometry.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
-#include "kelvrun/glass/geometry.hpp"
 #include "kelvrun/menu_modern/glass_screen.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/utf8.hpp"
@@ -37,7 +37,6 @@ using screen_text::Text;
 
 constexpr Colour WHITE{1, 1, 1, 1};
 constexpr Rect PANEL{382, 228, 836, 372};
-
 
 // The best value of a card's best entry for the kind.
 std::string best_value(const hiscore::HiscoreEntry& e, size_t kind) {

@@ -7,13 +7,13 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/recordings.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/hiscore.hpp"
-#include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 
 namespace kelvrun::menu_modern::replays {

@@ -9,19 +9,19 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/game/installed_game.hpp"
-#include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_input.hpp"
+#include "kelvrun/game/recordings.hpp"
 #include "kelvrun/glass/disc.hpp"
-#include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/glass/geometry.hpp"
+#include "kelvrun/glass/text.hpp"
+#include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 

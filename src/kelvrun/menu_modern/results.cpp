@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/results_page.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvview/ui/wrap.hpp"
 

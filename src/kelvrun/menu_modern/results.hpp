@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kelv-sim/sheet.hpp"
-#include "kelvrun/game/screen_layers.hpp"
 #include "kelvrun/game/race_play.hpp"
+#include "kelvrun/game/screen_layers.hpp"
 #include "kelvrun/glass/layout.hpp"
 
 namespace kelvrun::front {

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/vector/path.hpp"

@@ -8,11 +8,11 @@
 
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/menu_text.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/pause_settings.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/vector/path.hpp"
 

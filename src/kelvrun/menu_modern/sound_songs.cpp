@@ -6,16 +6,16 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/sound_page.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/tables.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/glass/layout.hpp"
+#include "kelvrun/menu_modern/hints.hpp"
 
 namespace kelvrun::front {
 struct Game;

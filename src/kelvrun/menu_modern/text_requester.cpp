@@ -3,16 +3,16 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/requester.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/dialog.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/row_controls.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/stamps.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
 

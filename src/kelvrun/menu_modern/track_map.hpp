@@ -42,8 +42,7 @@ MapView fit_track_map(const front::TrackInfo& track, Point centre, float r);
 // A track's outline projected by its map camera and fitted round the canvas
 // centre so the bounds' half-diagonal is `half_diagonal` canvas units;
 // empty without an outline.
-std::vector<Point> fitted_outline(const front::TrackInfo& track, Point centre,
-                                  float half_diagonal);
+std::vector<Point> fitted_outline(const front::TrackInfo& track, Point centre, float half_diagonal);
 
 // The whole widget into the batch.
 void draw_track_map(Batch& batch, const MenuLayout& layout, const front::TrackInfo& track,

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "kelvrun/glass/glow_frame.hpp"
-#include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvrun/glass/text.hpp"
+#include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {

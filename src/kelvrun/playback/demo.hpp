@@ -30,9 +30,9 @@ enum class Role : uint8_t {
 struct DemoCar {
   std::string driver, team, car;  // the slot's texts
   kelv_sim::car::CarParams params;
-  size_t row = 0;       // the car's position in every record's car list
-  uint32_t slot = 0;    // its slot, the bit of a record's slot mask
-  size_t race_car = 0;  // the scene's car slot that stands for it
+  size_t row = 0;             // the car's position in every record's car list
+  uint32_t slot = 0;          // its slot, the bit of a record's slot mask
+  size_t race_car = 0;        // the scene's car slot that stands for it
   std::vector<float> values;  // per record: metres rolled since the first record
   kelvview::drive::SheetFloats view;
   float wheel_radius = DEFAULT_WHEEL_RADIUS;  // from the scene's car
@@ -49,11 +49,10 @@ struct DemoPlayback {
 // found by name in `car_table` ignoring ASCII case, else `default_car`; its
 // car sheet's error ends the preparation. The first car's scene slot is
 // `grid_cars`.
-kelv_data::Result<DemoPlayback> parse(const std::filesystem::path& game_dir,
-                                      kelv_data::qde::Qde qde, size_t grid_cars, Role role,
-                                      uint32_t player_slot,
-                                      const std::vector<std::pair<std::string, uint32_t>>& car_table,
-                                      uint32_t default_car);
+kelv_data::Result<DemoPlayback> parse(
+    const std::filesystem::path& game_dir, kelv_data::qde::Qde qde, size_t grid_cars, Role role,
+    uint32_t player_slot, const std::vector<std::pair<std::string, uint32_t>>& car_table,
+    uint32_t default_car);
 
 // One recorded car at a time: its car, its pose for drawing (the model
 // origin lowered to the physics origin) and the metres it has rolled.

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "kelvrun/front/draw.hpp"
-#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/analysis_data.hpp"
+#include "kelvrun/game/race_road.hpp"
 
 namespace kelvrun::shell::front_calls {
 

@@ -10,9 +10,6 @@
 #include <utility>
 
 #include "kelv-gpu/interrupt.hpp"
-#include "kelvrun/files.hpp"
-#include "kelvrun/jobs.hpp"
-#include "kelvrun/version.hpp"
 #include "kelvrun/controls/sdl_keys.hpp"
 #include "kelvrun/files.hpp"
 #include "kelvrun/game/installed_game.hpp"
@@ -20,11 +17,11 @@
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/jobs.hpp"
-#include "kelvrun/version.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
 #include "kelvrun/shell/termination.hpp"
 #include "kelvrun/shell/window_system.hpp"
+#include "kelvrun/version.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/ui/app_icon.hpp"
 

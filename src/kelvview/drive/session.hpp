@@ -40,8 +40,8 @@ namespace kelvview::drive {
 using kelv_sim::car::CarInput;
 using kelv_sim::session::CarPose;
 using kelv_sim::session::Race;
-using render::Instance;
 using mesh::Vertex;
+using render::Instance;
 
 extern kelv_tune::tune::F32Cell SMOKE_RATE, SKID_FULL_SLIDE, SKID_MIN_STRENGTH, SPARK_MIN_IMPULSE,
     SHADOW_ALPHA, EMBLEM_AHEAD, HEAD_LAMP_RANGE, HEAD_LAMP_GAIN, TAIL_LAMP_RANGE, TAIL_LAMP_GAIN,
@@ -138,11 +138,11 @@ struct RaceView {
   std::vector<std::array<float, 3>> flip_points;
   double sim_time = 0;  // s since the race was placed on the grid
   bool detailed_skids = false;
-  uint8_t name_look = render::NAME_LOOK_NONE;  // the picture's warp
-  float wobble_phase = 0;                      // radians
+  uint8_t name_look = render::NAME_LOOK_NONE;   // the picture's warp
+  float wobble_phase = 0;                       // radians
   std::optional<render::CeilingSky> ceiling{};  // the Hell and underwater skies
   std::vector<render::CarLamp> car_lamps;
-  std::array<float, 3> gain{1, 1, 1};                 // the Hell look's lightning
+  std::array<float, 3> gain{1, 1, 1};                // the Hell look's lightning
   std::optional<std::array<float, 3>> fog_colour{};  // the underwater look's fog
 };
 

@@ -315,8 +315,8 @@ void Session::view_into(RaceView& out, const Pose& p, bool skid_marks, bool deta
   out.car_lamps.clear();
   // The countdown, then the race clock: one clock that only a restored
   // snapshot turns back.
-  out.sim_time = double(kelv_sim::startcam::COUNTDOWN - std::max(race.countdown, 0.0f)) +
-                 race.clock_ms / 1000;
+  out.sim_time =
+      double(kelv_sim::startcam::COUNTDOWN - std::max(race.countdown, 0.0f)) + race.clock_ms / 1000;
   out.detailed_skids = detailed;
   const ViewWarp warp = view_warp(*this);
   out.name_look = warp.look;

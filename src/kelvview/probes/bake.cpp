@@ -81,8 +81,8 @@ Lattice lattice(const std::vector<Brick>& bricks) {
   std::array<uint64_t, 3> extent{};
   for (int a = 0; a < 3; ++a) extent[a] = uint64_t(int64_t(hi[a]) - lo[a]) + 1;
   const int index_bits = std::bit_width(uint64_t(n - 1));
-  const int box_bits = std::bit_width(extent[0] - 1) + std::bit_width(extent[1] - 1) +
-                       std::bit_width(extent[2] - 1);
+  const int box_bits =
+      std::bit_width(extent[0] - 1) + std::bit_width(extent[1] - 1) + std::bit_width(extent[2] - 1);
   out.corner.resize(n);
   auto take = [&](size_t i) {
     const Brick& c = raw[i];

@@ -30,8 +30,8 @@
 #include "kelv-sim/vec.hpp"
 #include "kelv-sim/world.hpp"
 #include "kelv-tune/tune.hpp"
-#include "kelvview/race_audio/engine_sim.hpp"
 #include "kelvview/loading/progress.hpp"
+#include "kelvview/race_audio/engine_sim.hpp"
 
 namespace kelv_sim::session {
 struct Race;

@@ -302,7 +302,6 @@ void ceiling_rows(Globals& g, const CeilingSky& sky, const Mat4& m, const V3& ey
     g.hell[8 + 2 * k + 1] = {sky.scroll[0] + corners[k][0] * far / CEILING_TILE,
                              sky.scroll[1] + corners[k][1] * far / CEILING_TILE, 0.5f, 0};
   }
-
 }
 
 CachedTarget& FrameState::target(const gpu::Device& device, const TargetKey& key) {
@@ -491,14 +490,12 @@ Globals Gpu::frame_globals(gpu::CommandEncoder& encoder, FrameView& v, const Cam
     // only in the main view and with their pipelines built.
     if (plan) {
       g.grass_n[3] = focal * plan->ssaa;
-      if (g.grass_n[2] > 0.5f &&
-          (!rect->full || frame.studio ||
-           !grass_blades_usable(plan->samples, plan->hdr ? HDR : format)))
+      if (g.grass_n[2] > 0.5f && (!rect->full || frame.studio ||
+                                  !grass_blades_usable(plan->samples, plan->hdr ? HDR : format)))
         g.grass_n[2] = 0;
     }
     if (!scene_->grass_trail.trail) g.grass_n[1] = 0;
-    if (frame.studio)
-      g.env[3] = float(uint32_t(g.env[3] + 0.5f) & ~(flag::SHADOW | flag::SPOT));
+    if (frame.studio) g.env[3] = float(uint32_t(g.env[3] + 0.5f) & ~(flag::SHADOW | flag::SPOT));
     g.sky_inv = mat_inverse(g.view_proj);
     g.local = local_row(view, scene_->local.bound,
                         scene_->local.bound
@@ -585,9 +582,10 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
     queue.write_buffer(car_globals[slots], 0, bytes(cg));
     // The generated body within the car detail distance of the eye.
     const float lod = tune::load_f32(CAR_LOD_REACH) * float(view.car_lod_distance) / 100;
-    const VertexBuffer* mesh =
-        remaster ? remaster_car_buffer(sg, c.model, c.level, view, dist2(origin, camera.eye) <= lod * lod)
-                 : &sg.cars[c.model];
+    const VertexBuffer* mesh = remaster
+                                   ? remaster_car_buffer(sg, c.model, c.level, view,
+                                                         dist2(origin, camera.eye) <= lod * lod)
+                                   : &sg.cars[c.model];
     into.push_back({slots++, c.model, c.level, c.matrix, mesh});
     if (!sc) return;
     // A generated body carries its own lamps.
@@ -598,8 +596,7 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
       add_strips(halos, lamps, c.matrix, axes);
     else if (view.halos)
       add_halos(halos, lamps, c.matrix, axes);
-    if (flares)
-      add_car_flare_sources(flare_sources, lamps, c.matrix, c.followed, &into == &ghosts);
+    if (flares) add_car_flare_sources(flare_sources, lamps, c.matrix, c.followed, &into == &ghosts);
   };
   for (const Instance& c : frame.cars) add_car(c, solid);
   for (const Instance& c : frame.cars_second) add_car(c, solid);
@@ -612,16 +609,16 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
   // vertices are made absolute once the list has its place.
   FlareElements flare_list;
   if (flares && !flare_sources.empty())
-    flare_list = flare_elements(flare_sources, {.eye = camera.eye,
-                                                .axes = axes,
-                                                .focal = focal,
-                                                .width = w,
-                                                .height = h,
-                                                .far = far,
-                                                .view_proj = mat_mul(plain_proj, view_m),
-                                                .daylight = flare_daylight(
-                                                    {g.sun[0], g.sun[1], g.sun[2]},
-                                                    {g.ambient[0], g.ambient[1], g.ambient[2]})});
+    flare_list = flare_elements(
+        flare_sources, {.eye = camera.eye,
+                        .axes = axes,
+                        .focal = focal,
+                        .width = w,
+                        .height = h,
+                        .far = far,
+                        .view_proj = mat_mul(plain_proj, view_m),
+                        .daylight = flare_daylight({g.sun[0], g.sun[1], g.sun[2]},
+                                                   {g.ambient[0], g.ambient[1], g.ambient[2]})});
   const Range flare_range = list.add(flare_list.vertices);
   if (flare_range.count == 0) flare_list.lights.clear();
   for (FlareLight& l : flare_list.lights) l.v[0] += flare_range.first;

@@ -117,8 +117,7 @@ GrassPlan Gpu::prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& v
 }
 
 void Gpu::draw_grass(gpu::RenderPassEncoder& pass, const GrassPlan& p, const PipelineSet& set,
-                     uint32_t samples, gpu::TextureFormat target, uint32_t width,
-                     uint32_t height) {
+                     uint32_t samples, gpu::TextureFormat target, uint32_t width, uint32_t height) {
   const SceneGpu& sg = *scene_;
   if (p.shells == 0 || p.vertices == 0 || !sg.grass) return;
   pass.set_bind_group(0, sg.groups.main);

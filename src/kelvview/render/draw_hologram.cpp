@@ -146,8 +146,8 @@ void Gpu::draw_hologram(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
                                     .format = f,
                                     .usage = U::RenderAttachment | U::TextureBinding});
     };
-    t = {width, height, make("hologram", width, height, format),
-         make("hologram blur", hw, hh, HDR), make("hologram blurred", hw, hh, HDR)};
+    t = {width, height, make("hologram", width, height, format), make("hologram blur", hw, hh, HDR),
+         make("hologram blurred", hw, hh, HDR)};
   }
   const gpu::TextureView sharp = t.sharp.create_view();
   profile_begin(encoder);

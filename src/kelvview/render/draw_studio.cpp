@@ -18,7 +18,6 @@
 
 namespace kelvview::render {
 
-
 void Gpu::draw_studio(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                       const ViewRect& rect, const RemasterView& view, const ViewDraws& d) {
   if (!scene_) return;
@@ -44,8 +43,7 @@ void Gpu::draw_studio(gpu::CommandEncoder& encoder, const gpu::TextureView& targ
     t.width = rect.width, t.height = rect.height, t.samples = samples;
     if (samples > 1) t.colour_ms = make("car preview", format, samples, U::RenderAttachment);
     t.depth = make("car preview depth", DEPTH, samples, U::RenderAttachment);
-    t.resolved =
-        make("car preview resolved", format, 1, U::RenderAttachment | U::TextureBinding);
+    t.resolved = make("car preview resolved", format, 1, U::RenderAttachment | U::TextureBinding);
   }
   const gpu::TextureView resolved = t.resolved.create_view();
 
@@ -82,10 +80,10 @@ void Gpu::draw_studio(gpu::CommandEncoder& encoder, const gpu::TextureView& targ
   pass.set_viewport(float(rect.x), float(rect.y), float(rect.width), float(rect.height), 0, 1);
   pass.set_scissor_rect(rect.x, rect.y, rect.width, rect.height);
   pass.set_pipeline(comp.pipeline);
-  pass.set_bind_group(0, device.create_bind_group(
-                             {.label = "car preview",
-                              .layout = comp.layout,
-                              .entries = {{.binding = 0, .texture_view = resolved}}}));
+  pass.set_bind_group(
+      0, device.create_bind_group({.label = "car preview",
+                                   .layout = comp.layout,
+                                   .entries = {{.binding = 0, .texture_view = resolved}}}));
   pass.draw(3);
   pass.end();
   profile_end(encoder, "car preview");

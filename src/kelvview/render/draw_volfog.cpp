@@ -39,8 +39,7 @@ const gpu::TextureView& Gpu::draw_volfog(gpu::CommandEncoder& encoder, const Rem
                                          const RemasterView& view, const Frame& frame,
                                          const ViewDraws& d, const Globals& g,
                                          const gpu::TextureView& colour,
-                                         const gpu::TextureView& depth,
-                                         gpu::TextureFormat target) {
+                                         const gpu::TextureView& depth, gpu::TextureFormat target) {
   const SceneGpu& sg = *scene_;
   volfog::VolFog& vf = init_volfog();
   const scene::FogTune& tune = frame.scene ? frame.scene->fog : scene::FogTune::BASE;
@@ -53,9 +52,9 @@ const gpu::TextureView& Gpu::draw_volfog(gpu::CommandEncoder& encoder, const Rem
                                        snap(d.eye[1]),
                                        snap(d.eye[2] + d.forward[2] * volfog::SHAFT_AHEAD)};
   const bool fill = view.world_fill && sg.fill;
-  const std::array<float, 8> key = {centre[0],    centre[1],    centre[2],
-                                    g.sun_dir[0], g.sun_dir[1], g.sun_dir[2],
-                                    fill ? 1.0f : 0.0f, view.tree_models ? 1.0f : 0.0f};
+  const std::array<float, 8> key = {
+      centre[0],    centre[1],    centre[2],          g.sun_dir[0],
+      g.sun_dir[1], g.sun_dir[2], fill ? 1.0f : 0.0f, view.tree_models ? 1.0f : 0.0f};
   if (shafts_on && vf.shaft_key != key) {
     ShadowU su = shadow_fit(centre, volfog::SHAFT_REACH, {key[3], key[4], key[5]});
     su.p[1] = 1.0f / float(SHAFT_SIZE);

@@ -170,11 +170,12 @@ void Gpu::draw_underwater(gpu::CommandEncoder& encoder, const gpu::TextureView& 
   u.a = {warp.phase, warp.zoom, warp.amplitude, warp.waves};
   u.b = {float(width), float(height), 0, 0};
   queue.write_buffer(p.uniform, 0, bytes(u));
-  auto group = device.create_bind_group({.label = "underwater",
-                                         .layout = p.layout,
-                                         .entries = {{.binding = 0, .texture_view = p.copy.create_view()},
-                                                     {.binding = 1, .sampler = p.sampler},
-                                                     {.binding = 2, .buffer = p.uniform}}});
+  auto group =
+      device.create_bind_group({.label = "underwater",
+                                .layout = p.layout,
+                                .entries = {{.binding = 0, .texture_view = p.copy.create_view()},
+                                            {.binding = 1, .sampler = p.sampler},
+                                            {.binding = 2, .buffer = p.uniform}}});
   auto pass = encoder.begin_render_pass(
       {.label = "underwater",
        .color_attachments = {{.view = target, .load_op = gpu::LoadOp::Load}}});

@@ -128,7 +128,8 @@ void Gpu::draw_env_probe(gpu::CommandEncoder& encoder, const Globals& view_globa
     pass.set_pipeline(sky);
     pass.draw(3);
     // The world's chunks within the probe's reach and the face's view.
-    const std::vector<Range> near = chunks_in_clip(sg.probe_chunks, part, g.view_proj, centre, reach);
+    const std::vector<Range> near =
+        chunks_in_clip(sg.probe_chunks, part, g.view_proj, centre, reach);
     if (!near.empty()) {
       pass.set_pipeline(mesh);
       pass.set_vertex_buffer(0, world->buffer);

@@ -150,8 +150,8 @@ float flare_daylight(const std::array<float, 3>& sun, const std::array<float, 3>
 FlareElements flare_elements(std::span<const FlareSource> sources, const FlareView& v) {
   FlareElements out;
   const float reach = std::min(tune::load_f32(FLARE_REACH), v.far);
-  const float day = smoothstep(tune::load_f32(FLARE_DAY_FROM), tune::load_f32(FLARE_DAY_FULL),
-                               v.daylight);
+  const float day =
+      smoothstep(tune::load_f32(FLARE_DAY_FROM), tune::load_f32(FLARE_DAY_FULL), v.daylight);
   const float gain = tune::load_f32(FLARE_GAIN) * (1 - day * (1 - tune::load_f32(FLARE_DAYLIGHT)));
   const float near = std::max(tune::load_f32(FLARE_NEAR), 0.001f);
   const float near_min = std::clamp(tune::load_f32(FLARE_NEAR_MIN), 0.0f, 1.0f);
@@ -206,8 +206,7 @@ FlareElements flare_elements(std::span<const FlareSource> sources, const FlareVi
       const float k = 1 - 2 * e.along;
       const float ex = s.sx * k, ey = s.sy * k;
       V3 c;
-      for (size_t i = 0; i < 3; ++i)
-        c[i] = v.eye[i] + FLARE_DEPTH * (f[i] + ex * r[i] + ey * u[i]);
+      for (size_t i = 0; i < 3; ++i) c[i] = v.eye[i] + FLARE_DEPTH * (f[i] + ex * r[i] + ey * u[i]);
       const bool on_light = e.along == 0;
       const float scale = on_light ? at_lens : 1.0f;
       const float strength = on_light ? at_lens : at_lens * at_lens;

@@ -18,9 +18,9 @@
 #include <span>
 #include <vector>
 
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/render/camera.hpp"
 #include "kelvview/render/effect_sets.hpp"
-#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::scene {
 struct Halo;

@@ -18,9 +18,9 @@
 #include <optional>
 #include <vector>
 
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/render/camera.hpp"
 #include "kelvview/render/globals.hpp"
-#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/ui/batch.hpp"
 
 namespace kelvview::scene {
@@ -213,7 +213,7 @@ struct Frame {
   // underwater look), 0..1.
   std::array<float, 3> gain{1, 1, 1};
   std::optional<std::array<float, 3>> fog_colour{};
-  uint8_t name_look = NAME_LOOK_NONE;   // the picture's warp (NAME_LOOK_*)
+  uint8_t name_look = NAME_LOOK_NONE;  // the picture's warp (NAME_LOOK_*)
   float wobble_phase = 0;              // radians
   uint8_t view_mode = VIEW_MODE_NORMAL;
   std::optional<ui::Batch> overlay{};  // the view's 2D layer (the mirror's frame)

@@ -233,7 +233,9 @@ std::unique_ptr<Gpu> Gpu::create(const gpu::Adapter& adapter, const gpu::Device&
 }
 
 // The last frames' answers are waited for once, at the end.
-Gpu::~Gpu() { finish_profile(); }
+Gpu::~Gpu() {
+  finish_profile();
+}
 
 std::vector<ProfileRow> Gpu::finish_profile() {
   if (!profile) return {};

@@ -26,6 +26,7 @@
 
 #include "kelv-data/bytes.hpp"
 #include "kelv-gpu/device.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/render/aa_sets.hpp"
 #include "kelvview/render/cell.hpp"
 #include "kelvview/render/effect_sets.hpp"
@@ -46,7 +47,6 @@
 #include "kelvview/render/shadows.hpp"
 #include "kelvview/render/trail.hpp"
 #include "kelvview/render/ui_pass.hpp"
-#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/render/view_draws.hpp"
 #include "kelvview/render/volfog.hpp"
 #include "kelvview/render/water.hpp"
@@ -490,8 +490,8 @@ class Gpu {
   // The picture in `target` (width x height, one sample, the surface format,
   // copyable) read back through the underwater warp. Skipped for any other
   // target.
-  void draw_underwater(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
-                       uint32_t width, uint32_t height, const WarpParams& warp);
+  void draw_underwater(gpu::CommandEncoder& encoder, const gpu::TextureView& target, uint32_t width,
+                       uint32_t height, const WarpParams& warp);
   // The environment probe's faces around `centre` (all six on a scene's
   // first frame, then one a frame; env_probe.cpp). Submits `encoder` after
   // each face and leaves a fresh one.
@@ -522,9 +522,9 @@ class Gpu {
   // Gives the "fog volume" view the water reads.
   const gpu::TextureView& draw_volfog(gpu::CommandEncoder& encoder, const RemasterPlan& plan,
                                       const RemasterView& view, const Frame& frame,
-                                      const ViewDraws& draws,
-                                      const Globals& globals, const gpu::TextureView& colour,
-                                      const gpu::TextureView& depth, gpu::TextureFormat target);
+                                      const ViewDraws& draws, const Globals& globals,
+                                      const gpu::TextureView& colour, const gpu::TextureView& depth,
+                                      gpu::TextureFormat target);
   // The remaster look's passes of one view (draw_remaster.cpp).
   void draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                      const ViewRect& rect, const RemasterPlan& plan, const RemasterView& view,

@@ -37,18 +37,18 @@ BladeGpu blade_resources(const gpu::Device& d, const Layouts& layouts,
                          const gpu::ShaderModule& module) {
   using U = gpu::BufferUsage;
   BladeGpu b;
-  b.placement = d.create_compute_pipeline({.label = "grass blade placement",
-                                           .layout = layouts.blade_placement,
-                                           .compute = {.module = module,
-                                                       .entry_point = "cs_blades",
-                                                       .constants = blade_constants()}});
+  b.placement = d.create_compute_pipeline(
+      {.label = "grass blade placement",
+       .layout = layouts.blade_placement,
+       .compute = {.module = module, .entry_point = "cs_blades", .constants = blade_constants()}});
   b.records = d.create_buffer({.label = "grass blade records",
                                .size = uint64_t(ULTRA_MAX_BLADES) * sizeof(Blade),
                                .usage = U::Storage});
   const BladeArgs args;
-  b.args = d.create_buffer_init(
-      {.label = "grass blade args", .size = sizeof args, .usage = U::Indirect | U::Storage | U::CopyDst},
-      bytes(args));
+  b.args = d.create_buffer_init({.label = "grass blade args",
+                                 .size = sizeof args,
+                                 .usage = U::Indirect | U::Storage | U::CopyDst},
+                                bytes(args));
   b.read = d.create_bind_group({.label = "grass blades read",
                                 .layout = layouts.grass_blades_read,
                                 .entries = {{.binding = 3, .buffer = b.records}}});
@@ -105,8 +105,8 @@ void place_blades(gpu::CommandEncoder& encoder, const BladeGpu& blades,
   pass.end();
 }
 
-std::optional<TurfTiles> turf_tiles(std::span<const Vertex> grass,
-                                    const scene::GrassEdges& e, float lift) {
+std::optional<TurfTiles> turf_tiles(std::span<const Vertex> grass, const scene::GrassEdges& e,
+                                    float lift) {
   const uint64_t texels = uint64_t(e.width) * e.height;
   if (e.width == 0 || e.height == 0 || texels > e.texels.size() || !(e.texel > 0) ||
       !std::isfinite(e.texel) || !std::isfinite(e.origin[0]) || !std::isfinite(e.origin[1]) ||
@@ -302,8 +302,7 @@ std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4&
     const auto row = [&](double px) {
       return uint32_t(std::clamp(std::floor(px / TURF_SCREEN_TILE), 0.0, double(rows - 1)));
     };
-    if (!(x0 <= x1) || !(y0 <= y1) || x1 < -2 || y1 < -2 || x0 > width + 2.0 ||
-        y0 > height + 2.0)
+    if (!(x0 <= x1) || !(y0 <= y1) || x1 < -2 || y1 < -2 || x0 > width + 2.0 || y0 > height + 2.0)
       return;
     for (uint32_t r = row(y0 - 2); r <= row(y1 + 2); ++r)
       for (uint32_t c = col(x0 - 2); c <= col(x1 + 2); ++c) marked[size_t(r) * cols + c] = 1;

@@ -95,8 +95,8 @@ struct TurfTiles {
 // None when the map is unusable (no texels, sizes that do not fit, a texel
 // of 0 m) or a grass position is not finite: the shells are drawn where the
 // triangles are.
-std::optional<TurfTiles> turf_tiles(std::span<const Vertex> grass,
-                                    const scene::GrassEdges& edges, float lift);
+std::optional<TurfTiles> turf_tiles(std::span<const Vertex> grass, const scene::GrassEdges& edges,
+                                    float lift);
 
 struct ScissorRect {
   uint32_t x = 0, y = 0, width = 0, height = 0;
@@ -121,8 +121,8 @@ struct GrassPlan {
   // The runs of those vertices whose shells may leave a pixel: within the
   // view and nearer the eye than the shells' fade-out distance.
   std::vector<Range> runs{};
-  bool blades = false;    // the Ultra blades, placed for this view
-  bool world_fill = true; // the view's fill: which edge map the grass reads
+  bool blades = false;     // the Ultra blades, placed for this view
+  bool world_fill = true;  // the view's fill: which edge map the grass reads
   // The turf tiles of the edge map the view reads, when the scene has them
   // and they allow for the view's shells: the shells draw within their
   // scissor rectangles only. None: over the whole target.

@@ -89,14 +89,16 @@ bool PassProfile::write_to(const std::filesystem::path& path) {
   return bool(out_);
 }
 
-std::vector<ProfileRow> PassProfile::take_rows() { return std::exchange(rows_, {}); }
+std::vector<ProfileRow> PassProfile::take_rows() {
+  return std::exchange(rows_, {});
+}
 
 std::vector<PassTime> mean_passes(std::span<const ProfileRow> rows) {
   std::vector<PassTime> out;
   for (const ProfileRow& r : rows)
     for (const PassTime& p : r.passes) {
-      auto it = std::find_if(out.begin(), out.end(),
-                             [&](const PassTime& o) { return o.pass == p.pass; });
+      auto it =
+          std::find_if(out.begin(), out.end(), [&](const PassTime& o) { return o.pass == p.pass; });
       if (it == out.end()) it = out.insert(out.end(), {p.pass, 0, 0, 0});
       it->gpu_ms += p.gpu_ms;
       it->host_ms += p.host_ms;

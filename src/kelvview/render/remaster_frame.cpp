@@ -183,7 +183,8 @@ void fill_remaster_globals(Globals& g, const scene::Scene* sc, const RemasterVie
     const size_t bodies = std::min(sc->water_rows.size(), MAX_WATER);
     for (size_t b = 0; b < bodies; ++b)
       for (size_t r = 0; r < WATER_ROWS; ++r)
-        for (size_t i = 0; i < 4; ++i) g.water[b * WATER_ROWS + r][i] = sc->water_rows[b][4 * r + i];
+        for (size_t i = 0; i < 4; ++i)
+          g.water[b * WATER_ROWS + r][i] = sc->water_rows[b][4 * r + i];
   }
   g.water_t[1] = view.water ? (view.water_reflections ? 2.0f : 1.0f) : 0.0f;
 

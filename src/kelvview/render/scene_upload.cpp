@@ -549,9 +549,9 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
             u.large, u.large_written,
             bytes_of(reinterpret_cast<const uint8_t*>(verts.data()) + u.large_written,
                      end - u.large_written));
-        add_bounds(u.large_box, verts.subspan(u.large_written / sizeof(Vertex),
-                                              (end - u.large_written + sizeof(Vertex) - 1) /
-                                                  sizeof(Vertex)));
+        add_bounds(u.large_box,
+                   verts.subspan(u.large_written / sizeof(Vertex),
+                                 (end - u.large_written + sizeof(Vertex) - 1) / sizeof(Vertex)));
         u.large_written = end;
         if (end < size) {
           --u.cursor;  // the same step runs again
@@ -728,8 +728,10 @@ GrassTrailGpu Gpu::upload_grass_trail(const scene::GrassEdges* edges) {
     for (uint32_t y = 0; y < h; ++y)
       std::memcpy(staging.data() + size_t(y) * pitch, edges->texels.data() + size_t(y) * w, w);
     auto upload = [&](const char* label) {
-      gpu::Texture t = device.create_texture(
-          {.label = label, .size = {w, h, 1}, .format = gpu::TextureFormat::R8Unorm, .usage = usage});
+      gpu::Texture t = device.create_texture({.label = label,
+                                              .size = {w, h, 1},
+                                              .format = gpu::TextureFormat::R8Unorm,
+                                              .usage = usage});
       queue.write_texture({.texture = t}, staging, {.bytes_per_row = pitch, .rows_per_image = h},
                           {w, h, 1});
       return t;

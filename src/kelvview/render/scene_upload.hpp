@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "kelv-gpu/device.hpp"
-#include "kelvview/render/scene_gpu.hpp"
 #include "kelvview/mesh/vertex.hpp"
+#include "kelvview/render/scene_gpu.hpp"
 
 namespace kelvview::scene {
 struct Scene;

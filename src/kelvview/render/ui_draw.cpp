@@ -273,8 +273,8 @@ void Gpu::glow_pass(gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pip
 }
 
 void Gpu::draw_glow(gpu::CommandEncoder& encoder, const gpu::TextureView& target, uint32_t width,
-                    uint32_t height, const ui::Canvas& canvas,
-                    ui::UiTriangles sources_list, const ui_sdf::SdfAtlas* sdf) {
+                    uint32_t height, const ui::Canvas& canvas, ui::UiTriangles sources_list,
+                    const ui_sdf::SdfAtlas* sdf) {
   if (!ui_pass.atlas || !sdf) return;
   UiSharp& sharp = init_ui_pipelines(*sdf);
   if (sources_list.empty()) return;

@@ -52,13 +52,11 @@ constexpr ShaderStage COMPUTE = ShaderStage::Compute;
 constexpr ShaderStage FRAGMENT = ShaderStage::Fragment;
 
 gpu::BindGroupLayoutEntry uniform_entry(uint32_t binding, ShaderStage stage) {
-  return {.binding = binding,
-          .visibility = stage,
-          .buffer = {.type = gpu::BufferBindingType::Uniform}};
+  return {
+      .binding = binding, .visibility = stage, .buffer = {.type = gpu::BufferBindingType::Uniform}};
 }
 
-gpu::BindGroupLayoutEntry texture_entry(uint32_t binding, ShaderStage stage,
-                                        TextureSampleType type,
+gpu::BindGroupLayoutEntry texture_entry(uint32_t binding, ShaderStage stage, TextureSampleType type,
                                         TextureViewDimension dim = TextureViewDimension::D3,
                                         bool multisampled = false) {
   return {.binding = binding,
@@ -200,19 +198,21 @@ VolFog VolFog::create(const gpu::Device& d, const gpu::TextureView& shaft_map,
   v.integrate_layout = d.create_bind_group_layout(
       {.label = "fog volume integrate",
        .entries = {uniform_entry(0, COMPUTE), sampler_entry(3, COMPUTE, SB::Filtering),
-                   storage_entry(4), texture_entry(6, COMPUTE, TextureSampleType::UnfilterableFloat),
+                   storage_entry(4),
+                   texture_entry(6, COMPUTE, TextureSampleType::UnfilterableFloat),
                    texture_entry(7, COMPUTE, TextureSampleType::Float), storage_entry(8)}});
   for (size_t i = 0; i < 2; ++i) {
     v.apply_layout[i] = d.create_bind_group_layout(
         {.label = "fog volume apply",
-         .entries = {uniform_entry(0, FRAGMENT),
-                     texture_entry(1, FRAGMENT, TextureSampleType::Depth, TextureViewDimension::D2,
-                                   i == 1),
-                     texture_entry(2, FRAGMENT, TextureSampleType::Float),
-                     sampler_entry(3, FRAGMENT, SB::Filtering)}});
+         .entries = {
+             uniform_entry(0, FRAGMENT),
+             texture_entry(1, FRAGMENT, TextureSampleType::Depth, TextureViewDimension::D2, i == 1),
+             texture_entry(2, FRAGMENT, TextureSampleType::Float),
+             sampler_entry(3, FRAGMENT, SB::Filtering)}});
   }
   v.inject = compute(d, "fog volume inject", v.inject_layout, v.modules[0], "cs_inject");
-  v.integrate = compute(d, "fog volume integrate", v.integrate_layout, v.modules[0], "cs_integrate");
+  v.integrate =
+      compute(d, "fog volume integrate", v.integrate_layout, v.modules[0], "cs_integrate");
 
   v.inject_group = d.create_bind_group({.label = "fog volume inject",
                                         .layout = v.inject_layout,
@@ -221,15 +221,15 @@ VolFog VolFog::create(const gpu::Device& d, const gpu::TextureView& shaft_map,
                                                     {.binding = 9, .texture_view = shaft_map},
                                                     {.binding = 10, .sampler = shaft_sampler}}});
   for (size_t c = 0; c < 2; ++c) {
-    v.integrate_group[c] = d.create_bind_group(
-        {.label = "fog volume integrate",
-         .layout = v.integrate_layout,
-         .entries = {{.binding = 0, .buffer = v.globals},
-                     {.binding = 3, .sampler = v.sampler},
-                     {.binding = 4, .texture_view = v.volume},
-                     {.binding = 6, .texture_view = v.samples},
-                     {.binding = 7, .texture_view = v.history_view[c]},
-                     {.binding = 8, .texture_view = v.history_view[1 - c]}}});
+    v.integrate_group[c] =
+        d.create_bind_group({.label = "fog volume integrate",
+                             .layout = v.integrate_layout,
+                             .entries = {{.binding = 0, .buffer = v.globals},
+                                         {.binding = 3, .sampler = v.sampler},
+                                         {.binding = 4, .texture_view = v.volume},
+                                         {.binding = 6, .texture_view = v.samples},
+                                         {.binding = 7, .texture_view = v.history_view[c]},
+                                         {.binding = 8, .texture_view = v.history_view[1 - c]}}});
   }
   return v;
 }

@@ -64,13 +64,13 @@ struct U {
   Vec4 fog{};                      // the track's CueColour
   Vec4 sun{};                      // sun colour x intensity (gamma)
   Vec4 sun_dir{};                  // towards the sun
-  Vec4 fog2{};  // density per metre at the ground, ground height, 1 / height scale, glow
-  Vec4 fog3{};  // x glow anisotropy (Henyey-Greenstein g)
-  Vec4 fog4{};  // rgb fog colour (linear), w sky haze
-  Vec4 fog5{};  // ramp start, full (m), opacity, curve
-  Vec4 proj{};  // proj[0][0], proj[1][1], depth buffer near, far
-  Vec4 vol{};   // volume near, volume far, slices, columns in x
-  Vec4 scr{};   // output width, height; zw the projection's lens shift in NDC
+  Vec4 fog2{};    // density per metre at the ground, ground height, 1 / height scale, glow
+  Vec4 fog3{};    // x glow anisotropy (Henyey-Greenstein g)
+  Vec4 fog4{};    // rgb fog colour (linear), w sky haze
+  Vec4 fog5{};    // ramp start, full (m), opacity, curve
+  Vec4 proj{};    // proj[0][0], proj[1][1], depth buffer near, far
+  Vec4 vol{};     // volume near, volume far, slices, columns in x
+  Vec4 scr{};     // output width, height; zw the projection's lens shift in NDC
   Vec4 lamp_n{};  // lamps in use, cos inner and outer cone half angle, scatter gain
   std::array<Vec4, 2 * LAMPS> lamps{};  // (position, range), (rgb, shadow layer)
   Vec4 spot_n{};                        // x headlights in use, w scatter gain
@@ -154,13 +154,13 @@ class VolFog {
   // The history texture the next dispatch writes.
   const gpu::Texture& history_written() const { return history_tex[history.frame % 2 ? 1 : 0]; }
 
-  gpu::Texture volume_tex, samples_tex;            // "fog volume", "fog volume samples"
-  std::array<gpu::Texture, 2> history_tex;         // "fog volume history 0", "... 1"
-  gpu::TextureView volume, samples;                // their default views
+  gpu::Texture volume_tex, samples_tex;     // "fog volume", "fog volume samples"
+  std::array<gpu::Texture, 2> history_tex;  // "fog volume history 0", "... 1"
+  gpu::TextureView volume, samples;         // their default views
   std::array<gpu::TextureView, 2> history_view;
-  gpu::Buffer globals;                             // "fog volume globals", U
-  gpu::Sampler sampler;                            // "fog volume"
-  std::array<gpu::ShaderModule, 2> modules;        // single-, multisampled depth
+  gpu::Buffer globals;                       // "fog volume globals", U
+  gpu::Sampler sampler;                      // "fog volume"
+  std::array<gpu::ShaderModule, 2> modules;  // single-, multisampled depth
   gpu::BindGroupLayout inject_layout, integrate_layout;
   std::array<gpu::BindGroupLayout, 2> apply_layout;  // single-, multisampled depth
   gpu::ComputePipeline inject, integrate;

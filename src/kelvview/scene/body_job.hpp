@@ -18,12 +18,12 @@
 
 #include "kelv-data/myo.hpp"
 #include "kelv-data/pdi.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/procgen/body/body.hpp"
 #include "kelvview/procgen/body/bodyfile.hpp"
 #include "kelvview/procgen/body/cage.hpp"
-#include "kelvview/procgen/parts/lamps.hpp"
 #include "kelvview/procgen/body/smooth.hpp"
-#include "kelvview/mesh/vertex.hpp"
+#include "kelvview/procgen/parts/lamps.hpp"
 #include "kelvview/scene/car_model.hpp"
 #include "kelvview/scene/textures.hpp"
 

@@ -1,11 +1,11 @@
 #include "kelvview/scene/body_passes.hpp"
 
-#include "kelvview/procgen/parts/aero.hpp"
 #include "kelvview/procgen/body/arches.hpp"
 #include "kelvview/procgen/body/cuts.hpp"
+#include "kelvview/procgen/body/smooth.hpp"
+#include "kelvview/procgen/parts/aero.hpp"
 #include "kelvview/procgen/parts/diffuser_rear.hpp"
 #include "kelvview/procgen/parts/exhaust.hpp"
-#include "kelvview/procgen/body/smooth.hpp"
 #include "kelvview/procgen/parts/vents.hpp"
 
 // Each module wires its pass in here when it lands; until then an entry

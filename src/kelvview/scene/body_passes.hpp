@@ -14,16 +14,16 @@
 #include <optional>
 #include <vector>
 
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/procgen/body/bodyfile.hpp"
 #include "kelvview/procgen/body/cage.hpp"
 #include "kelvview/procgen/parts/lamps.hpp"
-#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/scene/body_job.hpp"
 
 namespace kelvview::scene::body_passes {
 
-using procgen::Vec3;
 using mesh::Vertex;
+using procgen::Vec3;
 
 // ---- cage passes (edit job.cage in place) -------------------------------------
 
@@ -71,9 +71,9 @@ struct VentsPart {
   uint32_t left_out = 0;
 };
 VentsPart vents(const BodyJob& job, const std::vector<uint8_t>& flags);  // 18.2: vents::build
-std::optional<std::vector<Vertex>> splitter(const BodyJob& job);  // 18.3: build_splitter
-std::vector<Vertex> wing(const BodyJob& job);                     // 18.4: procgen::aero::build_wing
-std::optional<std::vector<Vertex>> fins(const BodyJob& job);      // 18.5: build_fins
-std::vector<Vertex> exhaust(const BodyJob& job);                  // 18.6: procgen::exhaust::build
+std::optional<std::vector<Vertex>> splitter(const BodyJob& job);         // 18.3: build_splitter
+std::vector<Vertex> wing(const BodyJob& job);                 // 18.4: procgen::aero::build_wing
+std::optional<std::vector<Vertex>> fins(const BodyJob& job);  // 18.5: build_fins
+std::vector<Vertex> exhaust(const BodyJob& job);              // 18.6: procgen::exhaust::build
 
 }  // namespace kelvview::scene::body_passes

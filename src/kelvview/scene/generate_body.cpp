@@ -17,9 +17,9 @@ namespace kelvview::scene {
 
 namespace {
 
+using mesh::Vertex;
 using procgen::CagePoly;
 using procgen::Vec3;
-using mesh::Vertex;
 
 [[noreturn]] void stop(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
@@ -75,8 +75,7 @@ std::string face_material_name(const CagePoly& face, const procgen::bodyfile::Bo
     if (tag_is(face.tag, l.pane.tag)) return "lamp";
   for (const auto& v : recipe.vents)
     if (tag_is(face.tag, v.pane.tag)) return "vent";
-  if (face.env == mesh::GLOSS_ENV || face.env == mesh::PEARL_ENV ||
-      face.env == mesh::METALLIC_ENV)
+  if (face.env == mesh::GLOSS_ENV || face.env == mesh::PEARL_ENV || face.env == mesh::METALLIC_ENV)
     return "paint";
   return "trim";
 }

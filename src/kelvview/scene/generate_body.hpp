@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "kelvview/procgen/body/cage.hpp"
 #include "kelvview/mesh/vertex.hpp"
+#include "kelvview/procgen/body/cage.hpp"
 #include "kelvview/scene/body_job.hpp"
 
 namespace kelvview::scene {

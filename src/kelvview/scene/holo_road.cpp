@@ -116,7 +116,7 @@ class EdgeTable {
 }  // namespace
 
 std::vector<mesh::Vertex> build_holo_road(const std::vector<mesh::Vertex>& world_tris,
-                                            const kelv_sim::world::World& world) {
+                                          const kelv_sim::world::World& world) {
   const float cell = tune::load_f32(HOLO_ROAD_CELL);
   const float line = tune::load_f32(HOLO_ROAD_LINE);
   std::vector<bool> road(world.materials.size());

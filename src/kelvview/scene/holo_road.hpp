@@ -34,6 +34,6 @@ inline constexpr float HOLO_ROAD_COPLANAR = 0.99f;
 // The road lines of world triangles (read three vertices at a time; a
 // trailing group of fewer is ignored; only positions are read).
 std::vector<mesh::Vertex> build_holo_road(const std::vector<mesh::Vertex>& world_tris,
-                                            const kelv_sim::world::World& world);
+                                          const kelv_sim::world::World& world);
 
 }  // namespace kelvview::scene

@@ -103,8 +103,7 @@ std::optional<ImportedCar> load_imported_car_models(const ImportInput& in) {
   if (!fit) return fail(fit.error());
 
   cm::CarPaints paints;
-  static constexpr float FINISH_ENV[3] = {mesh::GLOSS_ENV, mesh::METALLIC_ENV,
-                                          mesh::PEARL_ENV};
+  static constexpr float FINISH_ENV[3] = {mesh::GLOSS_ENV, mesh::METALLIC_ENV, mesh::PEARL_ENV};
   for (size_t k = 0; k < 3; ++k) {
     for (size_t c = 0; c < 3; ++c)
       paints.colours[k][c] = float(in.paint.colour[k][c]) / 255.0f * in.brightness[c];

@@ -143,8 +143,9 @@ kelv_data::Result<Picture> read_exr(const std::filesystem::path& path) {
     Imf::FrameBuffer fb;
     const char* names[3] = {"R", "G", "B"};
     for (size_t c = 0; c < 3; ++c)
-      fb.insert(*layer + names[c], Imf::Slice::Make(Imf::FLOAT, p.rgb.data() + c, window,
-                                                    3 * sizeof(float), size_t(w) * 3 * sizeof(float)));
+      fb.insert(*layer + names[c],
+                Imf::Slice::Make(Imf::FLOAT, p.rgb.data() + c, window, 3 * sizeof(float),
+                                 size_t(w) * 3 * sizeof(float)));
     file.setFrameBuffer(fb);
     file.readPixels(window.min.y, window.max.y);
     return p;
@@ -306,9 +307,9 @@ std::array<std::array<float, 3>, 9> irradiance_sh(std::span<const float> rgb, ui
         for (size_t ch = 0; ch < 3; ++ch) t[k][ch] += double(s * c[ch]) * b[k] * d;
     }
   }
-  const double band[9] = {PI * 0.282095,           2 * PI / 3 * 0.488603, 2 * PI / 3 * 0.488603,
-                          2 * PI / 3 * 0.488603,   PI / 4 * 1.092548,     PI / 4 * 1.092548,
-                          PI / 4 * 0.315392,       PI / 4 * 1.092548,     PI / 4 * 0.546274};
+  const double band[9] = {PI * 0.282095,         2 * PI / 3 * 0.488603, 2 * PI / 3 * 0.488603,
+                          2 * PI / 3 * 0.488603, PI / 4 * 1.092548,     PI / 4 * 1.092548,
+                          PI / 4 * 0.315392,     PI / 4 * 1.092548,     PI / 4 * 0.546274};
   for (size_t k = 0; k < 9; ++k)
     for (size_t ch = 0; ch < 3; ++ch) sh[k][ch] = float(t[k][ch] * band[k]);
   return sh;

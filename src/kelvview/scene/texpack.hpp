@@ -72,8 +72,7 @@ struct TexturePack {
   // with the track's 3DAccBrightness on the colours. No entries: an empty
   // pack of side 0 with empty ids (the warnings kept).
   static TexturePack load(std::span<const std::vector<uint8_t>> scene_layers,
-                          std::span<const PackEntry> entries,
-                          std::span<const std::string> warnings,
+                          std::span<const PackEntry> entries, std::span<const std::string> warnings,
                           const std::array<float, 3>& brightness);
 
   bool operator==(const TexturePack&) const = default;

@@ -34,8 +34,7 @@ void append_layer(std::vector<UiVertex>& out, std::vector<uint32_t>& out_indices
   grow_for(out, verts.size());
   if (by)
     for (const ui_vector::MeshVertex& v : verts)
-      out.push_back(
-          UiVertex{{v.pos[0] + (*by)[0], v.pos[1] + (*by)[1]}, uv, v.colour, clip, aux});
+      out.push_back(UiVertex{{v.pos[0] + (*by)[0], v.pos[1] + (*by)[1]}, uv, v.colour, clip, aux});
   else
     for (const ui_vector::MeshVertex& v : verts)
       out.push_back(UiVertex{v.pos, uv, v.colour, clip, aux});
@@ -63,7 +62,8 @@ Batch::Batch(const Ui& u, Canvas c, float o, bool with_sdf) : ui(&u), canvas(c),
 
 void Batch::note_box_slow(BoxKind kind, std::string_view name, Mark first) {
   if (DrawRecorder* r = DrawRecorder::active())
-    r->add_box(record_id, kind, name, {first.vertex, vertices.size()}, {first.index, indices.size()});
+    r->add_box(record_id, kind, name, {first.vertex, vertices.size()},
+               {first.index, indices.size()});
 }
 
 TextRecord* Batch::begin_text(TextKind kind, std::string_view font, std::string_view text,
@@ -245,9 +245,9 @@ void Batch::sdf_quad(const ui_sdf::SdfTile& tile, Rect r, Colour colour, std::ar
 }
 
 UiLayer Batch::into_layer() && {
-  return UiLayer{std::move(vertices),     std::move(indices), std::move(glow),
-                 std::move(glow_indices), canvas,             sdf != nullptr,
-                 record_id};
+  return UiLayer{
+      std::move(vertices), std::move(indices), std::move(glow), std::move(glow_indices), canvas,
+      sdf != nullptr,      record_id};
 }
 
 }  // namespace kelvview::ui

@@ -30,10 +30,10 @@
 
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/draw_record.hpp"
-#include "kelvview/ui/ui.hpp"
+#include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/sdf/sdf_atlas.hpp"
 #include "kelvview/ui/text_style.hpp"
-#include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/ui.hpp"
 #include "kelvview/ui/vector/mesh.hpp"
 
 namespace kelvview::ui {
@@ -124,7 +124,8 @@ class Batch {
 
   // Draws UTF-8 text with its cap top at y and the pen starting at x; returns
   // the advance (end pen x - x).
-  float text(ui_font::HudFont font, std::string_view text, float x, float y, const TextStyle& style);
+  float text(ui_font::HudFont font, std::string_view text, float x, float y,
+             const TextStyle& style);
   // The advance text() would return; draws nothing.
   float text_width(ui_font::HudFont font, std::string_view text, const TextStyle& style) const;
   // text() filled with the vertical gradient of the stops (at least one);
@@ -143,11 +144,14 @@ class Batch {
   void image_filtered(std::string_view name, float x, float y, float w, float h, Colour tint);
   // The sub-rectangle (sx, sy, sw, sh) in the image's texels at natural
   // size; the source rectangle is not clamped to the image.
-  void image_part(std::string_view name, float sx, float sy, float sw, float sh, float dx, float dy);
+  void image_part(std::string_view name, float sx, float sy, float sw, float sh, float dx,
+                  float dy);
   // Natural size through the image's distance field when the field atlas
   // has it, else plain; returns the width (0 when absent).
   float image_sdf(std::string_view name, float x, float y, Colour tint);
-  float image_sdf_plain(std::string_view name, float x, float y) { return image_sdf(name, x, y, WHITE); }
+  float image_sdf_plain(std::string_view name, float x, float y) {
+    return image_sdf(name, x, y, WHITE);
+  }
   // Frame min(frame, count - 1) of a classic menu sprite set.
   float menu_sprite(std::string_view set, uint32_t frame, float x, float y);
   // (w, h) in texels, (0, 0) when absent.
@@ -160,7 +164,8 @@ class Batch {
   float classic_hud_text(std::string_view text, float x, float y, float scale, Colour colour);
   float classic_hud_text_width(std::string_view text, float scale) const;
   // classic_hud_text with everything above the canvas line clip_y cut away.
-  float hud_label(std::string_view text, float x, float y, float scale, Colour colour, float clip_y);
+  float hud_label(std::string_view text, float x, float y, float scale, Colour colour,
+                  float clip_y);
   // A string of digit sprites at natural size, each centred in its cell.
   float digits(std::string_view text, float x, float y, bool big);
   float digits_width(std::string_view text, bool big) const;
@@ -230,7 +235,8 @@ class Batch {
   // A classic glyph's ink (the rows of its cell that hold pixels) added to
   // the record.
   void note_classic_glyph(TextRecord& rec, const AtlasRect& pic, char32_t c, uint32_t gx,
-                          uint32_t gy, uint32_t gw, uint32_t line_h, float pen, float y, float scale);
+                          uint32_t gy, uint32_t gw, uint32_t line_h, float pen, float y,
+                          float scale);
   // Whether text quads are left out (the recorder's picture without texts).
   bool hiding_text() const;
 

@@ -100,7 +100,8 @@ float Batch::classic_text(const Font& font, const Tiles& tiles, std::string_view
   return pen - x;
 }
 
-float Batch::classic_menu_text(std::string_view text, float x, float y, float scale, Colour colour) {
+float Batch::classic_menu_text(std::string_view text, float x, float y, float scale,
+                               Colour colour) {
   if (!ui->menu_font) return 0;
   static const decltype(sdf->menu_glyphs) no_tiles{};
   return classic_text(*ui->menu_font, sdf ? sdf->menu_glyphs : no_tiles, text, x, y, scale, colour,
@@ -154,8 +155,8 @@ float Batch::hud_label(std::string_view text, float x, float y, float scale, Col
     }
     if (f < 1 && !hide) {
       const float tx = float(pic->x + g.x), ty = float(pic->y + g.y);
-      textured(pen, top, pen + float(g.w) * scale, bottom, tx, ty + f * lh, tx + float(g.w), ty + lh,
-               colour);
+      textured(pen, top, pen + float(g.w) * scale, bottom, tx, ty + f * lh, tx + float(g.w),
+               ty + lh, colour);
     }
     pen += float(g.w + 1) * scale;
   }

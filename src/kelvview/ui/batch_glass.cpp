@@ -9,8 +9,8 @@
 
 namespace kelvview::ui {
 
-void Batch::rev_meter(float x, float y, float width, float fill, const std::array<uint32_t, 8>& look,
-                      float dim, float red_edge) {
+void Batch::rev_meter(float x, float y, float width, float fill,
+                      const std::array<uint32_t, 8>& look, float dim, float red_edge) {
   if (!sdf) return;
   using namespace revmeter;
   const float k = width / BOUNDS_W;
@@ -23,19 +23,23 @@ void Batch::rev_meter(float x, float y, float width, float fill, const std::arra
   const float right = x + (BOUNDS_W + m) * k, bottom = y + (BOUNDS_H + m) * k;
   const float mx0 = BOUNDS[0] - m, mx1 = BOUNDS[2] + m, my0 = BOUNDS[1] - m, my1 = BOUNDS[3] + m;
   const std::array<float, 4> aux{cut_x(fill), dim, red_edge, effect::REV_METER};
-  auto v = [&](float px, float py, float u, float w) { return UiVertex{{px, py}, {u, w}, a, b, aux}; };
+  auto v = [&](float px, float py, float u, float w) {
+    return UiVertex{{px, py}, {u, w}, a, b, aux};
+  };
   const Mark first = mark();
   quad({v(left, top, mx0, my1), v(right, top, mx1, my1), v(right, bottom, mx1, my0),
         v(left, bottom, mx0, my0)});
   note_box(BoxKind::Meter, {}, first);
 }
 
-void Batch::rev_meter_sheet_cell(float x, float y, float fill, const std::array<uint32_t, 8>& look) {
+void Batch::rev_meter_sheet_cell(float x, float y, float fill,
+                                 const std::array<uint32_t, 8>& look) {
   rev_meter(x, y, revmeter::WIDTH, fill, look, 0, 0);
 }
 
-void Batch::glass_glyph(ui_font::HudFont font, char32_t ch, const Projector& project, uint32_t cells,
-                        float ramp, float alpha, float layer, std::array<float, 3> view, bool label) {
+void Batch::glass_glyph(ui_font::HudFont font, char32_t ch, const Projector& project,
+                        uint32_t cells, float ramp, float alpha, float layer,
+                        std::array<float, 3> view, bool label) {
   if (!sdf || cells == 0) return;
   const auto* tile = sdf->glyph_tile(uint8_t(font), ch);
   if (!tile) return;

@@ -33,7 +33,8 @@ void Batch::image_tinted(std::string_view name, float x, float y, float w, float
   auto r = ui->atlas_rect(name);
   if (!r) return;
   const Mark first = mark();
-  textured(x, y, x + w, y + h, float(r->x), float(r->y), float(r->x + r->w), float(r->y + r->h), tint);
+  textured(x, y, x + w, y + h, float(r->x), float(r->y), float(r->x + r->w), float(r->y + r->h),
+           tint);
   note_box(BoxKind::Image, name, first);
 }
 
@@ -78,7 +79,8 @@ float Batch::image_sdf(std::string_view name, float x, float y, Colour tint) {
       return w;
     }
   }
-  textured(x, y, x + w, y + h, float(r->x), float(r->y), float(r->x + r->w), float(r->y + r->h), tint);
+  textured(x, y, x + w, y + h, float(r->x), float(r->y), float(r->x + r->w), float(r->y + r->h),
+           tint);
   note_box(BoxKind::Sprite, name, first);
   return w;
 }

@@ -47,8 +47,10 @@ std::optional<ClassicHudFont> load_hud_font(const std::filesystem::path& game, A
         if (left < 0 || int(x) < left) left = int(x);
         if (int(x) > right) right = int(x);
       }
-    if (left < 0) g = {col * font.cell_w, row * font.line_h, 5};
-    else g = {col * font.cell_w + uint32_t(left), row * font.line_h, uint32_t(right - left + 1)};
+    if (left < 0)
+      g = {col * font.cell_w, row * font.line_h, 5};
+    else
+      g = {col * font.cell_w + uint32_t(left), row * font.line_h, uint32_t(right - left + 1)};
   }
   return font;
 }
@@ -88,15 +90,16 @@ std::optional<ClassicMenuFont> load_menu_font(const std::filesystem::path& game,
 }
 
 std::optional<std::string> digit_sprite_name(char32_t c, bool big) {
-  if (c >= '0' && c <= '9')
-    return std::string(big ? "h:bnum" : "h:snum") + char(c) + "00";
+  if (c >= '0' && c <= '9') return std::string(big ? "h:bnum" : "h:snum") + char(c) + "00";
   switch (c) {
+    // clang-format off
     case '+': return "h:plus00";
     case '-': return "h:minus00";
     case '/': return "h:tof00";
     case ':': return "h:kolon00";
     case 'R': return "h:snumr00";
     default: return std::nullopt;
+      // clang-format on
   }
 }
 

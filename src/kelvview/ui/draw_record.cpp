@@ -33,7 +33,9 @@ struct Mapping {
   }
 };
 
-nlohmann::json box_json(Box b) { return {b.x0, b.y0, b.x1, b.y1}; }
+nlohmann::json box_json(Box b) {
+  return {b.x0, b.y0, b.x1, b.y1};
+}
 
 template <size_t N>
 nlohmann::json array_json(const std::array<float, N>& a) {
@@ -68,16 +70,24 @@ Box unite(Box a, Box b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-std::string_view text_kind_name(TextKind k) { return TEXT_KINDS[size_t(k)]; }
-std::string_view box_kind_name(BoxKind k) { return BOX_KINDS[size_t(k)]; }
+std::string_view text_kind_name(TextKind k) {
+  return TEXT_KINDS[size_t(k)];
+}
+std::string_view box_kind_name(BoxKind k) {
+  return BOX_KINDS[size_t(k)];
+}
 
 DrawRecorder::DrawRecorder(bool hide_text) : hide_text_(hide_text), previous_(g_active) {
   g_active = this;
 }
 
-DrawRecorder::~DrawRecorder() { g_active = previous_; }
+DrawRecorder::~DrawRecorder() {
+  g_active = previous_;
+}
 
-DrawRecorder* DrawRecorder::active() { return g_active; }
+DrawRecorder* DrawRecorder::active() {
+  return g_active;
+}
 
 uint32_t DrawRecorder::open_batch() {
   pending_.push_back(Pending{next_batch_, 0, {}, {}});
@@ -168,7 +178,8 @@ void DrawRecorder::drawn(uint32_t batch, uint32_t layer, const Canvas& canvas, u
       if (std::min({v0.color[3], v1.color[3], v2.color[3]}) < SOLID_ALPHA) continue;
       const auto &p0 = v0.pos, &p1 = v1.pos, &p2 = v2.pos;
       area += std::abs(double(p1[0] - p0[0]) * (p2[1] - p0[1]) -
-                       double(p2[0] - p0[0]) * (p1[1] - p0[1])) / 2;
+                       double(p2[0] - p0[0]) * (p1[1] - p0[1])) /
+              2;
       grow(solid, p0), grow(solid, p1), grow(solid, p2);
       if (!first_solid) first_solid = &v0;
     }
@@ -178,11 +189,11 @@ void DrawRecorder::drawn(uint32_t batch, uint32_t layer, const Canvas& canvas, u
     const UiVertex& v = vertices[b.vertices.first];
     // These effects carry other data in the clip slot.
     const float e = v.aux[3];
-    const bool clipped = e != effect::FILTERED && e != effect::GLASS_GLYPH && e != effect::REV_METER;
-    record_.boxes.push_back(BoxRecord{b.kind, b.name, m.box(box),
-                                      first_solid ? first_solid->color : v.color,
-                                      clipped ? m.clip(v.clip) : std::array<float, 4>{}, fill,
-                                      layer, b.z});
+    const bool clipped =
+        e != effect::FILTERED && e != effect::GLASS_GLYPH && e != effect::REV_METER;
+    record_.boxes.push_back(
+        BoxRecord{b.kind, b.name, m.box(box), first_solid ? first_solid->color : v.color,
+                  clipped ? m.clip(v.clip) : std::array<float, 4>{}, fill, layer, b.z});
   }
   for (PendingText& t : p->texts) {
     TextRecord r = std::move(t.text);
@@ -206,7 +217,8 @@ std::string to_json(const DrawRecord& record) {
   nlohmann::json texts = nlohmann::json::array();
   for (const TextRecord& t : record.texts) {
     nlohmann::json glyphs = nlohmann::json::array();
-    for (const GlyphInk& g : t.glyphs) glyphs.push_back({{"ch", uint32_t(g.ch)}, {"ink", box_json(g.ink)}});
+    for (const GlyphInk& g : t.glyphs)
+      glyphs.push_back({{"ch", uint32_t(g.ch)}, {"ink", box_json(g.ink)}});
     std::vector<uint32_t> missing(t.missing.begin(), t.missing.end());
     nlohmann::json j = {{"text", t.text},
                         {"kind", text_kind_name(t.kind)},

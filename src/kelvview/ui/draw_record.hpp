@@ -59,14 +59,14 @@ std::string_view text_kind_name(TextKind k);
 
 // What kind of primitive a box is.
 enum class BoxKind : uint8_t {
-  Sprite,    // a menu sprite frame or an image at its natural size
-  Image,     // an image scaled into a box (tinted, filtered, a part)
-  Rect,      // a solid or gradient rectangle
+  Sprite,  // a menu sprite frame or an image at its natural size
+  Image,   // an image scaled into a box (tinted, filtered, a part)
+  Rect,    // a solid or gradient rectangle
   Triangle,
   Line,
-  Mesh,      // a vector shape (cards, panels, rings, shadows)
-  Meter,     // the glass rev meter
-  Glyph3d,   // a warped glass glyph
+  Mesh,     // a vector shape (cards, panels, rings, shadows)
+  Meter,    // the glass rev meter
+  Glyph3d,  // a warped glass glyph
 };
 std::string_view box_kind_name(BoxKind k);
 
@@ -78,9 +78,9 @@ struct GlyphInk {
 struct TextRecord {
   std::string text;  // as given to the batch, UTF-8
   TextKind kind = TextKind::Text;
-  std::string font;  // slot name ("Label", "GlassMed", ...), "menu", "hud" or "digits"
-  float size = 0;    // the cap height (embedded fonts) or line height, window pixels
-  std::array<float, 4> colour{};   // fill RGBA, the batch's opacity applied
+  std::string font;               // slot name ("Label", "GlassMed", ...), "menu", "hud" or "digits"
+  float size = 0;                 // the cap height (embedded fonts) or line height, window pixels
+  std::array<float, 4> colour{};  // fill RGBA, the batch's opacity applied
   std::array<float, 4> outline{};  // outline RGB and its width in window pixels (0: none)
   std::vector<GlyphInk> glyphs;    // every glyph drawn, in order
   std::u32string missing;          // characters no font drew (each once, in order)

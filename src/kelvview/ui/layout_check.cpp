@@ -11,7 +11,9 @@ namespace kelvview::ui::layout {
 
 namespace {
 
-float tol(Rule r) { return rule_info(r).tolerance; }
+float tol(Rule r) {
+  return rule_info(r).tolerance;
+}
 
 // (layer, z): the drawing order.
 bool before(uint32_t la, uint32_t za, uint32_t lb, uint32_t zb) {
@@ -56,15 +58,16 @@ bool cut_by_ellipse(Box g, const std::array<float, 4>& c, float t) {
     const float dx = (x - c[0]) / rx, dy = (y - c[1]) / ry;
     return dx * dx + dy * dy <= 1;
   };
-  if (c[2] > 0)
-    return !(in(s.x0, s.y0) && in(s.x1, s.y0) && in(s.x0, s.y1) && in(s.x1, s.y1));
+  if (c[2] > 0) return !(in(s.x0, s.y0) && in(s.x1, s.y0) && in(s.x0, s.y1) && in(s.x1, s.y1));
   // Keeping the outside: cut when the box reaches into the ellipse.
   return in(std::clamp(c[0], s.x0, s.x1), std::clamp(c[1], s.y0, s.y1));
 }
 
 // A box that stands for a surface: its triangles cover most of it (a card,
 // a panel, a sprite), not a ring, an outline or a line's slanted band.
-bool card(const BoxRecord& b) { return b.fill >= CARD_FILL && b.kind != BoxKind::Line; }
+bool card(const BoxRecord& b) {
+  return b.fill >= CARD_FILL && b.kind != BoxKind::Line;
+}
 
 bool opaque_card(const BoxRecord& b) {
   return card(b) && (b.kind == BoxKind::Rect || b.kind == BoxKind::Mesh) && b.colour[3] >= 0.9f;
@@ -123,8 +126,8 @@ void geometric(const DrawRecord& r, const std::vector<Under>& later, std::vector
   const auto text_rules = [&](size_t i) {
     const TextRecord& t = r.texts[i];
     if (!t.missing.empty())
-      out.push_back({Rule::Missing, t.text, t.ink, t.font, {}, float(t.missing.size()),
-                     chars_of(t.missing)});
+      out.push_back(
+          {Rule::Missing, t.text, t.ink, t.font, {}, float(t.missing.size()), chars_of(t.missing)});
     if (blank(t.text)) out.push_back({Rule::Empty, t.text, t.ink, t.font, {}, 0, {}});
     if (gone[i] || t.glyphs.empty()) return;
     // Two texts of the layer meeting glyph by glyph.
@@ -140,7 +143,8 @@ void geometric(const DrawRecord& r, const std::vector<Under>& later, std::vector
             most = std::max(most, std::min(x.w(), x.h()));
             if (where.find(a.ch) == std::u32string::npos) where.push_back(a.ch);
           }
-      if (most > 0) out.push_back({Rule::Overlap, t.text, t.ink, u.text, u.ink, most, chars_of(where)});
+      if (most > 0)
+        out.push_back({Rule::Overlap, t.text, t.ink, u.text, u.ink, most, chars_of(where)});
     }
     for (const BoxRecord& b : r.boxes) {
       const bool under = before(b.layer, b.z, t.layer, t.z);
@@ -154,8 +158,7 @@ void geometric(const DrawRecord& r, const std::vector<Under>& later, std::vector
         all_in = all_in && inside(g.ink, b.box, tol(rule));
       }
       // A card drawn later in the text's own layer over any of it hides it.
-      const bool fault =
-          any && (!under || (!all_in && !on_later_card(t, b, r, tol(rule))));
+      const bool fault = any && (!under || (!all_in && !on_later_card(t, b, r, tol(rule))));
       if (fault) {
         const Box x = intersect(t.ink, b.box);
         out.push_back({rule, t.text, t.ink, box_name(b), b.box, std::min(x.w(), x.h()), {}});
@@ -268,7 +271,12 @@ void measured(const DrawRecord& r, const std::vector<Under>& gone, const Picture
     const float a = float(ink_sum / double(n)), b = float(under_sum / double(under_n));
     const float ratio = (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f);
     if (ratio < tol(Rule::Contrast))
-      out.push_back({Rule::Contrast, t.text, t.ink, t.font, {}, ratio,
+      out.push_back({Rule::Contrast,
+                     t.text,
+                     t.ink,
+                     t.font,
+                     {},
+                     ratio,
                      fmt::format("ink {:.3f} under {:.3f}", a, b)});
     if (ratio < tol(Rule::Contrast)) out.back().colour = rgb(t.colour);
   }
@@ -282,16 +290,21 @@ bool text_matches(std::string_view pattern, std::string_view s) {
     it.next();
     return it.done();
   }
-  if (pattern.back() == '*') return s.substr(0, pattern.size() - 1) == pattern.substr(0, pattern.size() - 1);
+  if (pattern.back() == '*')
+    return s.substr(0, pattern.size() - 1) == pattern.substr(0, pattern.size() - 1);
   return pattern == s;
 }
 
 }  // namespace
 
-const RuleInfo& rule_info(Rule r) { return RULES[size_t(r)]; }
+const RuleInfo& rule_info(Rule r) {
+  return RULES[size_t(r)];
+}
 
 std::string describe(const Finding& f) {
-  const auto box = [](Box b) { return fmt::format("[{:.0f} {:.0f} {:.0f} {:.0f}]", b.x0, b.y0, b.x1, b.y1); };
+  const auto box = [](Box b) {
+    return fmt::format("[{:.0f} {:.0f} {:.0f} {:.0f}]", b.x0, b.y0, b.x1, b.y1);
+  };
   std::string s = fmt::format("{}: \"{}\"", rule_info(f.rule).name, f.text);
   if (f.colour != ANY_COLOUR) s += fmt::format(" #{:06x}", f.colour);
   s += " " + box(f.box);

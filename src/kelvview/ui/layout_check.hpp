@@ -105,8 +105,8 @@ struct Finding {
   Box box;            // its ink (or the sprite's box)
   std::string other;  // the other text's string, the card's kind and name, or ""
   Box other_box;
-  float amount = 0;    // what the rule measured (px, count or ratio)
-  std::string detail;  // the glyphs or characters concerned
+  float amount = 0;              // what the rule measured (px, count or ratio)
+  std::string detail;            // the glyphs or characters concerned
   uint32_t colour = ANY_COLOUR;  // the text's fill colour, 0xRRGGBB (texts only)
 };
 

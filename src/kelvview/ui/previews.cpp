@@ -1,8 +1,8 @@
 #include "kelvview/ui/previews.hpp"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cstdio>
-#include <fmt/format.h>
 
 #include "kelv-data/game.hpp"
 #include "kelvview/ui/image.hpp"
@@ -26,7 +26,8 @@ Preview normalise(Preview p) {
     p = Preview{nw, nh, std::move(out)};
   }
   // Reduce by a whole factor so that the photo fits MAX.
-  const uint32_t k = std::max((p.w + MAX.first - 1) / MAX.first, (p.h + MAX.second - 1) / MAX.second);
+  const uint32_t k =
+      std::max((p.w + MAX.first - 1) / MAX.first, (p.h + MAX.second - 1) / MAX.second);
   if (k <= 1) return p;
   const uint32_t rw = p.w / k, rh = p.h / k;
   std::vector<uint8_t> out(size_t(rw) * rh * 4);

@@ -41,9 +41,9 @@ Colour gradient_at(std::span<const GradientStop> stops, float t) {
 // supplied glyph before its advance. Returns the total advance, summed from
 // 0 so that a measurement and a drawing agree to the bit.
 // The slot names of the draw record, in HudFont order.
-constexpr std::array<std::string_view, 11> FONT_NAMES = {
-    "Label", "Caption", "Clock", "Arrow", "Speed", "Title",
-    "Glyphs", "Glass", "GlassMed", "Orbitron", "Icons"};
+constexpr std::array<std::string_view, 11> FONT_NAMES = {"Label",    "Caption",  "Clock",  "Arrow",
+                                                         "Speed",    "Title",    "Glyphs", "Glass",
+                                                         "GlassMed", "Orbitron", "Icons"};
 
 struct NoMissing {
   void operator()(char32_t) const {}
@@ -78,8 +78,8 @@ float walk(HudFont font, std::string_view text, const TextStyle& style, OnGlyph&
 
 }  // namespace
 
-float Batch::text_walk(HudFont font, std::string_view text, float x, float y, const TextStyle& style,
-                       std::span<const GradientStop> stops, bool draw) {
+float Batch::text_walk(HudFont font, std::string_view text, float x, float y,
+                       const TextStyle& style, std::span<const GradientStop> stops, bool draw) {
   TextRecord* rec = nullptr;
   if (record_id) {
     const Colour c = stops.empty() ? style.color : gradient_at(stops, 0.5f);
@@ -110,8 +110,8 @@ float Batch::text_walk(HudFont font, std::string_view text, float x, float y, co
     if (rec) {
       // The sheared outline box: the top leans by (baseline - top) k.
       const float st = (baseline - box.y) * k, sb = (baseline - box.y - box.h) * k;
-      rec->glyphs.push_back({c, {box.x + std::min(st, sb), box.y, box.x + box.w + std::max(st, sb),
-                                 box.y + box.h}});
+      rec->glyphs.push_back(
+          {c, {box.x + std::min(st, sb), box.y, box.x + box.w + std::max(st, sb), box.y + box.h}});
     }
     if (!quads) return;
     if (stops.empty()) {
@@ -171,7 +171,8 @@ float Batch::title_text(HudFont font, std::string_view s, float x, float y, cons
   return text_walk(font, s, x, y, style, stops, true);
 }
 
-float key_hint_width(char32_t glyph, float gap, std::string_view label, const TextStyle& label_style) {
+float key_hint_width(char32_t glyph, float gap, std::string_view label,
+                     const TextStyle& label_style) {
   const float size = (glyph == 0x242E || glyph == 0x242F || glyph == 0x243A) ? 7.5f : 8.5f;
   TextStyle g{.color = WHITE, .size = size};
   char buf[4];
@@ -182,7 +183,8 @@ float key_hint_width(char32_t glyph, float gap, std::string_view label, const Te
 
 float action_pill_width(std::span<const char32_t> glyphs, float glyph_size, float gap,
                         std::string_view label, const TextStyle& label_style) {
-  const float label_w = ui_font::text_width(HudFont::Glass, label, label_style) - label_style.spacing;
+  const float label_w =
+      ui_font::text_width(HudFont::Glass, label, label_style) - label_style.spacing;
   if (glyphs.empty()) return 4 * gap + label_w;
   TextStyle g{.color = WHITE, .size = glyph_size};
   float sum = 0;
@@ -203,8 +205,10 @@ std::vector<PlacedLabel> column_headers(std::span<const Column> columns, float t
     st.spacing = 24.0f / 11.0f;
     float x = (table_left + 10 + col.left - 640) * s + canvas_w / 2;
     const float room = col.width * s - ui_font::text_width(HudFont::GlassMed, col.label, st);
-    if (col.align == Align::Right) x += room;
-    else if (col.align == Align::Centre) x += room / 2;
+    if (col.align == Align::Right)
+      x += room;
+    else if (col.align == Align::Centre)
+      x += room / 2;
     const float y = (table_top + 48 - 360) * s + 240;
     out.push_back({col.label, x, y, st});
   }

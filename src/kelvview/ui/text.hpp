@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvview/ui/text_style.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
+#include "kelvview/ui/text_style.hpp"
 
 namespace kelvview::ui_font {
 
@@ -24,7 +24,8 @@ namespace kelvview::ui {
 
 // A controller glyph (Glyphs font, size 7.5 for U+242E, U+242F and U+243A,
 // 8.5 otherwise, white, no effects) before a label in the Label font.
-float key_hint_width(char32_t glyph, float gap, std::string_view label, const TextStyle& label_style);
+float key_hint_width(char32_t glyph, float gap, std::string_view label,
+                     const TextStyle& label_style);
 
 // n glyphs (Glyphs font at glyph_size) and a label in the Glass font: the
 // glyph widths + 2g (n - 1) + 6g + label width - the label's spacing; without

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "kelvview/ui/previews.hpp"
 #include "kelvview/ui/atlas.hpp"
 #include "kelvview/ui/classic_font.hpp"
+#include "kelvview/ui/previews.hpp"
 #include "kelvview/ui/sdf/sdf_atlas.hpp"
 
 namespace kelvview::ui {
@@ -29,8 +29,8 @@ struct Ui {
   // Sprite set name in lower case -> the number of its frames that decoded.
   std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>> sprite_frames;
   std::unordered_map<uint32_t, previews::Preview> previews;  // track -> photo
-  std::optional<AtlasRect> preview_slot;  // "tpv" as reserved (its full size)
-  std::optional<AtlasRect> movie_slot;    // "movie" as reserved (640 x 480)
+  std::optional<AtlasRect> preview_slot;                     // "tpv" as reserved (its full size)
+  std::optional<AtlasRect> movie_slot;                       // "movie" as reserved (640 x 480)
 
   // Reads the installed game's 2D art into a new atlas. Never fails: a
   // missing or unreadable file leaves its keys out.
@@ -52,7 +52,8 @@ struct Ui {
 
   // Writes a movie frame into the "movie" slot; nothing without the slot or
   // when the frame does not fit.
-  std::optional<AtlasRect> upload_movie_frame(uint32_t w, uint32_t h, std::span<const uint8_t> pixels);
+  std::optional<AtlasRect> upload_movie_frame(uint32_t w, uint32_t h,
+                                              std::span<const uint8_t> pixels);
 
   // The advance of one character in digit sprites.
   float digit_size(char32_t c, bool big) const;

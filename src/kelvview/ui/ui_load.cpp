@@ -1,10 +1,10 @@
 // Ui::load: reads the installed game's 2D art into the UI atlas in a fixed
 // order (the order decides where each image lands).
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fmt/format.h>
 #include <fstream>
 #include <iterator>
 
@@ -91,8 +91,9 @@ void load_hud_sheet(const fs::path& game, Atlas& atlas) {
   std::error_code ec;
   for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec))
     entries.push_back(it->path());
-  std::sort(entries.begin(), entries.end(),
-            [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+  std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().string() < b.filename().string();
+  });
   for (const auto& path : entries) {
     std::string ext = lower(path.extension().string());
     // The key drops only the last extension: "meter.old.tga" is "h:meter.old".
@@ -103,7 +104,8 @@ void load_hud_sheet(const fs::path& game, Atlas& atlas) {
     if (!bytes) continue;
     std::optional<Image> img;
     if (ext == ".tga") {
-      if (auto t = kelv_data::tga::Tga::parse(*bytes)) img = Image{t->width, t->height, std::move(t->rgba)};
+      if (auto t = kelv_data::tga::Tga::parse(*bytes))
+        img = Image{t->width, t->height, std::move(t->rgba)};
     } else {
       img = decode_ilbm(*bytes);
     }
@@ -140,7 +142,8 @@ void load_track_art(const fs::path& game, Atlas& atlas) {
 
 // The three-stop blue duotone with rounded corners of radius R pixels.
 Image duotone(const Image& src) {
-  static constexpr float STOPS[3][3] = {{0.02f, 0.04f, 0.09f}, {0.30f, 0.42f, 0.56f}, {0.66f, 0.86f, 0.95f}};
+  static constexpr float STOPS[3][3] = {
+      {0.02f, 0.04f, 0.09f}, {0.30f, 0.42f, 0.56f}, {0.66f, 0.86f, 0.95f}};
   constexpr float R = 12.0f;
   Image out{src.w, src.h, std::vector<uint8_t>(src.rgba.size())};
   auto byte = [](float v) { return uint8_t(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f)); };
@@ -257,7 +260,8 @@ Ui Ui::load(const fs::path& game) {
       ui.previews.insert_or_assign(n, std::move(*p));
     }
   if (!ui.previews.empty()) ui.preview_slot = atlas.insert(atlas_key::TRACK_PREVIEW, pw, ph);
-  if (game::find_ci(game, "movies/movies.pak")) ui.movie_slot = atlas.insert(atlas_key::MOVIE, 640, 480);
+  if (game::find_ci(game, "movies/movies.pak"))
+    ui.movie_slot = atlas.insert(atlas_key::MOVIE, 640, 480);
 
   load_countdown(atlas);
   ui.menu_font = load_menu_font(game, atlas);

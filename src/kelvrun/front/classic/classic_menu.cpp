@@ -8,8 +8,8 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-data/sprpos.hpp"
-#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/classic/menu_fx.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/menu_text.hpp"

@@ -157,8 +157,8 @@ void draw_classic_personal(Game& game, kelvview::ui::Batch& batch);
 inline constexpr uint32_t STANDINGS_SET = 16;
 inline constexpr uint32_t LEAGUE_LOAD_SET = 14;
 inline constexpr size_t LEAGUE_LOAD_ROWS = 12;  // saved leagues the load list shows
-inline constexpr std::array<std::string_view, 5> LEAGUE_ITEMS = {"tlcon", "tlvst", "tlloa",
-                                                                 "tlnew", "tldel"};
+inline constexpr std::array<std::string_view, 5> LEAGUE_ITEMS = {"tlcon", "tlvst", "tlloa", "tlnew",
+                                                                 "tldel"};
 void draw_classic_league(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_league_table(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_league_load(Game& game, kelvview::ui::Batch& batch);

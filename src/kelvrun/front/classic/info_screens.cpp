@@ -7,15 +7,15 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/screen_models.hpp"
 #include "kelvrun/glass/menu_text.hpp"
 #include "kelvview/drive/session.hpp"
@@ -83,7 +83,7 @@ void draw_classic_loading(Game& game, Batch& batch) {
   const size_t t = model ? model->track : game.prefs->settings.track;
   if (t >= game.installed->tracks.size()) return;
   const TrackInfo& track = game.installed->tracks[t];
-  const auto time = [&](std::optional<uint32_t> LoadingModel::* field) {
+  const auto time = [&](std::optional<uint32_t> LoadingModel::*field) {
     return lap_time(model ? ((*model).*field).value_or(0) : 0);
   };
   const std::pair<std::string_view, std::string> rows[] = {

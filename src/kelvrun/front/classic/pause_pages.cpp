@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/classic/gfx_pages.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/option_rows.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/hud/driver.hpp"
 #include "kelvrun/hud/layout.hpp"
 #include "kelvview/drive/session.hpp"

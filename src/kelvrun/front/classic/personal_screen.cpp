@@ -6,13 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/text.hpp"
 
 namespace kelvrun::front {
@@ -83,7 +83,7 @@ void draw_classic_personal(Game& game, Batch& batch) {
     }
     batch.classic_menu_text(personal_label(row), x20, y, 1.0f, colour(lit, MENU_BLUE));
     const auto value = colour(lit, MENU_ORANGE);
-    const std::string* entry = row <= 1              ? (row == 0 ? &s.player_name : &s.team_name)
+    const std::string* entry = row <= 1                ? (row == 0 ? &s.player_name : &s.team_name)
                                : row >= 3 && row <= 12 ? &s.short_keys[row - 3]
                                                        : nullptr;
     if (entry) {

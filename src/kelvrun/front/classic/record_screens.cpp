@@ -8,16 +8,16 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/files.hpp"
-#include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
+#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/game/recordings.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/glass/menu_text.hpp"
 
 namespace kelvrun::front {
@@ -101,8 +101,8 @@ void draw_classic_rankings(Game& game, Batch& batch) {
                                 ? MENU_WHITE
                                 : MENU_ORANGE;
     batch.classic_menu_text(e.name, x(16), ry, 1.0f, menu_colour(colour));
-    batch.classic_menu_text(kind == RANK_LEAGUE ? std::string_view("----") : e.car, x(17), ry,
-                            1.0f, menu_colour(colour));
+    batch.classic_menu_text(kind == RANK_LEAGUE ? std::string_view("----") : e.car, x(17), ry, 1.0f,
+                            menu_colour(colour));
     draw_time(batch, kind == 0 ? e.best_lap_ms : e.time_ms, x(18), ry, colour);
     if (kind != 0)
       draw_time(batch, e.best_lap_ms, x(19), ry, colour);

@@ -8,9 +8,9 @@
 
 #include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/menu_text.hpp"
 #include "kelvrun/glass/text.hpp"
 

@@ -1,7 +1,7 @@
 #include "kelvrun/game/classic/display_snapshot.hpp"
 
-#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/game.hpp"
+#include "kelvrun/game/prefs.hpp"
 
 namespace kelvrun::front {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "kelvrun/game/tables.hpp"
-#include "kelvrun/league/league.hpp"
 #include "kelvrun/glass/layout.hpp"
+#include "kelvrun/league/league.hpp"
 
 namespace kelvrun::front {
 struct Game;

@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
-#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/league/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"

@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
+#include "kelvrun/glass/disc.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/league/zones.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
-#include "kelvrun/glass/disc.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/glass_screen.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 
@@ -97,10 +97,10 @@ void draw_card(const Game& g, std::span<const uint32_t> codes, Batch& batch, con
   const float h11 = line_h(HudFont::GlassMed, 11);
   if (const front::TrackInfo* next = league_load::next_track(g, codes, lg, P)) {
     const front::TrackInfo& track = *next;
-    caption.at_top(batch, l,
-                   fmt::format("NEXT · {}",
-                               P == 0 ? std::string("THE FINAL RACE") : league_load::race_of(st)),
-                   x, at(0, 413)[1]);
+    caption.at_top(
+        batch, l,
+        fmt::format("NEXT · {}", P == 0 ? std::string("THE FINAL RACE") : league_load::race_of(st)),
+        x, at(0, 413)[1]);
     Text{HudFont::Glass, 20, WHITE, 0.5f}.in_box(batch, l, upper(track.name), x,
                                                  at(0, 413 + h11 + 3)[1], 24);
     const std::string car = upper(league_load::player_car(lg, st, P));

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kelvrun/game/screen_layers.hpp"
-#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/glass/layout.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 
 namespace kelvrun::front {
 struct Game;

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "kelv-data/num.hpp"
-#include "kelvview/procgen/body/cage.hpp"
 #include "kelvview/mesh/vertex.hpp"
+#include "kelvview/procgen/body/cage.hpp"
 
 namespace kelvview::procgen::body {
 

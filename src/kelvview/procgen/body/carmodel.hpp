@@ -204,8 +204,8 @@ kelv_data::Result<CarFit> check_wheel_fit(const ImportedModel& model,
 
 /// Three vertices per triangle, positions relative to `origin` (car frame).
 std::vector<mesh::Vertex> to_vertices(std::span<const ImportedTri> tris, const CarFit& fit,
-                                        const P3& origin, const CarPaints& paints, const P3& tint,
-                                        const TextureLookup& layer);
+                                      const P3& origin, const CarPaints& paints, const P3& tint,
+                                      const TextureLookup& layer);
 
 /// Wheel i (0..3) round its placed hub with its size and centring messages;
 /// none when the model has no hub or no triangles for it.

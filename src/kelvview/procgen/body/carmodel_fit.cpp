@@ -212,8 +212,8 @@ kelv_data::Result<CarFit> check_wheel_fit(const ImportedModel& model, const std:
 }
 
 std::vector<mesh::Vertex> to_vertices(std::span<const ImportedTri> tris, const CarFit& fit,
-                                        const P3& origin, const CarPaints& paints, const P3& tint,
-                                        const TextureLookup& layer) {
+                                      const P3& origin, const CarPaints& paints, const P3& tint,
+                                      const TextureLookup& layer) {
   std::vector<mesh::Vertex> out;
   out.reserve(tris.size() * 3);
   for (const ImportedTri& t : tris) {

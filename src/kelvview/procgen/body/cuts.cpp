@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "kelvview/procgen/body/body.hpp"
 #include "kelvview/mesh/vertex.hpp"
+#include "kelvview/procgen/body/body.hpp"
 
 namespace kelvview::procgen {
 

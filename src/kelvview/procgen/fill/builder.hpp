@@ -21,9 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/procgen/fill/file.hpp"
 #include "kelvview/procgen/trees/trees.hpp"
-#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::procgen::fill {
 

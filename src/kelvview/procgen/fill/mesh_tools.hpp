@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kelvview/procgen/fill/file.hpp"
 #include "kelvview/mesh/vertex.hpp"
+#include "kelvview/procgen/fill/file.hpp"
 
 namespace kelvview::procgen::fill {
 
@@ -82,6 +82,6 @@ bool split_bed_triangle(const std::array<mesh::Vertex, 3>& t, uint32_t depth,
 // Six vertices (a-b, b-c, c-a) for each whole triangle, in the given colour,
 // untextured, env 0.
 std::vector<mesh::Vertex> wire_lines(std::span<const mesh::Vertex> vertices,
-                                       const std::array<float, 4>& colour);
+                                     const std::array<float, 4>& colour);
 
 }  // namespace kelvview::procgen::fill

@@ -157,8 +157,8 @@ std::optional<EdgeMap> edge_map(std::span<const Tri> grass, float scale,
     const double j1 =
         std::min(double(m.height) - 1, std::ceil(double((hz + h - m.origin_z) / m.texel)));
     if (!(i0 <= i1) || !(j0 <= j1)) continue;
-    const bool finite = std::isfinite(lx) && std::isfinite(hx) && std::isfinite(lz) &&
-                        std::isfinite(hz);
+    const bool finite =
+        std::isfinite(lx) && std::isfinite(hx) && std::isfinite(lz) && std::isfinite(hz);
     // Distance per unit of barycentric weight from each corner's opposite
     // edge's line: |doubled area| / that edge's length.
     const std::array<float, 3> len = {std::fabs(area) / std::hypot(p2[0] - p1[0], p2[2] - p1[2]),
@@ -225,8 +225,7 @@ void clear_covered(EdgeMap& m, std::span<const Tri> grass, std::span<const Tri> 
     });
   };
   std::vector<float> top(m.bytes.size(), -INFINITY);
-  for (const Tri& t : grass)
-    inside(t, [&](size_t k, float y) { top[k] = std::max(top[k], y); });
+  for (const Tri& t : grass) inside(t, [&](size_t k, float y) { top[k] = std::max(top[k], y); });
   for (const Tri& t : covers)
     inside(t, [&](size_t k, float y) {
       if (y >= top[k] - COVER_BELOW && y <= top[k] + above) m.bytes[k] = 0;
@@ -328,12 +327,12 @@ GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
     std::vector<Tri> covers, fill_covers;
     for (size_t t = 0; t < world_tris; ++t)
       if (!claimed[t])
-        covers.push_back({world.world[3 * t].pos, world.world[3 * t + 1].pos,
-                          world.world[3 * t + 2].pos});
+        covers.push_back(
+            {world.world[3 * t].pos, world.world[3 * t + 1].pos, world.world[3 * t + 2].pos});
     for (size_t t = 0; t < fill_taken.size(); ++t)
       if (!fill_taken[t])
-        fill_covers.push_back({fill_vertices[3 * t].pos, fill_vertices[3 * t + 1].pos,
-                               fill_vertices[3 * t + 2].pos});
+        fill_covers.push_back(
+            {fill_vertices[3 * t].pos, fill_vertices[3 * t + 1].pos, fill_vertices[3 * t + 2].pos});
     float tallest = 0;
     for (const GrassSpec& b : bodies)
       if (b.height > tallest) tallest = b.height;

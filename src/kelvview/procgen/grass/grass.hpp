@@ -68,7 +68,7 @@ struct EdgeMap {
 };
 
 struct GrassMeshes {
-  std::vector<Vertex> vertices;                          // three per grass triangle
+  std::vector<Vertex> vertices;  // three per grass triangle
   // The triangles on the world come first, then those on world fill pieces
   // (drawn only while the fill is): the count of the latter's vertices.
   size_t fill_vertices = 0;

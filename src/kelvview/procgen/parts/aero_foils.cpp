@@ -6,9 +6,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "kelvview/procgen/parts/aero.hpp"
 #include "kelvview/procgen/body/body.hpp"
 #include "kelvview/procgen/body/cuts.hpp"
+#include "kelvview/procgen/parts/aero.hpp"
 
 namespace kelvview::procgen::aero {
 

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/procgen/body/bodyfile.hpp"
 #include "kelvview/procgen/body/cage.hpp"
-#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::procgen::exhaust {
 

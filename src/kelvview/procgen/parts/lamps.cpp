@@ -146,9 +146,11 @@ struct Out {
 
 // ---- projector pods -------------------------------------------------------------
 
+// clang-format off
 constexpr std::array<Vec2, 7> FACE_PROFILE = {
     {{1.0f, 0.0f}, {0.96f, 0.1f}, {0.9f, 0.12f}, {0.84f, 0.12f}, {0.82f, 0.06f}, {0.62f, 0.06f},
      {0.6f, 0.0f}}};
+// clang-format on
 
 struct Ring {
   float r, z, nr, nz;
@@ -324,11 +326,10 @@ void reflector(Out& out, const Site& s, const bodyfile::Reflector& r) {
   Bowl bowl{f, bulbs, s.lamp->pane.inset, 0};
   for (int32_t i = -BOWL_N; i <= BOWL_N; ++i)
     for (int32_t j = -BOWL_N; j <= BOWL_N; ++j) {
-      at(i, j) = raycast_faces(s.faces, from_plane(f, float(i) * BOWL_STEP, float(j) * BOWL_STEP),
-                               f.n);
+      at(i, j) =
+          raycast_faces(s.faces, from_plane(f, float(i) * BOWL_STEP, float(j) * BOWL_STEP), f.n);
       if (at(i, j))
-        bowl.big_h = std::max(bowl.big_h,
-                              bowl.nearest(float(i) * BOWL_STEP, float(j) * BOWL_STEP));
+        bowl.big_h = std::max(bowl.big_h, bowl.nearest(float(i) * BOWL_STEP, float(j) * BOWL_STEP));
     }
   if (bowl.big_h < 0.001f) return;
 
@@ -344,7 +345,8 @@ void reflector(Out& out, const Site& s, const bodyfile::Reflector& r) {
   };
   for (int32_t i = -BOWL_N; i < BOWL_N; ++i)
     for (int32_t j = -BOWL_N; j < BOWL_N; ++j) {
-      const std::array<std::array<int32_t, 2>, 4> cs = {{{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}}};
+      const std::array<std::array<int32_t, 2>, 4> cs = {
+          {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}}};
       bool any = false;
       for (const auto& c : cs) any = any || at(c[0], c[1]).has_value();
       if (!any) continue;
@@ -371,8 +373,8 @@ void reflector(Out& out, const Site& s, const bodyfile::Reflector& r) {
             hi = mid;
           }
         }
-        poly.push_back(node_of({in[0] + (outp[0] - in[0]) * lo, in[1] + (outp[1] - in[1]) * lo},
-                               kept));
+        poly.push_back(
+            node_of({in[0] + (outp[0] - in[0]) * lo, in[1] + (outp[1] - in[1]) * lo}, kept));
       }
       if (poly.size() < 3) continue;
       bool flat = true;
@@ -408,9 +410,9 @@ void reflector(Out& out, const Site& s, const bodyfile::Reflector& r) {
     const auto pt = [&](uint32_t m, uint32_t k) {
       const float th = float(m) / float(DOME_SEGMENTS) * TAU;
       const float ph = float(k) / float(DOME_RINGS) * (TAU / 4);
-      const Vec3 dir = add(scale(add(scale(f.e1, std::cos(th)), scale(f.e2, std::sin(th))),
-                                 std::cos(ph)),
-                           scale(nh, std::sin(ph)));
+      const Vec3 dir =
+          add(scale(add(scale(f.e1, std::cos(th)), scale(f.e2, std::sin(th))), std::cos(ph)),
+              scale(nh, std::sin(ph)));
       return PN{add(c, scale(dir, rad)), unit(dir).value_or(nh)};
     };
     for (uint32_t m = 0; m < DOME_SEGMENTS; ++m)
@@ -557,7 +559,8 @@ std::optional<PN> place_on_pane(const Pane& p, float clip, float x, float y) {
   const auto hit = raycast_faces(p.faces, p.point(x, y), p.n);
   if (!hit) return std::nullopt;
   if (clip > 0) {
-    const std::array<Vec2, 4> around = {{{x + clip, y}, {x - clip, y}, {x, y + clip}, {x, y - clip}}};
+    const std::array<Vec2, 4> around = {
+        {{x + clip, y}, {x - clip, y}, {x, y + clip}, {x, y - clip}}};
     for (const Vec2& q : around)
       if (!raycast_faces(p.faces, p.point(q[0], q[1]), p.n)) return std::nullopt;
   }
@@ -653,9 +656,8 @@ void led_dots(std::vector<Vertex>* verts, std::vector<LampStrip>& strips, const 
 
 void led_bar(std::vector<Vertex>& verts, std::vector<LampStrip>& strips, const LedCtx& cx,
              std::span<const Vec2> path, float hw, uint32_t& left_out) {
-  const auto samples = resample(path, [](float len) {
-    return std::max(std::ceil(double(len) / double(BAR_STEP)), 1.0);
-  });
+  const auto samples = resample(
+      path, [](float len) { return std::max(std::ceil(double(len) / double(BAR_STEP)), 1.0); });
   if (!samples) {
     ++left_out;
     return;
@@ -704,7 +706,8 @@ std::vector<Vec2> path_copy(std::span<const Vec2> pts, const Facet& f, float k, 
   out.reserve(pts.size());
   for (const Vec2& p : pts) {
     const float x = p[0] + k * step[0], y = p[1] + k * step[1];
-    out.push_back({f.o[0] + f.w * (x * f.e[0] + y * f.f[0]), f.o[1] + f.w * (x * f.e[1] + y * f.f[1])});
+    out.push_back(
+        {f.o[0] + f.w * (x * f.e[0] + y * f.f[0]), f.o[1] + f.w * (x * f.e[1] + y * f.f[1])});
   }
   return out;
 }
@@ -908,9 +911,10 @@ std::vector<Vec3> shared_corners(const CagePoly& a, const CagePoly& b) {
   return out;
 }
 
-std::optional<std::array<std::vector<BowlNode>, 2>> fold_cut(
-    const std::vector<BowlNode>& piece, size_t ia, size_t ib,
-    std::span<const CagePoly* const> faces, const PlaneFrame& frame) {
+std::optional<std::array<std::vector<BowlNode>, 2>> fold_cut(const std::vector<BowlNode>& piece,
+                                                             size_t ia, size_t ib,
+                                                             std::span<const CagePoly* const> faces,
+                                                             const PlaneFrame& frame) {
   const BowlNode& a = piece[ia];
   const BowlNode& b = piece[ib];
   const float d = dot(a.ns, b.ns);
@@ -1013,7 +1017,8 @@ void push_strips(std::vector<LampStrip>& out, uint64_t halo, std::vector<Vec3>& 
   if (const auto d = unit(sub(head.end, head.start)))
     head.start = sub(head.start, scale(*d, extension));
   LampStrip& tail = out.back();
-  if (const auto d = unit(sub(tail.end, tail.start))) tail.end = add(tail.end, scale(*d, extension));
+  if (const auto d = unit(sub(tail.end, tail.start)))
+    tail.end = add(tail.end, scale(*d, extension));
   run.clear();
 }
 

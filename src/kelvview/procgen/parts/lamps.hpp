@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/procgen/body/bodyfile.hpp"
 #include "kelvview/procgen/body/cage.hpp"
-#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::procgen::lamps {
 
@@ -131,9 +131,10 @@ struct PlaneFrame {
 std::vector<Vec3> shared_corners(const CagePoly& a, const CagePoly& b);
 // The piece cut along the fold between the faces of its nodes a and b, or
 // none (see the reflector's fold rules).
-std::optional<std::array<std::vector<BowlNode>, 2>> fold_cut(
-    const std::vector<BowlNode>& piece, size_t a, size_t b,
-    std::span<const CagePoly* const> faces, const PlaneFrame& frame);
+std::optional<std::array<std::vector<BowlNode>, 2>> fold_cut(const std::vector<BowlNode>& piece,
+                                                             size_t a, size_t b,
+                                                             std::span<const CagePoly* const> faces,
+                                                             const PlaneFrame& frame);
 
 // Ramer-Douglas-Peucker with the given tolerance.
 std::vector<Vec2> simplify(std::span<const Vec2> pts, float tolerance = 0.006f);

@@ -66,8 +66,8 @@ VentFrame frame_of(std::span<const CagePoly* const> faces) {
     if (!n) continue;
     float area = 0;
     for (size_t k = 1; k + 1 < p->points.size(); ++k)
-      area += body::length(cross(sub(p->points[k], p->points[0]),
-                                 sub(p->points[k + 1], p->points[0]))) /
+      area += body::length(
+                  cross(sub(p->points[k], p->points[0]), sub(p->points[k + 1], p->points[0]))) /
               2.0f;
     sum = add(sum, scale(*n, area));
   }
@@ -136,8 +136,7 @@ std::vector<size_t> merge_runs(const std::vector<Sample>& s) {
         const Vec3 db = body::unit_or_zero(sub(s[j + 1].b.first, s[m].b.first));
         bool fail = false;
         for (size_t r = m; r <= j + 1 && !fail; ++r) {
-          fail = !s[r].valid ||
-                 !(body::length(sub(s[r].a.second, s[m].a.second)) < 1e-4f) ||
+          fail = !s[r].valid || !(body::length(sub(s[r].a.second, s[m].a.second)) < 1e-4f) ||
                  !(body::length(sub(s[r].b.second, s[m].b.second)) < 1e-4f) ||
                  line_distance(s[r].a.first, s[m].a.first, da) > MERGE_TOL ||
                  line_distance(s[r].b.first, s[m].b.first, db) > MERGE_TOL;
@@ -190,8 +189,8 @@ void segment(std::vector<Vertex>& out, const Sample& r0, const Sample& r1, float
     const auto foot = [&](size_t i, size_t k) { return k == 0 ? s[i]->a.first : s[i]->b.first; };
     std::array<Vec3, 2> n;
     if (!tilted) {
-      const Vec3 d = body::unit_or_zero(
-          add(sub(foot(0, a), foot(0, b)), sub(foot(1, a), foot(1, b))));
+      const Vec3 d =
+          body::unit_or_zero(add(sub(foot(0, a), foot(0, b)), sub(foot(1, a), foot(1, b))));
       n = {d, d};
     } else {
       n = {side_n[0][a], side_n[1][a]};
@@ -240,8 +239,8 @@ bool honeycomb(std::vector<Vertex>& out, const Island& island, const bodyfile::H
   const int32_t l1 = sat_cast<int32_t>(std::ceil(umax / su)) + 1;
   const int32_t m0 = sat_cast<int32_t>(std::floor(vmin / sv)) - 1;
   const int32_t m1 = sat_cast<int32_t>(std::ceil(vmax / sv)) + 1;
-  const double cells = std::max(double(l1) - double(l0) + 1, 0.0) *
-                       std::max(double(m1) - double(m0) + 1, 0.0);
+  const double cells =
+      std::max(double(l1) - double(l0) + 1, 0.0) * std::max(double(m1) - double(m0) + 1, 0.0);
   if (!(cells * 3 + double(h.blades) <= MAX_COUNT)) return false;
   bool ok = true;
   for (int32_t l = l0; l <= l1 && ok; ++l)
@@ -343,7 +342,7 @@ bool louvres(std::vector<Vertex>& out, const Island& island, const bodyfile::Lou
     for (uint32_t j = 0; j < rows; ++j) {
       if (!grid[j] || !grid[j + 1]) continue;
       for (const auto& [d, b] : {std::pair<uint32_t, uint32_t>{0, std::min(1u, cols)},
-                                std::pair<uint32_t, uint32_t>{cols, cols - 1}}) {
+                                 std::pair<uint32_t, uint32_t>{cols, cols - 1}}) {
         const GridPoint p0 = pt(j, d), p1 = pt(j + 1, d);
         const Vec3 f0 = sub(p0.p, scale(p0.n, height[j]));
         const Vec3 f1 = sub(p1.p, scale(p1.n, height[j + 1]));
@@ -438,8 +437,7 @@ std::vector<Island> islands(std::span<const CagePoly> cage, const Rgb& tag) {
 
 bool bar(std::vector<Vertex>& out, const Island& island, const Vec2& a, const Vec2& b, float w,
          float h, float g) {
-  const auto feet =
-      bar_feet(a, b, w, [&](float u, float v) { return cast_foot(island, u, v); });
+  const auto feet = bar_feet(a, b, w, [&](float u, float v) { return cast_foot(island, u, v); });
   if (!feet) return false;
   std::vector<Sample> samples(feet->size());
   for (size_t i = 0; i < feet->size(); ++i)

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "kelv-data/num.hpp"
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/procgen/body/bodyfile.hpp"
 #include "kelvview/procgen/body/cage.hpp"
-#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::procgen::vents {
 

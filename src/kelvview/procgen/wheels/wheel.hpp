@@ -24,9 +24,9 @@
 #include <span>
 #include <vector>
 
+#include "kelvview/mesh/vertex.hpp"
 #include "kelvview/procgen/body/cage.hpp"
 #include "kelvview/procgen/wheels/rimfile.hpp"
-#include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::procgen {
 

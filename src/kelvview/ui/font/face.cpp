@@ -7,8 +7,8 @@
 #include FT_TRUETYPE_TAGS_H
 #include FT_ADVANCES_H
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <limits>
 
 namespace kelvview::ui_font {

@@ -45,8 +45,10 @@ std::optional<int16_t> lookup0(const KernSubtable& s, uint16_t left, uint16_t ri
       size_t mid = (lo + hi) / 2;
       uint32_t k = pair_key(mid);
       if (k == key) return int16_t(*u16(b, base + 6 * mid + 4));
-      if (k < key) lo = mid + 1;
-      else hi = mid;
+      if (k < key)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     return std::nullopt;
   }
@@ -105,10 +107,12 @@ bool pairs_sorted(const KernSubtable& s) {
 
 std::optional<int16_t> KernSubtable::lookup(uint16_t left, uint16_t right) const {
   switch (format) {
+    // clang-format off
     case 0: return lookup0(*this, left, right);
     case 2: return lookup2(*this, left, right);
     case 3: return lookup3(*this, left, right);
     default: return std::nullopt;
+      // clang-format on
   }
 }
 

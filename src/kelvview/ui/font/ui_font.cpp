@@ -1,11 +1,11 @@
 #include "kelvview/ui/font/ui_font.hpp"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
 #include <compare>
 #include <cstdio>
 #include <cstdlib>
-#include <fmt/format.h>
 #include <mutex>
 
 #include "kelv-data/num.hpp"
@@ -14,13 +14,14 @@
 
 namespace kelvview::ui_font {
 
-using kelv_data::num::sat_cast;
 using embedded::Blob;
+using kelv_data::num::sat_cast;
 
 namespace {
 
 template <size_t N>
-constexpr std::array<char32_t, N> codepoints(std::initializer_list<std::pair<char32_t, char32_t>> runs) {
+constexpr std::array<char32_t, N> codepoints(
+    std::initializer_list<std::pair<char32_t, char32_t>> runs) {
   std::array<char32_t, N> out{};
   size_t n = 0;
   for (auto [a, b] : runs)
@@ -44,6 +45,7 @@ constexpr std::array<char32_t, 100> TEXT_SET = [] {
 // build time.
 Blob blob_of(HudFont f) {
   switch (f) {
+    // clang-format off
     case HudFont::Label: return Blob::TekoBold;
     case HudFont::Caption: return Blob::RajdhaniMedium;
     case HudFont::Clock: return Blob::Audiowide;
@@ -55,12 +57,17 @@ Blob blob_of(HudFont f) {
     case HudFont::GlassMed: return Blob::RajdhaniSemiBold;
     case HudFont::Orbitron: return Blob::Orbitron;
     case HudFont::Icons: return Blob::Lucide;
+      // clang-format on
   }
   return Blob::TekoBold;
 }
 
-float floor_px(float v) { return std::floor(v); }
-float ceil_px(float v) { return std::ceil(v); }
+float floor_px(float v) {
+  return std::floor(v);
+}
+float ceil_px(float v) {
+  return std::ceil(v);
+}
 
 // Kerning pairs of every (left, right) character of the table, summed over
 // the horizontal, non-variable subtables; zero sums are not stored.
@@ -99,9 +106,11 @@ const std::array<char32_t, 155> GLYPHS = codepoints<155>({
 
 std::span<const char32_t> charset(HudFont font) {
   switch (font) {
+    // clang-format off
     case HudFont::Glyphs: return GLYPHS;
     case HudFont::Icons: return icon::ALL;
     default: return TEXT_SET;
+      // clang-format on
   }
 }
 
@@ -136,9 +145,11 @@ kelv_data::Result<HudFontFace> load_face(std::span<const uint8_t> file,
   out.descent = float(face->descender()) * s;
   auto cap = face->capital_height();
   auto xh = face->x_height();
+  // clang-format off
   if (cap && *cap > 0) out.cap_height = float(*cap) * s;
   else if (xh && *xh > 0) out.cap_height = float(*xh) * s;
   else out.cap_height = 11.2f;
+  // clang-format on
   return out;
 }
 
@@ -174,10 +185,12 @@ std::pair<uint8_t, const HudGlyph*> glyph(HudFont f, char32_t ch) {
     case HudFont::GlassMed:
     case HudFont::Orbitron: {
       const auto& speed = font(HudFont::Speed).glyphs;
-      if (auto it = speed.find(ch); it != speed.end()) return {uint8_t(HudFont::Speed), &it->second};
+      if (auto it = speed.find(ch); it != speed.end())
+        return {uint8_t(HudFont::Speed), &it->second};
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return {NO_FONT, nullptr};
 }
@@ -231,12 +244,14 @@ void OutlineSink::curve_to(float x1, float y1, float x2, float y2, float x, floa
   for (uint32_t i = 1; i <= n; ++i) {
     float t = float(i) / float(n), mt = 1 - t;
     float a = mt * mt * mt, b = 3 * t * mt * mt, c = 3 * t * t * mt, d = t * t * t;
-    to({a * p0[0] + b * c1[0] + c * c2[0] + d * e[0], a * p0[1] + b * c1[1] + c * c2[1] + d * e[1]});
+    to({a * p0[0] + b * c1[0] + c * c2[0] + d * e[0],
+        a * p0[1] + b * c1[1] + c * c2[1] + d * e[1]});
   }
 }
 
 void OutlineSink::close() {
-  if (differs(start_, current_)) segments_.push_back({current_[0], current_[1], start_[0], start_[1]});
+  if (differs(start_, current_))
+    segments_.push_back({current_[0], current_[1], start_[0], start_[1]});
   current_ = start_;
 }
 

@@ -39,15 +39,15 @@ enum class HudFont : uint8_t {
 
 // Every slot in table order.
 inline constexpr std::array<HudFont, 11> ALL = {
-    HudFont::Label, HudFont::Caption, HudFont::Clock,    HudFont::Arrow,
-    HudFont::Speed, HudFont::Title,   HudFont::Glyphs,   HudFont::Glass,
+    HudFont::Label,    HudFont::Caption,  HudFont::Clock,  HudFont::Arrow,
+    HudFont::Speed,    HudFont::Title,    HudFont::Glyphs, HudFont::Glass,
     HudFont::GlassMed, HudFont::Orbitron, HudFont::Icons};
 
-inline constexpr float SRC = 16.0f;      // field source pixels per em
-inline constexpr uint32_t TEXELS = 4;    // texels per source pixel in the field atlas
-inline constexpr uint32_t FINE = 2;      // scanline cells per texel (2 x 2 averaged)
+inline constexpr float SRC = 16.0f;               // field source pixels per em
+inline constexpr uint32_t TEXELS = 4;             // texels per source pixel in the field atlas
+inline constexpr uint32_t FINE = 2;               // scanline cells per texel (2 x 2 averaged)
 inline constexpr uint32_t CELLS = TEXELS * FINE;  // mask cells per source pixel
-inline constexpr uint8_t NO_FONT = 255;  // glyph(): no font supplies the character
+inline constexpr uint8_t NO_FONT = 255;           // glyph(): no font supplies the character
 
 // The controller-prompt codepoints of the Glyphs slot, in character-set order.
 extern const std::array<char32_t, 155> GLYPHS;
@@ -68,6 +68,7 @@ inline constexpr char32_t CHEVRON_DOWN = 0xE06D, ACTIVITY = 0xE038, MAP_PIN = 0x
                           DISC = 0xE494, MUSIC = 0xE122, SQUARE = 0xE167, VIDEO = 0xE1A5,
                           FOLDER_OPEN = 0xE247, CIRCLE_X = 0xE084;
 // The icons read down each column of three, left to right.
+// clang-format off
 inline constexpr std::array<char32_t, 43> ALL = {
     FLAG,         MONITOR,        VOLUME,      GAMEPAD,   CAMERA,     GAUGE,
     PLAY,         RESTART,        LOG_OUT,     ALERT,     X,          CHECK,
@@ -77,6 +78,7 @@ inline constexpr std::array<char32_t, 43> ALL = {
     CHEVRON_DOWN, ACTIVITY,       MAP_PIN,     GHOST,     EYE,        LOCK,
     USERS,        DISC,           MUSIC,       SQUARE,    VIDEO,      FOLDER_OPEN,
     CIRCLE_X};
+// clang-format on
 }  // namespace icon
 
 // Glyph bounds (x0, y0, x1, y1) in whole source pixels, y down, relative to
@@ -179,8 +181,7 @@ class OutlineSink : public OutlineReceiver {
 
 // Fills a W x H mask from directed segments by the nonzero rule, scanning
 // each row at its centre line.
-GlyphMask fill_segments(const std::vector<std::array<float, 4>>& segments, uint32_t w,
-                        uint32_t h);
+GlyphMask fill_segments(const std::vector<std::array<float, 4>>& segments, uint32_t w, uint32_t h);
 
 // The mask of ch in the slot's own font (no fallback) with a border of B
 // source pixels; nothing when the slot lacks the character or its bounds, or

@@ -130,10 +130,12 @@ bool is_menu_glyph(const SdfField& f) {
 void record(SdfAtlas& a, const SdfField& f, const SdfTile& t) {
   const SdfJob& job = f.key;
   switch (job.kind) {
+    // clang-format off
     case SdfJob::Kind::Image: a.images.insert_or_assign(job.name, t); break;
     case SdfJob::Kind::ClassicHudGlyph: a.hud_glyphs[job.code] = t; break;
     case SdfJob::Kind::ClassicMenuGlyph: a.menu_glyphs[job.code] = t; break;
     case SdfJob::Kind::FontGlyph: a.font_glyphs[{uint8_t(job.font), job.ch}] = t; break;
+      // clang-format on
   }
 }
 
@@ -189,8 +191,7 @@ std::vector<SdfJob> atlas_jobs(const ui::Atlas& atlas, const ui::ClassicHudFont*
       for (uint32_t c = 33; c <= 255; ++c) {
         const auto& g = menu_font->glyphs[c - 32];
         if (g.w == 0) continue;
-        jobs.push_back(
-            SdfJob::menu_glyph(c, {img->x + g.x, img->y + g.y, g.w, menu_font->line_h}));
+        jobs.push_back(SdfJob::menu_glyph(c, {img->x + g.x, img->y + g.y, g.w, menu_font->line_h}));
       }
     }
   }
@@ -220,7 +221,8 @@ SdfAtlas pack(std::vector<SdfField> fields) {
       shelf = 0;
     }
     height = std::max(height, y + f.h + PAD);
-    if (a.texels.size() < size_t(height) * row_bytes) a.texels.resize(size_t(height) * row_bytes, 0);
+    if (a.texels.size() < size_t(height) * row_bytes)
+      a.texels.resize(size_t(height) * row_bytes, 0);
     for (uint32_t r = 0; r < f.h; ++r)
       std::copy_n(f.texels.data() + size_t(r) * f.w * 2, size_t(f.w) * 2,
                   a.texels.data() + size_t(y + r) * row_bytes + size_t(x) * 2);

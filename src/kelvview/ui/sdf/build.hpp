@@ -23,11 +23,11 @@ namespace kelvview::ui_sdf {
 struct SdfJob {
   enum class Kind : uint8_t { Image, ClassicHudGlyph, ClassicMenuGlyph, FontGlyph };
   Kind kind = Kind::Image;
-  std::string name;          // Image
-  uint32_t code = 0;         // classic glyphs
-  ui::AtlasRect rect{};      // everything but FontGlyph
-  ui_font::HudFont font{};   // FontGlyph
-  char32_t ch = 0;           // FontGlyph
+  std::string name;         // Image
+  uint32_t code = 0;        // classic glyphs
+  ui::AtlasRect rect{};     // everything but FontGlyph
+  ui_font::HudFont font{};  // FontGlyph
+  char32_t ch = 0;          // FontGlyph
 
   static SdfJob image(std::string name, ui::AtlasRect r) {
     return {Kind::Image, std::move(name), 0, r, {}, 0};

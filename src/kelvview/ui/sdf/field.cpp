@@ -70,8 +70,8 @@ std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t w, uin
   return g;
 }
 
-std::vector<uint8_t> signed_field(std::span<const uint8_t> mask, uint32_t w, uint32_t h,
-                                  uint32_t f, uint32_t c) {
+std::vector<uint8_t> signed_field(std::span<const uint8_t> mask, uint32_t w, uint32_t h, uint32_t f,
+                                  uint32_t c) {
   auto out = distance_field(mask, w, h, 0);
   auto in = distance_field(mask, w, h, 1);
   std::vector<float> sd(size_t(w) * h);

@@ -30,8 +30,8 @@ std::vector<float> distance_field(std::span<const uint8_t> mask, uint32_t w, uin
 
 // The encoded field of a w x h mask averaged over f x f cells per texel
 // (f = 1 or 2), c cells per source pixel: (w / f) x (h / f) bytes.
-std::vector<uint8_t> signed_field(std::span<const uint8_t> mask, uint32_t w, uint32_t h,
-                                  uint32_t f, uint32_t c);
+std::vector<uint8_t> signed_field(std::span<const uint8_t> mask, uint32_t w, uint32_t h, uint32_t f,
+                                  uint32_t c);
 
 // The encoded field of a w x h coverage map (0..1 per source pixel) at
 // `scale` texels per source pixel, grown by the 3-pixel border on every side:

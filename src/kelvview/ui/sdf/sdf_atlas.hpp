@@ -16,9 +16,9 @@ namespace kelvview::ui_sdf {
 inline constexpr float RANGE = 3.0f;   // distance range of a channel, source pixels each way
 inline constexpr uint32_t BORDER = 3;  // empty margin around every tile's shape, source pixels
 inline constexpr uint32_t WIDTH = 2048;
-inline constexpr uint32_t SCALE = 4;        // stored texels per source pixel
-inline constexpr uint32_t BIG = 64 * 64;    // images of more pixels are stored at SCALE / 2
-inline constexpr uint32_t PAD = 1;          // empty texels between tiles and between shelves
+inline constexpr uint32_t SCALE = 4;      // stored texels per source pixel
+inline constexpr uint32_t BIG = 64 * 64;  // images of more pixels are stored at SCALE / 2
+inline constexpr uint32_t PAD = 1;        // empty texels between tiles and between shelves
 
 struct SdfTile {
   uint32_t x = 0, y = 0;          // top-left texel in the atlas

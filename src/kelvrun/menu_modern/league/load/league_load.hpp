@@ -19,8 +19,8 @@
 
 #include "kelvrun/game/screen_layers.hpp"
 #include "kelvrun/game/tables.hpp"
-#include "kelvrun/league/league.hpp"
 #include "kelvrun/glass/layout.hpp"
+#include "kelvrun/league/league.hpp"
 
 namespace kelvrun::front {
 struct Game;

@@ -7,19 +7,19 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/game.hpp"
-#include "kelvrun/menu_modern/league/load/league_load.hpp"
+#include "kelvrun/glass/geometry.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
-#include "kelvrun/glass/geometry.hpp"
 #include "kelvrun/menu_modern/glass_screen.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/stamps.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
@@ -174,8 +174,8 @@ void draw_panel(const Game& g, std::span<const uint32_t> codes, Batch& batch, co
     const float row_top = 241 + h11 + 2 + 24 + 6, row_h = std::max(11.0f, h11);
     const float pips = pips_width(st) * k;
     draw_race_pips(batch, k, l.pixel, st, right - pips, at(0, row_top + row_h / 2)[1]);
-    const std::string laps = fmt::format("{} {} · {}", track->laps, track->laps == 1 ? "LAP" : "LAPS",
-                                         upper(player_car(lg, st, d)));
+    const std::string laps = fmt::format(
+        "{} {} · {}", track->laps, track->laps == 1 ? "LAP" : "LAPS", upper(player_car(lg, st, d)));
     Text{HudFont::GlassMed, 11, with_alpha(NOTE, 0.75f), 1}.in_box(
         batch, l, laps, right - pips - 10 * k, at(0, row_top)[1], row_h, Align::Right);
     draw_track_card(batch, l, *track, 1171, 269, 34, 1.8f);
@@ -338,8 +338,8 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   auto cards = [&](const MenuLayout& l) { return glass_cards(g, l); };
   return glass_screen(g, width, height, cards, [&](Batch& fg, const MenuLayout& l) {
     fg.vertices.reserve(fg.vertices.size() + RESERVE_FRAME);
-    draw_frame(fg, l, g.screen_time, "league", "MAIN // LEAGUE // LOAD", "88-137:59", "LEAGUESCREEN",
-               "187-C-35");
+    draw_frame(fg, l, g.screen_time, "league", "MAIN // LEAGUE // LOAD", "88-137:59",
+               "LEAGUESCREEN", "187-C-35");
     draw(g, fg, l, cursor_pulse(g.screen_time));
     if (!overlay_open(g) && !g.league_play->league_dialog.open()) {
       const HintItem hints[4] = {

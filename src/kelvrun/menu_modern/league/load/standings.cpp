@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/menu_modern/league/load/league_load.hpp"
+#include "kelvrun/glass/text.hpp"
 #include "kelvrun/league/zones.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/stamps.hpp"
-#include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/ui.hpp"
 #include "kelvview/ui/vector/path.hpp"

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <numbers>
 
-#include "kelvrun/menu_modern/league/load/league_load.hpp"
-#include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/glass/geometry.hpp"
+#include "kelvrun/menu_modern/frame.hpp"
+#include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/stamps.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
