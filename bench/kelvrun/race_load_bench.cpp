@@ -3,13 +3,16 @@
 // (front::load_race: session, scene with the generated bodies, probe input,
 // sounds, upload plan) and then the upload of its scene on the renderer, all
 // of it at once, one after the other. Counters: worker_ms and upload_ms per
-// race and the loaders' thread count (KELV_LOADER_THREADS). Goal: the two
+// race, the worker's time in each load stage (stage_*_ms, from the load's
+// stage log) and the loaders' thread count (KELV_LOADER_THREADS). Goal: the two
 // together within 1.0 s (classic look) and 1.5 s (remaster look); the look
 // changes only what is drawn, not what is loaded.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
+#include <string>
 
 #include "game_bench_env.hpp"
 #include "kelvrun/game/race_load.hpp"
@@ -29,6 +32,7 @@ void BM_RaceLoadSampleOval(benchmark::State& state) {
       kelv_bench::open_game_bench_env([](kelvrun::front::Game&) {});
   auto& g = env->game;
   double worker = 0, upload = 0;
+  std::array<double, kelvview::loading::ALL_STAGES.size()> stage_ms{};
   for (auto _ : state) {
     auto prepared = g.race_setup();
     if (!prepared) {
@@ -44,6 +48,13 @@ void BM_RaceLoadSampleOval(benchmark::State& state) {
     }
     worker += ms_since(t0);
     const auto t1 = Clock::now();
+    // Each logged stage lasts until the next one begins, the last until the worker ended.
+    const auto log = progress->log();
+    for (size_t i = 0; i < log.size(); ++i) {
+      const auto end = i + 1 < log.size() ? log[i + 1].began : t1;
+      stage_ms[size_t(log[i].stage)] +=
+          std::chrono::duration<double, std::milli>(end - log[i].began).count();
+    }
     auto up = env->gpu->start_scene_upload(*loaded->scene, std::move(*loaded->upload_plan));
     while (!env->gpu->upload_scene(up, *loaded->scene, std::nullopt)) {
     }
@@ -56,6 +67,12 @@ void BM_RaceLoadSampleOval(benchmark::State& state) {
   };
   state.counters["worker_ms"] = avg(worker);
   state.counters["upload_ms"] = avg(upload);
+  for (const auto stage : kelvview::loading::ALL_STAGES) {
+    std::string name = "stage_";
+    for (const char c : kelvview::loading::stage_name(stage))
+      name += c == ' ' ? '_' : char(c - 'A' + 'a');
+    state.counters[name + "_ms"] = avg(stage_ms[size_t(stage)]);
+  }
   state.counters["threads"] = double(kelvview::loading::loader_threads());
 }
 BENCHMARK(BM_RaceLoadSampleOval)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
