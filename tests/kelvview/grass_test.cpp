@@ -268,4 +268,61 @@ TEST(GrassEdgeMap, TexelsUnderARoadOnTheGrassAreClearedButNotUnderABridge) {
   EXPECT_EQ(at(6, 4), 255);  // under the deck
 }
 
+// Covered texels are found by searching each row for the run where the
+// weights hold; the result must equal testing every texel centre of the map
+// against every triangle, also for slivers, triangles leaving the map and
+// triangles of nearly no area.
+TEST(GrassEdgeMap, ClearingEqualsTestingEveryTexel) {
+  EdgeMap m;
+  m.origin_x = -3.3f, m.origin_z = 1.7f, m.width = 157, m.height = 121, m.texel = 0.13f;
+  m.scale = 1;
+  m.bytes.assign(size_t(m.width) * m.height, 200);
+  uint32_t seed = 12345;
+  const auto rnd = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+  };
+  const auto random_tri = [&](float y0, float y1) {
+    Tri t;
+    for (P3& p : t) p = {rnd(-6, 20), rnd(y0, y1), rnd(-1, 19)};
+    if (rnd(0, 1) < 0.4f) {  // a sliver: the third corner near the first edge
+      const float u = rnd(0, 1);
+      for (int a = 0; a < 3; a += 2)
+        t[2][a] = t[0][a] + u * (t[1][a] - t[0][a]) + rnd(-0.002f, 0.002f);
+    }
+    return t;
+  };
+  std::vector<Tri> grass, covers;
+  for (int i = 0; i < 60; ++i) grass.push_back(random_tri(0, 0.3f));
+  for (int i = 0; i < 300; ++i) covers.push_back(random_tri(-0.1f, 0.6f));
+
+  const auto weights = [&](const Tri& t, uint32_t i, uint32_t j) -> std::optional<float> {
+    const P3 &p0 = t[0], &p1 = t[1], &p2 = t[2];
+    const float area = (p2[2] - p0[2]) * (p1[0] - p0[0]) - (p2[0] - p0[0]) * (p1[2] - p0[2]);
+    if (!(std::fabs(area) >= 1e-6f)) return std::nullopt;
+    const float cx = m.origin_x + (float(i) + 0.5f) * m.texel;
+    const float cz = m.origin_z + (float(j) + 0.5f) * m.texel;
+    const float w1 = ((p2[2] - p0[2]) * (cx - p0[0]) - (p2[0] - p0[0]) * (cz - p0[2])) / area;
+    const float w2 = ((cz - p0[2]) * (p1[0] - p0[0]) - (cx - p0[0]) * (p1[2] - p0[2])) / area;
+    const float w0 = 1 - w1 - w2;
+    if (!(w0 >= 0 && w1 >= 0 && w2 >= 0)) return std::nullopt;
+    return w0 * p0[1] + w1 * p1[1] + w2 * p2[1];
+  };
+  std::vector<uint8_t> want = m.bytes;
+  size_t cleared = 0;
+  for (uint32_t j = 0; j < m.height; ++j)
+    for (uint32_t i = 0; i < m.width; ++i) {
+      float top = -INFINITY;
+      for (const Tri& t : grass)
+        if (const auto y = weights(t, i, j)) top = std::max(top, *y);
+      for (const Tri& t : covers)
+        if (const auto y = weights(t, i, j); y && *y >= top - COVER_BELOW && *y <= top + 0.2f)
+          want[size_t(j) * m.width + i] = 0;
+      cleared += want[size_t(j) * m.width + i] == 0;
+    }
+  ASSERT_GT(cleared, 1000u);  // the fixture clears a good part of the map
+  clear_covered(m, grass, covers, 0.2f);
+  EXPECT_EQ(m.bytes, want);
+}
+
 }  // namespace

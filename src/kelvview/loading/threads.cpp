@@ -1,7 +1,10 @@
 #include "kelvview/loading/threads.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace kelvview::loading {
 
@@ -26,6 +29,18 @@ unsigned loader_threads() {
   if (const char* v = std::getenv("KELV_LOADER_THREADS"))
     if (const auto n = parse_loader_threads(v)) return *n;
   return std::thread::hardware_concurrency();
+}
+
+void run_tasks(size_t n, unsigned threads, const std::function<void(size_t)>& task) {
+  std::atomic<size_t> next{0};
+  const auto worker = [&] {
+    for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) task(i);
+  };
+  const size_t helpers = std::min<size_t>(std::max(threads, 1u), n) - (n > 0 ? 1 : 0);
+  std::vector<std::jthread> pool;
+  pool.reserve(helpers);
+  for (size_t t = 0; t < helpers; ++t) pool.emplace_back(worker);
+  worker();
 }
 
 }  // namespace kelvview::loading

@@ -165,20 +165,6 @@ WorldVariant world_variant(std::span<const Vertex> world, const std::vector<bool
 
 namespace {
 
-// Runs task(i) for every i below n on up to `threads` threads, the calling
-// thread among them, each taking the next index until none is left.
-void run_tasks(size_t n, unsigned threads, const std::function<void(size_t)>& task) {
-  std::atomic<size_t> next{0};
-  const auto worker = [&] {
-    for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) task(i);
-  };
-  const size_t helpers = std::min<size_t>(std::max(threads, 1u), n) - (n > 0 ? 1 : 0);
-  std::vector<std::jthread> pool;
-  pool.reserve(helpers);
-  for (size_t t = 0; t < helpers; ++t) pool.emplace_back(worker);
-  worker();
-}
-
 // The plan; `holograms` false leaves the edge lists out.
 UploadPlan plan_of(const scene::Scene& s, bool holograms) {
   UploadPlan p;
@@ -239,7 +225,7 @@ UploadPlan plan_of(const scene::Scene& s, bool holograms) {
       }
     }
   });
-  run_tasks(tasks.size(), loading::loader_threads(), [&](size_t i) { tasks[i](); });
+  loading::run_tasks(tasks.size(), loading::loader_threads(), [&](size_t i) { tasks[i](); });
   if (!p.with_trees) p.probe_chunks = p.world_chunks;
   return p;
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "kelvview/loading/threads.hpp"
+
 namespace kelvview::procgen::grass {
 
 namespace {
@@ -43,32 +45,126 @@ float segment_distance2(float cx, float cz, const P3& a, const P3& b) {
   return dx * dx + dz * dz;
 }
 
-// Calls f(texel index, centre x, centre z, w0, w1, w2) for every texel of
-// the map within the triangle's xz box grown by `grow`, with the centre's
-// barycentric weights; triangles of no area in plan (|doubled area| under
-// 1e-6) pass.
+// The barycentric weights of the texel centres of one map row against one
+// triangle, in the float arithmetic every pass of the map uses.
+struct RowWeights {
+  P3 p0, p1, p2;
+  float area;
+
+  float w1(float cx, float cz) const {
+    return ((p2[2] - p0[2]) * (cx - p0[0]) - (p2[0] - p0[0]) * (cz - p0[2])) / area;
+  }
+  float w2(float cx, float cz) const {
+    return ((cz - p0[2]) * (p1[0] - p0[0]) - (cx - p0[0]) * (p1[2] - p0[2])) / area;
+  }
+};
+
+float centre(float origin, uint32_t i, float texel) {
+  return origin + (float(i) + 0.5f) * texel;
+}
+
+// The texels ia..ib (a range of one row, j) where the weight `w` is not
+// below 0. Along a row each weight is a monotonic function of the texel
+// index, rounding included (every step of its arithmetic rounds monotonically
+// and the centre grows with the index), so the texels where it holds are one
+// run and a binary search finds its ends exactly. None when it holds nowhere.
+template <typename W>
+std::optional<std::pair<uint32_t, uint32_t>> run_where(const EdgeMap& m, uint32_t ia, uint32_t ib,
+                                                       float cz, const W& w) {
+  const auto holds = [&](uint32_t i) { return w(centre(m.origin_x, i, m.texel), cz) >= 0; };
+  const bool first = holds(ia), last = holds(ib);
+  if (first && last) return std::pair{ia, ib};
+  // The first texel where `holds` changes, searching a run known to change.
+  const auto change = [&](uint32_t lo, uint32_t hi, bool at_lo) {
+    while (hi - lo > 1) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      (holds(mid) == at_lo ? lo : hi) = mid;
+    }
+    return hi;
+  };
+  if (first) return std::pair{ia, change(ia, ib, true) - 1};
+  if (last) return std::pair{change(ia, ib, false), ib};
+  // Neither end holds: with a monotonic weight it holds nowhere.
+  return std::nullopt;
+}
+
+// Calls f(texel index, w0, w1, w2) for every texel of the map whose centre
+// lies inside the triangle in plan (all three weights not below 0), row by
+// row from `row0` up to (not including) `row1`, each row by rising index;
+// triangles of no area in plan (|doubled area| under 1e-6) pass. Only the
+// run of each row where w1 and w2 hold is visited; which texels are called,
+// and in what order, is the same as testing every texel of the box.
 template <typename F>
-void each_texel(const EdgeMap& m, const Tri& t, float grow, F&& f) {
+void each_inside(const EdgeMap& m, const Tri& t, uint32_t row0, uint32_t row1, F&& f) {
+  const RowWeights rw{
+      t[0], t[1], t[2],
+      (t[2][2] - t[0][2]) * (t[1][0] - t[0][0]) - (t[2][0] - t[0][0]) * (t[1][2] - t[0][2])};
   const P3 &p0 = t[0], &p1 = t[1], &p2 = t[2];
-  const float area = (p2[2] - p0[2]) * (p1[0] - p0[0]) - (p2[0] - p0[0]) * (p1[2] - p0[2]);
-  if (!(std::fabs(area) >= 1e-6f)) return;
+  if (!(std::fabs(rw.area) >= 1e-6f)) return;
   const float lx = std::min({p0[0], p1[0], p2[0]}), hx = std::max({p0[0], p1[0], p2[0]});
   const float lz = std::min({p0[2], p1[2], p2[2]}), hz = std::max({p0[2], p1[2], p2[2]});
-  const double i0 = std::max(0.0, std::floor(double((lx - grow - m.origin_x) / m.texel)));
-  const double i1 =
-      std::min(double(m.width) - 1, std::ceil(double((hx + grow - m.origin_x) / m.texel)));
-  const double j0 = std::max(0.0, std::floor(double((lz - grow - m.origin_z) / m.texel)));
-  const double j1 =
-      std::min(double(m.height) - 1, std::ceil(double((hz + grow - m.origin_z) / m.texel)));
+  const double i0 = std::max(0.0, std::floor(double((lx - m.origin_x) / m.texel)));
+  const double i1 = std::min(double(m.width) - 1, std::ceil(double((hx - m.origin_x) / m.texel)));
+  const double j0 = std::max(double(row0), std::floor(double((lz - m.origin_z) / m.texel)));
+  const double j1 = std::min(double(row1) - 1, std::ceil(double((hz - m.origin_z) / m.texel)));
   if (!(i0 <= i1) || !(j0 <= j1)) return;
-  for (uint32_t j = uint32_t(j0); j <= uint32_t(j1); ++j)
-    for (uint32_t i = uint32_t(i0); i <= uint32_t(i1); ++i) {
-      const float cx = m.origin_x + (float(i) + 0.5f) * m.texel;
-      const float cz = m.origin_z + (float(j) + 0.5f) * m.texel;
-      const float w1 = ((p2[2] - p0[2]) * (cx - p0[0]) - (p2[0] - p0[0]) * (cz - p0[2])) / area;
-      const float w2 = ((cz - p0[2]) * (p1[0] - p0[0]) - (cx - p0[0]) * (p1[2] - p0[2])) / area;
-      f(size_t(j) * m.width + i, cx, cz, 1 - w1 - w2, w1, w2);
+  // The monotonic runs need finite arithmetic; otherwise every texel is tested.
+  bool finite = std::isfinite(rw.area);
+  for (const P3& p : t) finite = finite && std::isfinite(p[0]) && std::isfinite(p[2]);
+  const auto w1 = [&](float cx, float cz) { return rw.w1(cx, cz); };
+  const auto w2 = [&](float cx, float cz) { return rw.w2(cx, cz); };
+  for (uint32_t j = uint32_t(j0); j <= uint32_t(j1); ++j) {
+    const float cz = centre(m.origin_z, j, m.texel);
+    uint32_t ia = uint32_t(i0), ib = uint32_t(i1);
+    if (finite) {
+      const auto a = run_where(m, ia, ib, cz, w1);
+      if (!a) continue;
+      const auto b = run_where(m, a->first, a->second, cz, w2);
+      if (!b) continue;
+      ia = b->first, ib = b->second;
     }
+    for (uint32_t i = ia; i <= ib; ++i) {
+      const float cx = centre(m.origin_x, i, m.texel);
+      const float a1 = rw.w1(cx, cz), a2 = rw.w2(cx, cz), a0 = 1 - a1 - a2;
+      if (a0 >= 0 && a1 >= 0 && a2 >= 0) f(size_t(j) * m.width + i, a0, a1, a2);
+    }
+  }
+}
+
+// Runs band(row0, row1) over bands of the map's rows on the loaders' threads.
+// Each texel lies in one band, and each band visits the triangles in their
+// order, so a texel sees the same writes in the same order as on one thread.
+template <typename F>
+void each_band(const EdgeMap& m, F&& band) {
+  constexpr uint32_t ROWS_PER_BAND = 32;
+  const uint32_t bands = (m.height + ROWS_PER_BAND - 1) / ROWS_PER_BAND;
+  loading::run_tasks(bands, loading::loader_threads(), [&](size_t b) {
+    const uint32_t r0 = uint32_t(b) * ROWS_PER_BAND;
+    band(r0, std::min(m.height, r0 + ROWS_PER_BAND));
+  });
+}
+
+// The height of the highest grass triangle over each texel centre (-inf
+// where none lies).
+std::vector<float> grass_tops(const EdgeMap& m, std::span<const Tri> grass) {
+  std::vector<float> top(m.bytes.size(), -INFINITY);
+  each_band(m, [&](uint32_t r0, uint32_t r1) {
+    for (const Tri& t : grass)
+      each_inside(m, t, r0, r1, [&](size_t k, float w0, float w1, float w2) {
+        top[k] = std::max(top[k], w0 * t[0][1] + w1 * t[1][1] + w2 * t[2][1]);
+      });
+  });
+  return top;
+}
+
+void clear_under(EdgeMap& m, std::span<const float> top, std::span<const Tri> covers, float above) {
+  each_band(m, [&](uint32_t r0, uint32_t r1) {
+    for (const Tri& t : covers)
+      each_inside(m, t, r0, r1, [&](size_t k, float w0, float w1, float w2) {
+        const float y = w0 * t[0][1] + w1 * t[1][1] + w2 * t[2][1];
+        if (y >= top[k] - COVER_BELOW && y <= top[k] + above) m.bytes[k] = 0;
+      });
+  });
 }
 
 }  // namespace
@@ -144,92 +240,83 @@ std::optional<EdgeMap> edge_map(std::span<const Tri> grass, float scale,
   m.bytes.assign(size_t(m.width) * m.height, 0);
   std::vector<uint8_t> written(m.bytes.size(), 0);
   const float h = m.texel * 0.5f * std::sqrt(2.0f);
-  for (const Tri& t : grass) {
-    const P3 &p0 = t[0], &p1 = t[1], &p2 = t[2];
-    const float area = (p2[2] - p0[2]) * (p1[0] - p0[0]) - (p2[0] - p0[0]) * (p1[2] - p0[2]);
-    if (!(std::fabs(area) >= 1e-6f)) continue;
-    const float lx = std::min({p0[0], p1[0], p2[0]}), hx = std::max({p0[0], p1[0], p2[0]});
-    const float lz = std::min({p0[2], p1[2], p2[2]}), hz = std::max({p0[2], p1[2], p2[2]});
-    const double i0 = std::max(0.0, std::floor(double((lx - h - m.origin_x) / m.texel)));
-    const double i1 =
-        std::min(double(m.width) - 1, std::ceil(double((hx + h - m.origin_x) / m.texel)));
-    const double j0 = std::max(0.0, std::floor(double((lz - h - m.origin_z) / m.texel)));
-    const double j1 =
-        std::min(double(m.height) - 1, std::ceil(double((hz + h - m.origin_z) / m.texel)));
-    if (!(i0 <= i1) || !(j0 <= j1)) continue;
-    const bool finite =
-        std::isfinite(lx) && std::isfinite(hx) && std::isfinite(lz) && std::isfinite(hz);
-    // Distance per unit of barycentric weight from each corner's opposite
-    // edge's line: |doubled area| / that edge's length.
-    const std::array<float, 3> len = {std::fabs(area) / std::hypot(p2[0] - p1[0], p2[2] - p1[2]),
-                                      std::fabs(area) / std::hypot(p0[0] - p2[0], p0[2] - p2[2]),
-                                      std::fabs(area) / std::hypot(p1[0] - p0[0], p1[2] - p0[2])};
-    for (uint32_t j = uint32_t(j0); j <= uint32_t(j1); ++j) {
-      const float cz = m.origin_z + (float(j) + 0.5f) * m.texel;
-      // Only texels within h in x of the triangle's part inside the strip
-      // |z - cz| <= h can lie within h of it (a texel's width more for the
-      // rounding); long thin triangles would otherwise scan a box of texels
-      // they are nowhere near. A triangle with a corner at infinity keeps the
-      // box.
-      float lo = INFINITY, hi = -INFINITY;
-      const float za = cz - h, zb = cz + h;
-      for (size_t k = 0; k < 3; ++k) {
-        const P3 &a = t[k], &b = t[(k + 1) % 3];
-        if (a[2] >= za && a[2] <= zb) lo = std::min(lo, a[0]), hi = std::max(hi, a[0]);
-        for (const float zc : {za, zb})
-          if ((a[2] - zc) * (b[2] - zc) < 0) {
-            const float x = a[0] + (zc - a[2]) / (b[2] - a[2]) * (b[0] - a[0]);
-            lo = std::min(lo, x), hi = std::max(hi, x);
-          }
-      }
-      double ia = i0, ib = i1;
-      if (finite) {
-        if (!(lo <= hi)) continue;
-        ia = std::max(i0, std::floor(double((lo - h - m.texel - m.origin_x) / m.texel)));
-        ib = std::min(i1, std::ceil(double((hi + h + m.texel - m.origin_x) / m.texel)));
-      }
-      for (double fi = ia; fi <= ib; ++fi) {
-        const uint32_t i = uint32_t(fi);
-        const float cx = m.origin_x + (float(i) + 0.5f) * m.texel;
-        const float w1 = ((p2[2] - p0[2]) * (cx - p0[0]) - (p2[0] - p0[0]) * (cz - p0[2])) / area;
-        const float w2 = ((cz - p0[2]) * (p1[0] - p0[0]) - (cx - p0[0]) * (p1[2] - p0[2])) / area;
-        const float w0 = 1 - w1 - w2;
-        if (!(w0 >= 0 && w1 >= 0 && w2 >= 0)) {
-          // Farther than h beyond one edge's line is farther than h from
-          // the whole triangle; only the rest measure the three segments.
-          if (w0 * len[0] < -h || w1 * len[1] < -h || w2 * len[2] < -h) continue;
-          const float d2 =
-              std::min({segment_distance2(cx, cz, p0, p1), segment_distance2(cx, cz, p1, p2),
-                        segment_distance2(cx, cz, p2, p0)});
-          if (!(d2 <= h * h)) continue;
+  each_band(m, [&](uint32_t row0, uint32_t row1) {
+    for (const Tri& t : grass) {
+      const P3 &p0 = t[0], &p1 = t[1], &p2 = t[2];
+      const float area = (p2[2] - p0[2]) * (p1[0] - p0[0]) - (p2[0] - p0[0]) * (p1[2] - p0[2]);
+      if (!(std::fabs(area) >= 1e-6f)) continue;
+      const float lx = std::min({p0[0], p1[0], p2[0]}), hx = std::max({p0[0], p1[0], p2[0]});
+      const float lz = std::min({p0[2], p1[2], p2[2]}), hz = std::max({p0[2], p1[2], p2[2]});
+      const double i0 = std::max(0.0, std::floor(double((lx - h - m.origin_x) / m.texel)));
+      const double i1 =
+          std::min(double(m.width) - 1, std::ceil(double((hx + h - m.origin_x) / m.texel)));
+      const double j0 = std::max(double(row0), std::floor(double((lz - h - m.origin_z) / m.texel)));
+      const double j1 =
+          std::min(double(row1) - 1, std::ceil(double((hz + h - m.origin_z) / m.texel)));
+      if (!(i0 <= i1) || !(j0 <= j1)) continue;
+      const bool finite =
+          std::isfinite(lx) && std::isfinite(hx) && std::isfinite(lz) && std::isfinite(hz);
+      // Distance per unit of barycentric weight from each corner's opposite
+      // edge's line: |doubled area| / that edge's length.
+      const std::array<float, 3> len = {std::fabs(area) / std::hypot(p2[0] - p1[0], p2[2] - p1[2]),
+                                        std::fabs(area) / std::hypot(p0[0] - p2[0], p0[2] - p2[2]),
+                                        std::fabs(area) / std::hypot(p1[0] - p0[0], p1[2] - p0[2])};
+      for (uint32_t j = uint32_t(j0); j <= uint32_t(j1); ++j) {
+        const float cz = m.origin_z + (float(j) + 0.5f) * m.texel;
+        // Only texels within h in x of the triangle's part inside the strip
+        // |z - cz| <= h can lie within h of it (a texel's width more for the
+        // rounding); long thin triangles would otherwise scan a box of texels
+        // they are nowhere near. A triangle with a corner at infinity keeps the
+        // box.
+        float lo = INFINITY, hi = -INFINITY;
+        const float za = cz - h, zb = cz + h;
+        for (size_t k = 0; k < 3; ++k) {
+          const P3 &a = t[k], &b = t[(k + 1) % 3];
+          if (a[2] >= za && a[2] <= zb) lo = std::min(lo, a[0]), hi = std::max(hi, a[0]);
+          for (const float zc : {za, zb})
+            if ((a[2] - zc) * (b[2] - zc) < 0) {
+              const float x = a[0] + (zc - a[2]) / (b[2] - a[2]) * (b[0] - a[0]);
+              lo = std::min(lo, x), hi = std::max(hi, x);
+            }
         }
-        const float a0 = std::max(w0, 0.0f), a1 = std::max(w1, 0.0f), a2 = std::max(w2, 0.0f);
-        const float y = (a0 * p0[1] + a1 * p1[1] + a2 * p2[1]) / std::max(a0 + a1 + a2, 1e-6f);
-        const uint8_t value = byte_of(edges.distance({cx, y, cz}), scale);
-        const size_t k = size_t(j) * m.width + i;
-        m.bytes[k] = written[k] ? std::min(m.bytes[k], value) : value;
-        written[k] = 1;
+        double ia = i0, ib = i1;
+        if (finite) {
+          if (!(lo <= hi)) continue;
+          ia = std::max(i0, std::floor(double((lo - h - m.texel - m.origin_x) / m.texel)));
+          ib = std::min(i1, std::ceil(double((hi + h + m.texel - m.origin_x) / m.texel)));
+        }
+        for (double fi = ia; fi <= ib; ++fi) {
+          const uint32_t i = uint32_t(fi);
+          const float cx = m.origin_x + (float(i) + 0.5f) * m.texel;
+          const float w1 = ((p2[2] - p0[2]) * (cx - p0[0]) - (p2[0] - p0[0]) * (cz - p0[2])) / area;
+          const float w2 = ((cz - p0[2]) * (p1[0] - p0[0]) - (cx - p0[0]) * (p1[2] - p0[2])) / area;
+          const float w0 = 1 - w1 - w2;
+          if (!(w0 >= 0 && w1 >= 0 && w2 >= 0)) {
+            // Farther than h beyond one edge's line is farther than h from
+            // the whole triangle; only the rest measure the three segments.
+            if (w0 * len[0] < -h || w1 * len[1] < -h || w2 * len[2] < -h) continue;
+            const float d2 =
+                std::min({segment_distance2(cx, cz, p0, p1), segment_distance2(cx, cz, p1, p2),
+                          segment_distance2(cx, cz, p2, p0)});
+            if (!(d2 <= h * h)) continue;
+          }
+          const float a0 = std::max(w0, 0.0f), a1 = std::max(w1, 0.0f), a2 = std::max(w2, 0.0f);
+          const float y = (a0 * p0[1] + a1 * p1[1] + a2 * p2[1]) / std::max(a0 + a1 + a2, 1e-6f);
+          const uint8_t value = byte_of(edges.distance({cx, y, cz}), scale);
+          const size_t k = size_t(j) * m.width + i;
+          m.bytes[k] = written[k] ? std::min(m.bytes[k], value) : value;
+          written[k] = 1;
+        }
       }
     }
-  }
+  });
   return m;
 }
 
 void clear_covered(EdgeMap& m, std::span<const Tri> grass, std::span<const Tri> covers,
                    float above) {
   if (m.bytes.empty() || covers.empty()) return;
-  // f(texel index, height) for each texel whose centre lies inside t (xz).
-  const auto inside = [&](const Tri& t, const auto& f) {
-    each_texel(m, t, 0, [&](size_t k, float, float, float w0, float w1, float w2) {
-      if (w0 >= 0 && w1 >= 0 && w2 >= 0) f(k, w0 * t[0][1] + w1 * t[1][1] + w2 * t[2][1]);
-    });
-  };
-  std::vector<float> top(m.bytes.size(), -INFINITY);
-  for (const Tri& t : grass) inside(t, [&](size_t k, float y) { top[k] = std::max(top[k], y); });
-  for (const Tri& t : covers)
-    inside(t, [&](size_t k, float y) {
-      if (y >= top[k] - COVER_BELOW && y <= top[k] + above) m.bytes[k] = 0;
-    });
+  clear_under(m, grass_tops(m, grass), covers, above);
 }
 
 GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
@@ -337,10 +424,12 @@ GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
     for (const GrassSpec& b : bodies)
       if (b.height > tallest) tallest = b.height;
     EdgeMap& m = *out.edge;
-    clear_covered(m, positions, covers, tallest);
+    const std::vector<float> top =
+        covers.empty() && fill_covers.empty() ? std::vector<float>{} : grass_tops(m, positions);
+    if (!covers.empty()) clear_under(m, top, covers, tallest);
     if (!fill_covers.empty()) {
       const std::vector<uint8_t> without_fill = m.bytes;
-      clear_covered(m, positions, fill_covers, tallest);
+      clear_under(m, top, fill_covers, tallest);
       for (size_t k = 0; k < m.bytes.size(); ++k)
         if (m.bytes[k] != without_fill[k]) m.under_fill.emplace_back(uint32_t(k), without_fill[k]);
     }
