@@ -358,7 +358,8 @@ kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_
                                       SceneTextures& textures,
                                       const std::vector<kelv_data::pdi::Pdi>& containers,
                                       const Vec3& brightness, const CarPaint& paint, bool tron,
-                                      std::vector<Halo>& halos) {
+                                      std::vector<Halo>& halos,
+                                      const std::array<std::vector<Vertex>, 4>* model_wheels) {
   // 1, 2: the sheet and the model.
   const auto sheet = kelv_data::game::read_sheet(root, fmt::format("Game/car{:02}.car", car));
   if (!sheet) return std::unexpected(sheet.error());
@@ -403,7 +404,8 @@ kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_
     out.hubs.hubs[i] = {(*at)[0] * WHEEL_X_SCALE, ground + radius, -(*at)[2]};
     out.meshes[i + 1] = car_part_meshes(brightness, tron, textures, containers, *wheel, nullptr);
     out.generated_wheels[i] =
-        generated_wheel(*wheel, textures, containers, brightness, i, rim_recipe);
+        model_wheels ? (*model_wheels)[i]
+                     : generated_wheel(*wheel, textures, containers, brightness, i, rim_recipe);
   }
   if (!any_wheel) out.hubs.radius = DEFAULT_TYRE_RADIUS;
   // 9: lower details, painted like the body.

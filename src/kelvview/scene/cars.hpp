@@ -131,12 +131,14 @@ struct CarBuild {
 // Builds one car from "Game/car{:02}.car" and its models; its halos go to
 // `halos`. A car with a body recipe (procgen::bodyfile::load) gets its body
 // job, with the car's hand fixes. Fails with the sheet's error, "config key FileName missing", the
-// model file's read error or "{stem}: {error}".
-kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_t car,
-                                      SceneTextures& textures,
-                                      const std::vector<kelv_data::pdi::Pdi>& containers,
-                                      const Vec3& brightness, const CarPaint& paint, bool tron,
-                                      std::vector<Halo>& halos);
+// model file's read error or "{stem}: {error}". The generated wheels do not
+// depend on the paint: `model_wheels`, when given, are those of an earlier
+// build of the same car in the same load and are copied instead of made again.
+kelv_data::Result<CarBuild> build_car(
+    const std::filesystem::path& root, uint32_t car, SceneTextures& textures,
+    const std::vector<kelv_data::pdi::Pdi>& containers, const Vec3& brightness,
+    const CarPaint& paint, bool tron, std::vector<Halo>& halos,
+    const std::array<std::vector<Vertex>, 4>* model_wheels = nullptr);
 
 // Installs a generated body's mesh and halos in car i's entries: the classic
 // body halos lowered by the recipe's drop, each generated light turning the

@@ -283,7 +283,11 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
     halos = same->halos;
     shared_job = same->job;
   } else {
-    built = build_car(root, car, textures, packs, scene.object_brightness, paint, tron, halos);
+    // Another paint of this car already built its generated wheels.
+    const auto model = std::find_if(step.built.begin(), step.built.end(),
+                                    [&](const BuiltCar& b) { return b.car == car && b.build; });
+    built = build_car(root, car, textures, packs, scene.object_brightness, paint, tron, halos,
+                      model == step.built.end() ? nullptr : &model->build->generated_wheels);
     if (built && hooks.body_job) built->job = hooks.body_job(root, car);
     BuiltCar kept{car, paint, std::unexpected(std::string()), halos, std::nullopt};
     if (built) {
