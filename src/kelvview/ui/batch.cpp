@@ -128,9 +128,55 @@ std::array<float, 2> patch_centre(const AtlasRect& white) {
   return {(float(white.x) + 2) / ATLAS_F, (float(white.y) + 2) / ATLAS_F};
 }
 
+// The lists of finished batches and drawn layers on this thread, oldest
+// first: a frame's batches are made in the order the last frame's layers were,
+// so each takes over the room of its own last list.
+struct Lists {
+  std::vector<UiVertex> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<UiVertex> glow;
+  std::vector<uint32_t> glow_indices;
+};
+constexpr size_t SPARE_LISTS = 8;
+
+std::vector<Lists>& spare_lists() {
+  thread_local std::vector<Lists> spares;
+  return spares;
+}
+
+void give_back(Lists&& l) {
+  if (l.vertices.capacity() == 0 && l.indices.capacity() == 0 && l.glow.capacity() == 0 &&
+      l.glow_indices.capacity() == 0)
+    return;
+  auto& spares = spare_lists();
+  if (spares.size() >= SPARE_LISTS) return;
+  l.vertices.clear();
+  l.indices.clear();
+  l.glow.clear();
+  l.glow_indices.clear();
+  spares.push_back(std::move(l));
+}
+
 }  // namespace
 
+void recycle_layer(UiLayer&& layer) {
+  give_back({std::move(layer.vertices), std::move(layer.indices), std::move(layer.glow),
+             std::move(layer.glow_indices)});
+}
+
+Batch::~Batch() {
+  give_back({std::move(vertices), std::move(indices), std::move(glow), std::move(glow_indices)});
+}
+
 Batch::Batch(const Ui& u, Canvas c, float o, bool with_sdf) : ui(&u), canvas(c), opacity(o) {
+  if (auto& spares = spare_lists(); !spares.empty()) {
+    Lists& l = spares.front();
+    vertices = std::move(l.vertices);
+    indices = std::move(l.indices);
+    glow = std::move(l.glow);
+    glow_indices = std::move(l.glow_indices);
+    spares.erase(spares.begin());
+  }
   if (with_sdf) sdf = u.sdf();
   if (DrawRecorder* r = DrawRecorder::active()) record_id = r->open_batch();
 }
