@@ -4,19 +4,21 @@
 // sounds, upload plan) and then the upload of its scene on the renderer, one
 // step a call, each timed with the GPU work it queued. Counters: worker_ms
 // and upload_ms per race, the longest upload step and its kind (as
-// BM_SampleOvalUploadSteps counts them: 4 buffer, 5 final) and the loaders'
-// thread count (KELV_LOADER_THREADS). Goal: the two
+// BM_SampleOvalUploadSteps counts them: 4 buffer, 5 final, 6 grass map), the
+// longest final step and the loaders' thread count (KELV_LOADER_THREADS). Goal: the two
 // together within 1.0 s (classic look) and 1.5 s (remaster look); the look
 // changes only what is drawn, not what is loaded.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "game_bench_env.hpp"
 #include "kelvrun/game/race_load.hpp"
 #include "kelvview/loading/progress.hpp"
 #include "kelvview/loading/threads.hpp"
+#include "kelvview/render/scene_upload.hpp"
 
 namespace {
 
@@ -30,7 +32,7 @@ void BM_RaceLoadSampleOval(benchmark::State& state) {
   static kelv_bench::GameBenchEnv* env =
       kelv_bench::open_game_bench_env([](kelvrun::front::Game&) {});
   auto& g = env->game;
-  double worker = 0, upload = 0, longest = 0, longest_kind = 0;
+  double worker = 0, upload = 0, longest = 0, longest_kind = 0, final_ms = 0;
   for (auto _ : state) {
     auto prepared = g.race_setup();
     if (!prepared) {
@@ -57,6 +59,7 @@ void BM_RaceLoadSampleOval(benchmark::State& state) {
       const double ms = ms_since(t2);
       upload += ms;
       if (ms > longest) longest = ms, longest_kind = double(kind);
+      if (kind == kelvview::render::UploadStep::Kind::Final) final_ms = std::max(final_ms, ms);
     }
     benchmark::DoNotOptimize(loaded->scene->car_generated.data());
   }
@@ -67,6 +70,7 @@ void BM_RaceLoadSampleOval(benchmark::State& state) {
   state.counters["upload_ms"] = avg(upload);
   state.counters["longest_step_ms"] = longest;
   state.counters["longest_kind"] = longest_kind;
+  state.counters["final_step_ms"] = final_ms;
   state.counters["threads"] = double(kelvview::loading::loader_threads());
 }
 BENCHMARK(BM_RaceLoadSampleOval)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
