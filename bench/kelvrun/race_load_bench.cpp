@@ -1,15 +1,18 @@
 // A race of the sample oval as the menus start it (eight cars of one model,
 // the computer drivers in their own paints): the loader's work
 // (front::load_race: session, scene with the generated bodies, probe input,
-// sounds, upload plan) and then the upload of its scene on the renderer, all
-// of it at once, one after the other. Counters: worker_ms and upload_ms per
-// race, the worker's time in each load stage (stage_*_ms, from the load's
-// stage log) and the loaders' thread count (KELV_LOADER_THREADS). Goal: the two
+// sounds, upload plan) and then the upload of its scene on the renderer, one
+// step a call, each timed with the GPU work it queued. Counters: worker_ms
+// and upload_ms per race, the worker's time in each load stage (stage_*_ms,
+// from the load's stage log), the longest upload step and its kind (as
+// BM_SampleOvalUploadSteps counts them: 4 buffer, 5 final, 6 grass map), the
+// longest final step and the loaders' thread count (KELV_LOADER_THREADS). Goal: the two
 // together within 1.0 s (classic look) and 1.5 s (remaster look); the look
 // changes only what is drawn, not what is loaded.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -18,6 +21,7 @@
 #include "kelvrun/game/race_load.hpp"
 #include "kelvview/loading/progress.hpp"
 #include "kelvview/loading/threads.hpp"
+#include "kelvview/render/scene_upload.hpp"
 
 namespace {
 
@@ -31,7 +35,7 @@ void BM_RaceLoadSampleOval(benchmark::State& state) {
   static kelv_bench::GameBenchEnv* env =
       kelv_bench::open_game_bench_env([](kelvrun::front::Game&) {});
   auto& g = env->game;
-  double worker = 0, upload = 0;
+  double worker = 0, upload = 0, longest = 0, longest_kind = 0, final_ms = 0;
   std::array<double, kelvview::loading::ALL_STAGES.size()> stage_ms{};
   for (auto _ : state) {
     auto prepared = g.race_setup();
@@ -56,10 +60,18 @@ void BM_RaceLoadSampleOval(benchmark::State& state) {
           std::chrono::duration<double, std::milli>(end - log[i].began).count();
     }
     auto up = env->gpu->start_scene_upload(*loaded->scene, std::move(*loaded->upload_plan));
-    while (!env->gpu->upload_scene(up, *loaded->scene, std::nullopt)) {
-    }
     env->device.poll(true);
     upload += ms_since(t1);
+    for (bool done = false; !done;) {
+      const auto kind = up.steps[std::min(up.cursor, up.steps.size() - 1)].kind;
+      const auto t2 = Clock::now();
+      done = env->gpu->upload_scene(up, *loaded->scene, std::chrono::nanoseconds(0));
+      env->device.poll(true);
+      const double ms = ms_since(t2);
+      upload += ms;
+      if (ms > longest) longest = ms, longest_kind = double(kind);
+      if (kind == kelvview::render::UploadStep::Kind::Final) final_ms = std::max(final_ms, ms);
+    }
     benchmark::DoNotOptimize(loaded->scene->car_generated.data());
   }
   const auto avg = [](double ms) {
@@ -73,6 +85,9 @@ void BM_RaceLoadSampleOval(benchmark::State& state) {
       name += c == ' ' ? '_' : char(c - 'A' + 'a');
     state.counters[name + "_ms"] = avg(stage_ms[size_t(stage)]);
   }
+  state.counters["longest_step_ms"] = longest;
+  state.counters["longest_kind"] = longest_kind;
+  state.counters["final_step_ms"] = final_ms;
   state.counters["threads"] = double(kelvview::loading::loader_threads());
 }
 BENCHMARK(BM_RaceLoadSampleOval)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

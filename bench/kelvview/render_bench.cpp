@@ -190,7 +190,8 @@ BENCHMARK(BM_LongestUploadStep)->Unit(benchmark::kMillisecond)->Iterations(2)->U
 // The sample oval with a race's field of eight cars, uploaded with a zero
 // budget (one step a call), each step timed with the GPU work it queued. The
 // counters: the longest step and its kind (0 texture layer, 1 pack layer,
-// 2 sky image, 3 sky HDRI level, 4 buffer, 5 final), and the sum of all steps.
+// 2 sky image, 3 sky HDRI level, 4 buffer, 5 final, 6 grass map), the longest
+// final step, and the sum of all steps.
 void BM_SampleOvalUploadSteps(benchmark::State& state) {
   auto& e = env();
   Gpu& g = *e.gpu;
@@ -203,6 +204,7 @@ void BM_SampleOvalUploadSteps(benchmark::State& state) {
     return std::move(*s);
   }();
   double longest = 0, total = 0, longest_kind = 0, longest_buf = -1, longest_bytes = 0;
+  double final_ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto plan = kelvview::render::scene_upload_plan(scene);
@@ -221,6 +223,7 @@ void BM_SampleOvalUploadSteps(benchmark::State& state) {
       double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       total += ms;
+      if (step.kind == kelvview::render::UploadStep::Kind::Final) final_ms = std::max(final_ms, ms);
       if (ms > longest) {
         longest = ms, longest_kind = double(step.kind);
         longest_buf = buffer ? double(step.buf) : -1, longest_bytes = bytes;
@@ -233,6 +236,7 @@ void BM_SampleOvalUploadSteps(benchmark::State& state) {
   state.counters["longest_buf"] = longest_buf;
   state.counters["longest_bytes"] = longest_bytes;
   state.counters["steps_ms"] = total / double(state.iterations());
+  state.counters["final_step_ms"] = final_ms;
 }
 BENCHMARK(BM_SampleOvalUploadSteps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "kelvrun/glass/disc.hpp"
 #include "kelvrun/glass/glow_frame.hpp"
@@ -225,6 +228,64 @@ bool has_vertex(const Mesh& m, Point p) {
   return std::any_of(m.verts.begin(), m.verts.end(), [&](const auto& v) {
     return std::abs(v.pos[0] - p[0]) < 1e-4f && std::abs(v.pos[1] - p[1]) < 1e-4f;
   });
+}
+
+// Tag boxes, row frames and checkboxes keep the meshes of their last inputs
+// on the drawing thread. A kept mesh must be byte for byte the one a fresh
+// build gives: each draw in a sequence of repeated, changed and signed-zero
+// inputs is compared with the same draw on a thread of its own, whose memos
+// are empty.
+TEST(WidgetMemo, KeptMeshesAreTheFreshBuilds) {
+  using Draw = std::function<void(Batch&)>;
+  auto tag = [](float x, float y, Colour c) -> Draw {
+    return [=](Batch& b) { draw_tag(b, L, "NEW", x, y, c, 0.55f); };
+  };
+  auto row = [](float y, RowFlags f, float pulse) -> Draw {
+    return [=](Batch& b) { draw_table_frame(b, L, 640, 1100, 15, y, true, f, pulse); };
+  };
+  auto box = [](float x, bool on, float opacity) -> Draw {
+    return [=](Batch& b) {
+      Mesh m;
+      m.fill(kelvview::ui_vector::rounded_rect(1, 1, 4, 4, 1), G_S1, L.pixel);  // not empty
+      draw_checkbox(m, L, x, 20, 16, 4, on, opacity);
+      b.mesh(m);
+    };
+  };
+  const std::vector<Draw> draws = {tag(10, 10, G_S1),
+                                   tag(10, 20, G_S1),
+                                   tag(10, 10, G_S1),
+                                   tag(-0.0f, 10, G_S1),
+                                   tag(0.0f, 10, G_S1),
+                                   tag(10, 10, G_ORANGE),
+                                   row(30, {}, 0.5f),
+                                   row(30, {true, false, false}, 0.5f),
+                                   row(30, {}, 0.5f),
+                                   row(30, {false, true, false}, 0.5f),
+                                   row(30, {false, true, false}, 0.25f),
+                                   box(5, true, 1),
+                                   box(5, false, 1),
+                                   box(5, true, 1),
+                                   box(5, true, 0.5f),
+                                   box(-0.0f, true, 1),
+                                   box(0.0f, true, 1)};
+  auto bytes = [](const Batch& b) {
+    std::vector<uint8_t> out(b.vertices.size() * sizeof(b.vertices[0]) + b.indices.size() * 4);
+    std::memcpy(out.data(), b.vertices.data(), b.vertices.size() * sizeof(b.vertices[0]));
+    std::memcpy(out.data() + b.vertices.size() * sizeof(b.vertices[0]), b.indices.data(),
+                b.indices.size() * 4);
+    return out;
+  };
+  auto drawn = [&](const Draw& d) {
+    auto b = hud_batch();
+    d(b);
+    return bytes(b);
+  };
+  for (size_t i = 0; i < draws.size(); ++i) {
+    std::vector<uint8_t> fresh;
+    std::thread([&] { fresh = drawn(draws[i]); }).join();
+    EXPECT_FALSE(fresh.empty()) << i;
+    EXPECT_EQ(drawn(draws[i]), fresh) << "draw " << i;
+  }
 }
 
 TEST(Knob, CornerRadii) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "raster.hpp"
 
@@ -317,4 +318,49 @@ TEST(Batch, CanvasAndLetterboxCoverTheWindowOnce) {
     EXPECT_EQ(*std::min_element(img.hits.begin(), img.hits.end()), 1) << c.W << "x" << c.H;
     EXPECT_EQ(img.max_hits(), 1) << c.W << "x" << c.H;
   }
+}
+
+// A batch takes over the room of the lists that drawn layers and finished
+// batches left on its thread, oldest first, emptied; at most eight are kept.
+// Run on a thread of its own so that no other test's lists are in the pool.
+TEST(Batch, NewBatchesTakeOverTheRoomOfRecycledLists) {
+  std::thread([] {
+    auto filled = [](int rects) {
+      auto b = Batch::for_hud(shared_ui(), MENU, false);
+      for (int i = 0; i < rects; ++i) b.rect(float(i), 0, 1, 1, GREEN);
+      return std::move(b).into_layer();
+    };
+    UiLayer small = filled(2), big = filled(500);
+    const UiVertex* small_at = small.vertices.data();
+    const UiVertex* big_at = big.vertices.data();
+    const size_t big_room = big.vertices.capacity();
+    recycle_layer(std::move(small));
+    recycle_layer(std::move(big));
+    auto a = Batch::for_hud(shared_ui(), MENU, false);
+    auto b = Batch::for_hud(shared_ui(), MENU, false);
+    EXPECT_EQ(a.vertices.data(), small_at);
+    EXPECT_EQ(b.vertices.data(), big_at);
+    EXPECT_EQ(b.vertices.capacity(), big_room);
+    EXPECT_TRUE(b.vertices.empty());
+    EXPECT_TRUE(b.indices.empty());
+    b.rect(1, 2, 3, 4, GREEN);
+    ASSERT_EQ(b.vertices.size(), 6u);
+    EXPECT_EQ(b.vertices[0].pos, (std::array<float, 2>{1, 2}));
+    {
+      auto c = Batch::for_hud(shared_ui(), MENU, false);  // the pool is empty: new lists
+      EXPECT_EQ(c.vertices.capacity(), 0u);
+      c.rect(0, 0, 1, 1, GREEN);
+      const UiVertex* c_at = c.vertices.data();
+      auto moved = std::move(c);  // the moved-from batch gives nothing back
+      EXPECT_EQ(moved.vertices.data(), c_at);
+    }
+    EXPECT_NE(Batch::for_hud(shared_ui(), MENU, false).vertices.capacity(), 0u);
+    std::vector<UiLayer> drawn;
+    for (int i = 0; i < 10; ++i) drawn.push_back(filled(1));
+    for (UiLayer& l : drawn) recycle_layer(std::move(l));
+    std::vector<Batch> taken;
+    for (int i = 0; i < 9; ++i) taken.push_back(Batch::for_hud(shared_ui(), MENU, false));
+    for (int i = 0; i < 8; ++i) EXPECT_NE(taken[size_t(i)].vertices.capacity(), 0u) << i;
+    EXPECT_EQ(taken[8].vertices.capacity(), 0u);
+  }).join();
 }

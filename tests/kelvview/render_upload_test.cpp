@@ -389,6 +389,71 @@ TEST(RenderUpload, GrassEdgeMapAndTrail) {
   EXPECT_EQ(none.trail_view, none.edge_view);
 }
 
+// The edge map's rows are padded on the loader's side; its textures are made
+// by steps of their own before the last one (the map without the fill only
+// when the fill clears a texel of it), and the views and bind groups by the
+// sky step, so the final step only gathers them.
+TEST(RenderUpload, GrassMapAndBindingsAreMadeBeforeTheFinalStep) {
+  struct Case {
+    std::vector<std::pair<uint32_t, uint8_t>> under_fill;
+    bool without_fill;
+  };
+  for (const Case& c :
+       {Case{{}, false}, Case{{{700, 1}}, false}, Case{{{301, 9}, {700, 1}}, true}}) {
+    Scene s = minimal();
+    s.grass_edges = scene::GrassEdges{std::vector<uint8_t>(300 * 2, 7), 300, 2, 0.5f, {0, 0}};
+    s.grass_edges->under_fill = c.under_fill;
+    const auto rows = grass_edge_rows(*s.grass_edges);
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_EQ(rows->pitch, 512u);
+    EXPECT_EQ(rows->edge.size(), 1024u);
+    EXPECT_EQ(rows->edge[512 + 299], 7);
+    EXPECT_EQ(rows->edge[300], 0);  // padding
+    ASSERT_EQ(rows->without_fill.has_value(), c.without_fill);
+    if (c.without_fill) {
+      EXPECT_EQ((*rows->without_fill)[512 + 1], 9);
+      EXPECT_EQ((*rows->without_fill)[512 + 2], 7);
+    }
+
+    Gpu& g = gpu();
+    SceneUpload u = g.start_scene_upload(s, scene_upload_plan(s));
+    using Kind = UploadStep::Kind;
+    std::vector<std::pair<Kind, uint32_t>> tail;
+    for (size_t i = u.steps.size() - (c.without_fill ? 4 : 3); i < u.steps.size(); ++i)
+      tail.emplace_back(u.steps[i].kind, u.steps[i].index);
+    std::vector<std::pair<Kind, uint32_t>> want = {
+        {Kind::GrassMap, 0}, {Kind::GrassMap, 2}, {Kind::Final, 0}};
+    if (c.without_fill) want.insert(want.begin() + 1, {Kind::GrassMap, 1});
+    EXPECT_EQ(tail, want);
+    while (u.steps[u.cursor].kind != Kind::Final) {
+      const bool sky = u.steps[u.cursor].kind == Kind::SkyImage;
+      g.upload_scene(u, s, std::chrono::nanoseconds(0));
+      if (sky) {
+        EXPECT_TRUE(u.views.has_value());
+        EXPECT_TRUE(u.groups.main);
+      }
+    }
+    EXPECT_TRUE(u.plan.grass_edges->edge.empty());
+    if (c.without_fill) {
+      EXPECT_TRUE(u.plan.grass_edges->without_fill->empty());
+    }
+    EXPECT_TRUE(g.upload_scene(u, s, std::chrono::nanoseconds(0)));
+    const SceneGpu* sg = g.scene();
+    ASSERT_NE(sg, nullptr);
+    ASSERT_TRUE(sg->grass_trail.trail.has_value());
+    EXPECT_EQ(sg->grass_trail.trail->width(), 600u);
+    EXPECT_EQ(sg->grass_trail.trail->height(), 4u);
+    EXPECT_EQ(sg->grass_trail.edge.width(), 300u);
+    EXPECT_EQ(sg->grass_trail.edge_without_fill.has_value(), c.without_fill);
+    EXPECT_EQ(bool(sg->grass_trail.group_without_fill), c.without_fill);
+    EXPECT_TRUE(sg->grass_trail.group);
+    EXPECT_TRUE(sg->views.pack_map);
+    EXPECT_EQ(sg->groups.cars.size(), MAX_CARS);
+  }
+  // A map whose texels do not cover its size has no rows.
+  EXPECT_FALSE(grass_edge_rows(scene::GrassEdges{std::vector<uint8_t>(5, 1), 3, 2, 0.5f, {0, 0}}));
+}
+
 TEST(RenderUpload, NewSceneDropsTheOldState) {
   Gpu& g = gpu();
   auto cancel = std::make_shared<std::atomic<bool>>(false);

@@ -226,10 +226,14 @@ void Game::draw(kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
                 const gpu::TextureView& target, const gpu::TextureView& depth, uint32_t width,
                 uint32_t height) {
   if (width > 0 && height > 0) view_aspect = float(width) / float(height);
-  const std::vector<DrawLayer> layers = frame_layers(*this, width, height);
+  std::vector<DrawLayer> layers = frame_layers(*this, width, height);
   const std::vector<DrawStep> plan = plan_draw(layers);
   run_draw(gpu, encoder, target, depth, width, height, layers, plan, ui.get(),
            prefs->settings.view);
+  // The 2D lists are written to the GPU by now: the next frame's batches
+  // take over their room.
+  for (DrawLayer& l : layers)
+    if (auto* u = std::get_if<UiLayer>(&l)) kelvview::ui::recycle_layer(std::move(*u));
 }
 
 }  // namespace kelvrun::front

@@ -16,6 +16,9 @@ namespace kelvrun::menu_modern {
 // Appends `from` to `to` with every vertex (main and glow layers) moved by
 // `by` canvas units.
 void append_moved(Mesh& to, const Mesh& from, Point by);
+// Appends `from` to `to` as it is (both layers), its indices moved past the
+// vertices already there.
+void append_mesh(Mesh& to, const Mesh& from);
 
 // The meshes of one kind of shape by key (a record of the values the shape
 // depends on, compared with ==), the last N keys kept, as a MeshMemo keeps

@@ -6,10 +6,13 @@
 #include "kelvrun/glass/glow_frame.hpp"
 #include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/stamps.hpp"
+#include "kelvview/ui/vector/mesh_memo.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {
 
+using kelvview::ui_vector::BitKey;
+using kelvview::ui_vector::MeshMemo;
 using kelvview::ui_vector::rounded_rect;
 
 namespace {
@@ -30,16 +33,37 @@ Mesh& scratch_mesh() {
   return m;
 }
 
+// The meshes of the last ROWS distinct inputs of a widget, kept on this
+// thread: a table redrawn with unchanged rows appends the vertices it built
+// before instead of tessellating them again. The key holds every input of
+// the mesh exactly, so a kept mesh is the one a fresh build would give.
+constexpr size_t ROWS = 64;
+template <size_t N>
+using WidgetMemo = MeshMemo<BitKey<N>, ROWS>;
+
+float flag(bool b) {
+  return b ? 1.0f : 0.0f;
+}
+
+// The meshes the memos keep (see draw_table_frame and draw_checkbox).
+void table_frame_mesh(Mesh& mesh, const MenuLayout& l, float x, float w, float h, float y,
+                      bool rule, RowFlags flags, float pulse);
+void checkbox_mesh(Mesh& mesh, const MenuLayout& l, float x, float y, float size_px,
+                   float radius_px, bool on, float opacity);
+
 }  // namespace
 
 void draw_tag_box(Batch& batch, const MenuLayout& l, std::string_view text, Rect r, Colour fill,
                   Colour outline, Colour text_colour) {
   const float s = l.scale;
-  Mesh& mesh = scratch_mesh();
-  const auto path = rounded_rect(r.x, r.y, r.w, r.h, 7 * s);
-  mesh.fill(path, fill, l.pixel);
-  mesh.stroke(path, true, l.hairline(), true, outline, l.pixel);
-  batch.mesh(mesh);
+  thread_local WidgetMemo<14> boxes;
+  const BitKey<14> key{{r.x, r.y, r.w, r.h, fill[0], fill[1], fill[2], fill[3], outline[0],
+                        outline[1], outline[2], outline[3], s, l.pixel}};
+  batch.mesh(boxes.get_into(key, [&](Mesh& mesh) {
+    const auto path = rounded_rect(r.x, r.y, r.w, r.h, 7 * s);
+    mesh.fill(path, fill, l.pixel);
+    mesh.stroke(path, true, l.hairline(), true, outline, l.pixel);
+  }));
   const float y = text_anchor(s, HudFont::Glass, 10, r.y, true, 18);
   batch.text(HudFont::Glass, text, r.x + 8 * s, y, tag_style(l, text_colour));
 }
@@ -77,9 +101,20 @@ void draw_pill(Batch& batch, const MenuLayout& l, float right_x, float top_y, fl
 
 void draw_table_frame(Batch& batch, const MenuLayout& l, float x, float w, float h, float y,
                       bool rule, RowFlags flags, float pulse) {
+  thread_local WidgetMemo<12> frames;
+  const BitKey<12> key{{x, w, h, y, flag(rule), flag(flags.lit), flag(flags.cursor),
+                        flag(flags.framed_above), pulse, l.scale, l.width, l.pixel}};
+  const Mesh& mesh = frames.get_into(
+      key, [&](Mesh& mesh) { table_frame_mesh(mesh, l, x, w, h, y, rule, flags, pulse); });
+  if (!mesh.indices.empty()) batch.mesh(mesh);
+}
+
+namespace {
+
+void table_frame_mesh(Mesh& mesh, const MenuLayout& l, float x, float w, float h, float y,
+                      bool rule, RowFlags flags, float pulse) {
   const float s = l.scale, hw = l.hairline();
   const Rect r{(x - 640) * s + l.width / 2, y, w * s, h * s};
-  Mesh& mesh = scratch_mesh();
   if (rule && !flags.lit && !flags.cursor && !flags.framed_above) {
     const float x0 = r.x + 9 * s, x1 = r.x + r.w - 9 * s, top = y - hw;
     const Point band[4] = {Point{x0, top}, Point{x1, top}, Point{x1, top + hw},
@@ -98,8 +133,9 @@ void draw_table_frame(Batch& batch, const MenuLayout& l, float x, float w, float
       mesh.stroke(path, true, hw, true, G_ORANGE, l.pixel);
     }
   }
-  if (!mesh.indices.empty()) batch.mesh(mesh);
 }
+
+}  // namespace
 
 void draw_portrait(Batch& batch, const MenuLayout& l, std::string_view key, std::string_view name,
                    Rect r) {
@@ -154,6 +190,17 @@ void draw_portrait(Batch& batch, const MenuLayout& l, std::string_view key, std:
 
 void draw_checkbox(Mesh& mesh, const MenuLayout& l, float x, float y, float size_px,
                    float radius_px, bool on, float opacity) {
+  thread_local WidgetMemo<8> boxes;
+  const BitKey<8> key{{x, y, size_px, radius_px, flag(on), opacity, l.scale, l.pixel}};
+  append_mesh(mesh, boxes.get_into(key, [&](Mesh& m) {
+    checkbox_mesh(m, l, x, y, size_px, radius_px, on, opacity);
+  }));
+}
+
+namespace {
+
+void checkbox_mesh(Mesh& mesh, const MenuLayout& l, float x, float y, float size_px,
+                   float radius_px, bool on, float opacity) {
   const float s = l.scale, side = size_px * s, k = size_px / 22;
   const auto path = rounded_rect(x, y, side, side, radius_px * s);
   if (!on) {
@@ -178,6 +225,8 @@ void draw_checkbox(Mesh& mesh, const MenuLayout& l, float x, float y, float size
   mesh.stroke(tick, false, std::max(2.4f * k * s, l.pixel), true,
               with_alpha(rgb(0x04243a), opacity), l.pixel);
 }
+
+}  // namespace
 
 void draw_panel_card(Mesh& mesh, const MenuLayout& l, Rect r) {
   const float radius = 12 * l.scale;

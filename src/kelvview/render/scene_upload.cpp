@@ -191,6 +191,7 @@ UploadPlan plan_of(const scene::Scene& s, bool holograms) {
     });
   tasks.emplace_back([&] { p.world_chunks = world_chunks(s.world); });
   tasks.emplace_back([&] { p.grass_chunks = world_chunks(s.grass); });
+  if (s.grass_edges) tasks.emplace_back([&] { p.grass_edges = grass_edge_rows(*s.grass_edges); });
   if (s.grass_edges)
     tasks.emplace_back([&] {
       float lift = 0;  // the bodies' tallest shell
@@ -309,6 +310,21 @@ std::span<const Vertex> upload_slice(const UploadStep& step, const scene::Scene&
   return {};
 }
 
+std::optional<GrassEdgeRows> grass_edge_rows(const scene::GrassEdges& edges) {
+  const uint32_t w = edges.width, h = edges.height;
+  if (w == 0 || h == 0 || uint64_t(w) * h > edges.texels.size()) return std::nullopt;
+  GrassEdgeRows r{w, h, (w + 255) & ~255u, {}, {}};
+  r.edge.resize(size_t(r.pitch) * h);
+  for (uint32_t y = 0; y < h; ++y)
+    std::memcpy(r.edge.data() + size_t(y) * r.pitch, edges.texels.data() + size_t(y) * w, w);
+  for (const auto& [k, value] : edges.under_fill) {
+    if (k >= uint64_t(w) * h) continue;
+    if (!r.without_fill) r.without_fill = r.edge;
+    (*r.without_fill)[size_t(k / w) * r.pitch + k % w] = value;
+  }
+  return r;
+}
+
 std::vector<int32_t> pack_map(const std::vector<std::array<int32_t, 2>>& ids,
                               uint32_t pack_layers) {
   std::vector<int32_t> out(MAX_LAYERS * 2, -1);
@@ -342,6 +358,8 @@ SceneUpload Gpu::start_scene_upload(const scene::Scene& s, UploadPlan plan) {
     u.sky_width = s.background->width;
     u.sky_height = s.background->height;
   }
+  if (const auto& rows = u.plan.grass_edges)
+    u.grass_map = fits("grass edge map", rows->width, rows->height, max_texture_2d);
   const TextureUsage usage = TextureUsage::CopyDst | TextureUsage::TextureBinding;
   u.textures = device.create_texture({.label = "textures",
                                       .size = {TEX, TEX, u.texture_layers},
@@ -392,6 +410,11 @@ SceneUpload Gpu::start_scene_upload(const scene::Scene& s, UploadPlan plan) {
   for (uint32_t j = 0; j < levels.size(); ++j)
     for (uint32_t k = 0; k < 3; ++k)
       if (!levels[j][k].empty()) buffer(SceneBuf::CarLevel, j, k);
+  if (u.grass_map) {
+    step(Kind::GrassMap, 0);
+    if (u.plan.grass_edges->without_fill) step(Kind::GrassMap, 1);
+    step(Kind::GrassMap, 2);
+  }
   step(Kind::Final);
   return u;
 }
@@ -407,6 +430,91 @@ void Gpu::install_scene(const scene::Scene& s) {
 }
 
 namespace {
+
+// One texture of the edge map, written from its padded rows.
+gpu::Texture edge_texture(const gpu::Device& device, gpu::Queue& queue, const char* label,
+                          const GrassEdgeRows& r, std::span<const uint8_t> rows) {
+  gpu::Texture t =
+      device.create_texture({.label = label,
+                             .size = {r.width, r.height, 1},
+                             .format = gpu::TextureFormat::R8Unorm,
+                             .usage = TextureUsage::CopyDst | TextureUsage::TextureBinding});
+  queue.write_texture({.texture = t}, rows, {.bytes_per_row = r.pitch, .rows_per_image = r.height},
+                      {r.width, r.height, 1});
+  return t;
+}
+
+// The edge map's textures: 0 the map ("grass edge"), 1 the map without the
+// fill.
+void grass_map_texture(const gpu::Device& device, gpu::Queue& queue, GrassTrailGpu& g,
+                       const GrassEdgeRows& r, uint32_t index) {
+  if (index == 0) {
+    g.edge = edge_texture(device, queue, "grass edge", r, r.edge);
+    g.edge_view = g.edge.create_view();
+  } else if (r.without_fill) {
+    g.edge_without_fill =
+        edge_texture(device, queue, "grass edge without fill", r, *r.without_fill);
+  }
+}
+
+// The rest of the grass textures after the map's: the trail (twice the map's
+// resolution, at most 4096 a side), or without a map a 1 x 1 zero map that
+// the trail view shows too; then the sampler and the bind groups.
+void finish_grass_map(const gpu::Device& device, gpu::Queue& queue,
+                      const gpu::BindGroupLayout& layout, GrassTrailGpu& g,
+                      const GrassEdgeRows* rows) {
+  constexpr uint32_t TRAIL_TEXEL_DIV = 2, TRAIL_MAX = 4096;
+  const TextureUsage usage = TextureUsage::CopyDst | TextureUsage::TextureBinding;
+  if (rows) {
+    g.trail = device.create_texture(
+        {.label = "grass trail",
+         .size = {std::clamp(TRAIL_TEXEL_DIV * rows->width, 1u, TRAIL_MAX),
+                  std::clamp(TRAIL_TEXEL_DIV * rows->height, 1u, TRAIL_MAX), 1},
+         .format = gpu::TextureFormat::R8Unorm,
+         .usage = TextureUsage::RenderAttachment | TextureUsage::TextureBinding});
+    g.trail_view = g.trail->create_view();
+  } else {
+    g.edge = device.create_texture({.label = "grass edge",
+                                    .size = {1, 1, 1},
+                                    .format = gpu::TextureFormat::R8Unorm,
+                                    .usage = usage});
+    static const uint8_t ZERO[1] = {0};
+    queue.write_texture({.texture = g.edge}, ZERO, {.bytes_per_row = 1, .rows_per_image = 1},
+                        {1, 1, 1});
+    g.edge_view = g.edge.create_view();
+    g.trail_view = g.edge_view;
+  }
+  g.sampler = device.create_sampler({.label = "grass edge",
+                                     .mag_filter = gpu::FilterMode::Linear,
+                                     .min_filter = gpu::FilterMode::Linear,
+                                     .mipmap_filter = gpu::MipmapFilterMode::Nearest});
+  auto group = [&](const char* label, const gpu::TextureView& edge) {
+    return device.create_bind_group({.label = label,
+                                     .layout = layout,
+                                     .entries = {{.binding = 0, .texture_view = edge},
+                                                 {.binding = 1, .sampler = g.sampler},
+                                                 {.binding = 2, .texture_view = g.trail_view}}});
+  };
+  g.group = group("grass edge", g.edge_view);
+  if (g.edge_without_fill)
+    g.group_without_fill = group("grass edge without fill", g.edge_without_fill->create_view());
+}
+
+// The views of the upload's textures and of the local light's (made), and
+// the texture pack map.
+SceneViews scene_views(const gpu::Device& device, const SceneUpload& u, const scene::Scene& s) {
+  SceneViews v;
+  v.sky = u.sky->create_view();
+  v.textures = u.textures.create_view({.dimension = gpu::TextureViewDimension::D2Array});
+  v.sky_hdri = u.sky_hdri.create_view();
+  v.pack = u.pack.create_view({.dimension = gpu::TextureViewDimension::D2Array});
+  auto ids = pack_map(s.texture_pack.ids, u.pack_layers);
+  v.pack_map =
+      device.create_buffer_init({.label = "texture pack ids", .usage = BufferUsage::Uniform},
+                                bytes_of(ids.data(), ids.size() * 4));
+  v.probe = {u.local.index_view, u.local.atlas_view, u.local.sun_view};
+  return v;
+}
 
 // The picture steps of an upload: a scene texture layer or a texture pack
 // layer with its mips, the sky picture, a mip of the sky HDRI.
@@ -505,10 +613,28 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
     switch (step.kind) {
       case Kind::TextureLayer:
       case Kind::PackLayer:
-      case Kind::SkyImage:
       case Kind::SkyHdriMip:
         upload_picture(device, queue, u, s, step);
         break;
+      case Kind::SkyImage:
+        upload_picture(device, queue, u, s, step);
+        // Every texture the scene binds exists from here on (later steps only
+        // write into them), so its views and bind groups are made now.
+        u.local = upload_local_lights();
+        u.views = scene_views(device, u, s);
+        u.groups = globals_bind_groups(*u.views);
+        break;
+      case Kind::GrassMap: {
+        const GrassEdgeRows& rows = *u.plan.grass_edges;
+        if (step.index < 2) {
+          grass_map_texture(device, queue, u.grass, rows, step.index);
+          std::vector<uint8_t>().swap(step.index == 0 ? u.plan.grass_edges->edge
+                                                      : *u.plan.grass_edges->without_fill);
+        } else {
+          finish_grass_map(device, queue, layouts.grass_edge, u.grass, &rows);
+        }
+        break;
+      }
       case Kind::Buffer: {
         std::span<const Vertex> verts = upload_slice(step, s, u.plan);
         const uint64_t size = verts.size_bytes();
@@ -554,25 +680,16 @@ bool Gpu::upload_scene(SceneUpload& u, const scene::Scene& s,
       }
       case Kind::Final: {
         forget_scene_state();
-        if (!u.sky) stop("the sky step runs before the last");
+        if (!u.sky || !u.views) stop("the sky step runs before the last");
         auto out = std::make_unique<SceneGpu>();
         out->textures = u.textures;
         out->pack = u.pack;
         out->sky = *u.sky;
         out->sky_hdri = u.sky_hdri;
-        SceneViews& v = out->views;
-        v.sky = out->sky.create_view();
-        v.textures = out->textures.create_view({.dimension = gpu::TextureViewDimension::D2Array});
-        v.sky_hdri = out->sky_hdri.create_view();
-        v.pack = out->pack.create_view({.dimension = gpu::TextureViewDimension::D2Array});
-        auto ids = pack_map(s.texture_pack.ids, u.pack_layers);
-        v.pack_map =
-            device.create_buffer_init({.label = "texture pack ids", .usage = BufferUsage::Uniform},
-                                      bytes_of(ids.data(), ids.size() * 4));
-        out->local = upload_local_lights();
-        v.probe = {out->local.index_view, out->local.atlas_view, out->local.sun_view};
-        out->groups = globals_bind_groups(v);
-        out->grass_trail = upload_grass_trail(s.grass_edges ? &*s.grass_edges : nullptr);
+        out->views = std::move(*u.views);
+        out->local = std::move(u.local);
+        out->groups = std::move(u.groups);
+        out->grass_trail = u.grass_map ? std::move(u.grass) : upload_grass_trail(nullptr);
 
         auto take = [&](SceneBuf b, uint32_t j = 0, uint32_t k = 0) -> std::optional<VertexBuffer> {
           auto it = u.buffers.find({b, j, k});
@@ -694,67 +811,15 @@ LocalLightGpu Gpu::upload_local_lights() {
 }
 
 GrassTrailGpu Gpu::upload_grass_trail(const scene::GrassEdges* edges) {
-  constexpr uint32_t TRAIL_TEXEL_DIV = 2, TRAIL_MAX = 4096;
+  std::optional<GrassEdgeRows> rows;
+  if (edges) rows = grass_edge_rows(*edges);
+  if (rows && !fits("grass edge map", rows->width, rows->height, max_texture_2d)) rows.reset();
   GrassTrailGpu g;
-  const TextureUsage usage = TextureUsage::CopyDst | TextureUsage::TextureBinding;
-  if (edges && edges->width > 0 && edges->height > 0 &&
-      uint64_t(edges->width) * edges->height <= edges->texels.size() &&
-      fits("grass edge map", edges->width, edges->height, max_texture_2d)) {
-    const uint32_t w = edges->width, h = edges->height;
-    g.trail = device.create_texture(
-        {.label = "grass trail",
-         .size = {std::clamp(TRAIL_TEXEL_DIV * w, 1u, TRAIL_MAX),
-                  std::clamp(TRAIL_TEXEL_DIV * h, 1u, TRAIL_MAX), 1},
-         .format = gpu::TextureFormat::R8Unorm,
-         .usage = TextureUsage::RenderAttachment | TextureUsage::TextureBinding});
-    g.trail_view = g.trail->create_view();
-    // Rows padded to 256 bytes in the upload only.
-    const uint32_t pitch = (w + 255) & ~255u;
-    std::vector<uint8_t> staging(size_t(pitch) * h);
-    for (uint32_t y = 0; y < h; ++y)
-      std::memcpy(staging.data() + size_t(y) * pitch, edges->texels.data() + size_t(y) * w, w);
-    auto upload = [&](const char* label) {
-      gpu::Texture t = device.create_texture({.label = label,
-                                              .size = {w, h, 1},
-                                              .format = gpu::TextureFormat::R8Unorm,
-                                              .usage = usage});
-      queue.write_texture({.texture = t}, staging, {.bytes_per_row = pitch, .rows_per_image = h},
-                          {w, h, 1});
-      return t;
-    };
-    g.edge = upload("grass edge");
-    bool restored = false;
-    for (const auto& [k, value] : edges->under_fill) {
-      if (k >= uint64_t(w) * h) continue;
-      staging[size_t(k / w) * pitch + k % w] = value;
-      restored = true;
-    }
-    if (restored) g.edge_without_fill = upload("grass edge without fill");
-  } else {
-    g.edge = device.create_texture({.label = "grass edge",
-                                    .size = {1, 1, 1},
-                                    .format = gpu::TextureFormat::R8Unorm,
-                                    .usage = usage});
-    static const uint8_t ZERO[1] = {0};
-    queue.write_texture({.texture = g.edge}, ZERO, {.bytes_per_row = 1, .rows_per_image = 1},
-                        {1, 1, 1});
+  if (rows) {
+    grass_map_texture(device, queue, g, *rows, 0);
+    grass_map_texture(device, queue, g, *rows, 1);
   }
-  g.edge_view = g.edge.create_view();
-  if (!g.trail) g.trail_view = g.edge_view;
-  g.sampler = device.create_sampler({.label = "grass edge",
-                                     .mag_filter = gpu::FilterMode::Linear,
-                                     .min_filter = gpu::FilterMode::Linear,
-                                     .mipmap_filter = gpu::MipmapFilterMode::Nearest});
-  auto group = [&](const char* label, const gpu::TextureView& edge) {
-    return device.create_bind_group({.label = label,
-                                     .layout = layouts.grass_edge,
-                                     .entries = {{.binding = 0, .texture_view = edge},
-                                                 {.binding = 1, .sampler = g.sampler},
-                                                 {.binding = 2, .texture_view = g.trail_view}}});
-  };
-  g.group = group("grass edge", g.edge_view);
-  if (g.edge_without_fill)
-    g.group_without_fill = group("grass edge without fill", g.edge_without_fill->create_view());
+  finish_grass_map(device, queue, layouts.grass_edge, g, rows ? &*rows : nullptr);
   return g;
 }
 

@@ -3,14 +3,18 @@
 // small steps, so the main thread can keep drawing the loading screen.
 //
 // UploadPlan holds the CPU work (texture mip chains, hologram edge lists, the
-// rearranged world copies, the world bounds); scene_upload_plan builds it on
+// rearranged world copies, the world bounds, the grass edge map's padded
+// rows); scene_upload_plan builds it on
 // any thread from the Scene alone. A SceneUpload is the upload in progress:
 // the texture arrays made up front and an ordered list of steps, each at most
 // one texture layer with its mips, one sky mip level, one small buffer or one
 // UPLOAD_CHUNK slice of a large one. Gpu::upload_scene runs steps until all
-// are done or a time budget is spent (checked between steps). The final step
-// installs the SceneGpu in one go; until then the renderer keeps its previous
-// scene. Everything but the plan runs on the main thread.
+// are done or a time budget is spent (checked between steps). The sky step
+// also makes the scene's views and bind groups, and a scene with a grass edge
+// map has a step for each of its textures (the map, the map without the fill,
+// the trail) before the last. The final step only gathers what the steps made
+// and installs the SceneGpu in one go; until then the renderer keeps its
+// previous scene. Everything but the plan runs on the main thread.
 
 #include <array>
 #include <chrono>
@@ -50,6 +54,20 @@ struct WorldVariant {
   WorldRanges ranges;
 };
 
+// The grass edge map in the rows its textures are written from: each row
+// padded to `pitch` (a multiple of 256) bytes, and the same rows with the
+// texels under the world fill put back (none when the fill clears no texel of
+// the map).
+struct GrassEdgeRows {
+  uint32_t width = 0, height = 0, pitch = 0;
+  std::vector<uint8_t> edge;
+  std::optional<std::vector<uint8_t>> without_fill;
+};
+
+// The rows of a map of at least one texel whose texels cover its size; none
+// otherwise (the upload then binds a 1 x 1 zero map).
+std::optional<GrassEdgeRows> grass_edge_rows(const scene::GrassEdges& edges);
+
 struct UploadPlan {
   std::vector<std::vector<std::vector<uint8_t>>> texture_mips;  // levels 1..8 per scene texture
   std::vector<std::vector<std::vector<uint8_t>>> pack_mips;     // levels below 0 per pack layer
@@ -60,6 +78,7 @@ struct UploadPlan {
   std::vector<WorldChunk> world_chunks, without_water_chunks;  // of the world, of without_water
   std::vector<WorldChunk> grass_chunks;                        // of the grass
   std::optional<TurfTiles> turf;                               // of the grass over its edge map
+  std::optional<GrassEdgeRows> grass_edges;                    // of the scene's edge map
   std::array<float, 3> bounds_min{}, bounds_max{};
   // What the plan took over from its scene (race_upload_plan): the
   // generated car meshes, the car detail levels and the level 0 pixels of
@@ -119,7 +138,17 @@ enum class SceneBuf : uint8_t {
 const char* label(SceneBuf kind);
 
 struct UploadStep {
-  enum class Kind : uint8_t { TextureLayer, PackLayer, SkyImage, SkyHdriMip, Buffer, Final };
+  // GrassMap: index 0 the edge map, 1 the map without the fill, 2 the trail
+  // with the sampler and the bind groups.
+  enum class Kind : uint8_t {
+    TextureLayer,
+    PackLayer,
+    SkyImage,
+    SkyHdriMip,
+    Buffer,
+    Final,
+    GrassMap
+  };
   Kind kind = Kind::Final;
   uint32_t index = 0;  // layer, mip level, or car mesh / car
   SceneBuf buf = SceneBuf::Tris;
@@ -141,6 +170,13 @@ struct SceneUpload {
   uint32_t hdri_levels = 1;
   uint32_t hdri_width = 0, hdri_height = 0;  // 0: no HDRI (a zero texel instead)
   uint32_t sky_width = 0, sky_height = 0;    // 0: no background picture
+  // Made by the sky step for the final one.
+  std::optional<SceneViews> views{};
+  LocalLightGpu local{};
+  GlobalsGroups groups{};
+  // Made by the grass map steps (only for a map the device can hold).
+  bool grass_map = false;
+  GrassTrailGpu grass{};
 };
 
 // cursor / max(steps, 1).

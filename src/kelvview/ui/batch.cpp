@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 
 #include "kelvview/ui/atlas_keys.hpp"
@@ -19,6 +21,84 @@ void grow_for(std::vector<T>& v, size_t n) {
   if (v.capacity() - v.size() < n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
 }
 
+// A mesh layer's vertices read as UiVertex values with the batch's constants,
+// moved by `by` when Moved: handed to vector::insert, which constructs each in
+// place in one pass (no zero-filled room to overwrite).
+template <bool Moved>
+class LayerVertices {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = UiVertex;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const UiVertex*;
+  using reference = UiVertex;
+
+  struct Constants {
+    std::array<float, 2> uv;
+    std::array<float, 4> clip, aux;
+    Point by;
+  };
+  LayerVertices(const ui_vector::MeshVertex* at, const Constants* c) : at_(at), c_(c) {}
+  UiVertex operator*() const {
+    if constexpr (Moved)
+      return UiVertex{{at_->pos[0] + c_->by[0], at_->pos[1] + c_->by[1]},
+                      c_->uv,
+                      at_->colour,
+                      c_->clip,
+                      c_->aux};
+    return UiVertex{at_->pos, c_->uv, at_->colour, c_->clip, c_->aux};
+  }
+  LayerVertices& operator++() {
+    ++at_;
+    return *this;
+  }
+  LayerVertices operator++(int) {
+    LayerVertices was = *this;
+    ++at_;
+    return was;
+  }
+  bool operator==(const LayerVertices& o) const { return at_ == o.at_; }
+
+ private:
+  const ui_vector::MeshVertex* at_;
+  const Constants* c_;
+};
+
+// A layer's indices read moved past `base` vertices, for the same one-pass
+// insert.
+class ShiftedIndices {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = uint32_t;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const uint32_t*;
+  using reference = uint32_t;
+
+  ShiftedIndices(const uint32_t* at, uint32_t base) : at_(at), base_(base) {}
+  uint32_t operator*() const { return *at_ + base_; }
+  ShiftedIndices& operator++() {
+    ++at_;
+    return *this;
+  }
+  ShiftedIndices operator++(int) {
+    ShiftedIndices was = *this;
+    ++at_;
+    return was;
+  }
+  bool operator==(const ShiftedIndices& o) const { return at_ == o.at_; }
+
+ private:
+  const uint32_t* at_;
+  uint32_t base_;
+};
+
+template <bool Moved>
+void append_vertices(std::vector<UiVertex>& out, const std::vector<ui_vector::MeshVertex>& verts,
+                     const typename LayerVertices<Moved>::Constants& c) {
+  const ui_vector::MeshVertex* v = verts.data();
+  out.insert(out.end(), LayerVertices<Moved>(v, &c), LayerVertices<Moved>(v + verts.size(), &c));
+}
+
 // Appends one mesh layer: its vertices with the batch's constants, its indices
 // moved past the vertices already in the list; every position moved by `by`
 // when it is given. A layer without indices, or one whose indices could no
@@ -33,18 +113,13 @@ void append_layer(std::vector<UiVertex>& out, std::vector<uint32_t>& out_indices
   if (base + verts.size() > size_t(UINT32_MAX)) return;
   grow_for(out, verts.size());
   if (by)
-    for (const ui_vector::MeshVertex& v : verts)
-      out.push_back(UiVertex{{v.pos[0] + (*by)[0], v.pos[1] + (*by)[1]}, uv, v.colour, clip, aux});
+    append_vertices<true>(out, verts, {uv, clip, aux, *by});
   else
-    for (const ui_vector::MeshVertex& v : verts)
-      out.push_back(UiVertex{v.pos, uv, v.colour, clip, aux});
-  // Copied in one block, then moved past the vertices already there in place.
-  const size_t first = out_indices.size();
+    append_vertices<false>(out, verts, {uv, clip, aux, {}});
   grow_for(out_indices, indices.size());
-  out_indices.insert(out_indices.end(), indices.begin(), indices.end());
-  const uint32_t b = uint32_t(base);
-  if (b != 0)
-    for (auto it = out_indices.begin() + ptrdiff_t(first); it != out_indices.end(); ++it) *it += b;
+  const uint32_t* i = indices.data();
+  out_indices.insert(out_indices.end(), ShiftedIndices(i, uint32_t(base)),
+                     ShiftedIndices(i + indices.size(), uint32_t(base)));
 }
 
 // The centre of the white patch: the single coordinate of every vertex of a
@@ -53,9 +128,55 @@ std::array<float, 2> patch_centre(const AtlasRect& white) {
   return {(float(white.x) + 2) / ATLAS_F, (float(white.y) + 2) / ATLAS_F};
 }
 
+// The lists of finished batches and drawn layers on this thread, oldest
+// first: a frame's batches are made in the order the last frame's layers were,
+// so each takes over the room of its own last list.
+struct Lists {
+  std::vector<UiVertex> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<UiVertex> glow;
+  std::vector<uint32_t> glow_indices;
+};
+constexpr size_t SPARE_LISTS = 8;
+
+std::vector<Lists>& spare_lists() {
+  thread_local std::vector<Lists> spares;
+  return spares;
+}
+
+void give_back(Lists&& l) {
+  if (l.vertices.capacity() == 0 && l.indices.capacity() == 0 && l.glow.capacity() == 0 &&
+      l.glow_indices.capacity() == 0)
+    return;
+  auto& spares = spare_lists();
+  if (spares.size() >= SPARE_LISTS) return;
+  l.vertices.clear();
+  l.indices.clear();
+  l.glow.clear();
+  l.glow_indices.clear();
+  spares.push_back(std::move(l));
+}
+
 }  // namespace
 
+void recycle_layer(UiLayer&& layer) {
+  give_back({std::move(layer.vertices), std::move(layer.indices), std::move(layer.glow),
+             std::move(layer.glow_indices)});
+}
+
+Batch::~Batch() {
+  give_back({std::move(vertices), std::move(indices), std::move(glow), std::move(glow_indices)});
+}
+
 Batch::Batch(const Ui& u, Canvas c, float o, bool with_sdf) : ui(&u), canvas(c), opacity(o) {
+  if (auto& spares = spare_lists(); !spares.empty()) {
+    Lists& l = spares.front();
+    vertices = std::move(l.vertices);
+    indices = std::move(l.indices);
+    glow = std::move(l.glow);
+    glow_indices = std::move(l.glow_indices);
+    spares.erase(spares.begin());
+  }
   if (with_sdf) sdf = u.sdf();
   if (DrawRecorder* r = DrawRecorder::active()) record_id = r->open_batch();
 }

@@ -80,6 +80,15 @@ class Batch {
   Canvas canvas;
   float opacity = 1;  // multiplies the alpha of text
 
+  // A new batch takes over the room of the lists a finished batch or a
+  // recycled layer left on this thread (see recycle_layer), so a screen
+  // redrawn every frame stops allocating its lists.
+  ~Batch();
+  Batch(const Batch&) = default;
+  Batch(Batch&&) noexcept = default;
+  Batch& operator=(const Batch&) = default;
+  Batch& operator=(Batch&&) noexcept = default;
+
   // Opacity 1, the field atlas attached (built on first use).
   static Batch create(const Ui& ui, Canvas canvas);
   static Batch with_opacity(const Ui& ui, Canvas canvas, float opacity);
@@ -242,6 +251,10 @@ class Batch {
 
   uint32_t record_id = 0;  // the recorder's id of this batch; 0 when not recorded
 };
+
+// Gives a drawn layer's lists to this thread's next batches (emptied, their
+// room kept; the last few lists are kept, the rest freed).
+void recycle_layer(UiLayer&& layer);
 
 // Adds c to the record's missing characters unless it is there already.
 void note_missing(TextRecord& record, char32_t c);

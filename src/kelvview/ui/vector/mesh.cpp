@@ -42,9 +42,9 @@ void append(std::vector<MeshVertex>& verts, std::vector<uint32_t>& indices,
   if (!detail::has_room(verts, src_verts.size())) return;
   uint32_t base = uint32_t(verts.size());
   detail::reserve_more(verts, src_verts.size());
-  for (const V& v : src_verts) verts.push_back(make(v));
+  detail::append_made(verts, src_verts, make);
   detail::reserve_more(indices, src_indices.size());
-  for (uint32_t i : src_indices) indices.push_back(base + i);
+  detail::append_made(indices, src_indices, [base](uint32_t i) { return base + i; });
 }
 
 tess::StrokeOptions stroke_options(float width, bool round, float tolerance = 0.05f) {
@@ -148,14 +148,21 @@ void Mesh::stroke(std::span<const Point> points, bool closed, float width, bool 
     return;
   }
   // Stacked plain strokes, widest first: where k + 1 layers overlap the
-  // coverage is (k + 1) x A / 6, a ramp of six steps 0.2 px apart.
+  // coverage is (k + 1) x A / 6, a ramp of six steps 0.2 px apart. The path
+  // is made once for the six, and each layer's colour is one constant.
+  if (points.size() < 2) return;
+  const Path& path = scratch_path(points, closed);
   float A = colour[3];
   for (int k = 0; k < STROKE_AA_LAYERS; ++k) {
     float fk = float(k);
     float w = std::max(width + 2 * px * (0.75f - 0.2f * fk), 0.2f * px);
     float alpha = clamp01(((fk + 1) * A / 6 - fk * A / 6) / (1 - fk * A / 6));
     Colour c = with_alpha(colour, alpha);
-    stroke_layer(points, closed, w, round, [&](Point) { return c; });
+    auto& sg = stroke_scratch();
+    if (!tess::stroke(path, stroke_options(w, round), sg)) continue;
+    append(verts, indices, sg.verts, sg.indices, [&](const tess::StrokeVertex& v) {
+      return MeshVertex{c, v.position()};
+    });
   }
 }
 

@@ -10,12 +10,23 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "kelvview/ui/vector/mesh.hpp"
 
 namespace kelvview::ui_vector {
+
+// A key of N floats compared bit for bit: -0 and +0 (which can give
+// different vertices) are different keys, and a NaN equals the same NaN.
+template <size_t N>
+struct BitKey {
+  std::array<float, N> values;
+  bool operator==(const BitKey& o) const {
+    return std::memcmp(values.data(), o.values.data(), sizeof(values)) == 0;
+  }
+};
 
 template <typename Key, size_t N = 4>
 class MeshMemo {
@@ -30,6 +41,20 @@ class MeshMemo {
     next_ = (next_ + 1) % N;
     slot.reset();
     slot.emplace(Kept{key, std::forward<Build>(build)()});
+    return slot->mesh;
+  }
+  // The same, with build(mesh) appending to an empty mesh that keeps the room
+  // of the one it replaces: a memo whose keys keep changing stops allocating.
+  template <typename Build>
+  const Mesh& get_into(const Key& key, Build&& build) {
+    for (const auto& k : kept_)
+      if (k && k->key == key) return k->mesh;
+    auto& slot = kept_[next_];
+    next_ = (next_ + 1) % N;
+    if (!slot) slot.emplace(Kept{key, Mesh{}});
+    slot->key = key;
+    slot->mesh.clear();
+    std::forward<Build>(build)(slot->mesh);
     return slot->mesh;
   }
 

@@ -219,13 +219,13 @@ class Stroker {
   uint32_t vertex(Point p, Point normal, Side side) {
     if (out_.verts.size() > MAX_VERTEX_INDEX) ok_ = false;
     out_.verts.push_back({p, normal, hw_, side});
+    pos_.push_back(out_.verts.back().position());
     return uint32_t(out_.verts.size() - 1);
   }
   // Every triangle is written with the same orientation, (b - a) x (c - a) < 0
   // in (x, y); exactly flat ones are dropped.
   void triangle(uint32_t a, uint32_t b, uint32_t c) {
-    Point pa = out_.verts[a].position(), pb = out_.verts[b].position(),
-          pc = out_.verts[c].position();
+    Point pa = pos_[a], pb = pos_[b], pc = pos_[c];
     float k = cross(sub(pb, pa), sub(pc, pa));
     if (k == 0 || !std::isfinite(k)) return;
     if (k > 0) std::swap(b, c);
@@ -249,6 +249,14 @@ class Stroker {
 
   const StrokeOptions& o_;
   StrokeGeometry& out_;
+  // The position of every vertex written so far (out_.verts[i].position()),
+  // which the triangles test; a per-thread list reused between strokes.
+  std::vector<Point>& pos_ = positions();
+  static std::vector<Point>& positions() {
+    thread_local std::vector<Point> p;
+    p.clear();
+    return p;
+  }
   float hw_;
   float step_, cos_step_;
   bool ok_ = true;
