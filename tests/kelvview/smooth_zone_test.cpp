@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -195,6 +196,80 @@ TEST(SmoothZone, FairEnergyAndLevelPoints) {
   auto still = faces;
   fair_faces(still, none, every, {});
   for (size_t f = 0; f < faces.size(); ++f) EXPECT_EQ(still[f].points, faces[f].points);
+}
+
+// A square sheet of n x n cells, two triangles each, pinned round its edge;
+// the inner points moved off the plane y = 0 by `bump` and along it by
+// `shift`, in patterns that differ per axis so the axes converge apart.
+struct Sheet {
+  std::vector<CagePoly> faces;
+  std::unordered_set<GridKey, KeyHash> pinned, level;
+};
+Sheet bumped_sheet(int n, float bump, float shift) {
+  Sheet s;
+  const auto at = [&](int i, int j) {
+    const bool inner = i > 0 && j > 0 && i < n && j < n;
+    const float u = float(i) / float(n), w = float(j) / float(n);
+    Vec3 p{u, 0, w};
+    if (inner) {
+      p[0] += shift * float(((i * 7 + j * 3) % 5) - 2) / float(n);
+      p[1] = bump * std::sin(3.14159265f * u) * std::sin(3.14159265f * w);
+      p[2] += shift * float(((i * 2 + j * 5) % 7) - 3) / float(n);
+    }
+    return p;
+  };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      s.faces.push_back(quad({at(i, j), at(i, j + 1), at(i + 1, j + 1)}, TOP));
+      s.faces.push_back(quad({at(i, j), at(i + 1, j + 1), at(i + 1, j)}, TOP));
+    }
+  for (int k = 0; k <= n; ++k)
+    for (const Vec3& p : {at(k, 0), at(k, n), at(0, k), at(n, k)}) s.pinned.insert(grid_key(p));
+  return s;
+}
+
+TEST(SmoothZone, AxisThreadsGiveTheJointSolve) {
+  // Each axis on its own thread runs exactly the joint loop's iterations,
+  // also when an axis is within tolerance long before the others (and must
+  // keep iterating), with springs and with level points.
+  struct Case {
+    const char* name;
+    float bump, shift;
+    double k;
+    bool level;
+  };
+  const Case cases[] = {
+      {"axes together", 0.02f, 0.6f, 0.0, false},
+      {"x first", 0.3f, 0.05f, 0.0, false},
+      {"y first, springs and levels", 0.1f, 0.4f, 0.002, true},
+  };
+  bool some_axis_waited = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sheet s = bumped_sheet(12, c.bump, c.shift);
+    if (c.level)
+      for (int k = 0; k < 6; ++k) s.level.insert(grid_key(s.faces[50 + 2 * k].points[1]));
+    const std::vector<double> stiff(s.faces.size(), c.k);
+    const FairSystem sys = build_fair_system(s.faces, stiff, s.pinned, s.level);
+    const FairSolution joint = solve_fair(sys, FairThreads::Joint);
+    const FairSolution axes = solve_fair(sys, FairThreads::Axes);
+    EXPECT_EQ(axes.iterations, joint.iterations);
+    EXPECT_EQ(axes.first_within, joint.first_within);
+    ASSERT_EQ(axes.x.size(), joint.x.size());
+    EXPECT_EQ(0, std::memcmp(axes.x.data(), joint.x.data(), joint.x.size() * sizeof(D3)));
+    EXPECT_GT(joint.iterations, 5u);
+    for (const uint64_t first : joint.first_within) {
+      EXPECT_LE(first, joint.iterations);
+      some_axis_waited = some_axis_waited || first + 3 < joint.iterations;
+    }
+    // The faces come out alike too.
+    auto a = s.faces, b = s.faces;
+    fair_faces(a, stiff, s.pinned, s.level, FairThreads::Joint);
+    fair_faces(b, stiff, s.pinned, s.level, FairThreads::Axes);
+    for (size_t f = 0; f < a.size(); ++f)
+      EXPECT_EQ(0, std::memcmp(a[f].points.data(), b[f].points.data(), 3 * sizeof(Vec3)));
+  }
+  EXPECT_TRUE(some_axis_waited);
 }
 
 TEST(SmoothZone, LevelEdgesHoldTheirHeight) {
