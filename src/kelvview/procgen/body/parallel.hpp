@@ -66,9 +66,9 @@ void for_chunks(size_t n, size_t grain, Fn&& fn) {
   if (failure) std::rethrow_exception(failure);
 }
 
-// Chunk size for n items: about eight chunks per thread, at least `least`.
+// Chunk size for n items: about 32 chunks per thread, at least `least`.
 inline size_t chunk_grain(size_t n, size_t least) {
-  return std::max(least, n / (size_t(spread_threads()) * 8) + 1);
+  return std::max(least, n / (size_t(spread_threads()) * 32) + 1);
 }
 
 // fn(i) for every i in [0, n), spread over threads in chunks.
