@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "kelvview/procgen/body/smooth.hpp"
 #include "kelvview/procgen/body/smooth_detail.hpp"
@@ -270,6 +272,69 @@ TEST(SmoothZone, AxisThreadsGiveTheJointSolve) {
       EXPECT_EQ(0, std::memcmp(a[f].points.data(), b[f].points.data(), 3 * sizeof(Vec3)));
   }
   EXPECT_TRUE(some_axis_waited);
+}
+
+TEST(SmoothZone, FairMemoReusesOnlyTheSameInput) {
+  const Sheet s = bumped_sheet(10, 0.1f, 0.4f);
+  const std::vector<double> stiff(s.faces.size(), 0.001);
+  auto want = s.faces;
+  fair_faces(want, stiff, s.pinned, s.level);
+  const auto same_points = [](const std::vector<CagePoly>& a, const std::vector<CagePoly>& b) {
+    for (size_t f = 0; f < a.size(); ++f)
+      if (std::memcmp(a[f].points.data(), b[f].points.data(), 3 * sizeof(Vec3)) != 0) return false;
+    return true;
+  };
+  const auto memo = make_fair_memo();
+  // The same input, twice and then on two threads at once: solved once.
+  auto first = s.faces, second = s.faces;
+  fair_faces(first, stiff, s.pinned, s.level, FairThreads::Auto, memo.get());
+  fair_faces(second, stiff, s.pinned, s.level, FairThreads::Auto, memo.get());
+  EXPECT_TRUE(same_points(first, want));
+  EXPECT_TRUE(same_points(second, want));
+  {
+    auto a = s.faces, b = s.faces;
+    std::jthread other(
+        [&] { fair_faces(a, stiff, s.pinned, s.level, FairThreads::Auto, memo.get()); });
+    fair_faces(b, stiff, s.pinned, s.level, FairThreads::Auto, memo.get());
+    other.join();
+    EXPECT_TRUE(same_points(a, want));
+    EXPECT_TRUE(same_points(b, want));
+  }
+  EXPECT_EQ(fair_memo_counts(*memo).solved, 1u);
+  EXPECT_EQ(fair_memo_counts(*memo).reused, 3u);
+  // Any other input is solved on its own: a moved corner, other stiffness,
+  // another pinned or level set.
+  struct Change {
+    const char* name;
+    std::function<void(Sheet&, std::vector<double>&)> apply;
+  };
+  const Change changes[] = {
+      {"moved point",
+       [](Sheet& t, std::vector<double>&) {
+         const GridKey k = grid_key(t.faces[40].points[1]);
+         for (CagePoly& f : t.faces)
+           for (Vec3& p : f.points)
+             if (grid_key(p) == k) p[1] += 0.01f;
+       }},
+      {"stiffness", [](Sheet& t, std::vector<double>& k) { k[7] = 0.002; }},
+      {"pinned",
+       [](Sheet& t, std::vector<double>&) { t.pinned.insert(grid_key(t.faces[40].points[1])); }},
+      {"level",
+       [](Sheet& t, std::vector<double>&) { t.level.insert(grid_key(t.faces[40].points[1])); }},
+  };
+  uint64_t solved = 1;
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    Sheet t = s;
+    std::vector<double> k = stiff;
+    c.apply(t, k);
+    auto own = t.faces, shared = t.faces;
+    fair_faces(own, k, t.pinned, t.level);
+    fair_faces(shared, k, t.pinned, t.level, FairThreads::Auto, memo.get());
+    EXPECT_EQ(fair_memo_counts(*memo).solved, ++solved);
+    EXPECT_TRUE(same_points(shared, own));
+    EXPECT_FALSE(same_points(shared, want));
+  }
 }
 
 TEST(SmoothZone, LevelEdgesHoldTheirHeight) {

@@ -307,6 +307,12 @@ std::vector<std::pair<BodyJob, GeneratedBody>> build_model_bodies(
   // The shapes first: they run the whole pipeline, the others only its shaping half.
   for (size_t i = 0; i < n; ++i)
     if (leader[i] != i) order.push_back(i);
+  // A model's jobs share their fairings: the others wait for the shape's
+  // solve rather than repeat it.
+  for (size_t i = 0; i < n; ++i)
+    if (leader[i] == i && std::count(leader.begin(), leader.end(), i) > 1)
+      jobs[i].fair_memo = procgen::smooth::make_fair_memo();
+  for (size_t i = 0; i < n; ++i) jobs[i].fair_memo = jobs[leader[i]].fair_memo;
   std::vector<std::optional<BodyShape>> shapes(n);
   std::vector<std::optional<ShapedBody>> shaped(n);
   std::vector<std::optional<GeneratedBody>> bodies(n);
@@ -323,6 +329,7 @@ std::vector<std::pair<BodyJob, GeneratedBody>> build_model_bodies(
         }
       },
       parallelism);
+  for (BodyJob& job : jobs) job.fair_memo = nullptr;
   // Paint the shapes, each car on a worker (a painted body is a copy of the
   // shape's); a job whose shaping came out otherwise runs its own second half.
   std::vector<size_t> painted;

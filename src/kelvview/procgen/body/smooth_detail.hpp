@@ -56,7 +56,13 @@ struct FairSolution {
 FairSolution solve_fair(const FairSystem& sys, FairThreads threads);
 void fair_faces(std::vector<CagePoly>& faces, std::span<const double> stiffness,
                 const std::unordered_set<GridKey, KeyHash>& pinned,
-                const std::unordered_set<GridKey, KeyHash>& level, FairThreads threads);
+                const std::unordered_set<GridKey, KeyHash>& level, FairThreads threads,
+                FairMemo* memo = nullptr);
+// How many fairings the memo has solved, and how many took a stored result.
+struct FairMemoCounts {
+  uint64_t solved = 0, reused = 0;
+};
+FairMemoCounts fair_memo_counts(const FairMemo& memo);
 // The energy the fairing minimises, at the faces' current corner positions.
 double fair_energy(const FairSystem& sys, const std::vector<CagePoly>& faces);
 

@@ -3,9 +3,12 @@
 // held and level points kept at their height. The Laplacian is kept in
 // compact rows and applied as L then L^T; no matrix is formed.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -414,9 +417,63 @@ FairSolution solve_fair(const FairSystem& sys, FairThreads threads) {
   return out;
 }
 
-void fair_faces(std::vector<CagePoly>& faces, std::span<const double> stiffness,
-                const std::unordered_set<GridKey, KeyHash>& pinned,
-                const std::unordered_set<GridKey, KeyHash>& level, FairThreads threads) {
+class FairMemo {
+ public:
+  struct Entry {
+    std::vector<uint8_t> key;
+    bool done = false, failed = false;
+    std::vector<Vec3> corners;  // every face's corners after the fairing, in order
+  };
+  std::mutex lock;
+  std::condition_variable ready;
+  std::vector<std::shared_ptr<Entry>> entries;
+  FairMemoCounts counts;
+};
+
+std::shared_ptr<FairMemo> make_fair_memo() {
+  return std::make_shared<FairMemo>();
+}
+
+FairMemoCounts fair_memo_counts(const FairMemo& memo) {
+  return memo.counts;
+}
+
+namespace {
+
+template <class T>
+void put_bytes(std::vector<uint8_t>& out, const T* data, size_t n) {
+  const auto* b = reinterpret_cast<const uint8_t*>(data);
+  out.insert(out.end(), b, b + n * sizeof(T));
+}
+
+// The fairing's whole input as bytes: equal bytes, equal result.
+std::vector<uint8_t> fair_key(const std::vector<CagePoly>& faces, std::span<const double> stiffness,
+                              const std::unordered_set<GridKey, KeyHash>& pinned,
+                              const std::unordered_set<GridKey, KeyHash>& level) {
+  std::vector<uint8_t> key;
+  const auto put_count = [&](uint64_t n) { put_bytes(key, &n, 1); };
+  put_count(faces.size());
+  for (const CagePoly& f : faces) {
+    put_count(f.points.size());
+    put_bytes(key, f.points.data(), f.points.size());
+  }
+  put_count(stiffness.size());
+  put_bytes(key, stiffness.data(), stiffness.size());
+  for (const auto* set : {&pinned, &level}) {
+    std::vector<GridKey> keys(set->begin(), set->end());
+    std::sort(keys.begin(), keys.end());
+    put_count(keys.size());
+    for (const GridKey& k : keys) {
+      const std::array<int32_t, 3> c{k.x, k.y, k.z};
+      put_bytes(key, c.data(), 3);
+    }
+  }
+  return key;
+}
+
+void fair_unshared(std::vector<CagePoly>& faces, std::span<const double> stiffness,
+                   const std::unordered_set<GridKey, KeyHash>& pinned,
+                   const std::unordered_set<GridKey, KeyHash>& level, FairThreads threads) {
   const FairSystem sys = build_fair_system(faces, stiffness, pinned, level);
   if (!sys.any_free) return;
   const std::vector<D3> x = solve_fair(sys, threads).x;
@@ -427,6 +484,63 @@ void fair_faces(std::vector<CagePoly>& faces, std::span<const double> stiffness,
       const D3& s = x[corner_vertex[f][c]];
       faces[f].points[c] = {float(s[0]), float(s[1]), float(s[2])};
     }
+}
+
+}  // namespace
+
+void fair_faces(std::vector<CagePoly>& faces, std::span<const double> stiffness,
+                const std::unordered_set<GridKey, KeyHash>& pinned,
+                const std::unordered_set<GridKey, KeyHash>& level, FairThreads threads,
+                FairMemo* memo) {
+  if (!memo) {
+    fair_unshared(faces, stiffness, pinned, level, threads);
+    return;
+  }
+  std::vector<uint8_t> key = fair_key(faces, stiffness, pinned, level);
+  std::shared_ptr<FairMemo::Entry> entry;
+  {
+    std::unique_lock guard(memo->lock);
+    for (const auto& e : memo->entries)
+      if (e->key == key) entry = e;
+    if (entry) {
+      memo->ready.wait(guard, [&] { return entry->done || entry->failed; });
+      if (entry->done) {
+        ++memo->counts.reused;
+        guard.unlock();
+        size_t i = 0;
+        for (CagePoly& f : faces)
+          for (Vec3& p : f.points) p = entry->corners[i++];
+        return;
+      }
+      // The earlier fairing failed: solve here, unshared.
+      entry = nullptr;
+    } else {
+      entry = std::make_shared<FairMemo::Entry>();
+      entry->key = std::move(key);
+      memo->entries.push_back(entry);
+    }
+  }
+  if (!entry) {
+    fair_unshared(faces, stiffness, pinned, level, threads);
+    return;
+  }
+  try {
+    fair_unshared(faces, stiffness, pinned, level, threads);
+    std::vector<Vec3> corners;
+    for (const CagePoly& f : faces) corners.insert(corners.end(), f.points.begin(), f.points.end());
+    const std::lock_guard guard(memo->lock);
+    entry->corners = std::move(corners);
+    entry->done = true;
+    ++memo->counts.solved;
+  } catch (...) {
+    {
+      const std::lock_guard guard(memo->lock);
+      entry->failed = true;
+    }
+    memo->ready.notify_all();
+    throw;
+  }
+  memo->ready.notify_all();
 }
 
 void fair_faces(std::vector<CagePoly>& faces, std::span<const double> stiffness,
