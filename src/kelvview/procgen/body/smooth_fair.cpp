@@ -18,14 +18,6 @@ namespace kelvview::procgen::smooth {
 
 namespace {
 
-struct PairHash {
-  size_t operator()(uint64_t v) const { return size_t(v * 0x9E3779B97F4A7C15ull ^ (v >> 29)); }
-};
-
-uint64_t pair_key(uint32_t a, uint32_t b) {
-  return a < b ? (uint64_t(a) << 32 | b) : (uint64_t(b) << 32 | a);
-}
-
 // out = L y.
 void apply_l(const Rows& rows, const std::vector<D3>& y, std::vector<D3>& out) {
   std::fill(out.begin(), out.end(), D3{});
@@ -89,8 +81,17 @@ FairSystem build_fair_system(const std::vector<CagePoly>& faces, std::span<const
   for (const double kv : k) sys.springs = sys.springs || kv > 0;
   if (!sys.any_free) return sys;
 
-  // Cotangent weights on the start positions.
-  std::unordered_map<uint64_t, double, PairHash> W;
+  // Cotangent weights on the start positions, summed per vertex pair in face
+  // order; each pair's sum sits at the pair's place in its lower vertex's
+  // neighbour list.
+  std::vector<uint32_t> nb_start(nv + 1, 0);
+  for (size_t v = 0; v < nv; ++v) nb_start[v + 1] = nb_start[v] + uint32_t(neighbours[v].size());
+  std::vector<double> W(nb_start[nv], 0.0);
+  const auto pair_at = [&](uint32_t a, uint32_t b) {
+    const uint32_t lo = std::min(a, b), hi = std::max(a, b);
+    const auto& list = neighbours[lo];
+    return nb_start[lo] + uint32_t(std::lower_bound(list.begin(), list.end(), hi) - list.begin());
+  };
   for (const auto& cv : corner_vertex) {
     if (cv.size() != 3) continue;
     for (int i = 0; i < 3; ++i) {
@@ -101,7 +102,9 @@ FairSystem build_fair_system(const std::vector<CagePoly>& faces, std::span<const
                      e1[0] * e2[1] - e1[1] * e2[0]};
       const double len = std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]);
       const double cot = (e1[0] * e2[0] + e1[1] * e2[1] + e1[2] * e2[2]) / std::max(len, 1e-12);
-      W[pair_key(b, c)] += std::max(cot, 0.0);
+      // A pair of one vertex with itself is no neighbour pair; no row reads it.
+      if (b == c) continue;
+      W[pair_at(b, c)] += std::max(cot, 0.0);
     }
   }
 
@@ -113,8 +116,7 @@ FairSystem build_fair_system(const std::vector<CagePoly>& faces, std::span<const
     double sum = 0;
     const size_t first = rows.w.size();
     for (const uint32_t u : neighbours[v]) {
-      const auto it = W.find(pair_key(u, v));
-      const double w = std::max(it == W.end() ? 0.0 : it->second, 1e-6);
+      const double w = std::max(W[pair_at(u, v)], 1e-6);
       rows.nb.push_back(u);
       rows.w.push_back(w);
       sum += w;
