@@ -20,6 +20,7 @@
 #include "kelvview/procgen/body/bodyfile.hpp"
 #include "kelvview/procgen/body/bodyfix.hpp"
 #include "kelvview/procgen/body/cuts.hpp"
+#include "kelvview/procgen/body/parallel.hpp"
 #include "kelvview/scene/generate_body.hpp"
 #include "kelvview/scene/lamps.hpp"
 #include "kelvview/scene/object_mesh.hpp"
@@ -201,6 +202,7 @@ struct BodySlot {
 // Claims jobs until none is left. A job that throws marks its slot failed
 // and ends this worker; the others go on.
 void body_worker(std::atomic<size_t>& next, std::span<BodySlot> slots, const BodyRunFn& run) {
+  const procgen::body::WorkerSlot busy;
   for (;;) {
     const size_t i = next.fetch_add(1, std::memory_order_seq_cst);
     if (i >= slots.size()) return;
@@ -262,6 +264,7 @@ void run_each(size_t count, const std::function<void(size_t)>& run, unsigned par
   std::mutex lock;
   std::optional<std::string> failure;
   const auto worker = [&] {
+    const procgen::body::WorkerSlot busy;
     for (;;) {
       const size_t i = next.fetch_add(1, std::memory_order_seq_cst);
       if (i >= count) return;
@@ -340,6 +343,8 @@ std::vector<std::pair<BodyJob, GeneratedBody>> build_model_bodies(
       [&](size_t k) {
         const size_t i = painted[k];
         bodies[i] = paint_shape(*shapes[leader[i]], jobs[i], *shaped[i]);
+        // A painted job's shaping is done with: freed here, on the worker.
+        if (bodies[i]) shaped[i].reset();
       },
       parallelism);
   std::vector<size_t> own;

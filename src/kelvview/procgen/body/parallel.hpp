@@ -21,16 +21,60 @@ inline unsigned spread_threads() {
   return std::clamp(hw, 1u, 8u);
 }
 
+// The process's busy body threads: the body workers that announce themselves
+// (WorkerSlot) and the helpers that spread passes and fairings start. Helpers
+// are only started while the count is under the hardware's thread count, so
+// many jobs at once do not pile threads onto the cores.
+inline std::atomic<int>& busy_body_threads() {
+  static std::atomic<int> busy{0};
+  return busy;
+}
+
+// Up to `want` helper threads granted while it lives (`count`, maybe 0).
+class HelperSlots {
+ public:
+  explicit HelperSlots(unsigned want) {
+    const int hw = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<int>& busy = busy_body_threads();
+    int now = busy.load(std::memory_order_relaxed);
+    for (;;) {
+      const int can = std::clamp(hw - now, 0, int(want));
+      if (can == 0) break;
+      if (busy.compare_exchange_weak(now, now + can, std::memory_order_relaxed)) {
+        count = unsigned(can);
+        break;
+      }
+    }
+  }
+  ~HelperSlots() {
+    if (count > 0) busy_body_threads().fetch_sub(int(count), std::memory_order_relaxed);
+  }
+  HelperSlots(const HelperSlots&) = delete;
+  HelperSlots& operator=(const HelperSlots&) = delete;
+
+  unsigned count = 0;
+};
+
+// A body worker's own slot while it lives.
+class WorkerSlot {
+ public:
+  WorkerSlot() { busy_body_threads().fetch_add(1, std::memory_order_relaxed); }
+  ~WorkerSlot() { busy_body_threads().fetch_sub(1, std::memory_order_relaxed); }
+  WorkerSlot(const WorkerSlot&) = delete;
+  WorkerSlot& operator=(const WorkerSlot&) = delete;
+};
+
 // Calls fn(chunk, begin, end) for the chunks of [0, n) of `grain` items (the
-// last may be shorter), each once, on up to spread_threads() threads; on this
-// thread alone when there is one chunk. The first exception a call throws is
+// last may be shorter), each once, on up to spread_threads() threads as the
+// helper slots allow; on this thread alone when there is one chunk. The first exception a call throws is
 // thrown here after every thread has stopped.
 template <class Fn>
 void for_chunks(size_t n, size_t grain, Fn&& fn) {
   grain = std::max<size_t>(grain, 1);
   const size_t chunks = (n + grain - 1) / grain;
   const unsigned threads = unsigned(std::min<size_t>(spread_threads(), chunks));
-  if (threads <= 1) {
+  const HelperSlots slots(threads > 1 ? threads - 1 : 0);
+  if (slots.count == 0) {
     for (size_t c = 0; c < chunks; ++c) fn(c, c * grain, std::min(n, (c + 1) * grain));
     return;
   }
@@ -55,9 +99,9 @@ void for_chunks(size_t n, size_t grain, Fn&& fn) {
   };
   {
     std::vector<std::jthread> helpers;
-    helpers.reserve(threads - 1);
+    helpers.reserve(slots.count);
     try {
-      for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+      for (unsigned i = 0; i < slots.count; ++i) helpers.emplace_back(work);
     } catch (const std::system_error&) {
       // Fewer helpers: the started ones and this thread do every chunk.
     }

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "kelvview/procgen/body/parallel.hpp"
 #include "kelvview/procgen/body/smooth_detail.hpp"
 
 namespace kelvview::procgen::smooth {
@@ -372,9 +373,11 @@ std::array<uint64_t, 2> solve_axis(const FairSystem& sys, const Gathers& g, int 
   return {it, first};
 }
 
-// The three axes on three threads (this one and two more); false when a
-// thread could not be started, with `x` then unspecified.
+// The three axes on three threads (this one and two more); false when the
+// helper slots or a thread could not be had, with `out` then unspecified.
 bool solve_threaded(const FairSystem& sys, const Gathers& g, FairSolution& out) {
+  const body::HelperSlots slots(2);
+  if (slots.count < 2) return false;
   const size_t nv = sys.x0.size();
   AxisBoard board(50 * uint64_t(nv));
   std::array<AxisWork, 3> axes;
