@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <map>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -95,17 +94,16 @@ uint16_t intern_part_name(std::vector<std::string>& names, const std::string& na
 
 void index_parts(GeneratedBody& body, const std::vector<CagePoly>& cage,
                  const procgen::bodyfile::BodyRecipe& recipe, const std::vector<uint32_t>& faces) {
-  std::map<uint32_t, uint16_t> seen;
+  // Per cage face its part index once named, else UNSEEN.
+  constexpr uint32_t UNSEEN = UINT32_MAX;
+  std::vector<uint32_t> seen(cage.size(), UNSEEN);
   body.parts.reserve(body.parts.size() + faces.size());
   for (const uint32_t f : faces) {
-    auto it = seen.find(f);
-    if (it == seen.end()) {
-      if (f >= cage.size())
-        stop(fmt::format("body triangle names cage face {} of {}", f, cage.size()));
-      it = seen.emplace(f, intern_part_name(body.part_names, face_material_name(cage[f], recipe)))
-               .first;
-    }
-    body.parts.push_back(it->second);
+    if (f >= cage.size())
+      stop(fmt::format("body triangle names cage face {} of {}", f, cage.size()));
+    if (seen[f] == UNSEEN)
+      seen[f] = intern_part_name(body.part_names, face_material_name(cage[f], recipe));
+    body.parts.push_back(uint16_t(seen[f]));
   }
 }
 
