@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "kelvview/procgen/body/smooth.hpp"
 #include "kelvview/procgen/body/smooth_detail.hpp"
@@ -195,6 +198,143 @@ TEST(SmoothZone, FairEnergyAndLevelPoints) {
   auto still = faces;
   fair_faces(still, none, every, {});
   for (size_t f = 0; f < faces.size(); ++f) EXPECT_EQ(still[f].points, faces[f].points);
+}
+
+// A square sheet of n x n cells, two triangles each, pinned round its edge;
+// the inner points moved off the plane y = 0 by `bump` and along it by
+// `shift`, in patterns that differ per axis so the axes converge apart.
+struct Sheet {
+  std::vector<CagePoly> faces;
+  std::unordered_set<GridKey, KeyHash> pinned, level;
+};
+Sheet bumped_sheet(int n, float bump, float shift) {
+  Sheet s;
+  const auto at = [&](int i, int j) {
+    const bool inner = i > 0 && j > 0 && i < n && j < n;
+    const float u = float(i) / float(n), w = float(j) / float(n);
+    Vec3 p{u, 0, w};
+    if (inner) {
+      p[0] += shift * float(((i * 7 + j * 3) % 5) - 2) / float(n);
+      p[1] = bump * std::sin(3.14159265f * u) * std::sin(3.14159265f * w);
+      p[2] += shift * float(((i * 2 + j * 5) % 7) - 3) / float(n);
+    }
+    return p;
+  };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      s.faces.push_back(quad({at(i, j), at(i, j + 1), at(i + 1, j + 1)}, TOP));
+      s.faces.push_back(quad({at(i, j), at(i + 1, j + 1), at(i + 1, j)}, TOP));
+    }
+  for (int k = 0; k <= n; ++k)
+    for (const Vec3& p : {at(k, 0), at(k, n), at(0, k), at(n, k)}) s.pinned.insert(grid_key(p));
+  return s;
+}
+
+TEST(SmoothZone, AxisThreadsGiveTheJointSolve) {
+  // Each axis on its own thread runs exactly the joint loop's iterations,
+  // also when an axis is within tolerance long before the others (and must
+  // keep iterating), with springs and with level points.
+  struct Case {
+    const char* name;
+    float bump, shift;
+    double k;
+    bool level;
+  };
+  const Case cases[] = {
+      {"axes together", 0.02f, 0.6f, 0.0, false},
+      {"x first", 0.3f, 0.05f, 0.0, false},
+      {"y first, springs and levels", 0.1f, 0.4f, 0.002, true},
+  };
+  bool some_axis_waited = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sheet s = bumped_sheet(12, c.bump, c.shift);
+    if (c.level)
+      for (int k = 0; k < 6; ++k) s.level.insert(grid_key(s.faces[50 + 2 * k].points[1]));
+    const std::vector<double> stiff(s.faces.size(), c.k);
+    const FairSystem sys = build_fair_system(s.faces, stiff, s.pinned, s.level);
+    const FairSolution joint = solve_fair(sys, FairThreads::Joint);
+    const FairSolution axes = solve_fair(sys, FairThreads::Axes);
+    EXPECT_EQ(axes.iterations, joint.iterations);
+    EXPECT_EQ(axes.first_within, joint.first_within);
+    ASSERT_EQ(axes.x.size(), joint.x.size());
+    EXPECT_EQ(0, std::memcmp(axes.x.data(), joint.x.data(), joint.x.size() * sizeof(D3)));
+    EXPECT_GT(joint.iterations, 5u);
+    for (const uint64_t first : joint.first_within) {
+      EXPECT_LE(first, joint.iterations);
+      some_axis_waited = some_axis_waited || first + 3 < joint.iterations;
+    }
+    // The faces come out alike too.
+    auto a = s.faces, b = s.faces;
+    fair_faces(a, stiff, s.pinned, s.level, FairThreads::Joint);
+    fair_faces(b, stiff, s.pinned, s.level, FairThreads::Axes);
+    for (size_t f = 0; f < a.size(); ++f)
+      EXPECT_EQ(0, std::memcmp(a[f].points.data(), b[f].points.data(), 3 * sizeof(Vec3)));
+  }
+  EXPECT_TRUE(some_axis_waited);
+}
+
+TEST(SmoothZone, FairMemoReusesOnlyTheSameInput) {
+  const Sheet s = bumped_sheet(10, 0.1f, 0.4f);
+  const std::vector<double> stiff(s.faces.size(), 0.001);
+  auto want = s.faces;
+  fair_faces(want, stiff, s.pinned, s.level);
+  const auto same_points = [](const std::vector<CagePoly>& a, const std::vector<CagePoly>& b) {
+    for (size_t f = 0; f < a.size(); ++f)
+      if (std::memcmp(a[f].points.data(), b[f].points.data(), 3 * sizeof(Vec3)) != 0) return false;
+    return true;
+  };
+  const auto memo = make_fair_memo();
+  // The same input, twice and then on two threads at once: solved once.
+  auto first = s.faces, second = s.faces;
+  fair_faces(first, stiff, s.pinned, s.level, FairThreads::Auto, memo.get());
+  fair_faces(second, stiff, s.pinned, s.level, FairThreads::Auto, memo.get());
+  EXPECT_TRUE(same_points(first, want));
+  EXPECT_TRUE(same_points(second, want));
+  {
+    auto a = s.faces, b = s.faces;
+    std::jthread other(
+        [&] { fair_faces(a, stiff, s.pinned, s.level, FairThreads::Auto, memo.get()); });
+    fair_faces(b, stiff, s.pinned, s.level, FairThreads::Auto, memo.get());
+    other.join();
+    EXPECT_TRUE(same_points(a, want));
+    EXPECT_TRUE(same_points(b, want));
+  }
+  EXPECT_EQ(fair_memo_counts(*memo).solved, 1u);
+  EXPECT_EQ(fair_memo_counts(*memo).reused, 3u);
+  // Any other input is solved on its own: a moved corner, other stiffness,
+  // another pinned or level set.
+  struct Change {
+    const char* name;
+    std::function<void(Sheet&, std::vector<double>&)> apply;
+  };
+  const Change changes[] = {
+      {"moved point",
+       [](Sheet& t, std::vector<double>&) {
+         const GridKey k = grid_key(t.faces[40].points[1]);
+         for (CagePoly& f : t.faces)
+           for (Vec3& p : f.points)
+             if (grid_key(p) == k) p[1] += 0.01f;
+       }},
+      {"stiffness", [](Sheet& t, std::vector<double>& k) { k[7] = 0.002; }},
+      {"pinned",
+       [](Sheet& t, std::vector<double>&) { t.pinned.insert(grid_key(t.faces[40].points[1])); }},
+      {"level",
+       [](Sheet& t, std::vector<double>&) { t.level.insert(grid_key(t.faces[40].points[1])); }},
+  };
+  uint64_t solved = 1;
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    Sheet t = s;
+    std::vector<double> k = stiff;
+    c.apply(t, k);
+    auto own = t.faces, shared = t.faces;
+    fair_faces(own, k, t.pinned, t.level);
+    fair_faces(shared, k, t.pinned, t.level, FairThreads::Auto, memo.get());
+    EXPECT_EQ(fair_memo_counts(*memo).solved, ++solved);
+    EXPECT_TRUE(same_points(shared, own));
+    EXPECT_FALSE(same_points(shared, want));
+  }
 }
 
 TEST(SmoothZone, LevelEdgesHoldTheirHeight) {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -42,6 +43,8 @@ struct BodyJob {
   std::optional<float> carbon_layer;             // the carbon weave's layer, when loaded
   float tyre_radius = 0;                         // m
   procgen::smooth::Report shaping;  // plans the shaping passes refused, zones left unfaired
+  // Fairing results shared with the other jobs of the same model, when set.
+  std::shared_ptr<procgen::smooth::FairMemo> fair_memo;
 };
 
 struct GeneratedBody {

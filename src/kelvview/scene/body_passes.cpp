@@ -32,7 +32,8 @@ void diffuser(BodyJob& job) {
   procgen::diffuser::build(job.cage, job.recipe.diffusers, &job.shaping);
 }
 void smooth(BodyJob& job) {
-  procgen::smooth::apply_zones(job.cage, job.wheels, job.tyre_radius, job.recipe, &job.shaping);
+  procgen::smooth::apply_zones(job.cage, job.wheels, job.tyre_radius, job.recipe, &job.shaping,
+                               job.fair_memo.get());
 }
 uint32_t thicken(BodyJob& job) {
   return procgen::cuts::apply_thicken(job.cage, job.recipe.thickens);

@@ -20,6 +20,7 @@
 #include "kelvview/procgen/body/bodyfile.hpp"
 #include "kelvview/procgen/body/bodyfix.hpp"
 #include "kelvview/procgen/body/cuts.hpp"
+#include "kelvview/procgen/body/parallel.hpp"
 #include "kelvview/scene/generate_body.hpp"
 #include "kelvview/scene/lamps.hpp"
 #include "kelvview/scene/object_mesh.hpp"
@@ -201,6 +202,7 @@ struct BodySlot {
 // Claims jobs until none is left. A job that throws marks its slot failed
 // and ends this worker; the others go on.
 void body_worker(std::atomic<size_t>& next, std::span<BodySlot> slots, const BodyRunFn& run) {
+  const procgen::body::WorkerSlot busy;
   for (;;) {
     const size_t i = next.fetch_add(1, std::memory_order_seq_cst);
     if (i >= slots.size()) return;
@@ -262,6 +264,7 @@ void run_each(size_t count, const std::function<void(size_t)>& run, unsigned par
   std::mutex lock;
   std::optional<std::string> failure;
   const auto worker = [&] {
+    const procgen::body::WorkerSlot busy;
     for (;;) {
       const size_t i = next.fetch_add(1, std::memory_order_seq_cst);
       if (i >= count) return;
@@ -307,6 +310,12 @@ std::vector<std::pair<BodyJob, GeneratedBody>> build_model_bodies(
   // The shapes first: they run the whole pipeline, the others only its shaping half.
   for (size_t i = 0; i < n; ++i)
     if (leader[i] != i) order.push_back(i);
+  // A model's jobs share their fairings: the others wait for the shape's
+  // solve rather than repeat it.
+  for (size_t i = 0; i < n; ++i)
+    if (leader[i] == i && std::count(leader.begin(), leader.end(), i) > 1)
+      jobs[i].fair_memo = procgen::smooth::make_fair_memo();
+  for (size_t i = 0; i < n; ++i) jobs[i].fair_memo = jobs[leader[i]].fair_memo;
   std::vector<std::optional<BodyShape>> shapes(n);
   std::vector<std::optional<ShapedBody>> shaped(n);
   std::vector<std::optional<GeneratedBody>> bodies(n);
@@ -323,6 +332,7 @@ std::vector<std::pair<BodyJob, GeneratedBody>> build_model_bodies(
         }
       },
       parallelism);
+  for (BodyJob& job : jobs) job.fair_memo = nullptr;
   // Paint the shapes, each car on a worker (a painted body is a copy of the
   // shape's); a job whose shaping came out otherwise runs its own second half.
   std::vector<size_t> painted;
@@ -333,6 +343,8 @@ std::vector<std::pair<BodyJob, GeneratedBody>> build_model_bodies(
       [&](size_t k) {
         const size_t i = painted[k];
         bodies[i] = paint_shape(*shapes[leader[i]], jobs[i], *shaped[i]);
+        // A painted job's shaping is done with: freed here, on the worker.
+        if (bodies[i]) shaped[i].reset();
       },
       parallelism);
   std::vector<size_t> own;

@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "kelvview/procgen/body/body_mesh.hpp"
 #include "kelvview/procgen/body/bodyfix.hpp"
 #include "kelvview/procgen/body/cuts.hpp"
 #include "kelvview/procgen/body/glass.hpp"
+#include "kelvview/procgen/body/parallel.hpp"
 #include "kelvview/scene/body_passes.hpp"
 
 namespace kelvview::scene {
@@ -90,17 +94,16 @@ uint16_t intern_part_name(std::vector<std::string>& names, const std::string& na
 
 void index_parts(GeneratedBody& body, const std::vector<CagePoly>& cage,
                  const procgen::bodyfile::BodyRecipe& recipe, const std::vector<uint32_t>& faces) {
-  std::map<uint32_t, uint16_t> seen;
+  // Per cage face its part index once named, else UNSEEN.
+  constexpr uint32_t UNSEEN = UINT32_MAX;
+  std::vector<uint32_t> seen(cage.size(), UNSEEN);
   body.parts.reserve(body.parts.size() + faces.size());
   for (const uint32_t f : faces) {
-    auto it = seen.find(f);
-    if (it == seen.end()) {
-      if (f >= cage.size())
-        stop(fmt::format("body triangle names cage face {} of {}", f, cage.size()));
-      it = seen.emplace(f, intern_part_name(body.part_names, face_material_name(cage[f], recipe)))
-               .first;
-    }
-    body.parts.push_back(it->second);
+    if (f >= cage.size())
+      stop(fmt::format("body triangle names cage face {} of {}", f, cage.size()));
+    if (seen[f] == UNSEEN)
+      seen[f] = intern_part_name(body.part_names, face_material_name(cage[f], recipe));
+    body.parts.push_back(uint16_t(seen[f]));
   }
 }
 
@@ -166,26 +169,73 @@ ShapedBody shape_body(BodyJob& job) {
   return out;
 }
 
+namespace {
+
+// Step 18's parts, made from the job alone (they do not read the body mesh).
+struct MadeParts {
+  body_passes::LampsPart lamps;
+  body_passes::VentsPart vents;
+  std::optional<std::optional<std::vector<Vertex>>> splitter, fins;
+  std::optional<std::vector<Vertex>> wing, exhaust;
+};
+
+MadeParts make_parts(const BodyJob& job, const ShapedBody& shaped) {
+  const auto& recipe = job.recipe;
+  MadeParts p;
+  p.lamps = body_passes::lamps(job);
+  p.vents = body_passes::vents(job, shaped.vent_flags);
+  if (recipe.splitter) p.splitter = body_passes::splitter(job);
+  if (recipe.wing) p.wing = body_passes::wing(job);
+  if (recipe.fins) p.fins = body_passes::fins(job);
+  if (recipe.exhaust) p.exhaust = body_passes::exhaust(job);
+  return p;
+}
+
+}  // namespace
+
 GeneratedBody finish_body(BodyJob& job, const ShapedBody& shaped, BodyShape* shape) {
   const auto& recipe = job.recipe;
   GeneratedBody body;
   body.notes = shaped.notes;
-  // 17, second half: the body mesh. With `shape` the mesh is built from a copy
-  // whose corner colours name their own face and corner, so the mesh can be
-  // painted afterwards for any cage of the same shape.
+  // The parts are made on a helper thread, when a slot is free, while the
+  // body mesh is built here; they are added in the same order either way.
+  std::optional<MadeParts> parts;
+  std::exception_ptr parts_failure;
   const std::vector<CagePoly>& build = shaped.build ? *shaped.build : job.cage;
   procgen::body::BodyMesh mesh;
-  if (shape) {
-    std::vector<CagePoly> named = build;
-    for (size_t f = 0; f < named.size(); ++f)
-      for (size_t c = 0; c < named[f].colours.size(); ++c)
-        named[f].colours[c] = {float(f), float(c), 0, 0};
-    mesh = procgen::body::build(named, recipe);
-    shape->faces = mesh.faces;
-    shape->body_vertices = mesh.vertices.size();
-  } else {
-    mesh = procgen::body::build(build, recipe);
+  {
+    const procgen::body::HelperSlots slot(1);
+    std::optional<std::jthread> helper;
+    if (slot.count == 1) {
+      try {
+        helper.emplace([&] {
+          try {
+            parts = make_parts(job, shaped);
+          } catch (...) {
+            parts_failure = std::current_exception();
+          }
+        });
+      } catch (const std::system_error&) {
+        // No helper: the parts are made after the mesh.
+      }
+    }
+    // 17, second half: the body mesh. With `shape` the mesh is built from a
+    // copy whose corner colours name their own face and corner, so the mesh
+    // can be painted afterwards for any cage of the same shape.
+    if (shape) {
+      std::vector<CagePoly> named = build;
+      for (size_t f = 0; f < named.size(); ++f)
+        for (size_t c = 0; c < named[f].colours.size(); ++c)
+          named[f].colours[c] = {float(f), float(c), 0, 0};
+      mesh = procgen::body::build(named, recipe);
+      shape->faces = mesh.faces;
+      shape->body_vertices = mesh.vertices.size();
+    } else {
+      mesh = procgen::body::build(build, recipe);
+    }
   }
+  if (parts_failure) std::rethrow_exception(parts_failure);
+  if (!parts) parts = make_parts(job, shaped);
   // The part index names the faces of the cage the mesh was built on.
   index_parts(body, build, recipe, mesh.faces);
   body.vertices = std::move(mesh.vertices);
@@ -199,10 +249,10 @@ GeneratedBody finish_body(BodyJob& job, const ShapedBody& shaped, BodyShape* sha
 
   // 18: the parts, against the job's unwarped, unrefined cage.
   const size_t first_part = body.vertices.size();
-  body_passes::LampsPart lamps = body_passes::lamps(job);
+  body_passes::LampsPart& lamps = parts->lamps;
   add_part_mesh(body, "lamps", lamps.vertices);
   body.lights = std::move(lamps.lights);
-  body_passes::VentsPart vents = body_passes::vents(job, shaped.vent_flags);
+  body_passes::VentsPart& vents = parts->vents;
   add_part_mesh(body, "vents", vents.vertices);
   if (const uint32_t parts_out = lamps.left_out + vents.left_out; parts_out > 0)
     body.notes.push_back(
@@ -212,13 +262,13 @@ GeneratedBody finish_body(BodyJob& job, const ShapedBody& shaped, BodyShape* sha
     left_out += !part;
     return part.value_or(std::vector<Vertex>{});
   };
-  if (recipe.splitter) add_part_mesh(body, "splitter", limited(body_passes::splitter(job)));
-  if (recipe.wing) add_part_mesh(body, "wing", body_passes::wing(job));
-  if (recipe.fins) add_part_mesh(body, "fins", limited(body_passes::fins(job)));
+  if (parts->splitter) add_part_mesh(body, "splitter", limited(std::move(*parts->splitter)));
+  if (parts->wing) add_part_mesh(body, "wing", *parts->wing);
+  if (parts->fins) add_part_mesh(body, "fins", limited(std::move(*parts->fins)));
   if (left_out > 0)
     body.notes.push_back(fmt::format("{} shaping records left out: over {} sections or samples",
                                      left_out, uint32_t(procgen::cuts::MAX_COUNT)));
-  if (recipe.exhaust) add_part_mesh(body, "exhaust", body_passes::exhaust(job));
+  if (parts->exhaust) add_part_mesh(body, "exhaust", *parts->exhaust);
 
   // 19: the parts and the lights warped in the game frame.
   if (!recipe.warps.empty()) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "kelvview/procgen/body/parallel.hpp"
+
 namespace kelvview::procgen::body {
 
 namespace {
@@ -187,12 +189,27 @@ struct Positions {
 Positions distinct_positions(const std::vector<Vertex>& vertices) {
   Positions out;
   out.of_vertex.reserve(vertices.size());
-  std::unordered_map<std::array<uint32_t, 3>, uint32_t, BitsHash> index;
-  index.reserve(vertices.size() / 2);
+  // Open addressing over the position bits: slot -> index into out.points.
+  constexpr uint32_t EMPTY = UINT32_MAX;
+  size_t n = 16;
+  while (n < 2 * vertices.size()) n <<= 1;
+  std::vector<uint32_t> slots(n, EMPTY);
+  std::vector<std::array<uint32_t, 3>> bits;
   for (const Vertex& v : vertices) {
-    const auto [it, fresh] = index.try_emplace(position_bits(v.pos), uint32_t(out.points.size()));
-    if (fresh) out.points.push_back(v.pos);
-    out.of_vertex.push_back(it->second);
+    const std::array<uint32_t, 3> b = position_bits(v.pos);
+    for (size_t i = BitsHash{}(b) & (n - 1);; i = (i + 1) & (n - 1)) {
+      if (slots[i] == EMPTY) {
+        slots[i] = uint32_t(out.points.size());
+        out.points.push_back(v.pos);
+        bits.push_back(b);
+        out.of_vertex.push_back(slots[i]);
+        break;
+      }
+      if (bits[slots[i]] == b) {
+        out.of_vertex.push_back(slots[i]);
+        break;
+      }
+    }
   }
   return out;
 }
@@ -284,23 +301,32 @@ std::vector<Vec3> snap(const std::vector<Vec3>& points) {
 
 // Step 2: one pass over the triangles; the moved corners of broken ones, as
 // indexes into the positions.
+// The triangles are checked on threads, each chunk listing its own; the
+// lists are joined in triangle order.
 std::vector<uint32_t> harmful_snaps(const std::vector<Vertex>& tris, const Positions& at,
                                     const std::vector<Vec3>& to) {
+  const size_t count = tris.size() / 3;
+  const size_t grain = chunk_grain(count, 4096);
+  std::vector<std::vector<uint32_t>> lists((count + grain - 1) / grain);
+  for_chunks(count, grain, [&](size_t chunk, size_t begin, size_t end) {
+    std::vector<uint32_t>& listed = lists[chunk];
+    for (size_t t = 3 * begin; t < 3 * end; t += 3) {
+      const uint32_t* id = &at.of_vertex[t];
+      const std::array<Vec3, 3> old = {tris[t].pos, tris[t + 1].pos, tris[t + 2].pos};
+      const std::array<Vec3, 3> now = {to[id[0]], to[id[1]], to[id[2]]};
+      if (same3(now[0], now[1]) || same3(now[1], now[2]) || same3(now[0], now[2])) continue;
+      const Vec3 n_old = cross(sub(old[1], old[0]), sub(old[2], old[0]));
+      const Vec3 n_new = cross(sub(now[1], now[0]), sub(now[2], now[0]));
+      const Vec3 s = add(add(tris[t].normal, tris[t + 1].normal), tris[t + 2].normal);
+      const bool broken = dot(n_old, n_new) <= 0 || (dot(n_new, s) < 0 && dot(n_old, s) >= 0) ||
+                          dot(n_new, n_new) < 4e-14f;
+      if (!broken) continue;
+      for (size_t k = 0; k < 3; ++k)
+        if (position_bits(now[k]) != position_bits(old[k])) listed.push_back(id[k]);
+    }
+  });
   std::vector<uint32_t> listed;
-  for (size_t t = 0; t + 2 < tris.size(); t += 3) {
-    const uint32_t* id = &at.of_vertex[t];
-    const std::array<Vec3, 3> old = {tris[t].pos, tris[t + 1].pos, tris[t + 2].pos};
-    const std::array<Vec3, 3> now = {to[id[0]], to[id[1]], to[id[2]]};
-    if (same3(now[0], now[1]) || same3(now[1], now[2]) || same3(now[0], now[2])) continue;
-    const Vec3 n_old = cross(sub(old[1], old[0]), sub(old[2], old[0]));
-    const Vec3 n_new = cross(sub(now[1], now[0]), sub(now[2], now[0]));
-    const Vec3 s = add(add(tris[t].normal, tris[t + 1].normal), tris[t + 2].normal);
-    const bool broken = dot(n_old, n_new) <= 0 || (dot(n_new, s) < 0 && dot(n_old, s) >= 0) ||
-                        dot(n_new, n_new) < 4e-14f;
-    if (!broken) continue;
-    for (size_t k = 0; k < 3; ++k)
-      if (position_bits(now[k]) != position_bits(old[k])) listed.push_back(id[k]);
-  }
+  for (const auto& l : lists) listed.insert(listed.end(), l.begin(), l.end());
   return listed;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "kelvview/procgen/body/parallel.hpp"
 #include "kelvview/procgen/body/smooth.hpp"
 
 namespace kelvview::procgen::body {
@@ -59,7 +60,8 @@ struct Forest {
   }
 };
 
-// One triangle offered with the face it was made on.
+// One triangle offered with the face it was made on, into `mesh` (the
+// body's, or one chunk's of a spread pass).
 struct Emitter {
   BodyMesh& mesh;
   const std::vector<uint32_t>& cage_of_kept;
@@ -71,6 +73,31 @@ struct Emitter {
     if (mesh.vertices.size() != before) mesh.faces.push_back(cage_of_kept[t.w->sources[face].poly]);
   }
 };
+
+// Runs emit(item, emitter) for the items [0, n) spread over threads, each
+// chunk into its own mesh, and appends the chunks to `mesh` in order: the
+// triangles of the serial loop, in its order.
+template <class Emit>
+void emit_spread(BodyMesh& mesh, const std::vector<uint32_t>& cage_of_kept, const FaceTables& t,
+                 size_t n, size_t least, Emit&& emit) {
+  const size_t grain = chunk_grain(n, least);
+  std::vector<BodyMesh> parts((n + grain - 1) / grain);
+  for_chunks(n, grain, [&](size_t chunk, size_t begin, size_t end) {
+    Emitter out{parts[chunk], cage_of_kept, t};
+    for (size_t i = begin; i < end; ++i) emit(i, out);
+  });
+  size_t vertices = mesh.vertices.size(), faces = mesh.faces.size();
+  for (const BodyMesh& part : parts) {
+    vertices += part.vertices.size();
+    faces += part.faces.size();
+  }
+  mesh.vertices.reserve(vertices);
+  mesh.faces.reserve(faces);
+  for (const BodyMesh& part : parts) {
+    mesh.vertices.insert(mesh.vertices.end(), part.vertices.begin(), part.vertices.end());
+    mesh.faces.insert(mesh.faces.end(), part.faces.begin(), part.faces.end());
+  }
+}
 
 }  // namespace
 
@@ -467,19 +494,32 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
   if (nf == 0) return mesh;
 
   // Step 4: links, frames, kinks, insets.
+  // Each face's entries depend on the welded faces alone (the insets also on
+  // the links and kinks), so the faces are spread over threads.
   FaceTables t;
   t.w = &w;
   t.kept = kept;
-  t.links = edge_links(t, emap, recipe.smooth_deg);
-  t.frames = uv_frames(t);
-  t.kinks = corner_kinks(t);
+  t.links.resize(nf);
+  t.frames.resize(nf);
+  t.kinks.resize(nf);
+  for_each_index(nf, 256, [&](size_t i) {
+    const uint32_t f = uint32_t(i);
+    const size_t n = t.corners(f);
+    t.links[f].reserve(n);
+    for (uint32_t c = 0; c < n; ++c)
+      t.links[f].push_back(edge_link(t, emap, f, c, recipe.smooth_deg));
+    t.frames[f] = uv_frame(t, f);
+    t.kinks[f].reserve(n);
+    for (size_t c = 0; c < n; ++c) t.kinks[f].push_back(is_kink(t, f, c) ? 1 : 0);
+  });
   std::vector<std::vector<Vec3>> outlines(nf);
   std::vector<float> widths(nf);
-  for (uint32_t f = 0; f < nf; ++f) {
+  for_each_index(nf, 256, [&](size_t i) {
+    const uint32_t f = uint32_t(i);
     FaceInset in = face_inset(t, f, recipe.bevel);
     outlines[f] = std::move(in.outline);
     widths[f] = in.width;
-  }
+  });
 
   // Step 5: fan insets.
   std::vector<Vec3> fan_points;
@@ -597,12 +637,17 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
   }
 
   // Step 9: corner normals.
-  t.normals = corner_normals(t);
-  Emitter out{mesh, cage_of_kept, t};
+  t.normals.resize(nf);
+  for_each_index(nf, 256, [&](size_t i) {
+    const uint32_t f = uint32_t(i);
+    t.normals[f].reserve(t.corners(f));
+    for (uint32_t c = 0; c < t.corners(f); ++c) t.normals[f].push_back(corner_normal(t, f, c));
+  });
 
   // Step 10: face pieces; a face with its own step and more than three
   // corners gets the facing triangulation with inner points.
-  for (uint32_t f = 0; f < nf; ++f) {
+  emit_spread(mesh, cage_of_kept, t, nf, 64, [&](size_t fi, Emitter& out) {
+    const uint32_t f = uint32_t(fi);
     const auto& O = outlines[f];
     const Vec3& n = w.normals[f];
     Vec3 d = sub(O[1], O[0]);
@@ -627,14 +672,14 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
         if (tri[0] >= vs.size() || tri[1] >= vs.size() || tri[2] >= vs.size()) continue;
         out.offer(f, vs[tri[0]], vs[tri[1]], vs[tri[2]]);
       }
-      continue;
+      return;
     }
     for (const Tri& tri : triangulate(flat)) {
       std::array<Vertex, 3> vs;
       for (size_t k = 0; k < 3; ++k) vs[k] = face_vertex(t, f, O[tri[k]], t.normals[f][tri[k]]);
       out.offer(f, vs[0], vs[1], vs[2]);
     }
-  }
+  });
 
   // Step 11: segment counts agreed per group of slots.
   std::vector<size_t> offset(nf + 1, 0);
@@ -642,25 +687,37 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
   const size_t slots = offset[nf];
   std::vector<uint64_t> wanted(slots, 0), most(slots, std::numeric_limits<uint64_t>::max());
   Forest forest(slots);
+  // The strips are made per face on threads, then joined in face order.
   std::vector<BevelStrip> strips;
-  for (uint32_t f = 0; f < nf; ++f) {
-    const size_t n = t.corners(f);
-    for (uint32_t i = 0; i < n; ++i) {
-      BevelStrip s = bevel_strip(t, outlines, f, i, recipe);
-      if (s.kind == StripKind::Skip) continue;
-      const size_t si = offset[f] + i, sj = offset[s.g] + s.m;
-      wanted[si] = s.wanted;
-      most[si] = s.most;
-      forest.join(si, sj);
-      if (s.kind == StripKind::Sharp) {
-        const size_t i1 = (i + 1) % n;
-        if (!t.kinks[f][i1] && t.links[f][i1].kind == LinkKind::Sharp)
-          forest.join(si, offset[f] + i1);
-        const size_t ng = t.corners(s.g), j1 = (s.m + 1) % ng;
-        if (!t.kinks[s.g][j1] && t.links[s.g][j1].kind == LinkKind::Sharp)
-          forest.join(sj, offset[s.g] + j1);
-      }
-      strips.push_back(std::move(s));
+  {
+    const size_t grain = chunk_grain(nf, 256);
+    std::vector<std::vector<BevelStrip>> made((nf + grain - 1) / grain);
+    for_chunks(nf, grain, [&](size_t chunk, size_t begin, size_t end) {
+      for (size_t f = begin; f < end; ++f)
+        for (uint32_t i = 0; i < t.corners(uint32_t(f)); ++i) {
+          BevelStrip s = bevel_strip(t, outlines, uint32_t(f), i, recipe);
+          if (s.kind != StripKind::Skip) made[chunk].push_back(std::move(s));
+        }
+    });
+    size_t count = 0;
+    for (const auto& m : made) count += m.size();
+    strips.reserve(count);
+    for (auto& m : made)
+      for (BevelStrip& s : m) strips.push_back(std::move(s));
+  }
+  for (const BevelStrip& s : strips) {
+    const uint32_t f = s.f, i = s.k;
+    const size_t si = offset[f] + i, sj = offset[s.g] + s.m;
+    wanted[si] = s.wanted;
+    most[si] = s.most;
+    forest.join(si, sj);
+    if (s.kind == StripKind::Sharp) {
+      const size_t i1 = (i + 1) % t.corners(f);
+      if (!t.kinks[f][i1] && t.links[f][i1].kind == LinkKind::Sharp)
+        forest.join(si, offset[f] + i1);
+      const size_t ng = t.corners(s.g), j1 = (s.m + 1) % ng;
+      if (!t.kinks[s.g][j1] && t.links[s.g][j1].kind == LinkKind::Sharp)
+        forest.join(sj, offset[s.g] + j1);
     }
   }
   std::vector<uint64_t> set_wanted(slots, 0), set_most(slots, std::numeric_limits<uint64_t>::max());
@@ -671,11 +728,17 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
   }
 
   // Step 12: the strips, and their arcs for the corner patches.
-  std::unordered_map<uint64_t, std::vector<StripPoint>> arcs;
-  for (const BevelStrip& s : strips) {
-    const size_t r = forest.find(offset[s.f] + s.k);
+  // Per strip on threads: its quads and both ends' arcs; then the arcs are
+  // placed by slot in strip order (a later strip's arc replaces an earlier).
+  std::vector<size_t> roots(strips.size());
+  for (size_t j = 0; j < strips.size(); ++j)
+    roots[j] = forest.find(offset[strips[j].f] + strips[j].k);
+  std::vector<std::vector<StripPoint>> arc_f(strips.size()), arc_g(strips.size());
+  emit_spread(mesh, cage_of_kept, t, strips.size(), 128, [&](size_t j, Emitter& out) {
+    const BevelStrip& s = strips[j];
+    const size_t r = roots[j];
     const uint64_t N = std::max<uint64_t>(std::min(set_wanted[r], set_most[r]), 1);
-    const auto e0 = strip_samples(s, s.a, N);
+    auto e0 = strip_samples(s, s.a, N);
     auto e1 = strip_samples(s, s.b, N);
     for (uint64_t k = 0; k < N; ++k) {
       const float tk = (float(k) + 0.5f) / float(N);
@@ -687,114 +750,145 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
       out.offer(owner, v0, v1, v2);
       out.offer(owner, v0, v2, v3);
     }
-    arcs[corner_key(s.f, s.k)] = e0;
+    arc_f[j] = std::move(e0);
     std::reverse(e1.begin(), e1.end());
     for (uint64_t k = 0; k < N; ++k)
       e1[k].owner = (float(N - 1 - k) + 0.5f) / float(N) < 0.5f ? s.f : s.g;
-    arcs[corner_key(s.g, s.m)] = std::move(e1);
+    arc_g[j] = std::move(e1);
+  });
+  // Per slot its arc; none is empty (a strip has at least two samples).
+  std::vector<std::vector<StripPoint>> arcs(slots);
+  for (size_t j = 0; j < strips.size(); ++j) {
+    arcs[offset[strips[j].f] + strips[j].k] = std::move(arc_f[j]);
+    arcs[offset[strips[j].g] + strips[j].m] = std::move(arc_g[j]);
   }
 
-  // Step 13: corner patches.
-  std::unordered_set<uint64_t> visited;
+  // Step 13: corner patches. The rings are found in corner order on this
+  // thread (a corner belongs to the first ring that reaches it); the patches
+  // are then made per ring on threads.
+  const auto slot_of = [&](const Pair& h) { return offset[h[0]] + h[1]; };
+  struct Ring {
+    Pair corner;  // the corner whose visit found the ring
+    bool closed = false;
+    size_t first = 0, end = 0;  // its corners, walked forwards, in `walked`
+  };
+  std::vector<Ring> rings;
+  std::vector<Pair> walked;
+  {
+    std::vector<uint8_t> visited(slots, 0);
+    for (uint32_t f = 0; f < nf; ++f) {
+      for (uint32_t c = 0; c < t.corners(f); ++c) {
+        if (visited[offset[f] + c]) continue;
+        // 1: the ring's start.
+        Pair start{f, c};
+        bool closed = false;
+        for (uint32_t moves = 0; moves < nf; ++moves) {
+          const EdgeLink& l = t.links[start[0]][prev_of(start[1], t.corners(start[0]))];
+          if (l.kind == LinkKind::Border) break;
+          start = {l.face, l.edge};
+          if (start == Pair{f, c}) {
+            closed = true;
+            break;
+          }
+        }
+        // 2: forwards round the point.
+        Ring ring{{f, c}, closed, walked.size(), 0};
+        Pair h = start;
+        for (;;) {
+          uint8_t& seen = visited[slot_of(h)];
+          if (seen) break;
+          seen = 1;
+          walked.push_back(h);
+          const EdgeLink& l = t.links[h[0]][h[1]];
+          if (l.kind == LinkKind::Border) break;
+          h = {l.face, uint32_t((l.edge + 1) % t.corners(l.face))};
+          if (h == start) break;
+        }
+        ring.end = walked.size();
+        rings.push_back(ring);
+      }
+    }
+  }
   struct RingPoint {
     uint32_t owner;
     Vec3 pos, normal;
   };
-  for (uint32_t f = 0; f < nf; ++f) {
-    for (uint32_t c = 0; c < t.corners(f); ++c) {
-      if (visited.contains(corner_key(f, c))) continue;
-      // 1: the ring's start.
-      Pair start{f, c};
-      bool closed = false;
-      for (uint32_t moves = 0; moves < nf; ++moves) {
-        const EdgeLink& l = t.links[start[0]][prev_of(start[1], t.corners(start[0]))];
-        if (l.kind == LinkKind::Border) break;
-        start = {l.face, l.edge};
-        if (start == Pair{f, c}) {
-          closed = true;
-          break;
+  emit_spread(mesh, cage_of_kept, t, rings.size(), 256, [&](size_t ri, Emitter& out) {
+    const Ring& rg = rings[ri];
+    const uint32_t f = rg.corner[0], c = rg.corner[1];
+    const bool closed = rg.closed;
+    std::vector<RingPoint> ring;
+    std::vector<std::pair<Vec3, Vec3>> middles;
+    for (size_t e = rg.first; e < rg.end; ++e) {
+      const Pair& h = walked[e];
+      ring.push_back({h[0], outlines[h[0]][h[1]], t.normals[h[0]][h[1]]});
+      const auto& arc = arcs[slot_of(h)];
+      if (!arc.empty()) {
+        for (size_t k = 1; k + 1 < arc.size(); ++k)
+          ring.push_back({uint32_t(arc[k].owner), arc[k].pos, arc[k].normal});
+        if (arc.size() > 2) {
+          const size_t nh = t.corners(h[0]);
+          middles.emplace_back(
+              arc[arc.size() / 2].pos,
+              unit_or_zero(sub(t.point(h[0], (h[1] + 1) % nh), t.point(h[0], h[1]))));
         }
-      }
-      // 2: forwards round the point.
-      std::vector<RingPoint> ring;
-      std::vector<std::pair<Vec3, Vec3>> middles;
-      Pair h = start;
-      for (;;) {
-        if (!visited.insert(corner_key(h[0], h[1])).second) break;
-        ring.push_back({h[0], outlines[h[0]][h[1]], t.normals[h[0]][h[1]]});
-        const auto it = arcs.find(corner_key(h[0], h[1]));
-        if (it != arcs.end()) {
-          const auto& arc = it->second;
-          for (size_t k = 1; k + 1 < arc.size(); ++k)
-            ring.push_back({uint32_t(arc[k].owner), arc[k].pos, arc[k].normal});
-          if (arc.size() > 2) {
-            const size_t nh = t.corners(h[0]);
-            middles.emplace_back(
-                arc[arc.size() / 2].pos,
-                unit_or_zero(sub(t.point(h[0], (h[1] + 1) % nh), t.point(h[0], h[1]))));
-          }
-        }
-        const EdgeLink& l = t.links[h[0]][h[1]];
-        if (l.kind == LinkKind::Border) break;
-        h = {l.face, uint32_t((l.edge + 1) % t.corners(l.face))};
-        if (h == start) break;
-      }
-      // 3.
-      if (ring.size() < 2) continue;
-      // 4: the apex.
-      const Vec3 P = t.point(f, c);
-      Vec3 apex = P;
-      if (!middles.empty()) {
-        std::optional<std::pair<size_t, size_t>> pair;
-        float best = -0.95f;
-        for (size_t p = 0; p < middles.size(); ++p)
-          for (size_t q = p + 1; q < middles.size(); ++q) {
-            const float d = dot(middles[p].second, middles[q].second);
-            if (d < best) {
-              best = d;
-              pair = {p, q};
-            }
-          }
-        if (closed) {
-          if (pair) {
-            apex = scale(add(middles[pair->first].first, middles[pair->second].first), 0.5f);
-          } else {
-            Vec3 m{0, 0, 0};
-            for (const auto& mid : middles) m = add(m, mid.first);
-            apex = scale(m, 1.0f / float(middles.size()));
-          }
-        }
-      } else if (closed) {
-        Vec3 m{0, 0, 0};
-        for (const RingPoint& r : ring) m = add(m, r.pos);
-        apex = scale(add(P, scale(m, 1.0f / float(ring.size()))), 0.5f);
-      }
-      // 5: the apex normal.
-      Vec3 ns{0, 0, 0};
-      for (const RingPoint& r : ring) ns = add(ns, r.normal);
-      const Vec3 apex_n = unit(ns).value_or(w.normals[f]);
-      // 6: ring edges counted by their cell keys.
-      const size_t edges = closed ? ring.size() : ring.size() - 1;
-      using EdgeCells = std::array<GridKey, 2>;
-      std::vector<EdgeCells> keys(edges);
-      for (size_t i = 0; i < edges; ++i) {
-        GridKey a = grid_key(ring[i].pos), b = grid_key(ring[(i + 1) % ring.size()].pos);
-        if (b < a) std::swap(a, b);
-        keys[i] = {a, b};
-      }
-      // 7: one triangle per edge met once.
-      for (size_t i = 0; i < edges; ++i) {
-        size_t count = 0;
-        for (size_t j = 0; j < edges && count < 2; ++j) count += keys[j] == keys[i];
-        if (count != 1) continue;
-        const RingPoint& r0 = ring[i];
-        const RingPoint& r1 = ring[(i + 1) % ring.size()];
-        out.offer(r0.owner, face_vertex(t, r0.owner, apex, apex_n),
-                  face_vertex(t, r0.owner, r0.pos, r0.normal),
-                  face_vertex(t, r0.owner, r1.pos, r1.normal));
       }
     }
-  }
+    // 3.
+    if (ring.size() < 2) return;
+    // 4: the apex.
+    const Vec3 P = t.point(f, c);
+    Vec3 apex = P;
+    if (!middles.empty()) {
+      std::optional<std::pair<size_t, size_t>> pair;
+      float best = -0.95f;
+      for (size_t p = 0; p < middles.size(); ++p)
+        for (size_t q = p + 1; q < middles.size(); ++q) {
+          const float d = dot(middles[p].second, middles[q].second);
+          if (d < best) {
+            best = d;
+            pair = {p, q};
+          }
+        }
+      if (closed) {
+        if (pair) {
+          apex = scale(add(middles[pair->first].first, middles[pair->second].first), 0.5f);
+        } else {
+          Vec3 m{0, 0, 0};
+          for (const auto& mid : middles) m = add(m, mid.first);
+          apex = scale(m, 1.0f / float(middles.size()));
+        }
+      }
+    } else if (closed) {
+      Vec3 m{0, 0, 0};
+      for (const RingPoint& r : ring) m = add(m, r.pos);
+      apex = scale(add(P, scale(m, 1.0f / float(ring.size()))), 0.5f);
+    }
+    // 5: the apex normal.
+    Vec3 ns{0, 0, 0};
+    for (const RingPoint& r : ring) ns = add(ns, r.normal);
+    const Vec3 apex_n = unit(ns).value_or(w.normals[f]);
+    // 6: ring edges counted by their cell keys.
+    const size_t edges = closed ? ring.size() : ring.size() - 1;
+    using EdgeCells = std::array<GridKey, 2>;
+    std::vector<EdgeCells> keys(edges);
+    for (size_t i = 0; i < edges; ++i) {
+      GridKey a = grid_key(ring[i].pos), b = grid_key(ring[(i + 1) % ring.size()].pos);
+      if (b < a) std::swap(a, b);
+      keys[i] = {a, b};
+    }
+    // 7: one triangle per edge met once.
+    for (size_t i = 0; i < edges; ++i) {
+      size_t count = 0;
+      for (size_t j = 0; j < edges && count < 2; ++j) count += keys[j] == keys[i];
+      if (count != 1) continue;
+      const RingPoint& r0 = ring[i];
+      const RingPoint& r1 = ring[(i + 1) % ring.size()];
+      out.offer(r0.owner, face_vertex(t, r0.owner, apex, apex_n),
+                face_vertex(t, r0.owner, r0.pos, r0.normal),
+                face_vertex(t, r0.owner, r1.pos, r1.normal));
+    }
+  });
 
   // Step 14: merging.
   merge_close(mesh.vertices, &mesh.faces);

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -171,10 +172,19 @@ struct ZoneResult {
   EdgeSet hard;                 // directed outline and crease edges of the remesh
 };
 
+// Fairing results shared by the body jobs of one model: a fairing whose
+// input (the faces' corner positions in order, the stiffness per face, the
+// pinned and level keys) equals an earlier one's bit for bit takes that
+// one's corner positions instead of solving again, waiting for them when the
+// earlier one is still solving. The answer is the same either way, since a
+// fairing is a function of that input alone. Safe to share between threads.
+class FairMemo;
+std::shared_ptr<FairMemo> make_fair_memo();
+
 // Remeshes and fairs one zone. `round` and `max_deg` hold one value per face.
 ZoneResult fair_zone(std::vector<CagePoly> faces, std::span<const float> round,
                      std::span<const float> max_deg, const bodyfile::Smooth& record,
-                     Report* report = nullptr);
+                     Report* report = nullptr, FairMemo* memo = nullptr);
 
 // What the wheel arches left, so zones keep off the arch lips.
 struct ArchValues {
@@ -191,7 +201,8 @@ ZoneSelection select_zone(std::vector<CagePoly> cage, const bodyfile::Smooth& re
 // Runs the recipe's Smooth lines in order, then makes shared edges of faces
 // with fill spacings agree on their cut points.
 void apply_zones(std::vector<CagePoly>& cage, std::span<const Vec3> hubs, float radius,
-                 const bodyfile::BodyRecipe& recipe, Report* report = nullptr);
+                 const bodyfile::BodyRecipe& recipe, Report* report = nullptr,
+                 FairMemo* memo = nullptr);
 
 // The stiffness of a face's springs: 0.25 x (step / round)^4 (f32 ratio and
 // power, double factor); 0 when round is not above 0.

@@ -41,6 +41,28 @@ struct FairSystem {
 FairSystem build_fair_system(const std::vector<CagePoly>& faces, std::span<const double> stiffness,
                              const std::unordered_set<GridKey, KeyHash>& pinned,
                              const std::unordered_set<GridKey, KeyHash>& level);
+// How fair_faces runs its solve: the three axes in one loop on this thread,
+// each axis on its own thread, or by the zone's size. All give the same bits.
+enum class FairThreads { Joint, Axes, Auto };
+// The smallest zone (vertices) Auto solves on three threads.
+inline constexpr size_t MIN_THREADED_FAIR_VERTICES = 500;
+// The solve's positions per vertex, the iterations it ran, and per axis the
+// first iteration its residual was within tolerance (the limit when never).
+struct FairSolution {
+  std::vector<D3> x;
+  uint64_t iterations = 0;
+  std::array<uint64_t, 3> first_within{};
+};
+FairSolution solve_fair(const FairSystem& sys, FairThreads threads);
+void fair_faces(std::vector<CagePoly>& faces, std::span<const double> stiffness,
+                const std::unordered_set<GridKey, KeyHash>& pinned,
+                const std::unordered_set<GridKey, KeyHash>& level, FairThreads threads,
+                FairMemo* memo = nullptr);
+// How many fairings the memo has solved, and how many took a stored result.
+struct FairMemoCounts {
+  uint64_t solved = 0, reused = 0;
+};
+FairMemoCounts fair_memo_counts(const FairMemo& memo);
 // The energy the fairing minimises, at the faces' current corner positions.
 double fair_energy(const FairSystem& sys, const std::vector<CagePoly>& faces);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kelvview/procgen/body/cuts.hpp"
+#include "kelvview/procgen/body/parallel.hpp"
 #include "kelvview/procgen/body/smooth_detail.hpp"
 
 namespace kelvview::procgen::smooth {
@@ -74,47 +75,52 @@ std::vector<CagePoly> t_junctions(std::span<const CagePoly> cage, bool open_only
   std::sort(edges.begin(), edges.end());
   const float tol = open_only ? SEAM_TOL : WELD_T;
 
-  std::vector<CagePoly> out;
-  out.reserve(cage.size());
+  // Each face's cuts depend on the distinct points alone: the faces are cut on
+  // threads, each into its own slot.
+  std::vector<CagePoly> out(cage.size());
   struct Candidate {
     float t;
     Vec3 q;
   };
-  std::vector<Candidate> found;
-  for (const CagePoly& face : cage) {
-    const size_t n = face.points.size();
-    std::vector<Vec3> pts;
-    std::vector<Vec4> cols;
-    std::vector<Vec2> uvs;
-    for (size_t i = 0; i < n; ++i) {
-      const size_t j = (i + 1) % n;
-      const Vec3 &pi = face.points[i], &pj = face.points[j];
-      pts.push_back(pi);
-      cols.push_back(face.colours[i]);
-      uvs.push_back(face.uvs[i]);
-      const Vec3 e = body::sub(pj, pi);
-      const float len = body::length(e);
-      if (len < 1e-6f) continue;
-      if (open_only &&
-          std::binary_search(edges.begin(), edges.end(), KeyPair{grid_key(pj), grid_key(pi)}))
-        continue;
-      const Vec3 dir = body::scale(e, 1.0f / len);
-      found.clear();
-      for (const Vec3& q : distinct) {
-        const float t = body::dot(body::sub(q, pi), dir);
-        if (!(t > 0.002f && t < len - 0.002f)) continue;
-        if (!(body::length(body::sub(body::add(pi, body::scale(dir, t)), q)) < tol)) continue;
-        found.push_back({t, q});
-      }
-      body::sort_total(found, [](const Candidate& c) { return c.t; });
-      for (const Candidate& c : found) {
-        pts.push_back(c.q);
-        cols.push_back(face.colours[i]);
-        uvs.push_back(lerp2(face.uvs[i], face.uvs[j], c.t / len));
-      }
-    }
-    out.push_back(with_lists(face, std::move(pts), std::move(cols), std::move(uvs)));
-  }
+  body::for_chunks(
+      cage.size(), body::chunk_grain(cage.size(), 16), [&](size_t, size_t begin, size_t end) {
+        std::vector<Candidate> found;
+        for (size_t fi = begin; fi < end; ++fi) {
+          const CagePoly& face = cage[fi];
+          const size_t n = face.points.size();
+          std::vector<Vec3> pts;
+          std::vector<Vec4> cols;
+          std::vector<Vec2> uvs;
+          for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + 1) % n;
+            const Vec3 &pi = face.points[i], &pj = face.points[j];
+            pts.push_back(pi);
+            cols.push_back(face.colours[i]);
+            uvs.push_back(face.uvs[i]);
+            const Vec3 e = body::sub(pj, pi);
+            const float len = body::length(e);
+            if (len < 1e-6f) continue;
+            if (open_only &&
+                std::binary_search(edges.begin(), edges.end(), KeyPair{grid_key(pj), grid_key(pi)}))
+              continue;
+            const Vec3 dir = body::scale(e, 1.0f / len);
+            found.clear();
+            for (const Vec3& q : distinct) {
+              const float t = body::dot(body::sub(q, pi), dir);
+              if (!(t > 0.002f && t < len - 0.002f)) continue;
+              if (!(body::length(body::sub(body::add(pi, body::scale(dir, t)), q)) < tol)) continue;
+              found.push_back({t, q});
+            }
+            body::sort_total(found, [](const Candidate& c) { return c.t; });
+            for (const Candidate& c : found) {
+              pts.push_back(c.q);
+              cols.push_back(face.colours[i]);
+              uvs.push_back(lerp2(face.uvs[i], face.uvs[j], c.t / len));
+            }
+          }
+          out[fi] = with_lists(face, std::move(pts), std::move(cols), std::move(uvs));
+        }
+      });
   return out;
 }
 
@@ -232,13 +238,23 @@ namespace kelvview::procgen {
 
 std::vector<CagePoly> refine_collect(std::span<const CagePoly> faces, float step,
                                      smooth::Report* report) {
-  std::vector<CagePoly> out;
-  out.reserve(faces.size());
-  for (const CagePoly& face : faces) {
-    auto split = smooth::split_long_edges(face, step, report);
-    out.push_back(split ? std::move(*split) : face);
-    if (out.back().step == 0) out.back().step = step;
-  }
+  // The faces are split on threads, each into its own slot, with a report
+  // per chunk summed afterwards.
+  std::vector<CagePoly> out(faces.size());
+  const size_t grain = body::chunk_grain(faces.size(), 64);
+  std::vector<smooth::Report> reports((faces.size() + grain - 1) / grain);
+  body::for_chunks(faces.size(), grain, [&](size_t chunk, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      auto split = smooth::split_long_edges(faces[i], step, &reports[chunk]);
+      out[i] = split ? std::move(*split) : faces[i];
+      if (out[i].step == 0) out[i].step = step;
+    }
+  });
+  if (report)
+    for (const smooth::Report& r : reports) {
+      report->refused_plans += r.refused_plans;
+      report->unfaired_zones += r.unfaired_zones;
+    }
   return out;
 }
 

@@ -147,8 +147,8 @@ double spring_stiffness(float step, float round) {
 }
 
 ZoneResult fair_zone(std::vector<CagePoly> faces, std::span<const float> round,
-                     std::span<const float> max_deg, const bodyfile::Smooth& record,
-                     Report* report) {
+                     std::span<const float> max_deg, const bodyfile::Smooth& record, Report* report,
+                     FairMemo* memo) {
   const float step = record.step;
   const std::vector<CagePoly> source = t_junctions(faces, false);
   const size_t count = source.size();
@@ -317,7 +317,7 @@ ZoneResult fair_zone(std::vector<CagePoly> faces, std::span<const float> round,
   if (vertices.size() > MAX_FAIR_VERTICES) {
     if (report) ++report->unfaired_zones;
   } else {
-    fair_faces(out.faces, stiffness, pinned, level);
+    fair_faces(out.faces, stiffness, pinned, level, FairThreads::Auto, memo);
   }
   return out;
 }
@@ -370,7 +370,7 @@ ZoneSelection select_zone(std::vector<CagePoly> cage, const bodyfile::Smooth& re
 }
 
 void apply_zones(std::vector<CagePoly>& cage, std::span<const Vec3> hubs, float radius,
-                 const bodyfile::BodyRecipe& recipe, Report* report) {
+                 const bodyfile::BodyRecipe& recipe, Report* report, FairMemo* memo) {
   const ArchValues arch{recipe.arch_clearance, recipe.arch_lip, recipe.drop};
   for (const bodyfile::Smooth& record : recipe.smooth) {
     if (!(record.step > 0 && std::isfinite(record.step))) continue;
@@ -393,7 +393,7 @@ void apply_zones(std::vector<CagePoly>& cage, std::span<const Vec3> hubs, float 
                                          : record.round[0];
       max_deg[i] = k < record.max_deg_per_box.size() ? record.max_deg_per_box[k] : record.max_deg;
     }
-    ZoneResult zone = fair_zone(std::move(sel.zone), round, max_deg, record, report);
+    ZoneResult zone = fair_zone(std::move(sel.zone), round, max_deg, record, report, memo);
     cage.clear();
     cage.reserve(sel.rest.size() + zone.faces.size());
     for (CagePoly& f : sel.rest)
