@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "kelvview/loading/threads.hpp"
 #include "kelvview/procgen/body/parallel.hpp"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(BodyParallel, AThrowingChunkThrowsAtTheCaller) {
 }
 
 TEST(BodyParallel, HelpersOnlyInFreeSlots) {
-  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned hw = std::max(1u, kelvview::loading::loader_threads());
   const auto threads_used = [] {
     std::mutex lock;
     std::set<std::thread::id> ids;

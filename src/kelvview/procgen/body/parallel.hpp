@@ -13,17 +13,19 @@
 #include <thread>
 #include <vector>
 
+#include "kelvview/loading/threads.hpp"
+
 namespace kelvview::procgen::body {
 
-// The most threads (this one included) a spread pass uses.
+// The most threads (this one included) a spread pass uses: the loaders'
+// thread count, at most 8.
 inline unsigned spread_threads() {
-  const unsigned hw = std::thread::hardware_concurrency();
-  return std::clamp(hw, 1u, 8u);
+  return std::clamp(loading::loader_threads(), 1u, 8u);
 }
 
 // The process's busy body threads: the body workers that announce themselves
 // (WorkerSlot) and the helpers that spread passes and fairings start. Helpers
-// are only started while the count is under the hardware's thread count, so
+// are only started while the count is under the loaders' thread count, so
 // many jobs at once do not pile threads onto the cores.
 inline std::atomic<int>& busy_body_threads() {
   static std::atomic<int> busy{0};
@@ -34,7 +36,7 @@ inline std::atomic<int>& busy_body_threads() {
 class HelperSlots {
  public:
   explicit HelperSlots(unsigned want) {
-    const int hw = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int hw = int(std::max(1u, loading::loader_threads()));
     std::atomic<int>& busy = busy_body_threads();
     int now = busy.load(std::memory_order_relaxed);
     for (;;) {
