@@ -7,97 +7,16 @@
 #include <optional>
 
 #include "kelvview/ui/atlas_keys.hpp"
+#include "kelvview/ui/vector/append.hpp"
 
 namespace kelvview::ui {
 
 namespace {
 
+using ui_vector::vector_append::append_made;
+using ui_vector::vector_append::reserve_more;
+
 constexpr float ATLAS_F = float(ATLAS);
-
-// Room for n more elements with geometric growth: a list grows at most once
-// per primitive and stays linear over a frame.
-template <typename T>
-void grow_for(std::vector<T>& v, size_t n) {
-  if (v.capacity() - v.size() < n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
-}
-
-// A mesh layer's vertices read as UiVertex values with the batch's constants,
-// moved by `by` when Moved: handed to vector::insert, which constructs each in
-// place in one pass (no zero-filled room to overwrite).
-template <bool Moved>
-class LayerVertices {
- public:
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = UiVertex;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const UiVertex*;
-  using reference = UiVertex;
-
-  struct Constants {
-    std::array<float, 2> uv;
-    std::array<float, 4> clip, aux;
-    Point by;
-  };
-  LayerVertices(const ui_vector::MeshVertex* at, const Constants* c) : at_(at), c_(c) {}
-  UiVertex operator*() const {
-    if constexpr (Moved)
-      return UiVertex{{at_->pos[0] + c_->by[0], at_->pos[1] + c_->by[1]},
-                      c_->uv,
-                      at_->colour,
-                      c_->clip,
-                      c_->aux};
-    return UiVertex{at_->pos, c_->uv, at_->colour, c_->clip, c_->aux};
-  }
-  LayerVertices& operator++() {
-    ++at_;
-    return *this;
-  }
-  LayerVertices operator++(int) {
-    LayerVertices was = *this;
-    ++at_;
-    return was;
-  }
-  bool operator==(const LayerVertices& o) const { return at_ == o.at_; }
-
- private:
-  const ui_vector::MeshVertex* at_;
-  const Constants* c_;
-};
-
-// A layer's indices read moved past `base` vertices, for the same one-pass
-// insert.
-class ShiftedIndices {
- public:
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = uint32_t;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const uint32_t*;
-  using reference = uint32_t;
-
-  ShiftedIndices(const uint32_t* at, uint32_t base) : at_(at), base_(base) {}
-  uint32_t operator*() const { return *at_ + base_; }
-  ShiftedIndices& operator++() {
-    ++at_;
-    return *this;
-  }
-  ShiftedIndices operator++(int) {
-    ShiftedIndices was = *this;
-    ++at_;
-    return was;
-  }
-  bool operator==(const ShiftedIndices& o) const { return at_ == o.at_; }
-
- private:
-  const uint32_t* at_;
-  uint32_t base_;
-};
-
-template <bool Moved>
-void append_vertices(std::vector<UiVertex>& out, const std::vector<ui_vector::MeshVertex>& verts,
-                     const typename LayerVertices<Moved>::Constants& c) {
-  const ui_vector::MeshVertex* v = verts.data();
-  out.insert(out.end(), LayerVertices<Moved>(v, &c), LayerVertices<Moved>(v + verts.size(), &c));
-}
 
 // Appends one mesh layer: its vertices with the batch's constants, its indices
 // moved past the vertices already in the list; every position moved by `by`
@@ -111,15 +30,17 @@ void append_layer(std::vector<UiVertex>& out, std::vector<uint32_t>& out_indices
   if (indices.empty()) return;
   const size_t base = out.size();
   if (base + verts.size() > size_t(UINT32_MAX)) return;
-  grow_for(out, verts.size());
+  reserve_more(out, verts.size());
   if (by)
-    append_vertices<true>(out, verts, {uv, clip, aux, *by});
+    append_made(out, verts, [&](const ui_vector::MeshVertex& v) {
+      return UiVertex{{v.pos[0] + (*by)[0], v.pos[1] + (*by)[1]}, uv, v.colour, clip, aux};
+    });
   else
-    append_vertices<false>(out, verts, {uv, clip, aux, {}});
-  grow_for(out_indices, indices.size());
-  const uint32_t* i = indices.data();
-  out_indices.insert(out_indices.end(), ShiftedIndices(i, uint32_t(base)),
-                     ShiftedIndices(i + indices.size(), uint32_t(base)));
+    append_made(out, verts, [&](const ui_vector::MeshVertex& v) {
+      return UiVertex{v.pos, uv, v.colour, clip, aux};
+    });
+  reserve_more(out_indices, indices.size());
+  append_made(out_indices, indices, [b = uint32_t(base)](uint32_t i) { return i + b; });
 }
 
 // The centre of the white patch: the single coordinate of every vertex of a
@@ -225,8 +146,8 @@ Batch Batch::for_hud(const Ui& ui, Canvas canvas, bool sdf) {
 }
 
 void Batch::reserve_more(size_t vertex_count, size_t index_count) {
-  grow_for(vertices, vertex_count);
-  grow_for(indices, index_count);
+  ui_vector::vector_append::reserve_more(vertices, vertex_count);
+  ui_vector::vector_append::reserve_more(indices, index_count);
 }
 
 void Batch::clear() {
