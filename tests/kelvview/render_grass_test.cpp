@@ -610,7 +610,67 @@ TEST(RenderGrass, ShellsWithinTheTurfRectsDrawTheWholePicture) {
   const auto full = draw(whole);
   EXPECT_GT(lit_pixels(full), 30);  // blades over the turf patch
   EXPECT_EQ(draw(plan), full);
+  // Blades that end 30 m from the eye stand at most two thirds of their
+  // height 10 m off: the upper two of the four shells leave no pixel and
+  // are not drawn.
+  view.grass[1][0] = 30;
+  g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
+  auto e = g.device.create_command_encoder();
+  const GrassPlan near = g.prepare_grass(e, v, Frame{}, view, false);
+  render_test::submit(e);
+  ASSERT_NE(near.turf, nullptr);
+  ASSERT_EQ(near.reaches.size(), 4u);
+  const auto sets =
+      turf_rect_sets(*near.turf, near.view_proj, near.eye, near.reaches, near.lift, S, S);
+  EXPECT_FALSE(sets[1].empty());
+  EXPECT_TRUE(sets[2].empty());
+  EXPECT_TRUE(sets[3].empty());
+  GrassPlan near_whole = near;
+  near_whole.turf = nullptr;
+  const auto near_full = draw(near_whole);
+  EXPECT_GT(lit_pixels(near_full), 10);  // the lower shells still stand
+  EXPECT_LT(lit_pixels(near_full), lit_pixels(full));
+  EXPECT_EQ(draw(near), near_full);
   EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+// Instance i of a body with n shells stands at h = (i + 1) / n of its
+// height, and a blade at distance d at most 1 - d / reach of it: past
+// (1 - h) x reach no blade reaches the shell. Across bodies the farthest
+// counts; a body's count rounds half to even as the shader's does.
+TEST(RenderGrass, ShellReachesEndWhereTheBladesFallBelowTheShell) {
+  const auto rows = [](std::vector<std::pair<float, float>> bodies) {
+    std::vector<std::array<float, 4>> out;
+    for (const auto& [shells, reach] : bodies) {
+      out.push_back({0.3f, 10, 1.3f, shells});
+      out.push_back({reach, 0, 0.5f, 1});
+      out.push_back({1, 1, 1, 0});
+      out.push_back({1, 1, 1, 0});
+      out.push_back({20, 0.05f, 35, 0});
+    }
+    return out;
+  };
+  const auto m = [](float d) { return d * 1.001f + 0.01f; };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<float, float>> bodies;
+    uint32_t shells;
+    std::vector<float> reaches;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"four shells, 80 m", {{4, 80}}, 4, {m(60), m(40), m(20), m(0)}},
+           {"a reach under 1 m counts as 1 m", {{2, 0.2f}}, 2, {m(0.5f), m(0)}},
+           {"the farther body's",
+            {{4, 80}, {2, 200}},
+            4,
+            {m(100), m(40), m(20), m(0)}},  // the second body has two shells only
+           {"2.5 shells are 2", {{2.5f, 10}}, 2, {m(5), m(0)}},
+           {"3.5 shells are 4", {{3.5f, 10}}, 4, {m(7.5f), m(5), m(2.5f), m(0)}},
+           {"no bodies", {}, 2, {m(0), m(0)}},
+       }) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shell_reaches(rows(c.bodies), c.shells), c.reaches);
+  }
 }
 
 }  // namespace

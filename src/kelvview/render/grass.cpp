@@ -384,13 +384,23 @@ std::array<double, 4> hull_on_target(std::span<Pt> pts, uint32_t width, uint32_t
 
 }  // namespace
 
-std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4& m,
-                                    const std::array<float, 3>& eye, float reach, float lift,
-                                    uint32_t width, uint32_t height) {
-  if (width == 0 || height == 0) return {};
+std::vector<std::vector<ScissorRect>> turf_rect_sets(std::span<const TurfTile> tiles, const Mat4& m,
+                                                     const std::array<float, 3>& eye,
+                                                     std::span<const float> reaches, float lift,
+                                                     uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0) return std::vector<std::vector<ScissorRect>>(reaches.size());
   const uint32_t cols = (width + TURF_SCREEN_TILE - 1) / TURF_SCREEN_TILE,
                  rows = (height + TURF_SCREEN_TILE - 1) / TURF_SCREEN_TILE;
-  std::vector<uint8_t> marked(size_t(cols) * rows, 0);
+  // Each box within the farthest reach that shows: its squared distance
+  // from the eye (0 without a reach) and the screen tiles it covers.
+  struct Covered {
+    float d2;
+    uint32_t c0, c1, r0, r1;
+  };
+  std::vector<Covered> covered;
+  float far = 0;
+  for (const float r : reaches) far = r > 0 && far >= 0 ? std::max(far, r) : -1;
+  float d2 = 0;
   const auto mark = [&](double x0, double y0, double x1, double y1) {
     // Pixels; two more each way for the rounding of the projection.
     const auto col = [&](double px) {
@@ -401,8 +411,7 @@ std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4&
     };
     if (!(x0 <= x1) || !(y0 <= y1) || x1 < -2 || y1 < -2 || x0 > width + 2.0 || y0 > height + 2.0)
       return;
-    for (uint32_t r = row(y0 - 2); r <= row(y1 + 2); ++r)
-      for (uint32_t c = col(x0 - 2); c <= col(x1 + 2); ++c) marked[size_t(r) * cols + c] = 1;
+    covered.push_back({d2, col(x0 - 2), col(x1 + 2), row(y0 - 2), row(y1 + 2)});
   };
   // Clip w of the plane the boxes are cut at: a fragment lies at least the
   // near distance in front of the eye, far more than this.
@@ -411,14 +420,12 @@ std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4&
     // A shell fragment reads the map where it stands, so only its height
     // strays from the grass under it.
     t.lo[1] -= lift, t.hi[1] += lift;
-    if (reach > 0) {
-      float d2 = 0;
-      for (size_t a = 0; a < 3; ++a) {
-        const float d = std::max({t.lo[a] - eye[a], 0.0f, eye[a] - t.hi[a]});
-        d2 += d * d;
-      }
-      if (!(d2 <= reach * reach)) continue;
+    d2 = 0;
+    for (size_t a = 0; a < 3; ++a) {
+      const float d = std::max({t.lo[a] - eye[a], 0.0f, eye[a] - t.hi[a]});
+      d2 += d * d;
     }
+    if (far > 0 && !(d2 <= far * far)) continue;
     if (!box_in_clip(m, t.lo, t.hi)) continue;
     std::array<std::array<float, 4>, 8> c;
     for (uint32_t k = 0; k < 8; ++k) {
@@ -452,12 +459,49 @@ std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4&
         add(a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1]), NEAR_W);
       }
     }
-    if (whole) return {{0, 0, width, height}};
+    if (whole) {
+      covered.push_back({d2, 0, cols - 1, 0, rows - 1});
+      continue;
+    }
     if (np == 0) continue;
     const auto [x0, y0, x1, y1] = hull_on_target(std::span(pts.data(), np), width, height);
     mark(x0, y0, x1, y1);
   }
-  return marked_rects(marked, cols, rows, width, height);
+  std::vector<std::vector<ScissorRect>> out;
+  std::vector<uint8_t> marked(size_t(cols) * rows);
+  for (const float reach : reaches) {
+    std::fill(marked.begin(), marked.end(), uint8_t{0});
+    for (const Covered& b : covered) {
+      if (reach > 0 && !(b.d2 <= reach * reach)) continue;
+      for (uint32_t r = b.r0; r <= b.r1; ++r)
+        for (uint32_t c = b.c0; c <= b.c1; ++c) marked[size_t(r) * cols + c] = 1;
+    }
+    out.push_back(marked_rects(marked, cols, rows, width, height));
+  }
+  return out;
+}
+
+std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4& m,
+                                    const std::array<float, 3>& eye, float reach, float lift,
+                                    uint32_t width, uint32_t height) {
+  return std::move(turf_rect_sets(tiles, m, eye, std::span(&reach, 1), lift, width, height)[0]);
+}
+
+std::vector<float> shell_reaches(std::span<const std::array<float, 4>> rows, uint32_t shells) {
+  constexpr size_t ROWS = 5;
+  std::vector<float> out(shells, 0.0f);
+  for (size_t b = 0; b + ROWS <= rows.size(); b += ROWS) {
+    // As the shader has them: the body's shell count (rounded half to
+    // even) and its blade distance.
+    const float count = std::max(std::nearbyint(rows[b][3]), 1.0f);
+    const float reach = std::max(rows[b + 1][0], 1.0f);
+    for (uint32_t i = 0; i < shells && float(i) < count; ++i) {
+      const float h = (float(i) + 1.0f) / count;
+      out[i] = std::max(out[i], reach * (1 - h));
+    }
+  }
+  for (float& r : out) r = r * 1.001f + 0.01f;
+  return out;
 }
 
 }  // namespace kelvview::render

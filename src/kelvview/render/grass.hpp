@@ -121,6 +121,23 @@ std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4&
                                     const std::array<float, 3>& eye, float reach, float lift,
                                     uint32_t width, uint32_t height);
 
+// turf_rects for each of `reaches` (none that is not above 0 limits), the
+// boxes projected once.
+std::vector<std::vector<ScissorRect>> turf_rect_sets(std::span<const TurfTile> tiles,
+                                                     const Mat4& view_proj,
+                                                     const std::array<float, 3>& eye,
+                                                     std::span<const float> reaches, float lift,
+                                                     uint32_t width, uint32_t height);
+
+// The distance from the eye (m) past which instance i of the shell draw
+// leaves no pixel, for each of `shells` instances, from a view's grass rows
+// (GRASS_ROWS a body). A blade's height is at most the body's height times
+// its fade 1 - distance / blade distance (row 1 x, at least 1 m), so a shell
+// at height fraction h = (i + 1) / the body's shells (row 0 w) keeps no
+// pixel from (1 - h) x the blade distance on, nor any past the body's shell
+// count; the distances have a thousandth and 1 cm more for the rounding.
+std::vector<float> shell_reaches(std::span<const std::array<float, 4>> rows, uint32_t shells);
+
 // What the main pass of a remaster view draws of the grass.
 struct GrassPlan {
   uint32_t shells = 0;    // instances of the shell draw; 0 none
@@ -136,7 +153,8 @@ struct GrassPlan {
   const std::vector<TurfTile>* turf = nullptr;
   Mat4 view_proj{};
   std::array<float, 3> eye{};
-  float reach = 0, lift = 0;  // the shells' fade-out distance and tallest shell, m
+  float reach = 0, lift = 0;     // the shells' fade-out distance and tallest shell, m
+  std::vector<float> reaches{};  // shell_reaches of the view, per instance
 };
 
 /// The longest simulation step (s) a trail stamp covers: a longer one is a
