@@ -412,12 +412,14 @@ TEST(RenderGrass, TurfTilesAreTheMapsTilesThatHoldTurf) {
   ASSERT_TRUE(t.has_value());
   EXPECT_EQ(t->lift, 0.3f);
   ASSERT_EQ(t->with_fill.size(), 2u);
+  // The boxes hold the turf texels only, over the grass's height.
+  const float LO = float(1 - TURF_MARGIN), HI = float(1 + TURF_MARGIN);
   const TurfTile& corner = t->with_fill[0];  // on the border: out to the grass there
-  EXPECT_EQ(corner.lo, (std::array<float, 3>{-PAD, 1, -PAD}));
-  EXPECT_EQ(corner.hi, (std::array<float, 3>{S + PAD, 1, S + PAD}));
+  EXPECT_EQ(corner.lo, (std::array<float, 3>{-PAD, LO, -PAD}));
+  EXPECT_EQ(corner.hi, (std::array<float, 3>{T + PAD, HI, T + PAD}));
   const TurfTile& middle = t->with_fill[1];
-  EXPECT_EQ(middle.lo, (std::array<float, 3>{S - PAD, 1, S - PAD}));
-  EXPECT_EQ(middle.hi, (std::array<float, 3>{2 * S + PAD, 1, 2 * S + PAD}));
+  EXPECT_EQ(middle.lo, (std::array<float, 3>{2 * S - T - PAD, LO, 2 * S - T - PAD}));
+  EXPECT_EQ(middle.hi, (std::array<float, 3>{2 * S + PAD, HI, 2 * S + PAD}));
   EXPECT_EQ(t->without_fill.size(), 2u);
   // A fill piece clears the corner; with the fill off it is turf again.
   e.texels[0] = 0;
@@ -432,7 +434,7 @@ TEST(RenderGrass, TurfTilesAreTheMapsTilesThatHoldTurf) {
   const auto w = turf_tiles(wide, e, 0.3f);
   ASSERT_TRUE(w.has_value());
   ASSERT_EQ(w->without_fill.size(), 2u);
-  EXPECT_EQ(w->without_fill[0].lo, (std::array<float, 3>{-S, 1, -S}));
+  EXPECT_EQ(w->without_fill[0].lo, (std::array<float, 3>{-S, LO, -S}));
   // No turf, no tiles; an unusable map or grass gives none at all.
   EXPECT_TRUE(turf_tiles(grass, edge_map(8, 8, T, [](auto, auto) { return false; }), 0.3f)
                   ->with_fill.empty());
@@ -441,6 +443,37 @@ TEST(RenderGrass, TurfTilesAreTheMapsTilesThatHoldTurf) {
   e.texel = T;
   wide[4].pos[1] = NAN;
   EXPECT_FALSE(turf_tiles(wide, e, 0.3f).has_value());
+}
+
+// A box's heights are those of the grass within the lift of its turf, not
+// of whole triangles that pass near it: a ramp (y = x) over 12 m and a
+// triangle whose bounds, but not itself, reach a turf tile.
+TEST(RenderGrass, TurfBoxesTakeTheHeightsOfTheGrassNearTheTurfOnly) {
+  constexpr float T = 0.5f, PAD = TURF_FILTER_TEXELS * T, LIFT = 0.3f;
+  const double R = double(LIFT) + TURF_MARGIN;  // how far from the box a base may lie
+  std::vector<Vertex> ramp = grass_square(12);
+  for (Vertex& v : ramp) v.pos[1] = v.pos[0];
+  // Turf in texels 9..10 of x and z (metres 4.5..5.5), inside one tile.
+  const auto e = edge_map(
+      24, 24, T, [](uint32_t x, uint32_t z) { return x >= 9 && x <= 10 && z >= 9 && z <= 10; });
+  const auto t = turf_tiles(ramp, e, LIFT);
+  ASSERT_TRUE(t.has_value());
+  ASSERT_EQ(t->with_fill.size(), 1u);
+  const TurfTile& b = t->with_fill[0];
+  EXPECT_EQ(b.lo[0], 9 * T - PAD);
+  EXPECT_EQ(b.hi[0], 11 * T + PAD);
+  EXPECT_NEAR(b.lo[1], 9 * T - PAD - R - TURF_MARGIN, 1e-5);
+  EXPECT_NEAR(b.hi[1], 11 * T + PAD + R + TURF_MARGIN, 1e-5);
+  // The triangle (0, 0), (12, 0), (0, 12): the turf round (10.75, 10.75)
+  // lies 4.5 m past its long edge.
+  std::vector<Vertex> half(ramp.begin(), ramp.begin() + 3);
+  half[1].pos = {12, 0, 0};
+  half[2].pos = {0, 0, 12};
+  for (Vertex& v : half) v.pos[1] = 0;
+  const auto far = edge_map(24, 24, T, [](uint32_t x, uint32_t z) { return x == 21 && z == 21; });
+  ASSERT_TRUE(turf_tiles(half, far, LIFT).has_value());
+  EXPECT_TRUE(turf_tiles(half, far, LIFT)->with_fill.empty());
+  EXPECT_EQ(turf_tiles(ramp, far, LIFT)->with_fill.size(), 1u);
 }
 
 // A perspective view from (0, 2, 0) looking along +z (90 degrees wide, near
@@ -483,6 +516,12 @@ TEST(RenderGrass, TurfRectsCoverTheScreenTilesOfTheTurfInView) {
            // (x -5..-1 there: pixels 0..128, row 134) down to the view's
            // left edge and its foot.
            {"across the eye's plane", {{{-5, 0, -5}, {-1, 0, 5}}}, 0, {{0, 128, 160, 64}}},
+           // From behind the eye to 3 m ahead, 0.5 m to its left and 5 m
+           // to its right: its picture reaches far to the left below the
+           // view (where the box passes the eye), but on the target it
+           // starts at x -0.29 of the half width (pixel 114) at the foot,
+           // from its near end's top at -0.17 (row 160).
+           {"beside and under the eye", {{{-0.5f, 0, -5}, {5, 0, 3}}}, 0, {{96, 128, 224, 64}}},
        }) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(turf_rects(c.tiles, m, eye, c.reach, 0, W, H), c.rects);
@@ -549,7 +588,9 @@ TEST(RenderGrass, ShellsWithinTheTurfRectsDrawTheWholePicture) {
   render_test::submit(enc);
   ASSERT_NE(plan.turf, nullptr);
   const auto rects = turf_rects(*plan.turf, plan.view_proj, plan.eye, plan.reach, plan.lift, S, S);
-  EXPECT_EQ(rects, (std::vector<ScissorRect>{{0, 0, 64, 64}}));
+  // The patch's texels (0.05..0.16 m, 0.02..0.19 with the filter's reach)
+  // lie in the first screen tile.
+  EXPECT_EQ(rects, (std::vector<ScissorRect>{{0, 0, 32, 32}}));
   auto draw = [&](const GrassPlan& p) {
     auto out = render_test::target(S, S);
     auto e = g.device.create_command_encoder();
@@ -569,7 +610,67 @@ TEST(RenderGrass, ShellsWithinTheTurfRectsDrawTheWholePicture) {
   const auto full = draw(whole);
   EXPECT_GT(lit_pixels(full), 30);  // blades over the turf patch
   EXPECT_EQ(draw(plan), full);
+  // Blades that end 30 m from the eye stand at most two thirds of their
+  // height 10 m off: the upper two of the four shells leave no pixel and
+  // are not drawn.
+  view.grass[1][0] = 30;
+  g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
+  auto e = g.device.create_command_encoder();
+  const GrassPlan near = g.prepare_grass(e, v, Frame{}, view, false);
+  render_test::submit(e);
+  ASSERT_NE(near.turf, nullptr);
+  ASSERT_EQ(near.reaches.size(), 4u);
+  const auto sets =
+      turf_rect_sets(*near.turf, near.view_proj, near.eye, near.reaches, near.lift, S, S);
+  EXPECT_FALSE(sets[1].empty());
+  EXPECT_TRUE(sets[2].empty());
+  EXPECT_TRUE(sets[3].empty());
+  GrassPlan near_whole = near;
+  near_whole.turf = nullptr;
+  const auto near_full = draw(near_whole);
+  EXPECT_GT(lit_pixels(near_full), 10);  // the lower shells still stand
+  EXPECT_LT(lit_pixels(near_full), lit_pixels(full));
+  EXPECT_EQ(draw(near), near_full);
   EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+// Instance i of a body with n shells stands at h = (i + 1) / n of its
+// height, and a blade at distance d at most 1 - d / reach of it: past
+// (1 - h) x reach no blade reaches the shell. Across bodies the farthest
+// counts; a body's count rounds half to even as the shader's does.
+TEST(RenderGrass, ShellReachesEndWhereTheBladesFallBelowTheShell) {
+  const auto rows = [](std::vector<std::pair<float, float>> bodies) {
+    std::vector<std::array<float, 4>> out;
+    for (const auto& [shells, reach] : bodies) {
+      out.push_back({0.3f, 10, 1.3f, shells});
+      out.push_back({reach, 0, 0.5f, 1});
+      out.push_back({1, 1, 1, 0});
+      out.push_back({1, 1, 1, 0});
+      out.push_back({20, 0.05f, 35, 0});
+    }
+    return out;
+  };
+  const auto m = [](float d) { return d * 1.001f + 0.01f; };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<float, float>> bodies;
+    uint32_t shells;
+    std::vector<float> reaches;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"four shells, 80 m", {{4, 80}}, 4, {m(60), m(40), m(20), m(0)}},
+           {"a reach under 1 m counts as 1 m", {{2, 0.2f}}, 2, {m(0.5f), m(0)}},
+           {"the farther body's",
+            {{4, 80}, {2, 200}},
+            4,
+            {m(100), m(40), m(20), m(0)}},  // the second body has two shells only
+           {"2.5 shells are 2", {{2.5f, 10}}, 2, {m(5), m(0)}},
+           {"3.5 shells are 4", {{3.5f, 10}}, 4, {m(7.5f), m(5), m(2.5f), m(0)}},
+           {"no bodies", {}, 2, {m(0), m(0)}},
+       }) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shell_reaches(rows(c.bodies), c.shells), c.reaches);
+  }
 }
 
 }  // namespace

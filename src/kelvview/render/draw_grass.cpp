@@ -104,6 +104,7 @@ GrassPlan Gpu::prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& v
     p.eye = {g.cam_pos[0], g.cam_pos[1], g.cam_pos[2]};
     p.reach = reach * 1.001f + 0.01f;
     p.lift = height * 1.001f + 0.01f;
+    p.reaches = shell_reaches(g.grass, p.shells);
   }
   if (main_view) trail_pass(encoder, frame, g);
   if (g.grass_n[2] > 0.5f) {
@@ -129,13 +130,34 @@ void Gpu::draw_grass(gpu::RenderPassEncoder& pass, const GrassPlan& p, const Pip
     if (!p.turf) {
       for (Range r : p.runs) pass.draw(r.count / 3 * 3, p.shells, r.first);
     } else {
-      // Every pixel lies in one rectangle at most, so it sees the same
-      // fragments in the same order as one draw over the whole target.
-      const auto rects = turf_rects(*p.turf, p.view_proj, p.eye, p.reach, p.lift, width, height);
-      for (const ScissorRect& s : rects) {
-        pass.set_scissor_rect(s.x, s.y, s.width, s.height);
-        for (Range r : p.runs) pass.draw(r.count / 3 * 3, p.shells, r.first);
+      // Each instance draws within the rectangles of the turf within its
+      // reach; the instances of one set of rectangles go together. Each
+      // run draws its instances in order and every pixel lies in one
+      // rectangle of a set at most, so a pixel sees the fragments that may
+      // stay in the same order as one draw over the whole target.
+      std::vector<float> reaches(p.shells, p.reach);
+      for (size_t i = 0; i < reaches.size() && i < p.reaches.size(); ++i)
+        reaches[i] = std::min(reaches[i], p.reaches[i]);
+      const auto sets = turf_rect_sets(*p.turf, p.view_proj, p.eye, reaches, p.lift, width, height);
+      struct Band {
+        uint32_t first, count;
+        const std::vector<ScissorRect>* rects;
+      };
+      std::vector<Band> bands;
+      for (uint32_t i = 0; i < sets.size(); ++i) {
+        if (sets[i].empty()) continue;
+        if (!bands.empty() && bands.back().first + bands.back().count == i &&
+            *bands.back().rects == sets[i])
+          ++bands.back().count;
+        else
+          bands.push_back({i, 1, &sets[i]});
       }
+      for (Range r : p.runs)
+        for (const Band& b : bands)
+          for (const ScissorRect& s : *b.rects) {
+            pass.set_scissor_rect(s.x, s.y, s.width, s.height);
+            pass.draw(r.count / 3 * 3, b.count, r.first, b.first);
+          }
       pass.set_scissor_rect(0, 0, width, height);
     }
   }

@@ -127,70 +127,115 @@ std::optional<TurfTiles> turf_tiles(std::span<const Vertex> grass, const scene::
   const uint32_t tw = (e.width + TURF_TILE - 1) / TURF_TILE,
                  th = (e.height + TURF_TILE - 1) / TURF_TILE;
   const float side = e.texel * float(TURF_TILE), pad = e.texel * TURF_FILTER_TEXELS;
-  // Each tile's box in x and z.
-  std::vector<TurfTile> boxes(size_t(tw) * th);
-  for (uint32_t j = 0; j < th; ++j)
-    for (uint32_t i = 0; i < tw; ++i) {
-      TurfTile& b = boxes[size_t(j) * tw + i];
-      b.lo = {e.origin[0] + float(i) * side - pad, BIG, e.origin[1] + float(j) * side - pad};
-      b.hi = {e.origin[0] + float(i + 1) * side + pad, -BIG,
-              e.origin[1] + float(j + 1) * side + pad};
-      if (i == 0) b.lo[0] = std::min(b.lo[0], glo[0]);
-      if (i + 1 == tw) b.hi[0] = std::max(b.hi[0], ghi[0]);
-      if (j == 0) b.lo[2] = std::min(b.lo[2], glo[2]);
-      if (j + 1 == th) b.hi[2] = std::max(b.hi[2], ghi[2]);
-    }
-  // The heights of the triangles within the lift of each box: a shell
-  // fragment stands at most the lift off its base point on a triangle.
-  const auto tile_of = [&](float at, float origin, uint32_t tiles) {
-    const double t = std::floor(double((at - origin) / side));
+  // A fragment reads the map's texels within TURF_FILTER_TEXELS of where
+  // it stands, and the clamped map repeats its border past it.
+  const auto boxes_of = [&](std::span<const uint8_t> map) {
+    std::vector<TurfTile> boxes(size_t(tw) * th);
+    for (uint32_t j = 0; j < th; ++j)
+      for (uint32_t i = 0; i < tw; ++i) {
+        uint32_t x0 = UINT32_MAX, x1 = 0, z0 = UINT32_MAX, z1 = 0;
+        for (uint32_t z = j * TURF_TILE; z < std::min((j + 1) * TURF_TILE, e.height); ++z)
+          for (uint32_t x = i * TURF_TILE; x < std::min((i + 1) * TURF_TILE, e.width); ++x)
+            if (map[size_t(z) * e.width + x] != 0) {
+              x0 = std::min(x0, x), x1 = std::max(x1, x);
+              z0 = std::min(z0, z), z1 = std::max(z1, z);
+            }
+        TurfTile& b = boxes[size_t(j) * tw + i];
+        b.lo = {BIG, BIG, BIG};
+        b.hi = {-BIG, -BIG, -BIG};
+        if (x0 == UINT32_MAX) continue;  // no turf
+        b.lo = {e.origin[0] + float(x0) * e.texel - pad, BIG,
+                e.origin[1] + float(z0) * e.texel - pad};
+        b.hi = {e.origin[0] + float(x1 + 1) * e.texel + pad, -BIG,
+                e.origin[1] + float(z1 + 1) * e.texel + pad};
+        if (x0 == 0) b.lo[0] = std::min(b.lo[0], glo[0]);
+        if (x1 + 1 == e.width) b.hi[0] = std::max(b.hi[0], ghi[0]);
+        if (z0 == 0) b.lo[2] = std::min(b.lo[2], glo[2]);
+        if (z1 + 1 == e.height) b.hi[2] = std::max(b.hi[2], ghi[2]);
+      }
+    return boxes;
+  };
+  // The heights of the grass within the lift of each box: a shell fragment
+  // stands at most the lift off its base point on a triangle, so the base
+  // lies in the part of a triangle within the lift of the box (x and z),
+  // and the box takes the heights of that part (a convex polygon: the
+  // heights of its corners). TURF_MARGIN covers the clipping's rounding.
+  const auto tile_of = [&](double at, float origin, uint32_t tiles) {
+    const double t = std::floor((at - double(origin)) / double(side));
     return uint32_t(std::clamp(t, 0.0, double(tiles - 1)));
   };
-  const float reach = lift + pad;
-  for (size_t t = 0; t < n; t += 3) {
-    float lx = BIG, hx = -BIG, ly = BIG, hy = -BIG, lz = BIG, hz = -BIG;
-    for (size_t k = 0; k < 3; ++k) {
-      const auto& p = grass[t + k].pos;
-      lx = std::min(lx, p[0]), hx = std::max(hx, p[0]);
-      ly = std::min(ly, p[1]), hy = std::max(hy, p[1]);
-      lz = std::min(lz, p[2]), hz = std::max(hz, p[2]);
-    }
-    // One tile more each way: a border tile's box reaches past the map.
-    const uint32_t i0 = tile_of(lx - reach - side, e.origin[0], tw),
-                   i1 = tile_of(hx + reach + side, e.origin[0], tw),
-                   j0 = tile_of(lz - reach - side, e.origin[1], th),
-                   j1 = tile_of(hz + reach + side, e.origin[1], th);
-    for (uint32_t j = j0; j <= j1; ++j)
-      for (uint32_t i = i0; i <= i1; ++i) {
-        TurfTile& b = boxes[size_t(j) * tw + i];
-        if (hx + reach < b.lo[0] || lx - reach > b.hi[0] || hz + reach < b.lo[2] ||
-            lz - reach > b.hi[2])
-          continue;
-        b.lo[1] = std::min(b.lo[1], ly);
-        b.hi[1] = std::max(b.hi[1], hy);
+  const double reach = double(lift) + TURF_MARGIN;
+  using P3 = std::array<double, 3>;
+  struct Poly {
+    std::array<P3, 8> p;  // a triangle cut by four axis lines has at most 7 corners
+    size_t n = 0;
+  };
+  // The part of `in` where coordinate `a` is at least `v` (`above`) or at most `v`.
+  const auto cut = [](const Poly& in, size_t a, double v, bool above) {
+    Poly out;
+    for (size_t k = 0; k < in.n; ++k) {
+      const P3 &p = in.p[k], &q = in.p[(k + 1) % in.n];
+      const bool pin = above ? p[a] >= v : p[a] <= v, qin = above ? q[a] >= v : q[a] <= v;
+      if (pin) out.p[out.n++] = p;
+      if (pin != qin) {
+        const double s = (v - p[a]) / (q[a] - p[a]);
+        P3 x;
+        for (size_t c = 0; c < 3; ++c) x[c] = p[c] + s * (q[c] - p[c]);
+        x[a] = v;
+        out.p[out.n++] = x;
       }
-  }
-  // Which tiles hold turf in each map.
+    }
+    return out;
+  };
+  const auto tiles = [&](std::span<const uint8_t> map) {
+    std::vector<TurfTile> boxes = boxes_of(map);
+    for (size_t t = 0; t < n; t += 3) {
+      Poly tri;
+      double lz = INFINITY, hz = -INFINITY;
+      for (size_t k = 0; k < 3; ++k) {
+        const auto& p = grass[t + k].pos;
+        tri.p[tri.n++] = {p[0], p[1], p[2]};
+        lz = std::min(lz, double(p[2])), hz = std::max(hz, double(p[2]));
+      }
+      // One tile more each way: a border tile's box reaches past the map.
+      const uint32_t j0 = tile_of(lz - reach - side, e.origin[1], th),
+                     j1 = tile_of(hz + reach + side, e.origin[1], th);
+      for (uint32_t j = j0; j <= j1; ++j) {
+        // The part of the triangle near the row's boxes (each within the
+        // row's tiles widened by the pad, the border rows' out to the grass).
+        double zl = double(e.origin[1]) + double(j) * side - pad,
+               zh = double(e.origin[1]) + double(j + 1) * side + pad;
+        if (j == 0) zl = std::min(zl, double(glo[2]));
+        if (j + 1 == th) zh = std::max(zh, double(ghi[2]));
+        const Poly band = cut(cut(tri, 2, zl - reach, true), 2, zh + reach, false);
+        if (band.n == 0) continue;
+        double bl = INFINITY, bh = -INFINITY;
+        for (size_t k = 0; k < band.n; ++k)
+          bl = std::min(bl, band.p[k][0]), bh = std::max(bh, band.p[k][0]);
+        const uint32_t i0 = tile_of(bl - reach - side, e.origin[0], tw),
+                       i1 = tile_of(bh + reach + side, e.origin[0], tw);
+        for (uint32_t i = i0; i <= i1; ++i) {
+          TurfTile& b = boxes[size_t(j) * tw + i];
+          if (!(b.lo[0] <= b.hi[0])) continue;  // no turf
+          const Poly part = cut(cut(cut(cut(band, 2, double(b.lo[2]) - reach, true), 2,
+                                        double(b.hi[2]) + reach, false),
+                                    0, double(b.lo[0]) - reach, true),
+                                0, double(b.hi[0]) + reach, false);
+          for (size_t k = 0; k < part.n; ++k) {
+            b.lo[1] = std::min(b.lo[1], float(part.p[k][1] - TURF_MARGIN));
+            b.hi[1] = std::max(b.hi[1], float(part.p[k][1] + TURF_MARGIN));
+          }
+        }
+      }
+    }
+    std::vector<TurfTile> list;
+    for (const TurfTile& b : boxes)
+      if (b.lo[1] <= b.hi[1]) list.push_back(b);  // turf that grass reaches
+    return list;
+  };
   std::vector<uint8_t> without(e.texels.begin(), e.texels.begin() + ptrdiff_t(texels));
   for (const auto& [k, value] : e.under_fill)
     if (k < texels) without[k] = value;
-  const auto tiles = [&](std::span<const uint8_t> map) {
-    std::vector<TurfTile> list;
-    for (uint32_t j = 0; j < th; ++j)
-      for (uint32_t i = 0; i < tw; ++i) {
-        const TurfTile& b = boxes[size_t(j) * tw + i];
-        if (!(b.lo[1] <= b.hi[1])) continue;  // no grass reaches it
-        bool turf = false;
-        for (uint32_t y = j * TURF_TILE; y < std::min((j + 1) * TURF_TILE, e.height) && !turf; ++y)
-          for (uint32_t x = i * TURF_TILE; x < std::min((i + 1) * TURF_TILE, e.width); ++x)
-            if (map[size_t(y) * e.width + x] != 0) {
-              turf = true;
-              break;
-            }
-        if (turf) list.push_back(b);
-      }
-    return list;
-  };
   out.with_fill = tiles({e.texels.data(), size_t(texels)});
   out.without_fill = e.under_fill.empty() ? out.with_fill : tiles(without);
   return out;
@@ -285,15 +330,77 @@ std::vector<ScissorRect> marked_rects(const std::vector<uint8_t>& marked, uint32
   return out;
 }
 
+// A point of the target, pixels.
+using Pt = std::array<double, 2>;
+
+// The box (x0, y0, x1, y1) of the part of the convex hull of `pts` that lies
+// within HULL_PAD pixels of a width x height target; x0 > x1 when none does.
+std::array<double, 4> hull_on_target(std::span<Pt> pts, uint32_t width, uint32_t height) {
+  // The hull (Andrew's monotone chain), anticlockwise in a y-up frame.
+  std::sort(pts.begin(), pts.end());
+  const auto turn = [](const Pt& o, const Pt& a, const Pt& b) {
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+  };
+  std::vector<Pt> hull(2 * pts.size() + 1);
+  size_t k = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    while (k >= 2 && turn(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    hull[k++] = pts[i];
+  }
+  for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+    while (k >= t && turn(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+    hull[k++] = pts[i - 1];
+  }
+  hull.resize(pts.size() == 1 ? 1 : k - 1);
+  // Cut at the target's edges widened by HULL_PAD; a hull of one or two
+  // points (a point or a segment) is cut the same way.
+  constexpr double HULL_PAD = 4;
+  const std::array<double, 4> lim = {-HULL_PAD, -HULL_PAD, width + HULL_PAD, height + HULL_PAD};
+  for (size_t side = 0; side < 4 && !hull.empty(); ++side) {
+    const size_t a = side % 2;
+    const bool low = side < 2;
+    const double v = lim[side];
+    std::vector<Pt> out;
+    for (size_t i = 0; i < hull.size(); ++i) {
+      const Pt &p = hull[i], &q = hull[(i + 1) % hull.size()];
+      const bool pin = low ? p[a] >= v : p[a] <= v, qin = low ? q[a] >= v : q[a] <= v;
+      if (pin) out.push_back(p);
+      if (pin != qin && hull.size() > 1) {
+        const double s = (v - p[a]) / (q[a] - p[a]);
+        Pt x = {p[0] + s * (q[0] - p[0]), p[1] + s * (q[1] - p[1])};
+        x[a] = v;
+        out.push_back(x);
+      }
+    }
+    hull = std::move(out);
+  }
+  std::array<double, 4> box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const Pt& p : hull) {
+    box[0] = std::min(box[0], p[0]), box[1] = std::min(box[1], p[1]);
+    box[2] = std::max(box[2], p[0]), box[3] = std::max(box[3], p[1]);
+  }
+  return box;
+}
+
 }  // namespace
 
-std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4& m,
-                                    const std::array<float, 3>& eye, float reach, float lift,
-                                    uint32_t width, uint32_t height) {
-  if (width == 0 || height == 0) return {};
+std::vector<std::vector<ScissorRect>> turf_rect_sets(std::span<const TurfTile> tiles, const Mat4& m,
+                                                     const std::array<float, 3>& eye,
+                                                     std::span<const float> reaches, float lift,
+                                                     uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0) return std::vector<std::vector<ScissorRect>>(reaches.size());
   const uint32_t cols = (width + TURF_SCREEN_TILE - 1) / TURF_SCREEN_TILE,
                  rows = (height + TURF_SCREEN_TILE - 1) / TURF_SCREEN_TILE;
-  std::vector<uint8_t> marked(size_t(cols) * rows, 0);
+  // Each box within the farthest reach that shows: its squared distance
+  // from the eye (0 without a reach) and the screen tiles it covers.
+  struct Covered {
+    float d2;
+    uint32_t c0, c1, r0, r1;
+  };
+  std::vector<Covered> covered;
+  float far = 0;
+  for (const float r : reaches) far = r > 0 && far >= 0 ? std::max(far, r) : -1;
+  float d2 = 0;
   const auto mark = [&](double x0, double y0, double x1, double y1) {
     // Pixels; two more each way for the rounding of the projection.
     const auto col = [&](double px) {
@@ -304,8 +411,7 @@ std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4&
     };
     if (!(x0 <= x1) || !(y0 <= y1) || x1 < -2 || y1 < -2 || x0 > width + 2.0 || y0 > height + 2.0)
       return;
-    for (uint32_t r = row(y0 - 2); r <= row(y1 + 2); ++r)
-      for (uint32_t c = col(x0 - 2); c <= col(x1 + 2); ++c) marked[size_t(r) * cols + c] = 1;
+    covered.push_back({d2, col(x0 - 2), col(x1 + 2), row(y0 - 2), row(y1 + 2)});
   };
   // Clip w of the plane the boxes are cut at: a fragment lies at least the
   // near distance in front of the eye, far more than this.
@@ -314,14 +420,12 @@ std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4&
     // A shell fragment reads the map where it stands, so only its height
     // strays from the grass under it.
     t.lo[1] -= lift, t.hi[1] += lift;
-    if (reach > 0) {
-      float d2 = 0;
-      for (size_t a = 0; a < 3; ++a) {
-        const float d = std::max({t.lo[a] - eye[a], 0.0f, eye[a] - t.hi[a]});
-        d2 += d * d;
-      }
-      if (!(d2 <= reach * reach)) continue;
+    d2 = 0;
+    for (size_t a = 0; a < 3; ++a) {
+      const float d = std::max({t.lo[a] - eye[a], 0.0f, eye[a] - t.hi[a]});
+      d2 += d * d;
     }
+    if (far > 0 && !(d2 <= far * far)) continue;
     if (!box_in_clip(m, t.lo, t.hi)) continue;
     std::array<std::array<float, 4>, 8> c;
     for (uint32_t k = 0; k < 8; ++k) {
@@ -331,13 +435,15 @@ std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4&
               m[3] * x + m[7] * y + m[11] * z + m[15]};
     }
     // The box's part in front of the plane w = NEAR_W: its corners there and
-    // where its edges cross the plane.
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    // where its edges cross the plane. Its picture is the convex hull of
+    // theirs; what of the hull lies on the target is marked.
+    std::array<Pt, 20> pts;
+    size_t np = 0;
     bool whole = false;
     const auto add = [&](double cx, double cy, double cw) {
       const double px = (cx / cw * 0.5 + 0.5) * width, py = (0.5 - cy / cw * 0.5) * height;
       if (!std::isfinite(px) || !std::isfinite(py)) whole = true;
-      x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+      pts[np++] = {px, py};
     };
     for (uint32_t k = 0; k < 8; ++k) {
       if (!std::isfinite(c[k][0]) || !std::isfinite(c[k][1]) || !std::isfinite(c[k][3])) {
@@ -353,10 +459,49 @@ std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4&
         add(a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1]), NEAR_W);
       }
     }
-    if (whole) return {{0, 0, width, height}};
+    if (whole) {
+      covered.push_back({d2, 0, cols - 1, 0, rows - 1});
+      continue;
+    }
+    if (np == 0) continue;
+    const auto [x0, y0, x1, y1] = hull_on_target(std::span(pts.data(), np), width, height);
     mark(x0, y0, x1, y1);
   }
-  return marked_rects(marked, cols, rows, width, height);
+  std::vector<std::vector<ScissorRect>> out;
+  std::vector<uint8_t> marked(size_t(cols) * rows);
+  for (const float reach : reaches) {
+    std::fill(marked.begin(), marked.end(), uint8_t{0});
+    for (const Covered& b : covered) {
+      if (reach > 0 && !(b.d2 <= reach * reach)) continue;
+      for (uint32_t r = b.r0; r <= b.r1; ++r)
+        for (uint32_t c = b.c0; c <= b.c1; ++c) marked[size_t(r) * cols + c] = 1;
+    }
+    out.push_back(marked_rects(marked, cols, rows, width, height));
+  }
+  return out;
+}
+
+std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4& m,
+                                    const std::array<float, 3>& eye, float reach, float lift,
+                                    uint32_t width, uint32_t height) {
+  return std::move(turf_rect_sets(tiles, m, eye, std::span(&reach, 1), lift, width, height)[0]);
+}
+
+std::vector<float> shell_reaches(std::span<const std::array<float, 4>> rows, uint32_t shells) {
+  constexpr size_t ROWS = 5;
+  std::vector<float> out(shells, 0.0f);
+  for (size_t b = 0; b + ROWS <= rows.size(); b += ROWS) {
+    // As the shader has them: the body's shell count (rounded half to
+    // even) and its blade distance.
+    const float count = std::max(std::nearbyint(rows[b][3]), 1.0f);
+    const float reach = std::max(rows[b + 1][0], 1.0f);
+    for (uint32_t i = 0; i < shells && float(i) < count; ++i) {
+      const float h = (float(i) + 1.0f) / count;
+      out[i] = std::max(out[i], reach * (1 - h));
+    }
+  }
+  for (float& r : out) r = r * 1.001f + 0.01f;
+  return out;
 }
 
 }  // namespace kelvview::render

@@ -62,11 +62,16 @@ struct BladeArgs {
 };
 static_assert(sizeof(BladeArgs) == 16);
 
-/// Edge map texels a side of a turf tile.
-inline constexpr uint32_t TURF_TILE = 16;
+/// Edge map texels a side of a turf tile (2 m at the usual half metre a
+/// texel: near the eye a tile's box covers much of the picture).
+inline constexpr uint32_t TURF_TILE = 4;
 /// Edge map texels a turf tile's box reaches past its own: the map's linear
 /// filter reads a texel up to one texel away, and one more for its rounding.
 inline constexpr float TURF_FILTER_TEXELS = 2;
+/// Metres a turf tile's box reaches past the grass within it, for the
+/// rounding of the clipping that finds that grass and of the shells'
+/// interpolation.
+inline constexpr double TURF_MARGIN = 0.01;
 /// Pixels a side of the screen tiles that the shells' scissor rectangles
 /// are made of (even, so that no 2 x 2 quad of pixels straddles two).
 inline constexpr uint32_t TURF_SCREEN_TILE = 32;
@@ -75,10 +80,11 @@ inline constexpr uint32_t TURF_SCREEN_TILE = 32;
 inline constexpr size_t TURF_RECTS_MAX = 8;
 
 // A tile of the edge map's grid that holds turf, as the box (scene space)
-// where a shell fragment can read that turf: x and z the tile widened by
-// TURF_FILTER_TEXELS (a tile on the map's border out to the grass's own
-// bounds, where the clamped map repeats its border), y the heights of the
-// grass triangles that reach within the tiles' lift of it.
+// where a shell fragment can read that turf: x and z the tile's turf texels
+// widened by TURF_FILTER_TEXELS (out to the grass's own bounds where they
+// touch the map's border, past which the clamped map repeats it), y the
+// heights of the parts of the grass triangles within the lift of that (a
+// shell stands at most the lift off its base point), TURF_MARGIN more.
 struct TurfTile {
   std::array<float, 3> lo{}, hi{};
 };
@@ -107,12 +113,30 @@ struct ScissorRect {
 // TURF_SCREEN_TILE tiles (cut at the target's edge), at most TURF_RECTS_MAX,
 // outside of which no shell fragment can read turf: the screen tiles that
 // the tiles' boxes, raised and lowered by `lift`, cover through `view_proj`
-// (the part of a box in front of the eye), the boxes farther than `reach`
+// (the part of the picture of a box in front of the eye that lies on the
+// target), the boxes farther than `reach`
 // from `eye` (where the blades have faded) left out. Empty when no turf
 // shows.
 std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4& view_proj,
                                     const std::array<float, 3>& eye, float reach, float lift,
                                     uint32_t width, uint32_t height);
+
+// turf_rects for each of `reaches` (none that is not above 0 limits), the
+// boxes projected once.
+std::vector<std::vector<ScissorRect>> turf_rect_sets(std::span<const TurfTile> tiles,
+                                                     const Mat4& view_proj,
+                                                     const std::array<float, 3>& eye,
+                                                     std::span<const float> reaches, float lift,
+                                                     uint32_t width, uint32_t height);
+
+// The distance from the eye (m) past which instance i of the shell draw
+// leaves no pixel, for each of `shells` instances, from a view's grass rows
+// (GRASS_ROWS a body). A blade's height is at most the body's height times
+// its fade 1 - distance / blade distance (row 1 x, at least 1 m), so a shell
+// at height fraction h = (i + 1) / the body's shells (row 0 w) keeps no
+// pixel from (1 - h) x the blade distance on, nor any past the body's shell
+// count; the distances have a thousandth and 1 cm more for the rounding.
+std::vector<float> shell_reaches(std::span<const std::array<float, 4>> rows, uint32_t shells);
 
 // What the main pass of a remaster view draws of the grass.
 struct GrassPlan {
@@ -129,7 +153,8 @@ struct GrassPlan {
   const std::vector<TurfTile>* turf = nullptr;
   Mat4 view_proj{};
   std::array<float, 3> eye{};
-  float reach = 0, lift = 0;  // the shells' fade-out distance and tallest shell, m
+  float reach = 0, lift = 0;     // the shells' fade-out distance and tallest shell, m
+  std::vector<float> reaches{};  // shell_reaches of the view, per instance
 };
 
 /// The longest simulation step (s) a trail stamp covers: a longer one is a
