@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "kelvview/loading/threads.hpp"
 #include "kelvview/render/bytes.hpp"
 #include "kelvview/render/cull.hpp"
 #include "kelvview/render/gpu.hpp"
@@ -189,45 +190,54 @@ std::optional<TurfTiles> turf_tiles(std::span<const Vertex> grass, const scene::
   };
   const auto tiles = [&](std::span<const uint8_t> map) {
     std::vector<TurfTile> boxes = boxes_of(map);
-    for (size_t t = 0; t < n; t += 3) {
-      Poly tri;
-      double lz = INFINITY, hz = -INFINITY;
-      for (size_t k = 0; k < 3; ++k) {
-        const auto& p = grass[t + k].pos;
-        tri.p[tri.n++] = {p[0], p[1], p[2]};
-        lz = std::min(lz, double(p[2])), hz = std::max(hz, double(p[2]));
-      }
-      // One tile more each way: a border tile's box reaches past the map.
-      const uint32_t j0 = tile_of(lz - reach - side, e.origin[1], th),
-                     j1 = tile_of(hz + reach + side, e.origin[1], th);
-      for (uint32_t j = j0; j <= j1; ++j) {
-        // The part of the triangle near the row's boxes (each within the
-        // row's tiles widened by the pad, the border rows' out to the grass).
-        double zl = double(e.origin[1]) + double(j) * side - pad,
-               zh = double(e.origin[1]) + double(j + 1) * side + pad;
-        if (j == 0) zl = std::min(zl, double(glo[2]));
-        if (j + 1 == th) zh = std::max(zh, double(ghi[2]));
-        const Poly band = cut(cut(tri, 2, zl - reach, true), 2, zh + reach, false);
-        if (band.n == 0) continue;
-        double bl = INFINITY, bh = -INFINITY;
-        for (size_t k = 0; k < band.n; ++k)
-          bl = std::min(bl, band.p[k][0]), bh = std::max(bh, band.p[k][0]);
-        const uint32_t i0 = tile_of(bl - reach - side, e.origin[0], tw),
-                       i1 = tile_of(bh + reach + side, e.origin[0], tw);
-        for (uint32_t i = i0; i <= i1; ++i) {
-          TurfTile& b = boxes[size_t(j) * tw + i];
-          if (!(b.lo[0] <= b.hi[0])) continue;  // no turf
-          const Poly part = cut(cut(cut(cut(band, 2, double(b.lo[2]) - reach, true), 2,
-                                        double(b.hi[2]) + reach, false),
-                                    0, double(b.lo[0]) - reach, true),
-                                0, double(b.hi[0]) + reach, false);
-          for (size_t k = 0; k < part.n; ++k) {
-            b.lo[1] = std::min(b.lo[1], float(part.p[k][1] - TURF_MARGIN));
-            b.hi[1] = std::max(b.hi[1], float(part.p[k][1] + TURF_MARGIN));
+    // Bands of tile rows side by side: each box lies in one band, and its
+    // heights are a minimum and a maximum, so the result does not depend on
+    // the bands.
+    constexpr uint32_t BAND_ROWS = 8;
+    const uint32_t bands = (th + BAND_ROWS - 1) / BAND_ROWS;
+    loading::run_tasks(bands, loading::loader_threads(), [&](size_t band_index) {
+      const uint32_t row0 = uint32_t(band_index) * BAND_ROWS,
+                     row1 = std::min(th, row0 + BAND_ROWS) - 1;
+      for (size_t t = 0; t < n; t += 3) {
+        Poly tri;
+        double lz = INFINITY, hz = -INFINITY;
+        for (size_t k = 0; k < 3; ++k) {
+          const auto& p = grass[t + k].pos;
+          tri.p[tri.n++] = {p[0], p[1], p[2]};
+          lz = std::min(lz, double(p[2])), hz = std::max(hz, double(p[2]));
+        }
+        // One tile more each way: a border tile's box reaches past the map.
+        const uint32_t j0 = std::max(row0, tile_of(lz - reach - side, e.origin[1], th)),
+                       j1 = std::min(row1, tile_of(hz + reach + side, e.origin[1], th));
+        for (uint32_t j = j0; j <= j1; ++j) {
+          // The part of the triangle near the row's boxes (each within the
+          // row's tiles widened by the pad, the border rows' out to the grass).
+          double zl = double(e.origin[1]) + double(j) * side - pad,
+                 zh = double(e.origin[1]) + double(j + 1) * side + pad;
+          if (j == 0) zl = std::min(zl, double(glo[2]));
+          if (j + 1 == th) zh = std::max(zh, double(ghi[2]));
+          const Poly band = cut(cut(tri, 2, zl - reach, true), 2, zh + reach, false);
+          if (band.n == 0) continue;
+          double bl = INFINITY, bh = -INFINITY;
+          for (size_t k = 0; k < band.n; ++k)
+            bl = std::min(bl, band.p[k][0]), bh = std::max(bh, band.p[k][0]);
+          const uint32_t i0 = tile_of(bl - reach - side, e.origin[0], tw),
+                         i1 = tile_of(bh + reach + side, e.origin[0], tw);
+          for (uint32_t i = i0; i <= i1; ++i) {
+            TurfTile& b = boxes[size_t(j) * tw + i];
+            if (!(b.lo[0] <= b.hi[0])) continue;  // no turf
+            const Poly part = cut(cut(cut(cut(band, 2, double(b.lo[2]) - reach, true), 2,
+                                          double(b.hi[2]) + reach, false),
+                                      0, double(b.lo[0]) - reach, true),
+                                  0, double(b.hi[0]) + reach, false);
+            for (size_t k = 0; k < part.n; ++k) {
+              b.lo[1] = std::min(b.lo[1], float(part.p[k][1] - TURF_MARGIN));
+              b.hi[1] = std::max(b.hi[1], float(part.p[k][1] + TURF_MARGIN));
+            }
           }
         }
       }
-    }
+    });
     std::vector<TurfTile> list;
     for (const TurfTile& b : boxes)
       if (b.lo[1] <= b.hi[1]) list.push_back(b);  // turf that grass reaches
