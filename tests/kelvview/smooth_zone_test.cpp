@@ -316,7 +316,7 @@ TEST(SmoothZone, FairMemoReusesOnlyTheSameInput) {
            for (Vec3& p : f.points)
              if (grid_key(p) == k) p[1] += 0.01f;
        }},
-      {"stiffness", [](Sheet& t, std::vector<double>& k) { k[7] = 0.002; }},
+      {"stiffness", [](Sheet&, std::vector<double>& k) { k[7] = 0.002; }},
       {"pinned",
        [](Sheet& t, std::vector<double>&) { t.pinned.insert(grid_key(t.faces[40].points[1])); }},
       {"level",
