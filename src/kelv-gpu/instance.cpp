@@ -234,7 +234,8 @@ void Surface::present() const {
   if (!impl_->configured) return;
   auto& dev = *impl_->dev;
   dev.ctx->make_current();
-  const auto& tex = *impl_->current.impl();
+  auto& tex = *impl_->current.impl();
+  tex.define_all();
   glNamedFramebufferTexture(dev.blit_fbo[0], GL_COLOR_ATTACHMENT0, tex.name, 0);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   // The window is taken to be the configured size: the caller configures

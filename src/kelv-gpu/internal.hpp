@@ -202,6 +202,16 @@ struct BufferImpl {
   std::vector<uint8_t> shadow{};  // the mapped range's bytes
   SubmissionIndex map_after = 0;
   std::function<void(MapAsyncStatus)> map_callback;
+  // Bytes [0, defined) hold what was written to them or zeros. The rest of
+  // the storage is as the driver left it and is cleared before anything
+  // reads it, so a buffer filled from the start, as uploads are, is never
+  // cleared at all.
+  uint64_t defined = 0;
+  // Clears what of [defined, upto) is not defined yet.
+  void define(uint64_t upto);
+  void define_all() { define(size); }
+  // Before a host write of `bytes` at `offset`: clears the gap before it.
+  void writing(uint64_t offset, uint64_t bytes);
   ~BufferImpl();
 };
 
@@ -217,6 +227,21 @@ struct TextureImpl {
   uint32_t layers_at(uint32_t mip) const;
   uint32_t width_at(uint32_t mip) const { return std::max(1u, desc.size.width >> mip); }
   uint32_t height_at(uint32_t mip) const { return std::max(1u, desc.size.height >> mip); }
+  // Layers (per mip level; a 3D level counts as one) not yet written whole
+  // or cleared, mip-major: each is cleared before anything reads it, and one
+  // that is first written whole (an upload, a render pass that clears it) is
+  // never cleared at all.
+  std::vector<uint8_t> undefined{};
+  uint32_t slots() const {
+    return desc.dimension == TextureDimension::D3 ? 1 : desc.size.depth_or_array_layers;
+  }
+  // Clears the undefined of layers [first, first + count) of level `mip`.
+  void define(uint32_t mip, uint32_t first, uint32_t count);
+  void define_all();
+  // A write of `size` texels at `origin` of level `mip`: the layers it
+  // covers whole count as written, any other layer it touches is cleared
+  // first.
+  void writing(uint32_t mip, const Origin3D& origin, const Extent3D& size);
   ~TextureImpl();
 };
 

@@ -121,6 +121,7 @@ void Queue::write_buffer(const Buffer& b, uint64_t offset, std::span<const uint8
   }
   if (data.empty()) return;
   dev.ctx->make_current();
+  b.impl()->writing(offset, data.size());
   glNamedBufferSubData(b.impl()->name, GLintptr(offset), GLsizeiptr(data.size()), data.data());
 }
 
@@ -141,6 +142,7 @@ void Queue::write_texture(const ImageCopyTexture& dst, std::span<const uint8_t> 
   }
   if (size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0) return;
   dev.ctx->make_current();
+  dst.texture.impl()->writing(dst.mip_level, dst.origin, size);
   detail::transfer_texture(dst, layout, size, true, data.data(), data.size());
 }
 
@@ -190,6 +192,7 @@ bool Device::poll(bool wait, std::optional<SubmissionIndex> index) const {
       continue;
     }
     b->shadow.resize(size_t(b->map_size));
+    b->define(b->map_offset + b->map_size);
     if (b->map_size != 0) {
       glGetNamedBufferSubData(b->name, GLintptr(b->map_offset), GLsizeiptr(b->map_size),
                               b->shadow.data());

@@ -432,6 +432,69 @@ class Replay {
   bool pass_writes_storage_ = false;
 };
 
+// Buffers and texture levels are cleared lazily (BufferImpl::define,
+// TextureImpl::define): before a command runs, whatever it may read is
+// cleared where it was never written, and what it writes whole counts as
+// written.
+struct Definer {
+  static void whole(const std::shared_ptr<BufferImpl>& b) {
+    if (b) b->define_all();
+  }
+  // An attachment that the pass clears counts as written; one it loads or
+  // resolves into is cleared first where it was never written.
+  static void attachment(const TextureView& v, bool clears) {
+    if (!v) return;
+    const auto& view = *v.impl();
+    auto& t = *view.tex;
+    if (clears)
+      t.writing(view.base_mip, {0, 0, view.base_layer},
+                {t.width_at(view.base_mip), t.height_at(view.base_mip), view.layer_count});
+    else
+      t.define(view.base_mip, view.base_layer, view.layer_count);
+  }
+
+  void operator()(const CmdBeginRender& c) const {
+    for (const auto& a : c.desc.color_attachments) {
+      attachment(a.view, a.load_op == LoadOp::Clear);
+      attachment(a.resolve_target, false);
+    }
+    if (const auto& d = c.desc.depth_stencil_attachment)
+      attachment(d->view, !d->depth_read_only && d->depth_load_op == LoadOp::Clear);
+  }
+  void operator()(const CmdSetBindGroup& c) const {
+    if (!c.group) return;
+    for (const auto& e : c.group->entries) {
+      whole(e.buffer);
+      if (e.view) e.view->tex->define_all();
+    }
+  }
+  void operator()(const CmdSetVertexBuffer& c) const { whole(c.buf); }
+  void operator()(const CmdSetIndexBuffer& c) const { whole(c.buf); }
+  void operator()(const CmdDrawIndirect& c) const { whole(c.buf); }
+  void operator()(const CmdDispatchIndirect& c) const { whole(c.buf); }
+  void operator()(const CmdClearBuffer& c) const { whole(c.buf); }
+  void operator()(const CmdCopyBufferToBuffer& c) const {
+    whole(c.src);
+    whole(c.dst);
+  }
+  void operator()(const CmdCopyTextureBuffer& c) const {
+    if (c.buf.buffer) c.buf.buffer.impl()->define_all();
+    if (!c.tex.texture) return;
+    auto& t = *c.tex.texture.impl();
+    if (c.to_buffer)
+      t.define_all();
+    else
+      t.writing(c.tex.mip_level, c.tex.origin, c.size);
+  }
+  void operator()(const CmdCopyTextureToTexture& c) const {
+    if (c.src.texture) c.src.texture.impl()->define_all();
+    if (!c.dst.texture) return;
+    c.dst.texture.impl()->writing(c.dst.mip_level, c.dst.origin, c.size);
+  }
+  template <typename C>
+  void operator()(const C&) const {}
+};
+
 }  // namespace
 
 void DeviceImpl::execute(const std::vector<Command>& cmds) {
@@ -441,6 +504,7 @@ void DeviceImpl::execute(const std::vector<Command>& cmds) {
     const bool pass_starts =
         std::holds_alternative<CmdBeginRender>(c) || std::holds_alternative<CmdBeginCompute>(c);
     if (pass_starts && interrupt && interrupt()) return;
+    std::visit(Definer{}, c);
     std::visit(replay, c);
   }
 }

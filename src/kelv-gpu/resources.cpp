@@ -38,6 +38,61 @@ TextureImpl::~TextureImpl() {
   }
 }
 
+void BufferImpl::define(uint64_t upto) {
+  upto = std::min(upto, size);
+  if (upto <= defined || name == 0) return;
+  dev->ctx->make_current();
+  glClearNamedBufferSubData(name, GL_R8UI, GLintptr(defined), GLsizeiptr(upto - defined),
+                            GL_RED_INTEGER, GL_UNSIGNED_BYTE, nullptr);
+  defined = upto;
+}
+
+void BufferImpl::writing(uint64_t offset, uint64_t bytes) {
+  if (offset > defined) define(offset);
+  if (offset <= defined) defined = std::max(defined, std::min(offset + bytes, size));
+}
+
+void TextureImpl::define(uint32_t mip, uint32_t first, uint32_t count) {
+  const uint32_t n = slots();
+  if (name == 0 || size_t(mip + 1) * n > undefined.size()) return;
+  const auto& fi = format_info(desc.format);
+  const bool d3 = desc.dimension == TextureDimension::D3;
+  if (d3) first = 0, count = 1;
+  for (uint32_t l = first; l < first + count && l < n; ++l) {
+    uint8_t& u = undefined[size_t(mip) * n + l];
+    if (!u) continue;
+    dev->ctx->make_current();
+    if (d3 || target == GL_TEXTURE_2D)
+      glClearTexImage(name, GLint(mip), fi.transfer_format, fi.transfer_type, nullptr);
+    else
+      glClearTexSubImage(name, GLint(mip), 0, 0, GLint(l), GLsizei(width_at(mip)),
+                         GLsizei(height_at(mip)), 1, fi.transfer_format, fi.transfer_type, nullptr);
+    u = 0;
+  }
+}
+
+void TextureImpl::define_all() {
+  const uint32_t n = slots();
+  for (uint32_t m = 0; n != 0 && m < undefined.size() / n; ++m) define(m, 0, n);
+}
+
+void TextureImpl::writing(uint32_t mip, const Origin3D& origin, const Extent3D& size) {
+  const uint32_t n = slots();
+  if (size_t(mip + 1) * n > undefined.size()) return;
+  const bool rows = origin.x == 0 && origin.y == 0 && size.width == width_at(mip) &&
+                    size.height == height_at(mip);
+  if (desc.dimension == TextureDimension::D3) {
+    if (rows && origin.z == 0 && size.depth_or_array_layers == layers_at(mip))
+      undefined[mip] = 0;
+    else
+      define(mip, 0, 1);
+    return;
+  }
+  if (!rows) return define(mip, origin.z, size.depth_or_array_layers);
+  for (uint32_t l = origin.z; l < origin.z + size.depth_or_array_layers && l < n; ++l)
+    undefined[size_t(mip) * n + l] = 0;
+}
+
 uint32_t TextureImpl::layers_at(uint32_t mip) const {
   if (desc.dimension == TextureDimension::D3) {
     return std::max(1u, desc.size.depth_or_array_layers >> mip);
@@ -142,10 +197,10 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
   }
   impl_->ctx->make_current();
   glCreateBuffers(1, &b->name);
-  // GL refuses empty storage; WebGPU allows empty buffers. Contents start zeroed.
+  // GL refuses empty storage; WebGPU allows empty buffers. Contents start
+  // zeroed: what is read before it is written is cleared then (`define`).
   glNamedBufferStorage(b->name, GLsizeiptr(std::max<uint64_t>(d.size, 4)), nullptr,
                        GL_DYNAMIC_STORAGE_BIT);
-  glClearNamedBufferData(b->name, GL_R8UI, GL_RED_INTEGER, GL_UNSIGNED_BYTE, nullptr);
   if (!d.label.empty()) glObjectLabel(GL_BUFFER, b->name, GLsizei(d.label.size()), d.label.data());
   b->valid = true;
   if (d.mapped_at_creation) {
@@ -163,11 +218,14 @@ Buffer Device::create_buffer_init(const BufferDescriptor& d,
                                   std::span<const uint8_t> contents) const {
   BufferDescriptor padded = d;
   padded.size = (contents.size() + 3) / 4 * 4;
-  padded.mapped_at_creation = true;
+  padded.mapped_at_creation = false;
   Buffer b = create_buffer(padded);
-  if (b.impl()->valid) {
-    std::memcpy(b.get_mapped_range().data(), contents.data(), contents.size());
-    b.unmap();
+  auto& bi = *b.impl();
+  if (bi.valid && !contents.empty()) {
+    // Straight into the new storage; the padding is cleared before a read.
+    impl_->ctx->make_current();
+    bi.writing(0, contents.size());
+    glNamedBufferSubData(bi.name, 0, GLsizeiptr(contents.size()), contents.data());
   }
   return b;
 }
@@ -237,6 +295,7 @@ void Buffer::unmap() {
   if (b.state != BufferMapState::Mapped) return;
   if (b.map_mode == MapMode::Write && !b.destroyed && b.name != 0) {
     b.dev->ctx->make_current();
+    b.writing(b.map_offset, b.map_size);
     glNamedBufferSubData(b.name, GLintptr(b.map_offset), GLsizeiptr(b.map_size), b.shadow.data());
   }
   b.state = BufferMapState::Unmapped;
@@ -347,12 +406,9 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
       break;
   }
   if (!d.label.empty()) glObjectLabel(GL_TEXTURE, t->name, GLsizei(d.label.size()), d.label.data());
-  // WebGPU textures start zeroed.
-  if (d.sample_count == 1) {
-    for (GLint m = 0; m < mips; ++m) {
-      glClearTexImage(t->name, m, fi.transfer_format, fi.transfer_type, nullptr);
-    }
-  }
+  // WebGPU textures start zeroed: each level is cleared before its first
+  // read unless it is written whole first (`define`).
+  if (d.sample_count == 1) t->undefined.assign(size_t(mips) * t->slots(), 1);
   t->valid = true;
   return Texture(t);
 }
