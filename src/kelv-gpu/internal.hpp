@@ -232,6 +232,7 @@ struct TextureImpl {
   // that is first written whole (an upload, a render pass that clears it) is
   // never cleared at all.
   std::vector<uint8_t> undefined{};
+  size_t pending = 0;  // how many of `undefined` are set
   uint32_t slots() const {
     return desc.dimension == TextureDimension::D3 ? 1 : desc.size.depth_or_array_layers;
   }

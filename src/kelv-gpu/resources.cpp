@@ -68,12 +68,13 @@ void TextureImpl::define(uint32_t mip, uint32_t first, uint32_t count) {
       glClearTexSubImage(name, GLint(mip), 0, 0, GLint(l), GLsizei(width_at(mip)),
                          GLsizei(height_at(mip)), 1, fi.transfer_format, fi.transfer_type, nullptr);
     u = 0;
+    --pending;
   }
 }
 
 void TextureImpl::define_all() {
   const uint32_t n = slots();
-  for (uint32_t m = 0; n != 0 && m < undefined.size() / n; ++m) define(m, 0, n);
+  for (uint32_t m = 0; pending != 0 && n != 0 && m < undefined.size() / n; ++m) define(m, 0, n);
 }
 
 void TextureImpl::writing(uint32_t mip, const Origin3D& origin, const Extent3D& size) {
@@ -83,14 +84,14 @@ void TextureImpl::writing(uint32_t mip, const Origin3D& origin, const Extent3D& 
                     size.height == height_at(mip);
   if (desc.dimension == TextureDimension::D3) {
     if (rows && origin.z == 0 && size.depth_or_array_layers == layers_at(mip))
-      undefined[mip] = 0;
+      pending -= std::exchange(undefined[mip], 0);
     else
       define(mip, 0, 1);
     return;
   }
   if (!rows) return define(mip, origin.z, size.depth_or_array_layers);
   for (uint32_t l = origin.z; l < origin.z + size.depth_or_array_layers && l < n; ++l)
-    undefined[size_t(mip) * n + l] = 0;
+    pending -= std::exchange(undefined[size_t(mip) * n + l], 0);
 }
 
 uint32_t TextureImpl::layers_at(uint32_t mip) const {
@@ -408,7 +409,10 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
   if (!d.label.empty()) glObjectLabel(GL_TEXTURE, t->name, GLsizei(d.label.size()), d.label.data());
   // WebGPU textures start zeroed: each level is cleared before its first
   // read unless it is written whole first (`define`).
-  if (d.sample_count == 1) t->undefined.assign(size_t(mips) * t->slots(), 1);
+  if (d.sample_count == 1) {
+    t->undefined.assign(size_t(mips) * t->slots(), 1);
+    t->pending = t->undefined.size();
+  }
   t->valid = true;
   return Texture(t);
 }
