@@ -444,24 +444,44 @@ fn snorm2(v: vec2<f32>) -> u32 {
   return pack2x16snorm(clamp(v, vec2<f32>(-1.0), vec2<f32>(1.0)));
 }
 
-@compute @workgroup_size(BLADE_GROUP)
-fn cs_blades(@builtin(workgroup_id) wg: vec3<u32>,
-             @builtin(local_invocation_index) lid: u32) {
+// A grass triangle's placement: its corners, body and the cells of its box
+// within the camera's reach (ok false: the triangle places nothing).
+struct BladeTri {
+  ok: bool,
+  v0: u32,
+  a: vec3<f32>,
+  b: vec3<f32>,
+  c: vec3<f32>,
+  body: i32,
+  height: f32,
+  r1: vec4<f32>,
+  density: f32,
+  reach: f32,
+  c0: vec2<i32>,
+  nx: u32,
+  total: u32,
+}
+
+fn blade_tri(tri: u32) -> BladeTri {
   // 1. The triangle and its body.
-  let tri = wg.x + wg.y * BLADE_DISPATCH_W;
-  if (tri >= arrayLength(&grass_verts) / 42u) {
-    return;
-  }
-  let v0 = 3u * tri;
+  var t: BladeTri;
+  t.ok = false;
+  t.v0 = 3u * tri;
+  let v0 = t.v0;
   let a = gv3(v0, 0u);
   let b = gv3(v0 + 1u, 0u);
   let c = gv3(v0 + 2u, 0u);
-  let body = grass_body(gv(v0, 13u));
-  let r0 = grass_row(body, 0);
-  let r1 = grass_row(body, 1);
-  let r4 = grass_row(body, 4);
-  let density = max(r4.x, 1.0);
-  let reach = max(r4.z, 1.0);
+  t.a = a;
+  t.b = b;
+  t.c = c;
+  t.body = grass_body(gv(v0, 13u));
+  let r0 = grass_row(t.body, 0);
+  t.height = r0.x;
+  t.r1 = grass_row(t.body, 1);
+  let r4 = grass_row(t.body, 4);
+  t.density = max(r4.x, 1.0);
+  t.reach = max(r4.z, 1.0);
+  let reach = t.reach;
   let cam = g.cam_pos.xyz;
 
   // 2. Near enough, in view, not degenerate.
@@ -470,93 +490,260 @@ fn cs_blades(@builtin(workgroup_id) wg: vec3<u32>,
   lo.y -= r0.x;
   hi.y += r0.x;
   if (any(cam < lo - reach) || any(cam > hi + reach)) {
-    return;
+    return t;
   }
   let wide = vec3<f32>(r0.x + BLADE_LEAN_MAX, 0.0, r0.x + BLADE_LEAN_MAX);
   if (box_outside(lo - wide, hi + wide)) {
-    return;
+    return t;
   }
   let e1 = b.xz - a.xz;
   let e2 = c.xz - a.xz;
   if (abs(e1.x * e2.y - e1.y * e2.x) * 0.5 < 1e-6) {
-    return;
+    return t;
   }
 
   // 3. The cells of the triangle's box within the camera's reach.
   let clo = max(lo.xz, cam.xz - reach);
   let chi = min(hi.xz, cam.xz + reach);
   if (any(chi < clo)) {
+    return t;
+  }
+  t.c0 = vec2<i32>(floor(clo * t.density));
+  let c1 = vec2<i32>(floor(chi * t.density));
+  t.nx = u32(c1.x - t.c0.x + 1);
+  t.total = t.nx * u32(c1.y - t.c0.y + 1);
+  t.ok = true;
+  return t;
+}
+
+// Cell k of a triangle's box: whether it holds a blade and that blade's
+// root, barycentrics, height, normal, lean and hashes.
+struct BladeCell {
+  keep: bool,
+  root: vec3<f32>,
+  l: vec3<f32>,
+  h: f32,
+  n: vec3<f32>,
+  lean: vec2<f32>,
+  hc: vec4<f32>,
+  hb: vec4<f32>,
+}
+
+fn blade_cell(t: BladeTri, k: u32) -> BladeCell {
+  var o: BladeCell;
+  o.keep = false;
+  let a = t.a;
+  let b = t.b;
+  let c = t.c;
+  let v0 = t.v0;
+  let cam = g.cam_pos.xyz;
+  let reach = t.reach;
+  // 4. The cell's root, inside the triangle and within reach.
+  let cell = t.c0 + vec2<i32>(i32(k % t.nx), i32(k / t.nx));
+  let hc = grass_hash(cell, 0u);
+  let hb = grass_hash(cell, 1u);
+  let x = (vec2<f32>(cell) + 0.5 + (hc.xy - 0.5) * GRASS_JITTER) / t.density;
+  let wa = edge_side(b.xz, c.xz, a.xz, x);
+  let wb = edge_side(c.xz, a.xz, b.xz, x);
+  let wc = edge_side(a.xz, b.xz, c.xz, x);
+  if (!(inside(wa) && inside(wb) && inside(wc))) {
+    return o;
+  }
+  let l = vec3<f32>(wa.x, wb.x, wc.x) / max(wa.x + wb.x + wc.x, 1e-12);
+  let root = a * l.x + b * l.y + c * l.z;
+  let dist = distance(root, cam);
+  if (dist > reach || hb.x >= 1.0 - smoothstep(reach * BLADE_HAND, reach, dist)) {
+    return o;
+  }
+
+  // 5. Height, wind and press; blades wholly out of view are dropped.
+  let lod = clamp(1.0 - dist / max(t.r1.x, 1.0), 0.0, 1.0);
+  let vertex_m = gv(v0, 8u) * l.x + gv(v0 + 1u, 8u) * l.y + gv(v0 + 2u, 8u) * l.z;
+  let press = grass_press(root);
+  let h = t.height * (GRASS_HEIGHT_MIN + (1.0 - GRASS_HEIGHT_MIN) * hc.z) * lod *
+          grass_edge_fade(t.body, root, vertex_m) * mix(1.0, GRASS_PRESS_LEFT, press.x);
+  if (h < BLADE_MIN_HEIGHT) {
+    return o;
+  }
+  var n = normalize(gv3(v0, 10u) * l.x + gv3(v0 + 1u, 10u) * l.y + gv3(v0 + 2u, 10u) * l.z +
+                    vec3<f32>(0.0, 1e-9, 0.0));
+  n.y = abs(n.y);
+  let lean = grass_wind(root.xz, t.r1.y) * (0.7 + 0.6 * hb.w) + press.yz;
+  if ((clip_bits(root) & clip_bits(root + n * h + vec3<f32>(lean.x, 0.0, lean.y))) != 0u) {
+    return o;
+  }
+  o.keep = true;
+  o.root = root;
+  o.l = l;
+  o.h = h;
+  o.n = n;
+  o.lean = lean;
+  o.hc = hc;
+  o.hb = hb;
+  return o;
+}
+
+// The record of a kept cell.
+fn blade_record(t: BladeTri, o: BladeCell) -> Blade {
+  // 6. Colours.
+  let v0 = t.v0;
+  let l = o.l;
+  let layer = gv(v0, 9u);
+  var texel = vec3<f32>(1.0);
+  if (layer > -0.5) {
+    let uv = vec2<f32>(gv(v0, 3u), gv(v0, 4u)) * l.x + vec2<f32>(gv(v0 + 1u, 3u), gv(v0 + 1u, 4u)) * l.y +
+             vec2<f32>(gv(v0 + 2u, 3u), gv(v0 + 2u, 4u)) * l.z;
+    texel = textureSampleLevel(tex, samp, uv, layer_of(layer), BLADE_TEXEL_LOD).rgb;
+  }
+  let vc = gv3(v0, 5u) * l.x + gv3(v0 + 1u, 5u) * l.y + gv3(v0 + 2u, 5u) * l.z;
+  let colour = min(vc * g.gain.xyz, vec3<f32>(1.0)) * (1.0 - 0.5 * GRASS_VARY + GRASS_VARY * o.hc.y);
+
+  var r: Blade;
+  r.x = o.root.x;
+  r.y = o.root.y;
+  r.z = o.root.z;
+  r.h = o.h;
+  let wbits = min(u32(o.hb.z * 64.0), 63u);
+  r.color = (pack4x8unorm(vec4<f32>(min(colour, vec3<f32>(1.0)), 0.0)) & 0xffffffu) |
+            (u32(t.body) << 24u) | (wbits << 26u);
+  let facing = min(u32(o.hb.y * 256.0), 255u);
+  r.texel = (pack4x8unorm(vec4<f32>(texel, 0.0)) & 0xffffffu) | (facing << 24u);
+  r.normal = snorm2(o.n.xz);
+  r.lean = snorm2(o.lean / BLADE_LEAN_MAX);
+  return r;
+}
+
+// The placement runs in three dispatches over the same workgroups, so that
+// the records come in one order whatever the threads' timing: the count
+// (cs_blade_count) stores how many blades each (triangle, slice) keeps, the
+// scan (cs_blade_scan) turns the counts into each slice's first record and
+// the instance count, and the write (cs_blades) stores the records of a
+// slice from its first record on. A slice's blades follow its cells' order
+// (k), the slices follow one another within a triangle and the triangles
+// follow their order in the buffer; past BLADE_MAX records the blades that
+// come last in that order are the ones left out.
+//
+// The slots: word 0 the triangles the count covered, then word
+// 1 + tri x BLADE_SLICES + slice that slice's count, after the scan its
+// first record.
+@group(1) @binding(4) var<storage, read_write> blade_slots: array<atomic<u32>>;
+
+var<workgroup> blade_kept: atomic<u32>;
+// The cells of one step of a slice that keep a blade (bit lid % 32 of word
+// lid / 32): up to 256 threads.
+var<workgroup> blade_mask: array<atomic<u32>, 8>;
+var<workgroup> blade_sums: array<u32, BLADE_GROUP>;
+
+fn blade_tris() -> u32 {
+  return arrayLength(&grass_verts) / 42u;
+}
+
+@compute @workgroup_size(BLADE_GROUP)
+fn cs_blade_count(@builtin(workgroup_id) wg: vec3<u32>,
+                  @builtin(num_workgroups) nw: vec3<u32>,
+                  @builtin(local_invocation_index) lid: u32) {
+  let tri = wg.x + wg.y * BLADE_DISPATCH_W;
+  if (tri == 0u && wg.z == 0u && lid == 0u) {
+    atomicStore(&blade_slots[0], min(nw.x * nw.y, blade_tris()));
+  }
+  if (tri >= blade_tris()) {
     return;
   }
-  let c0 = vec2<i32>(floor(clo * density));
-  let c1 = vec2<i32>(floor(chi * density));
-  let nx = u32(c1.x - c0.x + 1);
-  let total = nx * u32(c1.y - c0.y + 1);
-  let layer = gv(v0, 9u);
-  let map = grass_has_map();
-  for (var k = lid + BLADE_GROUP * wg.z; k < total; k += BLADE_GROUP * BLADE_SLICES) {
-    // 4. The cell's root, inside the triangle and within reach.
-    let cell = c0 + vec2<i32>(i32(k % nx), i32(k / nx));
-    let hc = grass_hash(cell, 0u);
-    let hb = grass_hash(cell, 1u);
-    let x = (vec2<f32>(cell) + 0.5 + (hc.xy - 0.5) * GRASS_JITTER) / density;
-    let wa = edge_side(b.xz, c.xz, a.xz, x);
-    let wb = edge_side(c.xz, a.xz, b.xz, x);
-    let wc = edge_side(a.xz, b.xz, c.xz, x);
-    if (!(inside(wa) && inside(wb) && inside(wc))) {
-      continue;
+  if (lid == 0u) {
+    atomicStore(&blade_kept, 0u);
+  }
+  workgroupBarrier();
+  let t = blade_tri(tri);
+  var n = 0u;
+  if (t.ok) {
+    for (var k = lid + BLADE_GROUP * wg.z; k < t.total; k += BLADE_GROUP * BLADE_SLICES) {
+      if (blade_cell(t, k).keep) {
+        n += 1u;
+      }
     }
-    let l = vec3<f32>(wa.x, wb.x, wc.x) / max(wa.x + wb.x + wc.x, 1e-12);
-    let root = a * l.x + b * l.y + c * l.z;
-    let dist = distance(root, cam);
-    if (dist > reach || hb.x >= 1.0 - smoothstep(reach * BLADE_HAND, reach, dist)) {
-      continue;
-    }
+  }
+  atomicAdd(&blade_kept, n);
+  workgroupBarrier();
+  if (lid == 0u) {
+    atomicStore(&blade_slots[1u + tri * BLADE_SLICES + wg.z], atomicLoad(&blade_kept));
+  }
+}
 
-    // 5. Height, wind and press; blades wholly out of view are dropped.
-    let lod = clamp(1.0 - dist / max(r1.x, 1.0), 0.0, 1.0);
-    let vertex_m = gv(v0, 8u) * l.x + gv(v0 + 1u, 8u) * l.y + gv(v0 + 2u, 8u) * l.z;
-    let press = grass_press(root);
-    let h = r0.x * (GRASS_HEIGHT_MIN + (1.0 - GRASS_HEIGHT_MIN) * hc.z) * lod *
-            grass_edge_fade(body, root, vertex_m) * mix(1.0, GRASS_PRESS_LEFT, press.x);
-    if (h < BLADE_MIN_HEIGHT) {
-      continue;
-    }
-    var n = normalize(gv3(v0, 10u) * l.x + gv3(v0 + 1u, 10u) * l.y + gv3(v0 + 2u, 10u) * l.z +
-                      vec3<f32>(0.0, 1e-9, 0.0));
-    n.y = abs(n.y);
-    let lean = grass_wind(root.xz, r1.y) * (0.7 + 0.6 * hb.w) + press.yz;
-    if ((clip_bits(root) & clip_bits(root + n * h + vec3<f32>(lean.x, 0.0, lean.y))) != 0u) {
-      continue;
-    }
+// One workgroup: thread lid scans the slots of its run in order, after the
+// sums of the runs before it.
+@compute @workgroup_size(BLADE_GROUP)
+fn cs_blade_scan(@builtin(local_invocation_index) lid: u32) {
+  let n = atomicLoad(&blade_slots[0]) * BLADE_SLICES;
+  let run = (n + BLADE_GROUP - 1u) / BLADE_GROUP;
+  let first = min(lid * run, n);
+  let last = min(first + run, n);
+  var sum = 0u;
+  for (var i = first; i < last; i++) {
+    sum += atomicLoad(&blade_slots[1u + i]);
+  }
+  blade_sums[lid] = sum;
+  workgroupBarrier();
+  var at = 0u;
+  for (var j = 0u; j < lid; j++) {
+    at += blade_sums[j];
+  }
+  for (var i = first; i < last; i++) {
+    let count = atomicLoad(&blade_slots[1u + i]);
+    atomicStore(&blade_slots[1u + i], at);
+    at += count;
+  }
+  // The last thread ends at the sum of all.
+  if (lid == BLADE_GROUP - 1u) {
+    atomicStore(&blade_args.instance_count, at);
+  }
+}
 
-    // 6. Colours.
-    var texel = vec3<f32>(1.0);
-    if (layer > -0.5) {
-      let uv = vec2<f32>(gv(v0, 3u), gv(v0, 4u)) * l.x + vec2<f32>(gv(v0 + 1u, 3u), gv(v0 + 1u, 4u)) * l.y +
-               vec2<f32>(gv(v0 + 2u, 3u), gv(v0 + 2u, 4u)) * l.z;
-      texel = textureSampleLevel(tex, samp, uv, layer_of(layer), BLADE_TEXEL_LOD).rgb;
+@compute @workgroup_size(BLADE_GROUP)
+fn cs_blades(@builtin(workgroup_id) wg: vec3<u32>,
+             @builtin(local_invocation_index) lid: u32) {
+  let tri = wg.x + wg.y * BLADE_DISPATCH_W;
+  if (tri >= blade_tris()) {
+    return;
+  }
+  let t = blade_tri(tri);
+  if (!t.ok) {
+    return;
+  }
+  let slot = 1u + tri * BLADE_SLICES + wg.z;
+  var next = atomicLoad(&blade_slots[slot]);
+  let word = lid / 32u;
+  let bit = 1u << (lid % 32u);
+  for (var k0 = BLADE_GROUP * wg.z; k0 < t.total; k0 += BLADE_GROUP * BLADE_SLICES) {
+    if (lid < 8u) {
+      atomicStore(&blade_mask[lid], 0u);
     }
-    let vc = gv3(v0, 5u) * l.x + gv3(v0 + 1u, 5u) * l.y + gv3(v0 + 2u, 5u) * l.z;
-    let colour = min(vc * g.gain.xyz, vec3<f32>(1.0)) * (1.0 - 0.5 * GRASS_VARY + GRASS_VARY * hc.y);
-
-    // 7. The record, when there is room.
-    let idx = atomicAdd(&blade_args.instance_count, 1u);
-    if (idx < BLADE_MAX) {
-      var r: Blade;
-      r.x = root.x;
-      r.y = root.y;
-      r.z = root.z;
-      r.h = h;
-      let wbits = min(u32(hb.z * 64.0), 63u);
-      r.color = (pack4x8unorm(vec4<f32>(min(colour, vec3<f32>(1.0)), 0.0)) & 0xffffffu) |
-                (u32(body) << 24u) | (wbits << 26u);
-      let facing = min(u32(hb.y * 256.0), 255u);
-      r.texel = (pack4x8unorm(vec4<f32>(texel, 0.0)) & 0xffffffu) | (facing << 24u);
-      r.normal = snorm2(n.xz);
-      r.lean = snorm2(lean / BLADE_LEAN_MAX);
-      blades_out[idx] = r;
+    workgroupBarrier();
+    let k = k0 + lid;
+    var o: BladeCell;
+    o.keep = false;
+    if (k < t.total) {
+      o = blade_cell(t, k);
     }
+    if (o.keep) {
+      atomicOr(&blade_mask[word], bit);
+    }
+    workgroupBarrier();
+    // 7. The record at the slice's next place, when there is room.
+    var before = 0u;
+    var kept = 0u;
+    for (var w = 0u; w < 8u; w++) {
+      let m = atomicLoad(&blade_mask[w]);
+      kept += countOneBits(m);
+      before += select(0u, countOneBits(m), w < word);
+    }
+    before += countOneBits(atomicLoad(&blade_mask[word]) & (bit - 1u));
+    let idx = next + before;
+    if (o.keep && idx < BLADE_MAX) {
+      blades_out[idx] = blade_record(t, o);
+    }
+    next += kept;
+    // Every thread has read the mask before the next step clears it.
+    workgroupBarrier();
   }
 }
 
