@@ -246,22 +246,15 @@ std::pair<uint32_t, std::vector<Blade>> place_records(const BladeGpu& b, const G
 bool same_blade(const Blade& a, const Blade& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The records come in one fixed order, whatever the GPU's threads do: by
-// triangle, then by the triangle's slice, then by the cell's index in the
-// triangle's box (x fastest).
-TEST(RenderGrass, PlacedRecordsComeInTriangleSliceAndCellOrder) {
-  constexpr float DENSITY = 40;
-  const Globals view = grass_view(3, DENSITY);
-  const std::vector<Vertex> tris = fan();
-  const auto [n, records] = place_records(gpu().init_grass_blades(), view, tris);
-  ASSERT_GT(n, 1200u);  // 1600 cells, a few dropped at the view's edge
-  ASSERT_EQ(records.size(), n);
-  using Key = std::array<int64_t, 3>;  // triangle, slice, cell index
-  std::vector<Key> keys;
-  std::set<std::array<int, 2>> cells;
-  std::set<int64_t> slices;
+// triangle, then by the triangle's slice; within a slice by run of 32 of a
+// thread's steps, then by thread, then by step. Cell k of a triangle's box
+// (x fastest) is taken by thread k % 64 of slice (k / 64) % 16, at step
+// k / 1024.
+std::vector<std::array<int64_t, 5>> order_keys(std::span<const Blade> records,
+                                               std::span<const Vertex> tris, float density) {
+  std::vector<std::array<int64_t, 5>> keys;
   for (const Blade& r : records) {
-    const int cx = int(std::floor(r.x * DENSITY)), cz = int(std::floor(r.z * DENSITY));
-    EXPECT_TRUE(cells.insert({cx, cz}).second) << "cell " << cx << "," << cz << " twice";
+    const int cx = int(std::floor(r.x * density)), cz = int(std::floor(r.z * density));
     // The triangle holding the root, unless it lies on an edge.
     int tri = -1;
     for (size_t t = 0; t < tris.size() / 3; ++t) {
@@ -281,23 +274,81 @@ TEST(RenderGrass, PlacedRecordsComeInTriangleSliceAndCellOrder) {
         lo[a] = std::min(lo[a], tris[3 * tri + e].pos[2 * a]);
         hi[a] = std::max(hi[a], tris[3 * tri + e].pos[2 * a]);
       }
-    const int x0 = int(std::floor(lo[0] * DENSITY)), z0 = int(std::floor(lo[1] * DENSITY));
-    const int nx = int(std::floor(hi[0] * DENSITY)) - x0 + 1;
+    const int x0 = int(std::floor(lo[0] * density)), z0 = int(std::floor(lo[1] * density));
+    const int nx = int(std::floor(hi[0] * density)) - x0 + 1;
     const int64_t k = (cx - x0) + int64_t(nx) * (cz - z0);
-    const int64_t slice = (k / BLADE_GROUP) % BLADE_SLICES;
-    slices.insert(slice);
-    keys.push_back({tri, slice, k});
+    const int64_t step = k / (BLADE_GROUP * BLADE_SLICES);
+    keys.push_back({tri, (k / BLADE_GROUP) % BLADE_SLICES, step / 32, k % BLADE_GROUP, step % 32});
   }
-  ASSERT_GT(keys.size(), n * 9 / 10);
-  EXPECT_GE(slices.size(), 8u);
-  size_t out_of_order = 0;
-  for (size_t i = 1; i < keys.size(); ++i) out_of_order += !(keys[i - 1] < keys[i]);
-  EXPECT_EQ(out_of_order, 0u) << "of " << keys.size();
-  // Placed again: the same records.
-  const auto [n2, again] = place_records(gpu().init_grass_blades(), view, tris);
-  ASSERT_EQ(n2, n);
+  return keys;
+}
+
+TEST(RenderGrass, PlacedRecordsComeInTriangleSliceRunThreadAndStepOrder) {
+  struct Case {
+    float density;
+    uint32_t at_least;  // blades
+    size_t slices;      // slices that place some
+    bool steps;         // some slices take more than one step
+  };
+  for (Case c : {Case{40, 1200, 8, false}, Case{100, 8000, 16, true}}) {
+    const Globals view = grass_view(3, c.density);
+    const std::vector<Vertex> tris = fan();
+    const auto [n, records] = place_records(gpu().init_grass_blades(), view, tris);
+    ASSERT_GT(n, c.at_least) << c.density;
+    ASSERT_EQ(records.size(), n);
+    std::set<std::array<int, 2>> cells;
+    for (const Blade& r : records)
+      EXPECT_TRUE(cells.insert({int(std::floor(r.x * c.density)), int(std::floor(r.z * c.density))})
+                      .second)
+          << "a cell twice at density " << c.density;
+    const auto keys = order_keys(records, tris, c.density);
+    ASSERT_GT(keys.size(), n * 9 / 10);
+    std::set<int64_t> slices;
+    bool steps = false;
+    for (const auto& k : keys) slices.insert(k[1]), steps = steps || k[4] > 0;
+    EXPECT_GE(slices.size(), c.slices);
+    EXPECT_EQ(steps, c.steps);
+    size_t out_of_order = 0;
+    for (size_t i = 1; i < keys.size(); ++i) out_of_order += !(keys[i - 1] < keys[i]);
+    EXPECT_EQ(out_of_order, 0u) << "of " << keys.size() << " at density " << c.density;
+    // Placed again: the same records.
+    const auto [n2, again] = place_records(gpu().init_grass_blades(), view, tris);
+    ASSERT_EQ(n2, n);
+    size_t differ = 0;
+    for (size_t i = 0; i < n; ++i) differ += !same_blade(records[i], again[i]);
+    EXPECT_EQ(differ, 0u) << c.density;
+  }
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+// The keep bits that the count leaves for the write are a shortcut only:
+// with no room for them the write finds the same blades again.
+TEST(RenderGrass, WithoutRoomForTheKeepBitsTheSameRecordsArePlaced) {
+  Gpu& g = with_scene();
+  const Globals view = grass_view(3, 100);
+  const std::vector<Vertex> tris = fan();
+  BladeGpu& b = g.init_grass_blades();
+  const auto [n, all] = place_records(b, view, tris);
+  ASSERT_GT(n, 8000u);
+  auto buf = grass_buffer(tris);
+  // Room for the per-slice words and a few bits only: the first slices
+  // get their bits kept, the later ones not.
+  const uint64_t words = 2 + 2 * (tris.size() / 3) * BLADE_SLICES + 3 * BLADE_GROUP;
+  auto slots = g.device.create_buffer(
+      {.size = words * sizeof(uint32_t), .usage = gpu::BufferUsage::Storage});
+  auto group = g.device.create_bind_group({.layout = g.layouts.grass_blades,
+                                           .entries = {{.binding = 1, .buffer = buf},
+                                                       {.binding = 2, .buffer = b.records},
+                                                       {.binding = 3, .buffer = b.args},
+                                                       {.binding = 4, .buffer = slots}}});
+  g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
+  auto enc = g.device.create_command_encoder();
+  place_blades(enc, b, g.scene()->groups.main, group, g.scene()->grass_trail.group, tris.size() / 3);
+  render_test::submit(enc);
+  ASSERT_EQ(blade_count(b), n);
+  const auto again = kelv_test::read_blade_records(g.device, b.records, n);
   size_t differ = 0;
-  for (size_t i = 0; i < n; ++i) differ += !same_blade(records[i], again[i]);
+  for (size_t i = 0; i < n; ++i) differ += !same_blade(all[i], again[i]);
   EXPECT_EQ(differ, 0u);
   EXPECT_TRUE(render_test::env().errors.empty());
 }

@@ -81,9 +81,11 @@ gpu::RenderPipeline blade_pipeline(const gpu::Device& d, const Layouts& layouts,
 }
 
 uint64_t blade_slot_bytes(uint64_t grass_bytes) {
-  // 14 floats a vertex, as the placement reads the buffer.
+  // 14 floats a vertex, as the placement reads the buffer: two header
+  // words, two per (triangle, slice), then room for the keep bits of
+  // BLADE_KEEP_BITS cells.
   const uint64_t triangles = grass_bytes / (3 * 14 * sizeof(float));
-  return sizeof(uint32_t) * (1 + triangles * BLADE_SLICES);
+  return sizeof(uint32_t) * (2 + 2 * triangles * BLADE_SLICES + BLADE_KEEP_BITS / 32);
 }
 
 gpu::BindGroup blade_group(const gpu::Device& d, const Layouts& layouts, const gpu::Buffer& grass,

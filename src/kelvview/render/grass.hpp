@@ -186,10 +186,14 @@ gpu::RenderPipeline blade_pipeline(const gpu::Device& device, const Layouts& lay
                                    gpu::TextureFormat format);
 
 // The placement's "grass blades" group over a scene's grass vertex buffer
-// (made with STORAGE), with its own slot buffer: one word, then one per
-// (triangle, slice) of the grass (blade_slot_bytes).
+// (made with STORAGE), with its own slot buffer (blade_slot_bytes): the
+// count, scan and write steps' per-slice counts and keep bits.
 gpu::BindGroup blade_group(const gpu::Device& device, const Layouts& layouts,
                            const gpu::Buffer& grass, const BladeGpu& blades);
+
+// The cells whose keep bits the placement's slot buffer holds (16 MiB);
+// past them the placement finds the bits again as it writes.
+inline constexpr uint64_t BLADE_KEEP_BITS = uint64_t(1) << 27;
 
 // The slot buffer's size for a grass vertex buffer of `grass_bytes`.
 uint64_t blade_slot_bytes(uint64_t grass_bytes);

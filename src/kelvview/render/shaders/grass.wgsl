@@ -615,27 +615,64 @@ fn blade_record(t: BladeTri, o: BladeCell) -> Blade {
 
 // The placement runs in three dispatches over the same workgroups, so that
 // the records come in one order whatever the threads' timing: the count
-// (cs_blade_count) stores how many blades each (triangle, slice) keeps, the
-// scan (cs_blade_scan) turns the counts into each slice's first record and
-// the instance count, and the write (cs_blades) stores the records of a
-// slice from its first record on. A slice's blades follow its cells' order
-// (k), the slices follow one another within a triangle and the triangles
-// follow their order in the buffer; past BLADE_MAX records the blades that
-// come last in that order are the ones left out.
+// (cs_blade_count) finds which cells of each (triangle, slice) keep a blade
+// and stores their number and their keep bits, the scan (cs_blade_scan)
+// turns the numbers into each slice's first record and the instance count,
+// and the write (cs_blades) stores the records of the kept cells from the
+// slice's first record on. Thread lid of a slice takes its cells in runs of
+// BLADE_RUN steps (its keep bits of a run in one word); within a slice the
+// records go run by run, thread by thread, in the thread's cell order. The
+// slices follow one another within a triangle and the triangles their
+// order in the buffer; past BLADE_MAX records the blades last in that order
+// are the ones left out.
 //
-// The slots: word 0 the triangles the count covered, then word
-// 1 + tri x BLADE_SLICES + slice that slice's count, after the scan its
-// first record.
+// The slots: word 0 the triangles the count covered; word 1 the keep-bit
+// words handed out so far (the scan sets it back to 0); from word 2 two per
+// (triangle, slice), at 2 + 2 (tri x BLADE_SLICES + slice): the slice's
+// count (after the scan its first record) and where its keep bits start
+// (BLADE_NO_BITS: none, when they did not fit; the write then finds the
+// same bits again); then the keep-bit words up to the buffer's end.
 @group(1) @binding(4) var<storage, read_write> blade_slots: array<atomic<u32>>;
 
+// Steps of a thread's cells per keep-bit word.
+const BLADE_RUN: u32 = 32u;
+const BLADE_NO_BITS: u32 = 0xffffffffu;
+
 var<workgroup> blade_kept: atomic<u32>;
-// The cells of one step of a slice that keep a blade (bit lid % 32 of word
-// lid / 32): up to 256 threads.
-var<workgroup> blade_mask: array<atomic<u32>, 8>;
+var<workgroup> blade_bits_at: u32;
+// One per thread: the scan's sums; in the write, the run's kept cells.
 var<workgroup> blade_sums: array<u32, BLADE_GROUP>;
 
 fn blade_tris() -> u32 {
   return arrayLength(&grass_verts) / 42u;
+}
+
+fn blade_bits_start() -> u32 {
+  return 2u + 2u * blade_tris() * BLADE_SLICES;
+}
+
+// The steps of slice z over a triangle's cells.
+fn blade_steps(t: BladeTri, z: u32) -> u32 {
+  let first = BLADE_GROUP * z;
+  if (!t.ok || t.total <= first) {
+    return 0u;
+  }
+  return (t.total - first + BLADE_GROUP * BLADE_SLICES - 1u) / (BLADE_GROUP * BLADE_SLICES);
+}
+
+// Thread lid's keep bits of run r of slice z (bit j: step r x BLADE_RUN + j).
+fn blade_run_bits(t: BladeTri, z: u32, lid: u32, r: u32) -> u32 {
+  var bits = 0u;
+  for (var j = 0u; j < BLADE_RUN; j++) {
+    let k = lid + BLADE_GROUP * (z + BLADE_SLICES * (r * BLADE_RUN + j));
+    if (k >= t.total) {
+      break;
+    }
+    if (blade_cell(t, k).keep) {
+      bits |= 1u << j;
+    }
+  }
+  return bits;
 }
 
 @compute @workgroup_size(BLADE_GROUP)
@@ -649,27 +686,42 @@ fn cs_blade_count(@builtin(workgroup_id) wg: vec3<u32>,
   if (tri >= blade_tris()) {
     return;
   }
+  let t = blade_tri(tri);
+  let runs = (blade_steps(t, wg.z) + BLADE_RUN - 1u) / BLADE_RUN;
+  let slot = 2u + 2u * (tri * BLADE_SLICES + wg.z);
   if (lid == 0u) {
     atomicStore(&blade_kept, 0u);
+    var at = BLADE_NO_BITS;
+    if (runs > 0u) {
+      let words = runs * BLADE_GROUP;
+      let start = blade_bits_start();
+      let room = arrayLength(&blade_slots) - min(start, arrayLength(&blade_slots));
+      at = atomicAdd(&blade_slots[1], words);
+      if (at > room || room - at < words) {
+        at = BLADE_NO_BITS;
+      }
+    }
+    blade_bits_at = at;
+    atomicStore(&blade_slots[slot + 1u], at);
   }
   workgroupBarrier();
-  let t = blade_tri(tri);
+  let at = blade_bits_at;
   var n = 0u;
-  if (t.ok) {
-    for (var k = lid + BLADE_GROUP * wg.z; k < t.total; k += BLADE_GROUP * BLADE_SLICES) {
-      if (blade_cell(t, k).keep) {
-        n += 1u;
-      }
+  for (var r = 0u; r < runs; r++) {
+    let bits = blade_run_bits(t, wg.z, lid, r);
+    n += countOneBits(bits);
+    if (at != BLADE_NO_BITS) {
+      atomicStore(&blade_slots[blade_bits_start() + at + r * BLADE_GROUP + lid], bits);
     }
   }
   atomicAdd(&blade_kept, n);
   workgroupBarrier();
   if (lid == 0u) {
-    atomicStore(&blade_slots[1u + tri * BLADE_SLICES + wg.z], atomicLoad(&blade_kept));
+    atomicStore(&blade_slots[slot], atomicLoad(&blade_kept));
   }
 }
 
-// One workgroup: thread lid scans the slots of its run in order, after the
+// One workgroup: thread lid scans the slices of its run in order, after the
 // sums of the runs before it.
 @compute @workgroup_size(BLADE_GROUP)
 fn cs_blade_scan(@builtin(local_invocation_index) lid: u32) {
@@ -679,7 +731,7 @@ fn cs_blade_scan(@builtin(local_invocation_index) lid: u32) {
   let last = min(first + run, n);
   var sum = 0u;
   for (var i = first; i < last; i++) {
-    sum += atomicLoad(&blade_slots[1u + i]);
+    sum += atomicLoad(&blade_slots[2u + 2u * i]);
   }
   blade_sums[lid] = sum;
   workgroupBarrier();
@@ -688,13 +740,16 @@ fn cs_blade_scan(@builtin(local_invocation_index) lid: u32) {
     at += blade_sums[j];
   }
   for (var i = first; i < last; i++) {
-    let count = atomicLoad(&blade_slots[1u + i]);
-    atomicStore(&blade_slots[1u + i], at);
+    let count = atomicLoad(&blade_slots[2u + 2u * i]);
+    atomicStore(&blade_slots[2u + 2u * i], at);
     at += count;
   }
   // The last thread ends at the sum of all.
   if (lid == BLADE_GROUP - 1u) {
     atomicStore(&blade_args.instance_count, at);
+  }
+  if (lid == 0u) {
+    atomicStore(&blade_slots[1], 0u);
   }
 }
 
@@ -706,44 +761,43 @@ fn cs_blades(@builtin(workgroup_id) wg: vec3<u32>,
     return;
   }
   let t = blade_tri(tri);
-  if (!t.ok) {
+  let runs = (blade_steps(t, wg.z) + BLADE_RUN - 1u) / BLADE_RUN;
+  if (runs == 0u) {
     return;
   }
-  let slot = 1u + tri * BLADE_SLICES + wg.z;
+  let slot = 2u + 2u * (tri * BLADE_SLICES + wg.z);
   var next = atomicLoad(&blade_slots[slot]);
-  let word = lid / 32u;
-  let bit = 1u << (lid % 32u);
-  for (var k0 = BLADE_GROUP * wg.z; k0 < t.total; k0 += BLADE_GROUP * BLADE_SLICES) {
-    if (lid < 8u) {
-      atomicStore(&blade_mask[lid], 0u);
+  let at = atomicLoad(&blade_slots[slot + 1u]);
+  for (var r = 0u; r < runs; r++) {
+    var bits = 0u;
+    if (at != BLADE_NO_BITS) {
+      bits = atomicLoad(&blade_slots[blade_bits_start() + at + r * BLADE_GROUP + lid]);
+    } else {
+      bits = blade_run_bits(t, wg.z, lid, r);
     }
+    blade_sums[lid] = countOneBits(bits);
     workgroupBarrier();
-    let k = k0 + lid;
-    var o: BladeCell;
-    o.keep = false;
-    if (k < t.total) {
-      o = blade_cell(t, k);
-    }
-    if (o.keep) {
-      atomicOr(&blade_mask[word], bit);
-    }
-    workgroupBarrier();
-    // 7. The record at the slice's next place, when there is room.
     var before = 0u;
     var kept = 0u;
-    for (var w = 0u; w < 8u; w++) {
-      let m = atomicLoad(&blade_mask[w]);
-      kept += countOneBits(m);
-      before += select(0u, countOneBits(m), w < word);
+    for (var i = 0u; i < BLADE_GROUP; i++) {
+      let c = blade_sums[i];
+      kept += c;
+      before += select(0u, c, i < lid);
     }
-    before += countOneBits(atomicLoad(&blade_mask[word]) & (bit - 1u));
-    let idx = next + before;
-    if (o.keep && idx < BLADE_MAX) {
-      blades_out[idx] = blade_record(t, o);
+    // Every thread has read the sums before the next run writes them.
+    workgroupBarrier();
+    // 7. The records of the kept cells, while there is room.
+    var idx = next + before;
+    while (bits != 0u) {
+      let j = firstTrailingBit(bits);
+      bits &= bits - 1u;
+      if (idx < BLADE_MAX) {
+        let k = lid + BLADE_GROUP * (wg.z + BLADE_SLICES * (r * BLADE_RUN + j));
+        blades_out[idx] = blade_record(t, blade_cell(t, k));
+      }
+      idx += 1u;
     }
     next += kept;
-    // Every thread has read the mask before the next step clears it.
-    workgroupBarrier();
   }
 }
 
