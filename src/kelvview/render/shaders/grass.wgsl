@@ -1,10 +1,11 @@
 // ---- grass (appended to the scene source) ------------------------------------------------------
 // The remaster look's turf over the grass polygons. Shells: the polygons
 // drawn once per instance, each copy lifted along the normal, and a fragment
-// that keeps only the pixels inside hashed blade cones. Ultra blades: a
-// compute pass places one record per blade near the camera and counts them
-// into an indirect draw; the draw bends a strip per record. The shells hand
-// over to the blades across a band so that no seam shows.
+// that keeps only the pixels inside hashed blade cones. Ultra blades:
+// compute passes place one record per blade near the camera, in a fixed
+// order, and count them into an indirect draw; the draw bends a strip per
+// record. The shells hand over to the blades across a band so that no seam
+// shows.
 //
 // Body b of a view reads GRASS_ROWS rows of Globals.grass from b x GRASS_ROWS:
 // 0 (height m, cells per m, cone thickness in cells, shells); 1 (reach m,
@@ -19,7 +20,8 @@
 // The blade draw's read-only view of the records.
 @group(3) @binding(3) var<storage, read> blades_in: array<Blade>;
 // The placement: the grass polygons' vertices (14 floats a vertex in Vertex
-// order), the records it writes and the indirect draw it counts into.
+// order), the records it writes and the indirect draw it counts into (and
+// its slots, below).
 @group(1) @binding(1) var<storage, read> grass_verts: array<f32>;
 @group(1) @binding(2) var<storage, read_write> blades_out: array<Blade>;
 @group(1) @binding(3) var<storage, read_write> blade_args: BladeArgs;
@@ -634,8 +636,10 @@ fn blade_record(t: BladeTri, o: BladeCell) -> Blade {
 // same bits again); then the keep-bit words up to the buffer's end.
 @group(1) @binding(4) var<storage, read_write> blade_slots: array<atomic<u32>>;
 
-// Steps of a thread's cells per keep-bit word.
+// Steps of a thread's cells per keep-bit word (1 to 32: a run's bits fill
+// one word at most).
 const BLADE_RUN: u32 = 32u;
+// A slice's keep-bit place when its bits found no room.
 const BLADE_NO_BITS: u32 = 0xffffffffu;
 
 var<workgroup> blade_kept: atomic<u32>;
