@@ -693,17 +693,22 @@ fn cs_blade_count(@builtin(workgroup_id) wg: vec3<u32>,
   let t = blade_tri(tri);
   let runs = (blade_steps(t, wg.z) + BLADE_RUN - 1u) / BLADE_RUN;
   let slot = 2u + 2u * (tri * BLADE_SLICES + wg.z);
+  // Most workgroups have no cell: they leave before the barriers.
+  if (runs == 0u) {
+    if (lid == 0u) {
+      atomicStore(&blade_slots[slot], 0u);
+      atomicStore(&blade_slots[slot + 1u], BLADE_NO_BITS);
+    }
+    return;
+  }
   if (lid == 0u) {
     atomicStore(&blade_kept, 0u);
-    var at = BLADE_NO_BITS;
-    if (runs > 0u) {
-      let words = runs * BLADE_GROUP;
-      let start = blade_bits_start();
-      let room = arrayLength(&blade_slots) - min(start, arrayLength(&blade_slots));
-      at = atomicAdd(&blade_slots[1], words);
-      if (at > room || room - at < words) {
-        at = BLADE_NO_BITS;
-      }
+    let words = runs * BLADE_GROUP;
+    let start = blade_bits_start();
+    let room = arrayLength(&blade_slots) - min(start, arrayLength(&blade_slots));
+    var at = atomicAdd(&blade_slots[1], words);
+    if (at > room || room - at < words) {
+      at = BLADE_NO_BITS;
     }
     blade_bits_at = at;
     atomicStore(&blade_slots[slot + 1u], at);
