@@ -171,5 +171,5 @@ TEST(Catalogue, ExpectedShaderRowsCoverEveryFileNotInTheTree) {
   // All but the rows of the renderer's sources already in the program's tree
   // (shader.wgsl 128, ui.wgsl 19, paint.wgsl 1, volfog.wgsl 1); this sample
   // has none of them but its own shader.wgsl.
-  EXPECT_EQ(n, 216u - 128u - 19u - 1u - 1u);
+  EXPECT_EQ(n, 218u - 128u - 19u - 1u - 1u);
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <set>
 
 #include "kelvview/render/grass.hpp"
 #include "kelvview/render/scene_gpu.hpp"
@@ -213,6 +215,176 @@ TEST(RenderGrass, PlacedBladesDrawFromTheIndirectArguments) {
   EXPECT_TRUE(render_test::env().errors.empty());
 }
 
+// Four triangles fanned round the middle of the unit square, each over
+// the cells of several slices at `grass_view(.., 40)`'s density.
+std::vector<Vertex> fan() {
+  const std::array<std::array<float, 2>, 4> c = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+  std::vector<Vertex> v;
+  for (size_t i = 0; i < 4; ++i) {
+    v.push_back(grass_vertex(c[i][0], c[i][1]));
+    v.push_back(grass_vertex(c[(i + 1) % 4][0], c[(i + 1) % 4][1]));
+    v.push_back(grass_vertex(0.5f, 0.5f));
+  }
+  return v;
+}
+
+// Places `tris` with `b` under `view` and reads back the count and records.
+std::pair<uint32_t, std::vector<Blade>> place_records(const BladeGpu& b, const Globals& view,
+                                                      std::span<const Vertex> tris) {
+  Gpu& g = with_scene();
+  g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
+  auto buf = grass_buffer(tris);
+  auto enc = g.device.create_command_encoder();
+  place_blades(enc, b, g.scene()->groups.main, blade_group(g.device, g.layouts, buf, b),
+               g.scene()->grass_trail.group, tris.size() / 3);
+  render_test::submit(enc);
+  const uint32_t n = blade_count(b);
+  return {n, kelv_test::read_blade_records(g.device, b.records,
+                                           std::min<uint32_t>(n, ULTRA_MAX_BLADES))};
+}
+
+bool same_blade(const Blade& a, const Blade& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The records come in one fixed order, whatever the GPU's threads do: by
+// triangle, then by the triangle's slice; within a slice by run of 32 of a
+// thread's steps, then by thread, then by step. Cell k of a triangle's box
+// (x fastest) is taken by thread k % 64 of slice (k / 64) % 16, at step
+// k / 1024.
+std::vector<std::array<int64_t, 5>> order_keys(std::span<const Blade> records,
+                                               std::span<const Vertex> tris, float density) {
+  std::vector<std::array<int64_t, 5>> keys;
+  for (const Blade& r : records) {
+    const int cx = int(std::floor(r.x * density)), cz = int(std::floor(r.z * density));
+    // The triangle holding the root, unless it lies on an edge.
+    int tri = -1;
+    for (size_t t = 0; t < tris.size() / 3; ++t) {
+      int above = 0;
+      for (size_t e = 0; e < 3; ++e) {
+        const auto& p = tris[3 * t + e].pos;
+        const auto& q = tris[3 * t + (e + 1) % 3].pos;
+        const float side = (q[0] - p[0]) * (r.z - p[2]) - (q[2] - p[2]) * (r.x - p[0]);
+        above += side > 1e-4f;
+      }
+      if (above == 3) tri = int(t);
+    }
+    if (tri < 0) continue;
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (size_t e = 0; e < 3; ++e)
+      for (size_t a = 0; a < 2; ++a) {
+        lo[a] = std::min(lo[a], tris[3 * tri + e].pos[2 * a]);
+        hi[a] = std::max(hi[a], tris[3 * tri + e].pos[2 * a]);
+      }
+    const int x0 = int(std::floor(lo[0] * density)), z0 = int(std::floor(lo[1] * density));
+    const int nx = int(std::floor(hi[0] * density)) - x0 + 1;
+    const int64_t k = (cx - x0) + int64_t(nx) * (cz - z0);
+    const int64_t step = k / (BLADE_GROUP * BLADE_SLICES);
+    keys.push_back({tri, (k / BLADE_GROUP) % BLADE_SLICES, step / 32, k % BLADE_GROUP, step % 32});
+  }
+  return keys;
+}
+
+TEST(RenderGrass, PlacedRecordsComeInTriangleSliceRunThreadAndStepOrder) {
+  struct Case {
+    float density;
+    uint32_t at_least;  // blades
+    size_t slices;      // slices that place some
+    bool steps;         // some slices take more than one step
+  };
+  for (Case c : {Case{40, 1200, 8, false}, Case{100, 8000, 16, true}}) {
+    const Globals view = grass_view(3, c.density);
+    const std::vector<Vertex> tris = fan();
+    const auto [n, records] = place_records(gpu().init_grass_blades(), view, tris);
+    ASSERT_GT(n, c.at_least) << c.density;
+    ASSERT_EQ(records.size(), n);
+    std::set<std::array<int, 2>> cells;
+    for (const Blade& r : records)
+      EXPECT_TRUE(cells.insert({int(std::floor(r.x * c.density)), int(std::floor(r.z * c.density))})
+                      .second)
+          << "a cell twice at density " << c.density;
+    const auto keys = order_keys(records, tris, c.density);
+    ASSERT_GT(keys.size(), n * 9 / 10);
+    std::set<int64_t> slices;
+    bool steps = false;
+    for (const auto& k : keys) slices.insert(k[1]), steps = steps || k[4] > 0;
+    EXPECT_GE(slices.size(), c.slices);
+    EXPECT_EQ(steps, c.steps);
+    size_t out_of_order = 0;
+    for (size_t i = 1; i < keys.size(); ++i) out_of_order += !(keys[i - 1] < keys[i]);
+    EXPECT_EQ(out_of_order, 0u) << "of " << keys.size() << " at density " << c.density;
+    // Placed again: the same records.
+    const auto [n2, again] = place_records(gpu().init_grass_blades(), view, tris);
+    ASSERT_EQ(n2, n);
+    size_t differ = 0;
+    for (size_t i = 0; i < n; ++i) differ += !same_blade(records[i], again[i]);
+    EXPECT_EQ(differ, 0u) << c.density;
+  }
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+// The keep bits that the count leaves for the write are a shortcut only:
+// with no room for them the write finds the same blades again.
+TEST(RenderGrass, WithoutRoomForTheKeepBitsTheSameRecordsArePlaced) {
+  Gpu& g = with_scene();
+  const Globals view = grass_view(3, 100);
+  const std::vector<Vertex> tris = fan();
+  BladeGpu& b = g.init_grass_blades();
+  const auto [n, all] = place_records(b, view, tris);
+  ASSERT_GT(n, 8000u);
+  auto buf = grass_buffer(tris);
+  // Room for the per-slice words and a few bits only: the first slices
+  // get their bits kept, the later ones not.
+  const uint64_t words = 2 + 2 * (tris.size() / 3) * BLADE_SLICES + 3 * BLADE_GROUP;
+  auto slots = g.device.create_buffer(
+      {.size = words * sizeof(uint32_t), .usage = gpu::BufferUsage::Storage});
+  auto group = g.device.create_bind_group({.layout = g.layouts.grass_blades,
+                                           .entries = {{.binding = 1, .buffer = buf},
+                                                       {.binding = 2, .buffer = b.records},
+                                                       {.binding = 3, .buffer = b.args},
+                                                       {.binding = 4, .buffer = slots}}});
+  g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
+  auto enc = g.device.create_command_encoder();
+  place_blades(enc, b, g.scene()->groups.main, group, g.scene()->grass_trail.group, tris.size() / 3);
+  render_test::submit(enc);
+  ASSERT_EQ(blade_count(b), n);
+  const auto again = kelv_test::read_blade_records(g.device, b.records, n);
+  size_t differ = 0;
+  for (size_t i = 0; i < n; ++i) differ += !same_blade(all[i], again[i]);
+  EXPECT_EQ(differ, 0u);
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
+// When more blades qualify than there are records, the count still covers
+// them all and the records kept are the first ones of the uncapped order.
+TEST(RenderGrass, PastTheRecordCapTheFirstBladesOfTheOrderStay) {
+  Gpu& g = with_scene();
+  const Globals view = grass_view(3, 40);
+  const std::vector<Vertex> tris = fan();
+  const auto [n, all] = place_records(g.init_grass_blades(), view, tris);
+  ASSERT_GT(n, 1200u);
+  for (uint32_t cap : {1u, 100u, 777u}) {
+    BladeGpu capped = blade_resources(g.device, g.layouts, g.grass_shader());
+    const std::vector<gpu::ConstantEntry> constants = {
+        {"BLADE_MAX", double(cap)},
+        {"BLADE_SLICES", double(BLADE_SLICES)},
+        {"BLADE_GROUP", double(BLADE_GROUP)}};
+    const auto compute = [&](const char* entry) {
+      return g.device.create_compute_pipeline(
+          {.layout = g.layouts.blade_placement,
+           .compute = {.module = g.grass_shader(), .entry_point = entry, .constants = constants}});
+    };
+    capped.count = compute("cs_blade_count");
+    capped.scan = compute("cs_blade_scan");
+    capped.placement = compute("cs_blades");
+    const auto [m, kept] = place_records(capped, view, tris);
+    EXPECT_EQ(m, n) << cap;
+    const std::vector<Blade> first = kelv_test::read_blade_records(g.device, capped.records, cap);
+    size_t differ = 0;
+    for (uint32_t i = 0; i < cap; ++i) differ += !same_blade(first[i], all[i]);
+    EXPECT_EQ(differ, 0u) << cap;
+  }
+  EXPECT_TRUE(render_test::env().errors.empty());
+}
+
 // Body 0's scene row: the view's grass rows.
 scene::ShaderRow80 grass_row(const Globals& view) {
   scene::ShaderRow80 row{};
@@ -311,6 +483,8 @@ TEST(RenderGrass, TurfUnderAFillPieceGrowsWithTheFillOff) {
 TEST(RenderGrass, ModulePipelinesAndResourcesBuild) {
   Gpu& g = gpu();
   BladeGpu& b = g.init_grass_blades();
+  EXPECT_TRUE(b.count.built());
+  EXPECT_TRUE(b.scan.built());
   EXPECT_TRUE(b.placement.built());
   EXPECT_EQ(b.records.size(), 67108864u);
   EXPECT_EQ(b.args.usage(),

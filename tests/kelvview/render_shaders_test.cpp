@@ -176,7 +176,7 @@ TEST(RenderShaders, ConstantsAreDeclaredAtColumnZeroWithTheirDocs) {
        {Case{"shader.wgsl", 128}, Case{"paint.wgsl", 1}, Case{"ui.wgsl", 19}, Case{"glow.wgsl", 0},
         Case{"blur.wgsl", 0}, Case{"ssao.wgsl", 3}, Case{"bloom.wgsl", 0}, Case{"post.wgsl", 6},
         Case{"aa.wgsl", 4}, Case{"smaa.wgsl", 0}, Case{"taa.wgsl", 4}, Case{"vblur.wgsl", 3},
-        Case{"dof.wgsl", 1}, Case{"grass.wgsl", 33}, Case{"volfog.wgsl", 1}}) {
+        Case{"dof.wgsl", 1}, Case{"grass.wgsl", 35}, Case{"volfog.wgsl", 1}}) {
     std::string_view t = embedded(c.file);
     size_t n = 0, at = 0;
     std::string_view prev;

@@ -65,7 +65,9 @@ void Gpu::trail_pass(gpu::CommandEncoder& encoder, const Frame& frame, const Glo
 }
 
 bool Gpu::grass_blades_usable(uint32_t samples, gpu::TextureFormat target) {
-  return frames.usable(init_grass_blades().placement, "grass blades") &&
+  const BladeGpu& b = init_grass_blades();
+  return frames.usable(b.count, "grass blades") && frames.usable(b.scan, "grass blades") &&
+         frames.usable(b.placement, "grass blades") &&
          frames.usable(init_grass_blade_draw(samples, target), "grass blades");
 }
 

@@ -138,7 +138,8 @@ std::unique_ptr<Gpu> Gpu::create(const gpu::Adapter& adapter, const gpu::Device&
   L.grass_blades =
       layout(d, "grass blades",
              {buffer(1, C, BufferBindingType::ReadOnlyStorage),
-              buffer(2, C, BufferBindingType::Storage), buffer(3, C, BufferBindingType::Storage)});
+              buffer(2, C, BufferBindingType::Storage), buffer(3, C, BufferBindingType::Storage),
+              buffer(4, C, BufferBindingType::Storage)});
   L.grass_blades_read =
       layout(d, "grass blades read", {buffer(3, V, BufferBindingType::ReadOnlyStorage)});
 

@@ -38,10 +38,15 @@ BladeGpu blade_resources(const gpu::Device& d, const Layouts& layouts,
                          const gpu::ShaderModule& module) {
   using U = gpu::BufferUsage;
   BladeGpu b;
-  b.placement = d.create_compute_pipeline(
-      {.label = "grass blade placement",
-       .layout = layouts.blade_placement,
-       .compute = {.module = module, .entry_point = "cs_blades", .constants = blade_constants()}});
+  const auto compute = [&](const char* label, const char* entry) {
+    return d.create_compute_pipeline(
+        {.label = label,
+         .layout = layouts.blade_placement,
+         .compute = {.module = module, .entry_point = entry, .constants = blade_constants()}});
+  };
+  b.count = compute("grass blade count", "cs_blade_count");
+  b.scan = compute("grass blade scan", "cs_blade_scan");
+  b.placement = compute("grass blade placement", "cs_blades");
   b.records = d.create_buffer({.label = "grass blade records",
                                .size = uint64_t(ULTRA_MAX_BLADES) * sizeof(Blade),
                                .usage = U::Storage});
@@ -75,13 +80,26 @@ gpu::RenderPipeline blade_pipeline(const gpu::Device& d, const Layouts& layouts,
                                       .targets = {{.format = format}}}});
 }
 
+uint64_t blade_slot_bytes(uint64_t grass_bytes) {
+  // 14 floats a vertex, as the placement reads the buffer: two header
+  // words, two per (triangle, slice), then room for the keep bits of
+  // BLADE_KEEP_BITS cells.
+  const uint64_t triangles = grass_bytes / (3 * 14 * sizeof(float));
+  return sizeof(uint32_t) * (2 + 2 * triangles * BLADE_SLICES + BLADE_KEEP_BITS / 32);
+}
+
 gpu::BindGroup blade_group(const gpu::Device& d, const Layouts& layouts, const gpu::Buffer& grass,
                            const BladeGpu& blades) {
+  // The group keeps the slot buffer alive.
+  auto slots = d.create_buffer({.label = "grass blade slots",
+                                .size = blade_slot_bytes(grass.size()),
+                                .usage = gpu::BufferUsage::Storage});
   return d.create_bind_group({.label = "grass blades",
                               .layout = layouts.grass_blades,
                               .entries = {{.binding = 1, .buffer = grass},
                                           {.binding = 2, .buffer = blades.records},
-                                          {.binding = 3, .buffer = blades.args}}});
+                                          {.binding = 3, .buffer = blades.args},
+                                          {.binding = 4, .buffer = slots}}});
 }
 
 std::array<uint32_t, 3> blade_dispatch(uint64_t triangles) {
@@ -97,13 +115,20 @@ void place_blades(gpu::CommandEncoder& encoder, const BladeGpu& blades,
   encoder.clear_buffer(blades.args, offsetof(BladeArgs, instance_count), sizeof(uint32_t));
   const auto [x, y, z] = blade_dispatch(triangles);
   if (x == 0) return;
-  auto pass = encoder.begin_compute_pass({.label = "grass blade placement"});
-  pass.set_pipeline(blades.placement);
-  pass.set_bind_group(0, globals);
-  pass.set_bind_group(1, placement);
-  pass.set_bind_group(3, edge);
-  pass.dispatch_workgroups(x, y, z);
-  pass.end();
+  // One pass a step: a pass's storage writes are seen by the next pass.
+  const auto step = [&](const char* label, const gpu::ComputePipeline& pipeline,
+                        std::array<uint32_t, 3> groups) {
+    auto pass = encoder.begin_compute_pass({.label = label});
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, globals);
+    pass.set_bind_group(1, placement);
+    pass.set_bind_group(3, edge);
+    pass.dispatch_workgroups(groups[0], groups[1], groups[2]);
+    pass.end();
+  };
+  step("grass blade count", blades.count, {x, y, z});
+  step("grass blade scan", blades.scan, {1, 1, 1});
+  step("grass blade placement", blades.placement, {x, y, z});
 }
 
 std::optional<TurfTiles> turf_tiles(std::span<const Vertex> grass, const scene::GrassEdges& e,

@@ -162,6 +162,11 @@ struct GrassPlan {
 inline constexpr double TRAIL_TAIL_MAX = 0.25;
 
 struct BladeGpu {
+  // The placement's three steps: the blades of each (triangle, slice)
+  // counted, the counts turned into each one's first record, the records
+  // written there.
+  gpu::ComputePipeline count;      // "grass blade count"
+  gpu::ComputePipeline scan;       // "grass blade scan"
   gpu::ComputePipeline placement;  // "grass blade placement"
   gpu::Buffer records;             // "grass blade records": ULTRA_MAX_BLADES records, STORAGE
   gpu::Buffer args;                // "grass blade args": INDIRECT | STORAGE | COPY_DST
@@ -181,9 +186,17 @@ gpu::RenderPipeline blade_pipeline(const gpu::Device& device, const Layouts& lay
                                    gpu::TextureFormat format);
 
 // The placement's "grass blades" group over a scene's grass vertex buffer
-// (made with STORAGE).
+// (made with STORAGE), with its own slot buffer (blade_slot_bytes): the
+// count, scan and write steps' per-slice counts and keep bits.
 gpu::BindGroup blade_group(const gpu::Device& device, const Layouts& layouts,
                            const gpu::Buffer& grass, const BladeGpu& blades);
+
+// The cells whose keep bits the placement's slot buffer holds (16 MiB);
+// past them the placement finds the bits again as it writes.
+inline constexpr uint64_t BLADE_KEEP_BITS = uint64_t(1) << 27;
+
+// The slot buffer's size for a grass vertex buffer of `grass_bytes`.
+uint64_t blade_slot_bytes(uint64_t grass_bytes);
 
 // The placement's workgroups for `triangles` grass triangles:
 // (min(T, BLADE_DISPATCH_W), ceil(T / BLADE_DISPATCH_W), BLADE_SLICES).
@@ -191,8 +204,10 @@ std::array<uint32_t, 3> blade_dispatch(uint64_t triangles);
 
 // Records one placement into `encoder`: the instance count cleared (with the
 // encoder, so that it lands at this point of the command stream), then the
-// compute pass over `triangles` triangles with group 0 the view's globals,
-// group 1 the scene's "grass blades" and group 3 its "grass edge" group.
+// count, scan and placement passes over `triangles` triangles with group 0
+// the view's globals, group 1 the scene's "grass blades" and group 3 its
+// "grass edge" group. The records and their count do not depend on the
+// order in which the GPU runs the threads.
 // The indirect draw from `blades.args` may follow in a later pass.
 void place_blades(gpu::CommandEncoder& encoder, const BladeGpu& blades,
                   const gpu::BindGroup& globals, const gpu::BindGroup& placement,

@@ -50,5 +50,5 @@ TEST(ProgramRegistry, ShaderRowsAreUniquePerFile) {
   // src/kelv-tune/expected_shader_constants.txt stand in for them: every
   // shader constant a tune.cfg line may name. A source that lands replaces
   // its file's expected rows and should declare the same constants.
-  EXPECT_EQ(seen.size(), 216u) << "the shader constants differ from the expected list";
+  EXPECT_EQ(seen.size(), 218u) << "the shader constants differ from the expected list";
 }

@@ -1,10 +1,11 @@
 // ---- grass (appended to the scene source) ------------------------------------------------------
 // The remaster look's turf over the grass polygons. Shells: the polygons
 // drawn once per instance, each copy lifted along the normal, and a fragment
-// that keeps only the pixels inside hashed blade cones. Ultra blades: a
-// compute pass places one record per blade near the camera and counts them
-// into an indirect draw; the draw bends a strip per record. The shells hand
-// over to the blades across a band so that no seam shows.
+// that keeps only the pixels inside hashed blade cones. Ultra blades:
+// compute passes place one record per blade near the camera, in a fixed
+// order, and count them into an indirect draw; the draw bends a strip per
+// record. The shells hand over to the blades across a band so that no seam
+// shows.
 //
 // Body b of a view reads GRASS_ROWS rows of Globals.grass from b x GRASS_ROWS:
 // 0 (height m, cells per m, cone thickness in cells, shells); 1 (reach m,
@@ -19,7 +20,8 @@
 // The blade draw's read-only view of the records.
 @group(3) @binding(3) var<storage, read> blades_in: array<Blade>;
 // The placement: the grass polygons' vertices (14 floats a vertex in Vertex
-// order), the records it writes and the indirect draw it counts into.
+// order), the records it writes and the indirect draw it counts into (and
+// its slots, below).
 @group(1) @binding(1) var<storage, read> grass_verts: array<f32>;
 @group(1) @binding(2) var<storage, read_write> blades_out: array<Blade>;
 @group(1) @binding(3) var<storage, read_write> blade_args: BladeArgs;
@@ -444,24 +446,44 @@ fn snorm2(v: vec2<f32>) -> u32 {
   return pack2x16snorm(clamp(v, vec2<f32>(-1.0), vec2<f32>(1.0)));
 }
 
-@compute @workgroup_size(BLADE_GROUP)
-fn cs_blades(@builtin(workgroup_id) wg: vec3<u32>,
-             @builtin(local_invocation_index) lid: u32) {
+// A grass triangle's placement: its corners, body and the cells of its box
+// within the camera's reach (ok false: the triangle places nothing).
+struct BladeTri {
+  ok: bool,
+  v0: u32,
+  a: vec3<f32>,
+  b: vec3<f32>,
+  c: vec3<f32>,
+  body: i32,
+  height: f32,
+  r1: vec4<f32>,
+  density: f32,
+  reach: f32,
+  c0: vec2<i32>,
+  nx: u32,
+  total: u32,
+}
+
+fn blade_tri(tri: u32) -> BladeTri {
   // 1. The triangle and its body.
-  let tri = wg.x + wg.y * BLADE_DISPATCH_W;
-  if (tri >= arrayLength(&grass_verts) / 42u) {
-    return;
-  }
-  let v0 = 3u * tri;
+  var t: BladeTri;
+  t.ok = false;
+  t.v0 = 3u * tri;
+  let v0 = t.v0;
   let a = gv3(v0, 0u);
   let b = gv3(v0 + 1u, 0u);
   let c = gv3(v0 + 2u, 0u);
-  let body = grass_body(gv(v0, 13u));
-  let r0 = grass_row(body, 0);
-  let r1 = grass_row(body, 1);
-  let r4 = grass_row(body, 4);
-  let density = max(r4.x, 1.0);
-  let reach = max(r4.z, 1.0);
+  t.a = a;
+  t.b = b;
+  t.c = c;
+  t.body = grass_body(gv(v0, 13u));
+  let r0 = grass_row(t.body, 0);
+  t.height = r0.x;
+  t.r1 = grass_row(t.body, 1);
+  let r4 = grass_row(t.body, 4);
+  t.density = max(r4.x, 1.0);
+  t.reach = max(r4.z, 1.0);
+  let reach = t.reach;
   let cam = g.cam_pos.xyz;
 
   // 2. Near enough, in view, not degenerate.
@@ -470,93 +492,321 @@ fn cs_blades(@builtin(workgroup_id) wg: vec3<u32>,
   lo.y -= r0.x;
   hi.y += r0.x;
   if (any(cam < lo - reach) || any(cam > hi + reach)) {
-    return;
+    return t;
   }
   let wide = vec3<f32>(r0.x + BLADE_LEAN_MAX, 0.0, r0.x + BLADE_LEAN_MAX);
   if (box_outside(lo - wide, hi + wide)) {
-    return;
+    return t;
   }
   let e1 = b.xz - a.xz;
   let e2 = c.xz - a.xz;
   if (abs(e1.x * e2.y - e1.y * e2.x) * 0.5 < 1e-6) {
-    return;
+    return t;
   }
 
   // 3. The cells of the triangle's box within the camera's reach.
   let clo = max(lo.xz, cam.xz - reach);
   let chi = min(hi.xz, cam.xz + reach);
   if (any(chi < clo)) {
+    return t;
+  }
+  t.c0 = vec2<i32>(floor(clo * t.density));
+  let c1 = vec2<i32>(floor(chi * t.density));
+  t.nx = u32(c1.x - t.c0.x + 1);
+  t.total = t.nx * u32(c1.y - t.c0.y + 1);
+  t.ok = true;
+  return t;
+}
+
+// Cell k of a triangle's box: whether it holds a blade and that blade's
+// root, barycentrics, height, normal, lean and hashes.
+struct BladeCell {
+  keep: bool,
+  root: vec3<f32>,
+  l: vec3<f32>,
+  h: f32,
+  n: vec3<f32>,
+  lean: vec2<f32>,
+  hc: vec4<f32>,
+  hb: vec4<f32>,
+}
+
+fn blade_cell(t: BladeTri, k: u32) -> BladeCell {
+  var o: BladeCell;
+  o.keep = false;
+  let a = t.a;
+  let b = t.b;
+  let c = t.c;
+  let v0 = t.v0;
+  let cam = g.cam_pos.xyz;
+  let reach = t.reach;
+  // 4. The cell's root, inside the triangle and within reach.
+  let cell = t.c0 + vec2<i32>(i32(k % t.nx), i32(k / t.nx));
+  let hc = grass_hash(cell, 0u);
+  let hb = grass_hash(cell, 1u);
+  let x = (vec2<f32>(cell) + 0.5 + (hc.xy - 0.5) * GRASS_JITTER) / t.density;
+  let wa = edge_side(b.xz, c.xz, a.xz, x);
+  let wb = edge_side(c.xz, a.xz, b.xz, x);
+  let wc = edge_side(a.xz, b.xz, c.xz, x);
+  if (!(inside(wa) && inside(wb) && inside(wc))) {
+    return o;
+  }
+  let l = vec3<f32>(wa.x, wb.x, wc.x) / max(wa.x + wb.x + wc.x, 1e-12);
+  let root = a * l.x + b * l.y + c * l.z;
+  let dist = distance(root, cam);
+  if (dist > reach || hb.x >= 1.0 - smoothstep(reach * BLADE_HAND, reach, dist)) {
+    return o;
+  }
+
+  // 5. Height, wind and press; blades wholly out of view are dropped.
+  let lod = clamp(1.0 - dist / max(t.r1.x, 1.0), 0.0, 1.0);
+  let vertex_m = gv(v0, 8u) * l.x + gv(v0 + 1u, 8u) * l.y + gv(v0 + 2u, 8u) * l.z;
+  let press = grass_press(root);
+  let h = t.height * (GRASS_HEIGHT_MIN + (1.0 - GRASS_HEIGHT_MIN) * hc.z) * lod *
+          grass_edge_fade(t.body, root, vertex_m) * mix(1.0, GRASS_PRESS_LEFT, press.x);
+  if (h < BLADE_MIN_HEIGHT) {
+    return o;
+  }
+  var n = normalize(gv3(v0, 10u) * l.x + gv3(v0 + 1u, 10u) * l.y + gv3(v0 + 2u, 10u) * l.z +
+                    vec3<f32>(0.0, 1e-9, 0.0));
+  n.y = abs(n.y);
+  let lean = grass_wind(root.xz, t.r1.y) * (0.7 + 0.6 * hb.w) + press.yz;
+  if ((clip_bits(root) & clip_bits(root + n * h + vec3<f32>(lean.x, 0.0, lean.y))) != 0u) {
+    return o;
+  }
+  o.keep = true;
+  o.root = root;
+  o.l = l;
+  o.h = h;
+  o.n = n;
+  o.lean = lean;
+  o.hc = hc;
+  o.hb = hb;
+  return o;
+}
+
+// The record of a kept cell.
+fn blade_record(t: BladeTri, o: BladeCell) -> Blade {
+  // 6. Colours.
+  let v0 = t.v0;
+  let l = o.l;
+  let layer = gv(v0, 9u);
+  var texel = vec3<f32>(1.0);
+  if (layer > -0.5) {
+    let uv = vec2<f32>(gv(v0, 3u), gv(v0, 4u)) * l.x + vec2<f32>(gv(v0 + 1u, 3u), gv(v0 + 1u, 4u)) * l.y +
+             vec2<f32>(gv(v0 + 2u, 3u), gv(v0 + 2u, 4u)) * l.z;
+    texel = textureSampleLevel(tex, samp, uv, layer_of(layer), BLADE_TEXEL_LOD).rgb;
+  }
+  let vc = gv3(v0, 5u) * l.x + gv3(v0 + 1u, 5u) * l.y + gv3(v0 + 2u, 5u) * l.z;
+  let colour = min(vc * g.gain.xyz, vec3<f32>(1.0)) * (1.0 - 0.5 * GRASS_VARY + GRASS_VARY * o.hc.y);
+
+  var r: Blade;
+  r.x = o.root.x;
+  r.y = o.root.y;
+  r.z = o.root.z;
+  r.h = o.h;
+  let wbits = min(u32(o.hb.z * 64.0), 63u);
+  r.color = (pack4x8unorm(vec4<f32>(min(colour, vec3<f32>(1.0)), 0.0)) & 0xffffffu) |
+            (u32(t.body) << 24u) | (wbits << 26u);
+  let facing = min(u32(o.hb.y * 256.0), 255u);
+  r.texel = (pack4x8unorm(vec4<f32>(texel, 0.0)) & 0xffffffu) | (facing << 24u);
+  r.normal = snorm2(o.n.xz);
+  r.lean = snorm2(o.lean / BLADE_LEAN_MAX);
+  return r;
+}
+
+// The placement runs in three dispatches over the same workgroups, so that
+// the records come in one order whatever the threads' timing: the count
+// (cs_blade_count) finds which cells of each (triangle, slice) keep a blade
+// and stores their number and their keep bits, the scan (cs_blade_scan)
+// turns the numbers into each slice's first record and the instance count,
+// and the write (cs_blades) stores the records of the kept cells from the
+// slice's first record on. Thread lid of a slice takes its cells in runs of
+// BLADE_RUN steps (its keep bits of a run in one word); within a slice the
+// records go run by run, thread by thread, in the thread's cell order. The
+// slices follow one another within a triangle and the triangles their
+// order in the buffer; past BLADE_MAX records the blades last in that order
+// are the ones left out.
+//
+// The slots: word 0 the triangles the count covered; word 1 the keep-bit
+// words handed out so far (the scan sets it back to 0); from word 2 two per
+// (triangle, slice), at 2 + 2 (tri x BLADE_SLICES + slice): the slice's
+// count (after the scan its first record) and where its keep bits start
+// (BLADE_NO_BITS: none, when they did not fit; the write then finds the
+// same bits again); then the keep-bit words up to the buffer's end.
+@group(1) @binding(4) var<storage, read_write> blade_slots: array<atomic<u32>>;
+
+// Steps of a thread's cells per keep-bit word (1 to 32: a run's bits fill
+// one word at most).
+const BLADE_RUN: u32 = 32u;
+// A slice's keep-bit place when its bits found no room.
+const BLADE_NO_BITS: u32 = 0xffffffffu;
+
+var<workgroup> blade_kept: atomic<u32>;
+var<workgroup> blade_bits_at: u32;
+// One per thread: the scan's sums; in the write, the run's kept cells.
+var<workgroup> blade_sums: array<u32, BLADE_GROUP>;
+
+fn blade_tris() -> u32 {
+  return arrayLength(&grass_verts) / 42u;
+}
+
+fn blade_bits_start() -> u32 {
+  return 2u + 2u * blade_tris() * BLADE_SLICES;
+}
+
+// The steps of slice z over a triangle's cells.
+fn blade_steps(t: BladeTri, z: u32) -> u32 {
+  let first = BLADE_GROUP * z;
+  if (!t.ok || t.total <= first) {
+    return 0u;
+  }
+  return (t.total - first + BLADE_GROUP * BLADE_SLICES - 1u) / (BLADE_GROUP * BLADE_SLICES);
+}
+
+// Thread lid's keep bits of run r of slice z (bit j: step r x BLADE_RUN + j).
+fn blade_run_bits(t: BladeTri, z: u32, lid: u32, r: u32) -> u32 {
+  var bits = 0u;
+  for (var j = 0u; j < BLADE_RUN; j++) {
+    let k = lid + BLADE_GROUP * (z + BLADE_SLICES * (r * BLADE_RUN + j));
+    if (k >= t.total) {
+      break;
+    }
+    if (blade_cell(t, k).keep) {
+      bits |= 1u << j;
+    }
+  }
+  return bits;
+}
+
+@compute @workgroup_size(BLADE_GROUP)
+fn cs_blade_count(@builtin(workgroup_id) wg: vec3<u32>,
+                  @builtin(num_workgroups) nw: vec3<u32>,
+                  @builtin(local_invocation_index) lid: u32) {
+  let tri = wg.x + wg.y * BLADE_DISPATCH_W;
+  if (tri == 0u && wg.z == 0u && lid == 0u) {
+    atomicStore(&blade_slots[0], min(nw.x * nw.y, blade_tris()));
+  }
+  if (tri >= blade_tris()) {
     return;
   }
-  let c0 = vec2<i32>(floor(clo * density));
-  let c1 = vec2<i32>(floor(chi * density));
-  let nx = u32(c1.x - c0.x + 1);
-  let total = nx * u32(c1.y - c0.y + 1);
-  let layer = gv(v0, 9u);
-  let map = grass_has_map();
-  for (var k = lid + BLADE_GROUP * wg.z; k < total; k += BLADE_GROUP * BLADE_SLICES) {
-    // 4. The cell's root, inside the triangle and within reach.
-    let cell = c0 + vec2<i32>(i32(k % nx), i32(k / nx));
-    let hc = grass_hash(cell, 0u);
-    let hb = grass_hash(cell, 1u);
-    let x = (vec2<f32>(cell) + 0.5 + (hc.xy - 0.5) * GRASS_JITTER) / density;
-    let wa = edge_side(b.xz, c.xz, a.xz, x);
-    let wb = edge_side(c.xz, a.xz, b.xz, x);
-    let wc = edge_side(a.xz, b.xz, c.xz, x);
-    if (!(inside(wa) && inside(wb) && inside(wc))) {
-      continue;
+  let t = blade_tri(tri);
+  let runs = (blade_steps(t, wg.z) + BLADE_RUN - 1u) / BLADE_RUN;
+  let slot = 2u + 2u * (tri * BLADE_SLICES + wg.z);
+  // Most workgroups have no cell: they leave before the barriers.
+  if (runs == 0u) {
+    if (lid == 0u) {
+      atomicStore(&blade_slots[slot], 0u);
+      atomicStore(&blade_slots[slot + 1u], BLADE_NO_BITS);
     }
-    let l = vec3<f32>(wa.x, wb.x, wc.x) / max(wa.x + wb.x + wc.x, 1e-12);
-    let root = a * l.x + b * l.y + c * l.z;
-    let dist = distance(root, cam);
-    if (dist > reach || hb.x >= 1.0 - smoothstep(reach * BLADE_HAND, reach, dist)) {
-      continue;
+    return;
+  }
+  if (lid == 0u) {
+    atomicStore(&blade_kept, 0u);
+    let words = runs * BLADE_GROUP;
+    let start = blade_bits_start();
+    let room = arrayLength(&blade_slots) - min(start, arrayLength(&blade_slots));
+    var at = atomicAdd(&blade_slots[1], words);
+    if (at > room || room - at < words) {
+      at = BLADE_NO_BITS;
     }
+    blade_bits_at = at;
+    atomicStore(&blade_slots[slot + 1u], at);
+  }
+  workgroupBarrier();
+  let at = blade_bits_at;
+  var n = 0u;
+  for (var r = 0u; r < runs; r++) {
+    let bits = blade_run_bits(t, wg.z, lid, r);
+    n += countOneBits(bits);
+    if (at != BLADE_NO_BITS) {
+      atomicStore(&blade_slots[blade_bits_start() + at + r * BLADE_GROUP + lid], bits);
+    }
+  }
+  atomicAdd(&blade_kept, n);
+  workgroupBarrier();
+  if (lid == 0u) {
+    atomicStore(&blade_slots[slot], atomicLoad(&blade_kept));
+  }
+}
 
-    // 5. Height, wind and press; blades wholly out of view are dropped.
-    let lod = clamp(1.0 - dist / max(r1.x, 1.0), 0.0, 1.0);
-    let vertex_m = gv(v0, 8u) * l.x + gv(v0 + 1u, 8u) * l.y + gv(v0 + 2u, 8u) * l.z;
-    let press = grass_press(root);
-    let h = r0.x * (GRASS_HEIGHT_MIN + (1.0 - GRASS_HEIGHT_MIN) * hc.z) * lod *
-            grass_edge_fade(body, root, vertex_m) * mix(1.0, GRASS_PRESS_LEFT, press.x);
-    if (h < BLADE_MIN_HEIGHT) {
-      continue;
-    }
-    var n = normalize(gv3(v0, 10u) * l.x + gv3(v0 + 1u, 10u) * l.y + gv3(v0 + 2u, 10u) * l.z +
-                      vec3<f32>(0.0, 1e-9, 0.0));
-    n.y = abs(n.y);
-    let lean = grass_wind(root.xz, r1.y) * (0.7 + 0.6 * hb.w) + press.yz;
-    if ((clip_bits(root) & clip_bits(root + n * h + vec3<f32>(lean.x, 0.0, lean.y))) != 0u) {
-      continue;
-    }
+// One workgroup: thread lid scans the slices of its run in order, after the
+// sums of the runs before it.
+@compute @workgroup_size(BLADE_GROUP)
+fn cs_blade_scan(@builtin(local_invocation_index) lid: u32) {
+  let n = atomicLoad(&blade_slots[0]) * BLADE_SLICES;
+  let run = (n + BLADE_GROUP - 1u) / BLADE_GROUP;
+  let first = min(lid * run, n);
+  let last = min(first + run, n);
+  var sum = 0u;
+  for (var i = first; i < last; i++) {
+    sum += atomicLoad(&blade_slots[2u + 2u * i]);
+  }
+  blade_sums[lid] = sum;
+  workgroupBarrier();
+  var at = 0u;
+  for (var j = 0u; j < lid; j++) {
+    at += blade_sums[j];
+  }
+  for (var i = first; i < last; i++) {
+    let count = atomicLoad(&blade_slots[2u + 2u * i]);
+    atomicStore(&blade_slots[2u + 2u * i], at);
+    at += count;
+  }
+  // The last thread ends at the sum of all.
+  if (lid == BLADE_GROUP - 1u) {
+    atomicStore(&blade_args.instance_count, at);
+  }
+  if (lid == 0u) {
+    atomicStore(&blade_slots[1], 0u);
+  }
+}
 
-    // 6. Colours.
-    var texel = vec3<f32>(1.0);
-    if (layer > -0.5) {
-      let uv = vec2<f32>(gv(v0, 3u), gv(v0, 4u)) * l.x + vec2<f32>(gv(v0 + 1u, 3u), gv(v0 + 1u, 4u)) * l.y +
-               vec2<f32>(gv(v0 + 2u, 3u), gv(v0 + 2u, 4u)) * l.z;
-      texel = textureSampleLevel(tex, samp, uv, layer_of(layer), BLADE_TEXEL_LOD).rgb;
+@compute @workgroup_size(BLADE_GROUP)
+fn cs_blades(@builtin(workgroup_id) wg: vec3<u32>,
+             @builtin(local_invocation_index) lid: u32) {
+  let tri = wg.x + wg.y * BLADE_DISPATCH_W;
+  if (tri >= blade_tris()) {
+    return;
+  }
+  let t = blade_tri(tri);
+  let runs = (blade_steps(t, wg.z) + BLADE_RUN - 1u) / BLADE_RUN;
+  if (runs == 0u) {
+    return;
+  }
+  let slot = 2u + 2u * (tri * BLADE_SLICES + wg.z);
+  var next = atomicLoad(&blade_slots[slot]);
+  let at = atomicLoad(&blade_slots[slot + 1u]);
+  for (var r = 0u; r < runs; r++) {
+    var bits = 0u;
+    if (at != BLADE_NO_BITS) {
+      bits = atomicLoad(&blade_slots[blade_bits_start() + at + r * BLADE_GROUP + lid]);
+    } else {
+      bits = blade_run_bits(t, wg.z, lid, r);
     }
-    let vc = gv3(v0, 5u) * l.x + gv3(v0 + 1u, 5u) * l.y + gv3(v0 + 2u, 5u) * l.z;
-    let colour = min(vc * g.gain.xyz, vec3<f32>(1.0)) * (1.0 - 0.5 * GRASS_VARY + GRASS_VARY * hc.y);
-
-    // 7. The record, when there is room.
-    let idx = atomicAdd(&blade_args.instance_count, 1u);
-    if (idx < BLADE_MAX) {
-      var r: Blade;
-      r.x = root.x;
-      r.y = root.y;
-      r.z = root.z;
-      r.h = h;
-      let wbits = min(u32(hb.z * 64.0), 63u);
-      r.color = (pack4x8unorm(vec4<f32>(min(colour, vec3<f32>(1.0)), 0.0)) & 0xffffffu) |
-                (u32(body) << 24u) | (wbits << 26u);
-      let facing = min(u32(hb.y * 256.0), 255u);
-      r.texel = (pack4x8unorm(vec4<f32>(texel, 0.0)) & 0xffffffu) | (facing << 24u);
-      r.normal = snorm2(n.xz);
-      r.lean = snorm2(lean / BLADE_LEAN_MAX);
-      blades_out[idx] = r;
+    blade_sums[lid] = countOneBits(bits);
+    workgroupBarrier();
+    var before = 0u;
+    var kept = 0u;
+    for (var i = 0u; i < BLADE_GROUP; i++) {
+      let c = blade_sums[i];
+      kept += c;
+      before += select(0u, c, i < lid);
     }
+    // Every thread has read the sums before the next run writes them.
+    workgroupBarrier();
+    // 7. The records of the kept cells, while there is room.
+    var idx = next + before;
+    while (bits != 0u) {
+      let j = firstTrailingBit(bits);
+      bits &= bits - 1u;
+      if (idx < BLADE_MAX) {
+        let k = lid + BLADE_GROUP * (wg.z + BLADE_SLICES * (r * BLADE_RUN + j));
+        blades_out[idx] = blade_record(t, blade_cell(t, k));
+      }
+      idx += 1u;
+    }
+    next += kept;
   }
 }
 
