@@ -243,7 +243,9 @@ std::pair<uint32_t, std::vector<Blade>> place_records(const BladeGpu& b, const G
                                            std::min<uint32_t>(n, ULTRA_MAX_BLADES))};
 }
 
-bool same_blade(const Blade& a, const Blade& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_blade(const Blade& a, const Blade& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The records come in one fixed order, whatever the GPU's threads do: by
 // triangle, then by the triangle's slice; within a slice by run of 32 of a
@@ -298,8 +300,8 @@ TEST(RenderGrass, PlacedRecordsComeInTriangleSliceRunThreadAndStepOrder) {
     ASSERT_EQ(records.size(), n);
     std::set<std::array<int, 2>> cells;
     for (const Blade& r : records)
-      EXPECT_TRUE(cells.insert({int(std::floor(r.x * c.density)), int(std::floor(r.z * c.density))})
-                      .second)
+      EXPECT_TRUE(
+          cells.insert({int(std::floor(r.x * c.density)), int(std::floor(r.z * c.density))}).second)
           << "a cell twice at density " << c.density;
     const auto keys = order_keys(records, tris, c.density);
     ASSERT_GT(keys.size(), n * 9 / 10);
@@ -343,7 +345,8 @@ TEST(RenderGrass, WithoutRoomForTheKeepBitsTheSameRecordsArePlaced) {
                                                        {.binding = 4, .buffer = slots}}});
   g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
   auto enc = g.device.create_command_encoder();
-  place_blades(enc, b, g.scene()->groups.main, group, g.scene()->grass_trail.group, tris.size() / 3);
+  place_blades(enc, b, g.scene()->groups.main, group, g.scene()->grass_trail.group,
+               tris.size() / 3);
   render_test::submit(enc);
   ASSERT_EQ(blade_count(b), n);
   const auto again = kelv_test::read_blade_records(g.device, b.records, n);
@@ -363,10 +366,9 @@ TEST(RenderGrass, PastTheRecordCapTheFirstBladesOfTheOrderStay) {
   ASSERT_GT(n, 1200u);
   for (uint32_t cap : {1u, 100u, 777u}) {
     BladeGpu capped = blade_resources(g.device, g.layouts, g.grass_shader());
-    const std::vector<gpu::ConstantEntry> constants = {
-        {"BLADE_MAX", double(cap)},
-        {"BLADE_SLICES", double(BLADE_SLICES)},
-        {"BLADE_GROUP", double(BLADE_GROUP)}};
+    const std::vector<gpu::ConstantEntry> constants = {{"BLADE_MAX", double(cap)},
+                                                       {"BLADE_SLICES", double(BLADE_SLICES)},
+                                                       {"BLADE_GROUP", double(BLADE_GROUP)}};
     const auto compute = [&](const char* entry) {
       return g.device.create_compute_pipeline(
           {.layout = g.layouts.blade_placement,

@@ -135,11 +135,10 @@ std::unique_ptr<Gpu> Gpu::create(const gpu::Adapter& adapter, const gpu::Device&
   L.water = water_layouts(d);
   L.grass_edge =
       layout(d, "grass edge", {texture(0, F | C, D2), sampler(1, F | C), texture(2, F | C, D2)});
-  L.grass_blades =
-      layout(d, "grass blades",
-             {buffer(1, C, BufferBindingType::ReadOnlyStorage),
-              buffer(2, C, BufferBindingType::Storage), buffer(3, C, BufferBindingType::Storage),
-              buffer(4, C, BufferBindingType::Storage)});
+  L.grass_blades = layout(
+      d, "grass blades",
+      {buffer(1, C, BufferBindingType::ReadOnlyStorage), buffer(2, C, BufferBindingType::Storage),
+       buffer(3, C, BufferBindingType::Storage), buffer(4, C, BufferBindingType::Storage)});
   L.grass_blades_read =
       layout(d, "grass blades read", {buffer(3, V, BufferBindingType::ReadOnlyStorage)});
 
