@@ -1,6 +1,7 @@
 // The remaster look through Gpu::draw_frame: the view plan and the uniform
 // fills against their rules, then small hand-made scenes drawn at 64 x 64
-// on llvmpipe: the car shadow darkens the ground under a box, a street
+// on llvmpipe: a lower car detail gives up the generated body nearer the
+// eye, the car shadow darkens the ground under a box, a street
 // lamp's layer throws the box's shadow beside it, the scene frost blurs
 // inside its card only, a car preview shows the car alone over what lay
 // under it, a pond shows the ground behind it and keeps still, a lamp's
@@ -518,6 +519,37 @@ std::pair<Picture, Picture> flare_pair(const scene::Scene& sc, bool halos) {
   s.camera.eye = {0, 3, 12};
   s.camera.pitch = 0;
   return with_and_without(s, &RemasterView::lens_flares);
+}
+
+TEST(RemasterView, LowerCarDetailGivesUpTheGeneratedBodyNearerTheEye) {
+  // The classic body is a blue roof, the generated one a green roof of the
+  // same size; the eye is 20 m straight above the car. At the car detail
+  // distance's 100 % High draws the generated body out to 60 m, Medium to
+  // 30 m and Low to 15 m.
+  scene::Scene sc = ground_scene();
+  for (size_t k = 0; k < scene::CAR_MESHES; ++k)
+    sc.car_generated.push_back(k == 0 ? up_square(-2, -2, 2, 2, 2, {0.1f, 0.8f, 0.1f, 1})
+                                      : scene::Mesh{});
+  gpu().install_scene(sc);
+  struct Case {
+    CarDetail detail;
+    uint32_t percent;
+    bool generated;
+  };
+  const Case cases[] = {
+      {CarDetail::High, 100, true},   {CarDetail::High, 25, false}, {CarDetail::Medium, 100, true},
+      {CarDetail::Medium, 50, false}, {CarDetail::Low, 100, false}, {CarDetail::Low, 150, true},
+  };
+  for (const Case& c : cases) {
+    Shot s = ground_shot(sc, true);
+    s.camera.eye = {0, 20, 0};
+    s.view.car_detail = c.detail;
+    s.view.car_lod_distance = c.percent;
+    const Px p = draw(s).at(N / 2, N / 2);
+    const bool green = p[1] > p[2];
+    EXPECT_EQ(green, c.generated) << "detail " << int(c.detail) << " at " << c.percent
+                                  << " %: " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+  }
 }
 
 TEST(RemasterView, TheCarShadowDarkensTheGroundUnderTheBox) {

@@ -36,13 +36,28 @@ namespace kelvview::render {
 // area: Graphics/Motion blur
 KELV_TUNABLE_F32(MOTION_BLUR_ALPHA, 0.5f);
 // How far from the eye the remaster look draws generated car bodies at the
-// car detail distance's 100 %, metres; farther cars take their detail
-// levels.
+// car detail distance's 100 % and car detail High, metres; farther cars take
+// their detail levels.
 // range: 10..400
 // area: Graphics/View
 KELV_TUNABLE_F32(CAR_LOD_REACH, 60.0f);
+// The share of that reach kept at car detail Medium and at Low: the lower
+// settings give up the generated body nearer the eye.
+// range: 0..1
+// area: Graphics/View
+KELV_TUNABLE_F32(CAR_LOD_MEDIUM, 0.5f);
+// range: 0..1
+// area: Graphics/View
+KELV_TUNABLE_F32(CAR_LOD_LOW, 0.25f);
 
 namespace tune = kelv_tune::tune;
+
+float generated_car_reach(const RemasterView& view) {
+  float share = 1;
+  if (view.car_detail == CarDetail::Medium) share = tune::load_f32(CAR_LOD_MEDIUM);
+  if (view.car_detail == CarDetail::Low) share = tune::load_f32(CAR_LOD_LOW);
+  return tune::load_f32(CAR_LOD_REACH) * float(view.car_lod_distance) / 100 * share;
+}
 
 namespace {
 
@@ -581,7 +596,7 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
     if (remaster) preview_paint(cg, frame.preview, sc, c.model);
     queue.write_buffer(car_globals[slots], 0, bytes(cg));
     // The generated body within the car detail distance of the eye.
-    const float lod = tune::load_f32(CAR_LOD_REACH) * float(view.car_lod_distance) / 100;
+    const float lod = generated_car_reach(view);
     const VertexBuffer* mesh = remaster
                                    ? remaster_car_buffer(sg, c.model, c.level, view,
                                                          dist2(origin, camera.eye) <= lod * lod)
