@@ -448,6 +448,36 @@ TEST(RenderFrame, CarInstancesStandWhereTheirMatricesPutThem) {
   EXPECT_EQ(p.at(64 - at[0], at[1]), (Px{0, 0, 255, 255}));
 }
 
+// A car instance at a body level draws that level's lower-detail body, or
+// the full body when the car has no such level (the classic look; the name
+// cheats give every car a level).
+TEST(RenderFrame, CarInstancesDrawTheBodyOfTheirLevel) {
+  scene::Scene sc = base_scene();
+  sc.object_ambient = {1, 1, 1};
+  for (size_t k = 0; k < scene::CAR_MESHES; ++k)
+    sc.car_meshes.push_back(k == 0 ? quad(-0.3f, -0.3f, 0.3f, 0.3f, 0, RED) : scene::Mesh{});
+  sc.car_levels = {{quad(-0.3f, -0.3f, 0.3f, 0.3f, 0, GREEN), scene::Mesh{}, scene::Mesh{}}};
+  gpu().install_scene(sc);
+  const std::array<float, 3> where = {-1.5f, 0.5f, -5};
+  struct Case {
+    uint8_t level;
+    bool lower;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}, Case{2, false}}) {
+    Shot s;
+    s.frame.scene = &sc;
+    Instance car;
+    car.model = 0;
+    car.level = c.level;
+    car.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, where[0], where[1], where[2], 1};
+    s.frame.cars.push_back(car);
+    const auto at = plate(s.camera, 90, 64, 64, where);
+    const Px p = draw(s).at(at[0], at[1]);
+    EXPECT_EQ(p[1] > p[0], c.lower)
+        << "level " << int(c.level) << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+  }
+}
+
 // A car takes the world lights nearest to it: with more lights than its
 // list holds, the one close in front (listed last) still lights it red.
 TEST(RenderFrame, CarsTakeTheNearestLights) {

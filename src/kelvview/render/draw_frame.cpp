@@ -595,12 +595,11 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
     cg.spot_n[2] = c.wheel_spin;
     if (remaster) preview_paint(cg, frame.preview, sc, c.model);
     queue.write_buffer(car_globals[slots], 0, bytes(cg));
-    // The generated body within the car detail distance of the eye.
+    // The generated body within the car detail distance of the eye (remaster
+    // look), else the body at the instance's level, in both looks.
     const float lod = generated_car_reach(view);
-    const VertexBuffer* mesh = remaster
-                                   ? remaster_car_buffer(sg, c.model, c.level, view,
-                                                         dist2(origin, camera.eye) <= lod * lod)
-                                   : &sg.cars[c.model];
+    const bool near = remaster && dist2(origin, camera.eye) <= lod * lod;
+    const VertexBuffer* mesh = remaster_car_buffer(sg, c.model, c.level, view, near);
     into.push_back({slots++, c.model, c.level, c.matrix, mesh});
     if (!sc) return;
     // A generated body carries its own lamps.
@@ -751,9 +750,9 @@ void Gpu::draw_classic(gpu::CommandEncoder& encoder, const gpu::TextureView& tar
   for (Range r : lit_meshes) draw(frames.vertices, r);
 
   for (const CarDraw& c : solid) {
-    if (!mesh_in_clip(g.view_proj, c.matrix, sg.cars[c.model])) continue;
+    if (!mesh_in_clip(g.view_proj, c.matrix, *c.mesh)) continue;
     pass.set_bind_group(0, groups.cars[c.slot]);
-    draw(sg.cars[c.model].buffer, {0, sg.cars[c.model].count / 3 * 3});
+    draw(c.mesh->buffer, {0, c.mesh->count / 3 * 3});
   }
 
   pass.set_bind_group(0, groups.main);
@@ -766,7 +765,7 @@ void Gpu::draw_classic(gpu::CommandEncoder& encoder, const gpu::TextureView& tar
     pass.set_pipeline(classic.get("ghost car"));
     for (const CarDraw& c : ghosts) {
       pass.set_bind_group(0, groups.cars[c.slot]);
-      draw(sg.cars[c.model].buffer, {0, sg.cars[c.model].count / 3 * 3});
+      draw(c.mesh->buffer, {0, c.mesh->count / 3 * 3});
     }
   }
 

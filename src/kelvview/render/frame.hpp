@@ -44,7 +44,7 @@ struct Instance {
   uint32_t model = 0;
   Mat4 matrix = IDENTITY;  // model to scene
   std::array<float, 3> tint{1, 1, 1};
-  uint8_t level = 0;      // body detail level (remaster)
+  uint8_t level = 0;      // body detail level: 0 the full body, 1..3 the lower ones
   bool followed = false;  // the car the camera follows
   float wheel_spin = 0;   // radians; turns the calipers back on wheel meshes
 

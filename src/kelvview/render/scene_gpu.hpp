@@ -56,9 +56,9 @@ std::vector<Range> chunks_within(std::span<const WorldChunk> chunks, Range range
 
 struct SceneGpu;
 
-// The vertex buffer of car mesh `model` (car c's mesh k is CAR_MESHES c + k)
-// in the remaster look: the generated body when asked for, built and `near`
-// (within the car detail distance), else for a body at `level` 1..3 that car's
+// The vertex buffer of car mesh `model` (car c's mesh k is CAR_MESHES c + k):
+// the generated body when asked for, built and `near` (the remaster look,
+// within the car detail distance), else for a body at `level` 1..3 that car's
 // lower-detail body of that level when it has one, else the classic mesh;
 // none for an unknown model.
 const VertexBuffer* remaster_car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level,

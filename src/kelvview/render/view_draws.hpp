@@ -24,10 +24,10 @@ struct VertexBuffer;
 struct CarDraw {
   size_t slot = 0;
   uint32_t model = 0;
-  uint8_t level = 0;       // body detail level (remaster)
+  uint8_t level = 0;       // body detail level
   Mat4 matrix = IDENTITY;  // model to scene
-  // The mesh the remaster look draws for it (remaster_car_buffer), the same
-  // in every pass of the view.
+  // The mesh drawn for it (remaster_car_buffer), the same in every pass of
+  // the view.
   const VertexBuffer* mesh = nullptr;
 };
 
