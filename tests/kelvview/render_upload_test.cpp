@@ -294,7 +294,7 @@ TEST(RenderUpload, RacePlanFreesWhatItTookOnceWrittenAndHasNoEdges) {
 // Which buffer a car mesh draws with in the remaster look: the detail levels
 // belong to the car's body, one set per car, level k the car's k-th lower
 // body; wheels and body level 0 keep their classic meshes.
-TEST(RenderUpload, RemasterCarBufferTakesTheCarsOwnLevels) {
+TEST(RenderUpload, CarBufferTakesTheCarsOwnLevels) {
   using scene::CAR_MESHES;
   auto tri = [](float x) {
     return std::vector<Vertex>{vtx(x, 0, 0), vtx(x + 1, 0, 0), vtx(x, 1, 0)};
@@ -337,7 +337,7 @@ TEST(RenderUpload, RemasterCarBufferTakesTheCarsOwnLevels) {
       {2 * CAR_MESHES, 0, false, &view, nullptr},  // no such car
   };
   for (const Case& c : cases)
-    EXPECT_EQ(remaster_car_buffer(g, c.model, c.level, *c.view, c.near), c.want)
+    EXPECT_EQ(car_buffer(g, c.model, c.level, *c.view, c.near), c.want)
         << "model " << c.model << " level " << int(c.level) << " near " << c.near;
 }
 

@@ -599,7 +599,7 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
     // look), else the body at the instance's level, in both looks.
     const float lod = generated_car_reach(view);
     const bool near = remaster && dist2(origin, camera.eye) <= lod * lod;
-    const VertexBuffer* mesh = remaster_car_buffer(sg, c.model, c.level, view, near);
+    const VertexBuffer* mesh = car_buffer(sg, c.model, c.level, view, near);
     into.push_back({slots++, c.model, c.level, c.matrix, mesh});
     if (!sc) return;
     // A generated body carries its own lamps.

@@ -88,8 +88,8 @@ gpu::Buffer RemasterPass::uniform(const char* label, std::span<const uint8_t> da
   return gpu.device.create_buffer_init({.label = label, .usage = gpu::BufferUsage::Uniform}, data);
 }
 
-const VertexBuffer* remaster_car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level,
-                                        const RemasterView& view, bool near) {
+const VertexBuffer* car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level,
+                               const RemasterView& view, bool near) {
   if (near && view.generated_cars && model < sg.remaster_cars.size() && sg.remaster_cars[model] &&
       sg.remaster_cars[model]->count > 0)
     return &*sg.remaster_cars[model];

@@ -61,8 +61,8 @@ struct SceneGpu;
 // within the car detail distance), else for a body at `level` 1..3 that car's
 // lower-detail body of that level when it has one, else the classic mesh;
 // none for an unknown model.
-const VertexBuffer* remaster_car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level,
-                                        const RemasterView& view, bool near = true);
+const VertexBuffer* car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level,
+                               const RemasterView& view, bool near = true);
 
 // The car detail distance in metres: how far from the eye the remaster look
 // draws the generated bodies, by the car detail distance percent and the car

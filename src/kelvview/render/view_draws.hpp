@@ -26,8 +26,7 @@ struct CarDraw {
   uint32_t model = 0;
   uint8_t level = 0;       // body detail level
   Mat4 matrix = IDENTITY;  // model to scene
-  // The mesh drawn for it (remaster_car_buffer), the same in every pass of
-  // the view.
+  // The mesh drawn for it (car_buffer), the same in every pass of the view.
   const VertexBuffer* mesh = nullptr;
 };
 
