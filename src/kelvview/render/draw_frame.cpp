@@ -603,7 +603,7 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
     into.push_back({slots++, c.model, c.level, c.matrix, mesh});
     if (!sc) return;
     // A generated body carries its own lamps.
-    const auto lamps = car_lamps(*sc, c.model, remaster && mesh != &sg.cars[c.model]);
+    const auto lamps = car_lamps(*sc, c.model, is_generated_body(sg, c.model, mesh));
     // From inside the car its own lamps are behind the glass or the bonnet.
     if (c.followed && eye_in_car(*sc, c.model, c.matrix, camera.eye)) return;
     if (view.halos && remaster && view.smooth_halos)

@@ -35,8 +35,7 @@ bool frosts(const GlassView& glass) {
 // The hologram edges of the mesh a car draw shows: the generated body's when
 // that is what the remaster look draws, else the classic mesh's.
 const VertexBuffer* edges_of(const SceneGpu& sg, const CarDraw& c) {
-  if (c.model < sg.remaster_cars.size() && sg.remaster_cars[c.model] &&
-      c.mesh == &*sg.remaster_cars[c.model] && c.model < sg.holograms_generated.size() &&
+  if (is_generated_body(sg, c.model, c.mesh) && c.model < sg.holograms_generated.size() &&
       sg.holograms_generated[c.model])
     return &*sg.holograms_generated[c.model];
   return c.model < sg.holograms.size() ? &sg.holograms[c.model] : nullptr;

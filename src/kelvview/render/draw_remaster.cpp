@@ -88,6 +88,11 @@ gpu::Buffer RemasterPass::uniform(const char* label, std::span<const uint8_t> da
   return gpu.device.create_buffer_init({.label = label, .usage = gpu::BufferUsage::Uniform}, data);
 }
 
+bool is_generated_body(const SceneGpu& sg, uint32_t model, const VertexBuffer* mesh) {
+  return mesh && model < sg.remaster_cars.size() && sg.remaster_cars[model] &&
+         mesh == &*sg.remaster_cars[model];
+}
+
 const VertexBuffer* car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level,
                                const RemasterView& view, bool near) {
   if (near && view.generated_cars && model < sg.remaster_cars.size() && sg.remaster_cars[model] &&

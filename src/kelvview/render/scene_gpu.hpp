@@ -64,6 +64,10 @@ struct SceneGpu;
 const VertexBuffer* car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level,
                                const RemasterView& view, bool near = true);
 
+// Whether `mesh` is car mesh `model`'s generated body (not its classic mesh
+// or one of its lower-detail bodies).
+bool is_generated_body(const SceneGpu& sg, uint32_t model, const VertexBuffer* mesh);
+
 // The car detail distance in metres: how far from the eye the remaster look
 // draws the generated bodies, by the car detail distance percent and the car
 // detail (Medium and Low keep a share of High's reach).
