@@ -124,14 +124,29 @@ std::span<const uint8_t> bytes(Blob b) {
 set_source_files_properties(${gen}/embedded_blobs.cpp PROPERTIES OBJECT_DEPENDS "${files}")
 target_sources(kelvview PRIVATE ${gen}/embedded_blobs.cpp)
 
-# Licences beside the program.
+# The licences of the embedded fonts: the name each is kept under, then its
+# file. They are copied beside the program (src/kelvrun/licenses in the build
+# folder), and packaging/ installs them and gathers them into the package's
+# copyright file.
+set(font_licenses
+  Teko-OFL.txt ${npm}/@fontsource/teko/LICENSE
+  Rajdhani-OFL.txt ${npm}/@fontsource/rajdhani/LICENSE
+  Audiowide-OFL.txt ${npm}/@fontsource/audiowide/LICENSE
+  Orbitron-OFL.txt ${npm}/@fontsource/orbitron/LICENSE
+  Lucide-ISC.txt ${npm}/lucide-static/LICENSE
+  DejaVu.txt /usr/share/doc/fonts-dejavu-core/copyright)
+set_property(GLOBAL PROPERTY KELV_FONT_LICENSES ${font_licenses})
 set(licenses ${CMAKE_BINARY_DIR}/src/kelvrun/licenses)
+set(copies "")
+list(LENGTH font_licenses n)
+math(EXPR last "${n} - 1")
+foreach(i RANGE 0 ${last} 2)
+  math(EXPR j "${i} + 1")
+  list(GET font_licenses ${i} name)
+  list(GET font_licenses ${j} file)
+  list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy ${file} ${licenses}/${name})
+endforeach()
 add_custom_target(kelv_font_licenses ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${licenses}
-  COMMAND ${CMAKE_COMMAND} -E copy ${npm}/@fontsource/teko/LICENSE ${licenses}/Teko-OFL.txt
-  COMMAND ${CMAKE_COMMAND} -E copy ${npm}/@fontsource/rajdhani/LICENSE ${licenses}/Rajdhani-OFL.txt
-  COMMAND ${CMAKE_COMMAND} -E copy ${npm}/@fontsource/audiowide/LICENSE ${licenses}/Audiowide-OFL.txt
-  COMMAND ${CMAKE_COMMAND} -E copy ${npm}/@fontsource/orbitron/LICENSE ${licenses}/Orbitron-OFL.txt
-  COMMAND ${CMAKE_COMMAND} -E copy ${npm}/lucide-static/LICENSE ${licenses}/Lucide-ISC.txt
-  COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-dejavu-core/copyright ${licenses}/DejaVu.txt
+  ${copies}
   COMMENT "Copying the font licences")
