@@ -124,26 +124,24 @@ std::span<const uint8_t> bytes(Blob b) {
 set_source_files_properties(${gen}/embedded_blobs.cpp PROPERTIES OBJECT_DEPENDS "${files}")
 target_sources(kelvview PRIVATE ${gen}/embedded_blobs.cpp)
 
-# The licences of the embedded fonts: the name each is kept under, then its
+# The licences of the embedded fonts: the name each is kept under, and its
 # file. They are copied beside the program (src/kelvrun/licenses in the build
 # folder), and packaging/ installs them and gathers them into the package's
 # copyright file.
-set(font_licenses
-  Teko-OFL.txt ${npm}/@fontsource/teko/LICENSE
-  Rajdhani-OFL.txt ${npm}/@fontsource/rajdhani/LICENSE
-  Audiowide-OFL.txt ${npm}/@fontsource/audiowide/LICENSE
-  Orbitron-OFL.txt ${npm}/@fontsource/orbitron/LICENSE
-  Lucide-ISC.txt ${npm}/lucide-static/LICENSE
-  DejaVu.txt /usr/share/doc/fonts-dejavu-core/copyright)
-set_property(GLOBAL PROPERTY KELV_FONT_LICENSES ${font_licenses})
+set(font_licence_names Teko-OFL.txt Rajdhani-OFL.txt Audiowide-OFL.txt Orbitron-OFL.txt
+  Lucide-ISC.txt DejaVu.txt)
+set(font_licence_files
+  ${npm}/@fontsource/teko/LICENSE
+  ${npm}/@fontsource/rajdhani/LICENSE
+  ${npm}/@fontsource/audiowide/LICENSE
+  ${npm}/@fontsource/orbitron/LICENSE
+  ${npm}/lucide-static/LICENSE
+  /usr/share/doc/fonts-dejavu-core/copyright)
+set_property(GLOBAL PROPERTY KELV_FONT_LICENCE_NAMES ${font_licence_names})
+set_property(GLOBAL PROPERTY KELV_FONT_LICENCE_FILES ${font_licence_files})
 set(licenses ${CMAKE_BINARY_DIR}/src/kelvrun/licenses)
 set(copies "")
-list(LENGTH font_licenses n)
-math(EXPR last "${n} - 1")
-foreach(i RANGE 0 ${last} 2)
-  math(EXPR j "${i} + 1")
-  list(GET font_licenses ${i} name)
-  list(GET font_licenses ${j} file)
+foreach(name file IN ZIP_LISTS font_licence_names font_licence_files)
   list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy ${file} ${licenses}/${name})
 endforeach()
 add_custom_target(kelv_font_licenses ALL
