@@ -124,14 +124,27 @@ std::span<const uint8_t> bytes(Blob b) {
 set_source_files_properties(${gen}/embedded_blobs.cpp PROPERTIES OBJECT_DEPENDS "${files}")
 target_sources(kelvview PRIVATE ${gen}/embedded_blobs.cpp)
 
-# Licences beside the program.
+# The licences of the embedded fonts: the name each is kept under, and its
+# file. They are copied beside the program (src/kelvrun/licenses in the build
+# folder), and packaging/ installs them and gathers them into the package's
+# copyright file.
+set(font_licence_names Teko-OFL.txt Rajdhani-OFL.txt Audiowide-OFL.txt Orbitron-OFL.txt
+  Lucide-ISC.txt DejaVu.txt)
+set(font_licence_files
+  ${npm}/@fontsource/teko/LICENSE
+  ${npm}/@fontsource/rajdhani/LICENSE
+  ${npm}/@fontsource/audiowide/LICENSE
+  ${npm}/@fontsource/orbitron/LICENSE
+  ${npm}/lucide-static/LICENSE
+  /usr/share/doc/fonts-dejavu-core/copyright)
+set_property(GLOBAL PROPERTY KELV_FONT_LICENCE_NAMES ${font_licence_names})
+set_property(GLOBAL PROPERTY KELV_FONT_LICENCE_FILES ${font_licence_files})
 set(licenses ${CMAKE_BINARY_DIR}/src/kelvrun/licenses)
+set(copies "")
+foreach(name file IN ZIP_LISTS font_licence_names font_licence_files)
+  list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy ${file} ${licenses}/${name})
+endforeach()
 add_custom_target(kelv_font_licenses ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${licenses}
-  COMMAND ${CMAKE_COMMAND} -E copy ${npm}/@fontsource/teko/LICENSE ${licenses}/Teko-OFL.txt
-  COMMAND ${CMAKE_COMMAND} -E copy ${npm}/@fontsource/rajdhani/LICENSE ${licenses}/Rajdhani-OFL.txt
-  COMMAND ${CMAKE_COMMAND} -E copy ${npm}/@fontsource/audiowide/LICENSE ${licenses}/Audiowide-OFL.txt
-  COMMAND ${CMAKE_COMMAND} -E copy ${npm}/@fontsource/orbitron/LICENSE ${licenses}/Orbitron-OFL.txt
-  COMMAND ${CMAKE_COMMAND} -E copy ${npm}/lucide-static/LICENSE ${licenses}/Lucide-ISC.txt
-  COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-dejavu-core/copyright ${licenses}/DejaVu.txt
+  ${copies}
   COMMENT "Copying the font licences")

@@ -3,14 +3,33 @@
 
 #include "kelvrun/main/entry.hpp"
 #include "kelvrun/main/options.hpp"
+#include "kelvrun/shell/message_box.hpp"
 #include "support/run_process.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 using kelv_test::run_process;
+using kelv_test::ScopedEnv;
 
 namespace {
 const std::string USAGE(kelvrun::main::USAGE);
+
+// The message boxes run() asked for, in order.
+std::vector<std::string> boxes_asked;
+bool record_box(std::string_view text) {
+  boxes_asked.emplace_back(text);
+  return false;
 }
+
+std::optional<std::filesystem::path> no_game() {
+  return std::nullopt;
+}
+
+kelv_test::TempDir* found_game = nullptr;
+std::optional<std::filesystem::path> finds_game() {
+  return found_game->path();
+}
+}  // namespace
 
 TEST(Entry, CommandLinesGiveTheirMessagesAndCodes) {
   kelv_test::TempDir game;
@@ -45,6 +64,9 @@ TEST(Entry, CommandLinesGiveTheirMessagesAndCodes) {
 }
 
 TEST(Entry, NoGameFoundHere) {
+  // A box of SDL's headless driver is never shown, so the run cannot wait
+  // for a click on the developer's desktop.
+  ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
   kelv_test::TempDir empty;
   auto r = run_process(KELVRUN_EXE, {}, empty.path());
   EXPECT_EQ(r.code, 2);
@@ -69,4 +91,72 @@ TEST(Entry, PictureSizeChecks) {
   EXPECT_EQ(*check_picture_size(100000, 100000), "picture size 100000x100000 is too large");
   EXPECT_EQ(*check_picture_size(UINT32_MAX, UINT32_MAX),
             "picture size 4294967295x4294967295 is too large");
+}
+
+// Only the missing game folder asks for the message box, with its first line;
+// every other way out of the command line prints as before and shows nothing.
+TEST(Entry, OnlyAMissingGameAsksForTheMessageBox) {
+  kelv_test::TempDir game;
+  game.write("kelv.exe", "");
+  found_game = &game;
+  const std::string dir = game.path().string();
+  const std::string no_game_text(kelvrun::main::NO_GAME);
+  struct Case {
+    std::vector<std::string> args;
+    kelvrun::main::GameFinder finder;
+    int code;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {{}, no_game, 2, {no_game_text}},
+      {{"--demo", "--no-intro"}, no_game, 2, {no_game_text}},
+      {{"--shot", "main", "out.png"}, no_game, 2, {no_game_text}},
+      {{"--car", "x"}, no_game, 2, {}},
+      {{"-h"}, no_game, 2, {}},
+      {{"--version"}, no_game, 0, {}},
+      {{"--foo", dir}, no_game, 2, {}},
+      {{dir, "--laps", "0"}, no_game, 2, {}},
+      {{"--laps"}, finds_game, 2, {}},
+      {{"--size", "0x0", "--shot", "main", "out.png"}, finds_game, 1, {}},
+  };
+  for (const Case& c : cases) {
+    boxes_asked.clear();
+    std::vector<std::string> argv = {"kelvrun"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    testing::internal::CaptureStderr();
+    const int code = kelvrun::main::run(argv, c.finder, record_box);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(code, c.code) << what;
+    EXPECT_EQ(boxes_asked, c.boxes) << what;
+    // The terminal still gets the whole message with the usage.
+    if (!c.boxes.empty()) {
+      EXPECT_EQ(err, no_game_text + "\n" + USAGE + "\n") << what;
+    }
+  }
+  found_game = nullptr;
+}
+
+// Where no desktop can show the box (SDL's headless drivers, or no video at
+// all) it gives up without waiting for anyone. Under Xvfb (the
+// kelvrun.shell_under_xvfb test) a display is there too: SDL would open its
+// own X box on it for a headless driver, and this test would wait forever.
+TEST(MessageBox, FailsQuietlyWithoutADesktop) {
+  for (const char* driver : {"offscreen", "dummy", "no-such-driver"}) {
+    ScopedEnv video("SDL_VIDEODRIVER", driver);
+    EXPECT_FALSE(kelvrun::shell::message_box::show_error("no game found here")) << driver;
+  }
+}
+
+// The program started from a desktop menu on a machine without any display:
+// the message and the usage on standard error, and code 2.
+TEST(Entry, NoGameWithoutADisplay) {
+  ScopedEnv video("SDL_VIDEODRIVER", nullptr);
+  ScopedEnv display("DISPLAY", nullptr);
+  ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  kelv_test::TempDir empty;
+  auto r = run_process(KELVRUN_EXE, {}, empty.path());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, std::string(kelvrun::main::NO_GAME) + "\n" + USAGE + "\n");
+  EXPECT_EQ(r.out, "");
 }

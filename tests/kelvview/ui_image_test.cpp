@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <array>
+
 #include "kelvview/embedded.hpp"
 #include "kelvview/png.hpp"
 #include "kelvview/ui/app_icon.hpp"
@@ -59,6 +61,61 @@ TEST(UiPng, BoxDownscaleWeighsOverlaps) {
   auto vert = ui::box_downscale(v, 1, 3, 1, false);
   ASSERT_EQ(vert.size(), 4u);
   EXPECT_FLOAT_EQ(vert[0], 3.0f);
+}
+
+// Transparent pixels hold a colour of their own (green here) that must not
+// bleed into the colour of a reduced pixel.
+TEST(UiPng, ShrinkFiltersPremultiplied) {
+  const std::vector<uint8_t> red = {200, 0, 0, 255}, clear_green = {0, 255, 0, 0};
+  ui::Image img{4, 2, {}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x)
+      for (uint8_t b : x < 2 ? red : clear_green) img.rgba.push_back(b);
+  struct Case {
+    uint32_t w, h;
+    std::vector<uint8_t> rgba;
+  } cases[] = {
+      {4, 1, {200, 0, 0, 255, 200, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {2, 1, {200, 0, 0, 255, 0, 0, 0, 0}},
+      {1, 1, {200, 0, 0, 128}},
+      {1, 2, {200, 0, 0, 128, 200, 0, 0, 128}},
+  };
+  for (const Case& c : cases) {
+    const ui::Image out = ui::shrink(img, c.w, c.h);
+    EXPECT_EQ(out.w, c.w);
+    EXPECT_EQ(out.h, c.h);
+    EXPECT_EQ(out.rgba, c.rgba) << c.w << "x" << c.h;
+  }
+}
+
+// The desktop icons: the window icon at each installed side, every side
+// keeping the picture's mean premultiplied colour and coverage.
+TEST(BuiltInPictures, IconAtSmallerSides) {
+  auto mean = [](const ui::Image& img) {
+    std::array<double, 4> m{};
+    for (size_t i = 0; i < img.rgba.size(); i += 4) {
+      const double a = img.rgba[i + 3] / 255.0;
+      for (int c = 0; c < 3; ++c) m[c] += img.rgba[i + c] * a;
+      m[3] += a * 255.0;
+    }
+    for (double& v : m) v /= double(img.w) * img.h;
+    return m;
+  };
+  const auto icon = ui::app_icon::decode();
+  ASSERT_TRUE(icon);
+  const auto full = mean(*icon);
+  ASSERT_GT(full[3], 20.0);  // a picture, not an empty square
+  for (uint32_t side : {256u, 128u, 64u, 48u, 32u, 24u, 16u}) {
+    const auto small = ui::app_icon::at_side(side);
+    ASSERT_TRUE(small) << side;
+    EXPECT_EQ(small->w, side);
+    EXPECT_EQ(small->h, side);
+    const auto m = mean(*small);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(m[c], full[c], 1.0) << side << " channel " << c;
+  }
+  EXPECT_EQ(ui::app_icon::at_side(256)->rgba, icon->rgba);
+  EXPECT_FALSE(ui::app_icon::at_side(0));
+  EXPECT_FALSE(ui::app_icon::at_side(257));
 }
 
 ui::previews::Preview numbered(uint32_t w, uint32_t h) {

@@ -32,7 +32,7 @@ std::optional<std::string> check_picture_size(uint32_t width, uint32_t height) {
   return std::nullopt;
 }
 
-int run(const std::vector<std::string>& argv, GameFinder find_game) {
+int run(const std::vector<std::string>& argv, GameFinder find_game, MessageBox message_box) {
   // --version wins wherever it stands, before anything else is looked at.
   for (const std::string& a : argv) {
     if (a == "--version") {
@@ -44,6 +44,7 @@ int run(const std::vector<std::string>& argv, GameFinder find_game) {
   auto parsed = parse_args(std::move(args), find_game);
   if (!parsed) {
     std::fputs((parsed.error() + "\n").c_str(), stderr);
+    if (parsed.error() == no_game_message()) message_box(NO_GAME);
     return 2;
   }
   const Options& o = *parsed;

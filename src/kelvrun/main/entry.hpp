@@ -4,6 +4,7 @@
 // command line was rejected (or help was asked for).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelvrun/main/options.hpp"
@@ -11,8 +12,15 @@
 
 namespace kelvrun::main {
 
-// argv includes the program's own path first.
-int run(const std::vector<std::string>& argv, GameFinder find_game);
+// Shows a message in a window of its own (shell::message_box::show_error);
+// gives whether it was shown. Tests give a stand-in.
+using MessageBox = bool (*)(std::string_view text);
+
+// argv includes the program's own path first. When no game folder is given
+// or found, the message goes to standard error as every rejection does and
+// also to message_box, for a player who started the program from a desktop
+// menu; the exit code stays 2 whether a box could be shown or not.
+int run(const std::vector<std::string>& argv, GameFinder find_game, MessageBox message_box);
 
 // The widest and tallest picture the rendering modes make (px): the largest
 // texture every device creates (a side past it would fail only after all the

@@ -45,14 +45,18 @@ const std::string_view USAGE =
     "[--car-lod-distance P] [--fog-strength P] [--car-colours R,G,B/R,G,B/R,G,B] "
     "[--car-finish gloss|metallic|pearl[,F,F]]]";
 
+const std::string_view NO_GAME =
+    "no game found here: put the program next to kelv.exe, or pass the install folder as an "
+    "argument";
+
+std::string no_game_message() {
+  return fmt::format("{}\n{}", NO_GAME, USAGE);
+}
+
 namespace {
 
 using kelv_data::num::eq_ignore_ascii_case;
 using Stop = std::optional<std::string>;  // a message stops parsing
-
-constexpr std::string_view NO_GAME =
-    "no game found here: put the program next to kelv.exe, or pass the install folder as an "
-    "argument";
 
 std::string_view trim(std::string_view s) {
   constexpr std::string_view ws = " \t\n\v\f\r";
@@ -646,7 +650,7 @@ Result<Options> parse_args(std::vector<std::string> argv, GameFinder find_game) 
     folder = fs::path(arg);
   }
   if (!folder) folder = find_game();
-  if (!folder) return std::unexpected(fmt::format("{}\n{}", NO_GAME, USAGE));
+  if (!folder) return std::unexpected(no_game_message());
   opts.game_dir = std::move(*folder);
   return opts;
 }

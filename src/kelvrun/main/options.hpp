@@ -30,6 +30,11 @@ namespace render = kelvview::render;
 // The usage text, one line without a line end.
 extern const std::string_view USAGE;
 
+// The first line of the message when no game folder is given or found.
+extern const std::string_view NO_GAME;
+// That message whole: NO_GAME, a line end and USAGE.
+std::string no_game_message();
+
 using front::Rgb;
 
 // An anti-aliasing choice: the method and an optional strength in percent.

@@ -12,4 +12,10 @@ std::optional<ui::Image> decode() {
   return ui::decode_png(png_256());
 }
 
+std::optional<ui::Image> at_side(uint32_t side) {
+  auto icon = decode();
+  if (!icon || side == 0 || side > icon->w || side > icon->h) return std::nullopt;
+  return ui::shrink(*icon, side, side);
+}
+
 }  // namespace kelvview::ui::app_icon

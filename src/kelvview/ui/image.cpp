@@ -125,4 +125,23 @@ std::vector<float> box_downscale(std::span<const float> values, uint32_t w, uint
   return out;
 }
 
+Image shrink(const Image& img, uint32_t w, uint32_t h) {
+  std::vector<float> v(size_t(img.w) * img.h * 4);
+  for (size_t i = 0; i < v.size(); i += 4) {
+    float a = float(img.rgba[i + 3]) / 255.0f;
+    v[i] = float(img.rgba[i]) * a, v[i + 1] = float(img.rgba[i + 1]) * a;
+    v[i + 2] = float(img.rgba[i + 2]) * a, v[i + 3] = a;
+  }
+  auto hx = box_downscale(v, img.w, img.h, w, true);
+  auto hv = box_downscale(hx, w, img.h, h, false);
+  Image out{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+  auto clamp_byte = [](float x) { return uint8_t(std::clamp(std::round(x), 0.0f, 255.0f)); };
+  for (size_t i = 0; i < hv.size(); i += 4) {
+    float a = hv[i + 3];
+    out.rgba[i + 3] = clamp_byte(a * 255.0f);
+    for (int c = 0; c < 3; ++c) out.rgba[i + c] = a > 0 ? clamp_byte(hv[i + c] / a) : 0;
+  }
+  return out;
+}
+
 }  // namespace kelvview::ui

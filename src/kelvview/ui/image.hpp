@@ -38,4 +38,10 @@ std::optional<Image> decode_png_any(std::span<const uint8_t> file);
 std::vector<float> box_downscale(std::span<const float> values, uint32_t w, uint32_t h, uint32_t n,
                                  bool horizontal);
 
+// The picture reduced to w x h (each at most the source's side, neither 0):
+// premultiplied by alpha, box-filtered across then down, and turned back
+// into straight alpha (a fully transparent pixel gets colour 0), each
+// channel rounded to the nearest byte.
+Image shrink(const Image& img, uint32_t w, uint32_t h);
+
 }  // namespace kelvview::ui

@@ -172,22 +172,7 @@ std::optional<Image> reduce_countdown(const Image& img) {
   if (img.w == 0 || img.h == 0) return std::nullopt;
   const uint32_t tw = std::min(img.w, COUNT_SIZE);
   const uint32_t th = uint32_t((uint64_t(img.h) * tw + img.w - 1) / img.w);
-  std::vector<float> v(size_t(img.w) * img.h * 4);
-  for (size_t i = 0; i < v.size(); i += 4) {
-    float a = float(img.rgba[i + 3]) / 255.0f;
-    v[i] = float(img.rgba[i]) * a, v[i + 1] = float(img.rgba[i + 1]) * a;
-    v[i + 2] = float(img.rgba[i + 2]) * a, v[i + 3] = a;
-  }
-  auto hx = box_downscale(v, img.w, img.h, tw, true);
-  auto hv = box_downscale(hx, tw, img.h, th, false);
-  Image out{tw, th, std::vector<uint8_t>(size_t(tw) * th * 4)};
-  auto clamp_byte = [](float x) { return uint8_t(std::clamp(std::round(x), 0.0f, 255.0f)); };
-  for (size_t i = 0; i < hv.size(); i += 4) {
-    float a = hv[i + 3];
-    out.rgba[i + 3] = clamp_byte(a * 255.0f);
-    for (int c = 0; c < 3; ++c) out.rgba[i + c] = a > 0 ? clamp_byte(hv[i + c] / a) : 0;
-  }
-  return out;
+  return shrink(img, tw, th);
 }
 
 void load_countdown(Atlas& atlas) {
