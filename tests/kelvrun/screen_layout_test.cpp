@@ -34,9 +34,9 @@
 #include "kelvview/ui/draw_record.hpp"
 #include "kelvview/ui/image.hpp"
 #include "kelvview/ui/layout_check.hpp"
-#include "screen_values.hpp"
 #include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
+#include "support/screen_values.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -69,6 +69,14 @@ constexpr uint32_t G_ORANGE = 0xff9a3c;        // a selected glass tab
 constexpr uint32_t TITLE_GRADIENT = 0xad5b1e;  // the page title's gradient, as recorded
 constexpr uint32_t CREDITS_FOOTER = 0x59738c;
 constexpr uint32_t VERSION_GREY = 0x4a5566;  // the version text
+
+// The frame's title stands in a line box from 22 to 96 design px (em 74, its
+// font line centred) and the code under it has its line top at 94: a
+// descender of the title font (3.9 sixteenths of an em) reaches 5 design px
+// into the code's capitals.
+constexpr std::string_view TITLE_CODE =
+    "the frame's title line box (22 to 96, em 74) and the code's line top (94) let a descender "
+    "reach the code's capitals";
 
 // Layouts that stand as they are drawn, each with its reason.
 constexpr Allowance ALLOWED[] = {
@@ -117,14 +125,10 @@ constexpr Allowance ALLOWED[] = {
     // Modern menus.
     {Rule::Contrast, "modern", "", "Title",
      "the page title's gradient is dark orange over the dark backdrop", false, TITLE_GRADIENT},
-    {Rule::Overlap, "modern", "graphics", "88-137:62",
-     "the title's descender reaches the code under it"},
-    {Rule::Overlap, "modern", "league", "88-137:59",
-     "the title's descender reaches the code under it"},
-    {Rule::Overlap, "modern", "options", "88-137:59",
-     "the title's descender reaches the code under it"},
-    {Rule::Overlap, "modern", "single", "88-137:59",
-     "the title's descender reaches the code under it"},
+    {Rule::Overlap, "modern", "graphics", "88-137:62", TITLE_CODE},
+    {Rule::Overlap, "modern", "league", "88-137:59", TITLE_CODE},
+    {Rule::Overlap, "modern", "options", "88-137:59", TITLE_CODE},
+    {Rule::Overlap, "modern", "single", "88-137:59", TITLE_CODE},
     {Rule::Overlap, "modern credits", "credits", "88-137:64",
      "the code stands right under the title"},
     {Rule::OverCard, "modern", "270", "mesh", "the compass label stands on the dial's rim"},
@@ -160,6 +164,10 @@ constexpr Allowance ALLOWED[] = {
      "the page's position line over the hologram", false, G_DIM},
     {Rule::Contrast, "modern sound", "", "GlassMed", "the page's position line over the hologram",
      false, G_DIM},
+    {Rule::Contrast, "modern sound", "", "Glass",
+     "the song rows' white figures over the hologram's lit body, which the rows card frosts but "
+     "does not darken",
+     false, WHITE},
     {Rule::Contrast, "modern replays", "", "GlassMed", "dim captions over the hologram", false,
      G_DIM},
     {Rule::Contrast, "modern personal", "", "GlassMed", "dim captions over the hologram", false,
@@ -397,8 +405,7 @@ void check_shot(const Shot& shot, const fs::path& dir, size_t index, Outcome& ou
       else
         pending[size_t(p - PENDING.begin())].push_back(line);
     }
-    const bool modern = shot.label.starts_with("modern");
-    for (const auto& f : kelv_test::value_findings(*rec, kelv_test::slurp(model_path), modern))
+    for (const auto& f : kelv_test::value_findings(*rec, kelv_test::slurp(model_path)))
       failures.push_back(fmt::format("{}: {}", shot.label, f));
   }
   std::error_code ec;

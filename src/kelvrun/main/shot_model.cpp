@@ -28,6 +28,7 @@ nlohmann::json or_null(const std::optional<T>& v) {
 std::string shot_model_json(const front::Game& g) {
   nlohmann::json j;
   j["screen"] = std::string(SCREEN_NAMES[size_t(g.screen)]);
+  j["modern"] = g.modern_menus();
   const front::Settings& s = g.prefs->settings;
   j["difficulty"] = s.difficulty;
   j["diff_roll"] = g.menu->diff_roll;

@@ -7,6 +7,7 @@
 //
 // The JSON object's fields (absent when the Game has no such value):
 //   screen        the screen's name
+//   modern        whether the modern menus drew it (else the classic look)
 //   difficulty    the Difficulty setting 0..3
 //   diff_roll     the options screen's difficulty word roll, frames
 //   kind          the kind of the next or last race (GameKind)

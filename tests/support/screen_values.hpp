@@ -1,5 +1,6 @@
 #pragma once
-// The value check of the screen layout walk: beside the geometry of a shot's
+// The value check of the screen layout walk and of tools/layout_boxes: beside
+// the geometry of a shot's
 // draw record, what its texts and sprites read, compared with the model of
 // the shot's Game that the run writes next to the record (<record>.model.json,
 // kelvrun/main/shot_model.hpp). The expected texts are formatted here from
@@ -28,8 +29,9 @@
 namespace kelv_test {
 
 // The findings of the value check, one line each ("value: ..."); a model
-// that is not JSON is a finding too.
+// that is not JSON is a finding too. The model says which look drew the
+// screen.
 std::vector<std::string> value_findings(const kelvview::ui::DrawRecord& record,
-                                        std::string_view model_json, bool modern);
+                                        std::string_view model_json);
 
 }  // namespace kelv_test

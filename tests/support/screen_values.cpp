@@ -1,4 +1,4 @@
-#include "screen_values.hpp"
+#include "support/screen_values.hpp"
 
 #include <fmt/format.h>
 
@@ -140,11 +140,11 @@ void results(Check& c, const Json& rows, bool modern) {
 
 }  // namespace
 
-std::vector<std::string> value_findings(const DrawRecord& record, std::string_view model_json,
-                                        bool modern) {
+std::vector<std::string> value_findings(const DrawRecord& record, std::string_view model_json) {
   std::vector<std::string> out;
   const Json m = Json::parse(model_json, nullptr, false);
   if (m.is_discarded() || !m.is_object()) return {"value: the model is not JSON"};
+  const bool modern = m.value("modern", false);
   Check c(record, out);
   const std::string screen = m.value("screen", "");
   if (screen == "options") {
