@@ -273,6 +273,9 @@ struct KeyState {
   const char* state;
   std::vector<std::string> args;
   bool classic, modern;
+  // Shot at 1280 x 720 only: a state whose run is long (a race to its end)
+  // and whose layout the other sizes' shots of its screen already walk.
+  bool one_size = false;
 };
 
 std::vector<Shot> key_shots(std::span<const Size> sizes) {
@@ -310,6 +313,7 @@ std::vector<Shot> key_shots(std::span<const Size> sizes) {
        "knockout",
        {"--knockout", "--sim-seconds", "40", "--name-plates", "off"},
        true,
+       true,
        true},
   };
   std::vector<Shot> out;
@@ -317,6 +321,7 @@ std::vector<Shot> key_shots(std::span<const Size> sizes) {
     for (bool modern : {false, true}) {
       if (modern ? !k.modern : !k.classic) continue;
       for (Size z : sizes) {
+        if (k.one_size && (z.w != 1280 || z.h != 720)) continue;
         Shot shot{fmt::format("{} {} {} {}", modern ? "modern" : "classic", k.screen, size_name(z),
                               k.state),
                   {"--shot", k.screen, "", "--size", size_name(z), "--menu-time", "0.5"}};
