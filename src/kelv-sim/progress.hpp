@@ -78,6 +78,12 @@ struct Progress {
   // The race time at which the car passed distance d on lap `lap`.
   std::optional<float> time_at(const Track& track, uint32_t lap, float d) const;
 
+  // The lap the car was on when the race rules knocked it out (its lap no
+  // longer moves after that); none for a car still in the race.
+  std::optional<uint32_t> knockout_lap() const {
+    return knocked_out ? std::optional<uint32_t>(lap) : std::nullopt;
+  }
+
   // Wraps a distance difference into -length/2 .. length/2.
   float wrap_delta(float delta) const;
 };

@@ -86,7 +86,7 @@ LapRow lap_row(const Progress& progress, const Track& track, uint32_t laps) {
   if (!row.lap_times.empty())
     row.best_lap = *std::min_element(row.lap_times.begin(), row.lap_times.end());
   row.finished = progress.finished;
-  if (progress.knocked_out) row.out_lap = progress.lap;
+  row.out_lap = progress.knockout_lap();
   return row;
 }
 

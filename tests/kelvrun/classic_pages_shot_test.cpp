@@ -78,13 +78,13 @@ TEST(ClassicPagesShot, RecordingsFactsAndPersonalRows) {
     EXPECT_GT(rec.count(30, y + 13, 90, y + 23, orange), 5) << "value " << i;
   }
   // Personal: the cursor row's label white, the others blue, 17 apart from
-  // y 60; Car colours (the fourteenth row) reads an orange "Off" at x 170.
+  // y 70; Car colours (the fourteenth row) reads an orange "Off" at x 170.
   const Picture per = shot("personal", {"--menu-time", "0.5"});
   ASSERT_EQ(per.w, 640u);
-  EXPECT_GT(per.count(30, 60, 90, 70, white), 15);
-  EXPECT_EQ(per.count(30, 60, 90, 70, blue), 0);
-  EXPECT_GT(per.count(30, 77, 90, 87, blue), 10);
-  const uint32_t car_colours = 60 + 13 * 17;
+  EXPECT_GT(per.count(30, 70, 90, 80, white), 15);
+  EXPECT_EQ(per.count(30, 70, 90, 80, blue), 0);
+  EXPECT_GT(per.count(30, 87, 90, 97, blue), 10);
+  const uint32_t car_colours = 70 + 13 * 17;
   EXPECT_GT(per.count(170, car_colours, 200, car_colours + 10, orange), 5);
 }
 

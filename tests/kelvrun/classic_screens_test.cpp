@@ -320,6 +320,33 @@ TEST_F(ClassicScreens, DialScreensDrawTheirSpritesAtTheirSlots) {
                            float(g.classic_look->sprite_pos.y(0, 6))));
 }
 
+// The options screen's difficulty word shows the frame its roll stands on:
+// settled on each level it reads that level's word (8 frames a word), and
+// half way through a roll it shows the nearest frame.
+TEST_F(ClassicScreens, DifficultyWordShowsItsRollFrame) {
+  const float x = float(g.classic_look->sprite_pos.x(7, 11)),
+              y = float(g.classic_look->sprite_pos.y(7, 11));
+  struct Case {
+    uint32_t difficulty;
+    uint32_t frame;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 8}, Case{2, 16}, Case{3, 0}}) {
+    g.set_screen(Screen::Options);
+    g.prefs->settings.difficulty = c.difficulty;
+    g.menu->diff_roll = 4.0f;
+    for (int i = 0; i < 60; ++i) g.update_menu_anims(1.0f / 60, {});
+    const auto layer = draw(Screen::Options);
+    EXPECT_TRUE(has_image_at(layer, kelvview::ui::atlas_key::menu_sprite("emh", c.frame), x, y))
+        << "difficulty " << c.difficulty;
+  }
+  g.set_screen(Screen::Options);
+  g.menu->diff_roll = 11.6f;
+  g.screen_time = 2.0f;
+  auto layers = draw_screen(g, 1280, 720);
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_TRUE(has_image_at(std::get<kelvview::ui::UiLayer>(layers[0]), "m:emh:12", x, y));
+}
+
 // The controls screen shows which column has the focus: on entry the task
 // list has it ("selco" frame 1, the cursor row's label blinking); Left hands
 // it to the layout list, and both go back to frame 0.

@@ -172,6 +172,12 @@ TEST(ResultsRows, BuiltFromTheClassification) {
   EXPECT_EQ(rows[0].laps, &g.road->lap_chart->rows[2]);
   EXPECT_FALSE(rs::build_rows(g.road->results, cars, g, true)[1].points)
       << "no points in time attack";
+  // Without a lap chart the car's own lap stands in; its knock-out time
+  // (race milliseconds) is no lap.
+  cars[2].progress.knocked_out = 52150;
+  cars[2].progress.lap = 4;
+  g.road->lap_chart.reset();
+  EXPECT_EQ(rs::build_rows(g.road->results, cars, g, false)[0].knocked_out, 4u);
 }
 
 TEST(ResultsRecords, CardsByCount) {

@@ -1,9 +1,11 @@
 // Every screen in each look that has it, at three window sizes, on the sample
 // game, and the states a few key sequences reach: each shot writes its draw
 // record (KELVRUN_DRAW_RECORD) and the layout check runs over it and its two
-// pictures. A finding fails the test unless the allow-list says why the
-// layout is as it stands; findings that wait for a mend elsewhere stand in
-// the pending table with what owns them, and are reported without failing.
+// pictures, and the value check (screen_values.hpp) over it and the model the
+// shot wrote beside it. A finding fails the test unless the allow-list says
+// why the layout is as it stands; findings that wait for a mend elsewhere
+// stand in the pending table with what owns them, and are reported without
+// failing.
 //
 // Shots run as processes, several at once, and never more at once on the
 // machine than its shot slots (a race shot of the modern look holds about
@@ -34,6 +36,7 @@
 #include "kelvview/ui/layout_check.hpp"
 #include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
+#include "support/screen_values.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -66,6 +69,14 @@ constexpr uint32_t G_ORANGE = 0xff9a3c;        // a selected glass tab
 constexpr uint32_t TITLE_GRADIENT = 0xad5b1e;  // the page title's gradient, as recorded
 constexpr uint32_t CREDITS_FOOTER = 0x59738c;
 constexpr uint32_t VERSION_GREY = 0x4a5566;  // the version text
+
+// The frame's title stands in a line box from 22 to 96 design px (em 74, its
+// font line centred) and the code under it has its line top at 94: a
+// descender of the title font (3.9 sixteenths of an em) reaches 5 design px
+// into the code's capitals.
+constexpr std::string_view TITLE_CODE =
+    "the frame's title line box (22 to 96, em 74) and the code's line top (94) let a descender "
+    "reach the code's capitals";
 
 // Layouts that stand as they are drawn, each with its reason.
 constexpr Allowance ALLOWED[] = {
@@ -104,8 +115,9 @@ constexpr Allowance ALLOWED[] = {
      "values in the menu palette's orange over the dark menu art", false, MENU_ORANGE},
     {Rule::Contrast, "classic leagueresults", "", "menu",
      "the outcome banner's dark band lies over the standings rows at its height", false, WHITE},
-    {Rule::OverCard, "classic statistics", "left/right: page*", "sprite m:dots:0",
-     "the key help stands on the menu background's page dots"},
+    {Rule::Outside, "classic statistics", "left/right: page*", "",
+     "the key help stands at y 420, below the 400-unit menu canvas: only a window taller than the "
+     "kept 16:10 menu picture shows it, in the bar under the picture"},
     {Rule::Empty, "classic personal", "", "menu",
      "the team tag and the chat keys of fresh settings are empty"},
     {Rule::Empty, "rankings", "", "",
@@ -113,14 +125,10 @@ constexpr Allowance ALLOWED[] = {
     // Modern menus.
     {Rule::Contrast, "modern", "", "Title",
      "the page title's gradient is dark orange over the dark backdrop", false, TITLE_GRADIENT},
-    {Rule::Overlap, "modern", "graphics", "88-137:62",
-     "the title's descender reaches the code under it"},
-    {Rule::Overlap, "modern", "league", "88-137:59",
-     "the title's descender reaches the code under it"},
-    {Rule::Overlap, "modern", "options", "88-137:59",
-     "the title's descender reaches the code under it"},
-    {Rule::Overlap, "modern", "single", "88-137:59",
-     "the title's descender reaches the code under it"},
+    {Rule::Overlap, "modern", "graphics", "88-137:62", TITLE_CODE},
+    {Rule::Overlap, "modern", "league", "88-137:59", TITLE_CODE},
+    {Rule::Overlap, "modern", "options", "88-137:59", TITLE_CODE},
+    {Rule::Overlap, "modern", "single", "88-137:59", TITLE_CODE},
     {Rule::Overlap, "modern credits", "credits", "88-137:64",
      "the code stands right under the title"},
     {Rule::OverCard, "modern", "270", "mesh", "the compass label stands on the dial's rim"},
@@ -146,12 +154,20 @@ constexpr Allowance ALLOWED[] = {
      "dim captions, tab labels and lines over the bright backdrop", false, G_DIM},
     {Rule::Contrast, "modern results", "", "Icons",
      "the selected tab's icon over the bright backdrop", false, G_ORANGE},
+    {Rule::Contrast, "modern results", "", "Glass",
+     "the selected tab's label in the tab bar's orange over the frosted race, which the glass "
+     "blurs but does not darken",
+     false, G_ORANGE},
     {Rule::Contrast, "modern graphics", "", "GlassMed",
      "the page's position line over the hologram", false, G_DIM},
     {Rule::Contrast, "modern controls", "", "GlassMed",
      "the page's position line over the hologram", false, G_DIM},
     {Rule::Contrast, "modern sound", "", "GlassMed", "the page's position line over the hologram",
      false, G_DIM},
+    {Rule::Contrast, "modern sound", "", "Glass",
+     "the song rows' white figures over the hologram's lit body, which the rows card frosts but "
+     "does not darken",
+     false, WHITE},
     {Rule::Contrast, "modern replays", "", "GlassMed", "dim captions over the hologram", false,
      G_DIM},
     {Rule::Contrast, "modern personal", "", "GlassMed", "dim captions over the hologram", false,
@@ -171,12 +187,8 @@ struct Pending {
   Allowance match;
   std::string_view owner;
 };
-constexpr std::string_view SAMPLE = "sample game content";
-constexpr Pending PENDING[] = {
-    {{Rule::SpriteOutside, "classic statistics", "m:scr1:0", "",
-      "the sample's settings box is wider than the room its slot leaves"},
-     SAMPLE},
-};
+// None wait at present.
+constexpr std::span<const Pending> PENDING{};
 
 struct Size {
   uint32_t w, h;
@@ -261,6 +273,9 @@ struct KeyState {
   const char* state;
   std::vector<std::string> args;
   bool classic, modern;
+  // Shot at 1280 x 720 only: a state whose run is long (a race to its end)
+  // and whose layout the other sizes' shots of its screen already walk.
+  bool one_size = false;
 };
 
 std::vector<Shot> key_shots(std::span<const Size> sizes) {
@@ -286,12 +301,27 @@ std::vector<Shot> key_shots(std::span<const Size> sizes) {
        false},
       {"replays", "down", {"--keys", "down,enter"}, true, true},
       {"single", "down", {"--keys", "down,down"}, true, true},
+      // The song table with the cursor on it: the classic sound screen's
+      // songs line, the modern screen's SONGS page.
+      {"sound", "song table", {"--keys", "down,down,down"}, true, false},
+      {"sound", "song table", {"--keys", "tabr"}, false, true},
+      {"personal", "name edit", {"--keys", "enter"}, true, true},
+      // The difficulty word's roll (16 frames at 30 a second) comes to rest
+      // in 0.53 s.
+      {"options", "hard", {"--difficulty", "hard", "--menu-time", "0.6"}, true, true},
+      {"results",
+       "knockout",
+       {"--knockout", "--sim-seconds", "40", "--name-plates", "off"},
+       true,
+       true,
+       true},
   };
   std::vector<Shot> out;
   for (const KeyState& k : states)
     for (bool modern : {false, true}) {
       if (modern ? !k.modern : !k.classic) continue;
       for (Size z : sizes) {
+        if (k.one_size && (z.w != 1280 || z.h != 720)) continue;
         Shot shot{fmt::format("{} {} {} {}", modern ? "modern" : "classic", k.screen, size_name(z),
                               k.state),
                   {"--shot", k.screen, "", "--size", size_name(z), "--menu-time", "0.5"}};
@@ -358,6 +388,8 @@ void check_shot(const Shot& shot, const fs::path& dir, size_t index, Outcome& ou
   }();
   std::vector<std::string> failures;
   std::map<size_t, std::vector<std::string>> pending;
+  fs::path model_path = record;
+  model_path += ".model.json";
   const auto rec = ui::record_from_json(kelv_test::slurp(record));
   const auto picture = read_png(png);
   fs::path under_path = record;
@@ -370,19 +402,22 @@ void check_shot(const Shot& shot, const fs::path& dir, size_t index, Outcome& ou
     const ui::layout::Pictures pictures{*picture, *under};
     for (const auto& f : ui::layout::check(*rec, &pictures, ALLOWED, shot.label)) {
       const std::string line = fmt::format("{}: {}", shot.label, ui::layout::describe(f));
-      const auto p = std::find_if(std::begin(PENDING), std::end(PENDING), [&](const Pending& e) {
+      const auto p = std::find_if(PENDING.begin(), PENDING.end(), [&](const Pending& e) {
         return ui::layout::matches(e.match, f, shot.label);
       });
-      if (p == std::end(PENDING))
+      if (p == PENDING.end())
         failures.push_back(line);
       else
-        pending[size_t(p - std::begin(PENDING))].push_back(line);
+        pending[size_t(p - PENDING.begin())].push_back(line);
     }
+    for (const auto& f : kelv_test::value_findings(*rec, kelv_test::slurp(model_path)))
+      failures.push_back(fmt::format("{}: {}", shot.label, f));
   }
   std::error_code ec;
   fs::remove(png, ec);
   fs::remove(record, ec);
   fs::remove(under_path, ec);
+  fs::remove(model_path, ec);
   std::lock_guard g(lock);
   out.failures.insert(out.failures.end(), failures.begin(), failures.end());
   for (auto& [k, v] : pending) out.pending[k].insert(out.pending[k].end(), v.begin(), v.end());
@@ -406,7 +441,7 @@ void check_all(const std::vector<Shot>& shots) {
   for (const auto& [k, lines] : out.pending)
     std::printf("pending (%.*s): %zu findings, first: %s\n", int(PENDING[k].owner.size()),
                 PENDING[k].owner.data(), lines.size(), lines.front().c_str());
-  for (size_t k = 0; k < std::size(PENDING); ++k)
+  for (size_t k = 0; k < PENDING.size(); ++k)
     if (!out.pending.contains(k))
       std::printf("pending entry matched nothing here: %.*s\n", int(PENDING[k].match.reason.size()),
                   PENDING[k].match.reason.data());

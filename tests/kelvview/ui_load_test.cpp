@@ -1,9 +1,18 @@
 // Ui::load on the generated sample game and on small folders built here.
 #include "kelvview/ui/ui.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "kelvview/ui/atlas_keys.hpp"
+#include "kelvview/ui/batch.hpp"
+#include "kelvview/ui/utf8.hpp"
 #include "sample_game.hpp"
 #include "support/ilbm_writer.hpp"
 #include "support/temp_dir.hpp"
@@ -64,7 +73,7 @@ TEST(UiLoad, SampleGameKeys) {
   EXPECT_EQ(ui.sprite_frame_count("BUTTON"), 0u) << "names are stored in lower case";
   ASSERT_TRUE(ui.hud_font);
   ASSERT_TRUE(ui.menu_font);
-  EXPECT_EQ(ui.menu_font->line_h, 10u);
+  EXPECT_EQ(ui.menu_font->line_h, 11u);  // the ten rows of a cell and a blank one
   // The speedo's magenta corner and the map's background turned transparent.
   EXPECT_EQ(texel(ui, "h:speedo", 0, 0)[3], 0);
   EXPECT_EQ(texel(ui, "h:speedo", 32, 32)[3], 255);
@@ -166,6 +175,64 @@ TEST(UiLoad, HudSheetOrderKeysAndEdgeCases) {
   EXPECT_FALSE(ui.upload_movie_frame(641, 480, std::vector<uint8_t>(641 * 480 * 4)));
   EXPECT_FALSE(ui.preview_slot);
   EXPECT_FALSE(ui.upload_track_preview(1));
+}
+
+// The sample's menu font drawn larger than its pixels, as the classic menus
+// are at 1280 x 720, 1280 x 800 and 1920 x 1080 (1.8, 2 and 2.7 window pixels
+// a canvas unit): the UI sampler is linear, so a window pixel near a glyph
+// quad's edge mixes in the atlas texels just outside the quad. None of those
+// may hold ink, or a neighbour's stroke shows as a grey bar beside the
+// glyph. The taps of every window pixel of every glyph quad are checked. A
+// glyph of the three rows above the accented capitals (0xC0 to 0xEF) meets
+// the accents in the top row of the cell below it; that row is left out.
+TEST(UiLoad, SampleMenuFontShowsNoInkOutsideAGlyphWhenScaled) {
+  const Ui& ui = sample().ui;
+  ASSERT_TRUE(ui.menu_font);
+  const auto alpha = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= int(ATLAS) || y >= int(ATLAS)) return 0;
+    return int(ui.atlas.pixels()[size_t(y) * ATLAS_ROW_BYTES + size_t(x) * 4 + 3]);
+  };
+  std::vector<std::string> bleeding;
+  for (char32_t c = 33; c < 256; ++c) {
+    auto b = Batch::for_hud(ui, MENU, false);
+    char buf[4];
+    b.classic_menu_text(encode_utf8(c, buf), 0, 0, 1, WHITE);
+    if (b.vertices.empty()) continue;
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f, u0 = 1e9f, u1 = -1e9f, v0 = 1e9f,
+          v1 = -1e9f;
+    for (const UiVertex& v : b.vertices) {
+      x0 = std::min(x0, v.pos[0]), x1 = std::max(x1, v.pos[0]);
+      y0 = std::min(y0, v.pos[1]), y1 = std::max(y1, v.pos[1]);
+      u0 = std::min(u0, v.uv[0] * ATLAS), u1 = std::max(u1, v.uv[0] * ATLAS);
+      v0 = std::min(v0, v.uv[1] * ATLAS), v1 = std::max(v1, v.uv[1] * ATLAS);
+    }
+    const bool accent_below = c >= 0xC0 && c <= 0xEF;
+    bool bleeds = false;
+    for (const float k : {1.8f, 2.0f, 2.7f}) {
+      // Window pixels whose centres fall inside the quad; texel coordinates
+      // of their centres, then the four taps of the bilinear filter.
+      for (int py = int(std::floor(y0 * k)); py < int(std::ceil(y1 * k)); ++py)
+        for (int px = int(std::floor(x0 * k)); px < int(std::ceil(x1 * k)); ++px) {
+          const float cx = (float(px) + 0.5f) / k, cy = (float(py) + 0.5f) / k;
+          if (cx < x0 || cx >= x1 || cy < y0 || cy >= y1) continue;
+          const float u = u0 + (cx - x0) / (x1 - x0) * (u1 - u0) - 0.5f;
+          const float v = v0 + (cy - y0) / (y1 - y0) * (v1 - v0) - 0.5f;
+          const int tx = int(std::floor(u)), ty = int(std::floor(v));
+          const float fx = u - float(tx), fy = v - float(ty);
+          for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i) {
+              const float w = (i ? fx : 1 - fx) * (j ? fy : 1 - fy);
+              const int x = tx + i, y = ty + j;
+              const bool inside = x >= int(u0) && x < int(u1) && y >= int(v0) && y < int(v1);
+              if (w <= 0 || inside || alpha(x, y) == 0) continue;
+              if (accent_below && y >= int(v1)) continue;
+              bleeds = true;
+            }
+        }
+    }
+    if (bleeds) bleeding.push_back(fmt::format("{:#x}", uint32_t(c)));
+  }
+  EXPECT_TRUE(bleeding.empty()) << fmt::format("{}", fmt::join(bleeding, " "));
 }
 
 TEST(UiLoad, PictureKeys) {

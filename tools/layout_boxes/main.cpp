@@ -4,8 +4,9 @@
 // SHOT its picture. Writes OUT: the picture with every sprite and card box in
 // blue, every glyph box in green and the boxes of each layout finding in red,
 // and prints the findings, one a line. The picture rules are measured too when
-// RECORD.under.png lies beside the record. Exit status 0, or 1 when a file
-// cannot be read or written.
+// RECORD.under.png lies beside the record, and the value check's findings
+// follow when the shot's model RECORD.model.json does. Exit status 0, or 1
+// when a file cannot be read or written.
 
 #include <fmt/format.h>
 
@@ -23,6 +24,7 @@
 #include "kelvview/ui/draw_record.hpp"
 #include "kelvview/ui/image.hpp"
 #include "kelvview/ui/layout_check.hpp"
+#include "support/screen_values.hpp"
 
 namespace {
 
@@ -92,6 +94,10 @@ int main(int argc, char** argv) {
     outline(out, f.other_box, {255, 30, 30});
     fmt::print("{}\n", kelvview::ui::layout::describe(f));
   }
+  std::filesystem::path model_path = record_path;
+  model_path += ".model.json";
+  if (const auto model = read_text(model_path))
+    for (const std::string& f : kelv_test::value_findings(*record, *model)) fmt::print("{}\n", f);
   if (kelvview::png::write_rgba(argv[3], out.rgba, out.w, out.h)) {
     fmt::print(stderr, "cannot write {}\n", argv[3]);
     return 1;

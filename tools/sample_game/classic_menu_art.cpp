@@ -122,6 +122,9 @@ std::vector<uint8_t> sprpos() {
   // Options: four items and the difficulty label as the fifth stop; the
   // difficulty word in its frame to the label's right.
   dial(v, {7, 2, 3, 4, 5, {150, 184}, 140, five});
+  // Its box is the settings plate that the statistics screen shows too, at
+  // the top right like the plates of the option pages.
+  put(v, 7, 3, {460, 14});
   {
     const double a = 56 * PI / 180;
     const int32_t lx = 150 + int32_t(std::lround(140 * std::cos(a))) - ITEM_W / 2;
@@ -167,8 +170,8 @@ std::vector<uint8_t> sprpos() {
     const auto ring = classic_menu_sprite_size("carc");
     const std::pair<uint32_t, Slot> car[] = {
         {2, {40, 14}},    {3, {420, 344}},  {5, {580, 8}},    {6, {16, 226}},   {7, {122, 244}},
-        {8, {212, 254}},  {9, {20, 84}},    {31, {20, 52}},   {27, {20, 198}},  {10, {30, 92}},
-        {11, {30, 118}},  {12, {30, 144}},  {13, {30, 170}},  {14, {35, 318}},  {15, {134, 318}},
+        {8, {212, 254}},  {9, {20, 84}},    {31, {20, 52}},   {27, {20, 198}},  {10, {30, 94}},
+        {11, {30, 120}},  {12, {30, 146}},  {13, {30, 172}},  {14, {35, 318}},  {15, {134, 318}},
         {16, {214, 318}}, {17, {136, 120}}, {18, {136, 172}}, {19, {136, 150}}, {24, {427, 306}},
         {30, {427, 161}}};
     for (auto [slot, s] : car) put(v, 3, slot, s);
@@ -238,8 +241,9 @@ std::vector<uint8_t> sprpos() {
   put(v, 19, 6, {250, 60});
   put(v, 19, 21, {250, 350}, false);
   put(v, 19, 24, {258, 86}, false);
-  // Personal: labels from slot 20, values at slot 21's x, its y the row step.
-  put(v, 17, 20, {30, 60}, false);
+  // Personal: labels from slot 20, values at slot 21's x, its y the row step;
+  // the edit hint 20 above the first row stands clear of the title.
+  put(v, 17, 20, {30, 70}, false);
   put(v, 17, 21, {170, 17}, false);
   put(v, 18, 24, {320, 70}, false);  // the credits' centre and first line
   put(v, 18, 25, {0, 96}, false);    // eight line pitches

@@ -118,6 +118,8 @@ enum class Kind {
   Switch,  // two words rolling from the first (frame 0) to the second (last)
   Roll,    // words stacked, rolling through 8 frames each
   Info,    // an information box's face
+  Table,   // the song table's dark face with its row bands
+  Flag,    // a box with a chequered flag and a stopwatch drawn in it
   Digits,  // the laps counter's digit strip
   Wheel,   // the laps counter's wheel behind the digits
   Ring,    // the picture window's ring
@@ -141,9 +143,9 @@ constexpr Spec SPRITES[] = {
     {"main", 160, 32, 1, Kind::Title, "MAIN MENU"},
     {"scr0", 220, 150, 1, Kind::Emblem, "KELVRUN"},
     {"singl", 160, 32, 1, Kind::Title, "SINGLE PLAYER"},
-    {"scr7", 220, 150, 1, Kind::Box, "RACE MODE"},
+    {"scr7", 220, 150, 1, Kind::Flag, "RACE MODE"},
     {"opt", 160, 32, 1, Kind::Title, "OPTIONS"},
-    {"scr1", 220, 150, 1, Kind::Box, "SETTINGS"},
+    {"scr1", 160, 32, 1, Kind::Plate, "SETTINGS"},
     {"msel", 24, 24, 1, Kind::Hub},
     {"dots", 96, 8, 1, Kind::Dots},
     {"info1", 290, 46, 1, Kind::Info},
@@ -185,10 +187,12 @@ constexpr Spec SPRITES[] = {
     {"cary", 84, 70, 1, Kind::Gauge},
     {"carz", 64, 60, 1, Kind::Gauge},
     {"card", 230, 24, 1, Kind::Plate, "PERFORMANCE"},
-    {"tcar", 96, 20, 8, Kind::Item, "CAR"},
-    {"ttran", 96, 20, 8, Kind::Item, "GEARBOX"},
-    {"thorn", 96, 20, 8, Kind::Item, "HORN"},
-    {"trr", 96, 20, 8, Kind::Item, "RECORD RACE"},
+    // The car screen's rows are as high as the controls screen's task labels:
+    // "thorn" is one of those labels too.
+    {"tcar", 96, 16, 8, Kind::Item, "CAR"},
+    {"ttran", 96, 16, 8, Kind::Item, "GEARBOX"},
+    {"thorn", 96, 16, 8, Kind::Item, "HORN"},
+    {"trr", 96, 16, 8, Kind::Item, "RECORD RACE"},
     {"cas", 60, 12, 1, Kind::Tab, "TOP SPEED"},
     {"caa", 60, 12, 1, Kind::Tab, "ACCEL"},
     {"cag", 60, 12, 1, Kind::Tab, "HANDLING"},
@@ -201,7 +205,7 @@ constexpr Spec SPRITES[] = {
     {"snd4", 100, 80, 1, Kind::Box, "MUSIC"},
     {"snd3", 150, 40, 1, Kind::Plate, "CD AUDIO"},
     {"sndm", 40, 16, 1, Kind::Dots},
-    {"sndt", 600, 106, 1, Kind::Info},
+    {"sndt", 600, 106, 1, Kind::Table},
     {"snda", 200, 12, 1, Kind::Tab, "TRACK"},
     {"sndc", 200, 12, 1, Kind::Tab, "SONG AND LENGTH"},
     {"tsfx", 96, 20, 8, Kind::Item, "EFFECTS"},
@@ -211,7 +215,9 @@ constexpr Spec SPRITES[] = {
     {"sndak", 44, 14, 2, Kind::Tab, "SONG", 2},
     {"sndck", 44, 14, 2, Kind::Tab, "MIN", 2},
     {"sndtk", 44, 14, 2, Kind::Tab, "SEC", 2},
-    {"selco", 150, 20, 2, Kind::Tab, "CONTROL LAYOUT", 2},
+    // Frame 0 shows the element lit, frame 1 plain: the screens use frame 1
+    // while the other element has the focus.
+    {"selco", 150, 20, 2, Kind::Tab, "CONTROL LAYOUT", 1},
     {"ctrla", 200, 18, 1, Kind::Plate},
     {"ctrlb", 120, 18, 1, Kind::Plate},
     {"tlef", 96, 16, 8, Kind::Item, "STEER LEFT"},
@@ -249,9 +255,9 @@ constexpr Spec SPRITES[] = {
     {"scre", 160, 32, 1, Kind::Plate, "REPLAYS"},
     {"tgr", 96, 20, 8, Kind::Item, "GHOSTS"},
     {"trpr", 96, 20, 8, Kind::Item, "REPLAYS"},
-    {"fghos", 150, 20, 2, Kind::Tab, "RECORDINGS", 2},
-    {"mupp", 150, 14, 2, Kind::Tab, "", 2},
-    {"scrd", 160, 32, 1, Kind::Plate, "STATISTICS"},
+    {"fghos", 150, 20, 2, Kind::Tab, "RECORDINGS", 1},
+    {"mupp", 150, 14, 2, Kind::Tab, "", 1},
+    {"scrd", 160, 32, 1, Kind::Plate, "PERSONAL"},
     // The question box's corner badge.
     {"req", 24, 24, 1, Kind::Badge, "?"},
 };
@@ -292,6 +298,42 @@ void paint_box(Paint& p, std::string_view caption, bool emblem) {
   p.ellipse(cx, cy, rx, ry, 0.86f, 1.0f, EDGE);
   p.rect(int(cx) - 1, int(cy + ry * 0.86f), 2, int(ry * 0.14f) + 1, INK);
   p.ellipse(cx + 12, cy + ry * 0.93f, 3, 2, 0, 1, ORANGE);
+}
+
+// The song table: a dark face (the track names stand on it in white or
+// orange) with a lighter band behind each of its three rows, which the
+// screen writes 30 apart under the headings at its top.
+void paint_table(Paint& p) {
+  p.plate(DARK, EDGE);
+  for (int row = 0; row < 3; ++row) p.rect(4, 16 + 30 * row, p.w() - 8, 24, SHADE);
+}
+
+// The single screen's box: a chequered flag waving on its pole and a
+// stopwatch beside it, under the caption band.
+void paint_flag_box(Paint& p, std::string_view caption) {
+  paint_box(p, caption, false);
+  const int band = 14, body = p.h() - band - 1;
+  const int pole_x = p.w() / 4 - 26, top = band + 1 + body / 6;
+  p.rect(pole_x, top, 3, body * 2 / 3 + 4, GREY);
+  constexpr int CELL = 8, COLS = 6, ROWS = 4;
+  for (int c = 0; c < COLS; ++c) {
+    const int wave = int(std::lround(3 * std::sin(float(c) * 0.9f)));
+    for (int r = 0; r < ROWS; ++r)
+      p.rect(pole_x + 3 + c * CELL, top + 2 + wave + r * CELL, CELL, CELL,
+             (c + r) % 2 == 0 ? INK : BLACK);
+  }
+  const float cx = float(p.w()) * 0.72f, cy = float(band) + float(body) * 0.55f;
+  const float r = float(body) * 0.3f;
+  p.rect(int(cx) - 3, int(cy - r) - 8, 6, 6, EDGE);
+  p.ellipse(cx, cy, r, r, 0.0f, 1.0f, EDGE);
+  p.ellipse(cx, cy, r, r, 0.0f, 0.86f, INK);
+  for (int k = 0; k < 12; ++k) {
+    const float a = float(k) * 3.14159265f / 6;
+    p.set(int(cx + 0.72f * r * std::cos(a)), int(cy + 0.72f * r * std::sin(a)), BLACK);
+  }
+  for (int k = 0; k < int(0.6f * r); ++k)
+    p.rect(int(cx) - 1 + k * 7 / 10, int(cy) - k, 2, 2, ORANGE);
+  p.ellipse(cx, cy, 2.5f, 2.5f, 0.0f, 1.0f, BLACK);
 }
 
 // A menu item: frame 0 on the plain plate, frames 1 to 7 on a highlight that
@@ -448,6 +490,8 @@ kelv_test::SprFrameFile paint(const Spec& s, uint32_t frame) {
     case Kind::Switch: paint_roll(p, words(s.text), frame, s.frames - 1); break;
     case Kind::Roll: paint_roll(p, words(s.text), frame, 8); break;
     case Kind::Info: p.plate(PALE, EDGE); break;
+    case Kind::Table: paint_table(p); break;
+    case Kind::Flag: paint_flag_box(p, s.text); break;
     case Kind::Digits: paint_digits(p); break;
     case Kind::Wheel: paint_wheel(p); break;
     case Kind::Ring: paint_ring(p); break;

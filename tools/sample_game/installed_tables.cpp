@@ -2,6 +2,7 @@
 #include "file_out.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -92,6 +93,21 @@ std::vector<uint8_t> executable() {
   return text_bytes(s);
 }
 
+// The driver colours of the personal screen's strip: round the colour wheel
+// from red in bright and then deep shades, then white to near black. The
+// settings' default driver colour (60, 100, 255) is one of them.
+constexpr std::array<std::array<uint8_t, 3>, 32> DRIVER_COLOURS = {{
+    {255, 40, 40},  {255, 90, 30},  {255, 140, 20},  {255, 190, 30},  {250, 230, 40},
+    {200, 235, 40}, {140, 220, 50}, {70, 200, 60},   {30, 190, 110},  {20, 190, 170},
+    {20, 180, 220}, {30, 150, 255}, {60, 100, 255},  {90, 80, 240},   {130, 70, 230},
+    {170, 60, 220}, {210, 50, 200}, {240, 50, 160},  {255, 60, 110},  {200, 30, 30},
+    {150, 60, 20},  {120, 120, 30}, {30, 110, 50},   {20, 90, 120},   {30, 50, 160},
+    {80, 30, 130},  {130, 30, 90},  {255, 255, 255}, {190, 190, 200}, {130, 130, 140},
+    {80, 80, 90},   {30, 30, 36},
+}};
+
+// A ramp of test colours; entries 255 down to 224 hold the driver colours
+// (the strip's cell k is entry 255 - k).
 std::vector<uint8_t> palette() {
   std::vector<uint8_t> p(768);
   for (size_t i = 0; i < 256; ++i) {
@@ -99,6 +115,8 @@ std::vector<uint8_t> palette() {
     p[i * 3 + 1] = uint8_t(255 - i);
     p[i * 3 + 2] = uint8_t((i * 7) & 0xFF);
   }
+  for (size_t k = 0; k < DRIVER_COLOURS.size(); ++k)
+    std::copy(DRIVER_COLOURS[k].begin(), DRIVER_COLOURS[k].end(), p.begin() + (255 - k) * 3);
   return p;
 }
 

@@ -11,7 +11,7 @@
 //   kelv.exe            a stub with an invented credits block ("Programming:"
 //                       ... "Produced by:" and one name) and an alternative
 //                       "Code:" block with a nine-byte name
-//   Data/Default.ACT    a 768-byte palette, entries 224..255 a colour ramp
+//   Data/Default.ACT    a 768-byte palette, entries 224..255 the driver colours
 //
 // The same call writes the same bytes every time.
 

@@ -161,6 +161,7 @@ Result<void> write_tracks(const fs::path& dir) {
 }
 
 Result<void> write_profiles(const fs::path& dir) {
+  unsigned variant = 4;  // after the pictures of the Game folder (ui_art)
   for (const DriverSpec& d : DRIVERS) {
     const std::string text = profile_text(d);
     std::string bytes = text;
@@ -179,7 +180,7 @@ Result<void> write_profiles(const fs::path& dir) {
                                          uint8_t(120 + d.eagerness % 50)};
     const std::string stem(d.file.substr(0, d.file.find('.')));
     if (auto r = write_bytes(dir / "League" / "Profiles" / "Gfx" / (stem + ".tga"),
-                             portrait_tga(shirt, face));
+                             portrait_tga(shirt, face, variant++));
         !r)
       return r;
   }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -68,6 +69,11 @@ struct Pic {
   void rect(int x, int y, int rw, int rh, Rgba c) {
     for (int j = y; j < y + rh; ++j)
       for (int i = x; i < x + rw; ++i) set(i, j, c);
+  }
+  void ellipse(float cx, float cy, float rx, float ry, Rgba c) {
+    for (int j = 0; j < int(h); ++j)
+      for (int i = 0; i < int(w); ++i)
+        if (std::hypot((float(i) + 0.5f - cx) / rx, (float(j) + 0.5f - cy) / ry) <= 1) set(i, j, c);
   }
   void disc(float cx, float cy, float r, Rgba c) {
     for (int j = 0; j < int(h); ++j)
@@ -145,11 +151,51 @@ Pic background(std::string_view title, uint32_t h) {
 }
 
 // The loading picture: the title top left, the rule under the five rows of
-// track facts that the screen writes from x 310 down to y 80.
+// track facts that the screen writes from x 310 down to y 80, and under the
+// rule a start straight at dusk (the screen shows the top 400 rows): the road
+// narrowing to the horizon between striped kerbs, the chequered start line,
+// a gantry of start lights over it and the stands along the horizon.
 Pic loading_background() {
   Pic p(640, 480);
   p.gradient({20, 34, 64, 255}, {4, 7, 13, 255});
   p.text(40, 20, "LOADING", 6, ICE);
+  constexpr int HORIZON = 220, BOTTOM = 400;
+  for (int y = 99; y < HORIZON; ++y) {
+    const float t = float(y - 99) / float(HORIZON - 99);
+    p.rect(0, y, 640, 1, {uint8_t(16 + 50 * t), uint8_t(28 + 34 * t), uint8_t(58 + 40 * t), 255});
+  }
+  p.rect(0, HORIZON, 640, BOTTOM - HORIZON, {18, 40, 26, 255});  // the grass
+  // The stands: blocks of seats with a roof line, lights dotted along them.
+  for (int i = 0; i < 9; ++i) {
+    const int x = 8 + i * 72, h = 22 + (i * 13) % 14;
+    p.rect(x, HORIZON - h, 64, h, {30, 36, 52, 255});
+    p.rect(x - 2, HORIZON - h - 3, 68, 3, {60, 70, 92, 255});
+    for (int k = x + 4; k < x + 60; k += 8) p.rect(k, HORIZON - h + 4, 2, 2, {250, 220, 140, 255});
+  }
+  // The road between its kerbs, from 40 wide at the horizon to 600 at the
+  // foot of the picture.
+  for (int y = HORIZON; y < BOTTOM; ++y) {
+    const float t = float(y - HORIZON) / float(BOTTOM - HORIZON);
+    const int half = int(20 + 280 * t), kerb = int(2 + 16 * t);
+    const bool red = int(std::pow(t, 0.5f) * 40) % 2 == 0;
+    p.rect(320 - half - kerb, y, kerb, 1, red ? Rgba{200, 40, 36, 255} : WHITE);
+    p.rect(320 + half, y, kerb, 1, red ? Rgba{200, 40, 36, 255} : WHITE);
+    p.rect(320 - half, y, 2 * half, 1, {52, 54, 60, 255});
+    if (int(std::pow(t, 0.5f) * 24) % 2 == 0)
+      p.rect(320 - int(1 + 3 * t), y, int(2 + 6 * t), 1, GREY);
+  }
+  // The start line: two rows of chequers across the road.
+  constexpr int LINE = 330;
+  const float lt = float(LINE - HORIZON) / float(BOTTOM - HORIZON);
+  const int half = int(20 + 280 * lt), cells = 16, cw = 2 * half / cells;
+  for (int c = 0; c < cells; ++c)
+    for (int r = 0; r < 2; ++r)
+      p.rect(320 - half + c * cw, LINE + r * 8, cw, 8, (c + r) % 2 == 0 ? WHITE : NAVY);
+  // The gantry over the road with its five red lights.
+  p.rect(150, 128, 6, HORIZON - 128 + 40, {70, 78, 96, 255});
+  p.rect(484, 128, 6, HORIZON - 128 + 40, {70, 78, 96, 255});
+  p.rect(150, 124, 340, 22, {34, 38, 50, 255});
+  for (int i = 0; i < 5; ++i) p.disc(float(232 + 44 * i), 135, 7, {230, 40, 30, 255});
   p.rect(0, 96, 640, 3, ORANGE);
   return p;
 }
@@ -210,19 +256,30 @@ Pic hud_font_picture() {
   return p;
 }
 
-// The menu font: the sample font's cells of 10 rows, one byte a pixel.
+// The menu font: the sample font's glyphs, one byte a pixel, with a blank
+// row under the cell's 10 and a blank column after the widest glyph. The UI
+// lays the font out in cells as wide as its widest glyph and as high as the
+// font, and samples them linearly: at any scale above 1 a glyph's edge
+// texels mix in the texels just outside its cell, so every cell ends in a
+// blank column and a blank row. The column comes from DEL (0x7F), which no
+// text draws: it advances one more than any letter and so sets the cells'
+// width; the letters' own advances are unchanged.
 std::vector<uint8_t> menu_fnt() {
   std::vector<kelv_test::FntGlyphFile> glyphs(256);
+  uint32_t widest = 0;
   for (int c = 32; c < 256; ++c) {
     const font::Glyph g = font::glyph(uint8_t(c));
     if (g.advance == 0) continue;
+    widest = std::max(widest, g.advance);
     glyphs[size_t(c)].width_bytes = g.advance;
     std::vector<uint32_t> rows(g.rows.begin(), g.rows.end());
+    rows.push_back(0);
     bool any = false;
     for (uint32_t r : rows) any = any || r != 0;
     if (any) glyphs[size_t(c)].code = kelv_test::encode_fnt_glyph(rows, 1);
   }
-  return kelv_test::write_fnt(font::CELL_ROWS, glyphs);
+  glyphs[0x7F].width_bytes = widest + 1;
+  return kelv_test::write_fnt(font::CELL_ROWS + 1, glyphs);
 }
 
 // The oval seen from above on a black background (the first pixel's colour).
@@ -244,11 +301,93 @@ Pic track_map() {
   return p;
 }
 
-Pic portrait(Rgba shirt, Rgba face) {
+Rgba shade(Rgba c, float k) {
+  return {uint8_t(std::min(255.0f, float(c[0]) * k)), uint8_t(std::min(255.0f, float(c[1]) * k)),
+          uint8_t(std::min(255.0f, float(c[2]) * k)), c[3]};
+}
+
+// A driver's head and shoulders on a studio ground: the shirt with its
+// collar, the neck, a face with ears, eyes, brows, nose and mouth, hair, and
+// glasses or a beard on some. The ground, the hair's colour and cut and the
+// extra follow from `variant`, so that drivers differ in their pictures and
+// a picture reads as a face in any toning (the modern menus show it in
+// three shades of blue).
+Pic portrait(Rgba shirt, Rgba face, unsigned variant) {
+  static constexpr std::array<std::array<Rgba, 2>, 4> GROUNDS = {{
+      {{{60, 70, 90, 255}, {20, 24, 32, 255}}},
+      {{{150, 170, 180, 255}, {70, 80, 90, 255}}},
+      {{{110, 40, 50, 255}, {40, 14, 20, 255}}},
+      {{{200, 190, 150, 255}, {120, 110, 80, 255}}},
+  }};
+  static constexpr Rgba HAIR[] = {{30, 22, 18, 255},
+                                  {90, 56, 30, 255},
+                                  {210, 170, 90, 255},
+                                  {150, 60, 30, 255},
+                                  {180, 180, 185, 255}};
+  const auto& ground = GROUNDS[variant % 4];
+  const unsigned cut = (variant / 4) % 3;  // 0 short, 1 long, 2 cropped
+  const Rgba hair = HAIR[(variant / 12 + variant) % 5];
+  const unsigned extra = (variant * 5 / 7) % 3;  // 0 none, 1 glasses, 2 beard
   Pic p(64, 64);
-  p.gradient({60, 70, 90, 255}, {20, 24, 32, 255});
-  p.disc(32, 26, 14, face);
-  p.rect(12, 44, 40, 20, shirt);
+  p.gradient(ground[0], ground[1]);
+  const Rgba skin_dark = shade(face, 0.8f);
+  // Long hair falls behind the head and the neck.
+  if (cut == 1) p.rect(17, 22, 30, 22, hair);
+  // The shoulders, a little wider at the bottom, and the collar.
+  for (int y = 46; y < 64; ++y) {
+    const int half = 16 + (y - 46) / 2;
+    p.rect(32 - half, y, 2 * half, 1, shirt);
+  }
+  p.rect(27, 38, 10, 10, skin_dark);  // the neck
+  for (int k = 0; k < 6; ++k) {
+    p.set(26 + k, 46 + k, WHITE);
+    p.set(37 - k, 46 + k, WHITE);
+  }
+  // The head, its ears and a shade down its right side.
+  p.ellipse(20.5f, 27, 2.5f, 4, skin_dark);
+  p.ellipse(43.5f, 27, 2.5f, 4, skin_dark);
+  p.ellipse(32, 26, 12, 15, face);
+  for (int y = 14; y < 40; ++y)
+    for (int x = 40; x < 44; ++x)
+      if (std::hypot((float(x) + 0.5f - 32) / 12, (float(y) + 0.5f - 26) / 15) <= 1)
+        p.set(x, y, skin_dark);
+  // Hair on top: a cap down to the brow, cropped hair a thinner one.
+  const float cap = cut == 2 ? 17.0f : 19.0f;
+  for (int y = 8; y < int(cap); ++y)
+    for (int x = 18; x < 46; ++x)
+      if (std::hypot((float(x) + 0.5f - 32) / 13, (float(y) + 0.5f - 25) / 16) <= 1)
+        p.set(x, y, hair);
+  if (cut != 2) {
+    p.rect(19, 17, 3, 9, hair);
+    p.rect(42, 17, 3, 9, hair);
+  }
+  // Brows, eyes with their light, the nose's shade and the mouth.
+  p.rect(24, 21, 6, 1, shade(hair, 0.7f));
+  p.rect(34, 21, 6, 1, shade(hair, 0.7f));
+  for (int ex : {25, 35}) {
+    p.rect(ex, 24, 4, 3, WHITE);
+    p.rect(ex + 1, 24, 2, 3, {30, 40, 60, 255});
+    p.set(ex + 2, 24, WHITE);
+  }
+  p.rect(32, 27, 2, 5, skin_dark);
+  p.rect(31, 31, 4, 1, skin_dark);
+  if (extra == 2) {  // a beard round the mouth and down the chin
+    for (int y = 31; y < 42; ++y)
+      for (int x = 21; x < 43; ++x)
+        if (std::hypot((float(x) + 0.5f - 32) / 12, (float(y) + 0.5f - 26) / 15) <= 1)
+          p.set(x, y, shade(hair, 0.85f));
+  }
+  p.rect(28, 35, 9, 1, {150, 60, 60, 255});
+  p.rect(29, 36, 7, 1, shade(face, 0.9f));
+  if (extra == 1) {  // glasses: two dark frames and their bridge
+    for (int ex : {23, 33}) {
+      p.rect(ex, 22, 8, 1, {20, 20, 24, 255});
+      p.rect(ex, 28, 8, 1, {20, 20, 24, 255});
+      p.rect(ex, 22, 1, 7, {20, 20, 24, 255});
+      p.rect(ex + 7, 22, 1, 7, {20, 20, 24, 255});
+    }
+    p.rect(31, 24, 2, 1, {20, 20, 24, 255});
+  }
   return p;
 }
 
@@ -275,6 +414,18 @@ Pic car_picture(Rgba body, unsigned n) {
   return p;
 }
 
+// Whether the point (x, y) of a w x h track picture shows in both windows the
+// menus show the picture in.
+bool track_name_fits(float x, float y, uint32_t w, uint32_t h) {
+  // The classic track screen shows the picture in the ellipse inscribed in
+  // it; the modern compass stretches it to 2.4 by 2 radii and cuts the
+  // circle out of its middle: an ellipse of w / 2.4 by h / 2. The name keeps
+  // inside the narrower, with a margin of a twentieth of the radii.
+  const float cx = float(w) / 2, cy = float(h) / 2;
+  const float dx = (x - cx) / (0.95f * float(w) / 2.4f), dy = (y - cy) / (0.95f * cy);
+  return dx * dx + dy * dy <= 1.0f;
+}
+
 class Out {
  public:
   explicit Out(const std::filesystem::path& dir) : dir_(dir) {}
@@ -288,8 +439,10 @@ class Out {
 
 }  // namespace
 
-std::vector<uint8_t> portrait_tga(std::array<uint8_t, 3> shirt, std::array<uint8_t, 3> face) {
-  return tga(portrait({shirt[0], shirt[1], shirt[2], 255}, {face[0], face[1], face[2], 255}));
+std::vector<uint8_t> portrait_tga(std::array<uint8_t, 3> shirt, std::array<uint8_t, 3> face,
+                                  unsigned variant) {
+  return tga(
+      portrait({shirt[0], shirt[1], shirt[2], 255}, {face[0], face[1], face[2], 255}, variant));
 }
 
 std::vector<uint8_t> track_picture(std::string_view name, unsigned n) {
@@ -338,12 +491,22 @@ std::vector<uint8_t> track_picture(std::string_view name, unsigned n) {
       if (d > 0.78f && d < 1.0f) p.set(i, j, d < 0.8f || d > 0.98f ? WHITE : Rgba{70, 72, 78, 255});
     }
   p.rect(int(cx) - 1, int(cy + ry * 0.78f), 3, int(ry * 0.22f) + 1, WHITE);
-  // The name, light with a dark shadow, across the top.
+  // The name, light with a dark shadow, in the sky just above the horizon,
+  // at the larger scale at which it fits the narrower of the windows that
+  // show the picture (track_name_fits).
   const std::string text = font::latin1(std::string(name));
-  const uint32_t scale = font::width(text, 2) + 8 <= p.w ? 2 : 1;
-  const int x = (int(p.w) - int(font::width(text, scale))) / 2;
-  font::draw(text, x + 1, 9, scale, [&](int px, int py) { p.set(px, py, {0, 0, 0, 255}); });
-  font::draw(text, x, 8, scale, [&](int px, int py) { p.set(px, py, WHITE); });
+  for (const uint32_t scale : {2u, 1u}) {
+    const int x = (int(p.w) - int(font::width(text, scale))) / 2;
+    const int y = horizon - 6 - 9 * int(scale);  // the letters end 6 above the horizon
+    bool fits = true;
+    font::draw(text, x, y, scale, [&](int px, int py) {
+      fits = fits && track_name_fits(float(px) + 0.5f, float(py) + 0.5f, p.w, p.h);
+    });
+    if (!fits && scale > 1) continue;
+    font::draw(text, x + 1, y + 1, scale, [&](int px, int py) { p.set(px, py, {0, 0, 0, 255}); });
+    font::draw(text, x, y, scale, [&](int px, int py) { p.set(px, py, WHITE); });
+    break;
+  }
   return tga(p);
 }
 
@@ -418,13 +581,15 @@ Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars) {
     files.emplace_back(fmt::format("Cars/car{:02}/data/_menuimg.TGA", n),
                        tga(car_picture(BODIES[(n - 1) % 4], n)));
 
-  files.emplace_back("Game/player.tga", tga(portrait(ORANGE, {230, 190, 160, 255})));
+  // The player and the three race profiles of the Game folder; the league's
+  // drivers take the variants from 4 on (league_content).
+  files.emplace_back("Game/player.tga", tga(portrait(ORANGE, {230, 190, 160, 255}, 0)));
   files.emplace_back("League/Profiles/Gfx/ada.tga",
-                     tga(portrait({200, 40, 40, 255}, {220, 180, 150, 255})));
+                     tga(portrait({200, 40, 40, 255}, {220, 180, 150, 255}, 1)));
   files.emplace_back("League/Profiles/Gfx/bo.tga",
-                     tga(portrait({40, 80, 200, 255}, {160, 120, 90, 255})));
+                     tga(portrait({40, 80, 200, 255}, {160, 120, 90, 255}, 2)));
   files.emplace_back("League/Profiles/Gfx/cyd.tga",
-                     tga(portrait({60, 180, 60, 255}, {240, 210, 180, 255})));
+                     tga(portrait({60, 180, 60, 255}, {240, 210, 180, 255}, 3)));
 
   Pic photo(360, 300);
   photo.gradient({120, 170, 230, 255}, {40, 90, 40, 255});

@@ -44,8 +44,10 @@ std::string car_file_line(unsigned n);
 // track in its own colours; "Skyline" gets a city behind it.
 std::vector<uint8_t> track_picture(std::string_view name, unsigned n);
 
-// A driver's picture (a TGA): a face over a shirt.
-std::vector<uint8_t> portrait_tga(std::array<uint8_t, 3> shirt, std::array<uint8_t, 3> face);
+// A driver's picture (a TGA): a face over a shirt; the variant (0, 1, ...)
+// picks the ground, the hair and an extra, so that drivers look different.
+std::vector<uint8_t> portrait_tga(std::array<uint8_t, 3> shirt, std::array<uint8_t, 3> face,
+                                  unsigned variant);
 
 kelv_data::Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars);
 

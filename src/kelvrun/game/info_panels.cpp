@@ -37,6 +37,12 @@ std::string track_name(const Game& g, size_t i) {
 
 }  // namespace
 
+std::string_view class_label(uint32_t division) {
+  static constexpr std::array<std::string_view, 5> LABELS = {"", "Division 3", "Division 2",
+                                                             "Division 1", "Final"};
+  return LABELS[std::min<uint32_t>(division / 100, 4)];
+}
+
 InfoPanel race_info_lines(const Game& g) {
   const bool ghost = g.kind == GameKind::Ghostmode && g.road->ghost_recording;
   size_t track = g.prefs->settings.track;
@@ -50,7 +56,7 @@ InfoPanel race_info_lines(const Game& g) {
   const bool catch_up = ghost ? g.road->ghost_recording->catch_up != 0 : g.prefs->settings.catchup;
   return {{{"Mode:", MODE_NAMES[size_t(g.kind)]},
            {"Track:", track_name(g, track)},
-           {"Class:", d % 100 < 10 ? fmt::format("Division {}", d / 100) : std::string("Bonus")},
+           {"Class:", d % 100 < 10 ? std::string(class_label(d)) : std::string("Bonus")},
            {"Laps:", fmt::format("{}", laps)},
            {"Difficulty:", difficulty_name(g.prefs->settings.difficulty)},
            {"Catch-up:", catch_up ? "On" : "Off"}}};
@@ -58,26 +64,48 @@ InfoPanel race_info_lines(const Game& g) {
 
 InfoPanel car_info_lines(const Game& g) {
   InfoPanel p = race_info_lines(g);
-  constexpr std::array<const char*, 5> CLASSES = {"", "Division 3", "Division 2", "Division 1",
-                                                  "Final"};
   const uint32_t d = g.prefs->settings.car < g.installed->cars.size()
                          ? g.installed->cars[g.prefs->settings.car].division
                          : 0;
-  p[2] = {"Class:", CLASSES[std::min<uint32_t>(d / 100, 4)]};
+  p[2] = {"Class:", std::string(class_label(d))};
   p[5] = {"Transmission:", transmission(g.prefs->settings)};
   return p;
 }
 
+std::optional<LeagueNextRace> league_next_race(const Game& g) {
+  if (g.league_play->league_cursor >= g.league_play->leagues.size()) return std::nullopt;
+  const league::League& lg = g.league_play->leagues[g.league_play->league_cursor];
+  std::vector<uint32_t> codes;
+  for (const TrackInfo& t : g.installed->tracks) codes.push_back(t.division);
+  const std::optional<size_t> track = lg.current_track(codes);
+  if (!track) return std::nullopt;
+  LeagueNextRace next{*track, std::nullopt};
+  const size_t tier = std::min<size_t>(lg.player_division(), 3);
+  for (const league::LeagueDriver& place : lg.places) {
+    if (!place.human) continue;
+    for (size_t c = 0; c < g.installed->cars.size(); ++c)
+      if (g.installed->cars[c].name == place.car_division[tier]) next.car = c;
+    break;
+  }
+  return next;
+}
+
 InfoPanel single_race_lines(const Game& g) {
   const size_t item = g.cursor;
+  size_t car = g.prefs->settings.car, track = g.prefs->settings.track;
+  uint32_t laps = item == 4 ? KNOCKOUT_LAPS : g.prefs->settings.laps;
+  // The league item shows the race its Continue would set up.
+  if (const auto next = item == 2 ? league_next_race(g) : std::nullopt) {
+    track = next->track;
+    laps = g.installed->tracks[track].laps;
+    if (next->car) car = *next->car;
+  }
   return {{{"Mode:", item <= 5 ? DIAL_ITEMS[item] : "Single race"},
-           {"Car:", g.prefs->settings.car < g.installed->cars.size()
-                        ? g.installed->cars[g.prefs->settings.car].name
-                        : std::string()},
-           {"Laps:", fmt::format("{}", item == 4 ? KNOCKOUT_LAPS : g.prefs->settings.laps)},
+           {"Car:", car < g.installed->cars.size() ? g.installed->cars[car].name : std::string()},
+           {"Laps:", fmt::format("{}", laps)},
            {"Difficulty:", difficulty_name(g.prefs->settings.difficulty)},
            {"Transmission:", transmission(g.prefs->settings)},
-           {"Track:", track_name(g, g.prefs->settings.track)}}};
+           {"Track:", track_name(g, track)}}};
 }
 
 std::optional<InfoPanel> league_info_lines(const Game& g) {

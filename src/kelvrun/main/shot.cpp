@@ -28,6 +28,7 @@
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/recordings.hpp"
+#include "kelvrun/main/shot_model.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
@@ -329,6 +330,15 @@ std::filesystem::path draw_record_path() {
   return v && *v ? std::filesystem::path(v) : std::filesystem::path();
 }
 
+std::optional<std::string> write_text_file(const std::filesystem::path& path,
+                                           std::string_view text) {
+  std::FILE* f = std::fopen(path.string().c_str(), "wb");
+  if (!f) return fmt::format("cannot write {}", path.string());
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !ok) return fmt::format("cannot write {}", path.string());
+  return std::nullopt;
+}
+
 // Writes the record as JSON to `path`, then draws the frame again with its
 // texts left out into the picture "<path>.under.png" (what lies under each
 // text, for the contrast and ink measures).
@@ -337,13 +347,7 @@ std::optional<std::string> write_draw_record(kelvview::render::Gpu& gpu,
                                              const kelvview::ui::DrawRecord& record,
                                              const std::filesystem::path& path,
                                              const Capture& capture) {
-  if (std::FILE* f = std::fopen(path.string().c_str(), "wb")) {
-    const std::string json = kelvview::ui::to_json(record);
-    const bool ok = std::fwrite(json.data(), 1, json.size(), f) == json.size();
-    if (std::fclose(f) != 0 || !ok) return fmt::format("cannot write {}", path.string());
-  } else {
-    return fmt::format("cannot write {}", path.string());
-  }
+  if (auto failed = write_text_file(path, kelvview::ui::to_json(record))) return failed;
   kelvview::ui::DrawRecorder under(true);
   std::filesystem::path picture = path;
   picture += ".under.png";
@@ -710,8 +714,12 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     std::optional<kelvview::ui::DrawRecorder> recorder;
     if (!record.empty()) recorder.emplace();
     if (auto failed = shell::write_capture(gpu, capture(), png)) return failed;
-    if (recorder)
+    if (recorder) {
       if (auto failed = write_draw_record(gpu, recorder->record(), record, capture)) return failed;
+      std::filesystem::path model = record;
+      model += ".model.json";
+      if (auto failed = write_text_file(model, shot_model_json(g))) return failed;
+    }
   }
   if (o.bench > 0) return bench_frame_times(g, gpu, o, held);
   return std::nullopt;

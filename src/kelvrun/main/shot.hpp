@@ -27,7 +27,8 @@ namespace kelvrun::main {
 
 // The environment variable that, naming a file, makes the run write the draw
 // record of its frame there as JSON, with the frame drawn without its texts
-// beside it as "<file>.under.png" (see kelvview/ui/draw_record.hpp).
+// beside it as "<file>.under.png" (see kelvview/ui/draw_record.hpp) and the
+// values its screens show as "<file>.model.json" (shot_model.hpp).
 inline constexpr const char* DRAW_RECORD_ENV = "KELVRUN_DRAW_RECORD";
 
 // One menu or loading step of the run, s (the 32-bit value of one sixtieth).

@@ -170,7 +170,7 @@ std::vector<ResultRow> build_rows(std::span<const front::ClassRow> classificatio
     if (g.road->lap_chart && c.car < g.road->lap_chart->rows.size())
       r.laps = &g.road->lap_chart->rows[c.car];
     if (rc.progress.knocked_out)
-      r.knocked_out = r.laps && r.laps->out_lap ? r.laps->out_lap : rc.progress.knocked_out;
+      r.knocked_out = r.laps && r.laps->out_lap ? r.laps->out_lap : rc.progress.knockout_lap();
     r.place = i;
     const auto& col = rc.profile.player_colour;
     r.colour = uint32_t(col[0]) << 16 | uint32_t(col[1]) << 8 | col[2];

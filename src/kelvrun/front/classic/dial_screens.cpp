@@ -11,6 +11,7 @@
 #include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/info_panels.hpp"
+#include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
 
 namespace kelvrun::front {
@@ -55,7 +56,9 @@ void draw_classic_options(Game& game, Batch& batch) {
   game.draw_menu_sprite(batch, OPTIONS_SET, 9, "tdif",
                         game.cursor == 4 ? roll_frame(game.screen_time) : 0);
   game.draw_menu_sprite(batch, OPTIONS_SET, 10, "difin", 0);
-  game.draw_menu_sprite(batch, OPTIONS_SET, 11, "emh", game.prefs->settings.difficulty);
+  // The word rolls through its frames (8 a word) towards the chosen level.
+  game.draw_menu_sprite(batch, OPTIONS_SET, 11, "emh",
+                        kelv_data::num::sat_cast<uint32_t>(std::round(game.menu->diff_roll)));
 }
 
 }  // namespace kelvrun::front

@@ -126,7 +126,7 @@ void draw_classic_results(Game& game, Batch& batch) {
     const float pic_x = right ? 328 : 18, name_x = right ? 375 : 60;
     const float label_x = right ? 430 : 125, value_x = right ? 510 : 210;
     batch.image_tinted(kelvview::ui::pic_key(car.profile.picture), pic_x, y0 + 22, 90, 56, white);
-    const std::string race = result_race_value(row, i == 0, leader, car.progress.knocked_out);
+    const std::string race = result_race_value(row, i == 0, leader, car.progress.knockout_lap());
     const std::string best = row.best_lap ? " " + lap_time(*row.best_lap) : std::string("--");
     const std::pair<std::string_view, std::string> lines[] = {
         {"Nick:", car.profile.nick},

@@ -158,8 +158,10 @@ void draw_classic_statistics(Game& game, Batch& batch) {
       batch.classic_menu_text(stats_duration(r.time), 520, y, 1.0f, c);
     }
   }
-  // The key help stands on the canvas (the bottom row of the 400 units).
-  batch.classic_menu_text("left/right: page    up/down: scroll    esc: back", 54, 386, 1.0f,
+  // The key help stands at y 420, below the 400 units of the canvas: a
+  // window taller than 16:10 shows it in the bar under the menu picture,
+  // clear of the page dots at the canvas's foot.
+  batch.classic_menu_text("left/right: page    up/down: scroll    esc: back", 54, 420, 1.0f,
                           lavender);
 }
 
