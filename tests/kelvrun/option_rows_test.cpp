@@ -299,21 +299,4 @@ TEST(InfoPanels, Lines) {
   EXPECT_EQ((*l)[2].value, "3");
   EXPECT_EQ((*l)[4].value, "0");
   EXPECT_EQ((*l)[5].value, "T0");
-
-  // The single dial's league item reads the league's next race (the track,
-  // its laps and the player's car for the division), not the selections.
-  g.league_play->leagues[0].places[20].human = true;
-  g.league_play->leagues[0].places[20].car_division[3] = "Top";
-  g.installed->tracks[0].laps = 6;
-  g.prefs->settings.track = 1;
-  g.prefs->settings.car = 0;
-  g.cursor = 2;
-  const InfoPanel league_item = single_race_lines(g);
-  EXPECT_EQ(league_item[0].value, "League race");
-  EXPECT_EQ(league_item[1].value, "Top");
-  EXPECT_EQ(league_item[2].value, "6");
-  EXPECT_EQ(league_item[5].value, "T0");
-  EXPECT_EQ((*league_info_lines(g))[5].value, league_item[5].value);
-  g.cursor = 1;
-  EXPECT_EQ(single_race_lines(g)[5].value, "T1") << "the other items: the selections";
 }

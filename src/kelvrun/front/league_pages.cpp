@@ -10,7 +10,6 @@
 #include "kelv-data/num.hpp"
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/game/game.hpp"
-#include "kelvrun/game/info_panels.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/menu_input.hpp"
@@ -48,6 +47,11 @@ std::optional<uint32_t> outcome_movie(const league::LeagueOutcome& o) {
       return 7;
   }
   return std::nullopt;
+}
+
+// Division of a place: 0 the final, 1..3.
+size_t tier_of_place(size_t place) {
+  return place < 2 ? 0 : place < 10 ? 1 : place < 18 ? 2 : 3;
 }
 
 }  // namespace
@@ -318,10 +322,26 @@ void Game::league_load_key(KeyCode key) {
 }
 
 void Game::continue_league() {
-  const std::optional<LeagueNextRace> next = league_next_race(*this);
-  if (!next) return;
-  if (next->car) prefs->settings.car = *next->car;
-  const size_t track = next->track;
+  if (league_play->league_cursor >= league_play->leagues.size()) return;
+  const league::League& lg = league_play->leagues[league_play->league_cursor];
+  size_t tier = 3;
+  for (size_t i = 0; i < lg.places.size(); ++i)
+    if (lg.places[i].human) {
+      tier = tier_of_place(i);
+      break;
+    }
+  std::vector<uint32_t> codes;
+  for (const TrackInfo& t : installed->tracks) codes.push_back(t.division);
+  const std::vector<size_t> list = league::division_tracks(codes, tier);
+  if (list.empty()) return;
+  const size_t track = lg.race_number < list.size() ? list[lg.race_number] : list[0];
+  for (size_t i = 0; i < lg.places.size(); ++i) {
+    if (!lg.places[i].human) continue;
+    const std::string& car = lg.places[i].car_division[std::min<size_t>(tier, 3)];
+    for (size_t c = 0; c < installed->cars.size(); ++c)
+      if (installed->cars[c].name == car) prefs->settings.car = c;
+    break;
+  }
   kind = GameKind::LeagueRace;
   prefs->settings.track = track;
   prefs->settings.laps = installed->tracks[track].laps;

@@ -72,40 +72,16 @@ InfoPanel car_info_lines(const Game& g) {
   return p;
 }
 
-std::optional<LeagueNextRace> league_next_race(const Game& g) {
-  if (g.league_play->league_cursor >= g.league_play->leagues.size()) return std::nullopt;
-  const league::League& lg = g.league_play->leagues[g.league_play->league_cursor];
-  std::vector<uint32_t> codes;
-  for (const TrackInfo& t : g.installed->tracks) codes.push_back(t.division);
-  const std::optional<size_t> track = lg.current_track(codes);
-  if (!track) return std::nullopt;
-  LeagueNextRace next{*track, std::nullopt};
-  const size_t tier = std::min<size_t>(lg.player_division(), 3);
-  for (const league::LeagueDriver& place : lg.places) {
-    if (!place.human) continue;
-    for (size_t c = 0; c < g.installed->cars.size(); ++c)
-      if (g.installed->cars[c].name == place.car_division[tier]) next.car = c;
-    break;
-  }
-  return next;
-}
-
 InfoPanel single_race_lines(const Game& g) {
   const size_t item = g.cursor;
-  size_t car = g.prefs->settings.car, track = g.prefs->settings.track;
-  uint32_t laps = item == 4 ? KNOCKOUT_LAPS : g.prefs->settings.laps;
-  // The league item shows the race its Continue would set up.
-  if (const auto next = item == 2 ? league_next_race(g) : std::nullopt) {
-    track = next->track;
-    laps = g.installed->tracks[track].laps;
-    if (next->car) car = *next->car;
-  }
   return {{{"Mode:", item <= 5 ? DIAL_ITEMS[item] : "Single race"},
-           {"Car:", car < g.installed->cars.size() ? g.installed->cars[car].name : std::string()},
-           {"Laps:", fmt::format("{}", laps)},
+           {"Car:", g.prefs->settings.car < g.installed->cars.size()
+                        ? g.installed->cars[g.prefs->settings.car].name
+                        : std::string()},
+           {"Laps:", fmt::format("{}", item == 4 ? KNOCKOUT_LAPS : g.prefs->settings.laps)},
            {"Difficulty:", difficulty_name(g.prefs->settings.difficulty)},
            {"Transmission:", transmission(g.prefs->settings)},
-           {"Track:", track_name(g, track)}}};
+           {"Track:", track_name(g, g.prefs->settings.track)}}};
 }
 
 std::optional<InfoPanel> league_info_lines(const Game& g) {

@@ -3,7 +3,6 @@
 // single-race dial, the track and car screens and the league dial show.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,20 +29,7 @@ std::string_view class_label(uint32_t division);
 InfoPanel race_info_lines(const Game& game);
 // The race lines with the car's class and "Transmission:" last.
 InfoPanel car_info_lines(const Game& game);
-// The next race of the league at the league cursor, as its Continue sets
-// it up: the track (a track-list position) the league's season is at and the
-// player's car for the division (a car-list position, none when the league
-// names no installed car); none without a league there or a track for the
-// division.
-struct LeagueNextRace {
-  size_t track = 0;
-  std::optional<size_t> car;
-};
-std::optional<LeagueNextRace> league_next_race(const Game& game);
-
-// "Mode:", "Car:", "Laps:", "Difficulty:", "Transmission:", "Track:"; with
-// the cursor on the league item and a league loaded, those of the league's
-// next race.
+// "Mode:", "Car:", "Laps:", "Difficulty:", "Transmission:", "Track:".
 InfoPanel single_race_lines(const Game& game);
 // "League:", "Name:", "Division:", "Difficulty:", "Score:", "Track:"; none
 // without a league at the league cursor.
