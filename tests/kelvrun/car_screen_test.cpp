@@ -100,6 +100,9 @@ TEST(CarScreen, DialFillsAndMarks) {
   const kelvview::ui_vector::Colour mark{244.0f / 255, 251.0f / 255, 1, 0.7f};
   EXPECT_FALSE(has_rgb_alpha(full, mark, 0.7f));
   EXPECT_TRUE(has_rgb_alpha(car::dial_mesh(L, 2, 0.5f, 0.2f), mark, 0.7f)) << "the compare mark";
+  EXPECT_EQ(car::class_label(50), "");
+  EXPECT_EQ(car::class_label(310), "Division 1");
+  EXPECT_EQ(car::class_label(900), "Final");
 }
 
 namespace {

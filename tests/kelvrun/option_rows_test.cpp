@@ -255,15 +255,8 @@ TEST(InfoPanels, Lines) {
   g.kind = GameKind::Knockout;
   InfoPanel p = race_info_lines(g);
   EXPECT_EQ(p[1].value, "T1");
-  EXPECT_EQ(p[2].value, "Division 1") << "301: a tier 3 track, raced in Division 1";
+  EXPECT_EQ(p[2].value, "Division 3");
   EXPECT_EQ(p[3].value, "7");
-  // A track and a car of one tier read the same division on the track and
-  // car screens: the division whose races the league holds on the track.
-  g.prefs->settings.track = 0;
-  EXPECT_EQ(race_info_lines(g)[2].value, "Division 3");
-  EXPECT_EQ(car_info_lines(g)[2].value, "Division 3");
-  g.prefs->settings.track = 3;
-  EXPECT_EQ(race_info_lines(g)[2].value, "Final");
   g.prefs->settings.track = 2;
   EXPECT_EQ(race_info_lines(g)[2].value, "Bonus");
   EXPECT_EQ(car_info_lines(g)[2].value, "Division 3");

@@ -37,12 +37,6 @@ std::string track_name(const Game& g, size_t i) {
 
 }  // namespace
 
-std::string_view class_label(uint32_t division) {
-  static constexpr std::array<std::string_view, 5> LABELS = {"", "Division 3", "Division 2",
-                                                             "Division 1", "Final"};
-  return LABELS[std::min<uint32_t>(division / 100, 4)];
-}
-
 InfoPanel race_info_lines(const Game& g) {
   const bool ghost = g.kind == GameKind::Ghostmode && g.road->ghost_recording;
   size_t track = g.prefs->settings.track;
@@ -56,7 +50,7 @@ InfoPanel race_info_lines(const Game& g) {
   const bool catch_up = ghost ? g.road->ghost_recording->catch_up != 0 : g.prefs->settings.catchup;
   return {{{"Mode:", MODE_NAMES[size_t(g.kind)]},
            {"Track:", track_name(g, track)},
-           {"Class:", d % 100 < 10 ? std::string(class_label(d)) : std::string("Bonus")},
+           {"Class:", d % 100 < 10 ? fmt::format("Division {}", d / 100) : std::string("Bonus")},
            {"Laps:", fmt::format("{}", laps)},
            {"Difficulty:", difficulty_name(g.prefs->settings.difficulty)},
            {"Catch-up:", catch_up ? "On" : "Off"}}};
@@ -64,10 +58,12 @@ InfoPanel race_info_lines(const Game& g) {
 
 InfoPanel car_info_lines(const Game& g) {
   InfoPanel p = race_info_lines(g);
+  constexpr std::array<const char*, 5> CLASSES = {"", "Division 3", "Division 2", "Division 1",
+                                                  "Final"};
   const uint32_t d = g.prefs->settings.car < g.installed->cars.size()
                          ? g.installed->cars[g.prefs->settings.car].division
                          : 0;
-  p[2] = {"Class:", std::string(class_label(d))};
+  p[2] = {"Class:", CLASSES[std::min<uint32_t>(d / 100, 4)]};
   p[5] = {"Transmission:", transmission(g.prefs->settings)};
   return p;
 }

@@ -3,7 +3,6 @@
 // single-race dial, the track and car screens and the league dial show.
 
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +18,6 @@ struct InfoLine {
 };
 
 using InfoPanel = std::array<InfoLine, 6>;
-
-// The class of a car or a regular track by its division code (hundreds: the
-// tier, 1 the lowest): "" below 100, "Division 3" .. "Division 1", "Final"
-// from 400 on. The league races a tier's tracks in that division.
-std::string_view class_label(uint32_t division);
 
 // "Mode:", "Track:", "Class:", "Laps:", "Difficulty:", "Catch-up:".
 InfoPanel race_info_lines(const Game& game);

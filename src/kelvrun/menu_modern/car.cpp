@@ -105,6 +105,12 @@ std::array<float, 3> dial_fills(float handling, float acceleration, float top_sp
           std::max(top_speed - 250, 0.0f) / 70};
 }
 
+std::string_view class_label(uint32_t division) {
+  static constexpr std::array<std::string_view, 5> LABELS = {"", "Division 3", "Division 2",
+                                                             "Division 1", "Final"};
+  return LABELS[std::min<uint32_t>(division / 100, 4)];
+}
+
 void draw_option_cards(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
   const float s = l.scale;
   const size_t n = card_count(g);
@@ -253,7 +259,7 @@ void draw_dials_and_spec(const Game& g, Batch& batch, const MenuLayout& l) {
   }
   const float x = r.x + 14 * s;
   const Text caption{HudFont::GlassMed, 11, G_DIM, 1.5f};
-  caption.at_top(batch, l, fmt::format("SPEC · {}", upper(front::class_label(car.division))), x,
+  caption.at_top(batch, l, fmt::format("SPEC · {}", upper(class_label(car.division))), x,
                  r.y + 6 * s);
   Text{HudFont::Glass, 17, WHITE, 0.5f}.in_box(
       batch, l, fmt::format("{} GEARS · {:.0f} KG", car.gears, car.weight), x, r.y + 21 * s, 22);

@@ -56,6 +56,8 @@ std::string locked_text(const front::Game& game);
 // Dial fills (0..1 and beyond) of a car's GRIP, ACC and SPEED from its
 // handling, acceleration and top speed.
 std::array<float, 3> dial_fills(float handling, float acceleration, float top_speed);
+// The SPEC card's class label of a Division code.
+std::string_view class_label(uint32_t division);
 
 // The option cards into the batch (shapes first, then texts).
 void draw_option_cards(const front::Game& game, Batch& batch, const MenuLayout& layout,
