@@ -81,8 +81,11 @@ TEST(ScreenValues, DifficultyWordAtRestAndTheOtherScreens) {
   EXPECT_EQ(kelv_test::value_findings(record({"DIFFICULTY: Medium"}), look(hard, true)).size(), 1u);
 
   const char* track = R"({"screen": "track", "track_division": 101})";
-  EXPECT_TRUE(kelv_test::value_findings(record({"DIVISION 3"}), look(track, true)).empty());
-  EXPECT_EQ(kelv_test::value_findings(record({"DIVISION 1"}), look(track, true)).size(), 1u);
+  EXPECT_TRUE(kelv_test::value_findings(record({"DIVISION 1"}), look(track, true)).empty());
+  EXPECT_EQ(kelv_test::value_findings(record({"DIVISION 3"}), look(track, true)).size(), 1u);
+  const char* car = R"({"screen": "car", "car_division": 101})";
+  EXPECT_TRUE(kelv_test::value_findings(record({"DIVISION 3"}), look(car, true)).empty());
+  EXPECT_EQ(kelv_test::value_findings(record({"DIVISION 1"}), look(car, true)).size(), 1u);
   const char* league = R"({"screen": "league", "league_next": "Harbour Loop"})";
   EXPECT_EQ(kelv_test::value_findings(record({"Track:", "Oval Park"}), look(league, false)).size(),
             1u);

@@ -47,9 +47,11 @@ std::string modern_time(std::optional<uint32_t> t, std::optional<uint32_t> winne
   return fmt::format("{:02}:{:02}.{:03}", *t / 60000, *t / 1000 % 60, *t % 1000);
 }
 
-// The class label of a division code, as the race settings card reads it.
+// The class label of a division code, as the race settings card reads it: a
+// track's is its hundreds as a number, a car's is its tier named from the
+// bottom division up.
 std::string class_label(uint32_t division, bool track) {
-  if (track && division % 100 >= 10) return "BONUS";
+  if (track) return division % 100 >= 10 ? "BONUS" : fmt::format("DIVISION {}", division / 100);
   static constexpr std::array<const char*, 5> LABELS = {"", "DIVISION 3", "DIVISION 2",
                                                         "DIVISION 1", "FINAL"};
   return LABELS[std::min<uint32_t>(division / 100, 4)];
