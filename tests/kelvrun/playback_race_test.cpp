@@ -144,6 +144,59 @@ TEST_F(PlaybackRace, SeekingFromBeforeAndAfterGivesTheSameRaceBitForBit) {
   EXPECT_EQ(r.clock(), k.time);
 }
 
+// A seek re-simulates the race it skips: the race it lands on, with every
+// lap and checkpoint time the HUD shows, is the race played through at
+// normal speed, and at 4x.
+TEST_F(PlaybackRace, SeekingGivesTheRaceOfPlayingThrough) {
+  Session played = race();
+  Playback pb = Playback::open(*demo_, nullptr);
+  SessionRace r(played, *demo_);
+  while (r.clock() < 27000) pb.update(r, *demo_, 7, 1.0f / 60, std::nullopt);
+  const double t = r.clock();
+  const auto& me = played.race.cars[7].progress;
+  ASSERT_TRUE(me.best_lap);  // a lap done before t
+  for (const uint32_t speed : {2u, 4u}) {
+    SCOPED_TRACE(speed);
+    Session other = race();
+    Playback fast = Playback::open(*demo_, nullptr);
+    SessionRace o(other, *demo_);
+    fast.speed = speed;
+    while (o.clock() < t - 1000) fast.update(o, *demo_, 7, 1.0f / 60, std::nullopt);
+    fast.seek(o, t);
+    expect_same_race(other.race, played.race);
+    const auto& p = other.race.cars[7].progress;
+    EXPECT_EQ(p.best_lap, me.best_lap);
+    EXPECT_EQ(p.last_lap, me.last_lap);
+    EXPECT_EQ(p.lap_start, me.lap_start);
+    EXPECT_EQ(p.key_times, me.key_times);
+  }
+}
+
+// The headless seek of the sample demo to 20 s, just past the end of the
+// player's first lap: the HUD's best lap is the lap as played, and the lap's
+// message, which was shown before the seek's target, is gone.
+TEST_F(PlaybackRace, ASeekKeepsTheLapsAndDropsTheirMessages) {
+  using kelvrun::front::Game;
+  Session played = race();
+  Playback pb = Playback::open(*demo_, nullptr);
+  SessionRace r(played, *demo_);
+  while (r.clock() < 26000) pb.update(r, *demo_, 7, 1.0f / 60, std::nullopt);
+  const auto best = played.race.cars[7].progress.best_lap;
+  ASSERT_TRUE(best);
+
+  Game g = Game::load(dir_->path());
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  g.prefs->settings.view.modern_hud = true;
+  ASSERT_TRUE(g.start_recording_race(*demo_));
+  g.set_screen(kelvrun::Screen::Race);
+  ASSERT_TRUE(g.apply_playback_words("at=20"));
+  for (int i = 0; i < 6; ++i) g.update(1.0f / 60, {});
+  const auto& play = *g.road->race;
+  EXPECT_EQ(play.session.race.cars[play.session.followed].progress.best_lap, best);
+  EXPECT_FALSE(play.lap_message);
+  EXPECT_FALSE(play.session.lap_flash);
+}
+
 TEST_F(PlaybackRace, WatchedThroughTheGame) {
   using kelvrun::front::Game;
   Game g = Game::load(dir_->path());
