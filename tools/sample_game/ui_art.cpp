@@ -386,8 +386,9 @@ Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars) {
       {"race", "RACE"},   {"tww00", "WRONG WAY"}, {"cam00", "CAM"},   {"ghost00", "GHOST"},
       {"r00", "REC"}};
   for (auto [name, text] : words) {
-    Pic p(uint32_t(std::string_view(text).size() * 8 + 2), 12);
-    p.text(1, 1, text, 2, WHITE);
+    // The 5 x 7 font: the 3 x 5 one cannot tell K and M from H.
+    Pic p(font::width(text) + 1, 9);
+    font::draw(text, 1, -1, 1, [&](int x, int y) { p.set(x, y, WHITE); });
     files.emplace_back(fmt::format("Data/d3d/{}.tga", name), tga(p));
   }
   const char* counts[] = {"3", "2", "1", "GO"};
@@ -400,8 +401,12 @@ Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars) {
   dot.disc(3, 3, 3, WHITE);
   files.emplace_back("Data/d3d/plupp.tga", tga(dot));
   files.emplace_back("Data/d3d/pluppother.tga", tga(dot));
-  for (char c = '1'; c <= '8'; ++c)
-    files.emplace_back(fmt::format("Data/d3d/mapnr{}.tga", c), tga(digit_sprite(c, 1)));
+  // The map's place numbers on a dark tile, readable over the white line.
+  for (char c = '1'; c <= '8'; ++c) {
+    Pic p(5, 7, NAVY);
+    p.text(1, 1, std::string(1, c), 1, WHITE);
+    files.emplace_back(fmt::format("Data/d3d/mapnr{}.tga", c), tga(p));
+  }
   Pic speedo(64, 64, MAGENTA);
   speedo.disc(32, 32, 30, NAVY);
   speedo.disc(32, 32, 4, ORANGE);
