@@ -184,9 +184,9 @@ TEST(UiLoad, SampleHudCaptionsTellTheirLettersApart) {
   std::map<char, Bitmap> letters;
   uint32_t stroke = 1000;  // texels
   const std::pair<const char*, std::string_view> captions[] = {
-      {"h:tkmh00", "KM/H"}, {"h:tgear00", "GEAR"}, {"h:total", "TOTAL"}, {"h:time", "TIME"},
-      {"h:lap", "LAP"},     {"h:best", "BEST"},    {"h:pos", "POS"},     {"h:last", "LAST"},
-      {"h:race", "RACE"}};
+      {"h:tkmh00", "KM/H"}, {"h:tgear00", "GEAR"}, {"h:total", "TOTAL"},
+      {"h:time", "TIME"},   {"h:lap", "LAP"},      {"h:best", "BEST"},
+      {"h:pos", "POS"},     {"h:last", "LAST"},    {"h:race", "RACE"}};
   for (const auto& [key, text] : captions) {
     SCOPED_TRACE(key);
     const auto r = ui.atlas_rect(key);
