@@ -134,6 +134,39 @@ TEST(DriveSession, CameraModesPlaceTheEyeByTheCar) {
   EXPECT_GT(length(eye_in_car(s, s.view_pose())), 1.0f);
 }
 
+// The rear view looks back in every camera the car is driven in: the chase
+// cameras and the TV camera from ahead of the car at it, the in-car and the
+// bumper camera from the driver's seat.
+TEST(DriveSession, TheRearViewLooksBackInEveryDrivingCamera) {
+  Session s = session();
+  s.fly_by = false;
+  s.follow = false;
+  s.pull_in = false;
+  run(s, 13);
+  ASSERT_FALSE(s.race.tv_keys.empty());
+  const auto cp = s.race.car_view(s.followed);
+  for (const CamMode mode :
+       {CamMode::Chase, CamMode::FarChase, CamMode::Tv, CamMode::InCar, CamMode::Bumper}) {
+    SCOPED_TRACE(int(mode));
+    s.cam_mode = mode;
+    s.rear_view = true;
+    s.camera_tick(1.0f / 60);
+    const Pose p = s.view_pose();
+    const Vec3 e = eye_in_car(s, p);
+    EXPECT_LT(dot(p.look - p.eye, cp.rot.axis[2]), 0.0f) << "looks back";
+    if (mode == CamMode::InCar || mode == CamMode::Bumper) {
+      s.cam_mode = CamMode::InCar;
+      s.camera_tick(0);
+      EXPECT_EQ(p, s.view_pose()) << "the driver's eye looking back";
+    } else {
+      const float back = tune::load_f32(mode == CamMode::FarChase ? FAR_BACK : CHASE_BACK);
+      EXPECT_GT(e.z, 0.5f * back) << "ahead of the car";
+      EXPECT_GT(e.y, 1.0f);
+    }
+    s.rear_view = false;
+  }
+}
+
 TEST(DriveSession, FreeLookTurnsTheEyeRoundTheCar) {
   Session s = session();
   s.fly_by = false;

@@ -207,6 +207,8 @@ Pose Session::mode_pose(float dt) {
     setup.up = tune::load_f32(far ? FAR_UP : CHASE_UP) * car.params.size;
     setup.follow = follow ? follow_pair : FOLLOW_CLASSIC;
     setup.free_look = free_look;
+    // Looking back: the eye turned half round the car, ahead of it.
+    if (rear_view) setup.free_look[0] += std::numbers::pi_v<float>;
     Pose p = chase(chase_state, cp.pos, cp.rot, setup, dt);
     if (pull_in && graphics_mode) drive::pull_in(p, race.world);
     return p;
@@ -220,6 +222,8 @@ Pose Session::mode_pose(float dt) {
     case CamMode::InCar:
       return in_car(cp.pos, cp.rot, car.params.size, rear_view);
     case CamMode::Bumper: {
+      // Looking back from the car's nose sees its roof: the driver looks back.
+      if (rear_view) return in_car(cp.pos, cp.rot, car.params.size, true);
       float front = 0;
       for (const Vec3& c : car.params.corners) front = std::max(front, c.z);
       return bumper(cp.pos, cp.rot, car.params.size, front);
@@ -228,6 +232,9 @@ Pose Session::mode_pose(float dt) {
       if (race.goal_camera) return goal(*race.goal_camera);
       return chase_pose(false);
     case CamMode::Tv: {
+      // A station has no behind of its own: looking back is the chase
+      // camera's.
+      if (rear_view) return chase_pose(false);
       const auto shot = kelv_sim::tvcam::TvCamera::update(race.tv_keys, cp.pos, cp.rot);
       if (!shot) return chase_pose(false);
       Pose p{shot->eye, shot->eye + shot->rotation[2], shot->zoom, shot->far_scale};
