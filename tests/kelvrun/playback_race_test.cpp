@@ -332,3 +332,37 @@ TEST_F(PlaybackRace, TheRaceViewShowsTheRecordedRace) {
     }
   }
 }
+
+// The camera of a watched recording rides on the car where the file places
+// it, in the viewer and in the plain demo play: at speed the bumper eye
+// stood a tick's travel (0.7 m at 160 km/h) behind where it belongs, inside
+// the car's nose.
+TEST_F(PlaybackRace, TheCameraRidesOnThePlacedCar) {
+  using kelvrun::front::Game;
+  using kelvview::drive::CamMode;
+  for (const bool viewer : {true, false}) {
+    SCOPED_TRACE(viewer ? "viewer" : "plain");
+    Game g = Game::load(dir_->path());
+    if (viewer) {
+      g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+      g.prefs->settings.view.modern_hud = true;
+    }
+    ASSERT_TRUE(g.start_recording_race(*demo_));
+    g.set_screen(kelvrun::Screen::Race);
+    auto& s = g.road->race->session;
+    if (viewer) {
+      ASSERT_TRUE(g.apply_playback_words("at=20,cam=bumper"));
+    } else {
+      while (kelv_sim::demo::clock_ms(s.race) < 26000) g.update(1.0f / 60, {});
+      s.cam_mode = CamMode::Bumper;
+    }
+    for (int i = 0; i < 6; ++i) g.update(1.0f / 60, {});
+    const auto& car = s.race.cars[s.followed];
+    ASSERT_GT(car.substep_out.speed_kmh, 100.0f);
+    const auto cp = s.race.car_view(s.followed);
+    float front = 0;
+    for (const auto& c : car.car.params.corners) front = std::max(front, c.z);
+    const float ahead = kelv_sim::vec::dot(s.view_pose().eye - cp.pos, cp.rot.axis[2]);
+    EXPECT_NEAR(ahead, front + kelv_tune::tune::load_f32(kelvview::drive::BUMPER_AHEAD), 0.01f);
+  }
+}

@@ -75,6 +75,8 @@ void SessionRace::advance(double s, bool with_view) {
 
 void SessionRace::place_recorded(double) {
   kelv_sim::demo::place_race(session_.race, demo_, clock());
+  // The camera stands where the placed car is, not a tick's travel behind it.
+  session_.camera_tick(0.0f);
 }
 
 void SessionRace::camera_tick(float dt) {
