@@ -740,3 +740,30 @@ TEST(DriveSession, TheInfieldTakesFootprintsAndThrowsGrass) {
     }
   }
 }
+
+// The eyes that ride on the car stand on its drawn model: the bumper eye
+// high enough over the road that the near plane cuts none of the road in
+// the picture (its bottom edge looks down at most the 4:3 frame's vertical
+// half angle, tangent 0.75), the in-car eye over the bumper's.
+TEST(DriveSession, TheBumperEyeSeesTheRoadInFrontOfTheCar) {
+  Session s = session();
+  s.fly_by = false;
+  run(s, 14);
+  auto height = [&](CamMode mode) {
+    s.cam_mode = mode;
+    s.camera_tick(1.0f / 60);
+    const Vec3 eye = s.view_pose().eye;
+    const auto hit = s.race.world.raycast(eye + Vec3{0, 5, 0}, eye - Vec3{0, 5, 0});
+    EXPECT_TRUE(hit);
+    return hit ? hit->t * 10.0f - 5.0f : 0.0f;
+  };
+  const float bumper = height(CamMode::Bumper), in_car = height(CamMode::InCar);
+  EXPECT_GT(bumper, 0.75f * kelvview::render::NEAR_PLANE);
+  EXPECT_GT(in_car, bumper);
+  const auto& car = s.race.cars[s.followed].car;
+  const auto cp = s.race.car_view(s.followed);
+  const Vec3 model = cp.pos + cp.rot.axis[1] * car.model_offset();
+  s.cam_mode = CamMode::Bumper;
+  s.camera_tick(0);
+  EXPECT_NEAR(dot(s.view_pose().eye - model, cp.rot.axis[1]), tune::load_f32(BUMPER_UP), 1e-4f);
+}
