@@ -253,6 +253,14 @@ TEST_F(SampleCars, CagesAreClosedSymmetricAndTagged) {
       if (tag == kelv_sample::UNDERSIDE) {
         for (uint16_t c : p.corners) EXPECT_EQ(m.vertices[c][1], kelv_sample::CAGE_FLOOR);
       }
+      // Unpainted faces are glass, lenses and dark trim: under the sun a pale
+      // one beside the dark cabin reads as a skin-coloured box (the wing
+      // mirrors' glass was near white). Only the head lenses are light.
+      if (!(p.flags & 0x20) && tag != kelv_sample::HEAD_LENS) {
+        EXPECT_LT(tag[0] * 3 + tag[1] * 6 + tag[2], 150 * 10)
+            << car << ": a pale unpainted face " << int(tag[0]) << "," << int(tag[1]) << ","
+            << int(tag[2]);
+      }
     }
     for (const auto& [e, n] : edges) {
       const auto it = edges.find({e.second, e.first});
