@@ -342,7 +342,7 @@ TEST_F(SampleCars, CarRecipesUseEveryRecordVentAndLampKind) {
               !r->foils.empty() && !r->flat_glass.empty() && r->glass && r->mirror_glass &&
               r->lamps.size() == 2 && !r->lamps[0].leds.empty() && !r->lamps[1].leds.empty() &&
               !r->vents.empty() && r->splitter && r->wing && r->fins && r->exhaust);
-  EXPECT_EQ(fixes.size(), 2u);
+  EXPECT_EQ(fixes.size(), 1u);
   // Car 2's recipe file holds the vent and lamp kinds car 1 leaves out: the
   // two together use every kind.
   ASSERT_TRUE(two);
@@ -360,7 +360,7 @@ TEST_F(SampleCars, CarRecipesUseEveryRecordVentAndLampKind) {
   const auto b = build(1);
   ASSERT_TRUE(b && b->job);
   EXPECT_TRUE(b->job->carbon_layer);
-  EXPECT_EQ(b->job->fixes.size(), 2u);
+  EXPECT_EQ(b->job->fixes.size(), 1u);
 }
 
 }  // namespace

@@ -108,8 +108,7 @@ kelv_data::Result<void> write_body_content(const std::filesystem::path& dir) {
                     "point is, by = how far it moved\n"
                     "# a fix moves the nearest generated point within 2 mm; '# stale' lines "
                     "matched no point at the last import\n"
-                    "at=0.958074,0.810354,2.097971 by=0,0.004,0\n"
-                    "# stale at=0,3,0 by=0,0.01,0\n");
+                    "at=0.958074,0.810354,2.097971 by=0,0.004,0\n");
 }
 
 }  // namespace kelv_sample
