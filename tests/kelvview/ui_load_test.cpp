@@ -261,6 +261,23 @@ TEST(UiLoad, SampleMapNumbersStandOnADarkTile) {
   }
 }
 
+// The sample HUD font's glyphs cast a shadow one texel down and right, kept
+// by the loader, so that its white texts read over a light sky.
+TEST(UiLoad, SampleHudFontCastsAShadow) {
+  const Ui& ui = sample().ui;
+  const auto r = ui.atlas_rect("font");
+  ASSERT_TRUE(r);
+  size_t light = 0;
+  for (uint32_t y = 0; y + 1 < r->h; ++y)
+    for (uint32_t x = 0; x + 1 < r->w; ++x) {
+      const auto t = texel(ui, "font", x, y);
+      if (!(t[3] == 255 && t[0] > 200)) continue;
+      ++light;
+      ASSERT_EQ(texel(ui, "font", x + 1, y + 1)[3], 255) << x << "," << y;
+    }
+  EXPECT_GT(light, 1000u);
+}
+
 TEST(UiLoad, PictureKeys) {
   EXPECT_EQ(pic_key("Game/player.tga"), "pic:player.tga");
   EXPECT_EQ(duo_key("League\\Profiles\\Gfx\\ADA.TGA"), "duo:ada.tga");

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <fstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kelvview/png.hpp"
 #include "support/fnt_writer.hpp"
@@ -198,14 +200,21 @@ Pic digit_sprite(char c, int scale) {
 }
 
 // The HUD font picture: 16 columns of 16 x 12 cells, code 0 at the top left,
-// the sample font's light glyphs on a dark background, one row down in the
-// cell.
+// the sample font's light glyphs on a dark background, one row down and one
+// column in. A grey shadow one pixel down and right of each glyph (light
+// enough for the loader to keep: it keys out what is darker than 300 in red +
+// green + blue) keeps the HUD's texts readable over the light sky; the
+// texts' colour tints it darker.
 Pic hud_font_picture() {
+  constexpr Rgba SHADOW{110, 110, 110, 255};
   Pic p(256, 192, {0, 0, 0, 255});
   for (int code = 33; code < 256; ++code) {
     const int col = code % 16, row = code / 16;
-    font::draw(std::string(1, char(code)), col * 16, row * 12 + 1, 1,
-               [&](int x, int y) { p.set(x, y, WHITE); });
+    std::vector<std::pair<int, int>> ink;
+    font::draw(std::string(1, char(code)), col * 16, row * 12, 1,
+               [&](int x, int y) { ink.emplace_back(x, y); });
+    for (const auto& [x, y] : ink) p.set(x + 1, y + 1, SHADOW);
+    for (const auto& [x, y] : ink) p.set(x, y, WHITE);
   }
   return p;
 }
