@@ -32,6 +32,7 @@
 #include "kelvview/ui/draw_record.hpp"
 #include "kelvview/ui/image.hpp"
 #include "kelvview/ui/layout_check.hpp"
+#include "sample_demo.hpp"
 #include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
@@ -266,6 +267,8 @@ struct KeyState {
 std::vector<Shot> key_shots(std::span<const Size> sizes) {
   if (SANITIZED) return {};  // the plain build walks them
   const fs::path leagues = kelv_test::sample_game_without_bodies_dir() / "Player" / "League";
+  const std::string demo =
+      (kelv_test::sample_game_without_bodies_dir() / "Demos" / kelv_sample::SAMPLE_DEMO).string();
   const std::vector<KeyState> states = {
       {"options", "tab", {"--keys", "tabr"}, true, true},
       {"graphics", "tab", {"--keys", "tabr,tabr"}, true, true},
@@ -286,6 +289,19 @@ std::vector<Shot> key_shots(std::span<const Size> sizes) {
        false},
       {"replays", "down", {"--keys", "down,enter"}, true, true},
       {"single", "down", {"--keys", "down,down"}, true, true},
+      // The race seen from the driver's seat, and a recording watched after a
+      // seek (its HUD as the seek leaves it), both in the sample demo.
+      {"race",
+       "in-car",
+       {"--replay", demo, "--playback", "at=20,cam=incar,idle", "--sim-seconds", "1",
+        "--name-plates", "off"},
+       true,
+       true},
+      {"race",
+       "after-seek",
+       {"--replay", demo, "--playback", "at=20,idle", "--sim-seconds", "1", "--name-plates", "off"},
+       true,
+       true},
   };
   std::vector<Shot> out;
   for (const KeyState& k : states)
