@@ -48,6 +48,18 @@ class PlaybackRace : public ::testing::Test {
     EXPECT_TRUE(s) << s.error();
     return std::move(*s);
   }
+  // The sample demo watched through the Game, in the viewer's look (the
+  // remaster look with the modern HUD) or in the plain demo play.
+  static kelvrun::front::Game watching(bool viewer) {
+    auto g = kelvrun::front::Game::load(dir_->path());
+    if (viewer) {
+      g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+      g.prefs->settings.view.modern_hud = true;
+    }
+    EXPECT_TRUE(g.start_recording_race(*demo_));
+    g.set_screen(kelvrun::Screen::Race);
+    return g;
+  }
   static kelv_test::TempDir* dir_;
   static kelv_data::qde::Qde* demo_;
 };
@@ -184,11 +196,8 @@ TEST_F(PlaybackRace, ASeekKeepsTheLapsAndDropsTheirMessages) {
   const auto best = played.race.cars[7].progress.best_lap;
   ASSERT_TRUE(best);
 
-  Game g = Game::load(dir_->path());
-  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-  g.prefs->settings.view.modern_hud = true;
-  ASSERT_TRUE(g.start_recording_race(*demo_));
-  g.set_screen(kelvrun::Screen::Race);
+  Game g = watching(true);
+  ASSERT_TRUE(g.road->race);
   ASSERT_TRUE(g.apply_playback_words("at=20"));
   for (int i = 0; i < 6; ++i) g.update(1.0f / 60, {});
   const auto& play = *g.road->race;
@@ -275,14 +284,9 @@ TEST_F(PlaybackRace, TheRaceViewShowsTheRecordedRace) {
   };
   for (const bool viewer : {false, true}) {
     SCOPED_TRACE(viewer ? "viewer" : "plain");
-    Game g = Game::load(dir_->path());
-    if (viewer) {
-      g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-      g.prefs->settings.view.modern_hud = true;
-    }
-    ASSERT_TRUE(g.start_recording_race(*demo_));
+    Game g = watching(viewer);
+    ASSERT_TRUE(g.road->race);
     EXPECT_EQ(g.transport_mode(), viewer);
-    g.set_screen(kelvrun::Screen::Race);
     auto& session = g.road->race->session;
     auto& r = session.race;
     ASSERT_EQ(r.cars.size(), n);
@@ -342,13 +346,8 @@ TEST_F(PlaybackRace, TheCameraRidesOnThePlacedCar) {
   using kelvview::drive::CamMode;
   for (const bool viewer : {true, false}) {
     SCOPED_TRACE(viewer ? "viewer" : "plain");
-    Game g = Game::load(dir_->path());
-    if (viewer) {
-      g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-      g.prefs->settings.view.modern_hud = true;
-    }
-    ASSERT_TRUE(g.start_recording_race(*demo_));
-    g.set_screen(kelvrun::Screen::Race);
+    Game g = watching(viewer);
+    ASSERT_TRUE(g.road->race);
     auto& s = g.road->race->session;
     if (viewer) {
       ASSERT_TRUE(g.apply_playback_words("at=20,cam=bumper"));
