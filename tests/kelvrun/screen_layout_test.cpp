@@ -92,6 +92,10 @@ constexpr Allowance ALLOWED[] = {
      "the race HUD's digit sprites stand where they are placed over the moving picture"},
     {Rule::Contrast, "classic pausehud", "", "digits",
      "the race HUD's digit sprites stand where they are placed over the moving picture"},
+    {Rule::Contrast, "classic race", "", "hud",
+     "the race HUD's note is white over the moving picture without a card (its shadow is too "
+     "thin to count)",
+     false, WHITE},
     {Rule::Contrast, "modern race", "", "Clock",
      "the glass clocks and place numbers stand over the moving picture without a card"},
     {Rule::Contrast, "modern race", "", "Glass",
