@@ -48,6 +48,7 @@ void SessionRace::restore(const Snapshot& snap) {
 }
 
 void SessionRace::advance(double s, bool with_view) {
+  with_view_ = with_view;
   const kelv_sim::car::CarInput neutral{};
   auto run = [&](float h) {
     if (with_view)
@@ -69,14 +70,15 @@ void SessionRace::advance(double s, bool with_view) {
     if (s < double(*tick) - slack) return run(float(s));
     run(*tick);
     s -= double(*tick);
-    if (s > 0.0) place_recorded(double(*tick));
+    if (s > 0.0) kelv_sim::demo::place_race(session_.race, demo_, clock());
   }
 }
 
 void SessionRace::place_recorded(double) {
   kelv_sim::demo::place_race(session_.race, demo_, clock());
-  // The camera stands where the placed car is, not a tick's travel behind it.
-  session_.camera_tick(0.0f);
+  // The camera stands where the placed car is, not a tick's travel behind it
+  // (a step without the view leaves the camera alone).
+  if (with_view_) session_.camera_tick(0.0f);
 }
 
 void SessionRace::camera_tick(float dt) {
