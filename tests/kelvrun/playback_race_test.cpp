@@ -48,6 +48,18 @@ class PlaybackRace : public ::testing::Test {
     EXPECT_TRUE(s) << s.error();
     return std::move(*s);
   }
+  // The sample demo watched through the Game, in the viewer's look (the
+  // remaster look with the modern HUD) or in the plain demo play.
+  static kelvrun::front::Game watching(bool viewer) {
+    auto g = kelvrun::front::Game::load(dir_->path());
+    if (viewer) {
+      g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+      g.prefs->settings.view.modern_hud = true;
+    }
+    EXPECT_TRUE(g.start_recording_race(*demo_));
+    g.set_screen(kelvrun::Screen::Race);
+    return g;
+  }
   static kelv_test::TempDir* dir_;
   static kelv_data::qde::Qde* demo_;
 };
@@ -144,6 +156,56 @@ TEST_F(PlaybackRace, SeekingFromBeforeAndAfterGivesTheSameRaceBitForBit) {
   EXPECT_EQ(r.clock(), k.time);
 }
 
+// A seek re-simulates the race it skips: the race it lands on, with every
+// lap and checkpoint time the HUD shows, is the race played through at
+// normal speed, and at 4x.
+TEST_F(PlaybackRace, SeekingGivesTheRaceOfPlayingThrough) {
+  Session played = race();
+  Playback pb = Playback::open(*demo_, nullptr);
+  SessionRace r(played, *demo_);
+  while (r.clock() < 27000) pb.update(r, *demo_, 7, 1.0f / 60, std::nullopt);
+  const double t = r.clock();
+  const auto& me = played.race.cars[7].progress;
+  ASSERT_TRUE(me.best_lap);  // a lap done before t
+  for (const uint32_t speed : {2u, 4u}) {
+    SCOPED_TRACE(speed);
+    Session other = race();
+    Playback fast = Playback::open(*demo_, nullptr);
+    SessionRace o(other, *demo_);
+    fast.speed = speed;
+    while (o.clock() < t - 1000) fast.update(o, *demo_, 7, 1.0f / 60, std::nullopt);
+    fast.seek(o, t);
+    expect_same_race(other.race, played.race);
+    const auto& p = other.race.cars[7].progress;
+    EXPECT_EQ(p.best_lap, me.best_lap);
+    EXPECT_EQ(p.last_lap, me.last_lap);
+    EXPECT_EQ(p.lap_start, me.lap_start);
+    EXPECT_EQ(p.key_times, me.key_times);
+  }
+}
+
+// The headless seek of the sample demo to 20 s, just past the end of the
+// player's first lap: the HUD's best lap is the lap as played, and the lap's
+// message, which was shown before the seek's target, is gone.
+TEST_F(PlaybackRace, ASeekKeepsTheLapsAndDropsTheirMessages) {
+  using kelvrun::front::Game;
+  Session played = race();
+  Playback pb = Playback::open(*demo_, nullptr);
+  SessionRace r(played, *demo_);
+  while (r.clock() < 26000) pb.update(r, *demo_, 7, 1.0f / 60, std::nullopt);
+  const auto best = played.race.cars[7].progress.best_lap;
+  ASSERT_TRUE(best);
+
+  Game g = watching(true);
+  ASSERT_TRUE(g.road->race);
+  ASSERT_TRUE(g.apply_playback_words("at=20"));
+  for (int i = 0; i < 6; ++i) g.update(1.0f / 60, {});
+  const auto& play = *g.road->race;
+  EXPECT_EQ(play.session.race.cars[play.session.followed].progress.best_lap, best);
+  EXPECT_FALSE(play.lap_message);
+  EXPECT_FALSE(play.session.lap_flash);
+}
+
 TEST_F(PlaybackRace, WatchedThroughTheGame) {
   using kelvrun::front::Game;
   Game g = Game::load(dir_->path());
@@ -222,14 +284,9 @@ TEST_F(PlaybackRace, TheRaceViewShowsTheRecordedRace) {
   };
   for (const bool viewer : {false, true}) {
     SCOPED_TRACE(viewer ? "viewer" : "plain");
-    Game g = Game::load(dir_->path());
-    if (viewer) {
-      g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
-      g.prefs->settings.view.modern_hud = true;
-    }
-    ASSERT_TRUE(g.start_recording_race(*demo_));
+    Game g = watching(viewer);
+    ASSERT_TRUE(g.road->race);
     EXPECT_EQ(g.transport_mode(), viewer);
-    g.set_screen(kelvrun::Screen::Race);
     auto& session = g.road->race->session;
     auto& r = session.race;
     ASSERT_EQ(r.cars.size(), n);
@@ -277,5 +334,34 @@ TEST_F(PlaybackRace, TheRaceViewShowsTheRecordedRace) {
         EXPECT_NEAR(double(*finished), double(*recorded), 70.0) << k;  // about a record apart
       }
     }
+  }
+}
+
+// The camera of a watched recording rides on the car where the file places
+// it, in the viewer and in the plain demo play: at speed the bumper eye
+// stood a tick's travel (0.7 m at 160 km/h) behind where it belongs, inside
+// the car's nose.
+TEST_F(PlaybackRace, TheCameraRidesOnThePlacedCar) {
+  using kelvrun::front::Game;
+  using kelvview::drive::CamMode;
+  for (const bool viewer : {true, false}) {
+    SCOPED_TRACE(viewer ? "viewer" : "plain");
+    Game g = watching(viewer);
+    ASSERT_TRUE(g.road->race);
+    auto& s = g.road->race->session;
+    if (viewer) {
+      ASSERT_TRUE(g.apply_playback_words("at=20,cam=bumper"));
+    } else {
+      while (kelv_sim::demo::clock_ms(s.race) < 26000) g.update(1.0f / 60, {});
+      s.cam_mode = CamMode::Bumper;
+    }
+    for (int i = 0; i < 6; ++i) g.update(1.0f / 60, {});
+    const auto& car = s.race.cars[s.followed];
+    ASSERT_GT(car.substep_out.speed_kmh, 100.0f);
+    const auto cp = s.race.car_view(s.followed);
+    float front = 0;
+    for (const auto& c : car.car.params.corners) front = std::max(front, c.z);
+    const float ahead = kelv_sim::vec::dot(s.view_pose().eye - cp.pos, cp.rot.axis[2]);
+    EXPECT_NEAR(ahead, front + kelv_tune::tune::load_f32(kelvview::drive::BUMPER_AHEAD), 0.01f);
   }
 }

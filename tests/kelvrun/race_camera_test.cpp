@@ -299,3 +299,34 @@ TEST_F(RaceCamera, ALoadRunningAtExitIsToldToStop) {
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(g.loading_race()) << "to its end";
 }
+
+// A demo race (no player) cuts between the in-car view and the TV cameras
+// every 10 s of the race clock, starting in the car; the camera keys change
+// the view in between, also in the countdown, while the clock stands at 0.
+TEST_F(RaceCamera, DemoRacesCutEveryTenSecondsAndTakeTheCameraKeysBetween) {
+  Game g = Game::load(game_dir());
+  g.demo_mode = true;
+  g.prefs->settings.laps = 3;  // no car finishes (the finish camera) in 20 s
+  ASSERT_TRUE(g.start_race());
+  g.set_screen(Screen::Race);
+  auto& s = g.road->race->session;
+  ASSERT_FALSE(s.race.tv_keys.empty());
+  g.update(FRAME, {});
+  EXPECT_EQ(s.cam_mode, Cam::InCar);
+  while (s.race.countdown > 5.0f) g.update(FRAME, {});
+  press(g, KeyCode::F2);  // OutCarView
+  EXPECT_EQ(s.cam_mode, Cam::Chase);
+  for (int i = 0; i < 30; ++i) g.update(FRAME, {});
+  EXPECT_EQ(s.cam_mode, Cam::Chase) << "the countdown keeps the camera the key chose";
+  while (s.race.clock_ms < 9000) g.update(FRAME, {});
+  press(g, KeyCode::F1);  // InCarView
+  EXPECT_EQ(s.cam_mode, Cam::InCar);
+  press(g, KeyCode::F2);
+  EXPECT_EQ(s.cam_mode, Cam::Chase);
+  while (s.race.clock_ms < 10100) g.update(FRAME, {});
+  EXPECT_EQ(s.cam_mode, Cam::Tv);
+  press(g, KeyCode::F2);
+  EXPECT_EQ(s.cam_mode, Cam::Chase);
+  while (s.race.clock_ms < 20100) g.update(FRAME, {});
+  EXPECT_EQ(s.cam_mode, Cam::InCar);
+}

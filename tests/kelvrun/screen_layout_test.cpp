@@ -34,6 +34,7 @@
 #include "kelvview/ui/draw_record.hpp"
 #include "kelvview/ui/image.hpp"
 #include "kelvview/ui/layout_check.hpp"
+#include "sample_demo.hpp"
 #include "support/run_process.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/screen_values.hpp"
@@ -102,6 +103,10 @@ constexpr Allowance ALLOWED[] = {
      "the race HUD's digit sprites stand where they are placed over the moving picture"},
     {Rule::Contrast, "classic pausehud", "", "digits",
      "the race HUD's digit sprites stand where they are placed over the moving picture"},
+    {Rule::Contrast, "classic race", "", "hud",
+     "the race HUD's note is white over the moving picture without a card (its shadow is too "
+     "thin to count)",
+     false, WHITE},
     {Rule::Contrast, "modern race", "", "Clock",
      "the glass clocks and place numbers stand over the moving picture without a card"},
     {Rule::Contrast, "modern race", "", "Glass",
@@ -281,6 +286,8 @@ struct KeyState {
 std::vector<Shot> key_shots(std::span<const Size> sizes) {
   if (SANITIZED) return {};  // the plain build walks them
   const fs::path leagues = kelv_test::sample_game_without_bodies_dir() / "Player" / "League";
+  const std::string demo =
+      (kelv_test::sample_game_without_bodies_dir() / "Demos" / kelv_sample::SAMPLE_DEMO).string();
   const std::vector<KeyState> states = {
       {"options", "tab", {"--keys", "tabr"}, true, true},
       {"graphics", "tab", {"--keys", "tabr,tabr"}, true, true},
@@ -313,6 +320,19 @@ std::vector<Shot> key_shots(std::span<const Size> sizes) {
        "knockout",
        {"--knockout", "--sim-seconds", "40", "--name-plates", "off"},
        true,
+       true,
+       true},
+      // The race seen from the driver's seat, and a recording watched after a
+      // seek (its HUD as the seek leaves it), both in the sample demo.
+      {"race",
+       "in-car",
+       {"--replay", demo, "--playback", "at=20,cam=incar,idle", "--sim-seconds", "1",
+        "--name-plates", "off"},
+       true,
+       true},
+      {"race",
+       "after-seek",
+       {"--replay", demo, "--playback", "at=20,idle", "--sim-seconds", "1", "--name-plates", "off"},
        true,
        true},
   };

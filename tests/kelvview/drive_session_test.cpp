@@ -134,6 +134,39 @@ TEST(DriveSession, CameraModesPlaceTheEyeByTheCar) {
   EXPECT_GT(length(eye_in_car(s, s.view_pose())), 1.0f);
 }
 
+// The rear view looks back in every camera the car is driven in: the chase
+// cameras and the TV camera from ahead of the car at it, the in-car and the
+// bumper camera from the driver's seat.
+TEST(DriveSession, TheRearViewLooksBackInEveryDrivingCamera) {
+  Session s = session();
+  s.fly_by = false;
+  s.follow = false;
+  s.pull_in = false;
+  run(s, 13);
+  ASSERT_FALSE(s.race.tv_keys.empty());
+  const auto cp = s.race.car_view(s.followed);
+  for (const CamMode mode :
+       {CamMode::Chase, CamMode::FarChase, CamMode::Tv, CamMode::InCar, CamMode::Bumper}) {
+    SCOPED_TRACE(int(mode));
+    s.cam_mode = mode;
+    s.rear_view = true;
+    s.camera_tick(1.0f / 60);
+    const Pose p = s.view_pose();
+    const Vec3 e = eye_in_car(s, p);
+    EXPECT_LT(dot(p.look - p.eye, cp.rot.axis[2]), 0.0f) << "looks back";
+    if (mode == CamMode::InCar || mode == CamMode::Bumper) {
+      s.cam_mode = CamMode::InCar;
+      s.camera_tick(0);
+      EXPECT_EQ(p, s.view_pose()) << "the driver's eye looking back";
+    } else {
+      const float back = tune::load_f32(mode == CamMode::FarChase ? FAR_BACK : CHASE_BACK);
+      EXPECT_GT(e.z, 0.5f * back) << "ahead of the car";
+      EXPECT_GT(e.y, 1.0f);
+    }
+    s.rear_view = false;
+  }
+}
+
 TEST(DriveSession, FreeLookTurnsTheEyeRoundTheCar) {
   Session s = session();
   s.fly_by = false;
@@ -706,4 +739,31 @@ TEST(DriveSession, TheInfieldTakesFootprintsAndThrowsGrass) {
       EXPECT_EQ(s.spawned.smoke, 0u);
     }
   }
+}
+
+// The eyes that ride on the car stand on its drawn model: the bumper eye
+// high enough over the road that the near plane cuts none of the road in
+// the picture (its bottom edge looks down at most the 4:3 frame's vertical
+// half angle, tangent 0.75), the in-car eye over the bumper's.
+TEST(DriveSession, TheBumperEyeSeesTheRoadInFrontOfTheCar) {
+  Session s = session();
+  s.fly_by = false;
+  run(s, 14);
+  auto height = [&](CamMode mode) {
+    s.cam_mode = mode;
+    s.camera_tick(1.0f / 60);
+    const Vec3 eye = s.view_pose().eye;
+    const auto hit = s.race.world.raycast(eye + Vec3{0, 5, 0}, eye - Vec3{0, 5, 0});
+    EXPECT_TRUE(hit);
+    return hit ? hit->t * 10.0f - 5.0f : 0.0f;
+  };
+  const float bumper = height(CamMode::Bumper), in_car = height(CamMode::InCar);
+  EXPECT_GT(bumper, 0.75f * kelvview::render::NEAR_PLANE);
+  EXPECT_GT(in_car, bumper);
+  const auto& car = s.race.cars[s.followed].car;
+  const auto cp = s.race.car_view(s.followed);
+  const Vec3 model = cp.pos + cp.rot.axis[1] * car.model_offset();
+  s.cam_mode = CamMode::Bumper;
+  s.camera_tick(0);
+  EXPECT_NEAR(dot(s.view_pose().eye - model, cp.rot.axis[1]), tune::load_f32(BUMPER_UP), 1e-4f);
 }

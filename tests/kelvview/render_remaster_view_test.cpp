@@ -552,6 +552,42 @@ TEST(RemasterView, LowerCarDetailGivesUpTheGeneratedBodyNearerTheEye) {
   }
 }
 
+// The eye inside the car it follows (the in-car view) sees none of the
+// car's body, in either look: here a blue ceiling over the eye, facing down
+// at it, that stands for the back of a part inside the nose. The same body
+// followed from outside, or another car's seen from inside, is drawn.
+TEST(RemasterView, TheFollowedCarsBodyIsNotDrawnFromInsideIt) {
+  scene::Scene sc = ground_scene();
+  sc.car_meshes[0] = up_square(-2, -2, 2, 2, 2, {0.2f, 0.2f, 0.8f, 1});
+  for (auto& v : sc.car_meshes[0]) v.normal = {0, -1, 0};
+  std::swap(sc.car_meshes[0][1], sc.car_meshes[0][2]);  // wound to face down
+  std::swap(sc.car_meshes[0][4], sc.car_meshes[0][5]);
+  sc.wheel_hubs.assign(
+      1, {{{{-1, 0.3f, -1.5f}, {1, 0.3f, -1.5f}, {1, 0.3f, 1.5f}, {-1, 0.3f, 1.5f}}}, 0.3f});
+  gpu().install_scene(sc);
+  struct Case {
+    bool followed;
+    float eye_y;
+    bool drawn;
+  };
+  for (const GraphicsMode look : {GraphicsMode::Classic, GraphicsMode::Remaster})
+    for (const Case c :
+         {Case{true, 1.0f, false}, Case{false, 1.0f, true}, Case{true, -4.0f, true}}) {
+      Shot s = ground_shot(sc, false);
+      s.view.graphics_mode = look;
+      s.frame.cars.push_back({.model = 0, .matrix = IDENTITY, .followed = c.followed});
+      // Looking straight up from under the ceiling; from below the ground
+      // (outside the car) through the ground, which faces away.
+      s.camera.eye = {0, c.eye_y, 0};
+      s.camera.pitch = std::numbers::pi_v<float> / 2 - 0.001f;
+      const Px p = draw(s).at(N / 2, N / 2);
+      const bool blue = p[2] > p[0] + 25 && p[2] > p[1] + 25;
+      EXPECT_EQ(blue, c.drawn) << "look " << int(look) << " followed " << c.followed << " eye "
+                               << c.eye_y << ": " << int(p[0]) << "," << int(p[1]) << ","
+                               << int(p[2]);
+    }
+}
+
 TEST(RemasterView, TheCarShadowDarkensTheGroundUnderTheBox) {
   const scene::Scene sc = ground_scene();
   gpu().install_scene(sc);

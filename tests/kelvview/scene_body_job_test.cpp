@@ -253,6 +253,14 @@ TEST_F(SampleCars, CagesAreClosedSymmetricAndTagged) {
       if (tag == kelv_sample::UNDERSIDE) {
         for (uint16_t c : p.corners) EXPECT_EQ(m.vertices[c][1], kelv_sample::CAGE_FLOOR);
       }
+      // Unpainted faces are glass, lenses and dark trim: under the sun a pale
+      // one beside the dark cabin reads as a skin-coloured box (the wing
+      // mirrors' glass was near white). Only the head lenses are light.
+      if (!(p.flags & 0x20) && tag != kelv_sample::HEAD_LENS) {
+        EXPECT_LT(tag[0] * 3 + tag[1] * 6 + tag[2], 150 * 10)
+            << car << ": a pale unpainted face " << int(tag[0]) << "," << int(tag[1]) << ","
+            << int(tag[2]);
+      }
     }
     for (const auto& [e, n] : edges) {
       const auto it = edges.find({e.second, e.first});
@@ -334,7 +342,7 @@ TEST_F(SampleCars, CarRecipesUseEveryRecordVentAndLampKind) {
               !r->foils.empty() && !r->flat_glass.empty() && r->glass && r->mirror_glass &&
               r->lamps.size() == 2 && !r->lamps[0].leds.empty() && !r->lamps[1].leds.empty() &&
               !r->vents.empty() && r->splitter && r->wing && r->fins && r->exhaust);
-  EXPECT_EQ(fixes.size(), 2u);
+  EXPECT_EQ(fixes.size(), 1u);
   // Car 2's recipe file holds the vent and lamp kinds car 1 leaves out: the
   // two together use every kind.
   ASSERT_TRUE(two);
@@ -352,7 +360,7 @@ TEST_F(SampleCars, CarRecipesUseEveryRecordVentAndLampKind) {
   const auto b = build(1);
   ASSERT_TRUE(b && b->job);
   EXPECT_TRUE(b->job->carbon_layer);
-  EXPECT_EQ(b->job->fixes.size(), 2u);
+  EXPECT_EQ(b->job->fixes.size(), 1u);
 }
 
 }  // namespace

@@ -354,6 +354,12 @@ namespace {
 TEST(SceneLoad, CarsOfOneModelAndPaintShareTheirBuildAndBodyJob) {
   // Slots 0, 1 and 3 drive car 1, slot 3 in its own paint; slot 2 drives car 3.
   Track t("SceneName Tracks/T/none.lws\n");
+  // Car 1's recipe and fixes (one of them stale) are told once for the load,
+  // not once for each of its two builds.
+  t.dir.write("remaster/cars/car01.body",
+              "Body bevel=0.015 segments=3 bevel_tol=0.001 smooth_deg=10 arch_step_deg=7.5 "
+              "arch_clearance=0.035 arch_lip=0.02 drop=0\n");
+  t.dir.write("remaster/cars/car01.fix", "at=1,2,3 by=0,0,0\nat=4,5,6 by=0,0,0\n");
   SceneHooks hooks = default_hooks();
   hooks.parallelism = [] { return 4u; };
   hooks.body_job = [](const std::filesystem::path&, uint32_t car) {
@@ -366,13 +372,23 @@ TEST(SceneLoad, CarsOfOneModelAndPaintShareTheirBuildAndBodyJob) {
     ++runs;
     GeneratedBody b;
     b.vertices.assign(size_t(job.recipe.drop) * 3, Vertex{});
+    if (job.recipe.drop == 1)
+      job.fix_report = kelvview::procgen::FixReport{{kelvview::procgen::BodyFix{{4, 5, 6}}}, 2, 1};
     return b;
   };
   CarPaint blue;
   blue.finish = {1, 0, 0};
   blue.colour[0] = {0, 0, 200};
+  testing::internal::CaptureStderr();
   const auto s = load_scene(t.root(), 1, {1, 1, 3, 1}, {{3, blue}}, false, {}, nullptr, hooks);
+  const std::string said = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(s) << s.error();
+  for (const std::string_view line : {"car01: body recipe from ", "car01: 2 body fixes from ",
+                                      "car01 'Car 1': stale body fix "}) {
+    const size_t at = said.find(line);
+    EXPECT_NE(at, std::string::npos) << line << " in " << said;
+    EXPECT_EQ(said.find(line, at + 1), std::string::npos) << line << " twice in " << said;
+  }
   EXPECT_EQ(runs, 3);  // car 1 plain, car 3, car 1 in blue
   const size_t per_car = 5;
   for (const size_t slot : {0u, 1u, 3u})

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kelv-data/text.hpp"
 #include "kelv-sim/world.hpp"
 #include "kelvview/loading/progress.hpp"
 #include "kelvview/scene/holo_road.hpp"
@@ -29,13 +30,21 @@ TEST(SceneSample, OvalLoadsWhole) {
     car_stages.push_back(progress->stage_fraction());
     return std::optional<ImportedCar>();
   };
+  testing::internal::CaptureStderr();
   const auto s = load_scene(dir.path(), 1, {1, 2, 3}, {}, false, {}, progress, hooks);
+  const std::string said = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(s) << s.error();
+  // The sample's own files load without a warning: only the lines that say
+  // where the recipes and fixes came from.
+  for (const kelv_data::text::Line& line : kelv_data::text::lines(said))
+    EXPECT_TRUE(line.text.find(" body recipe from ") != std::string_view::npos ||
+                line.text.find(" body fixes from ") != std::string_view::npos)
+        << line.text;
   EXPECT_EQ(
       s->report,
       "track 1 'Oval Park': 35 cells, 856 world tris, 6 scene objects, 44 textures (0 missing), "
-      "554 AI nodes; car01 'Red Arrow' (generated body 70466 tris, wheels 24032, fixes 1 of 2, 1 "
-      "stale), car02 'Blue Comet' (generated body 55786 tris, wheels 5888), car03 'Green Hornet' "
+      "554 AI nodes; car01 'Red Arrow' (generated body 70466 tris, wheels 24032, fixes 1 of 1), "
+      "car02 'Blue Comet' (generated body 55786 tris, wheels 5888), car03 'Green Hornet' "
       "(generated body 43724 tris, wheels 5888); texture pack 512px: 2 colour, 1 normal, 1 "
       "roughness; sky HDRI 512x256, its sun az 31 el 54 deg, the track's sun az 31 el 54 deg; "
       "water 2 "
@@ -144,7 +153,7 @@ TEST(SceneSample, OvalHologramRoad) {
   const auto s = Scene::load_track_only(dir.path(), 1, {1});
   ASSERT_TRUE(s) << s.error();
   EXPECT_TRUE(s->report.ends_with(
-      "; car01 'Red Arrow' (generated body 70466 tris, wheels 24032, fixes 1 of 2, 1 stale); "
+      "; car01 'Red Arrow' (generated body 70466 tris, wheels 24032, fixes 1 of 1); "
       "hologram "
       "scene"))
       << s->report;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,111 @@ TEST(UiLoad, SampleMenuFontShowsNoInkOutsideAGlyphWhenScaled) {
     if (bleeds) bleeding.push_back(fmt::format("{:#x}", uint32_t(c)));
   }
   EXPECT_TRUE(bleeding.empty()) << fmt::format("{}", fmt::join(bleeding, " "));
+}
+
+// The sample HUD sheet's word captions: every letter is a glyph of its own
+// (the caption splits at its blank columns into one run per letter), and two
+// different letters differ in at least three of the font's pixels (P and R
+// do), so that "KM/H" cannot read "HH/H". A font pixel is the thinnest
+// stroke the captions draw.
+TEST(UiLoad, SampleHudCaptionsTellTheirLettersApart) {
+  const Ui& ui = sample().ui;
+  using Bitmap = std::vector<std::vector<bool>>;  // [column][row]
+  std::map<char, Bitmap> letters;
+  uint32_t stroke = 1000;  // texels
+  const std::pair<const char*, std::string_view> captions[] = {
+      {"h:tkmh00", "KM/H"}, {"h:tgear00", "GEAR"}, {"h:total", "TOTAL"},
+      {"h:time", "TIME"},   {"h:lap", "LAP"},      {"h:best", "BEST"},
+      {"h:pos", "POS"},     {"h:last", "LAST"},    {"h:race", "RACE"}};
+  for (const auto& [key, text] : captions) {
+    SCOPED_TRACE(key);
+    const auto r = ui.atlas_rect(key);
+    ASSERT_TRUE(r);
+    std::vector<Bitmap> runs;
+    bool in_run = false;
+    for (uint32_t x = 0; x < r->w; ++x) {
+      std::vector<bool> column(r->h);
+      bool inked = false;
+      for (uint32_t y = 0; y < r->h; ++y) {
+        const auto t = texel(ui, key, x, y);
+        column[y] = t[3] > 127 && t[0] > 127;
+        inked = inked || column[y];
+      }
+      if (inked && !in_run) runs.emplace_back();
+      if (inked) runs.back().push_back(column);
+      in_run = inked;
+    }
+    for (uint32_t y = 0; y < r->h; ++y)
+      for (uint32_t x = 0, run = 0; x <= r->w; ++x) {
+        const auto t = x < r->w ? texel(ui, key, x, y) : std::array<uint8_t, 4>{};
+        if (t[3] > 127 && t[0] > 127) {
+          ++run;
+        } else {
+          if (run > 0) stroke = std::min(stroke, run);
+          run = 0;
+        }
+      }
+    ASSERT_EQ(runs.size(), text.size());
+    for (size_t i = 0; i < text.size(); ++i) letters.emplace(text[i], runs[i]);
+  }
+  for (const auto& [a, pa] : letters)
+    for (const auto& [b, pb] : letters) {
+      if (a >= b) continue;
+      size_t differ = 0;
+      for (size_t x = 0; x < std::max(pa.size(), pb.size()); ++x)
+        for (size_t y = 0; y < (pa.empty() ? 0 : pa[0].size()); ++y) {
+          const bool ia = x < pa.size() && pa[x][y], ib = x < pb.size() && pb[x][y];
+          differ += ia != ib;
+        }
+      EXPECT_GE(differ, 3 * stroke * stroke) << a << " and " << b << " look alike";
+    }
+}
+
+// The sample map's place numbers stand on a dark tile of their own, so they
+// read over the white line of the map: every light texel of a number has
+// only opaque texels round it, each light or dark.
+TEST(UiLoad, SampleMapNumbersStandOnADarkTile) {
+  const Ui& ui = sample().ui;
+  for (char c = '1'; c <= '8'; ++c) {
+    const std::string key = std::string("h:mapnr") + c;
+    SCOPED_TRACE(key);
+    const auto r = ui.atlas_rect(key);
+    ASSERT_TRUE(r);
+    auto light = [](std::array<uint8_t, 4> t) { return t[3] == 255 && t[0] > 200; };
+    size_t ink = 0;
+    for (uint32_t y = 0; y < r->h; ++y)
+      for (uint32_t x = 0; x < r->w; ++x) {
+        if (!light(texel(ui, key, x, y))) continue;
+        ++ink;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = int(x) + dx, ny = int(y) + dy;
+            ASSERT_TRUE(nx >= 0 && ny >= 0 && nx < int(r->w) && ny < int(r->h))
+                << "ink on the edge at " << x << "," << y;
+            const auto n = texel(ui, key, uint32_t(nx), uint32_t(ny));
+            ASSERT_EQ(n[3], 255) << nx << "," << ny;
+            ASSERT_TRUE(light(n) || int(n[0]) + n[1] + n[2] < 3 * 80) << nx << "," << ny;
+          }
+      }
+    EXPECT_GT(ink, 4u);
+  }
+}
+
+// The sample HUD font's glyphs cast a shadow one texel down and right, kept
+// by the loader, so that its white texts read over a light sky.
+TEST(UiLoad, SampleHudFontCastsAShadow) {
+  const Ui& ui = sample().ui;
+  const auto r = ui.atlas_rect("font");
+  ASSERT_TRUE(r);
+  size_t light = 0;
+  for (uint32_t y = 0; y + 1 < r->h; ++y)
+    for (uint32_t x = 0; x + 1 < r->w; ++x) {
+      const auto t = texel(ui, "font", x, y);
+      if (!(t[3] == 255 && t[0] > 200)) continue;
+      ++light;
+      ASSERT_EQ(texel(ui, "font", x + 1, y + 1)[3], 255) << x << "," << y;
+    }
+  EXPECT_GT(light, 1000u);
 }
 
 TEST(UiLoad, PictureKeys) {

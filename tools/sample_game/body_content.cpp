@@ -7,7 +7,7 @@ namespace kelv_sample {
 // The body recipes of cars 1 and 2; together they use every record, vent
 // kind (slats; honeycomb, louvres, plain) and lamp kind (projectors,
 // reflector; LEDs). Tags of car 1's cage: paint 200,30,30 (Colour1), trim 30,30,30, roof
-// 220,220,220, glass 40,50,60, mirror glass 230,230,240, head lenses
+// 220,220,220, glass 40,50,60, mirror glass 70,82,96, head lenses
 // 200,200,190, tail lenses 180,20,10, grille 5,5,5, underside 20,20,20, wing
 // 45,45,50.
 kelv_data::Result<void> write_body_content(const std::filesystem::path& dir) {
@@ -47,7 +47,7 @@ kelv_data::Result<void> write_body_content(const std::filesystem::path& dir) {
           "camber=-0.04 step=0.05 struts=0.47,0.5 strut_chord=0.14 strut_width=0.08\n"
           "Glass rgb=40,50,60 frame=0.02 inset=0.015 tint=0.6\n"
           "FlatGlass lo=-0.78,0.9,0.1 hi=0.78,1.36,0.7\n"
-          "MirrorGlass rgb=230,230,240\n"
+          "MirrorGlass rgb=70,82,96\n"
           "Lamp from=200,200,190 frame=0.008 inset=0.03 tint=0.45 kind=projectors count=2 "
           "radius=0.03 rows=1 span=0.6 floor=10,10,10 led_inset=0.01\n"
           "Led pts=0,0;1,0 repeat=1 step=0,0 style=bar width=0.02 margin=0 clip=0 halo=1\n"
@@ -84,7 +84,7 @@ kelv_data::Result<void> write_body_content(const std::filesystem::path& dir) {
           "Panel from=30,30,30 lo=0.12,0.42,-2.11 hi=0.42,0.62,-2.09 frame=0.012 rgb=61,61,61\n"
           "Panel from=30,30,30 lo=0.5,0.42,-2.11 hi=0.85,0.6,-2.09 frame=0.012 rgb=62,62,62\n"
           "Glass rgb=40,50,60 frame=0.02 inset=0.015 tint=0.6\n"
-          "MirrorGlass rgb=230,230,240\n"
+          "MirrorGlass rgb=70,82,96\n"
           "Lamp from=200,200,190 frame=0.008 inset=0.03 tint=0.45 kind=leds led_inset=0.015\n"
           "Led pts=0,0.2;1,0.2 repeat=1 step=0,0 style=bar width=0.02 margin=0 clip=0 halo=1\n"
           "Led pts=0.1,0.65;0.9,0.65 repeat=1 step=0,0 style=dots dot=0.015 pitch=0.04 margin=0 "
@@ -108,8 +108,7 @@ kelv_data::Result<void> write_body_content(const std::filesystem::path& dir) {
                     "point is, by = how far it moved\n"
                     "# a fix moves the nearest generated point within 2 mm; '# stale' lines "
                     "matched no point at the last import\n"
-                    "at=0.958074,0.810354,2.097971 by=0,0.004,0\n"
-                    "# stale at=0,3,0 by=0,0.01,0\n");
+                    "at=0.958074,0.810354,2.097971 by=0,0.004,0\n");
 }
 
 }  // namespace kelv_sample

@@ -26,7 +26,7 @@ namespace kelv_sample {
 using CageRgb = std::array<uint8_t, 3>;
 
 inline constexpr CageRgb GLASS = {40, 50, 60};
-inline constexpr CageRgb MIRROR_GLASS = {230, 230, 240};
+inline constexpr CageRgb MIRROR_GLASS = {70, 82, 96};
 inline constexpr CageRgb HEAD_LENS = {200, 200, 190};
 inline constexpr CageRgb TAIL_LENS = {180, 20, 10};
 inline constexpr CageRgb GRILLE = {5, 5, 5};

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <fstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kelvview/png.hpp"
 #include "support/fnt_writer.hpp"
@@ -244,14 +246,21 @@ Pic digit_sprite(char c, int scale) {
 }
 
 // The HUD font picture: 16 columns of 16 x 12 cells, code 0 at the top left,
-// the sample font's light glyphs on a dark background, one row down in the
-// cell.
+// the sample font's light glyphs on a dark background, one row down and one
+// column in. A grey shadow one pixel down and right of each glyph (light
+// enough for the loader to keep: it keys out what is darker than 300 in red +
+// green + blue) keeps the HUD's texts readable over the light sky; the
+// texts' colour tints it darker.
 Pic hud_font_picture() {
+  constexpr Rgba SHADOW{110, 110, 110, 255};
   Pic p(256, 192, {0, 0, 0, 255});
   for (int code = 33; code < 256; ++code) {
     const int col = code % 16, row = code / 16;
-    font::draw(std::string(1, char(code)), col * 16, row * 12 + 1, 1,
-               [&](int x, int y) { p.set(x, y, WHITE); });
+    std::vector<std::pair<int, int>> ink;
+    font::draw(std::string(1, char(code)), col * 16, row * 12, 1,
+               [&](int x, int y) { ink.emplace_back(x, y); });
+    for (const auto& [x, y] : ink) p.set(x + 1, y + 1, SHADOW);
+    for (const auto& [x, y] : ink) p.set(x, y, WHITE);
   }
   return p;
 }
@@ -549,8 +558,9 @@ Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars) {
       {"race", "RACE"},   {"tww00", "WRONG WAY"}, {"cam00", "CAM"},   {"ghost00", "GHOST"},
       {"r00", "REC"}};
   for (auto [name, text] : words) {
-    Pic p(uint32_t(std::string_view(text).size() * 8 + 2), 12);
-    p.text(1, 1, text, 2, WHITE);
+    // The 5 x 7 font: the 3 x 5 one cannot tell K and M from H.
+    Pic p(font::width(text) + 1, 9);
+    font::draw(text, 1, -1, 1, [&](int x, int y) { p.set(x, y, WHITE); });
     files.emplace_back(fmt::format("Data/d3d/{}.tga", name), tga(p));
   }
   const char* counts[] = {"3", "2", "1", "GO"};
@@ -563,8 +573,12 @@ Result<void> write_ui_art(const std::filesystem::path& dir, unsigned cars) {
   dot.disc(3, 3, 3, WHITE);
   files.emplace_back("Data/d3d/plupp.tga", tga(dot));
   files.emplace_back("Data/d3d/pluppother.tga", tga(dot));
-  for (char c = '1'; c <= '8'; ++c)
-    files.emplace_back(fmt::format("Data/d3d/mapnr{}.tga", c), tga(digit_sprite(c, 1)));
+  // The map's place numbers on a dark tile, readable over the white line.
+  for (char c = '1'; c <= '8'; ++c) {
+    Pic p(5, 7, NAVY);
+    p.text(1, 1, std::string(1, c), 1, WHITE);
+    files.emplace_back(fmt::format("Data/d3d/mapnr{}.tga", c), tga(p));
+  }
   Pic speedo(64, 64, MAGENTA);
   speedo.disc(32, 32, 30, NAVY);
   speedo.disc(32, 32, 4, ORANGE);

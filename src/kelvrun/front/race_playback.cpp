@@ -98,6 +98,10 @@ void Game::demo_play_step() {
   auto& r = play.session.race;
   const double clock = kelv_sim::demo::clock_ms(r);
   kelv_sim::demo::place_race(r, *play.demo, clock);
+  // The race view's camera followed the cars as the race step left them; it
+  // stands where the placed cars are, not a tick's travel behind them (at
+  // speed the bumper and in-car eyes were inside the car).
+  play.session.camera_tick(0.0f);
   const auto& recs = play.demo->records;
   if (!play.end_shown && (recs.empty() || double(recs.back().time_ms) < clock)) {
     play.end_shown = true;

@@ -264,14 +264,19 @@ void Game::race_tick(float dt, const HeldKeys& keys) {
       if (!order.empty()) play.session.followed = order.front();
     }
   }
-  // Demo races cut between the TV cameras and the in-car view every 10 s.
+  // Demo races cut between the TV cameras and the in-car view every 10 s of
+  // the race clock. The cut compares the clock with the one the last frame
+  // saw: the clock stands at 0 through the countdown, and a frame's time
+  // step taken off it would cut again on every frame of the countdown, so
+  // that no camera key could change the view until the start.
   if ((demo_mode || attract_demo->attract) && !r.tv_keys.empty() &&
       play.session.cam_mode != CameraMode::Goal) {
     const double c = r.clock_ms;
-    const double a = std::floor(c / 10000.0), b = std::floor((c - 1000.0 * double(dt)) / 10000.0);
+    const double a = std::floor(c / 10000.0), b = std::floor(play.demo_cut_clock / 10000.0);
     if (c >= 0.0 && a != b)
       play.session.cam_mode = std::fmod(a, 2.0) != 0.0 ? CameraMode::Tv : CameraMode::InCar;
   }
+  play.demo_cut_clock = r.clock_ms;
   if (play.qde_recorder) play.qde_recorder->record(kelv_sim::demo::clock_ms(r), r);
   sample_stats(dt);
   ghost_lap_step(dt);

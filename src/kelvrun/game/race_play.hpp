@@ -91,6 +91,9 @@ struct RaceInPlay {
   std::optional<HudMessage> message;
   std::optional<float> finish_timer;  // s since the player finished or was knocked out
   float map_zoom = 250.0f;            // m
+  // The race clock (ms) the demo races' camera cuts last looked at; below 0
+  // before the first frame, so that a demo race starts with its cut.
+  double demo_cut_clock = -1.0;
   bool knockout = false;
   std::optional<uint32_t> league_division;
   std::optional<kelv_sim::demo::QdeRecorder> qde_recorder;  // the race recorded as a demo

@@ -48,15 +48,37 @@ void SessionRace::restore(const Snapshot& snap) {
 }
 
 void SessionRace::advance(double s, bool with_view) {
+  with_view_ = with_view;
   const kelv_sim::car::CarInput neutral{};
-  if (with_view)
-    session_.advance(float(s), neutral, 0, false);
-  else
-    session_.race.sim_step(float(s), neutral, false, 0);
+  auto run = [&](float h) {
+    if (with_view)
+      session_.advance(h, neutral, 0, false);
+    else
+      session_.race.sim_step(h, neutral, false, 0);
+  };
+  // A fixed-tick race is handed at most one tick at a time and its recorded
+  // cars are placed after each, so the race (its lap and checkpoint times
+  // above all) comes out the same at any rate, stepped by a seek or watched
+  // at any frame rate: a sub-step of two ticks would let the second move the
+  // cars on their own. A time within a ten-thousandth of a tick of whole
+  // ticks is handed over as those ticks exactly, as frames of one tick are,
+  // so that the race's accumulator (which the demo clock reads) matches too.
+  const auto& tick = session_.race.fixed_tick;
+  if (!tick || !(*tick > 0.0f)) return run(float(s));
+  const double slack = double(*tick) * 1e-4;
+  while (s > slack) {
+    if (s < double(*tick) - slack) return run(float(s));
+    run(*tick);
+    s -= double(*tick);
+    if (s > 0.0) kelv_sim::demo::place_race(session_.race, demo_, clock());
+  }
 }
 
 void SessionRace::place_recorded(double) {
   kelv_sim::demo::place_race(session_.race, demo_, clock());
+  // The camera stands where the placed car is, not a tick's travel behind it
+  // (a step without the view leaves the camera alone).
+  if (with_view_) session_.camera_tick(0.0f);
 }
 
 void SessionRace::camera_tick(float dt) {

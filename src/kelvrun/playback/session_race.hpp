@@ -40,6 +40,7 @@ class SessionRace final : public ReplayRace {
  private:
   kelvview::drive::Session& session_;
   const kelv_data::qde::Qde& demo_;
+  bool with_view_ = false;  // the last advance moved the view
 };
 
 }  // namespace kelvrun::playback

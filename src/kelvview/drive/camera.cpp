@@ -57,19 +57,22 @@ KELV_TUNABLE_F32(LOOK_UP, 1.0f);
 // area: Camera & drive/Views
 KELV_TUNABLE_F32(LOOK_RATE, 8.0f);
 
-// In-car camera: the eye's height above the car's origin (full-size car).
+// In-car camera: the eye's height above the origin of the car's model
+// (full-size car).
 // range: 0..3
 // unit: m
 // area: Camera & drive/Views
 KELV_TUNABLE_F32(IN_CAR_UP, 0.85f);
 
-// In-car camera: the eye's place ahead of the car's origin (full-size car).
+// In-car camera: the eye's place ahead of the origin of the car's model
+// (full-size car).
 // range: -3..3
 // unit: m
 // area: Camera & drive/Views
 KELV_TUNABLE_F32(IN_CAR_FORWARD, 0.1f);
 
-// Bumper camera: the eye's height above the car's origin (full-size car).
+// Bumper camera: the eye's height above the origin of the car's model
+// (full-size car).
 // range: 0..3
 // unit: m
 // area: Camera & drive/Views

@@ -59,6 +59,16 @@ namespace {
 
 constexpr Vec3 UP{0, 1, 0};
 constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
+
+// The origin of the car's drawn model: the eyes that ride on the car (in-car
+// and bumper) stand on the model, which sits Car::model_offset above the
+// physics origin along the car's up axis. From the physics origin the bumper
+// eye of the sample's cars was a few centimetres over the road, where the
+// near plane cut the road away in front of it.
+Vec3 model_origin(const CarPose& cp, const Car& car) {
+  return cp.pos + cp.rot.axis[1] * car.model_offset();
+}
+
 // A footprint is left each time a wheel in grass has moved this far.
 constexpr float PRINT_SPACING = 0.5f;
 
@@ -190,7 +200,8 @@ bool Session::restart_timeline() {
 std::pair<std::array<float, 3>, std::array<float, 3>> Session::in_car_look_back() const {
   if (race.cars.empty()) return {};
   const CarPose cp = race.car_view(followed);
-  const Pose p = in_car(cp.pos, cp.rot, race.cars[followed].car.params.size, true);
+  const Car& car = race.cars[followed].car;
+  const Pose p = in_car(model_origin(cp, car), cp.rot, car.params.size, true);
   return {fx::scene(p.eye), fx::scene(p.look)};
 }
 
@@ -207,6 +218,8 @@ Pose Session::mode_pose(float dt) {
     setup.up = tune::load_f32(far ? FAR_UP : CHASE_UP) * car.params.size;
     setup.follow = follow ? follow_pair : FOLLOW_CLASSIC;
     setup.free_look = free_look;
+    // Looking back: the eye turned half round the car, ahead of it.
+    if (rear_view) setup.free_look[0] += std::numbers::pi_v<float>;
     Pose p = chase(chase_state, cp.pos, cp.rot, setup, dt);
     if (pull_in && graphics_mode) drive::pull_in(p, race.world);
     return p;
@@ -218,16 +231,21 @@ Pose Session::mode_pose(float dt) {
     case CamMode::FarChase:
       return chase_pose(true);
     case CamMode::InCar:
-      return in_car(cp.pos, cp.rot, car.params.size, rear_view);
+      return in_car(model_origin(cp, car), cp.rot, car.params.size, rear_view);
     case CamMode::Bumper: {
+      // Looking back from the car's nose sees its roof: the driver looks back.
+      if (rear_view) return in_car(model_origin(cp, car), cp.rot, car.params.size, true);
       float front = 0;
       for (const Vec3& c : car.params.corners) front = std::max(front, c.z);
-      return bumper(cp.pos, cp.rot, car.params.size, front);
+      return bumper(model_origin(cp, car), cp.rot, car.params.size, front);
     }
     case CamMode::Goal:
       if (race.goal_camera) return goal(*race.goal_camera);
       return chase_pose(false);
     case CamMode::Tv: {
+      // A station has no behind of its own: looking back is the chase
+      // camera's.
+      if (rear_view) return chase_pose(false);
       const auto shot = kelv_sim::tvcam::TvCamera::update(race.tv_keys, cp.pos, cp.rot);
       if (!shot) return chase_pose(false);
       Pose p{shot->eye, shot->eye + shot->rotation[2], shot->zoom, shot->far_scale};

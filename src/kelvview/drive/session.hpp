@@ -153,7 +153,7 @@ struct Session {
   CameraRecord camera;
   CamMode cam_mode = CamMode::Chase;
   bool fly_by = true;                // the start fly-by camera shows before GO
-  bool rear_view = false;            // the in-car camera looks back
+  bool rear_view = false;            // the camera looks back (not the finish camera)
   std::array<float, 2> free_look{};  // radians: turn round the car, tilt
   bool pull_in = true;               // keep the chase eye in front of walls (remaster)
   bool follow = true;                // ease the chase cameras by follow_pair

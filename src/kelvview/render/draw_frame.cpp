@@ -587,6 +587,13 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
   auto add_car = [&](const Instance& c, std::vector<CarDraw>& into) {
     const size_t room = std::min({car_globals.size(), sg.groups.cars.size(), MAX_CARS});
     if (c.model >= sg.cars.size() || slots >= room) return;
+    // From inside the followed car (the in-car view, the mirror) its shell,
+    // drawn one-sided, hides nothing: only the backs of its inner parts
+    // would show (lamp plates, the grille's vents with the road through
+    // them), so its body is left out; its wheels stay.
+    if (c.followed && sc && c.model % scene::CAR_MESHES == 0 &&
+        eye_in_car(*sc, c.model, c.matrix, camera.eye))
+      return;
     Globals cg = g;
     cg.model = c.matrix;
     const V3 origin = {c.matrix[12], c.matrix[13], c.matrix[14]};

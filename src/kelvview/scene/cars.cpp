@@ -371,7 +371,8 @@ kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_
                                       const std::vector<kelv_data::pdi::Pdi>& containers,
                                       const Vec3& brightness, const CarPaint& paint, bool tron,
                                       std::vector<Halo>& halos,
-                                      const std::array<std::vector<Vertex>, 4>* model_wheels) {
+                                      const std::array<std::vector<Vertex>, 4>* model_wheels,
+                                      bool print) {
   // 1, 2: the sheet and the model.
   const auto sheet = kelv_data::game::read_sheet(root, fmt::format("Game/car{:02}.car", car));
   if (!sheet) return std::unexpected(sheet.error());
@@ -431,8 +432,8 @@ kelv_data::Result<CarBuild> build_car(const std::filesystem::path& root, uint32_
                                             lod_finishes ? &*lod_finishes : nullptr);
   }
   // 10: the body job, when the car has a recipe.
-  if (auto recipe = procgen::bodyfile::load(root, car)) {
-    auto fixes = procgen::bodyfix::load(root, car);
+  if (auto recipe = procgen::bodyfile::load(root, car, print)) {
+    auto fixes = procgen::bodyfix::load(root, car, print);
     out.job = make_body_job(std::move(*recipe), std::move(fixes), *model, tags,
                             finishes ? &*finishes : nullptr, out.hubs.hubs, out.hubs.radius,
                             brightness, textures, containers);

@@ -134,11 +134,13 @@ struct CarBuild {
 // model file's read error or "{stem}: {error}". The generated wheels do not
 // depend on the paint: `model_wheels`, when given, are those of an earlier
 // build of the same car in the same load and are copied instead of made again.
+// `print` false keeps the recipe's and the fixes' load lines unprinted (they
+// were printed for an earlier build of the same car in the same load).
 kelv_data::Result<CarBuild> build_car(
     const std::filesystem::path& root, uint32_t car, SceneTextures& textures,
     const std::vector<kelv_data::pdi::Pdi>& containers, const Vec3& brightness,
     const CarPaint& paint, bool tron, std::vector<Halo>& halos,
-    const std::array<std::vector<Vertex>, 4>* model_wheels = nullptr);
+    const std::array<std::vector<Vertex>, 4>* model_wheels = nullptr, bool print = true);
 
 // Installs a generated body's mesh and halos in car i's entries: the classic
 // body halos lowered by the recipe's drop, each generated light turning the

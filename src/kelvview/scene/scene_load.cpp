@@ -286,8 +286,11 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
     // Another paint of this car already built its generated wheels.
     const auto model = std::find_if(step.built.begin(), step.built.end(),
                                     [&](const BuiltCar& b) { return b.car == car && b.build; });
+    // A model's load lines are printed once a load, by the first car that drives it.
+    const bool told = std::any_of(step.built.begin(), step.built.end(),
+                                  [&](const BuiltCar& b) { return b.car == car; });
     built = build_car(root, car, textures, packs, scene.object_brightness, paint, tron, halos,
-                      model == step.built.end() ? nullptr : &model->build->generated_wheels);
+                      model == step.built.end() ? nullptr : &model->build->generated_wheels, !told);
     if (built && hooks.body_job) built->job = hooks.body_job(root, car);
     BuiltCar kept{car, paint, std::unexpected(std::string()), halos, std::nullopt};
     if (built) {
@@ -404,7 +407,11 @@ void finish_bodies(Scene& scene, CarsStep& step, std::future<BodyResults> bodies
       if (job.fix_report && !job.fixes.empty())
         fix = ", " + procgen::bodyfix::text(*job.fix_report);
       for (const std::string& note : body.notes) fix += ", " + note;
-      if (job.fix_report)
+      // Once a load for each model: the cars of other paints share its fixes.
+      const bool first_of_model =
+          std::find(step.job_models.begin(), step.job_models.begin() + std::ptrdiff_t(j),
+                    step.job_models[j]) == step.job_models.begin() + std::ptrdiff_t(j);
+      if (job.fix_report && first_of_model)
         for (const procgen::BodyFix& s : job.fix_report->stale)
           std::fputs(
               fmt::format("{}: stale body fix {}\n", step.job_labels[j], procgen::bodyfix::text(s))

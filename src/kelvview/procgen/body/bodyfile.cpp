@@ -861,19 +861,21 @@ R<std::optional<std::string>> read_text(const std::filesystem::path& path) {
   return text;
 }
 
-std::optional<BodyRecipe> load(const std::filesystem::path& game, uint32_t car) {
+std::optional<BodyRecipe> load(const std::filesystem::path& game, uint32_t car, bool print) {
+  const auto say = [print](const std::string& line) {
+    if (print) std::fputs((line + "\n").c_str(), stderr);
+  };
   const auto path = cars_dir(game, fmt::format("car{:02}.body", car));
   const auto text = read_text(path);
   if (!text) {
-    std::fputs(fmt::format("{}\n", text.error()).c_str(), stderr);
+    say(text.error());
   } else if (*text) {
     auto recipe = parse(**text);
     if (recipe) {
-      std::fputs(fmt::format("car{:02}: body recipe from {}\n", car, path.string()).c_str(),
-                 stderr);
+      say(fmt::format("car{:02}: body recipe from {}", car, path.string()));
       return std::move(*recipe);
     }
-    std::fputs(fmt::format("{}: {}\n", path.string(), recipe.error()).c_str(), stderr);
+    say(fmt::format("{}: {}", path.string(), recipe.error()));
   }
   const auto builtin = builtin_text(car);
   if (!builtin) return std::nullopt;

@@ -359,7 +359,8 @@ std::optional<std::string_view> builtin_text(uint32_t car);
 // (printing "car{:02}: body recipe from {}"), else the built-in recipe of cars
 // 1..10 (a file with a problem is reported as "{}: {}" first), else none. A
 // built-in text that does not parse stops the program with
-// "embedded car{:02}.body: {}".
-std::optional<BodyRecipe> load(const std::filesystem::path& game, uint32_t car);
+// "embedded car{:02}.body: {}". With `print` false (a later car of a scene
+// load that drives the same model) nothing is printed.
+std::optional<BodyRecipe> load(const std::filesystem::path& game, uint32_t car, bool print = true);
 
 }  // namespace kelvview::procgen::bodyfile

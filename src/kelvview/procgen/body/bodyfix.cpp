@@ -174,22 +174,22 @@ std::optional<std::string_view> builtin_text(uint32_t car) {
   return texts[car - 1];
 }
 
-std::vector<BodyFix> load(const std::filesystem::path& game, uint32_t car) {
+std::vector<BodyFix> load(const std::filesystem::path& game, uint32_t car, bool print) {
+  const auto say = [print](const std::string& line) {
+    if (print) std::fputs((line + "\n").c_str(), stderr);
+  };
   const auto path = bodyfile::cars_dir(game, fmt::format("car{:02}.fix", car));
   const auto text = bodyfile::read_text(path);
   if (!text) {
-    std::fputs(fmt::format("{}\n", text.error()).c_str(), stderr);
+    say(text.error());
   } else if (*text) {
     auto fixes = parse(**text);
     if (fixes) {
       if (!fixes->empty())
-        std::fputs(
-            fmt::format("car{:02}: {} body fixes from {}\n", car, fixes->size(), path.string())
-                .c_str(),
-            stderr);
+        say(fmt::format("car{:02}: {} body fixes from {}", car, fixes->size(), path.string()));
       return std::move(*fixes);
     }
-    std::fputs(fmt::format("{}: {}\n", path.string(), fixes.error()).c_str(), stderr);
+    say(fmt::format("{}: {}", path.string(), fixes.error()));
   }
   const auto builtin = builtin_text(car);
   if (!builtin) return {};

@@ -17,7 +17,8 @@
 // Messages: "line {}: cannot read {} (want at=x,y,z by=dx,dy,dz)" (the line
 // quoted and escaped), "line {}: more than 65536 fixes"; the loader prints
 // "car{:02}: {} body fixes from {}", "{}: {}" (path, problem) and
-// "{}: larger than 1048576 bytes", and stops the program with
+// "{}: larger than 1048576 bytes" (unless told not to print: a later car of
+// a scene load that drives the same model), and stops the program with
 // "embedded car{:02}.fix: {}" for a broken built-in text.
 
 #include <filesystem>
@@ -54,7 +55,7 @@ kelv_data::Result<std::vector<BodyFix>> parse(std::string_view text);
 std::optional<std::string_view> builtin_text(uint32_t car);
 
 // Car n's fixes; never fails (see the file comment for what it prints).
-std::vector<BodyFix> load(const std::filesystem::path& game, uint32_t car);
+std::vector<BodyFix> load(const std::filesystem::path& game, uint32_t car, bool print = true);
 
 // Moves the body points the fixes name and turns the shading normals of the
 // vertices around them; the list holds whole triangles.
