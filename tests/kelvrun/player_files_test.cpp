@@ -102,7 +102,8 @@ TEST(PlayerFiles, LinksAtTheOldTemporaryNamesAreNeverFollowed) {
     EXPECT_EQ(read_all(victim), "precious");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(base / c.file)));
     EXPECT_FALSE(read_all(base / c.file).empty());
-    EXPECT_EQ(fs::read_symlink(base / c.old_temporary), victim);
+    std::error_code ec;  // the old code renamed the link itself over the file
+    EXPECT_EQ(fs::read_symlink(base / c.old_temporary, ec), victim);
   }
 }
 
