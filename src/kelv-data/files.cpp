@@ -31,20 +31,6 @@ uint64_t unguessable_word() {
   return (uint64_t(::getpid()) << 40) ^ uint64_t(now) ^ (counter++ * 0x9e3779b97f4a7c15u);
 }
 
-// Creates a new temporary file beside target for writing, exclusively and
-// without following a link at its name; gives its descriptor and fills tmp,
-// or -1 with errno set.
-int create_temporary(const fs::path& target, fs::path& tmp) {
-  const std::string name = target.filename().string().substr(0, 200);
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = target.parent_path() / fmt::format(".{}.{:016x}.tmp", name, unguessable_word());
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  return fd;
-}
-
 // Brings a rename in the folder to the disk; ignores a folder that cannot be
 // synced (the rename has happened either way).
 void sync_folder(const fs::path& target) {
@@ -194,10 +180,22 @@ Result<std::FILE*> open_regular(const fs::path& path) {
   return file;
 }
 
+Result<Temporary> create_temporary(const fs::path& target) {
+  const std::string name = target.filename().string().substr(0, 200);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path tmp = target.parent_path() / fmt::format(".{}.{:016x}.tmp", name, unguessable_word());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return Temporary{fd, std::move(tmp)};
+    if (errno != EEXIST) break;
+  }
+  return std::unexpected(errno_text(errno));
+}
+
 Result<void> write_replace(const fs::path& target, Bytes data, FailedRename failed_rename) {
-  fs::path tmp;
-  int fd = create_temporary(target, tmp);
-  if (fd < 0) return std::unexpected(errno_text(errno));
+  auto created = create_temporary(target);
+  if (!created) return std::unexpected(std::move(created.error()));
+  int fd = created->fd;
+  const fs::path& tmp = created->path;
   auto fail = [&](int e) -> Result<void> {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());

@@ -63,6 +63,15 @@ std::string named(const std::filesystem::path& path, std::string_view message);
 // the errors of read_limited. The caller closes the stream.
 Result<std::FILE*> open_regular(const std::filesystem::path& path);
 
+// A new temporary file beside target, created as write_replace creates its
+// own (the name above, O_CREAT|O_EXCL|O_NOFOLLOW, mode 0666 less the umask),
+// open for writing. The caller closes fd and renames, links or removes path.
+struct Temporary {
+  int fd = -1;
+  std::filesystem::path path;
+};
+Result<Temporary> create_temporary(const std::filesystem::path& target);
+
 // What a failed rename does with the temporary file; a failure before the
 // rename always removes it.
 enum class FailedRename { RemoveTemporary, KeepTemporary };
