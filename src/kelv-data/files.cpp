@@ -31,16 +31,6 @@ uint64_t unguessable_word() {
   return (uint64_t(::getpid()) << 40) ^ uint64_t(now) ^ (counter++ * 0x9e3779b97f4a7c15u);
 }
 
-// Brings a rename in the folder to the disk; ignores a folder that cannot be
-// synced (the rename has happened either way).
-void sync_folder(const fs::path& target) {
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // An open file descriptor closed when it leaves scope.
 struct Fd {
   int fd = -1;
@@ -217,7 +207,6 @@ Result<void> write_replace(const fs::path& target, Bytes data, FailedRename fail
     if (failed_rename == FailedRename::RemoveTemporary) return fail(errno);
     return std::unexpected(errno_text(errno));
   }
-  sync_folder(target);
   return {};
 }
 

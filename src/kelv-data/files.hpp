@@ -17,9 +17,10 @@
 // ".{name}.{16 random hex digits}.tmp" ({name}: the target's file name, cut to
 // 200 bytes), created exclusively (O_CREAT|O_EXCL|O_NOFOLLOW): a link or file
 // planted under any name is never written through, and two writers never
-// share one. A link at the target itself is replaced, not followed. After the
-// rename the folder is synced so the new name survives a power cut; a folder
-// that cannot be synced (some file systems refuse) does not undo the save.
+// share one. A link at the target itself is replaced, not followed.
+// The folder is not synced after the rename: a power cut may then bring back
+// the previous version, whole, but never a torn one, and a folder sync would
+// add about half again to a save that often runs on the main thread.
 
 #include <cstdint>
 #include <cstdio>
