@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -19,21 +21,14 @@ std::string errno_text(int e) {
   return std::strerror(e ? e : EIO);
 }
 
-// Opens a temporary file: the given path, or the first free hidden name.
-int open_tmp(const fs::path& target, const std::optional<fs::path>& given, fs::path& tmp) {
-  if (given) {
-    tmp = *given;
-    return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  }
-  static std::atomic<uint32_t> counter{0};
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = target.parent_path() /
-          fmt::format(".{}.{}.{}.tmp", target.filename().string(), ::getpid(), counter++);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  return fd;
+// A word no other writer can guess: from the system's random source, else
+// from the process, the clock and a counter (distinct within the process).
+uint64_t unguessable_word() {
+  uint64_t w = 0;
+  if (::getrandom(&w, sizeof w, GRND_NONBLOCK) == ssize_t(sizeof w)) return w;
+  static std::atomic<uint64_t> counter{0};
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return (uint64_t(::getpid()) << 40) ^ uint64_t(now) ^ (counter++ * 0x9e3779b97f4a7c15u);
 }
 
 // An open file descriptor closed when it leaves scope.
@@ -175,11 +170,22 @@ Result<std::FILE*> open_regular(const fs::path& path) {
   return file;
 }
 
-Result<void> write_replace(const fs::path& target, Bytes data,
-                           const std::optional<fs::path>& given) {
-  fs::path tmp;
-  int fd = open_tmp(target, given, tmp);
-  if (fd < 0) return std::unexpected(errno_text(errno));
+Result<Temporary> create_temporary(const fs::path& target) {
+  const std::string name = target.filename().string().substr(0, 200);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path tmp = target.parent_path() / fmt::format(".{}.{:016x}.tmp", name, unguessable_word());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return Temporary{fd, std::move(tmp)};
+    if (errno != EEXIST) break;
+  }
+  return std::unexpected(errno_text(errno));
+}
+
+Result<void> write_replace(const fs::path& target, Bytes data, FailedRename failed_rename) {
+  auto created = create_temporary(target);
+  if (!created) return std::unexpected(std::move(created.error()));
+  int fd = created->fd;
+  const fs::path& tmp = created->path;
   auto fail = [&](int e) -> Result<void> {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
@@ -197,7 +203,10 @@ Result<void> write_replace(const fs::path& target, Bytes data,
   const int rc = ::close(fd);
   fd = -1;
   if (rc != 0) return fail(errno);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    if (failed_rename == FailedRename::RemoveTemporary) return fail(errno);
+    return std::unexpected(errno_text(errno));
+  }
   return {};
 }
 

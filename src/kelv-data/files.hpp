@@ -8,9 +8,19 @@
 // Messages: "not a regular file", "the file is too large", or the system's
 // text of the failing open or read.
 //
-// Writing: the bytes go to a temporary file in the target's folder, reach the
-// disk, and are then renamed over the target, so a crash or a full disk never
-// leaves a half-written file in the target's place.
+// Writing: write_replace is the one way the program saves a file it keeps
+// (settings, statistics, leagues, unlock marks, hiscores, records, recordings,
+// caches). The bytes go to a new temporary file in the target's folder, reach
+// the disk, and are then renamed over the target, so a crash, a full disk or a
+// second writer of the same target never leaves a torn file in its place: each
+// rename is whole and the last one wins. The temporary file's name is
+// ".{name}.{16 random hex digits}.tmp" ({name}: the target's file name, cut to
+// 200 bytes), created exclusively (O_CREAT|O_EXCL|O_NOFOLLOW): a link or file
+// planted under any name is never written through, and two writers never
+// share one. A link at the target itself is replaced, not followed.
+// The folder is not synced after the rename: a power cut may then bring back
+// the previous version, whole, but never a torn one, and a folder sync would
+// add about half again to a save that often runs on the main thread.
 
 #include <cstdint>
 #include <cstdio>
@@ -54,10 +64,22 @@ std::string named(const std::filesystem::path& path, std::string_view message);
 // the errors of read_limited. The caller closes the stream.
 Result<std::FILE*> open_regular(const std::filesystem::path& path);
 
-// Writes data as the whole of target. The temporary file is tmp when given
-// (created or truncated), else a fresh hidden name beside the target; it is
-// removed on any failure. The error is the system's text for what failed.
+// A new temporary file beside target, created as write_replace creates its
+// own (the name above, O_CREAT|O_EXCL|O_NOFOLLOW, mode 0666 less the umask),
+// open for writing. The caller closes fd and renames, links or removes path.
+struct Temporary {
+  int fd = -1;
+  std::filesystem::path path;
+};
+Result<Temporary> create_temporary(const std::filesystem::path& target);
+
+// What a failed rename does with the temporary file; a failure before the
+// rename always removes it.
+enum class FailedRename { RemoveTemporary, KeepTemporary };
+
+// Writes data as the whole of target (the folder must exist). The error is the
+// system's text for what failed; target is then as it was.
 Result<void> write_replace(const std::filesystem::path& target, Bytes data,
-                           const std::optional<std::filesystem::path>& tmp = std::nullopt);
+                           FailedRename failed_rename = FailedRename::RemoveTemporary);
 
 }  // namespace kelv_data::files

@@ -136,8 +136,8 @@ std::string valid_lines(std::string_view text) {
   return out;
 }
 
-kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp,
-                                     std::string_view text, bool set_aside_non_utf8) {
+kelv_data::Result<void> write_atomic(const fs::path& path, std::string_view text,
+                                     bool set_aside_non_utf8) {
   std::error_code ec;
   if (path.has_parent_path()) {
     fs::create_directories(path.parent_path(), ec);
@@ -147,7 +147,7 @@ kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp,
     if (auto r = set_aside_unreadable(path); !r) return r;
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  return kelv_data::files::write_replace(path, kelv_data::Bytes(bytes, text.size()), tmp);
+  return kelv_data::files::write_replace(path, kelv_data::Bytes(bytes, text.size()));
 }
 
 }  // namespace kelvrun::files

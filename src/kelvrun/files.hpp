@@ -34,16 +34,16 @@ bool is_valid_utf8(std::span<const uint8_t> bytes);
 // valid UTF-8 made empty, so a reader of lines keeps all the others.
 std::string valid_lines(std::string_view text);
 
-// Writes text as the whole file: creates the folder, writes `tmp` (a file of
-// the same folder) and renames it over `path`, so a failure leaves the old
-// file as it was. With set_aside_non_utf8, a present file that is not valid
+// Writes text as the whole file: creates the folder, then writes through
+// kelv_data::files::write_replace (a new temporary file of the same folder
+// renamed over `path`), so a failure leaves the old file as it was. With set_aside_non_utf8, a present file that is not valid
 // UTF-8 or too large to read (the program could not read all of it) is first
 // renamed to "{name}.bad" (or "{name}.bad2" ... when taken; earlier copies
 // stay) instead of being replaced, and one line on standard error names the
 // copy: "{path}: not valid UTF-8 text; kept as {copy}" (or "too large to
 // read"). The error is the system's text.
-kelv_data::Result<void> write_atomic(const fs::path& path, const fs::path& tmp,
-                                     std::string_view text, bool set_aside_non_utf8);
+kelv_data::Result<void> write_atomic(const fs::path& path, std::string_view text,
+                                     bool set_aside_non_utf8);
 
 // The whole file as bytes; nothing when it cannot be read. Only a regular
 // file of at most kelv_data::files::TEXT_CAP bytes is read.

@@ -111,9 +111,7 @@ Result<void> write_file(const fs::path& dir, std::string_view name,
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return std::unexpected(fmt::format("{}: {}", dir.string(), ec.message()));
-  fs::path tmp = *path;
-  tmp += ".tmp";
-  if (auto r = kelv_data::files::write_replace(*path, bytes, tmp); !r)
+  if (auto r = kelv_data::files::write_replace(*path, bytes); !r)
     return std::unexpected(fmt::format("{}: {}", path->string(), r.error()));
   return {};
 }

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
 #include "kelvview/png.hpp"
 
@@ -116,28 +117,15 @@ bool write_all(int fd, std::span<const uint8_t> data) {
   return true;
 }
 
-// Creates a new temporary file in `folder` for writing, readable by others
-// as the umask allows (a picture is opened in other programs); gives its
-// descriptor and fills `tmp` with its path, or -1 with errno set.
-int create_temporary(const fs::path& folder, std::string& tmp) {
-  static std::atomic<uint32_t> serial{0};
-  for (int tries = 0; tries < 100; ++tries) {
-    tmp = (folder / fmt::format(".Kelvrun-shot-{}-{}", ::getpid(),
-                                serial.fetch_add(1, std::memory_order_relaxed)))
-              .string();
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 // The PNG in a temporary file of the folder, then linked to the first free
 // name from `file` on. The temporary file is removed either way.
 std::expected<fs::path, std::string> write_new_file(const ScreenshotJob& job) {
   const std::vector<uint8_t> png = kelvview::png::encode_rgba(job.pixels, job.width, job.height);
-  std::string tmp;
-  const int fd = create_temporary(job.folder, tmp);
-  if (fd < 0) return std::unexpected(errno_text(errno));
+  // Readable by others as the umask allows: a picture is opened in other programs.
+  auto created = kelv_data::files::create_temporary(job.folder / "Kelvrun-shot");
+  if (!created) return std::unexpected(std::move(created.error()));
+  const int fd = created->fd;
+  const std::string tmp = created->path.string();
   const bool written = write_all(fd, png);
   const int write_errno = errno;
   if (::close(fd) != 0 || !written) {

@@ -294,9 +294,7 @@ DrivingStats load(const std::filesystem::path& p) {
 }
 
 kelv_data::Result<void> save(const DrivingStats& s, const std::filesystem::path& p) {
-  std::filesystem::path tmp = p;
-  tmp.replace_extension("cfg.tmp");
-  return files::write_atomic(p, tmp, to_text(s), true);
+  return files::write_atomic(p, to_text(s), true);
 }
 
 }  // namespace kelvrun::stats

@@ -141,7 +141,8 @@ std::optional<std::filesystem::path> path(bool keep_data);
 // A file that cannot be read (missing, unreadable, too large) gives empty
 // statistics; a line that is not UTF-8 is passed over and the others read.
 DrivingStats load(const std::filesystem::path& p);
-// Writes through "stats.cfg.tmp" renamed over the file.
+// Creates the folder and writes the whole text through a new temporary file
+// renamed over the file (kelv_data::files::write_replace).
 kelv_data::Result<void> save(const DrivingStats& s, const std::filesystem::path& p);
 
 }  // namespace kelvrun::stats

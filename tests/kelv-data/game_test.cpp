@@ -98,9 +98,9 @@ TEST(Files, WriteReplaceSwapsWholeFiles) {
   EXPECT_EQ(got, std::string("\x01\x02\x03", 3));
   // Only the target remains: the temporary file was renamed away.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-  // A named temporary file is used as given.
-  ASSERT_TRUE(files::write_replace(target, data, dir.path() / "cfg.tmp"));
-  EXPECT_FALSE(fs::exists(dir.path() / "cfg.tmp"));
+  // A second save replaces the first the same way.
+  ASSERT_TRUE(files::write_replace(target, data));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   // A folder that does not exist: the system's text, and nothing left behind.
   auto bad = files::write_replace(dir.path() / "none" / "x.bin", data);
   ASSERT_FALSE(bad);

@@ -2,6 +2,7 @@
 
 #include "kelvrun/files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 using namespace kelvrun::files;
 
@@ -29,30 +30,35 @@ TEST(Files, Utf8Check) {
 TEST(Files, AtomicWriteReplacesWholeFile) {
   kelv_test::TempDir dir;
   const fs::path p = dir.path() / "a" / "b" / "x.cfg";
-  ASSERT_TRUE(write_atomic(p, dir.path() / "a" / "b" / "x.cfg.tmp", "first, longer text\n", true));
-  ASSERT_TRUE(write_atomic(p, dir.path() / "a" / "b" / "x.cfg.tmp", "second\n", true));
+  ASSERT_TRUE(write_atomic(p, "first, longer text\n", true));
+  ASSERT_TRUE(write_atomic(p, "second\n", true));
   EXPECT_EQ(read_text(p), "second\n");
-  EXPECT_FALSE(fs::exists(dir.path() / "a" / "b" / "x.cfg.tmp"));
+  // Only the file itself: no temporary file is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(p.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST(Files, UnreadableFileIsSetAsideNotOverwritten) {
   kelv_test::TempDir dir;
   const fs::path p = dir.write("x.cfg", "Laps \xff\n");
   dir.write("x.cfg.bad", "older\n");
-  ASSERT_TRUE(write_atomic(p, dir.path() / "x.cfg.tmp", "new\n", true));
+  ASSERT_TRUE(write_atomic(p, "new\n", true));
   EXPECT_EQ(read_text(p), "new\n");
   EXPECT_EQ(read_text(dir.path() / "x.cfg.bad"), "older\n");
   EXPECT_EQ(read_text(dir.path() / "x.cfg.bad2"), "Laps \xff\n");
   // A valid file is simply replaced.
-  ASSERT_TRUE(write_atomic(p, dir.path() / "x.cfg.tmp", "newer\n", true));
+  ASSERT_TRUE(write_atomic(p, "newer\n", true));
   EXPECT_FALSE(fs::exists(dir.path() / "x.cfg.bad3"));
 }
 
 TEST(Files, WriteFailureLeavesOldFile) {
   kelv_test::TempDir dir;
   const fs::path p = dir.write("x.cfg", "old\n");
-  // The temporary file cannot be created: its folder is a file.
-  auto r = write_atomic(p, dir.path() / "x.cfg" / "tmp", "new\n", true);
-  EXPECT_FALSE(r);
+  // The temporary file cannot be created: the folder is read-only.
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const int failed =
+      kelv_test::run_unprivileged([&] { return write_atomic(p, "new\n", true) ? 1 : 0; });
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_EQ(failed, 0);
   EXPECT_EQ(read_text(p), "old\n");
 }

@@ -246,6 +246,52 @@ TEST(ProbeCache, FolderThatCannotBeMadeIsReported) {
       << err;
 }
 
+// A link planted at the name earlier versions wrote through ("<name>.tmp")
+// is never followed; the cache file is still stored.
+TEST(ProbeCache, LinkAtTheOldTemporaryNameIsNeverFollowed) {
+  kelv_test::TempDir tmp;
+  Env env("LOCALAPPDATA", tmp.path().c_str());
+  const fs::path dir = *probes::cache_dir();
+  const auto in = open_input(1);
+  const probes::V3 sun{0, 1, 0};
+  const std::string name = probes::cache_file_name(probes::cache_key(in.hash, sun));
+  const fs::path victim = tmp.write("victim", "precious");
+  fs::create_directories(dir);
+  fs::create_symlink(victim, dir / (name + ".tmp"));
+  std::atomic<bool> cancel{false};
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(probes::bake_and_store(in, sun, 1, cancel));
+  testing::internal::GetCapturedStdout();
+  std::ifstream v(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(v), {}), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name)));
+  EXPECT_TRUE(probes::load_cached(in, sun));
+}
+
+// A rename that fails (a folder holds the cache file's name) is reported and
+// leaves its temporary file where it is; pruning does not count it.
+TEST(ProbeCache, FailedRenameLeavesTheTemporaryFile) {
+  kelv_test::TempDir tmp;
+  Env env("LOCALAPPDATA", tmp.path().c_str());
+  const fs::path dir = *probes::cache_dir();
+  const auto in = open_input(1);
+  const probes::V3 sun{0, 1, 0};
+  const std::string name = probes::cache_file_name(probes::cache_key(in.hash, sun));
+  tmp.write("Kelvrun/cache/probes/" + name + "/inside", "");
+  std::atomic<bool> cancel{false};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(probes::bake_and_store(in, sun, 1, cancel));
+  testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "local light cache " + dir.string() + ": Is a directory\n");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != name) left.push_back(e.path().filename().string());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with("." + name + ".") && left[0].ends_with(".tmp")) << left[0];
+}
+
 TEST(ProbeCache, KeepsTheTwentyFourNewestRegularFiles) {
   kelv_test::TempDir tmp;
   Env env("LOCALAPPDATA", tmp.path().c_str());

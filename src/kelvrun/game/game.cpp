@@ -87,9 +87,7 @@ void Game::save_settings() {
     attract_demo->attract_snapshot->hud.put(
         s);  // the attract demo's reduced HUD never reaches the file
   const std::string text = settings_text(s, car_numbers(), track_numbers());
-  std::filesystem::path tmp = *path;
-  tmp += ".tmp";
-  if (auto r = files::write_atomic(*path, tmp, text, true); !r)
+  if (auto r = files::write_atomic(*path, text, true); !r)
     fmt::print(stderr, "settings {}: {}\n", path->string(), r.error());
 }
 

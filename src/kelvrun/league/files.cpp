@@ -259,9 +259,7 @@ kelv_data::Result<void> save(const League& league, const fs::path& dir) {
   if (ec) return std::unexpected(ec.message());
   const auto path = file_path(league, dir);
   if (!path) return std::unexpected(fmt::format("no file name for the league \"{}\"", league.file));
-  fs::path tmp = *path;
-  tmp += ".tmp";
-  return files::write_atomic(*path, tmp, league_text(league), false);
+  return files::write_atomic(*path, league_text(league), false);
 }
 
 std::optional<League> parse_league(std::span<const Profile> profiles, const Profile& player,
@@ -316,9 +314,7 @@ std::optional<size_t> find_league(std::span<const League> leagues, std::string_v
 void save_last(bool keep_data, std::string_view stem) {
   const auto path = cfg_path(keep_data);
   if (!path) return;
-  fs::path tmp = *path;
-  tmp += ".tmp";
-  if (auto r = files::write_atomic(*path, tmp, fmt::format("LastLeague {}\n", stem), false); !r)
+  if (auto r = files::write_atomic(*path, fmt::format("LastLeague {}\n", stem), false); !r)
     fmt::print(stderr, "{}: {}\n", path->string(), r.error());
 }
 
@@ -341,9 +337,7 @@ kelv_data::Result<void> write_unlock_flag(const fs::path& dir, std::string_view 
   const auto path =
       track_name.empty() ? std::nullopt : files::file_in(dir, fmt::format("{}.FLG", track_name));
   if (!path) return std::unexpected(fmt::format("no file name for the track \"{}\"", track_name));
-  fs::path tmp = *path;
-  tmp += ".tmp";
-  return files::write_atomic(*path, tmp, track_name, false);
+  return files::write_atomic(*path, track_name, false);
 }
 
 kelv_data::Result<void> remove(const League& league, const fs::path& dir) {

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "kelv-data/appdata.hpp"
+#include "kelv-data/files.hpp"
 #include "kelvview/half.hpp"
 
 namespace kelvview::probes {
@@ -249,21 +250,6 @@ void prune(const fs::path& dir) {
   }
 }
 
-bool write_file(const fs::path& p, std::span<const uint8_t> data, std::string& err) {
-  std::FILE* f = std::fopen(p.c_str(), "wb");
-  if (!f) {
-    err = std::strerror(errno);
-    return false;
-  }
-  const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  if (!ok) err = std::strerror(errno);
-  if (std::fclose(f) != 0 && ok) {
-    err = std::strerror(errno);
-    return false;
-  }
-  return ok;
-}
-
 }  // namespace
 
 std::optional<Packed> bake_and_store(const ProbeInput& input, const V3& sun, uint32_t threads,
@@ -286,17 +272,15 @@ std::optional<Packed> bake_and_store(const ProbeInput& input, const V3& sun, uin
     return packed;
   }
   const auto data = deflate_raw(payload(*packed, key));
-  const fs::path final_path = *dir / cache_file_name(key);
-  const fs::path tmp = *dir / (cache_file_name(key) + ".tmp");
-  std::string err;
-  if (data.empty() || !write_file(tmp, data, err)) {
-    fmt::print(stderr, "local light cache {}: {}\n", dir->string(),
-               data.empty() ? "compression failed" : err);
+  if (data.empty()) {
+    fmt::print(stderr, "local light cache {}: compression failed\n", dir->string());
     return packed;
   }
-  fs::rename(tmp, final_path, ec);
-  if (ec) {
-    fmt::print(stderr, "local light cache {}: {}\n", dir->string(), ec.message());
+  namespace files = kelv_data::files;
+  if (auto r = files::write_replace(*dir / cache_file_name(key), data,
+                                    files::FailedRename::KeepTemporary);
+      !r) {
+    fmt::print(stderr, "local light cache {}: {}\n", dir->string(), r.error());
     return packed;
   }
   prune(*dir);

@@ -24,9 +24,13 @@
 // on standard error); the caller then bakes.
 //
 // Writing ("bake_and_store") runs on the baking thread: it prints the bake
-// report, writes "<name>.tmp" and renames it over "<name>", then deletes the
-// oldest regular .probes files beyond 24. A failing folder step prints
-// "local light cache {folder}: {error}" on standard error and keeps the volume.
+// report, writes the file through kelv_data::files::write_replace (a new
+// temporary file ".<name>.<random>.tmp" renamed over "<name>"; two bakers of
+// one key each replace the file whole), then deletes the oldest regular
+// .probes files beyond 24. A failing folder step prints "local light cache
+// {folder}: {error}" on standard error and keeps the volume. A temporary file
+// left by a failed rename stays where it is (pruning never counts it); one
+// that failed earlier is removed.
 
 #include <array>
 #include <atomic>
