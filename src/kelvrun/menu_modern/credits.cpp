@@ -8,6 +8,7 @@
 #include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/backdrop.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
+#include "kelvrun/version.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
@@ -23,7 +24,7 @@ constexpr float OPACITY = 0.75f;
 constexpr Colour ORANGE_HI{1.0f, 0.52f, 0.12f, 1.0f};
 constexpr Colour LABEL_SEL{0.78f, 0.95f, 1.0f, 1.0f};
 constexpr std::string_view FOOTER = "classic game content belongs to its rights holders";
-constexpr std::string_view VERSION = "0.9.2";
+constexpr std::string_view VERSION = version::VERSION;
 
 TextStyle style(Colour colour, float size, float spacing) {
   TextStyle st;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kelvrun/glass/layout.hpp"
+#include "kelvrun/version.hpp"
 
 namespace kelvrun::menu_modern {
 
@@ -29,7 +30,7 @@ struct TitleFit {
 };
 
 /// The version shown in the bottom-right corner of the modern screens.
-inline constexpr std::string_view VERSION_TEXT = "0.9.2";
+inline constexpr std::string_view VERSION_TEXT = version::VERSION;
 /// The build tag whose end the version text ends at (measured, never drawn).
 inline constexpr std::string_view BUILD_TAG = "rs0.1";
 /// The word under the logo block's word mark.
@@ -64,7 +65,7 @@ void draw_title(Batch& batch, float scale, float pixel, std::string_view word,
 // The glass block in the top-right corner.
 void draw_logo_block(Batch& batch, const MenuLayout& layout, Rect rect, std::string_view code_b,
                      std::string_view tag);
-// "0.9.2" ending where the build tag would end if it started at W - 77 s.
+// The version ending where the build tag would end if it started at W - 77 s.
 void draw_version(Batch& batch, const MenuLayout& layout);
 // The whole standard frame into the foreground batch: vignette, status strip
 // ("LIVE", no accent rules), title (fitted when `fit` is given), logo block
