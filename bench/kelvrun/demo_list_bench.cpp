@@ -187,10 +187,10 @@ void BM_DemoListBigDemos(benchmark::State& state) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      const std::string why = WIFSIGNALED(status)
-                                  ? fmt::format("signal {} (exit {})", WTERMSIG(status),
-                                                128 + WTERMSIG(status))
-                                  : fmt::format("exit {}", WEXITSTATUS(status));
+      const std::string why =
+          WIFSIGNALED(status)
+              ? fmt::format("signal {} (exit {})", WTERMSIG(status), 128 + WTERMSIG(status))
+              : fmt::format("exit {}", WEXITSTATUS(status));
       std::fprintf(stderr, "%zu demos: the list ended with %s\n", n, why.c_str());
       state.SkipWithError(fmt::format("the list of {} demos ended with {}", n, why).c_str());
       return;
@@ -201,8 +201,8 @@ void BM_DemoListBigDemos(benchmark::State& state) {
     state.counters["seconds"] = r.seconds;
     state.counters["listed"] = double(r.listed);
     state.counters["with_stats"] = double(r.with_stats);
-    std::fprintf(stderr, "%zu demos: peak %.0f MB (%.0f MB for the list), %.2f s, %llu listed\n",
-                 n, r.peak_mb, r.list_mb, r.seconds, static_cast<unsigned long long>(r.listed));
+    std::fprintf(stderr, "%zu demos: peak %.0f MB (%.0f MB for the list), %.2f s, %llu listed\n", n,
+                 r.peak_mb, r.list_mb, r.seconds, static_cast<unsigned long long>(r.listed));
   }
 }
 BENCHMARK(BM_DemoListBigDemos)
