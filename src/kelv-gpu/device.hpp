@@ -634,8 +634,11 @@ class Device : public Handle<detail::DeviceImpl> {
   QuerySet create_query_set(const QuerySetDescriptor& d) const;
 
   // Runs due map callbacks. wait: block until the GPU finished `index` (or
-  // everything submitted, when absent). Answers true when nothing is pending.
-  bool poll(bool wait, std::optional<SubmissionIndex> index = std::nullopt) const;
+  // everything submitted, when absent). Answers true when nothing is pending;
+  // fails for an index no submission of this device was given, or when the
+  // GL refuses a wait (then the maps are left as they were).
+  kelv_data::Result<bool> poll(bool wait,
+                               std::optional<SubmissionIndex> index = std::nullopt) const;
 };
 
 // ---- surface ----------------------------------------------------------------------------------

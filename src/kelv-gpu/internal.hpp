@@ -184,7 +184,9 @@ struct DeviceImpl : std::enable_shared_from_this<DeviceImpl> {
     error(ErrorType::Validation, fmt::format(f, std::forward<A>(a)...));
   }
   void execute(const std::vector<Command>& cmds);
-  void retire(bool wait, SubmissionIndex upto);
+  // Retires the finished submissions up to `upto` (waiting for them with
+  // wait); the failure of a wait the GL refused, else empty.
+  std::string retire(bool wait, SubmissionIndex upto);
 };
 
 struct BufferImpl {

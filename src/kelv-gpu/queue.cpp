@@ -88,16 +88,20 @@ void transfer_texture(const ImageCopyTexture& t, const TextureDataLayout& l, con
   glPixelStorei(to_texture ? GL_UNPACK_IMAGE_HEIGHT : GL_PACK_IMAGE_HEIGHT, 0);
 }
 
-void DeviceImpl::retire(bool wait, SubmissionIndex upto) {
+std::string DeviceImpl::retire(bool wait, SubmissionIndex upto) {
   while (!fences.empty() && fences.front().first <= upto) {
     auto [index, sync] = fences.front();
     GLenum r = glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? ~GLuint64(0) : 0);
     if (r == GL_TIMEOUT_EXPIRED) break;
+    if (r == GL_WAIT_FAILED)
+      return fmt::format("waiting for submission {} failed (GL error 0x{:04X})", index,
+                         glGetError());
     glDeleteSync(sync);
     fences.pop_front();
     completed = index;
   }
   if (fences.empty()) completed = submitted;
+  return {};
 }
 
 }  // namespace detail
@@ -177,10 +181,15 @@ SubmissionIndex Queue::submit(std::span<const CommandBuffer> buffers) {
   return dev.submitted;
 }
 
-bool Device::poll(bool wait, std::optional<SubmissionIndex> index) const {
+kelv_data::Result<bool> Device::poll(bool wait, std::optional<SubmissionIndex> index) const {
   auto& dev = *impl_;
+  if (index && *index > dev.submitted) {
+    return std::unexpected(
+        fmt::format("submission {} was never made (the last is {})", *index, dev.submitted));
+  }
   dev.ctx->make_current();
-  dev.retire(wait, index.value_or(dev.submitted));
+  if (auto failed = dev.retire(wait, index.value_or(dev.submitted)); !failed.empty())
+    return std::unexpected(std::move(failed));
   // Maps whose submissions are done get their bytes and their callbacks.
   auto pending = std::move(dev.pending_maps);
   dev.pending_maps.clear();

@@ -189,6 +189,29 @@ TEST(GpuBasic, MapCallbackWaitsForPoll) {
   EXPECT_EQ(b.map_state(), gpu::BufferMapState::Unmapped);
 }
 
+// A poll answers whether all is done, or fails for a submission the device
+// never made, leaving a pending map pending.
+TEST(GpuBasic, PollFailsForASubmissionNeverMade) {
+  auto& g = env();
+  const gpu::SubmissionIndex last = g.queue.submit(g.device.create_command_encoder().finish());
+  auto b = g.device.create_buffer(
+      {.label = "map", .size = 16, .usage = BufferUsage::MapRead | BufferUsage::CopyDst});
+  b.map_async(gpu::MapMode::Read, 0, 16, [](gpu::MapAsyncStatus) {});
+  const auto never = g.device.poll(true, last + 3);
+  ASSERT_FALSE(never.has_value());
+  EXPECT_EQ(never.error(),
+            fmt::format("submission {} was never made (the last is {})", last + 3, last));
+  EXPECT_EQ(b.map_state(), gpu::BufferMapState::Pending);
+  for (const std::optional<gpu::SubmissionIndex> index :
+       {std::optional(last), std::optional<gpu::SubmissionIndex>()}) {
+    const auto done = g.device.poll(true, index);
+    ASSERT_TRUE(done.has_value()) << done.error();
+    EXPECT_TRUE(*done);
+  }
+  EXPECT_EQ(b.map_state(), gpu::BufferMapState::Mapped);
+  b.unmap();
+}
+
 // A program that only draws and presents never polls: what each submit keeps
 // to learn when its work is done is let go once the work is done, so frame
 // after frame holds no more memory (the heap as the allocator counts it,

@@ -1,4 +1,5 @@
 // The real program, run as a process: exit codes and exact messages.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "kelvrun/main/entry.hpp"
@@ -86,8 +87,26 @@ TEST(Entry, PictureSizeChecks) {
   EXPECT_FALSE(check_picture_size(1920, 1080));
   EXPECT_EQ(*check_picture_size(0, 400), "picture size 0x400 is empty");
   EXPECT_EQ(*check_picture_size(640, 0), "picture size 640x0 is empty");
-  EXPECT_FALSE(check_picture_size(16384, 16384));
   EXPECT_EQ(*check_picture_size(16385, 1), "picture size 16385x1 is too large");
+  // Sides the textures take, but a read-back buffer past 256 MiB: its rows
+  // padded to 256 bytes count (16321 px make 65284 bytes, padded to 65536).
+  struct Big {
+    uint32_t w, h;
+    uint64_t bytes;  // 0: accepted
+  };
+  for (const Big c :
+       {Big{16384, 4096, 0}, Big{16384, 1, 0}, Big{1, 16384, 0}, Big{16384, 4097, 268500992},
+        Big{16321, 4097, 268500992}, Big{16384, 4200, 275251200}, Big{16384, 16384, 1073741824},
+        Big{16320, 4112, 0}}) {
+    const auto got = check_picture_size(c.w, c.h);
+    if (c.bytes == 0) {
+      EXPECT_FALSE(got) << c.w << "x" << c.h << ": " << *got;
+      continue;
+    }
+    EXPECT_EQ(got, fmt::format("picture size {}x{} is too large: its read-back buffer of {} bytes "
+                               "exceeds the limit of 268435456 bytes",
+                               c.w, c.h, c.bytes));
+  }
   EXPECT_EQ(*check_picture_size(100000, 100000), "picture size 100000x100000 is too large");
   EXPECT_EQ(*check_picture_size(UINT32_MAX, UINT32_MAX),
             "picture size 4294967295x4294967295 is too large");

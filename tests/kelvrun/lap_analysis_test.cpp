@@ -471,6 +471,7 @@ TEST(LapAnalysis, SelectPutsTheDemoAgainstAnotherLap) {
     kelvrun::front::DemoRow row;
     row.stats = kelv_sim::demo_stats::DemoStats::compute(demo, *g.installed->tracks[0].shape);
     ASSERT_TRUE(row.stats);
+    ASSERT_TRUE(demo.save(path));  // the analysis reads the listed demo's file
     g.recordings->demos.push_back({path, std::move(demo)});
     g.recordings->demo_rows.push_back(row);
     ASSERT_TRUE(ad::select(g, 0)) << c.solo;

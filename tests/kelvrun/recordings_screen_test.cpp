@@ -8,7 +8,9 @@
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/recordings.hpp"
+#include "kelvrun/game/tables.hpp"
 #include "kelvrun/hiscore.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 #include "scoped_env.hpp"
@@ -27,6 +29,14 @@ kelvrun::front::DemoEntry entry(fs::path path) {
   std::array<kelv_data::qde::QdeSlot, kelv_data::qde::SLOT_COUNT> slots{};
   slots[0].used = true;
   return {std::move(path), kelv_data::qde::Qde::create("Nowhere", 3, 0, 0, slots)};
+}
+
+// A demo of `records` records, 62.5 ms apart.
+kelv_data::qde::Qde demo_of(size_t records) {
+  auto d = entry({}).qde;
+  for (size_t i = 0; i < records; ++i)
+    d.records.push_back({.cars = {kelv_data::qde::QdeCar{}}, .time_ms = uint32_t(i * 62.5)});
+  return d;
 }
 
 }  // namespace
@@ -189,4 +199,59 @@ TEST(RecordingsScreen, TheScanSortsByNameAndThePlayersCopyWins) {
   g.delete_demo(1);
   EXPECT_TRUE(fs::exists(shipped / "beta.QDE"));
   EXPECT_EQ(g.recordings->demos.size(), std::size(want));
+}
+
+// The list keeps each demo's header and its figures, not its records; the
+// chosen demo is read again from its file, whole.
+TEST(RecordingsScreen, TheListKeepsHeadersAndTheChoiceReadsTheFile) {
+  kelv_test::TempDir app, game_dir;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  const auto own_dir = kelvrun::hiscore::demos_dir(true);
+  ASSERT_TRUE(own_dir);
+  const fs::path path = *own_dir / "long.QDE";
+  const auto listed = demo_of(40);
+  ASSERT_TRUE(listed.save(path));
+  struct Case {
+    uint8_t action;
+    bool file_kept;
+  };
+  for (const Case c : {Case{0, true}, Case{1, true}, Case{1, false}}) {
+    ASSERT_TRUE(listed.save(path));
+    Game g;
+    g.prefs->keep_data = true;
+    g.installed->game_dir = game_dir.path();
+    g.installed->tracks.resize(1);
+    g.installed->tracks[0].name = "NOWHERE";
+    g.scan_recordings();
+    ASSERT_EQ(g.recordings->demos.size(), 1u);
+    const auto& d = g.recordings->demos[0];
+    EXPECT_TRUE(d.qde.records.empty());
+    EXPECT_EQ(d.qde.track, "Nowhere");
+    EXPECT_EQ(d.qde.laps, 3u);
+    EXPECT_TRUE(d.qde.slots[0].used);
+    EXPECT_EQ(d.duration_s, listed.duration_s());
+    EXPECT_GT(d.duration_s, 2.0f);
+
+    // The file changes (or goes) after the list was made.
+    if (c.file_kept)
+      ASSERT_TRUE(demo_of(70).save(path));
+    else
+      fs::remove(path);
+    g.recordings->demo_action = c.action;
+    testing::internal::CaptureStderr();
+    const uint32_t snd = g.select_recording();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const auto& chosen = c.action ? g.road->pending_recording : g.road->ghost_recording;
+    if (!c.file_kept) {
+      EXPECT_EQ(snd, sound::SELECT_ERROR);
+      EXPECT_FALSE(chosen);
+      EXPECT_TRUE(g.recordings->replays_notice);
+      EXPECT_NE(err.find("replay " + path.string() + ": "), std::string::npos) << err;
+      continue;
+    }
+    EXPECT_EQ(snd, sound::SELECT) << int(c.action);
+    ASSERT_TRUE(chosen) << int(c.action);
+    EXPECT_EQ(chosen->records.size(), 70u);
+    EXPECT_EQ(g.screen, c.action ? Screen::Loading : Screen::Car);
+  }
 }

@@ -125,6 +125,12 @@ TEST(ShotRaceOps, ValuesRefusedBeforeAnyWork) {
       {{"--car", "4294967295"}, "bad --car"},
       {{"--track", "99999"}, "bad --track"},
       {{"--size", "100000x100000"}, "picture size 100000x100000 is too large"},
+      {{"--size", "16384x4200"},
+       "picture size 16384x4200 is too large: its read-back buffer of 275251200 bytes exceeds "
+       "the limit of 268435456 bytes"},
+      {{"--size", "16384x16384"},
+       "picture size 16384x16384 is too large: its read-back buffer of 1073741824 bytes exceeds "
+       "the limit of 268435456 bytes"},
   };
   for (const auto& [args, err] : cases) {
     auto r = run_process(KELVRUN_EXE, shot(png, args));

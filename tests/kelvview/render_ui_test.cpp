@@ -416,6 +416,46 @@ TEST(RenderCapture, SizesOutsideTheDeviceAreRefused) {
   EXPECT_FALSE(drawn);
 }
 
+// A frame whose read-back buffer (padded rows) passes the device's buffer
+// limit is refused before anything is drawn, though each side fits.
+TEST(RenderCapture, FramesPastTheBufferLimitAreRefused) {
+  Gpu& g = gpu();
+  const uint64_t limit = g.device.limits().max_buffer_size;
+  EXPECT_EQ(max_capture_bytes(), limit);
+  const uint32_t w = std::min(g.max_texture_2d, 16384u);
+  const uint64_t rows = limit / padded_bytes_per_row(w);
+  if (rows + 1 > g.max_texture_2d) GTEST_SKIP() << "the limit fits every texture size";
+  EXPECT_EQ(capture_bytes(w, uint32_t(rows)), padded_bytes_per_row(w) * rows);
+  bool drawn = false;
+  FrameDraw draw = [&](auto&, auto&, auto&, uint32_t, uint32_t) { drawn = true; };
+  const uint32_t h = uint32_t(rows) + 1;
+  auto c = g.capture_shot(w, h, draw);
+  ASSERT_FALSE(c.has_value());
+  EXPECT_EQ(
+      c.error(),
+      fmt::format("capture size {}x{} needs a read-back buffer of {} bytes, over the limit of "
+                  "{} bytes",
+                  w, h, capture_bytes(w, h), limit));
+  EXPECT_FALSE(drawn);
+}
+
+// A poll that fails stops the read under "device poll" with the poll's
+// error, not later for want of a mapping. The device allows no fake; a
+// capture that names a submission the device never made fails its poll.
+TEST(RenderCaptureDeath, AFailedPollStopsTheRead) {
+  // The GL context does not survive a fork: the child starts afresh.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Gpu& g = gpu();
+        auto c = g.capture_shot(8, 8, [](auto&, auto&, auto&, uint32_t, uint32_t) {});
+        if (!c) std::abort();
+        c->index += 1000;
+        g.read_capture(std::move(*c));
+      },
+      "device poll: submission [0-9]+ was never made");
+}
+
 // A 65-pixel-wide frame comes back tight: 65 x 4 bytes a row, every row.
 TEST(RenderCapture, ReadBackDropsThePadding) {
   ensure_atlas();

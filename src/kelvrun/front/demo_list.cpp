@@ -101,6 +101,8 @@ void Game::scan_recordings() {
 
   const auto records_dir = headless->hiscores_override ? headless->hiscores_override
                                                        : hiscore::hiscores_dir(prefs->keep_data);
+  // One demo in memory at a time: each is read whole for its figures, then
+  // only its header stays in the list.
   for (const fs::path& p : files) {
     auto qde = kelv_data::qde::Qde::load(p);
     if (!qde) {
@@ -122,7 +124,9 @@ void Game::scan_recordings() {
     row.shipped = shipped_dir && inside(p, *shipped_dir);
     row.own = menu_modern::replays::own_recording(p);
     recordings->demo_rows.push_back(std::move(row));
-    recordings->demos.push_back({p, std::move(*qde)});
+    const float duration = qde->duration_s();
+    std::vector<kelv_data::qde::QdeRecord>().swap(qde->records);
+    recordings->demos.push_back({p, std::move(*qde), duration});
   }
   cursor = 0;
   if (recordings->recording_focus)
@@ -141,13 +145,19 @@ uint32_t Game::select_recording() {
     recordings->replays_notice = t.error();
     return sound::SELECT_ERROR;
   }
-  kelv_data::qde::Qde copy = clone_selection(d.qde);
+  // The list keeps headers only: the chosen demo is read again, whole.
+  auto copy = kelv_data::qde::Qde::load(d.path);
+  if (!copy) {
+    fmt::print(stderr, "replay {}: {}\n", d.path.string(), copy.error());
+    recordings->replays_notice = copy.error();
+    return sound::SELECT_ERROR;
+  }
   recordings->recording_focus = lower(d.path.stem().string());
   if (recordings->demo_action != 0) {
-    road->pending_recording = std::move(copy);
+    road->pending_recording = std::move(*copy);
     change_screen(Screen::Loading);
   } else {
-    road->ghost_recording = std::move(copy);
+    road->ghost_recording = std::move(*copy);
     kind = GameKind::Ghostmode;
     change_screen(Screen::Car);
   }

@@ -97,9 +97,13 @@ Rgb step_strip_colour(std::span<const StripCell> strip, Rgb colour, bool next);
 std::vector<uint8_t> kind_choices(uint8_t kind);
 
 // ---- recordings ----
+// A listed demo: its file and its header only. The records are not kept, so
+// the list holds little whatever the demos' lengths; whoever needs the whole
+// demo reads the file again (Qde::load of path).
 struct DemoEntry {
   std::filesystem::path path;
-  kelv_data::qde::Qde qde;
+  kelv_data::qde::Qde qde;  // the header: no records
+  float duration_s = 0;     // the demo's length, Qde::duration_s of the whole file
 };
 struct DemoRow {
   std::optional<kelv_sim::demo_stats::DemoStats> stats;
@@ -109,7 +113,7 @@ struct DemoRow {
   bool shipped = false;  // lies in the installed game's own Demos folder
   bool own = false;      // the player's own, as menu_modern::replays::own_recording
 };
-// Copies of the listed demos whose track name equals track (ASCII case ignored).
+// Copies of the listed demos (headers) whose track name equals track (ASCII case ignored).
 std::vector<DemoEntry> matching_records(std::span<const DemoEntry> demos, std::string_view track);
 
 // The modern personal page's colour picker while open: the entry it stands

@@ -8,6 +8,7 @@
 #include "kelvrun/main/record_audio.hpp"
 #include "kelvrun/main/shot.hpp"
 #include "kelvrun/main/tools.hpp"
+#include "kelvview/render/gpu.hpp"
 
 namespace kelvrun::main {
 namespace {
@@ -29,6 +30,13 @@ std::optional<std::string> check_picture_size(uint32_t width, uint32_t height) {
   if (width == 0 || height == 0) return fmt::format("picture size {}x{} is empty", width, height);
   if (width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE)
     return fmt::format("picture size {}x{} is too large", width, height);
+  const uint64_t bytes = kelvview::render::capture_bytes(width, height),
+                 limit = kelvview::render::max_capture_bytes();
+  if (bytes > limit)
+    return fmt::format(
+        "picture size {}x{} is too large: its read-back buffer of {} bytes exceeds the limit of {} "
+        "bytes",
+        width, height, bytes, limit);
   return std::nullopt;
 }
 

@@ -27,8 +27,10 @@ int run(const std::vector<std::string>& argv, GameFinder find_game, MessageBox m
 // work of the run).
 inline constexpr uint32_t MAX_PICTURE_SIDE = 16384;
 
-// Refuses a picture size the rendering modes cannot make: an empty one, or one
-// with a side past MAX_PICTURE_SIDE.
+// Refuses a picture size the rendering modes cannot make: an empty one, one
+// with a side past MAX_PICTURE_SIDE, or one whose read-back buffer (rows
+// padded to 256 bytes) is larger than the device's buffer limit
+// (kelvview::render::max_capture_bytes, 256 MiB).
 std::optional<std::string> check_picture_size(uint32_t width, uint32_t height);
 
 }  // namespace kelvrun::main

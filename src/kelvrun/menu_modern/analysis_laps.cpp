@@ -73,7 +73,10 @@ void gather_laps(front::Game& game) {
   for (const front::DemoEntry& d : game.recordings->demos) {
     if (!eq_ignore_ascii_case(d.qde.track, t.name)) continue;
     if (a.analysed.contains(d.path) || a.failed.contains(d.path)) continue;
-    const LapSource source = std::make_unique<kelv_data::qde::Qde>(front::clone_selection(d.qde));
+    // The list keeps the demo's header only: the whole demo is read again.
+    auto demo = kelv_data::qde::Qde::load(d.path);
+    if (!demo) continue;
+    const LapSource source = std::make_unique<kelv_data::qde::Qde>(std::move(*demo));
     (void)analyse_now(game, d.path, source);
   }
   // 3-4. Each analysed recording of the track: each car's best lap.

@@ -60,25 +60,26 @@ bool in_own_folder(const front::Game& game, const fs::path& path) {
 
 bool select(front::Game& game, size_t row) {
   if (!replays::can_analyse(game, row)) return false;
-  const front::DemoEntry demo = {game.recordings->demos[row].path,
-                                 front::clone_selection(game.recordings->demos[row].qde)};
+  // The file and its track: the list may be built again on the way.
+  const fs::path path = game.recordings->demos[row].path;
   std::optional<size_t> track;
   for (size_t i = 0; i < game.installed->tracks.size(); ++i)
-    if (eq_ignore_ascii_case(game.installed->tracks[i].name, demo.qde.track)) {
+    if (eq_ignore_ascii_case(game.installed->tracks[i].name,
+                             game.recordings->demos[row].qde.track)) {
       track = i;
       break;
     }
   if (!track) return false;
   choose_track(game, *track);
   AnalysisData& a = *game.analysis;
-  const auto it = a.analysed.find(demo.path);
+  const auto it = a.analysed.find(path);
   if (it == a.analysed.end()) return false;
   const SharedRecording rec = it->second;
   const LapSet& set = rec->set;
   const CompareLap* lap_a = lc::best_lap(set, set.player);
   if (!lap_a) lap_a = lc::best_lap(set, std::nullopt);
   if (!lap_a) return false;
-  a.sides[0] = make_side(game, demo.path, *lap_a);
+  a.sides[0] = make_side(game, path, *lap_a);
 
   // Side B: the player's own ghost of this track and car.
   std::optional<uint32_t> car_number = lap_a->car_number;
@@ -113,14 +114,14 @@ bool select(front::Game& game, size_t row) {
         return l.index == lap_a->index && l.lap_number != lap_a->lap_number;
       });
     if (!lap_b) lap_b = lap_a;
-    a.sides[1] = make_side(game, demo.path, *lap_b);
+    a.sides[1] = make_side(game, path, *lap_b);
     a.cursor.reset();
     if (const auto* outline = usable_outline(game, a.track))
       a.comparison = lc::compare_laps(a.sides[0]->lap, a.sides[1]->lap, *outline);
     else
       a.comparison.reset();
   }
-  game.recordings->recording_focus = kelv_data::text::lower(replays::file_stem(demo.path));
+  game.recordings->recording_focus = kelv_data::text::lower(replays::file_stem(path));
   return true;
 }
 

@@ -50,7 +50,7 @@ std::string row_time(const front::DemoEntry& d, const front::DemoRow* info) {
       return race_time_text(*st.cars[st.player].race_time);
     if (st.current_lap) return fmt::format("QUIT L{}", *st.current_lap);
   }
-  const float ms = std::trunc(d.qde.duration_s() * 1000);
+  const float ms = std::trunc(d.duration_s * 1000);
   return race_time_text(kelv_data::num::sat_cast<uint32_t>(std::max(ms, 0.0f)));
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/shaders.hpp"
 
@@ -27,6 +28,14 @@ uint64_t padded_bytes_per_row(uint64_t width) {
   return (width + 63) / 64 * 256;
 }
 
+uint64_t capture_bytes(uint32_t width, uint32_t height) {
+  return padded_bytes_per_row(width) * height;
+}
+
+uint64_t max_capture_bytes() {
+  return requested_limits(gpu::Limits{}).max_buffer_size;
+}
+
 double dissolve_weight(double t) {
   t = std::clamp(t, 0.0, 1.0);
   return 1.0 - (3.0 - 2.0 * t) * t * t;
@@ -39,6 +48,15 @@ kelv_data::Result<Capture> Gpu::capture(
   if (width == 0 || height == 0 || width > max_texture_2d || height > max_texture_2d) {
     return std::unexpected(
         fmt::format("capture size {}x{} outside 1..{}", width, height, max_texture_2d));
+  }
+  // A buffer past the device's limit would be invalid: its read fails only
+  // after all the drawing.
+  if (const uint64_t bytes = capture_bytes(width, height), limit = device.limits().max_buffer_size;
+      bytes > limit) {
+    return std::unexpected(
+        fmt::format("capture size {}x{} needs a read-back buffer of {} bytes, "
+                    "over the limit of {} bytes",
+                    width, height, bytes, limit));
   }
   uint64_t row = padded_bytes_per_row(width);
   auto shot =
@@ -104,10 +122,14 @@ kelv_data::Result<Capture> Gpu::capture_rev_sheet(uint32_t w, uint32_t h, const 
 }
 
 std::vector<uint8_t> Gpu::read_capture(Capture c) {
-  device.poll(true, c.index);
+  const auto poll = [&](std::optional<gpu::SubmissionIndex> index) {
+    if (auto done = device.poll(true, index); !done)
+      stop(fmt::format("device poll: {}", done.error()).c_str());
+  };
+  poll(c.index);
   auto range = c.readback.get_mapped_range();
   if (range.empty()) {
-    device.poll(true);
+    poll(std::nullopt);
     range = c.readback.get_mapped_range();
     if (range.empty()) stop("mapped range");
   }

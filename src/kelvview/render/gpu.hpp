@@ -132,6 +132,12 @@ struct Capture {
 
 // Bytes per row of a capture buffer: 4-byte pixels rounded up to 256 bytes.
 uint64_t padded_bytes_per_row(uint64_t width);
+// Bytes of the capture buffer of a width x height frame (padded rows).
+uint64_t capture_bytes(uint32_t width, uint32_t height);
+// The largest capture buffer the renderer's device holds: the buffer limit it
+// is requested with (requested_limits keeps WebGPU's default whatever the
+// adapter offers), known before any device exists.
+uint64_t max_capture_bytes();
 
 // The frame kept for the graphics-mode dissolve.
 struct DissolveSnapshot {

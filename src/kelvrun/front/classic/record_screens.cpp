@@ -171,12 +171,13 @@ void draw_classic_recordings(Game& game, Batch& batch) {
   if (game.recordings->replays_notice) {
     lines(*game.recordings->replays_notice);
   } else if (game.cursor < n) {
-    const kelv_data::qde::Qde& q = game.recordings->demos[game.cursor].qde;
+    const DemoEntry& d = game.recordings->demos[game.cursor];
+    const kelv_data::qde::Qde& q = d.qde;
     const auto blue = menu_colour(MENU_BLUE);
     const std::pair<std::string_view, std::string> facts[] = {
         {"Track:", q.track},
         {"Car:", q.slots[std::min<size_t>(q.player_slot, 7)].car},
-        {"Time:", format_lap_time(kelv_data::num::sat_cast<uint32_t>(q.duration_s() * 1000.0f))},
+        {"Time:", format_lap_time(kelv_data::num::sat_cast<uint32_t>(d.duration_s * 1000.0f))},
         {"Laps:", fmt::format("{}", q.laps)},
     };
     for (size_t i = 0; i < std::size(facts); ++i) {
