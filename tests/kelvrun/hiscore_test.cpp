@@ -258,8 +258,9 @@ TEST(Hiscore, RecordDecodersTakeExactSizesOnly) {
     ASSERT_TRUE(race) << laps;
     EXPECT_EQ(race->race_ms, u32(cr, 4));
     ASSERT_EQ(race->laps.size(), std::min<size_t>(laps, CR_LAPS));
-    if (laps > 0)
+    if (laps > 0) {
       EXPECT_EQ(race->laps.back()[4], u32(cr, 8 + 20 * (race->laps.size() - 1) + 16)) << laps;
+    }
   }
   for (size_t size : {size_t(0), CL_SIZE - 1, CL_SIZE + 1, CR_SIZE}) {
     std::vector<uint8_t> b(size, 1);
