@@ -288,30 +288,33 @@ HiscoreResult result(Kind kind, bool lap, uint32_t place, const HiscoreTable& be
   return r;
 }
 
+std::optional<LapRecord> decode_lap_record(std::span<const uint8_t> b) {
+  if (b.size() != CL_SIZE) return std::nullopt;
+  LapRecord lap{get_u32(b, 0), {}};
+  for (size_t i = 0; i < 4; ++i) lap.splits[i] = get_u32(b, 4 + 4 * i);
+  return lap;
+}
+
+std::optional<RaceRecord> decode_race_record(std::span<const uint8_t> b, uint32_t laps) {
+  if (b.size() != CR_SIZE) return std::nullopt;
+  RaceRecord race{get_u32(b, 4), {}};
+  for (size_t j = 0; j < std::min<size_t>(laps, CR_LAPS); ++j) {
+    LapRow row;
+    for (size_t v = 0; v < 5; ++v) row[v] = get_u32(b, 8 + 20 * j + 4 * v);
+    race.laps.push_back(row);
+  }
+  return race;
+}
+
 TrackRecords load_track_records(const std::optional<fs::path>& dir, std::string_view track,
                                 uint32_t laps) {
   TrackRecords r;
   if (!dir) return r;
-  if (const auto path = files::file_in(*dir, fmt::format("{}.CL", track))) {
-    const auto b = read_some(*path, 0, CL_SIZE + 1);
-    if (b && b->size() == CL_SIZE) {
-      LapRecord lap{get_u32(*b, 0), {}};
-      for (size_t i = 0; i < 4; ++i) lap.splits[i] = get_u32(*b, 4 + 4 * i);
-      r.lap = lap;
-    }
-  }
-  if (const auto path = files::file_in(*dir, fmt::format("{}{:02}.CR", track, laps))) {
-    const auto b = read_some(*path, 0, CR_SIZE + 1);
-    if (b && b->size() == CR_SIZE) {
-      RaceRecord race{get_u32(*b, 4), {}};
-      for (size_t j = 0; j < std::min<size_t>(laps, CR_LAPS); ++j) {
-        LapRow row;
-        for (size_t v = 0; v < 5; ++v) row[v] = get_u32(*b, 8 + 20 * j + 4 * v);
-        race.laps.push_back(row);
-      }
-      r.race = std::move(race);
-    }
-  }
+  // One byte past the size tells a long file from an exact one.
+  if (const auto path = files::file_in(*dir, fmt::format("{}.CL", track)))
+    if (const auto b = read_some(*path, 0, CL_SIZE + 1)) r.lap = decode_lap_record(*b);
+  if (const auto path = files::file_in(*dir, fmt::format("{}{:02}.CR", track, laps)))
+    if (const auto b = read_some(*path, 0, CR_SIZE + 1)) r.race = decode_race_record(*b, laps);
   return r;
 }
 

@@ -157,6 +157,14 @@ std::vector<bool> default_flags(std::span<const HiscoreEntry> entries,
 HiscoreResult result(Kind kind, bool lap, uint32_t place, const HiscoreTable& before,
                      const HiscoreTable& after, const HiscoreTable& defaults);
 
+// The record a lap record file's bytes hold; none unless there are exactly
+// CL_SIZE of them.
+std::optional<LapRecord> decode_lap_record(std::span<const uint8_t> bytes);
+// The record a race record file's bytes hold, its first min(laps, CR_LAPS)
+// rows kept; none unless there are exactly CR_SIZE of them.
+std::optional<RaceRecord> decode_race_record(std::span<const uint8_t> bytes, uint32_t laps);
+// The two record files of the track and lap count in dir, each read through
+// its decoder (a file that cannot be read counts as absent).
 TrackRecords load_track_records(const std::optional<fs::path>& dir, std::string_view track,
                                 uint32_t laps);
 

@@ -243,6 +243,35 @@ TEST(Hiscore, TrackRecordFiles) {
   EXPECT_EQ(TrackRecords::lap_rows(many, 30, 9).size(), CR_LAPS);
 }
 
+TEST(Hiscore, RecordDecodersTakeExactSizesOnly) {
+  std::vector<uint8_t> cl(CL_SIZE, 0), cr(CR_SIZE, 0);
+  for (size_t i = 0; i < cl.size(); ++i) cl[i] = uint8_t(i + 1);
+  for (size_t i = 0; i < cr.size(); ++i) cr[i] = uint8_t(i * 7);
+  const auto u32 = [](const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
+  };
+  EXPECT_EQ(decode_lap_record(cl),
+            (LapRecord{u32(cl, 0), {u32(cl, 4), u32(cl, 8), u32(cl, 12), u32(cl, 16)}}));
+  for (uint32_t laps : {0u, 1u, 27u, 28u, 99u}) {
+    const auto race = decode_race_record(cr, laps);
+    ASSERT_TRUE(race) << laps;
+    EXPECT_EQ(race->race_ms, u32(cr, 4));
+    ASSERT_EQ(race->laps.size(), std::min<size_t>(laps, CR_LAPS));
+    if (laps > 0) {
+      EXPECT_EQ(race->laps.back()[4], u32(cr, 8 + 20 * (race->laps.size() - 1) + 16)) << laps;
+    }
+  }
+  for (size_t size : {size_t(0), CL_SIZE - 1, CL_SIZE + 1, CR_SIZE}) {
+    std::vector<uint8_t> b(size, 1);
+    EXPECT_FALSE(decode_lap_record(b)) << size;
+  }
+  for (size_t size : {size_t(0), CL_SIZE, CR_SIZE - 1, CR_SIZE + 1}) {
+    std::vector<uint8_t> b(size, 1);
+    EXPECT_FALSE(decode_race_record(b, 3)) << size;
+  }
+}
+
 TEST(Hiscore, SplitDeltas) {
   TrackRecords rec;
   rec.lap = LapRecord{40000, {0, 9000, 19000, 29000}};

@@ -402,4 +402,13 @@ TEST(LeagueFiles, DataFolderFiles) {
   for (const char* bad : {"../Oval", "a/b", "", "x\ny"})
     EXPECT_FALSE(write_unlock_flag(base / "League", bad)) << bad;
   EXPECT_EQ(dir_names(base / "League"), std::vector<std::string>{"Oval.FLG"});
+
+  // The marks read back: one per name, on only for a mark in the folder itself
+  // (a folder named like a mark counts too: only existence is asked).
+  fs::create_directories(base / "League" / "Loop.FLG");
+  fs::create_directories(base / "Up");
+  std::ofstream(base / "Up" / "Hill.FLG") << "Hill";
+  const std::vector<std::string> names = {"Oval", "oval", "Loop", "../Up/Hill", "", "Hill"};
+  EXPECT_EQ(read_unlock_marks(base / "League", names), (std::vector<uint8_t>{1, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(read_unlock_marks(base / "None", names), std::vector<uint8_t>(names.size(), 0));
 }

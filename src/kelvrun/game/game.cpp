@@ -103,13 +103,9 @@ void Game::load_unlock_marks() {
   const auto dir = league::league_dir(prefs->keep_data);
   std::error_code ec;
   if (!dir || !std::filesystem::is_directory(*dir, ec)) return;
-  std::vector<uint8_t> marks;
-  for (const TrackInfo& t : installed->tracks) {
-    // A name that would leave the folder has no mark file.
-    const auto file = files::file_in(*dir, t.name + ".FLG");
-    marks.push_back(file && std::filesystem::exists(*file, ec) && !ec ? 1 : 0);
-  }
-  unlock_marks = std::move(marks);
+  std::vector<std::string> names;
+  for (const TrackInfo& t : installed->tracks) names.push_back(t.name);
+  unlock_marks = league::read_unlock_marks(*dir, names);
 }
 
 const std::vector<std::string>& Game::shown_credits() const {

@@ -333,6 +333,18 @@ std::optional<std::string> read_last_league(const fs::path& path) {
   return std::nullopt;
 }
 
+std::vector<uint8_t> read_unlock_marks(const fs::path& dir,
+                                       std::span<const std::string> track_names) {
+  std::vector<uint8_t> marks;
+  marks.reserve(track_names.size());
+  for (const std::string& name : track_names) {
+    const auto file = files::file_in(dir, name + ".FLG");
+    std::error_code ec;
+    marks.push_back(file && fs::exists(*file, ec) && !ec ? 1 : 0);
+  }
+  return marks;
+}
+
 kelv_data::Result<void> write_unlock_flag(const fs::path& dir, std::string_view track_name) {
   const auto path =
       track_name.empty() ? std::nullopt : files::file_in(dir, fmt::format("{}.FLG", track_name));

@@ -100,6 +100,12 @@ void save_last(bool keep_data, std::string_view stem);
 // empty, or the file cannot be read as UTF-8.
 std::optional<std::string> read_last_league(const std::filesystem::path& path);
 
+// The unlock marks of dir, one per track name in order: 1 when "{name}.FLG"
+// exists there, else 0 (also for a name that would leave the folder, and when
+// the file system cannot answer). The marks' contents are never read.
+std::vector<uint8_t> read_unlock_marks(const std::filesystem::path& dir,
+                                       std::span<const std::string> track_names);
+
 // Writes "{track_name}.FLG" in dir; a name that would leave the folder gets no
 // mark and an error.
 kelv_data::Result<void> write_unlock_flag(const std::filesystem::path& dir,
