@@ -70,12 +70,25 @@ inline void draw_game_frames(benchmark::State& state, GameBenchEnv& e, uint32_t 
 // whole frame's milliseconds, our own CPU milliseconds (the main thread's
 // time in the Game's drawing code less the driver's share of it, as the
 // window's frame times it: "own cpu_host_ms") and, per pass, the mean GPU and host milliseconds of the
-// profile's table ("<pass>_gpu_ms", "<pass>_host_ms"). With `step`, the
-// Game is updated by it before each frame (a race that runs on).
+// profile's table ("<pass>_gpu_ms", "<pass>_host_ms"), after three frames
+// that build the pipelines and targets. With `step`, the Game is updated by
+// it before each frame (a race that runs on).
 inline void draw_game_frames_profiled(benchmark::State& state, GameBenchEnv& e, uint32_t w,
                                       uint32_t h,
                                       const std::function<void(kelvrun::front::Game&)>& step = {}) {
   kelvview::render::Gpu& g = *e.gpu;
+  // The first frames build the pipelines and targets: not profiled.
+  for (int i = 0; i < 3; ++i) {
+    if (step) step(e.game);
+    kelvrun::shell::front_calls::prepare_render(e.game, g);
+    auto warm =
+        g.capture_bench(w, h,
+                        [&](gpu::CommandEncoder& enc, const gpu::TextureView& target,
+                            const gpu::TextureView& depth, uint32_t fw, uint32_t fh) {
+                          kelvrun::shell::front_calls::draw(e.game, g, enc, target, depth, fw, fh);
+                        });
+    if (warm) (void)g.read_capture(std::move(*warm));
+  }
   g.profile.emplace(g.device);
   double total = 0;
   int64_t frames = 0;
