@@ -76,6 +76,7 @@ BENCHMARK(BM_MainMenuPassProfile1280x720)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Iterations(10);
 
 }  // namespace

@@ -212,6 +212,7 @@ std::string bind_texture(const BindGroupLayoutEntry& le, const BindGroupEntry& e
 }  // namespace
 
 BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
+  ++impl_->created.bind_groups;
   auto g = std::make_shared<detail::BindGroupImpl>();
   g->label = d.label;
   auto fail = [&](std::string_view why) {

@@ -607,6 +607,15 @@ class Queue {
 
 // ---- device ---------------------------------------------------------------------------------
 
+// The objects a device was asked to create since it was made, of each kind
+// (a request that fails validation counts too): a frame that creates none
+// leaves them as they were.
+struct CreatedCounts {
+  uint64_t buffers = 0, textures = 0, views = 0, samplers = 0, bind_groups = 0, pipelines = 0,
+           query_sets = 0;
+  bool operator==(const CreatedCounts&) const = default;
+};
+
 using ErrorCallback = std::function<void(ErrorType, std::string_view message)>;
 
 class Device : public Handle<detail::DeviceImpl> {
@@ -618,6 +627,10 @@ class Device : public Handle<detail::DeviceImpl> {
   // Replaces the receiver of uncaptured errors; the default prints them to
   // standard error.
   void set_error_callback(ErrorCallback cb) const;
+  CreatedCounts created() const;
+  // Nanoseconds the main thread spent in the driver since the device was
+  // made: running submitted commands and queue writes on GL.
+  uint64_t driver_ns() const;
 
   Buffer create_buffer(const BufferDescriptor& d) const;
   // A buffer created with its contents (mapped at creation, filled, unmapped).

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -161,6 +162,23 @@ struct GlCache {
 
 // ---- device ---------------------------------------------------------------------------------
 
+// Adds the time from its making to its end to a nanosecond counter.
+class DriverTime {
+ public:
+  explicit DriverTime(uint64_t& ns) : ns_(ns), t0_(std::chrono::steady_clock::now()) {}
+  ~DriverTime() {
+    ns_ += uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0_)
+            .count());
+  }
+  DriverTime(const DriverTime&) = delete;
+  DriverTime& operator=(const DriverTime&) = delete;
+
+ private:
+  uint64_t& ns_;
+  std::chrono::steady_clock::time_point t0_;
+};
+
 struct DeviceImpl : std::enable_shared_from_this<DeviceImpl> {
   std::shared_ptr<GlContext> ctx{};
   std::string label{};
@@ -176,6 +194,8 @@ struct DeviceImpl : std::enable_shared_from_this<DeviceImpl> {
   std::vector<std::weak_ptr<BufferImpl>> pending_maps{};
   GLuint blit_fbo[2] = {0, 0};        // scratch framebuffers for resolves and copies
   std::function<bool()> interrupt{};  // asked before each pass of a submission
+  CreatedCounts created{};
+  uint64_t driver_ns = 0;  // Device::driver_ns
 
   ~DeviceImpl();
   void error(ErrorType type, std::string_view message) const;

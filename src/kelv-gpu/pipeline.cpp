@@ -430,6 +430,7 @@ bool ComputePipeline::built() const {
 }
 
 RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d) const {
+  ++impl_->created.pipelines;
   auto p = std::make_shared<detail::RenderPipelineImpl>();
   p->label = d.label;
   p->dev = impl_;
@@ -465,6 +466,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
 }
 
 ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor& d) const {
+  ++impl_->created.pipelines;
   auto p = std::make_shared<detail::ComputePipelineImpl>();
   p->label = d.label;
   auto fail = [&](std::string_view why) {

@@ -20,6 +20,7 @@ QuerySetImpl::~QuerySetImpl() {
 }  // namespace detail
 
 QuerySet Device::create_query_set(const QuerySetDescriptor& d) const {
+  ++impl_->created.query_sets;
   auto q = std::make_shared<detail::QuerySetImpl>();
   q->dev = impl_;
   q->label = d.label;

@@ -124,6 +124,7 @@ void Queue::write_buffer(const Buffer& b, uint64_t offset, std::span<const uint8
     return dev.validation("write buffer \"{}\": {}", b ? b.impl()->label : "", err);
   }
   if (data.empty()) return;
+  const detail::DriverTime timed(dev.driver_ns);
   dev.ctx->make_current();
   b.impl()->writing(offset, data.size());
   glNamedBufferSubData(b.impl()->name, GLintptr(offset), GLsizeiptr(data.size()), data.data());
@@ -145,6 +146,7 @@ void Queue::write_texture(const ImageCopyTexture& dst, std::span<const uint8_t> 
                           err);
   }
   if (size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0) return;
+  const detail::DriverTime timed(dev.driver_ns);
   dev.ctx->make_current();
   dst.texture.impl()->writing(dst.mip_level, dst.origin, size);
   detail::transfer_texture(dst, layout, size, true, data.data(), data.size());
@@ -166,6 +168,7 @@ SubmissionIndex Queue::submit(std::span<const CommandBuffer> buffers) {
       return dev.submitted;
     }
   }
+  const detail::DriverTime timed(dev.driver_ns);
   dev.ctx->make_current();
   for (const auto& cb : buffers) {
     cb.impl()->submitted = true;

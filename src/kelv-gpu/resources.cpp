@@ -158,6 +158,8 @@ GLenum view_target(TextureViewDimension d, bool multisampled) {
 // clang-format off
 void Device::set_error_callback(ErrorCallback cb) const { impl_->on_error = std::move(cb); }
 Limits Device::limits() const { return impl_->limits; }
+CreatedCounts Device::created() const { return impl_->created; }
+uint64_t Device::driver_ns() const { return impl_->driver_ns; }
 Feature Device::features() const { return impl_->features; }
 // clang-format on
 
@@ -187,6 +189,7 @@ std::string check_buffer(const detail::DeviceImpl& dev, const BufferDescriptor& 
 }  // namespace
 
 Buffer Device::create_buffer(const BufferDescriptor& d) const {
+  ++impl_->created.buffers;
   auto b = std::make_shared<detail::BufferImpl>();
   b->dev = impl_;
   b->label = d.label;
@@ -224,6 +227,7 @@ Buffer Device::create_buffer_init(const BufferDescriptor& d,
   auto& bi = *b.impl();
   if (bi.valid && !contents.empty()) {
     // Straight into the new storage; the padding is cleared before a read.
+    const detail::DriverTime timed(impl_->driver_ns);
     impl_->ctx->make_current();
     bi.writing(0, contents.size());
     glNamedBufferSubData(bi.name, 0, GLsizeiptr(contents.size()), contents.data());
@@ -374,6 +378,7 @@ std::string check_texture(const detail::DeviceImpl& dev, const TextureDescriptor
 }  // namespace
 
 Texture Device::create_texture(const TextureDescriptor& d) const {
+  ++impl_->created.textures;
   auto t = std::make_shared<detail::TextureImpl>();
   t->dev = impl_;
   t->label = d.label;
@@ -488,6 +493,7 @@ std::string check_view(const detail::TextureImpl& t, const detail::TextureViewIm
 }  // namespace
 
 TextureView Texture::create_view(const TextureViewDescriptor& desc) const {
+  if (impl_->dev) ++impl_->dev->created.views;
   auto& t = *impl_;
   auto v = std::make_shared<detail::TextureViewImpl>();
   v->tex = impl_;
@@ -555,6 +561,7 @@ GLenum gl_min_filter(FilterMode f, MipmapFilterMode m) {
 }  // namespace
 
 Sampler Device::create_sampler(const SamplerDescriptor& d) const {
+  ++impl_->created.samplers;
   auto s = std::make_shared<detail::SamplerImpl>();
   s->dev = impl_;
   s->label = d.label;

@@ -483,7 +483,17 @@ void Shell::start_file_dialog() {
       });
 }
 
+void FramesInFlight::wait(const gpu::Device& device) {
+  while (frames_.size() >= MAX) {
+    device.poll(true, frames_.front());
+    frames_.pop_front();
+  }
+}
+
 void Shell::frame() {
+  // The input of this frame is read once the frames before it have left
+  // room in the queue.
+  if (gpu_) in_flight_.wait(device_);
   const Clock::time_point now = Clock::now();
   const Clock::duration elapsed = now - last_frame_;
   last_frame_ = now;
@@ -513,14 +523,22 @@ void Shell::frame() {
   if (screenshot_requested) saved = gpu_->save_view_state();
   auto encoder = device_.create_command_encoder();
   gpu_->profile_begin(encoder);
+  // Our own CPU time: the frame's recording less the driver's share of it
+  // (the layers' submits).
+  const auto recording = Clock::now();
+  const uint64_t driver = device_.driver_ns();
   front_calls::draw(game, *gpu_, encoder, view, *depth_, config_->width, config_->height);
   dissolve_step(encoder, view);
+  gpu_->profile_own_cpu(
+      std::chrono::duration<double, std::milli>(Clock::now() - recording).count() -
+      double(device_.driver_ns() - driver) / 1e6);
   gpu_->profile_end(encoder, "frame");
   check_end();
   if (ended_) return;
   gpu_->queue.submit(encoder.finish());
   gpu_->end_profile_frame();
   surface_.present();
+  in_flight_.presented(gpu_->queue.submit(std::span<const gpu::CommandBuffer>{}));
   if (screenshot_requested) {
     screenshot_requested = false;
     if (saved) gpu_->restore_view_state(std::move(*saved));

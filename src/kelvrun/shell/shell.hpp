@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -59,6 +60,22 @@ class SdlWindow final : public WindowService {
 struct ShellDissolve {
   kelvview::render::DissolveSnapshot snapshot;
   Clock::time_point taken;
+};
+
+// The frames queued ahead of the driver: a fence follows each presented
+// frame, and the next frame is recorded (its input read) only once fewer than
+// MAX frames are unfinished, so a key pressed now shows within MAX frames.
+class FramesInFlight {
+ public:
+  static constexpr size_t MAX = 2;
+  // Waits until fewer than MAX of the presented frames are unfinished.
+  void wait(const gpu::Device& device);
+  // A frame presented; its fence follows the present.
+  void presented(gpu::SubmissionIndex fence) { frames_.push_back(fence); }
+  size_t unfinished() const { return frames_.size(); }
+
+ private:
+  std::deque<gpu::SubmissionIndex> frames_;
 };
 
 class Shell {
@@ -125,6 +142,7 @@ class Shell {
   std::optional<gpu::SurfaceConfiguration> config_;
   std::unique_ptr<kelvview::render::Gpu> gpu_;
   std::optional<gpu::TextureView> depth_;
+  FramesInFlight in_flight_;
   Clock::time_point last_frame_, next_deadline_;
   Wheel wheel_;
   front::HeldKeys frame_keys_;

@@ -140,7 +140,8 @@ void Gpu::draw_grass(gpu::RenderPassEncoder& pass, const GrassPlan& p, const Pip
       std::vector<float> reaches(p.shells, p.reach);
       for (size_t i = 0; i < reaches.size() && i < p.reaches.size(); ++i)
         reaches[i] = std::min(reaches[i], p.reaches[i]);
-      const auto sets = turf_rect_sets(*p.turf, p.view_proj, p.eye, reaches, p.lift, width, height);
+      const auto& sets =
+          scene_->turf_rects.get(*p.turf, p.view_proj, p.eye, reaches, p.lift, width, height);
       struct Band {
         uint32_t first, count;
         const std::vector<ScissorRect>* rects;

@@ -147,8 +147,11 @@ void Gpu::draw_hologram(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     };
     t = {width, height, make("hologram", width, height, format), make("hologram blur", hw, hh, HDR),
          make("hologram blurred", hw, hh, HDR)};
+    t.sharp_view = t.sharp.create_view();
+    t.a_view = t.blur_a.create_view();
+    t.b_view = t.blur_b.create_view();
   }
-  const gpu::TextureView sharp = t.sharp.create_view();
+  const gpu::TextureView& sharp = t.sharp_view;
   profile_begin(encoder);
   {
     auto pass = encoder.begin_render_pass(
@@ -160,7 +163,7 @@ void Gpu::draw_hologram(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   profile_end(encoder, "hologram");
   profile_begin(encoder);
   Glow& gl = init_glow().unguarded();
-  const gpu::TextureView a = t.blur_a.create_view(), b = t.blur_b.create_view();
+  const gpu::TextureView &a = t.a_view, &b = t.b_view;
   const float hw = float(t.blur_a.width()), hh = float(t.blur_a.height());
   // Sigma in half-size texels; 25 taps spaced a quarter sigma reach 3 sigma.
   const float sigma = std::max(frame.glass.blur / 2, 0.5f), spacing = sigma / 4;
@@ -169,11 +172,13 @@ void Gpu::draw_hologram(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   profile_end(encoder, "hologram blur");
   profile_begin(encoder);
   HoloFrostPipeline& fp = init_hologram_frost();
-  auto group = device.create_bind_group({.label = "hologram frost",
-                                         .layout = fp.layout,
-                                         .entries = {{.binding = 0, .texture_view = sharp},
-                                                     {.binding = 1, .texture_view = b},
-                                                     {.binding = 2, .sampler = fp.sampler}}});
+  if (!t.frost)
+    t.frost = device.create_bind_group({.label = "hologram frost",
+                                        .layout = fp.layout,
+                                        .entries = {{.binding = 0, .texture_view = sharp},
+                                                    {.binding = 1, .texture_view = b},
+                                                    {.binding = 2, .sampler = fp.sampler}}});
+  const gpu::BindGroup& group = t.frost;
   auto pass = encoder.begin_render_pass(
       {.label = "hologram frost",
        .color_attachments = {{.view = target, .load_op = gpu::LoadOp::Load}}});

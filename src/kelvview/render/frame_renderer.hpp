@@ -130,6 +130,9 @@ struct StudioTarget {
 struct HoloTargets {
   uint32_t width = 0, height = 0;
   gpu::Texture sharp, blur_a, blur_b;
+  // Their views and the frost's group over them, made with them.
+  gpu::TextureView sharp_view{}, a_view{}, b_view{};
+  gpu::BindGroup frost{};
 };
 
 // The hologram rows of a view's Globals: the road fade (spot_n.w), the clip

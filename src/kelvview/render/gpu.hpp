@@ -471,6 +471,10 @@ class Gpu {
                   const gpu::TextureView& depth, uint32_t width, uint32_t height,
                   const Camera& camera, const RemasterView& view, const Frame& frame);
   FrameState frames{};
+  // The buffers and bind groups the 2D layer's calls made (their vertex
+  // buffers, the glow's uniforms and groups), which each call makes anew:
+  // the rest of a frame reuses what it made before.
+  uint64_t ui_call_objects = 0;
   // When set, the remaster passes are timed one by one (each submitted and
   // waited for) and their milliseconds appended here; for the benchmark.
   std::optional<std::vector<std::pair<std::string, double>>> pass_times{};
@@ -478,6 +482,9 @@ class Gpu {
   // frames later (pass_profile.hpp); the owner of the frame loop calls
   // end_profile_frame after each frame's last submit.
   std::optional<PassProfile> profile{};
+  void profile_own_cpu(double ms) {
+    if (profile) profile->own_cpu(ms);
+  }
   void profile_begin(gpu::CommandEncoder& encoder) {
     if (profile) profile->begin(encoder);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -502,16 +503,35 @@ std::vector<std::vector<ScissorRect>> turf_rect_sets(std::span<const TurfTile> t
     const auto [x0, y0, x1, y1] = hull_on_target(std::span(pts.data(), np), width, height);
     mark(x0, y0, x1, y1);
   }
+  // Each screen tile's nearest covering box (NaN: none of a known
+  // distance): a reach marks the tile when that box lies within it (any
+  // box, for a reach that does not limit).
+  const size_t n = size_t(cols) * rows;
+  std::vector<float> nearest(n, NAN);
+  std::vector<uint8_t> any(n, 0);
+  for (const Covered& b : covered)
+    for (uint32_t r = b.r0; r <= b.r1; ++r)
+      for (uint32_t c = b.c0; c <= b.c1; ++c) {
+        const size_t k = size_t(r) * cols + c;
+        any[k] = 1;
+        if (!std::isnan(b.d2) && !(nearest[k] <= b.d2)) nearest[k] = b.d2;
+      }
   std::vector<std::vector<ScissorRect>> out;
-  std::vector<uint8_t> marked(size_t(cols) * rows);
+  std::vector<uint8_t> marked(n), last;
   for (const float reach : reaches) {
-    std::fill(marked.begin(), marked.end(), uint8_t{0});
-    for (const Covered& b : covered) {
-      if (reach > 0 && !(b.d2 <= reach * reach)) continue;
-      for (uint32_t r = b.r0; r <= b.r1; ++r)
-        for (uint32_t c = b.c0; c <= b.c1; ++c) marked[size_t(r) * cols + c] = 1;
+    if (reach > 0) {
+      const float r2 = reach * reach;
+      for (size_t k = 0; k < n; ++k) marked[k] = nearest[k] <= r2;
+    } else {
+      marked = any;
     }
-    out.push_back(marked_rects(marked, cols, rows, width, height));
+    // Instances of neighbouring reaches mostly mark the same tiles.
+    if (!out.empty() && marked == last)
+      out.push_back(out.back());
+    else
+      out.push_back(marked_rects(marked, cols, rows, width, height));
+    std::swap(last, marked);
+    marked.resize(n);
   }
   return out;
 }
@@ -520,6 +540,33 @@ std::vector<ScissorRect> turf_rects(std::span<const TurfTile> tiles, const Mat4&
                                     const std::array<float, 3>& eye, float reach, float lift,
                                     uint32_t width, uint32_t height) {
   return std::move(turf_rect_sets(tiles, m, eye, std::span(&reach, 1), lift, width, height)[0]);
+}
+
+const std::vector<std::vector<ScissorRect>>& TurfRectCache::get(
+    std::span<const TurfTile> tiles, const Mat4& view_proj, const std::array<float, 3>& eye,
+    std::span<const float> reaches, float lift, uint32_t width, uint32_t height) {
+  // Bitwise equal inputs give the same sets.
+  const auto bits = [](const auto& a, const auto& b, size_t n) {
+    return std::memcmp(&a, &b, n * sizeof(float)) == 0;
+  };
+  const auto same = [&](const Entry& e) {
+    return e.tiles == tiles.data() && e.count == tiles.size() && e.width == width &&
+           e.height == height && e.reaches.size() == reaches.size() &&
+           bits(e.view_proj, view_proj, e.view_proj.size()) && bits(e.eye, eye, 3) &&
+           bits(e.lift, lift, 1) &&
+           (reaches.empty() || bits(*e.reaches.data(), *reaches.data(), reaches.size()));
+  };
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (same(entries_[i])) {
+      std::rotate(entries_.begin() + ptrdiff_t(i), entries_.begin() + ptrdiff_t(i) + 1,
+                  entries_.end());
+      return entries_.back().sets;
+    }
+  if (entries_.size() >= KEPT) entries_.erase(entries_.begin());
+  entries_.push_back({tiles.data(), tiles.size(), view_proj, eye,
+                      std::vector<float>(reaches.begin(), reaches.end()), lift, width, height,
+                      turf_rect_sets(tiles, view_proj, eye, reaches, lift, width, height)});
+  return entries_.back().sets;
 }
 
 std::vector<float> shell_reaches(std::span<const std::array<float, 4>> rows, uint32_t shells) {

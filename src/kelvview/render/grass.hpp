@@ -129,6 +129,34 @@ std::vector<std::vector<ScissorRect>> turf_rect_sets(std::span<const TurfTile> t
                                                      std::span<const float> reaches, float lift,
                                                      uint32_t width, uint32_t height);
 
+// The shells' rectangle sets of the last views drawn, so that a view drawn
+// again as it was (the camera at rest, a paused race, a mirror drawn beside
+// the main view) takes them as they were instead of projecting the boxes
+// again. A scene's grass keeps its cache: new grass comes with a new scene.
+class TurfRectCache {
+ public:
+  const std::vector<std::vector<ScissorRect>>& get(std::span<const TurfTile> tiles,
+                                                   const Mat4& view_proj,
+                                                   const std::array<float, 3>& eye,
+                                                   std::span<const float> reaches, float lift,
+                                                   uint32_t width, uint32_t height);
+  /// Views kept (a main view and a mirror, with room to spare).
+  static constexpr size_t KEPT = 4;
+
+ private:
+  struct Entry {
+    const TurfTile* tiles = nullptr;
+    size_t count = 0;
+    Mat4 view_proj{};
+    std::array<float, 3> eye{};
+    std::vector<float> reaches;
+    float lift = 0;
+    uint32_t width = 0, height = 0;
+    std::vector<std::vector<ScissorRect>> sets;
+  };
+  std::vector<Entry> entries_;  // most recently used last
+};
+
 // The distance from the eye (m) past which instance i of the shell draw
 // leaves no pixel, for each of `shells` instances, from a view's grass rows
 // (GRASS_ROWS a body). A blade's height is at most the body's height times

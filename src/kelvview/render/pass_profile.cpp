@@ -61,8 +61,13 @@ bool PassProfile::collect(const FrameRecord& f) {
     it->host_ms += double(b->host_ns > a->host_ns ? b->host_ns - a->host_ns : 0) / 1e6;
     ++it->count;
   }
+  if (f.own_cpu_ms) row.passes.push_back({std::string(OWN_CPU), 0, *f.own_cpu_ms, 1});
   rows_.push_back(std::move(row));
   return true;
+}
+
+void PassProfile::own_cpu(double ms) {
+  current().own_cpu_ms = ms;
 }
 
 void PassProfile::end_frame() {

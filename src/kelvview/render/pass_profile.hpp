@@ -36,6 +36,9 @@ struct PassTime {
   uint32_t count = 0;  // sections of that name in the frame
 };
 
+// The row entry of the frame's own CPU time (PassProfile::own_cpu).
+inline constexpr std::string_view OWN_CPU = "own cpu";
+
 struct ProfileRow {
   uint64_t frame = 0;  // 0 for the first frame profiled
   std::vector<PassTime> passes;
@@ -53,6 +56,10 @@ class PassProfile {
   void begin(gpu::CommandEncoder& encoder);
   // Closes the innermost open section; without one, nothing happens.
   void end(gpu::CommandEncoder& encoder, std::string_view pass);
+  // Our own CPU milliseconds of the current frame: the main thread's time
+  // recording it (the caller's timer around the frame's drawing code), kept
+  // as the row's "own cpu" entry (host ms; 0 GPU ms).
+  void own_cpu(double ms);
   // Closes the frame (open sections are dropped) and collects every frame
   // whose answers are in.
   void end_frame();
@@ -75,6 +82,7 @@ class PassProfile {
     uint32_t used = 0;
     std::vector<uint32_t> open;
     std::vector<Section> sections;
+    std::optional<double> own_cpu_ms;
   };
   FrameRecord& current();
   bool collect(const FrameRecord& f);

@@ -89,6 +89,7 @@ struct SceneGpu {
   // Where the edge map holds turf: the shells draw only there (none: the
   // scene has no usable map).
   std::optional<TurfTiles> turf{};
+  TurfRectCache turf_rects{};
   std::vector<VertexBuffer> cars, holograms;
   std::vector<std::optional<VertexBuffer>> remaster_cars, holograms_generated;
   std::vector<std::array<std::optional<VertexBuffer>, 3>> car_levels;

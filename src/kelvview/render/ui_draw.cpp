@@ -232,7 +232,10 @@ void Gpu::upload_ui_verts(gpu::CommandEncoder& encoder, const gpu::TextureView& 
   UiGlobals u = ui_transform(canvas, width, height);
   queue.write_buffer(ui_globals, 0, bytes_of(&u, sizeof u));
   ListBuffers buffers;
-  if (!list.empty()) buffers = list_buffers(device, "ui verts", list);
+  if (!list.empty()) {
+    buffers = list_buffers(device, "ui verts", list);
+    ui_call_objects += 2;
+  }
   gpu::RenderPassColorAttachment colour{.view = target, .load_op = gpu::LoadOp::Load};
   if (clear) {
     colour.load_op = gpu::LoadOp::Clear;
@@ -260,6 +263,7 @@ void Gpu::glow_pass(gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pip
                                          .entries = {{.binding = 0, .texture_view = source},
                                                      {.binding = 1, .sampler = gl.sampler},
                                                      {.binding = 2, .buffer = buf}}});
+  ui_call_objects += 2;
   gpu::RenderPassColorAttachment colour{.view = destination, .load_op = gpu::LoadOp::Load};
   if (clear) {
     colour.load_op = gpu::LoadOp::Clear;
@@ -299,6 +303,7 @@ void Gpu::draw_glow(gpu::CommandEncoder& encoder, const gpu::TextureView& target
                                             {.binding = 3, .texture_view = sharp.fields_view},
                                             {.binding = 4, .buffer = rev_look}}});
   const ListBuffers buffers = list_buffers(device, "glow verts", sources_list);
+  ui_call_objects += 4;
   profile_begin(encoder);
   {
     auto pass = encoder.begin_render_pass(
