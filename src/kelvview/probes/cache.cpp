@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "kelv-data/appdata.hpp"
+#include "kelv-data/say.hpp"
 #include "kelvview/half.hpp"
 
 namespace kelvview::probes {
@@ -38,8 +39,8 @@ namespace {
 // Whether a box may be packed; says why not on standard error.
 bool box_fits(uint64_t dx, uint64_t dy, uint64_t dz) {
   if (dx * dy * dz > INDEX_CELLS) {
-    fmt::print(stderr, "local light: {}x{}x{} bricks, more than {} index cells\n", dx, dy, dz,
-               INDEX_CELLS);
+    kelv_data::say::err("local light: {}x{}x{} bricks, more than {} index cells", dx, dy, dz,
+                        INDEX_CELLS);
     return false;
   }
   return true;
@@ -101,8 +102,8 @@ std::optional<Packed> pack_volume(const Baked& baked) {
   const uint64_t rows = n < 1024 ? (n + 31) / 32 : 32;
   const uint64_t W = ATLAS_W, H = 5 * rows, Q = 5 * slabs, D = 4 * Q;
   if (dx > MAX_TEXTURE_3D || dy > MAX_TEXTURE_3D || dz > MAX_TEXTURE_3D || D > MAX_TEXTURE_3D) {
-    fmt::print(stderr, "local light: {}x{}x{} bricks in {}x{}x{} texels, more than {} on an axis\n",
-               dx, dy, dz, W, H, D, MAX_TEXTURE_3D);
+    kelv_data::say::err("local light: {}x{}x{} bricks in {}x{}x{} texels, more than {} on an axis",
+                        dx, dy, dz, W, H, D, MAX_TEXTURE_3D);
     return std::nullopt;
   }
   if (!box_fits(dx, dy, dz)) return std::nullopt;
@@ -225,7 +226,7 @@ void prune(const fs::path& dir) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) {
-    fmt::print(stderr, "local light cache {}: {}\n", dir.string(), ec.message());
+    kelv_data::say::err("local light cache {}: {}", dir.string(), ec.message());
     return;
   }
   std::vector<std::pair<fs::file_time_type, fs::path>> files;
@@ -272,7 +273,7 @@ std::optional<Packed> bake_and_store(const ProbeInput& input, const V3& sun, uin
   if (!baked) return std::nullopt;
   baked->stats.tris = input.tri_count;
   baked->stats.bvh_ms = input.bvh_ms;
-  fmt::print("local light: {} bricks, {}\n", baked->grid.bricks.size(), baked->stats.text());
+  kelv_data::say::out("local light: {} bricks, {}", baked->grid.bricks.size(), baked->stats.text());
   std::fflush(stdout);
   auto packed = pack_volume(*baked);
   if (!packed) return std::nullopt;
@@ -282,7 +283,7 @@ std::optional<Packed> bake_and_store(const ProbeInput& input, const V3& sun, uin
   std::error_code ec;
   fs::create_directories(*dir, ec);
   if (ec) {
-    fmt::print(stderr, "local light cache {}: {}\n", dir->string(), ec.message());
+    kelv_data::say::err("local light cache {}: {}", dir->string(), ec.message());
     return packed;
   }
   const auto data = deflate_raw(payload(*packed, key));
@@ -290,13 +291,13 @@ std::optional<Packed> bake_and_store(const ProbeInput& input, const V3& sun, uin
   const fs::path tmp = *dir / (cache_file_name(key) + ".tmp");
   std::string err;
   if (data.empty() || !write_file(tmp, data, err)) {
-    fmt::print(stderr, "local light cache {}: {}\n", dir->string(),
-               data.empty() ? "compression failed" : err);
+    kelv_data::say::err("local light cache {}: {}", dir->string(),
+                        data.empty() ? "compression failed" : err);
     return packed;
   }
   fs::rename(tmp, final_path, ec);
   if (ec) {
-    fmt::print(stderr, "local light cache {}: {}\n", dir->string(), ec.message());
+    kelv_data::say::err("local light cache {}: {}", dir->string(), ec.message());
     return packed;
   }
   prune(*dir);

@@ -32,6 +32,7 @@
 #include "kelv-data/game.hpp"
 #include "kelv-data/myw.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelv-data/tga.hpp"
 #include "kelv-sim/props.hpp"
@@ -305,7 +306,7 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
   if (!built) {
     step.lines.push_back(fmt::format("car{:02} not shown: {}", car, built.error()));
     // Once per model: an invisible car must not go unexplained.
-    if (first_of_model) fmt::print(stderr, "{}\n", step.lines.back());
+    if (first_of_model) kelv_data::say::err("{}", step.lines.back());
     add_empty_car(scene);
     return;
   }
@@ -413,10 +414,8 @@ void finish_bodies(Scene& scene, CarsStep& step, std::future<BodyResults> bodies
                     step.job_models[j]) == step.job_models.begin() + std::ptrdiff_t(j);
       if (job.fix_report && first_of_model)
         for (const procgen::BodyFix& s : job.fix_report->stale)
-          std::fputs(
-              fmt::format("{}: stale body fix {}\n", step.job_labels[j], procgen::bodyfix::text(s))
-                  .c_str(),
-              stderr);
+          kelv_data::say::err("{}: stale body fix {}", step.job_labels[j],
+                              procgen::bodyfix::text(s));
       uint64_t wheel_tris = 0;
       for (size_t w = 1; w < CAR_MESHES; ++w)
         wheel_tris += tris(scene.car_generated[CAR_MESHES * car + w]);
