@@ -567,12 +567,15 @@ Result<Scene> load_scene(const std::filesystem::path& root, uint32_t track,
   Scene scene;
   // 1-5: the track sheet and the world file.
   if (auto r = report(progress, Stage::World, 0); !r) return std::unexpected(r.error());
-  const auto sheet = kelv_data::game::read_sheet(root, fmt::format("Game/Track{}.trk", track));
+  const std::string sheet_name = fmt::format("Game/Track{}.trk", track);
+  const auto sheet = kelv_data::game::read_sheet(root, sheet_name);
   if (!sheet) return std::unexpected(sheet.error());
+  // A key the sheet lacks is the sheet's fault: the message names it, as a
+  // file that does not read or parse names itself.
   const auto base = required_value(*sheet, "BasePath");
-  if (!base) return std::unexpected(base.error());
+  if (!base) return std::unexpected(fmt::format("{}: {}", sheet_name, base.error()));
   const auto file = required_value(*sheet, "FileName");
-  if (!file) return std::unexpected(file.error());
+  if (!file) return std::unexpected(fmt::format("{}: {}", sheet_name, file.error()));
   const auto world = read_world(root, *base, *file);
   if (!world) return std::unexpected(world.error());
   // 6-9: the texture packs and the world mesh.
