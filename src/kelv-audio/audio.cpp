@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "kelv-data/say.hpp"
+
 namespace kelv_audio::audio {
 
 Audio Audio::silent() {
@@ -29,17 +31,16 @@ void Audio::reopen(const std::optional<std::string>& device_id) {
     return;
   }
   if (!device_id) {
-    fmt::print(stderr, "audio: {} (continuing without sound)\n", first.error());
+    kelv_data::say::err("audio: {} (continuing without sound)", first.error());
     return;
   }
-  fmt::print(stderr, "audio: output {}: {} (using the system default)\n", *device_id,
-             first.error());
+  kelv_data::say::err("audio: output {}: {} (using the system default)", *device_id, first.error());
   device_error_ = first.error();
   auto fallback = open_stream(std::nullopt, mixer_);
   if (fallback) {
     stream_ = std::move(*fallback);
   } else {
-    fmt::print(stderr, "audio: {} (continuing without sound)\n", fallback.error());
+    kelv_data::say::err("audio: {} (continuing without sound)", fallback.error());
   }
 }
 

@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "kelv-data/files.hpp"
+#include "kelv-data/say.hpp"
 
 namespace kelv_audio::music {
 
@@ -195,7 +196,7 @@ void thread_main(const std::filesystem::path& path, bool looping, ChunkSender tx
   for (;;) {
     PassResult r = decode_pass(path, tx);
     if (auto* err = std::get_if<std::string>(&r)) {
-      fmt::print(stderr, "music {}: {}\n", path.string(), *err);
+      kelv_data::say::err("music {}: {}", path.string(), *err);
       return;
     }
     if (std::holds_alternative<ReceiverGone>(r)) return;
@@ -217,7 +218,7 @@ MusicStream start(const std::filesystem::path& path, bool looping, float gain) {
       thread_main(path, looping, std::move(tx));
     }).detach();
   } catch (const std::system_error&) {
-    std::fputs("spawn music thread\n", stderr);
+    kelv_data::say::err("spawn music thread");
     std::abort();
   }
   return stream;

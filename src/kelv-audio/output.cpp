@@ -8,6 +8,7 @@
 
 #include "kelv-audio/driver_noise.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 
 namespace kelv_audio::audio {
 
@@ -210,7 +211,7 @@ bool Stream::poll_error() {
     return false;
   }
   state_->error_reported = true;
-  fmt::print(stderr, "audio stream: {}\n", "the output device stopped");
+  kelv_data::say::err("audio stream: {}", "the output device stopped");
   return true;
 }
 

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "kelv-data/text.hpp"
+
 namespace fs = std::filesystem;
 
 namespace kelv_data::files {
@@ -107,54 +109,8 @@ Result<std::vector<uint8_t>> read_head(const fs::path& path, uint64_t n) {
   return out;
 }
 
-namespace {
-
-// The length of the valid UTF-8 sequence at s[i], or 0.
-size_t utf8_len(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  const uint8_t b0 = b(i);
-  size_t len = b0 >= 0xC2 && b0 <= 0xDF   ? 2
-               : (b0 & 0xF0) == 0xE0      ? 3
-               : b0 >= 0xF0 && b0 <= 0xF4 ? 4
-                                          : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k)
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-  // Overlong three- and four-byte forms, surrogates and code points past U+10FFFF.
-  const uint8_t b1 = b(i + 1);
-  if (b0 == 0xE0 && b1 < 0xA0) return 0;
-  if (b0 == 0xED && b1 >= 0xA0) return 0;
-  if (b0 == 0xF0 && b1 < 0x90) return 0;
-  if (b0 == 0xF4 && b1 >= 0x90) return 0;
-  return len;
-}
-
-}  // namespace
-
-std::string printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<uint8_t>(text[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      out.push_back(char(c));
-      ++i;
-      continue;
-    }
-    const size_t len = c >= 0x80 ? utf8_len(text, i) : 0;
-    if (len > 0) {
-      out.append(text.substr(i, len));
-      i += len;
-    } else {
-      out += fmt::format("\\x{:02x}", c);
-      ++i;
-    }
-  }
-  return out;
-}
-
 std::string named(const fs::path& path, std::string_view message) {
-  return fmt::format("{}: {}", printable(path.native()), printable(message));
+  return fmt::format("{}: {}", text::printable(path.native()), text::printable(message));
 }
 
 Result<std::FILE*> open_regular(const fs::path& path) {

@@ -53,11 +53,8 @@ Result<std::vector<uint8_t>> read_limited(const std::filesystem::path& path, uin
 Result<std::string> read_text_limited(const std::filesystem::path& path, uint64_t cap);
 // At most the first n bytes of a regular file; no size check.
 Result<std::vector<uint8_t>> read_head(const std::filesystem::path& path, uint64_t n);
-// Text safe to print on a terminal: control bytes, DEL and bytes that are not
-// part of valid UTF-8 become "\\xNN" (two lower-case hex digits); a backslash
-// stays as it is.
-std::string printable(std::string_view text);
-// "{path}: {message}" for a failure of that file, both made printable.
+// "{path}: {message}" for a failure of that file, both made printable
+// (text::printable).
 std::string named(const std::filesystem::path& path, std::string_view message);
 
 // Opens a regular file for streamed reading ("rb") without waiting on it;

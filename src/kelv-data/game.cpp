@@ -7,6 +7,7 @@
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/tbl.hpp"
+#include "kelv-data/text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -73,7 +74,7 @@ std::optional<fs::path> find_game_dir() {
 
 Result<std::vector<uint8_t>> read_file(const fs::path& root, std::string_view rel) {
   auto path = find_ci(root, rel);
-  if (!path) return std::unexpected(fmt::format("missing {}", files::printable(rel)));
+  if (!path) return std::unexpected(fmt::format("missing {}", text::printable(rel)));
   auto data = files::read_limited(*path, files::GAME_FILE_CAP);
   if (!data) return std::unexpected(files::named(*path, data.error()));
   return data;

@@ -10,6 +10,7 @@
 
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 
 namespace fs = std::filesystem;
 
@@ -327,10 +328,7 @@ std::vector<uint8_t> Qde::to_bytes() const {
     const QdeRecord& r = records[k];
     if (r.cars.size() != car_count) {
       // A file written this way could not be read back record by record.
-      std::fputs(fmt::format("qde: record {} holds {} cars, the demo has {}\n", k, r.cars.size(),
-                             car_count)
-                     .c_str(),
-                 stderr);
+      say::err("qde: record {} holds {} cars, the demo has {}", k, r.cars.size(), car_count);
       std::abort();
     }
     put_u32(out, r.slot_mask);

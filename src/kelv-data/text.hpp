@@ -15,6 +15,14 @@ namespace kelv_data::text {
 // s with A-Z folded to a-z; every other byte as it is.
 std::string lower(std::string_view s);
 
+// s safe to print on a terminal, for every text that comes from a file or a
+// file name: C0 control bytes (line feed and tab too), DEL, the C1 controls
+// (U+0080 to U+009F) and bytes that are not part of valid UTF-8 become
+// "\\xNN" (two lower-case hex digits, one per byte); printable ASCII and
+// the rest of valid UTF-8 stay. A backslash stays too, so that a printable
+// text comes out as it went in and escaping twice changes nothing.
+std::string printable(std::string_view s);
+
 // ASCII white space: space, tab, line feed, vertical tab, form feed, carriage
 // return (what std::isspace gives in the "C" locale).
 constexpr bool is_ascii_space(char c) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kelv-data/say.hpp"
 #include "kelv-gpu/internal.hpp"
 
 namespace gpu {
@@ -20,7 +21,7 @@ DeviceImpl::~DeviceImpl() {
 
 void DeviceImpl::error(ErrorType type, std::string_view message) const {
   if (on_error) return on_error(type, message);
-  std::fprintf(stderr, "gpu error: %.*s\n", int(message.size()), message.data());
+  kelv_data::say::err("gpu error: {}", message);
 }
 
 BufferImpl::~BufferImpl() {

@@ -140,13 +140,17 @@ QdeCar blend(const std::vector<qde::QdeRecord>& recs, const Around& a, size_t k)
   return QdeCar::lerp(recs[a.prev].cars[k], recs[a.next].cars[k], a.w);
 }
 
-// Car k's move between the records around over their time apart (held by both).
+// Car k's move between the records around over their time apart (held by
+// both). A pace that carries the car JUMP_M or more in one race tick is a
+// jump (the car put back on the road, the race restarted), not driving: zero.
 Vec3 velocity(const std::vector<qde::QdeRecord>& recs, const Around& a, size_t k) {
   const double span = double(recs[a.next].time_ms) - double(recs[a.prev].time_ms);
-  if (a.prev == a.next || !(span > 0.0)) return {};
+  if (a.prev == a.next || !(span > 0.1)) return {};  // 0.1 ms: no time step
   const Vec3 moved = vec::from_array(recs[a.next].cars[k].position) -
                      vec::from_array(recs[a.prev].cars[k].position);
-  return moved * float(1000.0 / span);
+  const Vec3 v = moved * float(1000.0 / span);
+  if (!(vec::length(v) / session::PHYSICS_HZ < JUMP_M)) return {};
+  return v;
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ namespace kelv_sim::demo {
 
 inline constexpr double GO_MS = 6000.0;    // the green light on the demo clock
 inline constexpr double RECORD_MS = 62.5;  // the record interval
+// A recorded car moving this far (m) in one race tick has jumped, not driven.
+inline constexpr float JUMP_M = 5.0f;
 
 // One car handed to the recorder with the brake input of its tick.
 struct CarBrake {
@@ -84,7 +86,9 @@ std::optional<kelv_data::qde::QdeCar> step(const kelv_data::qde::Qde& demo, size
 
 // The world velocity (m/s) of car k's blended path at demo time t: its
 // move between the two records around t over their time apart. Zero before
-// the first record, from the last on, and when either record lacks car k.
+// the first record, from the last on, when either record lacks car k, and
+// for a jump: a pace of JUMP_M or more per race tick (a car put back on the
+// road moves 90 m between two records; that is no speed to show).
 vec::Vec3 motion(const kelv_data::qde::Qde& demo, size_t k, double t);
 
 // Puts a record onto a race car moved by a recording and marks it recorded,

@@ -13,6 +13,7 @@
 #include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 
 namespace kelv_sim::session {
 
@@ -143,7 +144,7 @@ Result<Race> Race::create(const RaceSetup& setup) {
   auto ai_line = kelv_data::ai_line::AiLineFile::parse(*ai_bytes);
   if (!ai_line)
     return std::unexpected(
-        fmt::format("{}: {}", kelv_data::files::printable(ai_path), ai_line.error()));
+        fmt::format("{}: {}", kelv_data::text::printable(ai_path), ai_line.error()));
   // The drivers wrap every line reference by the point count and look corner
   // parameters up by section: a line without points, or with corners but no
   // section to look them up in, cannot be driven.

@@ -11,6 +11,7 @@
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
 #include "kelv-data/tbl.hpp"
+#include "kelv-data/text.hpp"
 #include "kelv-sim/fclamp.hpp"
 #include "kelv-sim/track_near.hpp"
 #include "kelv-tune/tune.hpp"
@@ -179,7 +180,7 @@ Result<Track> Track::load(const std::filesystem::path& game_dir,
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   // A file that does not read names itself, as a sheet's does.
   const auto named = [&](const std::string& message) {
-    return std::unexpected(fmt::format("{}: {}", kelv_data::files::printable(file), message));
+    return std::unexpected(fmt::format("{}: {}", kelv_data::text::printable(file), message));
   };
   auto unpacked = kelv_data::tbl::unpack(*bytes);
   if (!unpacked) return named(unpacked.error());

@@ -143,7 +143,7 @@ Result<World> World::load(const std::filesystem::path& game_dir, uint32_t track)
   auto col = kelv_data::col::Col::parse(*col_bytes);
   if (!col)
     return std::unexpected(
-        fmt::format("{}: {}", kelv_data::files::printable(*col_name), col.error()));
+        fmt::format("{}: {}", kelv_data::text::printable(*col_name), col.error()));
   w.col = std::move(*col);
 
   auto library = game::read_sheet(game_dir, "Data/Material.mat");

@@ -11,6 +11,7 @@
 #include "kelv-data/appdata.hpp"
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelv-tune/overrides.hpp"
 #include "kelv-tune/white.hpp"
@@ -127,10 +128,8 @@ void load_overrides(Registry tunables, catalogue::Catalogue constants) {
   if (!read) return;
   const std::string& text = *read;
   if (!white::valid_utf8(text)) return;
-  for (std::string line : apply_cfg_text(text, *path, tunables, constants)) {
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
-  }
+  for (const std::string& line : apply_cfg_text(text, *path, tunables, constants))
+    kelv_data::say::line(stdout, line);
   std::fflush(stdout);
 }
 

@@ -1,6 +1,8 @@
 #include "kelvrun/files.hpp"
 
 #include "kelv-data/files.hpp"
+#include "kelv-data/say.hpp"
+#include "kelv-data/text.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,8 +56,8 @@ kelv_data::Result<void> set_aside_unreadable(const fs::path& path) {
   std::error_code ec;
   fs::rename(path, *aside, ec);
   if (ec) return std::unexpected(error_text(ec));
-  fmt::print(stderr, "{}; kept as {}\n", kelv_data::files::named(path, *why),
-             kelv_data::files::printable(aside->native()));
+  kelv_data::say::err("{}; kept as {}", kelv_data::files::named(path, *why),
+                      kelv_data::text::printable(aside->native()));
   std::fflush(stderr);
   return {};
 }

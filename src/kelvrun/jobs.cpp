@@ -16,6 +16,7 @@
 
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelvview/png.hpp"
 
 extern char** environ;
@@ -41,7 +42,7 @@ void JobRegistry::start(std::function<void()> body, std::shared_ptr<std::atomic<
     });
     jobs_.push_back({std::move(t), std::move(done), std::move(cancel)});
   } catch (const std::system_error& e) {
-    fmt::print(stderr, "failed to spawn thread: {}\n", e.what());
+    kelv_data::say::err("failed to spawn thread: {}", e.what());
     std::fflush(stderr);
     std::_Exit(101);
   }
@@ -173,10 +174,10 @@ std::expected<fs::path, std::string> save_screenshot(const ScreenshotJob& job) {
   fs::create_directories(job.folder, ec);
   std::expected<fs::path, std::string> r = ec ? std::unexpected(ec.message()) : write_new_file(job);
   if (r) {
-    fmt::print("screenshot: {}\n", r->string());
+    kelv_data::say::out("screenshot: {}", r->string());
     std::fflush(stdout);
   } else {
-    fmt::print(stderr, "screenshot: {}: {}\n", job.file.string(), r.error());
+    kelv_data::say::err("screenshot: {}: {}", job.file.string(), r.error());
   }
   return r;
 }
@@ -234,7 +235,7 @@ void choose_lap_file(Sender<std::optional<fs::path>> tx, const DialogProgram& p,
   std::string out;
   const int status = run_capture(lap_dialog_argv(p), out, pid);
   if (status == -ENOENT || status == -EACCES) {
-    fmt::print(stderr, "no file dialog available: install zenity\n");
+    kelv_data::say::err("no file dialog available: install zenity");
     if (missing) missing->store(true, std::memory_order_relaxed);
     tx.send(std::nullopt);
     return;

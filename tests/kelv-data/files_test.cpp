@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "kelv-data/files.hpp"
+#include "kelv-data/text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -65,6 +66,6 @@ TEST(FilesPrintable, EscapesControlAndInvalidBytes) {
       {"\xc0\xaf", "\\xc0\\xaf"},                                // overlong
       {"back\\slash", "back\\slash"},
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(files::printable(in), want) << in;
+  for (const auto& [in, want] : cases) EXPECT_EQ(kelv_data::text::printable(in), want) << in;
   EXPECT_EQ(files::named("a\nb", "not a regular file"), "a\\x0ab: not a regular file");
 }

@@ -125,3 +125,23 @@ TEST(Text, WordsPointIntoTheText) {
   EXPECT_EQ(w[0].data(), text.data() + 1);
   EXPECT_EQ(w[1].data(), text.data() + 5);
 }
+
+// Texts from files and file names on their way to a terminal: every byte that
+// could steer it is spelled out, the printable rest is left as it is.
+TEST(TextPrintable, SpellsOutWhatCouldSteerATerminal) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Oval Park.qde", "Oval Park.qde"},
+      {"\x1b[2Jclear", "\\x1b[2Jclear"},       // a clear-screen sequence
+      {"bell\a", "bell\\x07"},                 // BEL
+      {"\xff\xfe name", "\\xff\\xfe name"},    // bytes no UTF-8 text holds
+      {"two\nlines\r", "two\\x0alines\\x0d"},  // a name cannot start a line
+      {"csi\xc2\x9bJ", "csi\\xc2\\x9bJ"},      // the C1 control sequence introducer
+      {"\xc2\xa0\xc3\xa9\xe2\x82\xac",
+       "\xc2\xa0\xc3\xa9\xe2\x82\xac"},  // no-break space, e acute, euro
+      {"back\\x1b", "back\\x1b"},        // a backslash stays
+  };
+  for (const auto& [in, want] : cases) {
+    EXPECT_EQ(printable(in), want) << in;
+    EXPECT_EQ(printable(printable(in)), want) << in;  // escaping twice changes nothing
+  }
+}

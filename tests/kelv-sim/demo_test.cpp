@@ -187,6 +187,40 @@ TEST(DemoRecorder, MotionOfTheBlendedPath) {
   EXPECT_EQ(demo::motion(header(1), 0, 150), Vec3{});
 }
 
+// A car put back on the road 90 m on between two records has jumped: it
+// stands still for that stretch, on the HUD too, while the stretches around
+// it, as fast as a car drives (330 km/h), keep their speed.
+TEST(DemoRecorder, AJumpBetweenRecordsIsNoSpeed) {
+  qde::Qde d = header(1);
+  const std::pair<uint32_t, float> recs[] = {
+      {1000, 0}, {1062, 4}, {1125, 94}, {1187, 99.7f}, {1250, 105.4f}};
+  for (const auto& [t, z] : recs) {
+    qde::QdeRecord rec;
+    rec.time_ms = t;
+    rec.cars.emplace_back().position = {0, 0, z};
+    d.records.push_back(rec);
+  }
+  Race race;
+  race.cars.resize(1);
+  race.cars[0].car.params = kelv_sim_test::test_params();
+  const struct {
+    double t;
+    float kmh;
+  } cases[] = {
+      {1030, 4 / 0.062f * 3.6f},     // driving
+      {1062.3, 0},                   // the jump, from its first tick on
+      {1100, 0},                     //
+      {1124.9, 0},                   //
+      {1150, 5.7f / 0.062f * 3.6f},  // 331 km/h
+      {1200, 5.7f / 0.063f * 3.6f},  // 326 km/h
+  };
+  for (const auto& c : cases) {
+    demo::place_race(race, d, c.t);
+    EXPECT_NEAR(race.cars[0].substep_out.speed_kmh, c.kmh, 0.05f) << c.t;
+    EXPECT_NEAR(demo::motion(d, 0, c.t).z * 3.6f, c.kmh, 0.05f) << c.t;
+  }
+}
+
 TEST(DemoRecorder, DrawingPoseAndHeadingDistances) {
   Car c = moving_car();
   auto r = demo::QdeRecorder::record_car(c, 0, {});

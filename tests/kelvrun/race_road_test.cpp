@@ -9,6 +9,8 @@
 #include <thread>
 #include <variant>
 
+#include "kelv-data/sheet.hpp"
+#include "kelv-sim/track.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
@@ -22,6 +24,7 @@
 #include "kelvview/ui/previews.hpp"
 #include "scoped_env.hpp"
 #include "support/sample_game_dir.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
@@ -82,6 +85,26 @@ TEST_F(RaceRoad, LoaderEndingWithoutResultReturnsToMain) {
   EXPECT_FALSE(g.road->loader);
   g.update(0.5f, {});
   EXPECT_EQ(g.screen, Screen::Main);
+}
+
+// A garbled track file's own bytes, carried by the load's message, are
+// spelled out where the message is printed: the terminal does not ring.
+TEST_F(RaceRoad, AGarbledTrackFilesMessageIsPrintedEscaped) {
+  kelv_test::TempDir dir;
+  dir.write("Tracks/T1/centre.mot", "LWMO\n1\a\n3\n1\n");
+  const std::string_view sheet = "SplineName Tracks/T1/centre.mot\n";
+  const auto track = kelv_sim::race::Track::load(
+      dir.path(), kelv_data::Sheet::parse(kelv_data::Bytes(
+                      reinterpret_cast<const uint8_t*>(sheet.data()), sheet.size())));
+  ASSERT_FALSE(track);
+  ASSERT_NE(track.error().find('\a'), std::string::npos) << track.error();
+  Game g = sample();
+  auto tx = fake_load(g, Screen::Car);
+  tx.send(std::unexpected(track.error()));
+  testing::internal::CaptureStderr();
+  g.update(FRAME, {});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "race: Tracks/T1/centre.mot: bad LWMO header 1\\x07\n");
 }
 
 TEST_F(RaceRoad, LoaderMessageAndSetupFailure) {

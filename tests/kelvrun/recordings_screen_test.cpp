@@ -156,6 +156,29 @@ TEST(RecordingsScreen, TheScanMarksThePlayersOwnRecordings) {
   }
 }
 
+// A broken recording whose name holds a clear-screen sequence, a bell and
+// bytes of no UTF-8 text is reported with those spelled out: the terminal
+// is neither cleared nor rung.
+TEST(RecordingsScreen, ABrokenRecordingsNameIsPrintedEscaped) {
+  kelv_test::TempDir app, game_dir;
+  kelv_test::ScopedEnv env("APPDATA", app.path().c_str());
+  const auto own_dir = kelvrun::hiscore::demos_dir(true);
+  ASSERT_TRUE(own_dir);
+  fs::create_directories(*own_dir);
+  std::ofstream(*own_dir / "\x1b[2J\a\xff\xfe.QDE") << "not a demo";
+  Game g;
+  g.prefs->keep_data = true;
+  g.installed->game_dir = game_dir.path();
+  testing::internal::CaptureStderr();
+  g.scan_recordings();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("replay "), std::string::npos) << err;
+  EXPECT_NE(err.find("/\\x1b[2J\\x07\\xff\\xfe.QDE: "), std::string::npos) << err;
+  for (const char c : {'\x1b', '\a', '\xff', '\xfe'})
+    EXPECT_EQ(err.find(c), std::string::npos) << int(c) << " in " << err;
+  EXPECT_TRUE(g.recordings->demos.empty());
+}
+
 TEST(RecordingsScreen, TheScanSortsByNameAndThePlayersCopyWins) {
   kelv_test::TempDir app, game_dir;
   kelv_test::ScopedEnv env("APPDATA", app.path().c_str());

@@ -127,9 +127,12 @@ TEST(SceneLoad, ErrorsThatEndTheLoad) {
     bool world_in_base = false;
     bool broken_world = false;
   } cases[] = {
-      {"no BasePath", "FileName w.myw\n", "config key BasePath missing"},
-      {"BasePath without value", "BasePath\nFileName w.myw\n", "config key BasePath missing"},
-      {"no FileName", "BasePath Tracks/T\n", "config key FileName missing"},
+      {"no BasePath", "FileName w.myw\n", "Game/Track1.trk: config key BasePath missing"},
+      {"BasePath without value", "BasePath\nFileName w.myw\n",
+       "Game/Track1.trk: config key BasePath missing"},
+      {"no FileName", "BasePath Tracks/T\n", "Game/Track1.trk: config key FileName missing"},
+      // A sheet cut short before its FileName line.
+      {"truncated", "BasePath Tracks/T\nFileNa", "Game/Track1.trk: config key FileName missing"},
       {"world nowhere", "BasePath Tracks/T\nFileName none.myw\n", "missing Tracks/T/none.myw"},
       {"broken world", "BasePath Tracks/T\nFileName w.myw\n", "w.myw: not a MYW world", false,
        true},

@@ -6,6 +6,7 @@
 #include "kelv-audio/songs.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-tune/tune.hpp"
 #include "kelvrun/game/audio_outputs.hpp"
 #include "kelvrun/game/installed_game.hpp"
@@ -69,7 +70,7 @@ MenuAudio load_menu_sounds(const std::filesystem::path& folder, Audio audio,
                            std::optional<std::string> device) {
   audio.apply_master(tune::load_f32(kelvview::race_audio::MASTER));
   auto songs = kelv_audio::audio::find_music(folder);
-  if (!songs.empty()) fmt::print("music: {} CD tracks in Music/\n", songs.size());
+  if (!songs.empty()) kelv_data::say::out("music: {} CD tracks in Music/", songs.size());
   MenuAudio m(folder, std::move(audio));
   m.songs = std::move(songs);
   if (const auto sheet = game::read_sheet(folder, "Sounds/Menu/menusound.cfg"))

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 
 namespace kelvrun::controls {
@@ -89,10 +90,10 @@ void Controls::init_pads() {
 
 void Controls::init_pads(std::expected<std::unique_ptr<PadService>, std::string> service) {
   if (!service) {
-    fmt::print(stderr, "gamepads: {}\n", service.error());
+    kelv_data::say::err("gamepads: {}", service.error());
     return;
   }
-  for (const PadInfo& p : (*service)->pads()) fmt::print("gamepad: {}\n", p.name);
+  for (const PadInfo& p : (*service)->pads()) kelv_data::say::out("gamepad: {}", p.name);
   std::fflush(stdout);
   pad = std::make_shared<PadContext>(PadContext{std::move(*service)});
   rebuild_rumble();
@@ -109,15 +110,15 @@ void Controls::rebuild_rumble() {
   for (RumbleKind kind : {RumbleKind::Strong, RumbleKind::Weak}) {
     auto effect = pad->service->build_rumble(ids, kind, 65535, 20);
     if (!effect) {
-      fmt::print(stderr, "rumble: {}\n", effect.error());
+      kelv_data::say::err("rumble: {}", effect.error());
       rumble.clear();
       return;
     }
     if (auto started = (*effect)->start(); !started)
-      fmt::print(stderr, "rumble: {}\n", started.error());
+      kelv_data::say::err("rumble: {}", started.error());
     rumble.push_back(std::make_shared<PadEffect>(PadEffect{std::move(*effect)}));
   }
-  fmt::print("rumble: {} pad(s)\n", ids.size());
+  kelv_data::say::out("rumble: {} pad(s)", ids.size());
   std::fflush(stdout);
 }
 

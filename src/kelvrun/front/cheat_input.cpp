@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 
@@ -23,8 +24,8 @@ void type_char(Game& game, std::string_view text) {
   if (game.screen != Screen::Pause) return;
   const auto changed = cheats::feed(game.cheats, text);
   if (!changed) return;
-  fmt::print("cheat {} {}\n", cheats::NAMES[size_t(changed->first)],
-             changed->second ? "on" : "off");
+  kelv_data::say::out("cheat {} {}", cheats::NAMES[size_t(changed->first)],
+                      changed->second ? "on" : "off");
   std::fflush(stdout);
   // (With a race loaded, the race's car size and feel follow the Pemzotra flag here.)
   std::vector<uint64_t> horns = horn_slots(game.installed->horns, 0);

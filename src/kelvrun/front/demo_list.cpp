@@ -11,6 +11,7 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-data/qde.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
@@ -106,7 +107,7 @@ void Game::scan_recordings() {
   for (const fs::path& p : files) {
     auto qde = kelv_data::qde::Qde::load(p);
     if (!qde) {
-      fmt::print(stderr, "replay {}: {}\n", p.string(), qde.error());
+      kelv_data::say::err("replay {}: {}", p.string(), qde.error());
       continue;
     }
     DemoRow row;

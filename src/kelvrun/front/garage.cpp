@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-sim/cast_index.hpp"
 #include "kelv-sim/world.hpp"
 #include "kelvrun/controls/controls.hpp"
@@ -128,7 +129,7 @@ void Game::poll_garage(bool wait) {
         backdrops->garage_scene = std::move((*got)->scene);
         backdrops->garage_probes = std::move((*got)->probes);
       } else {
-        fmt::print(stderr, "garage: {}\n", got->error());
+        kelv_data::say::err("garage: {}", got->error());
       }
       return;
   }
@@ -161,7 +162,7 @@ void Game::show_garage() {
   if (!backdrops->garage_scene) {
     auto built = build_garage(installed->game_dir, car_numbers());
     if (!built) {
-      std::fprintf(stderr, "garage: %s\n", built.error().c_str());
+      kelv_data::say::err("garage: {}", built.error());
       return;
     }
     backdrops->garage_scene = std::move(built->scene);
@@ -226,7 +227,7 @@ bool Game::poll_menu_drive(bool wait) {
     case jobs::Poll::Value:
       backdrops->drive_job.reset();
       if (!*got) {
-        fmt::print(stderr, "menu drive: {}\n", got->error());
+        kelv_data::say::err("menu drive: {}", got->error());
         std::fflush(stderr);
         backdrops->menu_drive.reset();
         backdrops->menu_scene.drive.reset();

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "kelv-audio/audio.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/game/game.hpp"
@@ -48,7 +49,7 @@ std::expected<bool, std::string> save_demo_to(Game& g, const std::filesystem::pa
     return std::unexpected(std::string("not recording"));
   }
   const kelv_data::qde::Qde demo = recording_so_far(*g.road->race->qde_recorder);
-  fmt::print("demo: {} records, {:.1f} s\n", demo.records.size(), demo.duration_s());
+  kelv_data::say::out("demo: {} records, {:.1f} s", demo.records.size(), demo.duration_s());
   std::fflush(stdout);
   if (auto saved = demo.save(path); !saved) return std::unexpected(saved.error());
   return true;
@@ -58,7 +59,7 @@ std::expected<void, std::string> save_ghost_lap_to(Game& g, const std::filesyste
   if (!g.road->race) return std::unexpected(std::string("no race"));
   if (!g.road->race->ghost) return std::unexpected(std::string("no lap completed"));
   const kelv_sim::ghost::Ghost& ghost = *g.road->race->ghost;
-  fmt::print("ghost lap {} ms, {} poses\n", ghost.lap_ms, ghost.samples.size());
+  kelv_data::say::out("ghost lap {} ms, {} poses", ghost.lap_ms, ghost.samples.size());
   std::fflush(stdout);
   const uint32_t car = g.prefs->settings.car < g.installed->cars.size()
                            ? g.installed->cars[g.prefs->settings.car].number

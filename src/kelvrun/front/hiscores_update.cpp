@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelv-sim/ghost.hpp"
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/game/game.hpp"
@@ -56,7 +57,7 @@ void Game::update_hiscores() {
     after.insert(place, entry);
     if (dir) {
       if (auto saved = after.save(*dir, name); !saved) {
-        fmt::print(stderr, "hiscores: {}\n", saved.error());
+        kelv_data::say::err("hiscores: {}", saved.error());
         std::fflush(stderr);
       }
     }

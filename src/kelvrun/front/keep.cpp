@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/qde.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/game/game.hpp"
@@ -89,10 +90,10 @@ void Game::save_race_demo() {
   if (headless->save_demo_path) {
     if (auto r = demo.save(*headless->save_demo_path); r) {
       road->race->demo_written = true;
-      fmt::print("wrote {}\n", headless->save_demo_path->string());
+      kelv_data::say::out("wrote {}", headless->save_demo_path->string());
       std::fflush(stdout);
     } else {
-      fmt::print(stderr, "{}: {}\n", headless->save_demo_path->string(), r.error());
+      kelv_data::say::err("{}: {}", headless->save_demo_path->string(), r.error());
       std::fflush(stderr);
     }
     return;
@@ -133,10 +134,10 @@ void Game::save_race_replay() {
   if (headless->save_replay_path) {
     if (auto saved = rec->save(*headless->save_replay_path); saved) {
       road->race->replay_written = true;
-      fmt::print("wrote {}\n", headless->save_replay_path->string());
+      kelv_data::say::out("wrote {}", headless->save_replay_path->string());
       std::fflush(stdout);
     } else {
-      fmt::print(stderr, "{}: {}\n", headless->save_replay_path->string(), saved.error());
+      kelv_data::say::err("{}: {}", headless->save_replay_path->string(), saved.error());
       std::fflush(stderr);
     }
     return;
@@ -152,7 +153,7 @@ void Game::save_race_replay() {
       fmt::format("{}-{}", letters_and_digits(rec->driver), std::max<int64_t>(now, 0));
   const auto path = free_file_name(*dir, stem, ".krr");
   if (auto saved = rec->save(path); !saved) {
-    fmt::print(stderr, "replay: {}\n", saved.error());
+    kelv_data::say::err("replay: {}", saved.error());
     std::fflush(stderr);
   }
 }
@@ -260,7 +261,7 @@ namespace {
 
 void write_league(const league::League& lg, const std::filesystem::path& dir, bool keep_data) {
   if (auto saved = league::save(lg, dir); !saved) {
-    fmt::print(stderr, "league {}: {}\n", dir.string(), saved.error());
+    kelv_data::say::err("league {}: {}", dir.string(), saved.error());
     std::fflush(stderr);
   }
   league::save_last(keep_data, lg.file);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
@@ -164,7 +165,7 @@ void Game::close_league_round() {
         const std::string file = hiscore::file_name(k, "", 0, prefs->settings.difficulty);
         hiscore::HiscoreTable table = hiscore::load(installed->game_dir, dir, file, 100);
         table.insert(hiscore::points_place(table.entries, entry.points), entry);
-        if (auto r = table.save(*dir, file); !r) fmt::print(stderr, "hiscores: {}\n", r.error());
+        if (auto r = table.save(*dir, file); !r) kelv_data::say::err("hiscores: {}", r.error());
       }
     }
     const std::vector<size_t> opened = lg.end_season(outcome->kind, codes);
@@ -172,7 +173,7 @@ void Game::close_league_round() {
       for (size_t t : opened) {
         if (t >= installed->tracks.size()) continue;
         if (auto r = league::write_unlock_flag(*ldir, installed->tracks[t].name); !r)
-          fmt::print(stderr, "league unlock: {}\n", r.error());
+          kelv_data::say::err("league unlock: {}", r.error());
       }
     }
     load_unlock_marks();

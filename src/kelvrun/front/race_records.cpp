@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "kelv-audio/audio.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/front/race_helpers.hpp"
@@ -69,7 +70,7 @@ void Game::ghost_lap_step(float dt) {
     lap.label = track_name;
     if (const auto path = hiscore::ghost_file(prefs->keep_data, track_name, car_number)) {
       if (auto saved = lap.save(*path, car_number, track_name); !saved) {
-        fmt::print(stderr, "ghost: {}\n", saved.error());
+        kelv_data::say::err("ghost: {}", saved.error());
         std::fflush(stderr);
       }
     }
@@ -117,7 +118,7 @@ void Game::track_records_step() {
   const std::string track_name =
       play.track < installed->tracks.size() ? installed->tracks[play.track].name : "";
   if (auto saved = play.records.save(*dir, track_name, r.laps); !saved) {
-    fmt::print(stderr, "records: {}\n", saved.error());
+    kelv_data::say::err("records: {}", saved.error());
     std::fflush(stderr);
   }
 }

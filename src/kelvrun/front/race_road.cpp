@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "kelv-audio/audio.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-sim/cheats.hpp"
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/session.hpp"
@@ -64,7 +65,7 @@ jobs::JobRegistry& Game::jobs_in_use() {
 
 void Game::load_failed(const std::string& message) {
   road->loader.reset();
-  fmt::print(stderr, "race: {}\n", message);
+  kelv_data::say::err("race: {}", message);
   std::fflush(stderr);
   if (attract_demo->attract) back_to_menu(false);
   change_screen(Screen::Main);
@@ -126,9 +127,9 @@ void Game::update_loading() {
   const std::string report = done.ready ? done.ready->report : stage_report(*done.progress, end);
   const std::string ready_part =
       done.ready ? fmt::format(", READY {:.0f} ms", ms_between(done.ready->began, end)) : "";
-  fmt::print(
+  kelv_data::say::out(
       "load: {:.0f} ms on the worker, upload {} frames (longest {:.1f} ms), {:.0f} ms in all, {} "
-      "frames drawn meanwhile; {}{}\n",
+      "frames drawn meanwhile; {}{}",
       done.worker_ms, done.upload_frames, done.upload_longest_ms, ms_between(done.started, end),
       done.frames_drawn, report, ready_part);
   std::fflush(stdout);
@@ -140,7 +141,7 @@ void Game::cancel_load() {
   const float ms = ms_between(road->loader->started, LoadClock::now());
   road->loader->progress->cancel();
   road->loader.reset();  // drops the receiving end: the loader's send goes nowhere
-  fmt::print("load: cancelled after {:.0f} ms\n", ms);
+  kelv_data::say::out("load: cancelled after {:.0f} ms", ms);
   std::fflush(stdout);
   menu_sounds.push_back({0, sound::ESCAPE});
   request_screen(return_screen, return_cursor);
@@ -297,7 +298,7 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
           kelv_sim::cheats::match_name(prefs->settings.player_name, prefs->settings.team_name);
       r.set_name_cheat(cheat);
       if (r.name_cheat) {
-        fmt::print(stderr, "name cheat {}\n", NAME_CHEATS[size_t(*r.name_cheat)]);
+        kelv_data::say::err("name cheat {}", NAME_CHEATS[size_t(*r.name_cheat)]);
         std::fflush(stderr);
       }
       auto& car = r.cars[*e.player];
@@ -305,7 +306,7 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
       car.profile.name = prefs->settings.player_name;
       if (kelv_sim::cheats::is_ninja_marker(prefs->settings.player_name,
                                             prefs->settings.team_name)) {
-        fmt::print(stderr, "ninja marker\n");
+        kelv_data::say::err("ninja marker");
         std::fflush(stderr);
       }
       play.session.cam_mode = start_camera(cam, has_tv);
@@ -351,7 +352,7 @@ void Game::enter_race(RaceEntry entry, LoadedRace loaded, bool live) {
         if (std::filesystem::exists(*path, ec)) {
           auto g = kelv_sim::ghost::Ghost::load(*path);
           if (!g) {
-            fmt::print(stderr, "ghost {}: {}\n", path->string(), g.error());
+            kelv_data::say::err("ghost {}: {}", path->string(), g.error());
             std::fflush(stderr);
           } else if (g->car == e.player_car) {
             play.ghost = std::move(*g);

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
@@ -268,7 +269,7 @@ void Game::next_movie() {
     movies->movie_queue.pop_back();
     auto opened = Movie::open(installed->game_dir, n);
     if (!opened) {
-      fmt::print(stderr, "movie {}: {}\n", n, opened.error());
+      kelv_data::say::err("movie {}: {}", n, opened.error());
       continue;
     }
     if (has_audio) opened->wait_for_sound();

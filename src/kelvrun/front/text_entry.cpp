@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/league_play.hpp"
@@ -161,7 +162,7 @@ void Game::edit_text(KeyCode key) {
   std::error_code ec;
   for (uint32_t n = 2; std::filesystem::exists(path, ec); ++n)
     path = *dir / fmt::format("{}-{}.QDE", stem, n);
-  if (auto r = demo.qde.save(path); !r) fmt::print(stderr, "demo: {}\n", r.error());
+  if (auto r = demo.qde.save(path); !r) kelv_data::say::err("demo: {}", r.error());
 }
 
 std::optional<std::filesystem::path> Game::demos_dir_in_use() const {

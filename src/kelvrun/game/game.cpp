@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelv-sim/ghost.hpp"
 #include "kelvrun/files.hpp"
 #include "kelvrun/game/attract_demo.hpp"
@@ -72,7 +73,7 @@ void Game::load_settings() {
     const auto car_nums = car_numbers(), track_nums = track_numbers();
     read_settings_text(prefs->settings, files::valid_lines(*text),
                        {car_nums, track_nums, installed->horns.size()});
-    fmt::print("settings: {}\n", path->string());
+    kelv_data::say::out("settings: {}", path->string());
     std::fflush(stdout);
     clamp_to_unlocked();
   }
@@ -88,14 +89,14 @@ void Game::save_settings() {
         s);  // the attract demo's reduced HUD never reaches the file
   const std::string text = settings_text(s, car_numbers(), track_numbers());
   if (auto r = files::write_atomic(*path, text, true); !r)
-    fmt::print(stderr, "settings {}: {}\n", path->string(), r.error());
+    kelv_data::say::err("settings {}: {}", path->string(), r.error());
 }
 
 void Game::save_stats() {
   const auto path = stats::path(prefs->keep_data);
   if (!path) return;
   if (auto r = stats::save(statistics->stats, *path); !r)
-    fmt::print(stderr, "stats {}: {}\n", path->string(), r.error());
+    kelv_data::say::err("stats {}: {}", path->string(), r.error());
 }
 
 void Game::load_unlock_marks() {

@@ -13,6 +13,7 @@
 #include "kelv-audio/audio.hpp"
 #include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
+#include "kelv-data/say.hpp"
 
 namespace kelvrun::front {
 
@@ -160,7 +161,7 @@ void Movie::drop_passed(uint64_t now) {
 void Movie::decode_one() {
   auto r = smk.decode_frame();
   if (!r) {
-    fmt::print(stderr, "movie {}: {}\n", entry, r.error());
+    kelv_data::say::err("movie {}: {}", entry, r.error());
     done = true;
     return;
   }

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-sim/cheats.hpp"
 #include "kelv-sim/demo.hpp"
 #include "kelvrun/game/game.hpp"
@@ -32,7 +33,7 @@ using kelvview::ui::Colour;
 namespace {
 
 [[noreturn]] void broken(std::string_view what) {
-  fmt::print(stderr, "hud: {}\n", what);
+  kelv_data::say::err("hud: {}", what);
   std::fflush(stderr);
   std::_Exit(101);
 }

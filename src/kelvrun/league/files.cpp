@@ -11,6 +11,7 @@
 #include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/tbl.hpp"
 #include "kelv-data/text.hpp"
 #include "kelvrun/files.hpp"
@@ -315,7 +316,7 @@ void save_last(bool keep_data, std::string_view stem) {
   const auto path = cfg_path(keep_data);
   if (!path) return;
   if (auto r = files::write_atomic(*path, fmt::format("LastLeague {}\n", stem), false); !r)
-    fmt::print(stderr, "{}: {}\n", path->string(), r.error());
+    kelv_data::say::err("{}: {}", path->string(), r.error());
 }
 
 std::optional<std::string> read_last_league(const fs::path& path) {

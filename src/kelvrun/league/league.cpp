@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelvrun/league/text.hpp"
 
 namespace kelvrun::league {
@@ -92,7 +93,7 @@ SeasonUnlocks season_unlocks(std::span<const uint32_t> codes, std::span<const bo
 namespace {
 
 [[noreturn]] void broken(std::string_view what) {
-  fmt::print(stderr, "league: {}\n", what);
+  kelv_data::say::err("league: {}", what);
   std::fflush(stderr);
   std::_Exit(101);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "kelv-data/say.hpp"
 #include "kelvrun/main/interactive.hpp"
 #include "kelvrun/main/record_audio.hpp"
 #include "kelvrun/main/shot.hpp"
@@ -44,14 +45,14 @@ int run(const std::vector<std::string>& argv, GameFinder find_game, MessageBox m
   // --version wins wherever it stands, before anything else is looked at.
   for (const std::string& a : argv) {
     if (a == "--version") {
-      std::fputs(fmt::format("kelvrun {}\n", version::VERSION).c_str(), stdout);
+      kelv_data::say::out("kelvrun {}", version::VERSION);
       return 0;
     }
   }
   std::vector<std::string> args(argv.size() > 1 ? argv.begin() + 1 : argv.end(), argv.end());
   auto parsed = parse_args(std::move(args), find_game);
   if (!parsed) {
-    std::fputs((parsed.error() + "\n").c_str(), stderr);
+    kelv_data::say::lines(stderr, parsed.error());
     if (parsed.error() == no_game_message()) message_box(NO_GAME);
     return 2;
   }
@@ -68,7 +69,7 @@ int run(const std::vector<std::string>& argv, GameFinder find_game, MessageBox m
   else
     run_interactive(o);
   if (result) {
-    std::fputs((*result + "\n").c_str(), stderr);
+    kelv_data::say::lines(stderr, *result);
     return 1;
   }
   return 0;

@@ -10,6 +10,7 @@
 #include "kelv-audio/audio.hpp"
 #include "kelv-audio/wav.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelvrun/audio/menu_audio.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
@@ -83,11 +84,12 @@ std::optional<std::string> record_audio(const Options& o, const std::filesystem:
   if (auto saved = kelv_audio::wav::save(wav, image); !saved) return saved.error();
   if (g.road->race) {
     const auto& session = g.road->race->session;
-    fmt::print("skid-mark segments on the track: {}\n", session.skid_mark_quads().size() / 6);
-    fmt::print("particles spawned: {} smoke, {} grass, {} sparks\n", session.spawned.smoke,
-               session.spawned.grass, session.spawned.sparks);
+    kelv_data::say::out("skid-mark segments on the track: {}",
+                        session.skid_mark_quads().size() / 6);
+    kelv_data::say::out("particles spawned: {} smoke, {} grass, {} sparks", session.spawned.smoke,
+                        session.spawned.grass, session.spawned.sparks);
   }
-  fmt::print("wrote {}\n", wav.string());
+  kelv_data::say::out("wrote {}", wav.string());
   std::fflush(stdout);
   return std::nullopt;
 }

@@ -15,6 +15,7 @@
 
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelvrun/front/headless.hpp"
 #include "kelvrun/game/analysis_data.hpp"
@@ -192,8 +193,8 @@ void idle_run(Game& g, kelvview::render::Gpu& gpu, const Options& o, Screen requ
     const uint64_t n = kelv_data::num::sat_cast<uint64_t>(o.sim_seconds * 60.0f);
     for (uint64_t i = 0; i < n; ++i) g.update(SHOT_STEP, none);
   }
-  fmt::print("idle {} s: screen {}, demo {}\n", limit, SCREEN_VALUE_NAMES[size_t(g.screen)],
-             g.attract_demo->attract);
+  kelv_data::say::out("idle {} s: screen {}, demo {}", limit, SCREEN_VALUE_NAMES[size_t(g.screen)],
+                      g.attract_demo->attract);
   std::fflush(stdout);
 }
 
@@ -201,7 +202,7 @@ void idle_run(Game& g, kelvview::render::Gpu& gpu, const Options& o, Screen requ
 // prints "wrote {}" with its path.
 std::optional<std::string> race_saves(Game& g, const Options& o) {
   const auto wrote = [](const std::filesystem::path& p) {
-    fmt::print("wrote {}\n", p.string());
+    kelv_data::say::out("wrote {}", p.string());
     std::fflush(stdout);
   };
   if (o.save_ghost) {
@@ -261,8 +262,8 @@ std::optional<std::string> bench_frame_times(Game& g, kelvview::render::Gpu& gpu
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   const BenchFigures f = bench_figures(std::move(times));
-  fmt::print("bench {} frames at {}x{}: mean {:.2f} ms, median {:.2f} ms, p95 {:.2f} ms\n", o.bench,
-             o.width, o.height, f.mean, f.median, f.p95);
+  kelv_data::say::out("bench {} frames at {}x{}: mean {:.2f} ms, median {:.2f} ms, p95 {:.2f} ms",
+                      o.bench, o.width, o.height, f.mean, f.median, f.p95);
   std::fflush(stdout);
   return std::nullopt;
 }
@@ -282,8 +283,8 @@ std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu, co
   // for again.
   const auto cancel = [&] {
     g.on_key(controls::KeyCode::Escape);
-    fmt::print("cancel: screen {}, load running: {}\n", SCREEN_VALUE_NAMES[size_t(g.screen)],
-               g.road->loader.has_value());
+    kelv_data::say::out("cancel: screen {}, load running: {}", SCREEN_VALUE_NAMES[size_t(g.screen)],
+                        g.road->loader.has_value());
     std::fflush(stdout);
     g.change_screen(Screen::Loading);
   };
@@ -292,7 +293,7 @@ std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu, co
          ++guard)
       g.update(SHOT_STEP, none);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    fmt::print("cancel: at {}\n", progress_text(g.load_progress()));
+    kelv_data::say::out("cancel: at {}", progress_text(g.load_progress()));
     cancel();
   }
   if (o.cancel_upload) {
@@ -306,7 +307,7 @@ std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu, co
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const bool uploading = g.road->loader && g.road->loader->loaded && !g.road->loader->uploaded;
-    fmt::print("cancel: at {}, uploading {}\n", progress_text(g.load_progress()), uploading);
+    kelv_data::say::out("cancel: at {}, uploading {}", progress_text(g.load_progress()), uploading);
     cancel();
   }
   for (int guard = 0; guard < 100000 && (g.screen != Screen::Loading || g.pending_screen); ++guard)
@@ -317,8 +318,8 @@ std::optional<std::string> threaded_load(Game& g, kelvview::render::Gpu& gpu, co
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (!g.road->race || g.screen == Screen::Loading) return std::string("the threaded load failed");
-  fmt::print(
-      "threaded load: {:.0f} ms until the race screen\n",
+  kelv_data::say::out(
+      "threaded load: {:.0f} ms until the race screen",
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
   std::fflush(stdout);
   return std::nullopt;
@@ -498,7 +499,7 @@ bool apply_fog_tune(Game& g, const Options& o) {
     track = g.installed->tracks[*g.road->race_track].number;
   auto [tuned, messages] =
       kelvview::scene::fog::command_line(g.installed->game_dir, track, *o.fog_tune);
-  for (const std::string& m : messages) fmt::print(stderr, "--fog-tune: {}\n", m);
+  for (const std::string& m : messages) kelv_data::say::err("--fog-tune: {}", m);
   std::fflush(stderr);
   // The scene is shared read-only with the renderer's record: the shot's copy
   // carries the tuned settings.
@@ -652,7 +653,7 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
       g.publish_hud_state();
     }
     // 5.9
-    fmt::print("screen after {:.0f} s: {}\n", t, SCREEN_VALUE_NAMES[size_t(g.screen)]);
+    kelv_data::say::out("screen after {:.0f} s: {}", t, SCREEN_VALUE_NAMES[size_t(g.screen)]);
     std::fflush(stdout);
     // A season's end shows its league page.
     if (o.season_end && g.screen == Screen::Results) menu_modern::results::open_league_tab(g);

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
@@ -261,7 +262,7 @@ std::vector<OptionView> sound_item(std::span<const OptionView> options,
   out.reserve(positions.size());
   for (size_t p : positions) {
     if (p >= options.size() || taken[p]) {
-      std::fputs("sound item\n", stderr);
+      kelv_data::say::err("sound item");
       std::exit(101);
     }
     taken[p] = true;

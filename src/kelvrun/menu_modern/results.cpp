@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kelv-data/say.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
@@ -28,7 +29,7 @@ using front::GameKind;
 namespace {
 
 [[noreturn]] void broken(std::string_view what) {
-  fmt::print(stderr, "results: {}\n", what);
+  kelv_data::say::err("results: {}", what);
   std::abort();
 }
 

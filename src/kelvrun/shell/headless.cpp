@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/png.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/ui/ui.hpp"
@@ -39,7 +40,7 @@ void start_pass_profile(render::Gpu& gpu) {
   if (!path || !*path) return;
   gpu.profile.emplace(gpu.device);
   if (!gpu.profile->write_to(path)) {
-    std::fputs(fmt::format("pass profile: cannot write {}\n", path).c_str(), stderr);
+    kelv_data::say::err("pass profile: cannot write {}", path);
     gpu.profile.reset();
   }
 }
@@ -51,7 +52,7 @@ std::optional<std::string> write_capture(render::Gpu& gpu,
   const uint32_t w = capture->width, h = capture->height;
   const std::vector<uint8_t> pixels = gpu.read_capture(std::move(*capture));
   if (std::error_code e = kelvview::png::write_rgba(png, pixels, w, h)) return e.message();
-  std::fputs(fmt::format("wrote {}\n", png.string()).c_str(), stdout);
+  kelv_data::say::out("wrote {}", png.string());
   std::fflush(stdout);
   return std::nullopt;
 }

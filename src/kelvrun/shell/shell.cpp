@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "kelv-data/say.hpp"
 #include "kelv-gpu/interrupt.hpp"
 #include "kelvrun/controls/sdl_keys.hpp"
 #include "kelvrun/files.hpp"
@@ -57,7 +58,7 @@ void set_icon(SDL_Window* window) {
 }  // namespace
 
 void fatal(const std::string& message) {
-  std::fputs((message + "\n").c_str(), stderr);
+  kelv_data::say::line(stderr, message);
   std::fflush(stderr);
   std::exit(101);
 }
@@ -414,7 +415,7 @@ void Shell::apply_display_mode() {
                                           config_->present_mode = present_mode(vsync);
                                           surface_.configure(device_, *config_);
                                         });
-  if (line) std::fputs((*line + "\n").c_str(), stderr);
+  if (line) kelv_data::say::line(stderr, *line);
 }
 
 void Shell::snapshot_frame() {
@@ -590,10 +591,8 @@ void Shell::take_screenshot() {
   if (!capture) return;
   auto rgba = to_rgba8(config_->format, gpu_->read_capture(std::move(*capture)));
   if (!rgba) {
-    std::fputs(fmt::format("screenshot: surface format {} not supported\n",
-                           gpu::format_name(config_->format))
-                   .c_str(),
-               stderr);
+    kelv_data::say::err("screenshot: surface format {} not supported",
+                        gpu::format_name(config_->format));
     return;
   }
   const auto settings = front::settings_path();

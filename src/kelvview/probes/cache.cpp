@@ -13,6 +13,7 @@
 
 #include "kelv-data/appdata.hpp"
 #include "kelv-data/files.hpp"
+#include "kelv-data/say.hpp"
 #include "kelvview/half.hpp"
 
 namespace kelvview::probes {
@@ -39,8 +40,8 @@ namespace {
 // Whether a box may be packed; says why not on standard error.
 bool box_fits(uint64_t dx, uint64_t dy, uint64_t dz) {
   if (dx * dy * dz > INDEX_CELLS) {
-    fmt::print(stderr, "local light: {}x{}x{} bricks, more than {} index cells\n", dx, dy, dz,
-               INDEX_CELLS);
+    kelv_data::say::err("local light: {}x{}x{} bricks, more than {} index cells", dx, dy, dz,
+                        INDEX_CELLS);
     return false;
   }
   return true;
@@ -102,8 +103,8 @@ std::optional<Packed> pack_volume(const Baked& baked) {
   const uint64_t rows = n < 1024 ? (n + 31) / 32 : 32;
   const uint64_t W = ATLAS_W, H = 5 * rows, Q = 5 * slabs, D = 4 * Q;
   if (dx > MAX_TEXTURE_3D || dy > MAX_TEXTURE_3D || dz > MAX_TEXTURE_3D || D > MAX_TEXTURE_3D) {
-    fmt::print(stderr, "local light: {}x{}x{} bricks in {}x{}x{} texels, more than {} on an axis\n",
-               dx, dy, dz, W, H, D, MAX_TEXTURE_3D);
+    kelv_data::say::err("local light: {}x{}x{} bricks in {}x{}x{} texels, more than {} on an axis",
+                        dx, dy, dz, W, H, D, MAX_TEXTURE_3D);
     return std::nullopt;
   }
   if (!box_fits(dx, dy, dz)) return std::nullopt;
@@ -226,7 +227,7 @@ void prune(const fs::path& dir) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) {
-    fmt::print(stderr, "local light cache {}: {}\n", dir.string(), ec.message());
+    kelv_data::say::err("local light cache {}: {}", dir.string(), ec.message());
     return;
   }
   std::vector<std::pair<fs::file_time_type, fs::path>> files;
@@ -258,7 +259,7 @@ std::optional<Packed> bake_and_store(const ProbeInput& input, const V3& sun, uin
   if (!baked) return std::nullopt;
   baked->stats.tris = input.tri_count;
   baked->stats.bvh_ms = input.bvh_ms;
-  fmt::print("local light: {} bricks, {}\n", baked->grid.bricks.size(), baked->stats.text());
+  kelv_data::say::out("local light: {} bricks, {}", baked->grid.bricks.size(), baked->stats.text());
   std::fflush(stdout);
   auto packed = pack_volume(*baked);
   if (!packed) return std::nullopt;
@@ -268,19 +269,19 @@ std::optional<Packed> bake_and_store(const ProbeInput& input, const V3& sun, uin
   std::error_code ec;
   fs::create_directories(*dir, ec);
   if (ec) {
-    fmt::print(stderr, "local light cache {}: {}\n", dir->string(), ec.message());
+    kelv_data::say::err("local light cache {}: {}", dir->string(), ec.message());
     return packed;
   }
   const auto data = deflate_raw(payload(*packed, key));
   if (data.empty()) {
-    fmt::print(stderr, "local light cache {}: compression failed\n", dir->string());
+    kelv_data::say::err("local light cache {}: compression failed", dir->string());
     return packed;
   }
   namespace files = kelv_data::files;
   if (auto r = files::write_replace(*dir / cache_file_name(key), data,
                                     files::FailedRename::KeepTemporary);
       !r) {
-    fmt::print(stderr, "local light cache {}: {}\n", dir->string(), r.error());
+    kelv_data::say::err("local light cache {}: {}", dir->string(), r.error());
     return packed;
   }
   prune(*dir);

@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "kelv-data/col.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-sim/world.hpp"
 #include "kelvview/scene/scene.hpp"
 
@@ -175,8 +176,8 @@ ProbeGrid ProbeGrid::from_world(const kelv_sim::world::World& world) {
     // Every marked brick adds at least itself to the grid: past the limit
     // the grid is refused anyway, so stop marking.
     if (cells > GRID_BRICKS || marked.size() > GRID_BRICKS) {
-      std::fprintf(stderr, "local light: the road covers more than %zu bricks; no volume\n",
-                   GRID_BRICKS);
+      kelv_data::say::err("local light: the road covers more than {} bricks; no volume",
+                          GRID_BRICKS);
       return {};
     }
     for (int64_t x = b0[0]; x <= b1[0]; ++x)
@@ -191,8 +192,8 @@ ProbeGrid ProbeGrid::from_world(const kelv_sim::world::World& world) {
 ProbeGrid ProbeGrid::from_marked(std::span<const Brick> marked) {
   ProbeGrid g;
   if (marked.size() > GRID_BRICKS) {
-    fmt::print(stderr, "local light: {} bricks, more than {}; no volume\n", marked.size(),
-               GRID_BRICKS);
+    kelv_data::say::err("local light: {} bricks, more than {}; no volume", marked.size(),
+                        GRID_BRICKS);
     return g;
   }
   g.bricks.reserve(marked.size() * 18);
@@ -209,8 +210,8 @@ ProbeGrid ProbeGrid::from_marked(std::span<const Brick> marked) {
   std::sort(g.bricks.begin(), g.bricks.end());
   g.bricks.erase(std::unique(g.bricks.begin(), g.bricks.end()), g.bricks.end());
   if (g.bricks.size() > GRID_BRICKS) {
-    fmt::print(stderr, "local light: {} bricks, more than {}; no volume\n", g.bricks.size(),
-               GRID_BRICKS);
+    kelv_data::say::err("local light: {} bricks, more than {}; no volume", g.bricks.size(),
+                        GRID_BRICKS);
     return {};
   }
   if (g.bricks.empty()) return g;
@@ -222,13 +223,13 @@ ProbeGrid ProbeGrid::from_marked(std::span<const Brick> marked) {
     }
   const std::array<int64_t, 3> d{hi[0] - lo[0] + 1, hi[1] - lo[1] + 1, hi[2] - lo[2] + 1};
   if (d[0] > BOX_BRICKS || d[1] > BOX_BRICKS || d[2] > BOX_BRICKS) {
-    fmt::print(stderr, "local light: {}x{}x{} bricks, more than {} on an axis; no volume\n", d[0],
-               d[1], d[2], BOX_BRICKS);
+    kelv_data::say::err("local light: {}x{}x{} bricks, more than {} on an axis; no volume", d[0],
+                        d[1], d[2], BOX_BRICKS);
     return {};
   }
   if (uint64_t(d[0]) * uint64_t(d[1]) * uint64_t(d[2]) > INDEX_CELLS) {
-    fmt::print(stderr, "local light: {}x{}x{} bricks, more than {} index cells\n", d[0], d[1], d[2],
-               INDEX_CELLS);
+    kelv_data::say::err("local light: {}x{}x{} bricks, more than {} index cells", d[0], d[1], d[2],
+                        INDEX_CELLS);
     return {};
   }
   return g;

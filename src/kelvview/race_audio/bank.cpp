@@ -5,6 +5,7 @@
 
 #include "kelv-audio/wav.hpp"
 #include "kelv-data/game.hpp"
+#include "kelv-data/say.hpp"
 #include "kelvview/race_audio/race_audio.hpp"
 
 namespace kelvview::race_audio {
@@ -27,7 +28,7 @@ std::optional<Sound> load_sound(const std::filesystem::path& folder, std::string
   if (!bytes) return std::nullopt;
   auto sound = kelv_audio::wav::read(*bytes);
   if (!sound) {
-    fmt::print(stderr, "sound {}: {}\n", key, sound.error());
+    kelv_data::say::err("sound {}: {}", key, sound.error());
     return std::nullopt;
   }
   return std::move(*sound);

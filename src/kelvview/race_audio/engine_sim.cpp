@@ -9,6 +9,7 @@
 
 #include "kelv-audio/wav.hpp"
 #include "kelv-data/game.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 
 namespace kelvview::race_audio::engine_sim {
@@ -112,7 +113,7 @@ std::optional<EngineSim> EngineSim::load(const std::filesystem::path& folder, ui
       if (!bytes) return std::nullopt;
       auto sound = kelv_audio::wav::read(*bytes);
       if (!sound) {
-        fmt::print(stderr, "engine pack {}: {}\n", file, sound.error());
+        kelv_data::say::err("engine pack {}: {}", file, sound.error());
         continue;
       }
       const auto rpm = parse_f32(w[2]);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kelv-data/say.hpp"
 #include "kelv-sim/session.hpp"
 #include "kelvview/race_audio/race_audio.hpp"
 
@@ -141,9 +142,8 @@ void start_engine(RaceAudioHost& host, RaceAudio& ra) {
       ra.pack = std::move(pack);
       return;
     }
-    fmt::print(
-        stderr,
-        "audio: no engine pack for car {:02} (remaster/engines), using the original engine\n",
+    kelv_data::say::err(
+        "audio: no engine pack for car {:02} (remaster/engines), using the original engine",
         host.car_number);
   }
   for (const EngineSample& e : ENGINE_SAMPLES)

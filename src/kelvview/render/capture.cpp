@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/render/device.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/shaders.hpp"
@@ -17,8 +18,7 @@ namespace {
 using gpu::TextureUsage;
 
 [[noreturn]] void stop(const char* message) {
-  std::fputs(message, stderr);
-  std::fputc('\n', stderr);
+  kelv_data::say::line(stderr, message);
   std::abort();
 }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include "kelv-data/say.hpp"
+
 namespace kelvview::render {
 
 template <typename T>
@@ -22,7 +24,7 @@ class Cell {
   T& get(Init&& init) {
     if (value_) return *value_;
     if (filling_) {
-      std::fputs("reentrant init\n", stderr);
+      kelv_data::say::err("reentrant init");
       std::abort();
     }
     filling_ = true;
@@ -44,7 +46,7 @@ class Guarded {
   explicit Guarded(const char* what) : what_(what) {}
   T& take() {
     if (taken_) {
-      std::fprintf(stderr, "%s in use\n", what_);
+      kelv_data::say::err("{} in use", what_);
       std::abort();
     }
     taken_ = true;

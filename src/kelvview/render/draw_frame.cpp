@@ -20,6 +20,7 @@
 
 #include <cstdio>
 
+#include "kelv-data/say.hpp"
 #include "kelv-sim/cheats.hpp"
 #include "kelvview/render/bytes.hpp"
 #include "kelvview/render/cull.hpp"
@@ -337,8 +338,7 @@ CachedTarget& FrameState::target(const gpu::Device& device, const TargetKey& key
 void FrameState::report_skipped(std::string_view pass) {
   if (skipped.contains(pass)) return;
   skipped.emplace(pass);
-  std::fprintf(stderr, "%.*s skipped: its pipeline could not be built\n", int(pass.size()),
-               pass.data());
+  kelv_data::say::err("{} skipped: its pipeline could not be built", pass);
 }
 
 void FrameState::forget_scene() {
@@ -422,8 +422,8 @@ Gpu::FrameView Gpu::frame_view(const ViewRect& r, const Camera& camera, const Re
     plan = plan_remaster(view, rect->width, rect->height, counts, max_texture_2d, rect->full,
                          frame.focus.has_value(), !frame.frost.cards.empty());
     if (plan->ssaa_lowered && !frames.ssaa_reported) {
-      std::fprintf(stderr, "SSAA lowered to %ux: the render size would pass the device's limit\n",
-                   2u << plan->ssaa_stop);
+      kelv_data::say::err("SSAA lowered to {}x: the render size would pass the device's limit",
+                          2u << plan->ssaa_stop);
       frames.ssaa_reported = true;
     }
     if (plan->taa) {

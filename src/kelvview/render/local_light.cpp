@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "kelv-data/say.hpp"
 #include "kelv-tune/tune.hpp"
 #include "kelvview/loading/threads.hpp"
 #include "kelvview/probes/cache.hpp"
@@ -150,8 +151,8 @@ void LocalLight::update(Gpu& gpu, const RemasterView& view, Clock::time_point no
     const auto t0 = Clock::now();
     if (auto hit = probes::load_cached(*in, s)) {
       upload(gpu, *hit, false, now);
-      fmt::print("local light: from the cache in {:.0f} ms\n",
-                 std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      kelv_data::say::out("local light: from the cache in {:.0f} ms",
+                          std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       std::fflush(stdout);
     } else if (!headless) {
       spawn_baker(in, s);

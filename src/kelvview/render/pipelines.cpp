@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/mesh/vertex.hpp"
 
 namespace kelvview::render {
@@ -108,7 +109,7 @@ bool is_sky(Pass k) {
 }
 
 [[noreturn]] void stop(const std::string& message) {
-  std::fputs((message + "\n").c_str(), stderr);
+  kelv_data::say::line(stderr, message);
   std::abort();
 }
 

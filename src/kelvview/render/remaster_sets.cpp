@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/render/gpu.hpp"
 
 namespace kelvview::render {
@@ -15,7 +16,7 @@ namespace {
 // broken invariant.
 size_t samples_cell(uint32_t samples) {
   if (samples == 0 || samples > 16 || !std::has_single_bit(samples)) {
-    std::fprintf(stderr, "sample count %u\n", samples);
+    kelv_data::say::err("sample count {}", samples);
     std::fflush(stderr);
     std::_Exit(101);
   }

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/loading/threads.hpp"
 #include "kelvview/render/bytes.hpp"
 #include "kelvview/render/cull.hpp"
@@ -72,7 +73,7 @@ constexpr uint32_t TEX_MIPS = 9;  // 256 down to 1
 constexpr uint32_t MAX_LAYERS = 512;
 
 [[noreturn]] void stop(const std::string& message) {
-  std::fputs((message + "\n").c_str(), stderr);
+  kelv_data::say::line(stderr, message);
   std::abort();
 }
 
@@ -89,9 +90,7 @@ uint32_t mip_count(uint32_t side) {
 // left out with one line on standard error.
 bool fits(const char* what, uint32_t w, uint32_t h, uint32_t max) {
   if (w <= max && h <= max) return true;
-  std::fputs(fmt::format("{} of {}x{} exceeds the device's {} texels: left out\n", what, w, h, max)
-                 .c_str(),
-             stderr);
+  kelv_data::say::err("{} of {}x{} exceeds the device's {} texels: left out", what, w, h, max);
   return false;
 }
 

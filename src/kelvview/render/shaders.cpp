@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kelv-data/say.hpp"
 #include "kelv-tune/wgsl.hpp"
 
 namespace kelvview::render::shaders {
@@ -35,7 +36,7 @@ Source source(std::string_view name) {
     if (out.data() == f.text.data() && out.size() == f.text.size()) return Source(f.text);
     return Source(std::string(out));
   }
-  std::fputs(fmt::format("no shader file {}\n", name).c_str(), stderr);
+  kelv_data::say::err("no shader file {}", name);
   std::abort();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/pipelines.hpp"
 
@@ -126,7 +127,7 @@ ShadowMap& Gpu::init_car_shadow() {
 
 LampShadowAtlas& Gpu::init_lamp_shadows(uint32_t index) {
   if (index > 2) {
-    std::fprintf(stderr, "lamp shadow atlas %u\n", index);
+    kelv_data::say::err("lamp shadow atlas {}", index);
     std::fflush(stderr);
     std::_Exit(101);
   }

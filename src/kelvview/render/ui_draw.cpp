@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/render/bytes.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/shaders.hpp"
@@ -26,7 +27,7 @@ gpu::BlendComponent comp(BlendFactor s, BlendFactor d) {
 }
 
 [[noreturn]] void stop(const std::string& message) {
-  std::fputs((message + "\n").c_str(), stderr);
+  kelv_data::say::line(stderr, message);
   std::abort();
 }
 

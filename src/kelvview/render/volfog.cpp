@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/pipelines.hpp"
 #include "kelvview/render/remaster_frame.hpp"
@@ -137,7 +138,7 @@ U frame_u(const render::Globals& g, const ViewInputs& view, const Step& step) {
 
 size_t apply_cell(uint32_t samples) {
   if (samples == 0 || samples >= 32) {
-    std::fprintf(stderr, "fog volume apply: sample count %u\n", samples);
+    kelv_data::say::err("fog volume apply: sample count {}", samples);
     std::fflush(stderr);
     std::_Exit(101);
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/embedded.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/pipelines.hpp"
@@ -19,7 +20,7 @@ gpu::TextureView water_detail_map(const gpu::Device& d, gpu::Queue& queue, std::
                                   std::span<const uint8_t> png) {
   auto image = ui::decode_png(png);
   if (!image || image->w != image->h || !std::has_single_bit(image->w)) {
-    std::fputs("water detail map\n", stderr);
+    kelv_data::say::err("water detail map");
     std::abort();
   }
   uint32_t edge = image->w;

@@ -15,6 +15,7 @@
 
 #include "kelv-data/game.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-sim/car.hpp"
 #include "kelv-sim/world.hpp"
 #include "kelvview/procgen/body/bodyfile.hpp"
@@ -40,7 +41,7 @@ Rgb first_colour(const MyoPoly& p) {
 }
 
 [[noreturn]] void stop(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
+  kelv_data::say::line(stderr, what);
   std::abort();
 }
 
@@ -194,7 +195,7 @@ struct BodySlot {
 };
 
 [[noreturn]] void fail_job(const std::string& message) {
-  std::fputs(fmt::format("body job failed: {}\n", message).c_str(), stderr);
+  kelv_data::say::err("body job failed: {}", message);
   std::fflush(stderr);
   std::_Exit(101);
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "kelv-data/files.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelv-tune/white.hpp"
 
@@ -173,8 +174,7 @@ FogTune FogTune::for_track(const std::filesystem::path& game, uint32_t track) {
   // out like a missing file.
   if (!kelv_tune::white::valid_utf8(text)) return t;
   auto [parsed, messages] = parse(text, t);
-  for (const std::string& m : messages)
-    std::fputs(fmt::format("{}: {}\n", path.string(), m).c_str(), stderr);
+  for (const std::string& m : messages) kelv_data::say::err("{}: {}", path.string(), m);
   return parsed;
 }
 

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/procgen/body/body_mesh.hpp"
 #include "kelvview/procgen/body/bodyfix.hpp"
 #include "kelvview/procgen/body/cuts.hpp"
@@ -26,7 +27,7 @@ using procgen::CagePoly;
 using procgen::Vec3;
 
 [[noreturn]] void stop(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
+  kelv_data::say::line(stderr, what);
   std::abort();
 }
 

@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdio>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/procgen/body/carmodel.hpp"
 #include "kelvview/scene/textures.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 namespace cm = procgen::carmodel;
 
 void print(const ImportInput& in, const std::string& line) {
-  if (in.print) std::fputs((line + "\n").c_str(), stderr);
+  if (in.print) kelv_data::say::line(stderr, line);
 }
 
 // Front lamps sit at z <= 0 of the scene frame (the car faces -z), rear at z > 0.

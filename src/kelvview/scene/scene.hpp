@@ -325,8 +325,9 @@ struct Scene {
   std::string report;
 
   // The whole load; see scene_load.cpp for its steps. Fails with "cancelled",
-  // the track sheet's error, "config key {} missing" (BasePath, FileName), the
-  // world file's read error, or "{FileName}: {parse error}".
+  // the track sheet's error, "Game/Track{}.trk: config key {} missing"
+  // (BasePath, FileName), the world file's read error, or "{FileName}: {parse
+  // error}".
   static kelv_data::Result<Scene> load(const std::filesystem::path& root, uint32_t track,
                                        const std::vector<uint32_t>& cars,
                                        const std::vector<CarLookOverride>& looks, bool hologram,

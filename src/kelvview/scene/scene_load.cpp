@@ -32,6 +32,7 @@
 #include "kelv-data/game.hpp"
 #include "kelv-data/myw.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelv-data/tga.hpp"
 #include "kelv-sim/props.hpp"
@@ -305,7 +306,7 @@ void load_car(Scene& scene, CarsStep& step, size_t i, uint32_t car, const CarPai
   if (!built) {
     step.lines.push_back(fmt::format("car{:02} not shown: {}", car, built.error()));
     // Once per model: an invisible car must not go unexplained.
-    if (first_of_model) fmt::print(stderr, "{}\n", step.lines.back());
+    if (first_of_model) kelv_data::say::err("{}", step.lines.back());
     add_empty_car(scene);
     return;
   }
@@ -413,10 +414,8 @@ void finish_bodies(Scene& scene, CarsStep& step, std::future<BodyResults> bodies
                     step.job_models[j]) == step.job_models.begin() + std::ptrdiff_t(j);
       if (job.fix_report && first_of_model)
         for (const procgen::BodyFix& s : job.fix_report->stale)
-          std::fputs(
-              fmt::format("{}: stale body fix {}\n", step.job_labels[j], procgen::bodyfix::text(s))
-                  .c_str(),
-              stderr);
+          kelv_data::say::err("{}: stale body fix {}", step.job_labels[j],
+                              procgen::bodyfix::text(s));
       uint64_t wheel_tris = 0;
       for (size_t w = 1; w < CAR_MESHES; ++w)
         wheel_tris += tris(scene.car_generated[CAR_MESHES * car + w]);
@@ -568,12 +567,15 @@ Result<Scene> load_scene(const std::filesystem::path& root, uint32_t track,
   Scene scene;
   // 1-5: the track sheet and the world file.
   if (auto r = report(progress, Stage::World, 0); !r) return std::unexpected(r.error());
-  const auto sheet = kelv_data::game::read_sheet(root, fmt::format("Game/Track{}.trk", track));
+  const std::string sheet_name = fmt::format("Game/Track{}.trk", track);
+  const auto sheet = kelv_data::game::read_sheet(root, sheet_name);
   if (!sheet) return std::unexpected(sheet.error());
+  // A key the sheet lacks is the sheet's fault: the message names it, as a
+  // file that does not read or parse names itself.
   const auto base = required_value(*sheet, "BasePath");
-  if (!base) return std::unexpected(base.error());
+  if (!base) return std::unexpected(fmt::format("{}: {}", sheet_name, base.error()));
   const auto file = required_value(*sheet, "FileName");
-  if (!file) return std::unexpected(file.error());
+  if (!file) return std::unexpected(fmt::format("{}: {}", sheet_name, file.error()));
   const auto world = read_world(root, *base, *file);
   if (!world) return std::unexpected(world.error());
   // 6-9: the texture packs and the world mesh.

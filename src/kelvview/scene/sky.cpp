@@ -25,6 +25,7 @@
 #include "kelv-data/bytes.hpp"
 #include "kelv-data/files.hpp"
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelv-tune/tune.hpp"
 #include "kelv-tune/white.hpp"
@@ -347,7 +348,7 @@ std::optional<Sky> Sky::load(const std::filesystem::path& game, uint32_t track) 
   sky::Settings settings;
   if (const auto text = sky::read_text(dir / "sky.cfg")) {
     auto [parsed, messages] = sky::parse_settings(*text, track);
-    for (const std::string& m : messages) std::fputs((m + "\n").c_str(), stderr);
+    for (const std::string& m : messages) kelv_data::say::line(stderr, m);
     settings = std::move(parsed);
   }
   const std::filesystem::path name =
@@ -355,7 +356,7 @@ std::optional<Sky> Sky::load(const std::filesystem::path& game, uint32_t track) 
                     : std::filesystem::path(fmt::format("track{:02}.exr", track));
   const std::filesystem::path path = dir / name;
   auto fail = [&](std::string_view message) {
-    std::fputs(fmt::format("sky: {}: {}\n", path.string(), message).c_str(), stderr);
+    kelv_data::say::err("sky: {}: {}", path.string(), message);
     return std::nullopt;
   };
   if (!sky::stays_inside(name)) return fail("file name leaves remaster/sky");

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 
 namespace kelvview::ui {
@@ -69,7 +70,7 @@ std::optional<AtlasRect> Atlas::insert(std::string_view key, uint32_t w, uint32_
     record(key, *rect);
     return rect;
   }
-  fmt::print(stderr, "ui atlas full, dropping {}\n", key);
+  kelv_data::say::err("ui atlas full, dropping {}", key);
   return std::nullopt;
 }
 

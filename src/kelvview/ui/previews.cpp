@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kelv-data/game.hpp"
+#include "kelv-data/say.hpp"
 #include "kelvview/ui/image.hpp"
 
 namespace kelvview::ui::previews {
@@ -49,7 +50,7 @@ std::optional<Preview> Previews::load(const std::filesystem::path& game, uint32_
   if (!bytes) return std::nullopt;
   auto img = ui::decode_png_any(*bytes);
   if (!img) {
-    fmt::print(stderr, "{}: not a readable 8/16-bit PNG\n", rel);
+    kelv_data::say::err("{}: not a readable 8/16-bit PNG", rel);
     return std::nullopt;
   }
   return normalise(Preview{img->w, img->h, std::move(img->rgba)});

@@ -11,6 +11,7 @@
 #include "kelv-data/files.hpp"
 #include "kelv-data/game.hpp"
 #include "kelv-data/iff.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/spr.hpp"
 #include "kelv-data/text.hpp"
 #include "kelv-data/tga.hpp"
@@ -181,7 +182,7 @@ void load_countdown(Atlas& atlas) {
   for (uint32_t i = 0; i < 4; ++i) {
     auto img = decode_png(embedded::bytes(art[i]));
     if (!img) {
-      fmt::print(stderr, "countdown art {}: not an 8-bit RGBA PNG\n", i);
+      kelv_data::say::err("countdown art {}: not an 8-bit RGBA PNG", i);
       continue;
     }
     if (auto small = reduce_countdown(*img)) store(atlas, atlas_key::countdown(i), *small);

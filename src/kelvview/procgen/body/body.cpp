@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/procgen/body/parallel.hpp"
 
 namespace kelvview::procgen::body {
@@ -11,7 +12,7 @@ namespace kelvview::procgen::body {
 namespace {
 
 [[noreturn]] void stop(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
+  kelv_data::say::line(stderr, what);
   std::abort();
 }
 

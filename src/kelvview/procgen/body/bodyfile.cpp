@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelv-tune/white.hpp"
 
@@ -863,7 +864,7 @@ R<std::optional<std::string>> read_text(const std::filesystem::path& path) {
 
 std::optional<BodyRecipe> load(const std::filesystem::path& game, uint32_t car, bool print) {
   const auto say = [print](const std::string& line) {
-    if (print) std::fputs((line + "\n").c_str(), stderr);
+    if (print) kelv_data::say::line(stderr, line);
   };
   const auto path = cars_dir(game, fmt::format("car{:02}.body", car));
   const auto text = read_text(path);
@@ -881,7 +882,7 @@ std::optional<BodyRecipe> load(const std::filesystem::path& game, uint32_t car, 
   if (!builtin) return std::nullopt;
   auto recipe = parse(*builtin);
   if (!recipe) {
-    std::fputs(fmt::format("embedded car{:02}.body: {}\n", car, recipe.error()).c_str(), stderr);
+    kelv_data::say::err("embedded car{:02}.body: {}", car, recipe.error());
     std::_Exit(101);
   }
   return std::move(*recipe);

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelv-tune/white.hpp"
 #include "kelvview/procgen/body/body.hpp"
@@ -176,7 +177,7 @@ std::optional<std::string_view> builtin_text(uint32_t car) {
 
 std::vector<BodyFix> load(const std::filesystem::path& game, uint32_t car, bool print) {
   const auto say = [print](const std::string& line) {
-    if (print) std::fputs((line + "\n").c_str(), stderr);
+    if (print) kelv_data::say::line(stderr, line);
   };
   const auto path = bodyfile::cars_dir(game, fmt::format("car{:02}.fix", car));
   const auto text = bodyfile::read_text(path);
@@ -195,7 +196,7 @@ std::vector<BodyFix> load(const std::filesystem::path& game, uint32_t car, bool 
   if (!builtin) return {};
   auto fixes = parse(*builtin);
   if (!fixes) {
-    std::fputs(fmt::format("embedded car{:02}.fix: {}\n", car, fixes.error()).c_str(), stderr);
+    kelv_data::say::err("embedded car{:02}.fix: {}", car, fixes.error());
     std::_Exit(101);
   }
   return std::move(*fixes);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/say.hpp"
+
 namespace kelvview::procgen::fill {
 
 std::vector<Vertex> build(const FillFile& fill, const SceneView& scene) {
@@ -24,8 +26,8 @@ std::vector<Vertex> build(const FillFile& fill, const SceneView& scene) {
     for (const FillPiece* p : pieces) {
       if (b.vertices.size() / 3 >= MAX_TRIANGLES) {
         if (!capped)
-          fmt::print(stderr, "fill: more than {} triangles, the remaining pieces are skipped\n",
-                     MAX_TRIANGLES);
+          kelv_data::say::err("fill: more than {} triangles, the remaining pieces are skipped",
+                              MAX_TRIANGLES);
         capped = true;
         return;
       }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/procgen/fill/builder.hpp"
 
 namespace kelvview::procgen::fill {
@@ -132,7 +133,7 @@ void FillBuilder::object(const Object& o) {
   }
   if (!found) {
     if (warn_once(fmt::format("<object {}>", o.name)))
-      fmt::print(stderr, "fill: no scene object '{}' on this track, piece skipped\n", o.name);
+      kelv_data::say::err("fill: no scene object '{}' on this track, piece skipped", o.name);
     return;
   }
   const Rgb3 base = {scene_.object_brightness[0] * PROP_TEX_FACE,
@@ -156,7 +157,7 @@ void FillBuilder::stamp(const StampCopy& c) {
   }
   if (!it->second) {
     if (warn_once(fmt::format("<stamp {}>", c.name)))
-      fmt::print(stderr, "fill: no Stamp '{}' in the fill file, piece skipped\n", c.name);
+      kelv_data::say::err("fill: no Stamp '{}' in the fill file, piece skipped", c.name);
     return;
   }
   place_copy(vertices, *it->second, c.centre, yaw_rotation(c.yaw * DEG), std::max(c.scale, 0.01f));
@@ -172,7 +173,7 @@ void FillBuilder::model(const Model& m) {
   if (!trees::place_model(m.name, {m.centre[0], m.centre[1], -m.centre[2]}, m.scale, -m.yaw * DEG,
                           light, scene_.light.sun_dir, *scene_.tree_layers, vertices) &&
       warn_once(fmt::format("<model {}>", m.name)))
-    fmt::print(stderr, "fill: no model '{}' in the tree pack\n", m.name);
+    kelv_data::say::err("fill: no model '{}' in the tree pack", m.name);
 }
 
 }  // namespace kelvview::procgen::fill

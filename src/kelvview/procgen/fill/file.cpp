@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelv-tune/white.hpp"
 
@@ -270,7 +271,7 @@ FillFile load_for_track(const std::filesystem::path& base, uint32_t track) {
   const uint64_t size = std::filesystem::file_size(path, ec);
   if (ec) return {};
   if (size > MAX_FILE_BYTES) {
-    fmt::print(stderr, "{}: larger than {} bytes\n", path.string(), MAX_FILE_BYTES);
+    kelv_data::say::err("{}: larger than {} bytes", path.string(), MAX_FILE_BYTES);
     return {};
   }
   std::ifstream in(path, std::ios::binary);
@@ -278,7 +279,7 @@ FillFile load_for_track(const std::filesystem::path& base, uint32_t track) {
   if (!in.read(text.data(), std::streamsize(size))) return {};
   if (!white::valid_utf8(text)) return {};
   auto [fill, problems] = FillFile::parse(text);
-  for (const std::string& p : problems) fmt::print(stderr, "{}: {}\n", path.string(), p);
+  for (const std::string& p : problems) kelv_data::say::err("{}: {}", path.string(), p);
   return std::move(fill);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelvview/procgen/fill/builder.hpp"
 #include "kelvview/procgen/fill/triangulate.hpp"
@@ -108,7 +109,7 @@ float FillBuilder::texture_layer(std::string_view name) {
   if (const auto it = layer_map_.find(key); it != layer_map_.end()) return it->second;
   // A piece without a Texture key is simply untextured.
   if (!name.empty() && warned_.insert(key).second)
-    fmt::print(stderr, "fill: texture '{}' is not in this track's set\n", name);
+    kelv_data::say::err("fill: texture '{}' is not in this track's set", name);
   return -1.0f;
 }
 

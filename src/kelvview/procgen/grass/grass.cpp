@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/loading/threads.hpp"
 
 namespace kelvview::procgen::grass {
@@ -323,8 +324,8 @@ GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
                   std::span<const Vertex> fill_vertices) {
   GrassMeshes out;
   if (bodies.size() > MAX_BODIES) {
-    fmt::print(stderr, "grass: only the first {} of {} bodies are used\n", MAX_BODIES,
-               bodies.size());
+    kelv_data::say::err("grass: only the first {} of {} bodies are used", MAX_BODIES,
+                        bodies.size());
     bodies = bodies.first(MAX_BODIES);
   }
   const size_t world_tris = world.world.size() / 3;
@@ -342,7 +343,7 @@ GrassMeshes build(std::span<const GrassSpec> bodies, const World& world,
     std::vector<uint32_t> ids;
     for (const std::string& name : body.textures) {
       const auto found = world_texture_ids(world.texture_names, name);
-      if (found.empty()) fmt::print(stderr, "grass: no world texture '{}'\n", name);
+      if (found.empty()) kelv_data::say::err("grass: no world texture '{}'", name);
       ids.insert(ids.end(), found.begin(), found.end());
     }
     const size_t before = grass.size() + on_fill.size();

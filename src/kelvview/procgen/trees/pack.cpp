@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/embedded.hpp"
 #include "kelvview/procgen/trees/trees.hpp"
 
@@ -353,7 +354,7 @@ const TreePack* pack() {
     if (r)
       loaded = std::move(*r);
     else
-      fmt::print(stderr, "trees: the tree pack does not load: {}\n", r.error());
+      kelv_data::say::err("trees: the tree pack does not load: {}", r.error());
   });
   return loaded ? &*loaded : nullptr;
 }

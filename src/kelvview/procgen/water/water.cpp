@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "kelv-data/say.hpp"
 #include "kelvview/procgen/fill/triangulate.hpp"
 
 namespace kelvview::procgen::water {
@@ -78,7 +79,7 @@ std::vector<uint32_t> texture_ids(std::span<const std::string> names, std::strin
   std::vector<uint32_t> ids;
   for (size_t i = 0; i < names.size() && i < UINT32_MAX; ++i)
     if (texture_key(names[i]) == key) ids.push_back(uint32_t(i));
-  if (ids.empty()) fmt::print(stderr, "water: no world texture '{}'\n", name);
+  if (ids.empty()) kelv_data::say::err("water: no world texture '{}'", name);
   return ids;
 }
 
@@ -335,8 +336,7 @@ std::array<float, ROWS * 4> Params::packed(const WaterSpec& s) {
 WaterMeshes build(std::span<const WaterSpec> specs, const World& world) {
   WaterMeshes out;
   if (specs.size() > MAX_BODIES) {
-    fmt::print(stderr, "water: only the first {} of {} bodies are used\n", MAX_BODIES,
-               specs.size());
+    kelv_data::say::err("water: only the first {} of {} bodies are used", MAX_BODIES, specs.size());
     specs = specs.first(MAX_BODIES);
   }
   // The triangle lists of the Texture bodies, narrowed by their Piece points.
@@ -352,8 +352,8 @@ WaterMeshes build(std::span<const WaterSpec> specs, const World& world) {
     for (uint32_t t : lists[i]) pos.push_back(corners(world, t));
     const auto seed = piece_seed(pos, {q[0], q[1], -q[2]});
     if (!seed) {
-      fmt::print(stderr, "water: no '{}' triangle for piece {} {} {}\n", tex->name, q[0], q[1],
-                 q[2]);
+      kelv_data::say::err("water: no '{}' triangle for piece {} {} {}", tex->name, q[0], q[1],
+                          q[2]);
       lists[i].clear();
       continue;
     }
@@ -449,8 +449,8 @@ WaterMeshes build(std::span<const WaterSpec> specs, const World& world) {
       }
     }
     if (!whole)
-      fmt::print(stderr, "water: body {} is split no finer (over {} triangles)\n", i,
-                 MAX_SPLIT_TRIANGLES);
+      kelv_data::say::err("water: body {} is split no finer (over {} triangles)", i,
+                          MAX_SPLIT_TRIANGLES);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelv-tune/white.hpp"
 #include "kelvview/procgen/body/body.hpp"
@@ -262,11 +263,11 @@ std::optional<RimRecipe> load_for_car(const std::filesystem::path& game, uint32_
   static_assert(MAX_FILE_BYTES == bodyfile::MAX_FILE_BYTES);
   const auto text = bodyfile::read_text(path);
   if (!text) {
-    std::fputs(fmt::format("{}\n", text.error()).c_str(), stderr);
+    kelv_data::say::line(stderr, text.error());
   } else if (*text) {
     auto recipe = parse(**text);
     if (recipe) return std::move(*recipe);
-    std::fputs(fmt::format("{}: {}\n", path.string(), recipe.error()).c_str(), stderr);
+    kelv_data::say::err("{}: {}", path.string(), recipe.error());
   }
   if (car == 10) return RimRecipe::builtin();
   return std::nullopt;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/say.hpp"
 #include "kelvview/embedded.hpp"
 #include "kelvview/ui/font/kern.hpp"
 
@@ -156,7 +157,7 @@ kelv_data::Result<HudFontFace> load_face(std::span<const uint8_t> file,
 HudFontFace load_font(HudFont font) {
   auto face = load_face(font_file(font), charset(font));
   if (!face) {
-    fmt::print(stderr, "embedded HUD font {}: {}\n", int(font), face.error());
+    kelv_data::say::err("embedded HUD font {}: {}", int(font), face.error());
     std::abort();
   }
   return std::move(*face);
