@@ -149,7 +149,7 @@ uint32_t Game::select_recording() {
   // The list keeps headers only: the chosen demo is read again, whole.
   auto copy = kelv_data::qde::Qde::load(d.path);
   if (!copy) {
-    fmt::print(stderr, "replay {}: {}\n", d.path.string(), copy.error());
+    kelv_data::say::err("replay {}: {}", d.path.string(), copy.error());
     recordings->replays_notice = copy.error();
     return sound::SELECT_ERROR;
   }
