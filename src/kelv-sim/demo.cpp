@@ -237,7 +237,7 @@ void apply_to_car(session::RaceCar& rc, const QdeCar& r, Vec3 velocity, const wo
   // What a physics step would have reported of this state.
   rc.substep_out = car::SubstepReport{.gear = c.gear,
                                       .wheels_down = down,
-                                      .speed_kmh = c.vel.z * 3.6f,
+                                      .speed_kmh = std::abs(c.vel.z) * 3.6f,
                                       .rpm = c.rpm,
                                       .drive_force = 0,
                                       .sliding = c.sliding,

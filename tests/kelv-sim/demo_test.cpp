@@ -221,6 +221,24 @@ TEST(DemoRecorder, AJumpBetweenRecordsIsNoSpeed) {
   }
 }
 
+// A car reversing along the records shows its speed on the HUD as a
+// positive figure; the car's own forward speed keeps its sign.
+TEST(DemoRecorder, AReversingCarShowsItsSpeedOnTheHud) {
+  qde::Qde d = header(1);
+  for (const auto& [t, z] : {std::pair<uint32_t, float>{1000, 10}, {1062, 9.38f}}) {
+    qde::QdeRecord rec;
+    rec.time_ms = t;
+    rec.cars.emplace_back().position = {0, 0, z};  // heading +z, moving to -z
+    d.records.push_back(rec);
+  }
+  Race race;
+  race.cars.resize(1);
+  race.cars[0].car.params = kelv_sim_test::test_params();
+  demo::place_race(race, d, 1030);
+  EXPECT_NEAR(race.cars[0].substep_out.speed_kmh, 0.62f / 0.062f * 3.6f, 0.05f);
+  EXPECT_LT(race.cars[0].car.vel.z, 0);
+}
+
 TEST(DemoRecorder, DrawingPoseAndHeadingDistances) {
   Car c = moving_car();
   auto r = demo::QdeRecorder::record_car(c, 0, {});
