@@ -68,8 +68,7 @@ const kelv_test::TempDir& sample() {
 }
 
 struct LoadFigures {
-  double race_screen_ms = 0, worker_ms = 0, upload_frames = 0, longest_slice_ms = 0,
-         ready_ms = 0;
+  double race_screen_ms = 0, worker_ms = 0, upload_frames = 0, longest_slice_ms = 0, ready_ms = 0;
   std::array<double, ALL_STAGES.size()> stage_ms{};
 };
 
@@ -181,12 +180,12 @@ void BM_RaceFirstFrames(benchmark::State& state) {
       g.update(FRAME, {});
       const auto t0 = Clock::now();
       shell::front_calls::prepare_render(g, *r.gpu);
-      auto capture = r.gpu->capture_bench(
-          WIDTH, HEIGHT,
-          [&](gpu::CommandEncoder& enc, const gpu::TextureView& target,
-              const gpu::TextureView& depth, uint32_t w, uint32_t h) {
-            shell::front_calls::draw(g, *r.gpu, enc, target, depth, w, h);
-          });
+      auto capture =
+          r.gpu->capture_bench(WIDTH, HEIGHT,
+                               [&](gpu::CommandEncoder& enc, const gpu::TextureView& target,
+                                   const gpu::TextureView& depth, uint32_t w, uint32_t h) {
+                                 shell::front_calls::draw(g, *r.gpu, enc, target, depth, w, h);
+                               });
       if (!capture) {
         state.SkipWithError(capture.error().c_str());
         return;
@@ -201,9 +200,7 @@ void BM_RaceFirstFrames(benchmark::State& state) {
     const double mid = sorted[sorted.size() / 2];
     median += mid, worst += sorted.back(), ratio += sorted.back() / mid;
     ++runs;
-    {
-      Game gone = std::move(g);
-    }
+    { Game gone = std::move(g); }
     r.gpu.reset();
     state.ResumeTiming();
   }
