@@ -19,6 +19,7 @@
 // copy), depth is 0..1, counter-clockwise triangles in clip space face front.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -618,6 +619,13 @@ class Device : public Handle<detail::DeviceImpl> {
   // Replaces the receiver of uncaptured errors; the default prints them to
   // standard error.
   void set_error_callback(ErrorCallback cb) const;
+  // Keeps the driver's binaries of the linked programs in `folder` (made when
+  // missing) and links a program from its binary when one is there, so that a
+  // later run skips the compile. Binaries are keyed by the programs' sources
+  // and the driver's vendor, renderer and version strings; one the driver
+  // refuses is compiled again and replaced. Nothing is kept when the driver
+  // offers no binary format. Off until called, and again for an empty path.
+  void set_program_cache(std::filesystem::path folder) const;
 
   Buffer create_buffer(const BufferDescriptor& d) const;
   // A buffer created with its contents (mapped at creation, filled, unmapped).
