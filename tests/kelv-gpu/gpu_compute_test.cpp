@@ -300,8 +300,10 @@ layout(std430, binding = 0) buffer Data { uint v[]; };
 void main() { v[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x * 7u + 0x5eedu; })",
                    {{.kind = gpu::SlotKind::StorageBuffer, .slot = 0, .resource = {0, 0}}});
   const auto build_and_run = [&] {
-    auto pipe = g.device.create_compute_pipeline(
-        {.label = "cached", .layout = setup.layout, .compute = {.module = module, .entry_point = "main"}});
+    auto pipe =
+        g.device.create_compute_pipeline({.label = "cached",
+                                          .layout = setup.layout,
+                                          .compute = {.module = module, .entry_point = "main"}});
     auto data = g.device.create_buffer(
         {.label = "data", .size = 4 * 8, .usage = BufferUsage::Storage | BufferUsage::CopySrc});
     dispatch(pipe,
