@@ -1,95 +1,220 @@
-// A race of the sample oval as the menus start it (eight cars of one model,
-// the computer drivers in their own paints): the loader's work
-// (front::load_race: session, scene with the generated bodies, probe input,
-// sounds, upload plan) and then the upload of its scene on the renderer, one
-// step a call, each timed with the GPU work it queued. Counters: worker_ms
-// and upload_ms per race, the worker's time in each load stage (stage_*_ms,
-// from the load's stage log), the longest upload step and its kind (as
-// BM_SampleOvalUploadSteps counts them: 4 buffer, 5 final, 6 grass map), the
-// longest final step and the loaders' thread count (KELV_LOADER_THREADS). Goal: the two
-// together within 1.0 s (classic look) and 1.5 s (remaster look); the look
-// changes only what is drawn, not what is loaded.
+// The race load as the game runs it, in both looks (argument 0 classic, 1
+// remaster): a Game on the sample game asked for the loading screen, then
+// the loading screen's road frame by frame as the program's --threaded-load
+// runs it (Game::update, then the renderer's preparation with its upload
+// slices, 2 ms apart) until the race screen shows. Each iteration has a new
+// renderer, so what a first race of the program builds on the GPU side is
+// in the figure (the driver's own shader cache stays as the machine has it).
+//
+// BM_RaceLoad counters: race_screen_ms (from the loading request to the race
+// screen), worker_ms (the loader job), the stage table (stage_*_ms, each
+// logged stage until the next began, GRID until the race screen; in the
+// remaster look READY's beat is ready_ms), the upload frames and the longest
+// upload slice, and the loaders' thread count (KELV_LOADER_THREADS).
+// Goals: race_screen_ms <= 1000 at 16 threads, <= 1800 at 4.
+//
+// BM_RaceFirstFrames: after such a load, the first RACE_FRAMES race frames
+// drawn at 1280 x 800 and read back, the race stepped a 60 Hz tick before
+// each. Counters: first_ms, median_ms, worst_ms and worst_ratio (the longest
+// frame over the median). Goal: worst_ratio <= 3.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "game_bench_env.hpp"
+#include "kelvrun/game/game.hpp"
+#include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_load.hpp"
+#include "kelvrun/game/race_road.hpp"
+#include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/loading/progress.hpp"
 #include "kelvview/loading/threads.hpp"
-#include "kelvview/render/scene_upload.hpp"
+#include "kelvview/render/gpu.hpp"
+#include "sample_game.hpp"
+#include "support/headless_renderer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
+using namespace kelvrun;
+using front::Game;
 using Clock = std::chrono::steady_clock;
+using kelvview::loading::ALL_STAGES;
 
-double ms_since(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+constexpr float FRAME = 1.0f / 60.0f;
+constexpr uint32_t WIDTH = 1280, HEIGHT = 800;
+constexpr size_t RACE_FRAMES = 12;
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-void BM_RaceLoadSampleOval(benchmark::State& state) {
-  static kelv_bench::GameBenchEnv* env =
-      kelv_bench::open_game_bench_env([](kelvrun::front::Game&) {});
-  auto& g = env->game;
-  double worker = 0, upload = 0, longest = 0, longest_kind = 0, final_ms = 0;
-  std::array<double, kelvview::loading::ALL_STAGES.size()> stage_ms{};
-  for (auto _ : state) {
-    auto prepared = g.race_setup();
-    if (!prepared) {
-      state.SkipWithError(prepared.error().c_str());
-      break;
+const kelv_test::TempDir& sample() {
+  static kelv_test::TempDir* dir = [] {
+    auto* d = new kelv_test::TempDir;
+    if (!kelv_sample::write_sample_game(d->path()))
+      std::fprintf(stderr, "sample game\n"), std::abort();
+    return d;
+  }();
+  return *dir;
+}
+
+struct LoadFigures {
+  double race_screen_ms = 0, worker_ms = 0, upload_frames = 0, longest_slice_ms = 0, ready_ms = 0;
+  std::array<double, ALL_STAGES.size()> stage_ms{};
+};
+
+// The threaded load of the sample race on `gpu`, as --threaded-load runs it;
+// false when no race came of it.
+bool threaded_load(Game& g, kelvview::render::Gpu& gpu, LoadFigures& f) {
+  g.change_screen(Screen::Loading);
+  const auto began = Clock::now();
+  for (int guard = 0; guard < 100000 && (g.screen != Screen::Loading || g.pending_screen); ++guard)
+    g.update(FRAME, {});
+  std::shared_ptr<kelvview::loading::LoadProgress> progress;
+  std::optional<Clock::time_point> ready;
+  const auto give_up = began + std::chrono::seconds(300);
+  while (g.screen == Screen::Loading && Clock::now() < give_up) {
+    g.update(FRAME, {});
+    shell::front_calls::prepare_render(g, gpu);
+    if (g.road->loader) {
+      const front::RaceLoad& ld = *g.road->loader;
+      progress = ld.progress;
+      f.worker_ms = ld.worker_ms;
+      f.upload_frames = ld.upload_frames;
+      f.longest_slice_ms = ld.upload_longest_ms;
+      if (ld.ready) ready = ld.ready->began;
     }
-    auto progress = std::make_shared<kelvview::loading::LoadProgress>();
-    const auto t0 = Clock::now();
-    auto loaded = kelvrun::front::load_race(std::move(prepared->setup), progress);
-    if (!loaded) {
-      state.SkipWithError(loaded.error().c_str());
-      break;
-    }
-    worker += ms_since(t0);
-    const auto t1 = Clock::now();
-    // Each logged stage lasts until the next one begins, the last until the worker ended.
-    const auto log = progress->log();
-    for (size_t i = 0; i < log.size(); ++i) {
-      const auto end = i + 1 < log.size() ? log[i + 1].began : t1;
-      stage_ms[size_t(log[i].stage)] +=
-          std::chrono::duration<double, std::milli>(end - log[i].began).count();
-    }
-    auto up = env->gpu->start_scene_upload(*loaded->scene, std::move(*loaded->upload_plan));
-    env->device.poll(true);
-    upload += ms_since(t1);
-    for (bool done = false; !done;) {
-      const auto kind = up.steps[std::min(up.cursor, up.steps.size() - 1)].kind;
-      const auto t2 = Clock::now();
-      done = env->gpu->upload_scene(up, *loaded->scene, std::chrono::nanoseconds(0));
-      env->device.poll(true);
-      const double ms = ms_since(t2);
-      upload += ms;
-      if (ms > longest) longest = ms, longest_kind = double(kind);
-      if (kind == kelvview::render::UploadStep::Kind::Final) final_ms = std::max(final_ms, ms);
-    }
-    benchmark::DoNotOptimize(loaded->scene->car_generated.data());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  const auto avg = [](double ms) {
-    return benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
-  };
-  state.counters["worker_ms"] = avg(worker);
-  state.counters["upload_ms"] = avg(upload);
-  for (const auto stage : kelvview::loading::ALL_STAGES) {
+  const auto end = Clock::now();
+  if (!g.road->race || !progress) return false;
+  f.race_screen_ms = ms_between(began, end);
+  // READY's beat is left out of GRID, which it follows.
+  const auto grid_end = ready.value_or(end);
+  if (ready) f.ready_ms = ms_between(*ready, end);
+  const auto log = progress->log();
+  for (size_t i = 0; i < log.size(); ++i)
+    f.stage_ms[size_t(log[i].stage)] +=
+        ms_between(log[i].began, i + 1 < log.size() ? log[i + 1].began : grid_end);
+  return true;
+}
+
+Game sample_game(bool remaster) {
+  Game g = Game::load(sample().path());
+  if (remaster) g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  return g;
+}
+
+void BM_RaceLoad(benchmark::State& state) {
+  const bool remaster = state.range(0) == 1;
+  LoadFigures sum;
+  double runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto r = kelv_test::open_headless_renderer();
+    Game g = sample_game(remaster);
+    state.ResumeTiming();
+    LoadFigures f;
+    if (!threaded_load(g, *r.gpu, f)) {
+      state.SkipWithError("the race did not load");
+      return;
+    }
+    state.PauseTiming();
+    sum.race_screen_ms += f.race_screen_ms, sum.worker_ms += f.worker_ms;
+    sum.upload_frames += f.upload_frames, sum.ready_ms += f.ready_ms;
+    sum.longest_slice_ms = std::max(sum.longest_slice_ms, f.longest_slice_ms);
+    for (size_t i = 0; i < f.stage_ms.size(); ++i) sum.stage_ms[i] += f.stage_ms[i];
+    ++runs;
+    {
+      Game gone = std::move(g);  // the race goes before its renderer
+    }
+    r.gpu.reset();
+    state.ResumeTiming();
+  }
+  state.counters["race_screen_ms"] = sum.race_screen_ms / runs;
+  state.counters["worker_ms"] = sum.worker_ms / runs;
+  for (const auto stage : ALL_STAGES) {
     std::string name = "stage_";
     for (const char c : kelvview::loading::stage_name(stage))
       name += c == ' ' ? '_' : char(c - 'A' + 'a');
-    state.counters[name + "_ms"] = avg(stage_ms[size_t(stage)]);
+    state.counters[name + "_ms"] = sum.stage_ms[size_t(stage)] / runs;
   }
-  state.counters["longest_step_ms"] = longest;
-  state.counters["longest_kind"] = longest_kind;
-  state.counters["final_step_ms"] = final_ms;
+  if (remaster) state.counters["ready_ms"] = sum.ready_ms / runs;
+  state.counters["upload_frames"] = sum.upload_frames / runs;
+  state.counters["longest_slice_ms"] = sum.longest_slice_ms;
   state.counters["threads"] = double(kelvview::loading::loader_threads());
 }
-BENCHMARK(BM_RaceLoadSampleOval)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_RaceLoad)
+    ->ArgName("remaster")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+void BM_RaceFirstFrames(benchmark::State& state) {
+  const bool remaster = state.range(0) == 1;
+  double first = 0, median = 0, worst = 0, ratio = 0, runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto r = kelv_test::open_headless_renderer();
+    Game g = sample_game(remaster);
+    LoadFigures f;
+    if (!threaded_load(g, *r.gpu, f)) {
+      state.SkipWithError("the race did not load");
+      return;
+    }
+    shell::front_calls::prepare_render(g, *r.gpu);
+    state.ResumeTiming();
+    std::vector<double> ms;
+    for (size_t i = 0; i < RACE_FRAMES; ++i) {
+      g.update(FRAME, {});
+      const auto t0 = Clock::now();
+      shell::front_calls::prepare_render(g, *r.gpu);
+      auto capture =
+          r.gpu->capture_bench(WIDTH, HEIGHT,
+                               [&](gpu::CommandEncoder& enc, const gpu::TextureView& target,
+                                   const gpu::TextureView& depth, uint32_t w, uint32_t h) {
+                                 shell::front_calls::draw(g, *r.gpu, enc, target, depth, w, h);
+                               });
+      if (!capture) {
+        state.SkipWithError(capture.error().c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(r.gpu->read_capture(std::move(*capture)));
+      ms.push_back(ms_between(t0, Clock::now()));
+    }
+    state.PauseTiming();
+    first += ms.front();
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    const double mid = sorted[sorted.size() / 2];
+    median += mid, worst += sorted.back(), ratio += sorted.back() / mid;
+    ++runs;
+    { Game gone = std::move(g); }
+    r.gpu.reset();
+    state.ResumeTiming();
+  }
+  state.counters["first_ms"] = first / runs;
+  state.counters["median_ms"] = median / runs;
+  state.counters["worst_ms"] = worst / runs;
+  state.counters["worst_ratio"] = ratio / runs;
+}
+BENCHMARK(BM_RaceFirstFrames)
+    ->ArgName("remaster")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace

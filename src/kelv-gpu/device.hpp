@@ -19,6 +19,7 @@
 // copy), depth is 0..1, counter-clockwise triangles in clip space face front.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -631,6 +632,13 @@ class Device : public Handle<detail::DeviceImpl> {
   // Nanoseconds the main thread spent in the driver since the device was
   // made: running submitted commands and queue writes on GL.
   uint64_t driver_ns() const;
+  // Keeps the driver's binaries of the linked programs in `folder` (made when
+  // missing) and links a program from its binary when one is there, so that a
+  // later run skips the compile. Binaries are keyed by the programs' sources
+  // and the driver's vendor, renderer and version strings; one the driver
+  // refuses is compiled again and replaced. Nothing is kept when the driver
+  // offers no binary format. Off until called, and again for an empty path.
+  void set_program_cache(std::filesystem::path folder) const;
 
   Buffer create_buffer(const BufferDescriptor& d) const;
   // A buffer created with its contents (mapped at creation, filled, unmapped).

@@ -7,8 +7,11 @@
 #include <array>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -196,6 +199,10 @@ struct DeviceImpl : std::enable_shared_from_this<DeviceImpl> {
   std::function<bool()> interrupt{};  // asked before each pass of a submission
   CreatedCounts created{};
   uint64_t driver_ns = 0;  // Device::driver_ns
+  // The program binary cache (Device::set_program_cache): its folder, and the
+  // driver's strings that every key includes.
+  std::optional<std::filesystem::path> program_cache{};
+  std::string driver_id{};
 
   ~DeviceImpl();
   void error(ErrorType type, std::string_view message) const;
@@ -208,6 +215,17 @@ struct DeviceImpl : std::enable_shared_from_this<DeviceImpl> {
   // wait); the failure of a wait the GL refused, else empty.
   std::string retire(bool wait, SubmissionIndex upto);
 };
+
+// The program binary cache (program_cache.cpp): the key of a program's
+// stages, a link from the cached binary (false on a miss, the program then
+// unlinked) and the store of a linked program's binary.
+struct ProgramSource {
+  GLenum stage;
+  std::string_view source;
+};
+uint64_t program_key(const DeviceImpl& dev, std::span<const ProgramSource> stages);
+bool load_program_binary(const DeviceImpl& dev, GLuint program, uint64_t key);
+void store_program_binary(const DeviceImpl& dev, GLuint program, uint64_t key);
 
 struct BufferImpl {
   std::shared_ptr<DeviceImpl> dev{};

@@ -208,6 +208,23 @@ kelv_data::Result<std::shared_ptr<detail::Program>> build_program(
                std::unexpected(fmt::format("{}: GL slot {} holds two resources", what, s.slot));
       }
     }
+  }
+  // A program linked from its cached binary needs no compile.
+  std::vector<detail::ProgramSource> keyed;
+  for (size_t i = 0; i < stages.size(); ++i)
+    keyed.push_back({gl_stage(stages[i].stage), (*sources)[i].source});
+  const uint64_t key = dev.program_cache ? detail::program_key(dev, keyed) : 0;
+  if (dev.program_cache) {
+    prog->name = glCreateProgram();
+    if (detail::load_program_binary(dev, prog->name, key)) return prog;
+    glDeleteProgram(prog->name);
+    prog->name = 0;
+  }
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const auto& in = stages[i];
+    const auto& glsl = (*sources)[i];
+    auto what = fmt::format("{} entry point \"{}\" of module \"{}\"", stage_name(in.stage),
+                            *in.entry, in.module->impl()->label);
     GLuint sh = glCreateShader(gl_stage(in.stage));
     shaders.push_back(sh);
     const char* text = glsl.source.c_str();
@@ -222,12 +239,15 @@ kelv_data::Result<std::shared_ptr<detail::Program>> build_program(
   }
   prog->name = glCreateProgram();
   for (GLuint s : shaders) glAttachShader(prog->name, s);
+  if (dev.program_cache)
+    glProgramParameteri(prog->name, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glLinkProgram(prog->name);
   for (GLuint s : shaders) glDetachShader(prog->name, s);
   cleanup();
   GLint ok = 0;
   glGetProgramiv(prog->name, GL_LINK_STATUS, &ok);
   if (!ok) return std::unexpected(fmt::format("link: {}", info_log(prog->name, true)));
+  detail::store_program_binary(dev, prog->name, key);
   return prog;
 }
 

@@ -3,8 +3,14 @@
 // and WGSL modules end to end.
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <epoxy/gl.h>
 
 #include "gpu_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -257,3 +263,87 @@ override SCALE: u32 = 1u;
 }
 
 }  // namespace
+
+namespace {
+
+// The cache files in a folder, with their bytes.
+std::vector<std::pair<std::filesystem::path, std::vector<char>>> cache_files(
+    const std::filesystem::path& dir) {
+  std::vector<std::pair<std::filesystem::path, std::vector<char>>> out;
+  if (!std::filesystem::exists(dir)) return out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    out.push_back({e.path(), std::vector<char>(std::istreambuf_iterator<char>(in), {})});
+  }
+  return out;
+}
+
+}  // namespace
+
+// With a program cache the first build of a program stores the driver's
+// binary; a later build links from it and leaves it alone; a binary the
+// driver refuses is a miss that is compiled and stored again. Every build
+// computes the same thing.
+TEST(GpuCompute, ProgramBinariesAreStoredReusedAndReplacedWhenBad) {
+  auto& g = env();
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  if (formats <= 0) GTEST_SKIP() << "the driver offers no program binary format";
+  const kelv_test::TempDir tmp;
+  const auto dir = tmp.path() / "programs";
+  auto setup = compute_layout({storage(0)});
+  // A source of this test alone, so that no other build shares its key.
+  auto module =
+      glsl_compute(R"(
+layout(local_size_x = 8) in;
+layout(std430, binding = 0) buffer Data { uint v[]; };
+void main() { v[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x * 7u + 0x5eedu; })",
+                   {{.kind = gpu::SlotKind::StorageBuffer, .slot = 0, .resource = {0, 0}}});
+  const auto build_and_run = [&] {
+    auto pipe =
+        g.device.create_compute_pipeline({.label = "cached",
+                                          .layout = setup.layout,
+                                          .compute = {.module = module, .entry_point = "main"}});
+    auto data = g.device.create_buffer(
+        {.label = "data", .size = 4 * 8, .usage = BufferUsage::Storage | BufferUsage::CopySrc});
+    dispatch(pipe,
+             g.device.create_bind_group(
+                 {.label = "g", .layout = setup.bgl, .entries = {{.binding = 0, .buffer = data}}}),
+             1);
+    auto v = read_as<uint32_t>(data);
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(v[i], i * 7u + 0x5eedu) << i;
+  };
+  g.device.set_program_cache(dir);
+  build_and_run();
+  auto files = cache_files(dir);
+  ASSERT_EQ(files.size(), 1u);
+  const auto stored = files[0].second;
+  ASSERT_GT(stored.size(), 16u);
+  EXPECT_EQ(std::string(stored.data(), 4), "KPB1");
+  const auto written = std::filesystem::last_write_time(files[0].first);
+
+  // A hit: linked from the file, which stays as it was.
+  std::filesystem::last_write_time(files[0].first, written - std::chrono::hours(1));
+  build_and_run();
+  EXPECT_EQ(std::filesystem::last_write_time(files[0].first), written - std::chrono::hours(1));
+
+  // A binary the driver refuses (its bytes after the head spoilt): compiled
+  // again and stored anew.
+  {
+    std::vector<char> bad = stored;
+    for (size_t i = 16; i < bad.size(); ++i) bad[i] = char(0xA5);
+    std::ofstream(files[0].first, std::ios::binary | std::ios::trunc)
+        .write(bad.data(), std::streamsize(bad.size()));
+  }
+  build_and_run();
+  files = cache_files(dir);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].second.size(), stored.size());
+  EXPECT_NE(files[0].second[16], char(0xA5));
+
+  // Off again: nothing more is stored.
+  g.device.set_program_cache({});
+  std::filesystem::remove_all(dir);
+  build_and_run();
+  EXPECT_FALSE(std::filesystem::exists(dir));
+}

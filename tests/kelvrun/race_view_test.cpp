@@ -91,6 +91,50 @@ TEST_F(RaceView, LoadedSceneGoesUpInSlicesThenTheRaceIsEntered) {
   EXPECT_FALSE(g.backdrops->pending_scene);  // nothing left to upload
 }
 
+// In the remaster look the loading screen builds, after the scene's
+// upload and a frame at a time, the pipelines the race's first frame draws
+// with: the main pass's set (HDR, one sample on llvmpipe), the environment
+// probe's, SSAO, bloom and post; the race's first frame builds none.
+TEST_F(RaceView, RemasterLoadBuildsTheFirstFramesPipelines) {
+  Game g = sample();
+  g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
+  auto headless = kelvrun::shell::open_headless(*g.ui);
+  ASSERT_TRUE(headless) << headless.error();
+  kelvview::render::Gpu& gpu = *headless->gpu;
+  ASSERT_EQ(gpu.msaa_cap, 1u);  // llvmpipe: the main pass draws at one sample
+  g.set_screen(Screen::Loading);
+  g.screen_time = 0.1f;
+  auto [tx, rx] = jobs::channel<LoadResult>();
+  auto prepared = g.race_setup();
+  ASSERT_TRUE(prepared) << prepared.error();
+  g.road->loader.emplace(RaceLoad{.receiver = std::move(rx),
+                                  .entry = prepared->entry,
+                                  .loaded = std::nullopt,
+                                  .ready = std::nullopt,
+                                  .started = LoadClock::now(),
+                                  .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+  auto loaded = load_race(prepared->setup, g.road->loader->progress);
+  ASSERT_TRUE(loaded) << loaded.error();
+  tx.send(std::move(*loaded));
+  g.update(FRAME, {});
+  ASSERT_TRUE(g.road->loader && g.road->loader->loaded);
+  EXPECT_FALSE(gpu.remaster_sets[1][0].filled());
+  uint32_t frames = 0;
+  while (!g.road->loader->uploaded && frames < 10000) {
+    g.prepare_render(&gpu);
+    ++frames;
+  }
+  ASSERT_TRUE(g.road->loader->uploaded);
+  EXPECT_GT(g.road->loader->cell_frames, 1u);  // one cell a frame
+  EXPECT_EQ(g.road->loader->upload_frames + g.road->loader->cell_frames, frames);
+  EXPECT_TRUE(gpu.remaster_sets[1][0].filled());  // the main pass
+  EXPECT_TRUE(gpu.effects_pass.ssao.filled());
+  EXPECT_TRUE(gpu.shadow_pass.car.filled());
+  EXPECT_TRUE(gpu.post_pass.bloom.filled());
+  EXPECT_TRUE(gpu.post_pass.post.filled());
+  EXPECT_FALSE(gpu.remaster_sets[0][0].filled());  // no HDR-off view asked for it
+}
+
 // Back at the menu after a race the renderer lets the race's scene go (the
 // menus draw none of it, and the next load would otherwise build its scene
 // beside it), and the Game keeps no copy of it; a race on its results screen

@@ -128,10 +128,10 @@ void Game::update_loading() {
   const std::string ready_part =
       done.ready ? fmt::format(", READY {:.0f} ms", ms_between(done.ready->began, end)) : "";
   kelv_data::say::out(
-      "load: {:.0f} ms on the worker, upload {} frames (longest {:.1f} ms), {:.0f} ms in all, {} "
-      "frames drawn meanwhile; {}{}",
-      done.worker_ms, done.upload_frames, done.upload_longest_ms, ms_between(done.started, end),
-      done.frames_drawn, report, ready_part);
+      "load: {:.0f} ms on the worker, upload {} frames (longest {:.1f} ms), pipelines {} frames "
+      "({:.0f} ms), {:.0f} ms in all, {} frames drawn meanwhile; {}{}",
+      done.worker_ms, done.upload_frames, done.upload_longest_ms, done.cell_frames, done.cells_ms,
+      ms_between(done.started, end), done.frames_drawn, report, ready_part);
   std::fflush(stdout);
   change_screen(Screen::Race);
 }
@@ -176,7 +176,15 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
     const auto t0 = LoadClock::now();
     bool done = true;
     float fraction = 1.0f;
-    if (gpu && lr.scene) {
+    if (ld.scene_uploaded) {
+      // The pipelines are built here, on the loading screen, and not by the
+      // race's first frame: a build of the main pass's set takes seconds on a
+      // software rasteriser, far too long for a frame after the loading
+      // screen has gone.
+      done = !gpu || !gpu->fill_view_cell(prefs->settings.view, ld.cell_cursor);
+      ++ld.cell_frames;
+      ld.cells_ms += ms_between(t0, LoadClock::now());
+    } else if (gpu && lr.scene) {
       if (!ld.upload) {
         auto plan = lr.upload_plan ? std::move(*lr.upload_plan)
                                    : kelvview::render::scene_upload_plan(*lr.scene);
@@ -189,12 +197,17 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
       if (!done) fraction = kelvview::render::upload_fraction(*ld.upload);
     }
     (void)ld.progress->set_stage(kelvview::loading::Stage::Grid, fraction);  // cancelled or not
-    ++ld.upload_frames;
-    ld.upload_longest_ms = std::max(ld.upload_longest_ms, ms_between(t0, LoadClock::now()));
+    if (!ld.scene_uploaded) {
+      ++ld.upload_frames;
+      ld.upload_longest_ms = std::max(ld.upload_longest_ms, ms_between(t0, LoadClock::now()));
+      ld.scene_uploaded = done;
+      // The local light's bake starts with the installed scene.
+      if (done && gpu) gpu->set_probe_input(lr.probe_input);
+      done = done && !(gpu && remaster);
+    }
     if (done) {
       ld.upload.reset();
       ld.uploaded = true;
-      if (gpu) gpu->set_probe_input(lr.probe_input);
       backdrops->shown_scene = lr.scene;
       backdrops->backdrop = 3;
       release_freed_memory(jobs_in_use());

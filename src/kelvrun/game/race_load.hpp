@@ -74,6 +74,12 @@ struct RaceLoad {
   float worker_ms = 0.0f;  // from the start until the LoadedRace arrived
   uint32_t upload_frames = 0;
   float upload_longest_ms = 0.0f;
+  // After the scene's upload, one frame at a time: the renderer's pipeline
+  // cells the race's first frames ask for (Gpu::fill_view_cell).
+  bool scene_uploaded = false;
+  size_t cell_cursor = 0;
+  uint32_t cell_frames = 0;
+  float cells_ms = 0.0f;
   bool uploaded = false;
 };
 

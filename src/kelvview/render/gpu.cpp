@@ -1,5 +1,7 @@
 #include "kelvview/render/gpu.hpp"
 
+#include "kelv-data/appdata.hpp"
+
 #include <cstring>
 
 #include "kelvview/render/device.hpp"
@@ -96,6 +98,10 @@ std::unique_ptr<Gpu> Gpu::create(const gpu::Adapter& adapter, const gpu::Device&
   g->queue = queue;
   g->format = format;
   const gpu::Device& d = device;
+  // The driver's program binaries are kept beside the light probes' cache,
+  // so that a later run links the scene programs without compiling them.
+  if (const auto base = kelv_data::appdata::program_cache_dir())
+    d.set_program_cache(*base / "cache" / "programs");
 
   // 1. Limits, features, sample counts.
   g->max_texture_2d = d.limits().max_texture_dimension_2d;

@@ -314,6 +314,15 @@ class Gpu {
   const PipelineSet& init_pipelines_for(gpu::TextureFormat target, uint32_t samples);
   // The studio set (the target format, studio_samples()).
   const PipelineSet& init_pipelines();
+  // Fills, one at a time, the first-use cells that a full-window remaster
+  // view with these options asks for in its first frames (its pipeline sets,
+  // the environment probe's, the shadow maps, SSAO, bloom, post, the
+  // anti-aliasing it uses, the flares' visibility, the Ultra blades and the
+  // volumetric fog), so that a race's loading screen builds them and not the
+  // race's first frame. Each call fills the cell at `cursor` (a filled one
+  // costs nothing), advances it and tells whether any remain; the classic
+  // look has none.
+  bool fill_view_cell(const RemasterView& view, size_t& cursor);
   // The car preview's sample count: the largest supported count up to
   // STUDIO_MSAA (software rasterisers included: the preview is small).
   uint32_t studio_samples() const;
