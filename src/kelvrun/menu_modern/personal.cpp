@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/text.hpp"
 #include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/palette.hpp"
 
@@ -15,13 +16,6 @@ namespace {
 
 const char* plural(uint32_t n, const char* one, const char* many) {
   return n == 1 ? one : many;
-}
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
 }
 
 // The favourite track: most plays, then the larger distance, then the later
@@ -118,9 +112,9 @@ RecordsTable records_table(const stats::DrivingStats& s, std::span<const std::st
   if (circuits) {
     for (const std::string& name : tracks) {
       Listed l{name};
-      const std::string key = lower_ascii(name);
+      const std::string key = kelv_data::text::lower(name);
       for (const auto& [tname, ts] : s.tracks)
-        if (lower_ascii(tname) == key) {
+        if (kelv_data::text::lower(tname) == key) {
           l.track = &ts;
           break;
         }
@@ -140,7 +134,7 @@ RecordsTable records_table(const stats::DrivingStats& s, std::span<const std::st
     if (l.track || l.car) largest = std::max(largest, l.track ? l.track->time : l.car->time);
 
   const auto fav = favourite(s);
-  const std::string fav_key = fav ? lower_ascii(fav->first) : std::string();
+  const std::string fav_key = fav ? kelv_data::text::lower(fav->first) : std::string();
   const auto car_label = [&](uint32_t number) {
     for (const auto& [n, name] : cars)
       if (n == number) return upper(name);
@@ -162,7 +156,7 @@ RecordsTable records_table(const stats::DrivingStats& s, std::span<const std::st
     std::optional<uint32_t> best;
     std::string detail = "--";
     if (l.track) {
-      const bool is_fav = fav && lower_ascii(l.name) == fav_key;
+      const bool is_fav = fav && kelv_data::text::lower(l.name) == fav_key;
       row.cells.push_back(
           {Cell::Name{upper(l.name), is_fav ? std::optional<std::string>("FAV") : std::nullopt}});
       row.cells.push_back({Cell::Text{fmt::format("{}", l.track->plays)}});
