@@ -108,16 +108,7 @@ void draw_track_map(Batch& batch, const MenuLayout& l, const front::TrackInfo& t
     draw_bezel(m, l, c, st.ring_radius * s);
     m.disc_gradient(c, r, {c[0], c[1] - 0.4f * r}, with_alpha(rgb(0x78beff), 0.24f),
                     with_alpha(rgb(0x081428), 0.9f), 96);
-    DiscStyle disc;
-    disc.hatch_px = 22;
-    disc.hatch = with_alpha(G_LINE, 0.12f);
-    disc.gloss = 0.2f;
-    disc.gloss_reach = 0.34f;
-    disc.shadow = 0;
-    disc.shadow_start = 0;
-    disc.rim_px = 30;
-    disc.rim_alpha = 0.6f;
-    draw_hatched_disc(m, l, c, r, disc);
+    draw_hatched_disc(m, l, c, r, MAP_GLASS);
     draw_dark_ring(m, l, c, r, (st.ring_radius - 6) * s);
     batch.mesh(m);
   }
