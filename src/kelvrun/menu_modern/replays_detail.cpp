@@ -88,14 +88,7 @@ void draw_map(Batch& batch, const MenuLayout& l, const front::Game& game,
     draw_dark_ring(m, l, C, 104 * s, 110 * s);
     m.disc_gradient(C, R, {C[0], C[1] - 0.4f * R}, with_alpha(rgb(0x78beff), 0.24f),
                     with_alpha(rgb(0x081428), 0.9f), 96);
-    DiscStyle st;
-    st.hatch_px = 22;
-    st.hatch = with_alpha(G_LINE, 0.12f);
-    st.gloss = 0.2f;
-    st.shadow = 0.34f;
-    st.rim_px = 30;
-    st.rim_alpha = 0.6f;
-    draw_hatched_disc(m, l, C, R, st);
+    draw_hatched_disc(m, l, C, R, MAP_GLASS);
     m.stroke(circle_points(C, R), true, px, false, with_alpha(G_LINE, 0.35f), px);
     m.stroke(circle_points(C, 104 * s), true, px, false, with_alpha(G_LINE, 0.2f), px);
     batch.mesh(m);
