@@ -16,8 +16,8 @@
 
 namespace raster {
 
-using kelvview::ui_vector::Colour;
-using kelvview::ui_vector::Point;
+using kelvview::ui::vector::Colour;
+using kelvview::ui::vector::Point;
 
 struct Image {
   int w, h;
@@ -76,7 +76,7 @@ struct Image {
     }
   }
 
-  void mesh(const std::vector<kelvview::ui_vector::MeshVertex>& v,
+  void mesh(const std::vector<kelvview::ui::vector::MeshVertex>& v,
             const std::vector<uint32_t>& idx) {
     for (size_t t = 0; t + 2 < idx.size(); t += 3) {
       const auto &a = v[idx[t]], &b = v[idx[t + 1]], &c = v[idx[t + 2]];

@@ -15,7 +15,7 @@ constexpr float TAU = 2 * std::numbers::pi_v<float>;
 
 // The circle as 96 arc steps without the repeated closing point.
 std::vector<Point> circle(Point c, float r) {
-  auto pts = kelvview::ui_vector::arc(c, r, 0, TAU, 96);
+  auto pts = kelvview::ui::vector::arc(c, r, 0, TAU, 96);
   pts.pop_back();
   return pts;
 }

@@ -32,7 +32,7 @@ using hud_transport::TransportIcon;
 using kelvview::ui::Batch;
 using kelvview::ui::TextStyle;
 using kelvview::ui_font::HudFont;
-namespace uv = kelvview::ui_vector;
+namespace uv = kelvview::ui::vector;
 namespace ht = hud_transport;
 
 constexpr uint32_t WHITE = 0xffffff, BLACK = 0x000000, BAR_GLOW = 0x4aa8ff, TICK = 0xe6f6ff,

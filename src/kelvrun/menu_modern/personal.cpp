@@ -301,18 +301,18 @@ uint32_t flake_count(uint8_t finish, float w, float h, float s) {
   return std::max(uint32_t(std::lround(area)), metallic ? 4u : 3u);
 }
 
-void draw_finish_effect(kelvview::ui_vector::Mesh& mesh, float s, float px, uint8_t finish,
+void draw_finish_effect(kelvview::ui::vector::Mesh& mesh, float s, float px, uint8_t finish,
                         const Rgb& paint, float x, float y, float w, float h, float r,
                         uint32_t seed, float opacity) {
-  using kelvview::ui_vector::Colour;
-  using kelvview::ui_vector::Point;
+  using kelvview::ui::vector::Colour;
+  using kelvview::ui::vector::Point;
   if (finish == 0 || w <= 0 || h <= 0) return;
   const bool metallic = finish == 1;
   const float o = opacity;
   const auto t_at = [&](Point p) {
     return std::clamp(((p[0] - x) / w + (p[1] - y) / h) / 2.0f, 0.0f, 1.0f);
   };
-  const auto outline = kelvview::ui_vector::rounded_rect(x, y, w, h, r);
+  const auto outline = kelvview::ui::vector::rounded_rect(x, y, w, h, r);
   if (metallic) {
     mesh.fill_with(
         outline,

@@ -114,7 +114,7 @@ void draw_track_map(Batch& batch, const MenuLayout& l, const front::TrackInfo& t
   }
   Mesh m2;
   if (st.arc == 1) {
-    const auto pts = kelvview::ui_vector::arc(c, st.arc_radius * s, st.arc_from, st.arc_to, 40);
+    const auto pts = kelvview::ui::vector::arc(c, st.arc_radius * s, st.arc_from, st.arc_to, 40);
     m2.glow_stroke(pts, false, 3 * s, 6 * s, with_alpha(rgb(0x4aa8ff), 0.6f));
     m2.stroke(pts, false, std::max(3 * s, px), false, with_alpha(G_S1, 0.85f), px);
   }

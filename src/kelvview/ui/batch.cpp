@@ -13,8 +13,8 @@ namespace kelvview::ui {
 
 namespace {
 
-using ui_vector::vector_append::append_made;
-using ui_vector::vector_append::reserve_more;
+using vector::vector_append::append_made;
+using vector::vector_append::reserve_more;
 
 constexpr float ATLAS_F = float(ATLAS);
 
@@ -23,7 +23,7 @@ constexpr float ATLAS_F = float(ATLAS);
 // when it is given. A layer without indices, or one whose indices could no
 // longer address its vertices, adds nothing.
 void append_layer(std::vector<UiVertex>& out, std::vector<uint32_t>& out_indices,
-                  const std::vector<ui_vector::MeshVertex>& verts,
+                  const std::vector<vector::MeshVertex>& verts,
                   const std::vector<uint32_t>& indices, std::array<float, 2> uv,
                   std::array<float, 4> clip, std::array<float, 4> aux,
                   std::optional<Point> by = std::nullopt) {
@@ -32,11 +32,11 @@ void append_layer(std::vector<UiVertex>& out, std::vector<uint32_t>& out_indices
   if (base + verts.size() > size_t(UINT32_MAX)) return;
   reserve_more(out, verts.size());
   if (by)
-    append_made(out, verts, [&](const ui_vector::MeshVertex& v) {
+    append_made(out, verts, [&](const vector::MeshVertex& v) {
       return UiVertex{{v.pos[0] + (*by)[0], v.pos[1] + (*by)[1]}, uv, v.colour, clip, aux};
     });
   else
-    append_made(out, verts, [&](const ui_vector::MeshVertex& v) {
+    append_made(out, verts, [&](const vector::MeshVertex& v) {
       return UiVertex{v.pos, uv, v.colour, clip, aux};
     });
   reserve_more(out_indices, indices.size());
@@ -146,8 +146,8 @@ Batch Batch::for_hud(const Ui& ui, Canvas canvas, bool sdf) {
 }
 
 void Batch::reserve_more(size_t vertex_count, size_t index_count) {
-  ui_vector::vector_append::reserve_more(vertices, vertex_count);
-  ui_vector::vector_append::reserve_more(indices, index_count);
+  vector::vector_append::reserve_more(vertices, vertex_count);
+  vector::vector_append::reserve_more(indices, index_count);
 }
 
 void Batch::clear() {
@@ -232,7 +232,7 @@ void Batch::letterbox(uint32_t window_w, uint32_t window_h, Colour colour) {
   }
 }
 
-void Batch::mesh(const ui_vector::Mesh& m) {
+void Batch::mesh(const vector::Mesh& m) {
   auto white = ui->atlas_rect(atlas_key::WHITE);
   if (!white) return;
   auto uv = patch_centre(*white);
@@ -243,7 +243,7 @@ void Batch::mesh(const ui_vector::Mesh& m) {
   append_layer(glow, glow_indices, m.glow_verts, m.glow_indices, uv, clip, aux);
 }
 
-void Batch::mesh_moved(const ui_vector::Mesh& m, Point by) {
+void Batch::mesh_moved(const vector::Mesh& m, Point by) {
   auto white = ui->atlas_rect(atlas_key::WHITE);
   if (!white) return;
   auto uv = patch_centre(*white);
