@@ -25,14 +25,8 @@ struct Image {
   std::vector<float> alpha;
   std::vector<int> hits;  // triangles covering each pixel centre
 
-  Image(int w_, int h_, float x0_, float y0_, float ppu_)
-      : w(w_),
-        h(h_),
-        x0(x0_),
-        y0(y0_),
-        ppu(ppu_),
-        alpha(size_t(w_) * h_, 0),
-        hits(size_t(w_) * h_, 0) {}
+  Image(int w, int h, float x0, float y0, float ppu)
+      : w(w), h(h), x0(x0), y0(y0), ppu(ppu), alpha(size_t(w) * h, 0), hits(size_t(w) * h, 0) {}
 
   // Canvas position of pixel (i, j)'s sample point. The sample is nudged off the
   // exact centre so it never lies on the integer or half-integer edges tests use.
@@ -91,7 +85,7 @@ struct UiPicture {
   int w, h;
   std::vector<std::array<float, 3>> rgb;
 
-  UiPicture(int w_, int h_) : w(w_), h(h_), rgb(size_t(w_) * h_, {0, 0, 0}) {}
+  UiPicture(int w, int h) : w(w), h(h), rgb(size_t(w) * h, {0, 0, 0}) {}
 
   std::array<float, 3> at(int x, int y) const { return rgb[size_t(y) * w + x]; }
 

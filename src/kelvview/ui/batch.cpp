@@ -99,21 +99,21 @@ Batch::Batch(const Ui& u, Canvas c, float o, bool with_sdf) : ui(&u), canvas(c),
     spares.erase(spares.begin());
   }
   if (with_sdf) sdf = u.sdf();
-  if (DrawRecorder* r = DrawRecorder::active()) record_id = r->open_batch();
+  if (DrawRecorder* r = DrawRecorder::active()) record_id_ = r->open_batch();
 }
 
 void Batch::note_box_slow(BoxKind kind, std::string_view name, Mark first) {
   if (DrawRecorder* r = DrawRecorder::active())
-    r->add_box(record_id, kind, name, {first.vertex, vertices.size()},
+    r->add_box(record_id_, kind, name, {first.vertex, vertices.size()},
                {first.index, indices.size()});
 }
 
 TextRecord* Batch::begin_text(TextKind kind, std::string_view font, std::string_view text,
                               float size, Colour colour) {
-  if (!record_id) return nullptr;
+  if (!record_id_) return nullptr;
   DrawRecorder* r = DrawRecorder::active();
   if (!r) return nullptr;
-  TextRecord& t = r->add_text(record_id, vertices.size());
+  TextRecord& t = r->add_text(record_id_, vertices.size());
   t.text = std::string(text);
   t.kind = kind;
   t.font = std::string(font);
@@ -124,7 +124,7 @@ TextRecord* Batch::begin_text(TextKind kind, std::string_view font, std::string_
 }
 
 bool Batch::hiding_text() const {
-  if (!record_id) return false;
+  if (!record_id_) return false;
   const DrawRecorder* r = DrawRecorder::active();
   return r && r->hide_text();
 }
@@ -155,8 +155,8 @@ void Batch::clear() {
   indices.clear();
   glow.clear();
   glow_indices.clear();
-  if (record_id)
-    if (DrawRecorder* r = DrawRecorder::active()) r->cleared(record_id);
+  if (record_id_)
+    if (DrawRecorder* r = DrawRecorder::active()) r->cleared(record_id_);
 }
 
 void Batch::push_plain(std::initializer_list<UiVertex> v) {
@@ -261,8 +261,8 @@ void Batch::rotate_since(size_t start, Point pivot, float angle) {
     float dx = q[0] - pivot[0], dy = q[1] - pivot[1];
     q = {pivot[0] + c * dx - s * dy, pivot[1] + s * dx + c * dy};
   }
-  if (record_id)
-    if (DrawRecorder* r = DrawRecorder::active()) r->rotated(record_id, start, pivot, angle);
+  if (record_id_)
+    if (DrawRecorder* r = DrawRecorder::active()) r->rotated(record_id_, start, pivot, angle);
 }
 
 void Batch::sdf_quad(const ui_sdf::SdfTile& tile, Rect r, Colour colour, std::array<float, 4> aux,
@@ -289,7 +289,7 @@ void Batch::sdf_quad(const ui_sdf::SdfTile& tile, Rect r, Colour colour, std::ar
 UiLayer Batch::into_layer() && {
   return UiLayer{
       std::move(vertices), std::move(indices), std::move(glow), std::move(glow_indices), canvas,
-      sdf != nullptr,      record_id};
+      sdf != nullptr,      record_id_};
 }
 
 }  // namespace kelvview::ui

@@ -234,7 +234,7 @@ class Batch {
   Mark mark() const { return {vertices.size(), indices.size()}; }
   // Notes what was pushed since `first` as one box.
   void note_box(BoxKind kind, std::string_view name, Mark first) {
-    if (record_id) note_box_slow(kind, name, first);
+    if (record_id_) note_box_slow(kind, name, first);
   }
   void note_box_slow(BoxKind kind, std::string_view name, Mark first);
   // A new text's record with the text, font, size and colour filled in and
@@ -249,7 +249,7 @@ class Batch {
   // Whether text quads are left out (the recorder's picture without texts).
   bool hiding_text() const;
 
-  uint32_t record_id = 0;  // the recorder's id of this batch; 0 when not recorded
+  uint32_t record_id_ = 0;  // the recorder's id of this batch; 0 when not recorded
 };
 
 // Gives a drawn layer's lists to this thread's next batches (emptied, their
