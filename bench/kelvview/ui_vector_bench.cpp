@@ -6,7 +6,7 @@
 #include "kelvview/ui/batch.hpp"
 #include "kelvview/ui/vector/mesh.hpp"
 
-using namespace kelvview::ui_vector;
+using namespace kelvview::ui::vector;
 namespace ui = kelvview::ui;
 
 namespace {

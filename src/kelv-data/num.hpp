@@ -52,6 +52,9 @@ std::optional<double> parse_f64(std::string_view s);
 constexpr char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
+constexpr char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
 
 }  // namespace kelv_data::num

@@ -1,8 +1,8 @@
 #pragma once
 // Plain-text helpers of the text readers: ASCII case folding of a whole
-// string, ASCII trimming, a line cut into words, and a text walked line by line with line
-// numbers. They work on bytes: UTF-8 and Latin-1 texts pass through unchanged
-// but for the ASCII bytes named here. Views point into the caller's text.
+// string either way, ASCII trimming, a line cut into words, and a text walked
+// line by line with line numbers. They work on bytes: UTF-8 and Latin-1 texts
+// pass through unchanged but for the ASCII bytes named here. Views point into the caller's text.
 
 #include <cstddef>
 #include <iterator>
@@ -14,6 +14,8 @@ namespace kelv_data::text {
 
 // s with A-Z folded to a-z; every other byte as it is.
 std::string lower(std::string_view s);
+// s with a-z folded to A-Z; every other byte as it is.
+std::string upper(std::string_view s);
 
 // s safe to print on a terminal, for every text that comes from a file or a
 // file name: C0 control bytes (line feed and tab too), DEL, the C1 controls

@@ -173,44 +173,44 @@ float AiDriver::corner_speed(size_t p) const {
 void AiDriver::prepare_corner_speeds() {
   const size_t n = point_count();
   const float g = tune::load_f32(G_AI), boost = tune::load_f32(CORNER_BOOST);
-  corner_speeds.assign(2 * n, 0.0f);
-  feed_forwards.assign(2 * n, {});
+  corner_speeds_.assign(2 * n, 0.0f);
+  feed_forwards_.assign(2 * n, {});
   for (size_t p = 0; p < n; ++p) {
     if (radii[p] == 0) continue;
-    corner_speeds[p] = corner_speed_with(p, g, 1.0f);
-    corner_speeds[n + p] = corner_speed_with(p, g, boost);
-    feed_forwards[p] = feed_forward_with(p, g, 1.0f);
-    feed_forwards[n + p] = feed_forward_with(p, g, boost);
+    corner_speeds_[p] = corner_speed_with(p, g, 1.0f);
+    corner_speeds_[n + p] = corner_speed_with(p, g, boost);
+    feed_forwards_[p] = feed_forward_with(p, g, 1.0f);
+    feed_forwards_[n + p] = feed_forward_with(p, g, boost);
   }
-  speed_runs.assign(2 * n, 1);
+  speed_runs_.assign(2 * n, 1);
   for (size_t half = 0; half < 2 * n; half += n) {
     auto same = [&](size_t a, size_t b) {
       const bool straight = radii[a] == 0;
       if (straight != (radii[b] == 0)) return false;
-      return straight || std::bit_cast<uint32_t>(corner_speeds[half + a]) ==
-                             std::bit_cast<uint32_t>(corner_speeds[half + b]);
+      return straight || std::bit_cast<uint32_t>(corner_speeds_[half + a]) ==
+                             std::bit_cast<uint32_t>(corner_speeds_[half + b]);
     };
     for (size_t p = n - 1; p-- > 0;)
-      if (same(p, p + 1) && speed_runs[half + p + 1] < UINT32_MAX)
-        speed_runs[half + p] = speed_runs[half + p + 1] + 1;
+      if (same(p, p + 1) && speed_runs_[half + p + 1] < UINT32_MAX)
+        speed_runs_[half + p] = speed_runs_[half + p + 1] + 1;
   }
-  corner_speeds_for = {g, boost, corner_grip};
+  corner_speeds_for_ = {g, boost, corner_grip};
 }
 
 float AiDriver::table_speed(size_t p, size_t half) const {
   if (radii[p] == 0) return no_limit;
-  return corner_speeds[half + p];
+  return corner_speeds_[half + p];
 }
 
 bool AiDriver::corner_speeds_ready() const {
   auto same = [](float a, float b) {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
   };
-  // feed_forwards is made with corner_speeds, at their size.
-  return corner_speeds.size() == 2 * point_count() &&
-         same(corner_speeds_for[0], tune::load_f32(G_AI)) &&
-         same(corner_speeds_for[1], tune::load_f32(CORNER_BOOST)) &&
-         same(corner_speeds_for[2], corner_grip);
+  // feed_forwards_ is made with corner_speeds_, at their size.
+  return corner_speeds_.size() == 2 * point_count() &&
+         same(corner_speeds_for_[0], tune::load_f32(G_AI)) &&
+         same(corner_speeds_for_[1], tune::load_f32(CORNER_BOOST)) &&
+         same(corner_speeds_for_[2], corner_grip);
 }
 
 Following AiDriver::follow_line(const car::Car& car) {
@@ -293,7 +293,7 @@ bool AiDriver::draw() {
   const float E = speed;
   const size_t n = point_count();
   // corner_speed of a point of a corner (radius not 0), from the table.
-  const float* const speeds = corner_speeds.data() + half;
+  const float* const speeds = corner_speeds_.data() + half;
   auto brake_points = [&](float v) {
     return sat_cast<int32_t>(0.5f * (sq(v) - sq(E)) / brake_decel);
   };
@@ -303,12 +303,12 @@ bool AiDriver::draw() {
   // point looked at: they depend on nothing else that changes here.
   std::optional<int64_t> dT;
   // The points point .. point + k - 1 (wrapped) are looked at a run of
-  // speed_runs at a time. Straights change nothing. In a run of corners of
+  // speed_runs_ at a time. Straights change nothing. In a run of corners of
   // one corner speed every point has the same braking points dP, and only the
   // run's first point can become the target: after it either it is the
   // target (and p - dP grows past target - dT) or it failed p - dP <=
   // target - dT with a corner target, which the later, larger p fail too.
-  const uint32_t* const runs = speed_runs.data() + half;
+  const uint32_t* const runs = speed_runs_.data() + half;
   size_t p = k > 0 ? (point < n ? point : point % n) : 0;  // point + i, wrapped
   for (int64_t i = 0; i < k;) {
     if (radii[p] != 0) {
@@ -393,13 +393,13 @@ struct TrafficLanes {
     const __m128 K = _mm_add_ps(
         _mm_add_ps(_mm_div_ps(_mm_add_ps(width, w0), _mm_set1_ps(2.0f)), _mm_set1_ps(0.1f)),
         _mm_set1_ps(0.2f));
-    const __m128 minus_K = _mm_xor_ps(K, _mm_set1_ps(-0.0f));
+    const __m128 minus_k = _mm_xor_ps(K, _mm_set1_ps(-0.0f));
     const __m128 zf = _mm_setzero_ps();
     RoomBits out;
     out.left = unsigned(
         _mm_movemask_ps(_mm_and_ps(near, _mm_and_ps(_mm_cmpgt_ps(dd, zf), _mm_cmplt_ps(dd, K)))));
     out.right = unsigned(_mm_movemask_ps(
-        _mm_and_ps(near, _mm_and_ps(_mm_cmplt_ps(dd, zf), _mm_cmpgt_ps(dd, minus_K)))));
+        _mm_and_ps(near, _mm_and_ps(_mm_cmplt_ps(dd, zf), _mm_cmpgt_ps(dd, minus_k)))));
     return out;
   }
 };
@@ -604,7 +604,7 @@ template <class Boxes>
     damp = s.damping;
     // The table's entry for the present tunables and grip (drive() makes it
     // ready first) and corner mood.
-    const FeedForward& ff = feed_forwards[half + j];
+    const FeedForward& ff = feed_forwards_[half + j];
     v = sq(E) * ff.atan / ff.n;
     if (s.radius < 0) v = -v;
   }

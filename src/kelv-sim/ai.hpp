@@ -222,24 +222,24 @@ struct AiDriver : AiState {
     float n = 0, atan = 0;
   };
   FeedForward feed_forward_with(size_t p, float g, float boost) const;
-  // True when corner_speeds holds the speeds for the present tunables and grip.
+  // True when corner_speeds_ holds the speeds for the present tunables and grip.
   bool corner_speeds_ready() const;
-  // corner_speed(p) for p < point_count() from corner_speeds, which drive()
+  // corner_speed(p) for p < point_count() from corner_speeds_, which drive()
   // makes ready before anything it calls reads them, for the mood of `half`.
   float table_speed(size_t p, size_t half) const;
 
   // Every point's corner speed without the eager boost, then with it (0 for
   // straights), and the G_AI, CORNER_BOOST and corner_grip they were worked
   // out with.
-  std::vector<float> corner_speeds;
-  // For each entry of corner_speeds: how many points from it on (at least 1,
+  std::vector<float> corner_speeds_;
+  // For each entry of corner_speeds_: how many points from it on (at least 1,
   // not wrapping past the last point) are all straights, or all corners of
   // the same corner speed bits. The corner choice passes over a run at once.
-  std::vector<uint32_t> speed_runs;
-  // For each entry of corner_speeds at a corner, the steering's
+  std::vector<uint32_t> speed_runs_;
+  // For each entry of corner_speeds_ at a corner, the steering's
   // feed_forward_with() (the two tables change together).
-  std::vector<FeedForward> feed_forwards;
-  std::array<float, 3> corner_speeds_for{};
+  std::vector<FeedForward> feed_forwards_;
+  std::array<float, 3> corner_speeds_for_{};
 };
 
 // A driver for one car with its own copy of the line.

@@ -42,7 +42,7 @@ std::pair<size_t, float> key_and_fraction(const Track& track, const Progress& p)
 
 }  // namespace
 
-Progress::Progress(const Track& track, uint32_t laps_, Vec3 grid) {
+Progress::Progress(const Track& track, uint32_t lap_count, Vec3 grid) {
   NearestSample ns = track.nearest_sample(grid, std::nullopt);
   hint = ns.sample;
   last_key = ns.sample / SAMPLES_PER_KEY;
@@ -50,7 +50,7 @@ Progress::Progress(const Track& track, uint32_t laps_, Vec3 grid) {
   length = std::max(track.length, 1e-6f);
   start_side = dot(grid - track.start, track.start_dir);
   lap = 1;
-  laps = laps_;
+  laps = lap_count;
   visited.assign(track.key_count, false);
   splits.assign((size_t(laps) + 2) * 4, std::nullopt);
   key_times.assign(track.key_count * (size_t(laps) + 2), std::nullopt);
@@ -178,14 +178,14 @@ float Progress::race_distance(const Track& track) const {
   return float(lap - 1) * length + base + fraction * (next - base);
 }
 
-std::optional<float> Progress::time_at(const Track& track, uint32_t lap_, float d) const {
+std::optional<float> Progress::time_at(const Track& track, uint32_t lap_number, float d) const {
   const size_t n = track.key_count;
   if (n == 0) return std::nullopt;
   size_t k = n;
   while (k > 0 && !(track.key_distance(k - 1) <= d)) --k;
   if (k == 0) return std::nullopt;
   k -= 1;
-  const size_t row = size_t(lap_) * n;
+  const size_t row = size_t(lap_number) * n;
   std::optional<float> t0 = key_time(*this, row + k);
   std::optional<float> t1 = key_time(*this, row + k + 1);  // for the last key: next row's key 0
   if (!t0 || !t1) return std::nullopt;

@@ -45,6 +45,21 @@ TEST(Text, LowerFoldsOnlyAsciiCapitals) {
   for (const Case& c : cases) EXPECT_EQ(lower(c.in), c.out) << c.in;
 }
 
+TEST(Text, UpperFoldsOnlyAsciiSmallLetters) {
+  struct Case {
+    std::string_view in, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Lap record!", "LAP RECORD!"},
+      {"@[`{", "@[`{"},                            // the bytes either side of A-Z and a-z
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9T\xC3\xA9"},  // UTF-8 small letters stay
+      {"\xE9", "\xE9"},                            // a Latin-1 small letter stays
+      {std::string_view("a\0b", 3), std::string_view("A\0B", 3)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(upper(c.in), c.out) << c.in;
+}
+
 TEST(Text, TrimDropsAsciiWhiteSpaceAtBothEnds) {
   struct Case {
     std::string_view in, out;

@@ -28,17 +28,17 @@ constexpr int MAX_FRAMES = 60 * 900;
 class E2eRace : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new kelv_test::TempDir;
-    ASSERT_TRUE(kelv_sample::write_sample_game(dir_->path()));
+    suite_dir = new kelv_test::TempDir;
+    ASSERT_TRUE(kelv_sample::write_sample_game(suite_dir->path()));
   }
   static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
+    delete suite_dir;
+    suite_dir = nullptr;
   }
 
   static Race build(bool knockout) {
     RaceSetup setup;
-    setup.game_dir = dir_->path();
+    setup.game_dir = suite_dir->path();
     setup.cars = {1, 2, 3, 1, 2, 3, 1, 2};
     auto race = Race::create(setup);
     EXPECT_TRUE(race) << race.error();
@@ -53,7 +53,7 @@ class E2eRace : public ::testing::Test {
   template <class Fold>
   static uint64_t weave(Fold fold) {
     RaceSetup setup;
-    setup.game_dir = dir_->path();
+    setup.game_dir = suite_dir->path();
     setup.cars = {1, 2, 3, 1, 2, 3, 1, 2};
     setup.human = 0;
     auto race = Race::create(setup);
@@ -74,9 +74,9 @@ class E2eRace : public ::testing::Test {
     return hash;
   }
 
-  static kelv_test::TempDir* dir_;
+  static kelv_test::TempDir* suite_dir;
 };
-kelv_test::TempDir* E2eRace::dir_ = nullptr;
+kelv_test::TempDir* E2eRace::suite_dir = nullptr;
 
 // FNV-1a over every car's drawn state.
 uint64_t hash_poses(const Race& race, uint64_t h) {

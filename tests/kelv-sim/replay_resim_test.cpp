@@ -67,10 +67,10 @@ Result outcome(const Race& race) {
 class ReplayResim : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new kelv_test::TempDir;
-    ASSERT_TRUE(kelv_sample::write_sample_game(dir_->path()));
-    recorded_ = new Replay;
-    Replay& rep = *recorded_;
+    suite_dir = new kelv_test::TempDir;
+    ASSERT_TRUE(kelv_sample::write_sample_game(suite_dir->path()));
+    suite_recorded = new Replay;
+    Replay& rep = *suite_recorded;
     rep.player = 1;
     rep.cars = {2, 1, 3};
     rep.name = "Oval Park 1";
@@ -80,7 +80,7 @@ class ReplayResim : public ::testing::Test {
     rep.track = 1;
     rep.laps = 2;
     rep.catch_up = true;
-    auto race = rep.start_race(dir_->path());
+    auto race = rep.start_race(suite_dir->path());
     ASSERT_TRUE(race) << race.error();
     // An uneven frame clock: 144, 60, 30 and 75 Hz frames.
     static constexpr float FRAMES[] = {1.0f / 144, 1.0f / 60, 1.0f / 30, 1.0f / 75};
@@ -92,65 +92,65 @@ class ReplayResim : public ::testing::Test {
       if (frame == 1500) respawn = 1;
       ReplayRecorder::push_frame(rep, FRAMES[frame % 4], in, respawn, skip);
       Replay::apply_frame(*race, rep.frames.back());
-      if (race->cars[1].progress.lap == 2 && !first_lap_)
-        first_lap_ = race->cars[1].progress.last_lap;
+      if (race->cars[1].progress.lap == 2 && !suite_first_lap)
+        suite_first_lap = race->cars[1].progress.last_lap;
       ++frame;
     }
     rep.race_time = race->cars[1].progress.finished;
     rep.best_lap = race->cars[1].progress.best_lap;
-    result_ = new Result(outcome(*race));
-    analysis_ = new kelv_sim::race::TrackAnalysis(race->track.analyse());
+    suite_result = new Result(outcome(*race));
+    suite_analysis = new kelv_sim::race::TrackAnalysis(race->track.analyse());
   }
   static void TearDownTestSuite() {
-    delete dir_;
-    delete recorded_;
-    delete result_;
-    delete analysis_;
+    delete suite_dir;
+    delete suite_recorded;
+    delete suite_result;
+    delete suite_analysis;
   }
 
-  static kelv_test::TempDir* dir_;
-  static Replay* recorded_;
-  static Result* result_;
-  static kelv_sim::race::TrackAnalysis* analysis_;
-  static std::optional<uint32_t> first_lap_;
+  static kelv_test::TempDir* suite_dir;
+  static Replay* suite_recorded;
+  static Result* suite_result;
+  static kelv_sim::race::TrackAnalysis* suite_analysis;
+  static std::optional<uint32_t> suite_first_lap;
 };
-kelv_test::TempDir* ReplayResim::dir_ = nullptr;
-Replay* ReplayResim::recorded_ = nullptr;
-Result* ReplayResim::result_ = nullptr;
-kelv_sim::race::TrackAnalysis* ReplayResim::analysis_ = nullptr;
-std::optional<uint32_t> ReplayResim::first_lap_;
+kelv_test::TempDir* ReplayResim::suite_dir = nullptr;
+Replay* ReplayResim::suite_recorded = nullptr;
+Result* ReplayResim::suite_result = nullptr;
+kelv_sim::race::TrackAnalysis* ReplayResim::suite_analysis = nullptr;
+std::optional<uint32_t> ReplayResim::suite_first_lap;
 
 }  // namespace
 
 TEST_F(ReplayResim, TheRecordedRaceFinished) {
-  ASSERT_TRUE(recorded_->race_time) << "the player did not finish";
-  for (const auto& f : result_->finished) EXPECT_TRUE(f);
-  EXPECT_TRUE(first_lap_);
-  EXPECT_TRUE(recorded_->validate());
+  ASSERT_TRUE(suite_recorded->race_time) << "the player did not finish";
+  for (const auto& f : suite_result->finished) EXPECT_TRUE(f);
+  EXPECT_TRUE(suite_first_lap);
+  EXPECT_TRUE(suite_recorded->validate());
 }
 
 TEST_F(ReplayResim, ReSimulatesBitForBitFromTheFile) {
-  auto path = dir_->path() / "Replays" / *kelv_sim::replay::file_name(recorded_->name);
-  ASSERT_TRUE(recorded_->save(path));
+  auto path = suite_dir->path() / "Replays" / *kelv_sim::replay::file_name(suite_recorded->name);
+  ASSERT_TRUE(suite_recorded->save(path));
   auto loaded = Replay::load(path);
   ASSERT_TRUE(loaded) << loaded.error();
   ASSERT_TRUE(loaded->validate());
-  auto race = loaded->start_race(dir_->path());
+  auto race = loaded->start_race(suite_dir->path());
   ASSERT_TRUE(race) << race.error();
   for (const auto& f : loaded->frames) Replay::apply_frame(*race, f);
   Result again = outcome(*race);
-  EXPECT_EQ(again.finished, result_->finished);
-  EXPECT_EQ(again.best, result_->best);
-  EXPECT_EQ(again.last, result_->last);
-  EXPECT_EQ(again.order, result_->order);
-  EXPECT_EQ(again.poses, result_->poses);
-  EXPECT_EQ(again.clock, result_->clock);
+  EXPECT_EQ(again.finished, suite_result->finished);
+  EXPECT_EQ(again.best, suite_result->best);
+  EXPECT_EQ(again.last, suite_result->last);
+  EXPECT_EQ(again.order, suite_result->order);
+  EXPECT_EQ(again.poses, suite_result->poses);
+  EXPECT_EQ(again.clock, suite_result->clock);
 }
 
 TEST_F(ReplayResim, FirstLapAsGhostSamples) {
-  auto lap = recorded_->resimulate(dir_->path());
+  auto lap = suite_recorded->resimulate(suite_dir->path());
   ASSERT_TRUE(lap) << lap.error();
-  EXPECT_EQ(lap->second, *first_lap_);
+  EXPECT_EQ(lap->second, *suite_first_lap);
   ASSERT_GT(lap->first.size(), 100u);
   // Countdown samples carry clock 0; times never go back.
   EXPECT_EQ(lap->first.front().time, 0.0);
@@ -158,19 +158,20 @@ TEST_F(ReplayResim, FirstLapAsGhostSamples) {
     EXPECT_GE(lap->first[i].time, lap->first[i - 1].time);
   EXPECT_GT(lap->first.back().distance, 200.0f);
 
-  Replay no_player = *recorded_;
+  Replay no_player = *suite_recorded;
   no_player.player.reset();
-  EXPECT_EQ(no_player.resimulate(dir_->path()).error(), "the recording has no player");
-  Replay bad = *recorded_;
+  EXPECT_EQ(no_player.resimulate(suite_dir->path()).error(), "the recording has no player");
+  Replay bad = *suite_recorded;
   bad.frames[10].input_car = 7;
-  EXPECT_EQ(bad.resimulate(dir_->path()).error(), "a frame names a car that is not in the race");
+  EXPECT_EQ(bad.resimulate(suite_dir->path()).error(),
+            "a frame names a car that is not in the race");
 }
 
 TEST_F(ReplayResim, CutsVerifiedLapsOfEveryCar) {
-  auto source = lc::load_lap_source(recorded_->write());
+  auto source = lc::load_lap_source(suite_recorded->write());
   ASSERT_TRUE(source);
   std::vector<float> reports;
-  auto set = lc::cut_laps(*source, *analysis_, dir_->path(), [&](float p) {
+  auto set = lc::cut_laps(*source, *suite_analysis, suite_dir->path(), [&](float p) {
     reports.push_back(p);
     return true;
   });
@@ -180,7 +181,7 @@ TEST_F(ReplayResim, CutsVerifiedLapsOfEveryCar) {
   EXPECT_EQ(set->name, "Oval Park 1");
   EXPECT_EQ(set->kind, lc::LapKind::Replay);
   // Every report point is a multiple of 256 frames, then 1.
-  size_t n = recorded_->frames.size();
+  size_t n = suite_recorded->frames.size();
   ASSERT_EQ(reports.size(), (n + 255) / 256 + 1);
   EXPECT_EQ(reports.front(), 0.0f);
   EXPECT_EQ(reports[1], float(256.0 / double(n)));
@@ -193,7 +194,7 @@ TEST_F(ReplayResim, CutsVerifiedLapsOfEveryCar) {
     EXPECT_EQ(lap.times.back(), lap.lap_time);
   }
   ASSERT_TRUE(mine);
-  EXPECT_EQ(mine->lap_time, float(*first_lap_));
+  EXPECT_EQ(mine->lap_time, float(*suite_first_lap));
   EXPECT_EQ(mine->driver, "Tester");
   EXPECT_TRUE(mine->standing);
   EXPECT_EQ(mine->car_number, std::optional<uint32_t>(1));
@@ -201,36 +202,37 @@ TEST_F(ReplayResim, CutsVerifiedLapsOfEveryCar) {
   ASSERT_TRUE(pick);
   EXPECT_TRUE(pick->is_player);
   // Two of its laps compare.
-  auto cmp = lc::compare_laps(set->laps[0], set->laps[1], *analysis_);
+  auto cmp = lc::compare_laps(set->laps[0], set->laps[1], *suite_analysis);
   EXPECT_FALSE(cmp.sectors.empty());
 }
 
 TEST_F(ReplayResim, CancelledOlderPhysicsAndBadReplays) {
-  auto source = lc::load_lap_source(recorded_->write());
+  auto source = lc::load_lap_source(suite_recorded->write());
   ASSERT_TRUE(source);
   int calls = 0;
   auto cancelled =
-      lc::cut_laps(*source, *analysis_, dir_->path(), [&](float) { return ++calls < 3; });
+      lc::cut_laps(*source, *suite_analysis, suite_dir->path(), [&](float) { return ++calls < 3; });
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error(), lc::SourceError::cancelled());
   EXPECT_EQ(calls, 3);
 
-  Replay older = *recorded_;
+  Replay older = *suite_recorded;
   older.best_lap.reset();
-  auto set = lc::cut_laps(*lc::load_lap_source(older.write()), *analysis_, dir_->path(), {});
+  auto set =
+      lc::cut_laps(*lc::load_lap_source(older.write()), *suite_analysis, suite_dir->path(), {});
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error(), lc::SourceError::older_physics(lc::SourceError::Which::BestLap,
-                                                        std::nullopt, recorded_->best_lap));
+                                                        std::nullopt, suite_recorded->best_lap));
 
-  Replay bad = *recorded_;
+  Replay bad = *suite_recorded;
   bad.frames[3].respawn = 9;
-  set = lc::cut_laps(*lc::load_lap_source(bad.write()), *analysis_, dir_->path(), {});
+  set = lc::cut_laps(*lc::load_lap_source(bad.write()), *suite_analysis, suite_dir->path(), {});
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error(), lc::SourceError::damaged("a frame names a car that is not in the race"));
 
-  Replay missing = *recorded_;
+  Replay missing = *suite_recorded;
   missing.track = 9;
-  set = lc::cut_laps(*lc::load_lap_source(missing.write()), *analysis_, dir_->path(), {});
+  set = lc::cut_laps(*lc::load_lap_source(missing.write()), *suite_analysis, suite_dir->path(), {});
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error().kind, lc::SourceError::Kind::NotRebuilt);
 }

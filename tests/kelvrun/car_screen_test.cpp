@@ -35,7 +35,7 @@ Game cars_game() {
 
 const menu_modern::MenuLayout L{2.0f / 3, 853.333f, 0.5f};
 
-bool has_rgb(const kelvview::ui_vector::Mesh& m, kelvview::ui_vector::Colour c) {
+bool has_rgb(const kelvview::ui::vector::Mesh& m, kelvview::ui::vector::Colour c) {
   for (const auto& v : m.verts)
     if (std::abs(v.colour[0] - c[0]) < 1e-5f && std::abs(v.colour[1] - c[1]) < 1e-5f &&
         std::abs(v.colour[2] - c[2]) < 1e-5f && v.colour[3] > 0)
@@ -43,7 +43,7 @@ bool has_rgb(const kelvview::ui_vector::Mesh& m, kelvview::ui_vector::Colour c) 
   return false;
 }
 
-bool has_rgb_alpha(const kelvview::ui_vector::Mesh& m, kelvview::ui_vector::Colour c, float a) {
+bool has_rgb_alpha(const kelvview::ui::vector::Mesh& m, kelvview::ui::vector::Colour c, float a) {
   for (const auto& v : m.verts)
     if (std::abs(v.colour[0] - c[0]) < 1e-5f && std::abs(v.colour[1] - c[1]) < 1e-5f &&
         std::abs(v.colour[2] - c[2]) < 1e-5f && std::abs(v.colour[3] - a) < 1e-4f)
@@ -97,7 +97,7 @@ TEST(CarScreen, DialFillsAndMarks) {
   const auto full = car::dial_mesh(L, 2, 1.5f, std::nullopt);
   EXPECT_TRUE(has_rgb(full, fill_colour));
   EXPECT_FALSE(full.glow_verts.empty()) << "the fill's glow";
-  const kelvview::ui_vector::Colour mark{244.0f / 255, 251.0f / 255, 1, 0.7f};
+  const kelvview::ui::vector::Colour mark{244.0f / 255, 251.0f / 255, 1, 0.7f};
   EXPECT_FALSE(has_rgb_alpha(full, mark, 0.7f));
   EXPECT_TRUE(has_rgb_alpha(car::dial_mesh(L, 2, 0.5f, 0.2f), mark, 0.7f)) << "the compare mark";
   EXPECT_EQ(car::class_label(50), "");
@@ -189,7 +189,7 @@ TEST(CarScreen, FacePaintStops) {
   const float r = 100;
   struct Case {
     menu_modern::Point p;
-    kelvview::ui_vector::Colour want;
+    kelvview::ui::vector::Colour want;
   } cases[] = {
       {{400, 172}, {120.0f / 255, 190.0f / 255, 1, 0.30f}},  // the light, 0.28 r up
       {{400 + 0.62f * 140, 172}, {14.0f / 255, 34.0f / 255, 64.0f / 255, 0.92f}},  // t 0.62

@@ -142,9 +142,9 @@ TEST(LeagueScreens, DatesAndBanners) {
 
 TEST(LeagueScreens, GlowFadesToTheEllipse) {
   namespace rl = kelvrun::menu_modern::results_league;
-  const kelvview::ui_vector::Point c = {100, 50};
+  const kelvview::ui::vector::Point c = {100, 50};
   const float s = 2.0f;
-  const std::pair<kelvview::ui_vector::Point, float> cases[] = {
+  const std::pair<kelvview::ui::vector::Point, float> cases[] = {
       {{100, 50}, 0.2f},        // the centre
       {{100 + 210, 50}, 0.1f},  // halfway along the long radius
       {{100, 50 - 130}, 0.1f},  // halfway along the short one

@@ -13,9 +13,9 @@ using namespace kelvrun;
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
+using kelvview::ui::vector::Colour;
+using kelvview::ui::vector::Mesh;
 using kelvview::ui_font::HudFont;
-using kelvview::ui_vector::Colour;
-using kelvview::ui_vector::Mesh;
 
 namespace {
 
@@ -178,10 +178,10 @@ TEST(GlassRules, RowFadeAndMaps) {
   EXPECT_FLOAT_EQ(w({0, 20})[3], 0.2f);
   const hud_glass::ScaledMap scaled{{100, 50}, {64, 80}, 1.5f};
   const hud_glass::RotatedMap same{{100, 50}, {64, 80}, 1.5f, 1, 0};
-  for (auto p : {kelvview::ui_vector::Point{0, 0}, {64, 80}, {-3.5f, 200}})
+  for (auto p : {kelvview::ui::vector::Point{0, 0}, {64, 80}, {-3.5f, 200}})
     EXPECT_EQ(scaled(p), same(p));
   const hud_glass::RotatedMap quarter{{0, 0}, {0, 0}, 2, 0, 1};
-  EXPECT_EQ(quarter({1, 0}), (kelvview::ui_vector::Point{0, 2}));
+  EXPECT_EQ(quarter({1, 0}), (kelvview::ui::vector::Point{0, 2}));
 }
 
 TEST(GlassLineBox, CapTopFollowsTheLineBox) {

@@ -192,7 +192,7 @@ TEST(HudMessages, StackFromTheTop) {
   EXPECT_FLOAT_EQ(tops[1], 48 + content(HudFont::Glass, 30) + 6 + sub + 10);
   EXPECT_FLOAT_EQ(tops[2], tops[1] + content(HudFont::Glass, 24) + 10);
 
-  EXPECT_EQ(hud_glass::delta_colour(0), (kelvview::ui_vector::Colour{1, 1, 1, 1}));
+  EXPECT_EQ(hud_glass::delta_colour(0), (kelvview::ui::vector::Colour{1, 1, 1, 1}));
   EXPECT_EQ(hud_glass::delta_colour(-250), hud_glass::rgb(hud_glass::GAP_GREEN));
   EXPECT_EQ(hud_glass::delta_colour(1), hud_glass::rgb(hud_glass::GAP_RED));
   EXPECT_EQ(hud_glass::format_gap(0), "+0.000");

@@ -7,7 +7,7 @@
 #include "kelvrun/hud/hud_transport.hpp"
 
 namespace ht = kelvrun::hud_transport;
-using kelvview::ui_vector::Point;
+using kelvview::ui::vector::Point;
 
 TEST(HudTransport, TracePartSplitsAtTheHead) {
   const ht::GraphFrame f{100, 76, 1, 330};
@@ -31,7 +31,7 @@ TEST(HudTransport, TracePartSplitsAtTheHead) {
 
 TEST(HudTransport, AreaUnderATraceNeedsTwoPoints) {
   const ht::GraphFrame f{100, 76, 1, 330};
-  kelvview::ui_vector::Mesh one, two;
+  kelvview::ui::vector::Mesh one, two;
   const Point p[] = {{0, 120}, {10, 130}};
   ht::fill_under(one, f, 1, 1, std::span(p, 1), 0.62f, 0.08f);
   EXPECT_TRUE(one.verts.empty());
@@ -41,7 +41,7 @@ TEST(HudTransport, AreaUnderATraceNeedsTwoPoints) {
 }
 
 TEST(HudTransport, PauseBarsOnTheirGrid) {
-  kelvview::ui_vector::Mesh m;
+  kelvview::ui::vector::Mesh m;
   ht::draw_icon(m, 0, ht::TransportIcon::Pause, {12, 12}, 24, {1, 1, 1, 1});
   ASSERT_FALSE(m.verts.empty());
   // Filled and outlined with a stroke of 2 grid units: within x 5..19, y 3..21.

@@ -243,11 +243,11 @@ kelv_sim::race::TrackAnalysis ring(float (*height)(size_t)) {
   return t;
 }
 
-bool same_rgb(const kelvview::ui_vector::Colour& a, const kelvview::ui_vector::Colour& b) {
+bool same_rgb(const kelvview::ui::vector::Colour& a, const kelvview::ui::vector::Colour& b) {
   return std::abs(a[0] - b[0]) < 1e-5f && std::abs(a[1] - b[1]) < 1e-5f &&
          std::abs(a[2] - b[2]) < 1e-5f;
 }
-bool has_alpha(const kelvview::ui_vector::Mesh& m, kelvview::ui_vector::Colour c, float alpha) {
+bool has_alpha(const kelvview::ui::vector::Mesh& m, kelvview::ui::vector::Colour c, float alpha) {
   for (const auto& v : m.verts)
     if (same_rgb(v.colour, c) && std::abs(v.colour[3] - alpha) < 1e-4f) return true;
   return false;

@@ -111,7 +111,7 @@ TEST(DialPaints, GlowEdgeAndShade) {
   EXPECT_NEAR(gloss({-50 * 0.6427876f, -50 * 0.7660444f})[3], 0.16f, 1e-5);
   EXPECT_EQ(front::clear_paint({1, 2}), (Colour{0, 0, 0, 0}));
   EXPECT_EQ(front::edge_shade_paint({1, 2}), (Colour{0, 0, 0, 0.45f}));
-  EXPECT_EQ(kelvview::ui_vector::solid_paint(G_DARK)({5, 5}), G_DARK);
+  EXPECT_EQ(kelvview::ui::vector::solid_paint(G_DARK)({5, 5}), G_DARK);
 }
 
 }  // namespace

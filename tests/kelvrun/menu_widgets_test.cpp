@@ -246,7 +246,7 @@ TEST(WidgetMemo, KeptMeshesAreTheFreshBuilds) {
   auto box = [](float x, bool on, float opacity) -> Draw {
     return [=](Batch& b) {
       Mesh m;
-      m.fill(kelvview::ui_vector::rounded_rect(1, 1, 4, 4, 1), G_S1, L.pixel);  // not empty
+      m.fill(kelvview::ui::vector::rounded_rect(1, 1, 4, 4, 1), G_S1, L.pixel);  // not empty
       draw_checkbox(m, L, x, 20, 16, 4, on, opacity);
       b.mesh(m);
     };

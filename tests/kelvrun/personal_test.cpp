@@ -154,7 +154,7 @@ TEST(Personal, FinishEffects) {
   EXPECT_GT(grey[0], grey[2]);
   EXPECT_NE(grey[0], grey[1]);
 
-  kelvview::ui_vector::Mesh gloss, a, b;
+  kelvview::ui::vector::Mesh gloss, a, b;
   draw_finish_effect(gloss, 1, 1, 0, {10, 20, 30}, 0, 0, 17, 17, 3, 7, 1);
   EXPECT_TRUE(gloss.verts.empty());
   draw_finish_effect(a, 1, 1, 1, {10, 20, 30}, 0, 0, 17, 17, 3, 7, 1);

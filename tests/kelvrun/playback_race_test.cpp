@@ -28,22 +28,22 @@ namespace {
 class PlaybackRace : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new kelv_test::TempDir;
-    ASSERT_TRUE(kelv_sample::write_sample_game(dir_->path()));
-    auto q = kelv_data::qde::Qde::load(dir_->path() / "Demos" / kelv_sample::SAMPLE_DEMO);
+    suite_dir = new kelv_test::TempDir;
+    ASSERT_TRUE(kelv_sample::write_sample_game(suite_dir->path()));
+    auto q = kelv_data::qde::Qde::load(suite_dir->path() / "Demos" / kelv_sample::SAMPLE_DEMO);
     ASSERT_TRUE(q) << q.error();
-    demo_ = new kelv_data::qde::Qde(std::move(*q));
+    suite_demo = new kelv_data::qde::Qde(std::move(*q));
   }
   static void TearDownTestSuite() {
-    delete demo_;
-    delete dir_;
-    demo_ = nullptr;
-    dir_ = nullptr;
+    delete suite_demo;
+    delete suite_dir;
+    suite_demo = nullptr;
+    suite_dir = nullptr;
   }
   // Eight cars as recorded, placed from the file; the last is the recorded
   // player.
   static Session race() {
-    auto s = Session::load(dir_->path(), 1, std::vector<uint32_t>{1, 2, 3, 1, 2, 3, 1, 2}, 7,
+    auto s = Session::load(suite_dir->path(), 1, std::vector<uint32_t>{1, 2, 3, 1, 2, 3, 1, 2}, 7,
                            std::nullopt, kelv_sim::race::Difficulty(1), 3, true, std::nullopt);
     EXPECT_TRUE(s) << s.error();
     return std::move(*s);
@@ -51,20 +51,20 @@ class PlaybackRace : public ::testing::Test {
   // The sample demo watched through the Game, in the viewer's look (the
   // remaster look with the modern HUD) or in the plain demo play.
   static kelvrun::front::Game watching(bool viewer) {
-    auto g = kelvrun::front::Game::load(dir_->path());
+    auto g = kelvrun::front::Game::load(suite_dir->path());
     if (viewer) {
       g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
       g.prefs->settings.view.modern_hud = true;
     }
-    EXPECT_TRUE(g.start_recording_race(*demo_));
+    EXPECT_TRUE(g.start_recording_race(*suite_demo));
     g.set_screen(kelvrun::Screen::Race);
     return g;
   }
-  static kelv_test::TempDir* dir_;
-  static kelv_data::qde::Qde* demo_;
+  static kelv_test::TempDir* suite_dir;
+  static kelv_data::qde::Qde* suite_demo;
 };
-kelv_test::TempDir* PlaybackRace::dir_ = nullptr;
-kelv_data::qde::Qde* PlaybackRace::demo_ = nullptr;
+kelv_test::TempDir* PlaybackRace::suite_dir = nullptr;
+kelv_data::qde::Qde* PlaybackRace::suite_demo = nullptr;
 
 // Every car's physics state and the clocks, compared bit for bit.
 void expect_same_race(const kelv_sim::session::Race& a, const kelv_sim::session::Race& b) {
@@ -89,8 +89,8 @@ void expect_same_race(const kelv_sim::session::Race& a, const kelv_sim::session:
 TEST_F(PlaybackRace, OpensWithTheRecordedPlayersLaps) {
   Session s = race();
   const auto track = s.race.track.analyse();
-  const Playback pb = Playback::open(*demo_, &track);
-  EXPECT_EQ(pb.length, double(demo_->records.back().time_ms));
+  const Playback pb = Playback::open(*suite_demo, &track);
+  EXPECT_EQ(pb.length, double(suite_demo->records.back().time_ms));
   ASSERT_EQ(pb.lap_marks.size(), 3u);
   EXPECT_EQ(pb.lap_marks[0], 6000);
   ASSERT_TRUE(pb.finish);
@@ -103,16 +103,16 @@ TEST_F(PlaybackRace, OpensWithTheRecordedPlayersLaps) {
 TEST_F(PlaybackRace, PlaysToTheEndWithTheCarOnItsRecordedLine) {
   Session s = race();
   const auto track = s.race.track.analyse();
-  Playback pb = Playback::open(*demo_, &track);
-  SessionRace r(s, *demo_);
+  Playback pb = Playback::open(*suite_demo, &track);
+  SessionRace r(s, *suite_demo);
   pb.speed = 4;
   int frames = 0;
   while (!pb.end_choice && frames < 60 * 60) {
-    pb.update(r, *demo_, 7, 1.0f / 60, std::nullopt);
+    pb.update(r, *suite_demo, 7, 1.0f / 60, std::nullopt);
     ++frames;
     if (frames == 600) {
       // The placed car stands where the file has it at the clock.
-      const auto sample = kelv_sim::demo::step(*demo_, 7, r.clock());
+      const auto sample = kelv_sim::demo::step(*suite_demo, 7, r.clock());
       ASSERT_TRUE(sample);
       const auto& car = s.race.cars[7].car;
       const auto rot = kelv_data::qde::angles_to_matrix(*sample);
@@ -135,10 +135,10 @@ TEST_F(PlaybackRace, PlaysToTheEndWithTheCarOnItsRecordedLine) {
 
 TEST_F(PlaybackRace, SeekingFromBeforeAndAfterGivesTheSameRaceBitForBit) {
   Session s = race();
-  Playback pb = Playback::open(*demo_, nullptr);
-  SessionRace r(s, *demo_);
+  Playback pb = Playback::open(*suite_demo, nullptr);
+  SessionRace r(s, *suite_demo);
   pb.speed = 4;
-  while (r.clock() < 30000) pb.update(r, *demo_, 7, 1.0f / 60, std::nullopt);
+  while (r.clock() < 30000) pb.update(r, *suite_demo, 7, 1.0f / 60, std::nullopt);
   const double t = 21234;
   pb.seek(r, t);  // from after: a jump back
   const auto after = s.race;
@@ -161,19 +161,19 @@ TEST_F(PlaybackRace, SeekingFromBeforeAndAfterGivesTheSameRaceBitForBit) {
 // normal speed, and at 4x.
 TEST_F(PlaybackRace, SeekingGivesTheRaceOfPlayingThrough) {
   Session played = race();
-  Playback pb = Playback::open(*demo_, nullptr);
-  SessionRace r(played, *demo_);
-  while (r.clock() < 27000) pb.update(r, *demo_, 7, 1.0f / 60, std::nullopt);
+  Playback pb = Playback::open(*suite_demo, nullptr);
+  SessionRace r(played, *suite_demo);
+  while (r.clock() < 27000) pb.update(r, *suite_demo, 7, 1.0f / 60, std::nullopt);
   const double t = r.clock();
   const auto& me = played.race.cars[7].progress;
   ASSERT_TRUE(me.best_lap);  // a lap done before t
   for (const uint32_t speed : {2u, 4u}) {
     SCOPED_TRACE(speed);
     Session other = race();
-    Playback fast = Playback::open(*demo_, nullptr);
-    SessionRace o(other, *demo_);
+    Playback fast = Playback::open(*suite_demo, nullptr);
+    SessionRace o(other, *suite_demo);
     fast.speed = speed;
-    while (o.clock() < t - 1000) fast.update(o, *demo_, 7, 1.0f / 60, std::nullopt);
+    while (o.clock() < t - 1000) fast.update(o, *suite_demo, 7, 1.0f / 60, std::nullopt);
     fast.seek(o, t);
     expect_same_race(other.race, played.race);
     const auto& p = other.race.cars[7].progress;
@@ -190,9 +190,9 @@ TEST_F(PlaybackRace, SeekingGivesTheRaceOfPlayingThrough) {
 TEST_F(PlaybackRace, ASeekKeepsTheLapsAndDropsTheirMessages) {
   using kelvrun::front::Game;
   Session played = race();
-  Playback pb = Playback::open(*demo_, nullptr);
-  SessionRace r(played, *demo_);
-  while (r.clock() < 26000) pb.update(r, *demo_, 7, 1.0f / 60, std::nullopt);
+  Playback pb = Playback::open(*suite_demo, nullptr);
+  SessionRace r(played, *suite_demo);
+  while (r.clock() < 26000) pb.update(r, *suite_demo, 7, 1.0f / 60, std::nullopt);
   const auto best = played.race.cars[7].progress.best_lap;
   ASSERT_TRUE(best);
 
@@ -208,11 +208,11 @@ TEST_F(PlaybackRace, ASeekKeepsTheLapsAndDropsTheirMessages) {
 
 TEST_F(PlaybackRace, WatchedThroughTheGame) {
   using kelvrun::front::Game;
-  Game g = Game::load(dir_->path());
+  Game g = Game::load(suite_dir->path());
   EXPECT_EQ(g.apply_playback_words("paused").error(), "--playback: no race");
   g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
   g.prefs->settings.view.modern_hud = true;
-  ASSERT_TRUE(g.start_recording_race(*demo_));
+  ASSERT_TRUE(g.start_recording_race(*suite_demo));
   ASSERT_TRUE(g.road->playback);
   ASSERT_TRUE(g.transport_mode());
   g.set_screen(kelvrun::Screen::Race);
@@ -265,7 +265,7 @@ TEST_F(PlaybackRace, WatchedThroughTheGame) {
 TEST_F(PlaybackRace, TheRaceViewShowsTheRecordedRace) {
   using kelvrun::front::Game;
   namespace demo = kelv_sim::demo;
-  const auto& recs = demo_->records;
+  const auto& recs = suite_demo->records;
   const size_t n = recs.front().cars.size();
   // The slowest and fastest speed (km/h) of car k between the records within
   // 250 ms of t; standing before the first record.
@@ -304,7 +304,7 @@ TEST_F(PlaybackRace, TheRaceViewShowsTheRecordedRace) {
       }
       if (f % 10 != 0 || t > end) continue;
       for (size_t k = 0; k < n; ++k) {
-        const auto sample = demo::step(*demo_, k, t);
+        const auto sample = demo::step(*suite_demo, k, t);
         ASSERT_TRUE(sample);
         const auto& car = r.cars[k];
         const auto up = kelv_data::qde::angles_to_matrix(*sample)[1];
@@ -323,7 +323,7 @@ TEST_F(PlaybackRace, TheRaceViewShowsTheRecordedRace) {
     EXPECT_GT(checked, 100u);
     // Every car took part and they finished in the recorded order.
     const auto track = r.track.analyse();
-    const auto stats = kelv_sim::demo_stats::DemoStats::compute(*demo_, track);
+    const auto stats = kelv_sim::demo_stats::DemoStats::compute(*suite_demo, track);
     ASSERT_TRUE(stats);
     EXPECT_EQ(r.order(), stats->order);
     for (size_t k = 0; k < n; ++k) {

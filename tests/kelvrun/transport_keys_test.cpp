@@ -175,10 +175,10 @@ TEST(TransportKeys, CardTimerOnEveryHeldFrameAndTheFirstAfter) {
 
 TEST(TransportKeys, PointerOverTheCard) {
   const HitTarget targets[] = {
-      {TARGET_PLAY, 0, 100, 10, 20, 20},
-      {TARGET_TIME_BAR, 0, 0, 50, 200, 10},
-      {TARGET_END_CHOICE, 0, 0, 80, 50, 10},
-      {TARGET_END_CHOICE, 1, 60, 80, 50, 10},
+      {TargetPlay, 0, 100, 10, 20, 20},
+      {TargetTimeBar, 0, 0, 50, 200, 10},
+      {TargetEndChoice, 0, 0, 80, 50, 10},
+      {TargetEndChoice, 1, 60, 80, 50, 10},
   };
   Playback pb = viewer();
   ActionSet actions;

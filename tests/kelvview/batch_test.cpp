@@ -10,7 +10,7 @@
 #include "raster.hpp"
 
 using namespace kelvview::ui;
-using kelvview::ui_vector::Mesh;
+using kelvview::ui::vector::Mesh;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "kelvview/ui/vector/mesh.hpp"
 #include "raster.hpp"
 
-using namespace kelvview::ui_vector;
+using namespace kelvview::ui::vector;
 
 namespace {
 

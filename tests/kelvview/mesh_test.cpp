@@ -8,7 +8,7 @@
 
 #include "raster.hpp"
 
-using namespace kelvview::ui_vector;
+using namespace kelvview::ui::vector;
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 namespace raster {
 
-using kelvview::ui_vector::Colour;
-using kelvview::ui_vector::Point;
+using kelvview::ui::vector::Colour;
+using kelvview::ui::vector::Point;
 
 struct Image {
   int w, h;
@@ -25,14 +25,8 @@ struct Image {
   std::vector<float> alpha;
   std::vector<int> hits;  // triangles covering each pixel centre
 
-  Image(int w_, int h_, float x0_, float y0_, float ppu_)
-      : w(w_),
-        h(h_),
-        x0(x0_),
-        y0(y0_),
-        ppu(ppu_),
-        alpha(size_t(w_) * h_, 0),
-        hits(size_t(w_) * h_, 0) {}
+  Image(int w, int h, float x0, float y0, float ppu)
+      : w(w), h(h), x0(x0), y0(y0), ppu(ppu), alpha(size_t(w) * h, 0), hits(size_t(w) * h, 0) {}
 
   // Canvas position of pixel (i, j)'s sample point. The sample is nudged off the
   // exact centre so it never lies on the integer or half-integer edges tests use.
@@ -76,7 +70,7 @@ struct Image {
     }
   }
 
-  void mesh(const std::vector<kelvview::ui_vector::MeshVertex>& v,
+  void mesh(const std::vector<kelvview::ui::vector::MeshVertex>& v,
             const std::vector<uint32_t>& idx) {
     for (size_t t = 0; t + 2 < idx.size(); t += 3) {
       const auto &a = v[idx[t]], &b = v[idx[t + 1]], &c = v[idx[t + 2]];
@@ -91,7 +85,7 @@ struct UiPicture {
   int w, h;
   std::vector<std::array<float, 3>> rgb;
 
-  UiPicture(int w_, int h_) : w(w_), h(h_), rgb(size_t(w_) * h_, {0, 0, 0}) {}
+  UiPicture(int w, int h) : w(w), h(h), rgb(size_t(w) * h, {0, 0, 0}) {}
 
   std::array<float, 3> at(int x, int y) const { return rgb[size_t(y) * w + x]; }
 

@@ -138,16 +138,16 @@ TEST(RimPlate, SeedsKeepTheirClearance) {
 }
 
 TEST(RimPlate, ContourFillReportsItsSources) {
-  const std::vector<std::vector<kelvview::ui_vector::Point>> paths = {
+  const std::vector<std::vector<kelvview::ui::vector::Point>> paths = {
       {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{1, 1}, {2, 1}}, {{-5, 5}, {15, 5}, {5, 12}}};
-  kelvview::ui_vector::tess::ContourFill fill;
-  ASSERT_TRUE(kelvview::ui_vector::tess::fill_contours(paths, fill));
+  kelvview::ui::vector::tess::ContourFill fill;
+  ASSERT_TRUE(kelvview::ui::vector::tess::fill_contours(paths, fill));
   ASSERT_EQ(fill.sources.size(), fill.verts.size());
-  const std::vector<kelvview::ui_vector::Point> flat = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {1, 1},
-                                                        {2, 1}, {-5, 5}, {15, 5},  {5, 12}};
+  const std::vector<kelvview::ui::vector::Point> flat = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {1, 1},
+                                                         {2, 1}, {-5, 5}, {15, 5},  {5, 12}};
   size_t crossings = 0;
   for (size_t i = 0; i < fill.verts.size(); ++i) {
-    if (fill.sources[i] == kelvview::ui_vector::tess::NO_SOURCE) {
+    if (fill.sources[i] == kelvview::ui::vector::tess::NO_SOURCE) {
       ++crossings;
       continue;
     }
@@ -156,7 +156,7 @@ TEST(RimPlate, ContourFillReportsItsSources) {
     EXPECT_EQ(fill.verts[i], flat[fill.sources[i]]);
   }
   EXPECT_GT(crossings, 0u);
-  EXPECT_FALSE(kelvview::ui_vector::tess::fill_contours({{{0, 0}, {NAN, 1}, {1, 1}}}, fill));
+  EXPECT_FALSE(kelvview::ui::vector::tess::fill_contours({{{0, 0}, {NAN, 1}, {1, 1}}}, fill));
 }
 
 TEST(RimPlate, WindowOutlines) {

@@ -8,8 +8,8 @@
 
 #include "raster.hpp"
 
-using namespace kelvview::ui_vector;
-using namespace kelvview::ui_vector::tess;
+using namespace kelvview::ui::vector;
+using namespace kelvview::ui::vector::tess;
 
 namespace {
 

@@ -55,18 +55,18 @@ inline const std::filesystem::path& sample_game_without_bodies_dir() {
 class SampleGameSuite : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    auto ok = kelv_sample::write_sample_game(dir_->path());
+    suite_dir = new TempDir;
+    auto ok = kelv_sample::write_sample_game(suite_dir->path());
     ASSERT_TRUE(ok) << ok.error();
   }
   static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
+    delete suite_dir;
+    suite_dir = nullptr;
   }
-  static const std::filesystem::path& game_dir() { return dir_->path(); }
+  static const std::filesystem::path& game_dir() { return suite_dir->path(); }
 
  private:
-  static inline TempDir* dir_ = nullptr;
+  static inline TempDir* suite_dir = nullptr;
 };
 
 // A suite's own sample game folder without body recipes (remove_body_recipes).

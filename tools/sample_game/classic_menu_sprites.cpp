@@ -14,24 +14,22 @@ namespace {
 
 // Palette indexes of the menu sheet (entries 0-31; the rest keep the ramp of
 // the other sprites of the sheet).
-enum : uint8_t {
-  INK = 1,        // white text
-  DARK = 2,       // deep navy
-  PANEL = 3,      // a plate's face
-  PANEL_HI = 4,   // a plate's header band
-  EDGE = 5,       // light blue borders
-  ORANGE = 6,     // highlights
-  ORANGE_DK = 7,  // highlight shadow
-  GOLD = 8,
-  GREY = 9,
-  FACE = 10,  // the gauges' face: the colour of their mask
-  PALE = 11,  // the information boxes' face
-  BLACK = 12,
-  GREEN = 13,
-  RED = 14,
-  SHADE = 15,
-  ROLL = 16,  // 16-22: the highlight roll from orange to gold
-};
+constexpr uint8_t INK = 1;        // white text
+constexpr uint8_t DARK = 2;       // deep navy
+constexpr uint8_t PANEL = 3;      // a plate's face
+constexpr uint8_t PANEL_HI = 4;   // a plate's header band
+constexpr uint8_t EDGE = 5;       // light blue borders
+constexpr uint8_t ORANGE = 6;     // highlights
+constexpr uint8_t ORANGE_DK = 7;  // highlight shadow
+constexpr uint8_t GOLD = 8;
+constexpr uint8_t GREY = 9;
+constexpr uint8_t FACE = 10;  // the gauges' face: the colour of their mask
+constexpr uint8_t PALE = 11;  // the information boxes' face
+constexpr uint8_t BLACK = 12;
+constexpr uint8_t GREEN = 13;
+constexpr uint8_t RED = 14;
+constexpr uint8_t SHADE = 15;
+constexpr uint8_t ROLL = 16;  // 16-22: the highlight roll from orange to gold
 
 constexpr std::array<std::array<uint8_t, 3>, 23> COLOURS = {{
     {0, 0, 0},       {255, 255, 255}, {8, 12, 28},    {22, 32, 66},   {44, 64, 124},

@@ -216,7 +216,7 @@ enum Tex : uint32_t {
   GRAS1,
   TREE3,
   BUSKE,
-  NO_TEXTURE = 0xffffffff
+  UNTEXTURED = 0xffffffff
 };
 constexpr const char* WORLD_TEXTURES[] = {"road.iff",  "grass.iff",  "wall.iff", "skyp.iff",
                                           "fence.iff", "bridge.iff", "lake.iff", "gras1.iff",
@@ -241,7 +241,7 @@ void add_polygon(kelv_data::myo::Myo& o, std::vector<Vec3> corners, uint32_t tex
                  std::optional<uint8_t> kind_override = std::nullopt) {
   MyoPoly p;
   const bool quad = corners.size() == 4;
-  const bool textured = texture != NO_TEXTURE;
+  const bool textured = texture != UNTEXTURED;
   p.kind = kind_override ? *kind_override : uint8_t(textured ? (quad ? 3 : 2) : (quad ? 1 : 0));
   p.flags = flags;
   p.colours.assign(1, {colour[0], colour[1], colour[2], 0});
@@ -416,16 +416,16 @@ void add_lamps(WorldBuilder& b) {
     for (int i = 0; i < 5; ++i) {
       const float z = 90.0f + 25.0f * float(i);
       auto& o = b.cell_at(x, z);
-      add_box(o, {x - 0.15f, 0, z - 0.15f}, {x + 0.15f, 8, z + 0.15f}, NO_TEXTURE, {90, 90, 95});
+      add_box(o, {x - 0.15f, 0, z - 0.15f}, {x + 0.15f, 8, z + 0.15f}, UNTEXTURED, {90, 90, 95});
       const float toward = x < 100 ? 1.0f : -1.0f;
       add_box(o, {std::min(x, x + 1.6f * toward), 7.9f, z - 0.2f},
-              {std::max(x, x + 1.6f * toward), 8.1f, z + 0.2f}, NO_TEXTURE, {90, 90, 95});
+              {std::max(x, x + 1.6f * toward), 8.1f, z + 0.2f}, UNTEXTURED, {90, 90, 95});
       add_polygon(o,
                   {{x + 0.9f * toward, 7.89f, z - 0.2f},
                    {x + 1.5f * toward, 7.89f, z - 0.2f},
                    {x + 1.5f * toward, 7.89f, z + 0.2f},
                    {x + 0.9f * toward, 7.89f, z + 0.2f}},
-                  NO_TEXTURE, {}, {255, 240, 200}, 0x10);
+                  UNTEXTURED, {}, {255, 240, 200}, 0x10);
       b.halos.push_back(
           {0x02, 0, {x + 0.9f * toward, 7.8f, z}, {x + 1.5f * toward, 7.8f, z}, {255, 235, 190}});
     }
@@ -436,8 +436,8 @@ void add_sign_fence_bridge(WorldBuilder& b) {
   auto& s = b.cell_at(30, 130);
   add_polygon(s, {{30, 1, 131.5f}, {30, 1, 128.5f}, {30, 2.5f, 128.5f}, {30, 2.5f, 131.5f}}, SIGN,
               tiles(1, 1), {255, 255, 255});
-  add_box(s, {29.9f, 0, 128.3f}, {30.0f, 1, 128.5f}, NO_TEXTURE, {90, 90, 95});
-  add_box(s, {29.9f, 0, 131.5f}, {30.0f, 1, 131.7f}, NO_TEXTURE, {90, 90, 95});
+  add_box(s, {29.9f, 0, 128.3f}, {30.0f, 1, 128.5f}, UNTEXTURED, {90, 90, 95});
+  add_box(s, {29.9f, 0, 131.5f}, {30.0f, 1, 131.7f}, UNTEXTURED, {90, 90, 95});
   // The see-through fence along the infield side of the start straight.
   for (float z = 85; z < 195; z += 10)
     add_polygon(b.cell_at(62, z + 5),
@@ -467,7 +467,7 @@ void add_fill_world(WorldBuilder& b) {
     add_polygon(pond, {q.begin(), q.end()}, LAKE, tiles(2, 2), white);
   add_polygon(pond,
               {{rim, y, POND_Z0}, {rim, y, POND_Z1}, {POND_X1, y, POND_Z1}, {POND_X1, y, POND_Z0}},
-              NO_TEXTURE, {}, {110, 100, 80});
+              UNTEXTURED, {}, {110, 100, 80});
   add_polygon(b.cell_at(120, 110),
               {{110, 0.01f, 95}, {110, 0.01f, 125}, {135, 0.01f, 125}, {135, 0.01f, 95}}, GRAS1,
               tiles(4, 4), white);
@@ -490,11 +490,11 @@ void add_fill_world(WorldBuilder& b) {
 // A podium emblem: a plate on a post, its face an env-mapped polygon.
 std::vector<uint8_t> emblem(Rgb colour, float height) {
   kelv_data::myo::Myo m;
-  add_box(m, {-0.1f, 0, -0.1f}, {0.1f, height, 0.1f}, NO_TEXTURE, {80, 80, 80});
+  add_box(m, {-0.1f, 0, -0.1f}, {0.1f, height, 0.1f}, UNTEXTURED, {80, 80, 80});
   add_polygon(
       m,
       {{-0.6f, height, 0}, {0.6f, height, 0}, {0.6f, height + 0.8f, 0}, {-0.6f, height + 0.8f, 0}},
-      NO_TEXTURE, {}, colour, 0x20, uint8_t(9));
+      UNTEXTURED, {}, colour, 0x20, uint8_t(9));
   m.centre = {0, height / 2, 0};
   m.radius = height;
   return kelv_test::myo_file(m);
@@ -525,7 +525,7 @@ std::vector<uint8_t> wheel() {
                   {230, 230, 230});
     }
     add_polygon(m, {{-W, a[0], a[1]}, {W, a[0], a[1]}, {W, b[0], b[1]}, {-W, b[0], b[1]}},
-                NO_TEXTURE, {}, {25, 25, 25});
+                UNTEXTURED, {}, {25, 25, 25});
   }
   m.texture_table = {0};
   m.texture_names = {"rim.iff"};

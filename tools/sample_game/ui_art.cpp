@@ -59,8 +59,7 @@ uint16_t mini_row(char c, int row) {
 struct Pic {
   uint32_t w, h;
   std::vector<uint8_t> rgba;
-  Pic(uint32_t w_, uint32_t h_, Rgba fill = {0, 0, 0, 0})
-      : w(w_), h(h_), rgba(size_t(w_) * h_ * 4) {
+  Pic(uint32_t w, uint32_t h, Rgba fill = {0, 0, 0, 0}) : w(w), h(h), rgba(size_t(w) * h * 4) {
     for (size_t i = 0; i < rgba.size(); i += 4)
       std::copy(fill.begin(), fill.end(), rgba.begin() + i);
   }

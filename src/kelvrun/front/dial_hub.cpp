@@ -25,8 +25,8 @@ namespace kelvrun::front {
 namespace mm = menu_modern;
 using kelvview::ui::Batch;
 using kelvview::ui::TextStyle;
+using kelvview::ui::vector::Colour;
 using kelvview::ui_font::HudFont;
-using kelvview::ui_vector::Colour;
 
 namespace {
 
@@ -88,7 +88,7 @@ Point dial_centre(const MenuLayout& l) {
 
 std::vector<Point> dial_outline(Point c, float r, float flat) {
   const float a = std::asin(std::clamp(flat / r, -1.0f, 1.0f));
-  return kelvview::ui_vector::arc(c, r, PI - a, 2 * PI + a, 120);
+  return kelvview::ui::vector::arc(c, r, PI - a, 2 * PI + a, 120);
 }
 
 DialOutlines dial_outlines(const MenuLayout& l) {

@@ -19,8 +19,8 @@ namespace kelvrun::front {
 
 struct Game;
 
-using kelvview::ui_vector::Mesh;
-using kelvview::ui_vector::Point;
+using kelvview::ui::vector::Mesh;
+using kelvview::ui::vector::Point;
 using menu_modern::MenuLayout;
 
 /// The dial's centre (centred design px), outer radius, bezel and gap widths.
@@ -44,10 +44,10 @@ inline constexpr float NEEDLE_TAIL = 0.185f;
 inline constexpr float NEEDLE_MID = 0.02f;
 inline constexpr float NEEDLE_GLOW_RADIUS = 25;
 inline constexpr float NEEDLE_EDGE_WIDTH = 0.8f;
-inline constexpr kelvview::ui_vector::Colour NEEDLE_LIT{1.0f, 0.62f, 0.2f, 1};
-inline constexpr kelvview::ui_vector::Colour NEEDLE_SHADE{1.0f, 0.451f, 0.078f, 1};
-inline constexpr kelvview::ui_vector::Colour NEEDLE_EDGE{1.0f, 0.451f, 0.078f, 1};
-inline constexpr kelvview::ui_vector::Colour NEEDLE_GLOW{1.0f, 0.682f, 0.42f, 0.3f};
+inline constexpr kelvview::ui::vector::Colour NEEDLE_LIT{1.0f, 0.62f, 0.2f, 1};
+inline constexpr kelvview::ui::vector::Colour NEEDLE_SHADE{1.0f, 0.451f, 0.078f, 1};
+inline constexpr kelvview::ui::vector::Colour NEEDLE_EDGE{1.0f, 0.451f, 0.078f, 1};
+inline constexpr kelvview::ui::vector::Colour NEEDLE_GLOW{1.0f, 0.682f, 0.42f, 0.3f};
 
 /// The slots (design offsets from the dial centre; only their direction
 /// counts) of the five-item dials and of the single dial.

@@ -7,8 +7,8 @@
 
 namespace kelvrun::front {
 
-using kelvview::ui_vector::Colour;
-using kelvview::ui_vector::Point;
+using kelvview::ui::vector::Colour;
+using kelvview::ui::vector::Point;
 
 // A key of the on-screen keyboard: white at 0.12 - 0.09 t down the key.
 struct KeyboardKeyPaint {

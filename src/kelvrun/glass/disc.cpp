@@ -15,7 +15,7 @@ constexpr float TAU = 2 * std::numbers::pi_v<float>;
 
 // The circle as 96 arc steps without the repeated closing point.
 std::vector<Point> circle(Point c, float r) {
-  auto pts = kelvview::ui_vector::arc(c, r, 0, TAU, 96);
+  auto pts = kelvview::ui::vector::arc(c, r, 0, TAU, 96);
   pts.pop_back();
   return pts;
 }
@@ -79,16 +79,7 @@ void draw_bezel_disc(Batch& batch, const MenuLayout& l, float centre_x) {
   const float r = 134 * s;
   mesh.disc_gradient(c, r, {c[0], c[1] - 0.4f * r}, with_alpha(rgb(0x78beff), 0.24f),
                      with_alpha(rgb(0x081428), 0.9f), 96);
-  DiscStyle glass;
-  glass.hatch_px = 22;
-  glass.hatch = with_alpha(G_LINE, 0.12f);
-  glass.gloss = 0.2f;
-  glass.gloss_reach = 0.34f;
-  glass.shadow = 0;
-  glass.shadow_start = 0;
-  glass.rim_px = 30;
-  glass.rim_alpha = 0.6f;
-  draw_hatched_disc(mesh, l, c, r, glass);
+  draw_hatched_disc(mesh, l, c, r, MAP_GLASS);
   draw_dark_ring(mesh, l, c, r, 140 * s);
   batch.mesh(mesh);
 }

@@ -19,6 +19,12 @@ struct DiscStyle {
   float rim_alpha = 0.7f;                    // k
 };
 
+// The glass of the map faces (the track map, the HUD map, the recordings
+// screen's map, the league table's track disc) and of the personal screen's
+// large disc: scan lines 22 design px apart, gloss 0.2 reaching 0.34, no inner
+// shadow, a rim 30 design px wide at 0.6.
+inline constexpr DiscStyle MAP_GLASS{22, with_alpha(G_LINE, 0.12f), 0.2f, 0.34f, 0, 0, 30, 0.6f};
+
 // The glass disc of radius r at centre.
 void draw_hatched_disc(Mesh& mesh, const MenuLayout& layout, Point centre, float r,
                        const DiscStyle& style);

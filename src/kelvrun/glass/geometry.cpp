@@ -6,7 +6,7 @@
 namespace kelvrun::menu_modern {
 
 std::vector<Point> clip_polygon(std::span<const Point> points,
-                                kelvview::ui_vector::FnRef<float(Point)> side) {
+                                kelvview::ui::vector::FnRef<float(Point)> side) {
   std::vector<Point> out;
   const size_t n = points.size();
   if (n == 0) return out;

@@ -15,7 +15,7 @@ namespace kelvrun::menu_modern {
 // The part of a closed polygon where side(p) <= 0 (one Sutherland-Hodgman
 // pass): a point with side 0 stays and adds no crossing.
 std::vector<Point> clip_polygon(std::span<const Point> points,
-                                kelvview::ui_vector::FnRef<float(Point)> side);
+                                kelvview::ui::vector::FnRef<float(Point)> side);
 
 // The three sector polylines of a closed outline: sector 0 takes the points
 // whose lap distance is below boundaries[0], sector 1 those below

@@ -7,10 +7,10 @@ namespace kelvrun::front {
 using menu_modern::G_ORANGE;
 using menu_modern::with_alpha;
 
-void draw_glow_frame(kelvview::ui_vector::Mesh& mesh, const menu_modern::MenuLayout& layout,
+void draw_glow_frame(kelvview::ui::vector::Mesh& mesh, const menu_modern::MenuLayout& layout,
                      kelvview::ui::Rect r, float pulse, float opacity) {
   const float s = layout.scale;
-  const auto path = kelvview::ui_vector::rounded_rect(r.x, r.y, r.w, r.h, 12 * s);
+  const auto path = kelvview::ui::vector::rounded_rect(r.x, r.y, r.w, r.h, 12 * s);
   mesh.shadow(path, 14 * s, with_alpha(G_ORANGE, (0.3f + 0.2f * pulse) * opacity));
   mesh.stroke(path, true, layout.hairline(), true, with_alpha(G_ORANGE, opacity), layout.pixel);
 }

@@ -14,7 +14,7 @@ namespace kelvrun::front {
 // Into the mesh: a halo 14 design px wide at alpha (0.3 + 0.2 pulse) x
 // opacity and an outline max(s, pixel) wide at the opacity, both in the
 // glass orange, round the rectangle (canvas units) with corners of 12 s.
-void draw_glow_frame(kelvview::ui_vector::Mesh& mesh, const menu_modern::MenuLayout& layout,
+void draw_glow_frame(kelvview::ui::vector::Mesh& mesh, const menu_modern::MenuLayout& layout,
                      kelvview::ui::Rect rect, float pulse, float opacity);
 
 // Adds records (x, y, a, b) of design values as ((x - 640) s + W / 2,

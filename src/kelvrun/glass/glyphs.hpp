@@ -19,7 +19,7 @@
 
 namespace kelvrun::menu_modern {
 
-using kelvview::ui_vector::Colour;
+using kelvview::ui::vector::Colour;
 
 struct HintGlyph {
   uint32_t code = 0;  // code point of the Glyphs font

@@ -23,10 +23,10 @@ namespace kelvrun::hud_glass {
 using kelvview::ui::Batch;
 using kelvview::ui::Rect;
 using kelvview::ui::TextStyle;
+using kelvview::ui::vector::Colour;
+using kelvview::ui::vector::Mesh;
+using kelvview::ui::vector::Point;
 using kelvview::ui_font::HudFont;
-using kelvview::ui_vector::Colour;
-using kelvview::ui_vector::Mesh;
-using kelvview::ui_vector::Point;
 
 // The mapping of the glass design onto a canvas.
 struct GlassScale {

@@ -10,7 +10,7 @@
 
 namespace kelvrun::hud_glass {
 
-namespace ui_vector = kelvview::ui_vector;
+namespace ui_vector = kelvview::ui::vector;
 
 namespace {
 
@@ -60,15 +60,15 @@ PlateLook plate_look(float d) {
   return {PLATE_SIZE * (1 - 0.28f * far), 1 - 0.5f * far};
 }
 
-std::vector<PlateBox> layout_plates(const Batch& batch, const GlassScale& sc, PlateStyle style_,
-                                    const std::vector<PlateInfo>& plates) {
+std::vector<PlateBox> layout_plates(const Batch& batch, const GlassScale& sc,
+                                    PlateStyle plate_style, const std::vector<PlateInfo>& plates) {
   std::vector<size_t> order(plates.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   // A total order on the distances: NaN sorts after every number.
   std::ranges::stable_sort(order, [&](size_t a, size_t b) {
     return std::strong_order(plates[a].distance, plates[b].distance) < 0;
   });
-  const Measures m = measures(style_);
+  const Measures m = measures(plate_style);
   std::vector<PlateBox> kept;
   for (size_t i : order) {
     const PlateInfo& p = plates[i];

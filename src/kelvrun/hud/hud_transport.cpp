@@ -14,7 +14,7 @@ namespace {
 
 using kelvview::ui::TextStyle;
 using kelvview::ui_font::HudFont;
-namespace uv = kelvview::ui_vector;
+namespace uv = kelvview::ui::vector;
 
 TextStyle glass(float em, float s, Colour c, float spacing) {
   TextStyle st;

@@ -16,9 +16,9 @@
 namespace kelvrun::hud_transport {
 
 using kelvview::ui::Batch;
-using kelvview::ui_vector::Colour;
-using kelvview::ui_vector::Mesh;
-using kelvview::ui_vector::Point;
+using kelvview::ui::vector::Colour;
+using kelvview::ui::vector::Mesh;
+using kelvview::ui::vector::Point;
 
 inline constexpr float CARD_X = 290, CARD_BOTTOM = 686, CARD_W = 740, CARD_H = 82, UP_H = 82,
                        GRAPH_H = 76, IN_X = CARD_X + 17, IN_W = CARD_W - 34, VMAX = 330,

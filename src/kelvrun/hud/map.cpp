@@ -14,7 +14,7 @@
 
 namespace kelvrun::hud_glass {
 
-namespace ui_vector = kelvview::ui_vector;
+namespace ui_vector = kelvview::ui::vector;
 
 namespace {
 
@@ -211,15 +211,7 @@ Mesh face_mesh(Point c, float s, const menu_modern::MenuLayout& layout) {
   menu_modern::draw_bezel(inst, layout, c, MAP_R * s);
   inst.disc_gradient(c, r, {c[0], c[1] - 0.4f * r}, bytes(120, 190, 255, 0.24f),
                      bytes(8, 20, 40, 0.9f), 96);
-  menu_modern::DiscStyle face;
-  face.hatch_px = 22;
-  face.hatch = bytes(190, 230, 255, 0.12f);
-  face.gloss = 0.2f;
-  face.gloss_reach = 0.34f;
-  face.shadow = 0;
-  face.rim_px = 30;
-  face.rim_alpha = 0.6f;
-  menu_modern::draw_hatched_disc(inst, layout, c, r, face);
+  menu_modern::draw_hatched_disc(inst, layout, c, r, menu_modern::MAP_GLASS);
   return inst;
 }
 

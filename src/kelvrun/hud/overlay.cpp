@@ -32,7 +32,7 @@ using hud_transport::TransportIcon;
 using kelvview::ui::Batch;
 using kelvview::ui::TextStyle;
 using kelvview::ui_font::HudFont;
-namespace uv = kelvview::ui_vector;
+namespace uv = kelvview::ui::vector;
 namespace ht = hud_transport;
 
 constexpr uint32_t WHITE = 0xffffff, BLACK = 0x000000, BAR_GLOW = 0x4aa8ff, TICK = 0xe6f6ff,
@@ -167,8 +167,7 @@ void draw_card(Batch& batch, const Card& c, const Playback& pb, double clock,
   line(m, {c.xc + 12 * u, c.yc + 1.5f * u}, {c.xc + 728 * u, c.yc + 1.5f * u}, w1,
        hex(WHITE, 0.35f * a), p);
 
-  constexpr int64_t IDS[] = {TARGET_PREV_LAP, TARGET_REWIND, TARGET_PLAY, TARGET_FORWARD,
-                             TARGET_NEXT_LAP};
+  constexpr int64_t IDS[] = {TargetPrevLap, TargetRewind, TargetPlay, TargetForward, TargetNextLap};
   const bool paused = !pb.playing || pb.end_choice;
   float x = c.xl;
   for (size_t i = 0; i < 5; ++i) {
@@ -222,15 +221,15 @@ void draw_card(Batch& batch, const Card& c, const Playback& pb, double clock,
   const float top = c.yc + 15 * u;
   right -=
       ht::draw_chip(batch, u, p, right, top, pb.telemetry ? CHEVRON_DOWN : CHEVRON_UP, 16,
-                    "TELEMETRY", false, pb.hover == TARGET_TELEMETRY || pb.telemetry, 10, 12, a) +
+                    "TELEMETRY", false, pb.hover == TargetTelemetry || pb.telemetry, 10, 12, a) +
       8 * u;
   right -= ht::draw_chip(batch, u, p, right, top, CAMERA, 18, camera, false,
-                         pb.hover == TARGET_CAMERA, 11, 11, a) +
+                         pb.hover == TargetCamera, 11, 11, a) +
            8 * u;
   const double rate = RATES[std::min<size_t>(pb.speed, std::size(RATES) - 1)];
   const float speed_left =
       right - ht::draw_chip(batch, u, p, right, top, GAUGE, 16, rate_text(rate), true,
-                            pb.hover == TARGET_SPEED || std::abs(rate - 1.0) > 0.001, 11, 11, a);
+                            pb.hover == TargetSpeed || std::abs(rate - 1.0) > 0.001, 11, 11, a);
 
   // The clock and the total.
   const float cx = c.xl + 222 * u;

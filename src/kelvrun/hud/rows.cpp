@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 
 namespace kelvrun::hud {
 
@@ -35,10 +36,7 @@ std::string position_text(uint32_t place, uint32_t cars, bool out) {
 
 std::string note_message(std::string_view note) {
   while (!note.empty() && note.back() == '!') note.remove_suffix(1);
-  std::string out(note);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
+  return kelv_data::text::upper(note);
 }
 
 uint32_t race_ms(double ms) {

@@ -10,7 +10,7 @@
 
 namespace kelvrun::hud_glass {
 
-namespace ui_vector = kelvview::ui_vector;
+namespace ui_vector = kelvview::ui::vector;
 
 namespace {
 

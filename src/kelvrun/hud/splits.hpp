@@ -110,7 +110,7 @@ std::vector<SplitRow> checkpoint_rows(std::span<const Standing> standings, size_
 // j as the race gives it; out: knocked-out flags by car. Selective: three
 // slots (ahead, player, behind; empty slots at the ends and for a knocked-out
 // car behind); else one row per car of the order.
-using GapOf = kelvview::ui_vector::FnRef<kelv_sim::race::Gap(size_t, size_t)>;
+using GapOf = kelvview::ui::vector::FnRef<kelv_sim::race::Gap(size_t, size_t)>;
 std::vector<SplitRow> live_gap_rows(std::span<const size_t> order, size_t player,
                                     std::span<const RowCar> cars, const std::vector<bool>& out,
                                     GapOf gap, bool selective);

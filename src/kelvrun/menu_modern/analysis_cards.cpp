@@ -427,10 +427,10 @@ void draw_picker(Batch& batch, const MenuLayout& l, const front::Game& game) {
   const size_t end = std::min(f + PICK_ROWS, R + 1);
   if (R > 8) {
     Mesh& m = screen_text::scratch_mesh();
-    m.fill(kelvview::ui_vector::rounded_rect(X(588), Y(228), 3 * s, 358 * s, 2 * s),
+    m.fill(kelvview::ui::vector::rounded_rect(X(588), Y(228), 3 * s, 358 * s, 2 * s),
            with_alpha(G_LINE, 0.12f), px);
-    m.fill(kelvview::ui_vector::rounded_rect(X(588), Y(228 + float(f) * 358 / float(R + 1)), 3 * s,
-                                             3222.0f / float(R + 1) * s, 2 * s),
+    m.fill(kelvview::ui::vector::rounded_rect(X(588), Y(228 + float(f) * 358 / float(R + 1)), 3 * s,
+                                              3222.0f / float(R + 1) * s, 2 * s),
            with_alpha(G_LINE, 0.6f), px);
     batch.mesh(m);
   }
@@ -441,7 +441,7 @@ void draw_picker(Batch& batch, const MenuLayout& l, const front::Game& game) {
   };
   for (size_t e = f; e < end; ++e) {
     const float y = 228 + 40 * float(e - f);
-    const auto rect = kelvview::ui_vector::rounded_rect(X(18), Y(y), 564 * s, 38 * s, 9 * s);
+    const auto rect = kelvview::ui::vector::rounded_rect(X(18), Y(y), 564 * s, 38 * s, 9 * s);
     Mesh& m = screen_text::scratch_mesh();
     if (e == c) {
       m.shadow(rect, 12 * s, with_alpha(G_ORANGE, 0.3f + 0.1f * pulse));

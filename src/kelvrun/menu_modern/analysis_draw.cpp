@@ -67,8 +67,8 @@ void draw_side_card(Batch& batch, const MenuLayout& l, const front::Game& game, 
     draw_panel_card(m, l, card);
     if (a.next_side == j && !a.picker) front::draw_glow_frame(m, l, card, pulse, 1);
     const float sx = b ? 1201 : 76;
-    const auto stripe = kelvview::ui_vector::rounded_rect(l.centred(sx, 164)[0], Y(164),
-                                                          3 * l.scale, 208 * l.scale, 2 * l.scale);
+    const auto stripe = kelvview::ui::vector::rounded_rect(l.centred(sx, 164)[0], Y(164),
+                                                           3 * l.scale, 208 * l.scale, 2 * l.scale);
     m.shadow(stripe, 10 * l.scale, with_alpha(col, 0.7f));
     m.fill(stripe, col, l.pixel);
     batch.mesh(m);
@@ -132,14 +132,14 @@ void draw_side_card(Batch& batch, const MenuLayout& l, const front::Game& game, 
         pct.on_base(batch, l, "%", nx + nw + l.scale, nbase);
         Mesh& m = screen_text::scratch_mesh();
         const float tx = l.centred(b ? 910 : 90, 0)[0];
-        const auto track = kelvview::ui_vector::rounded_rect(tx, Y(r + 15), 280 * l.scale,
-                                                             4 * l.scale, 2 * l.scale);
+        const auto track = kelvview::ui::vector::rounded_rect(tx, Y(r + 15), 280 * l.scale,
+                                                              4 * l.scale, 2 * l.scale);
         m.fill(track, with_alpha(G_LINE, 0.12f), l.pixel);
         if (shares[k] > 0) {
           const float w = float(std::min<uint8_t>(shares[k], 100)) * 280 / 100 * l.scale;
           const float fx = b ? l.centred(1190, 0)[0] - w : tx;
           const auto fill =
-              kelvview::ui_vector::rounded_rect(fx, Y(r + 15), w, 4 * l.scale, 2 * l.scale);
+              kelvview::ui::vector::rounded_rect(fx, Y(r + 15), w, 4 * l.scale, 2 * l.scale);
           m.shadow(fill, 8 * l.scale, with_alpha(col, 0.6f));
           m.fill(fill, col, l.pixel);
         }
@@ -159,19 +159,19 @@ void draw_side_card(Batch& batch, const MenuLayout& l, const front::Game& game, 
   }
   if (q) {
     Mesh& m = screen_text::scratch_mesh();
-    m.fill(kelvview::ui_vector::rounded_rect(card.x, card.y, card.w, card.h, 12 * l.scale),
+    m.fill(kelvview::ui::vector::rounded_rect(card.x, card.y, card.w, card.h, 12 * l.scale),
            with_alpha(rgb(0x050b16), 0.94f), l.pixel);
     const float bh = line_h(HudFont::Glass, 18) + 10 + 4 + 10 + line_h(HudFont::GlassMed, 12);
     const float top = 150 + (236 - bh) / 2;
     const float c = CARD[j].x + 168;
     const float bar_y = top + line_h(HudFont::Glass, 18) + 10;
-    const auto track = kelvview::ui_vector::rounded_rect(l.centred(c - 100, 0)[0], Y(bar_y),
-                                                         200 * l.scale, 4 * l.scale, 2 * l.scale);
+    const auto track = kelvview::ui::vector::rounded_rect(l.centred(c - 100, 0)[0], Y(bar_y),
+                                                          200 * l.scale, 4 * l.scale, 2 * l.scale);
     m.fill(track, with_alpha(G_LINE, 0.15f), l.pixel);
     if (*q > 0) {
-      const auto fill = kelvview::ui_vector::rounded_rect(l.centred(c - 100, 0)[0], Y(bar_y),
-                                                          std::min(*q, 1.0f) * 200 * l.scale,
-                                                          4 * l.scale, 2 * l.scale);
+      const auto fill = kelvview::ui::vector::rounded_rect(l.centred(c - 100, 0)[0], Y(bar_y),
+                                                           std::min(*q, 1.0f) * 200 * l.scale,
+                                                           4 * l.scale, 2 * l.scale);
       m.shadow(fill, 8 * l.scale, with_alpha(col, 0.8f));
       m.fill(fill, col, l.pixel);
     }
@@ -229,7 +229,7 @@ void draw_drop_target(const front::Game& game, Batch& batch, const MenuLayout& l
   const Colour veil = with_alpha(rgb(0x02060e), 0.8f);
   m.gradient_rect(0, 0, l.width, 480, {veil, veil, veil, veil});
   const Rect box = l.centred_rect({260, 210, 760, 300});
-  const auto outline = kelvview::ui_vector::rounded_rect(box.x, box.y, box.w, box.h, 18 * l.scale);
+  const auto outline = kelvview::ui::vector::rounded_rect(box.x, box.y, box.w, box.h, 18 * l.scale);
   m.shadow(outline, 40 * l.scale, with_alpha(gold, 0.18f));
   m.fill(outline, with_alpha(gold, 0.06f), l.pixel);
   dashed_outline(m, outline, 9 * l.scale, 6 * l.scale, std::max(2 * l.scale, l.pixel),
@@ -256,7 +256,7 @@ void draw_side_key(Batch& batch, const MenuLayout& l, uint8_t side, float x, flo
   const Colour col = side_col(side);
   const Point p = l.centred(x, y);
   const auto sq =
-      kelvview::ui_vector::rounded_rect(p[0], p[1], 22 * l.scale, 22 * l.scale, 6 * l.scale);
+      kelvview::ui::vector::rounded_rect(p[0], p[1], 22 * l.scale, 22 * l.scale, 6 * l.scale);
   Mesh& m = screen_text::scratch_mesh();
   if (outline) {
     m.stroke(sq, true, l.hairline(), false, with_alpha(col, 0.6f), l.pixel);

@@ -35,7 +35,7 @@ namespace kelvrun::menu_modern::car {
 namespace {
 
 using front::Game;
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::Text;
 
@@ -45,7 +45,7 @@ constexpr float TWO_PI = 2 * std::numbers::pi_v<float>;
 constexpr char32_t VOLUME = 0xE1AB;
 
 std::vector<Point> circle(Point c, float r, unsigned steps = 96) {
-  auto pts = kelvview::ui_vector::arc(c, r, 0, TWO_PI, steps);
+  auto pts = kelvview::ui::vector::arc(c, r, 0, TWO_PI, steps);
   pts.pop_back();
   return pts;
 }
@@ -186,11 +186,11 @@ Mesh dial_mesh(const MenuLayout& l, size_t dial, float fill, std::optional<float
   draw_hatched_disc(m, l, c, r, {22, with_alpha(G_LINE, 0), 0.2f, 0.34f, 0, 0, 30, 0.6f});
   draw_dark_ring(m, l, c, r, R - 6 * s);
   const float rt = R - 23 * s;
-  m.stroke(kelvview::ui_vector::arc(c, rt, 135 * DEG, 405 * DEG, 48), false, 5 * s, true,
+  m.stroke(kelvview::ui::vector::arc(c, rt, 135 * DEG, 405 * DEG, 48), false, 5 * s, true,
            with_alpha(G_LINE, 0.14f), px);
   const float v = std::min(fill, 1.0f);
   if (v > 0.005f) {
-    const auto arc = kelvview::ui_vector::arc(c, rt, 135 * DEG, (135 + 270 * v) * DEG, 48);
+    const auto arc = kelvview::ui::vector::arc(c, rt, 135 * DEG, (135 + 270 * v) * DEG, 48);
     m.glow_stroke(arc, false, 5 * s, 6 * s, Colour{74.0f / 255, 168.0f / 255, 1, 0.6f});
     m.stroke(arc, false, 5 * s, true, rgb(0x8fd0ff), px);
   }

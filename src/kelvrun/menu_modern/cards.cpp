@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kelv-data/num.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/compass.hpp"
@@ -13,7 +14,7 @@
 
 namespace kelvrun::menu_modern {
 
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 
 namespace {
 
@@ -43,13 +44,6 @@ struct DimWashPaint {
 };
 
 }  // namespace
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
 
 uint32_t clock_ms(float seconds) {
   return kelv_data::num::sat_cast<uint32_t>(double(seconds) * 1000.0);
@@ -146,16 +140,16 @@ void draw_race_setting_card(Batch& batch, const MenuLayout& l, Rect r, std::stri
     const TextStyle value_style = text_style(l, HudFont::GlassMed, 15, {1, 1, 1, 1}, 0.5f);
     float label_w = MIN_LABEL[c] * s;
     for (const auto& [label, value] : columns[c])
-      label_w =
-          std::max(label_w, batch.text_width(HudFont::GlassMed, ascii_upper(label), label_style) -
-                                0.533333f + 8 * s);
+      label_w = std::max(
+          label_w, batch.text_width(HudFont::GlassMed, kelv_data::text::upper(label), label_style) -
+                       0.533333f + 8 * s);
     const float x = r.x + COLUMN_X[c] * s;
     for (size_t k = 0; k < 3; ++k) {
       const auto& [label, value] = columns[c][k];
       const float y =
           text_anchor(s, HudFont::GlassMed, 15, r.y + 10 * s + 20 * s * float(k), true, 20);
-      batch.text(HudFont::GlassMed, ascii_upper(label), x, y, label_style);
-      batch.text(HudFont::GlassMed, ascii_upper(value), x + label_w, y, value_style);
+      batch.text(HudFont::GlassMed, kelv_data::text::upper(label), x, y, label_style);
+      batch.text(HudFont::GlassMed, kelv_data::text::upper(value), x + label_w, y, value_style);
     }
   }
 }

@@ -52,7 +52,4 @@ void draw_step_arrows(Mesh& mesh, float scale, float pixel, float x, float y, bo
 std::pair<std::array<Point, 3>, std::array<Point, 3>> selector_arrows(const MenuLayout& layout,
                                                                       float text_width);
 
-// ASCII letters upper-cased, everything else kept.
-std::string ascii_upper(std::string_view text);
-
 }  // namespace kelvrun::menu_modern

@@ -27,7 +27,7 @@ void draw_compass_ring(Batch& batch, const MenuLayout& l, float turn) {
           -PI / 2, px);
   for (const auto& [from, to] : {std::pair{30.0f, 70.0f}, std::pair{250.0f, 290.0f}}) {
     const float a0 = (from - 90) * PI / 180 + turn, a1 = (to - 90) * PI / 180 + turn;
-    const auto pts = kelvview::ui_vector::arc(c, 208 * s, a0, a1, 24);
+    const auto pts = kelvview::ui::vector::arc(c, 208 * s, a0, a1, 24);
     m.glow_stroke(pts, false, 3 * s, 5 * s, with_alpha(G_ORANGE, 0.6f));
     m.stroke(pts, false, std::max(3 * s, px), false, G_ORANGE, px);
   }

@@ -16,8 +16,8 @@ namespace kelvrun::menu_modern {
 
 namespace {
 
-using kelvview::ui_vector::arc;
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::arc;
+using kelvview::ui::vector::rounded_rect;
 
 constexpr float PANEL_Y = 120, PANEL_W = 440, PANEL_H = 250;
 constexpr float OPACITY = 0.75f;

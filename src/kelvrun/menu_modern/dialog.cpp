@@ -13,7 +13,7 @@
 
 namespace kelvrun::menu_modern {
 
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 
 void dim_screen(Batch& batch) {
   const Colour c = with_alpha(rgb(0x02050a), 0.55f);
@@ -211,7 +211,7 @@ void draw_dialog(const front::Game& game, Batch& batch, const MenuLayout& l, cha
   for (size_t i = 0; i < g.buttons.size(); ++i) {
     const Rect& b = g.buttons[i];
     const bool lit = i == selected;
-    const auto edge = kelvview::ui_vector::rounded_rect(b.x, b.y, b.w, b.h, 12 * s);
+    const auto edge = kelvview::ui::vector::rounded_rect(b.x, b.y, b.w, b.h, 12 * s);
     Mesh m;
     if (lit) m.shadow(edge, 14 * s, with_alpha(G_ORANGE, 0.2f * p + 0.3f));
     m.fill_with(edge, ButtonGlossPaint{b.y, b.h}, px);
@@ -262,7 +262,7 @@ void draw_entry_box(const front::Game& game, Batch& batch, std::string_view capt
     Mesh m;
     draw_dialog_panel(m, l, g.panel);
     const auto field =
-        kelvview::ui_vector::rounded_rect(g.field.x, g.field.y, g.field.w, g.field.h, 8 * s);
+        kelvview::ui::vector::rounded_rect(g.field.x, g.field.y, g.field.w, g.field.h, 8 * s);
     m.fill(field, {1, 1, 1, 0.08f}, px);
     m.stroke(field, true, hair, false, with_alpha(G_LINE, 0.5f), px);
     batch.mesh(m);
@@ -273,8 +273,8 @@ void draw_entry_box(const front::Game& game, Batch& batch, std::string_view capt
   if (caret_on(game.clock)) {
     Mesh m;
     const float w = std::max(2.0f, px);
-    const auto bar = kelvview::ui_vector::rounded_rect(g.caret_x - w / 2, g.field.y + 9 * s, w,
-                                                       g.field.h - 18 * s, 0);
+    const auto bar = kelvview::ui::vector::rounded_rect(g.caret_x - w / 2, g.field.y + 9 * s, w,
+                                                        g.field.h - 18 * s, 0);
     m.fill(bar, G_ORANGE, 0);
     batch.mesh(m);
   }

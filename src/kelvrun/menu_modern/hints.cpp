@@ -14,7 +14,7 @@
 
 namespace kelvrun::menu_modern {
 
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 
 namespace {
 

@@ -28,7 +28,7 @@ namespace {
 
 constexpr size_t RESERVE_LOADING = 72000;
 
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::spacing_of;
 using screen_text::Text;
@@ -265,8 +265,8 @@ void draw_progress(Batch& batch, const MenuLayout& l, const front::LoadingModel&
     m.fill(rounded_rect(nx, top - 3 * s, 2 * s, 10 * s, 0), G_DARK, px);
   }
   if (!st.ready) {
-    auto head = kelvview::ui_vector::arc({x0 + fill_w + 2 * s, top + 2 * s}, 5 * s, 0,
-                                         2 * std::numbers::pi_v<float>, 96);
+    auto head = kelvview::ui::vector::arc({x0 + fill_w + 2 * s, top + 2 * s}, 5 * s, 0,
+                                          2 * std::numbers::pi_v<float>, 96);
     head.pop_back();
     m.shadow(head, 20 * s, with_alpha(G_ORANGE, 0.45f));
     m.shadow(head, 10 * s, with_alpha(G_ORANGE, 0.8f));

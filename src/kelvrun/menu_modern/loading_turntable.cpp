@@ -59,7 +59,7 @@ void line(Mesh& m, Point a, Point b, float w, bool round, Colour c, float px) {
 }
 
 std::vector<Point> circle(Point c, float r) {
-  auto pts = kelvview::ui_vector::arc(c, r, 0, TWO_PI, 96);
+  auto pts = kelvview::ui::vector::arc(c, r, 0, TWO_PI, 96);
   pts.pop_back();
   return pts;
 }

@@ -61,7 +61,7 @@ void draw_page_strip(const front::Game& game, Batch& b, const MenuLayout& l, siz
   if (page < PAGES.size()) {
     Mesh m;
     const auto under =
-        kelvview::ui_vector::rounded_rect(xs[page], l.centred(0, 206)[1], ws[page], 2 * s, 1 * s);
+        kelvview::ui::vector::rounded_rect(xs[page], l.centred(0, 206)[1], ws[page], 2 * s, 1 * s);
     m.shadow(under, 8 * s, with_alpha(G_ORANGE, 0.5f));
     m.fill(under, G_ORANGE, px);
     b.mesh(m);

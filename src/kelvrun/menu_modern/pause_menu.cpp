@@ -28,7 +28,7 @@
 
 namespace kelvrun::menu_modern {
 
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 namespace icon = kelvview::ui_font::icon;
 
 namespace {

@@ -30,7 +30,7 @@
 namespace kelvrun::menu_modern::pause_settings {
 
 using front::GfxRow;
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 using Choice = front::OptionRowView::Choice;
 using Slider = front::OptionRowView::Slider;
 using Toggle = front::OptionRowView::Switch;

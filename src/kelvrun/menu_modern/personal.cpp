@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "kelv-data/text.hpp"
 #include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/palette.hpp"
 
@@ -15,13 +16,6 @@ namespace {
 
 const char* plural(uint32_t n, const char* one, const char* many) {
   return n == 1 ? one : many;
-}
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
 }
 
 // The favourite track: most plays, then the larger distance, then the later
@@ -118,9 +112,9 @@ RecordsTable records_table(const stats::DrivingStats& s, std::span<const std::st
   if (circuits) {
     for (const std::string& name : tracks) {
       Listed l{name};
-      const std::string key = lower_ascii(name);
+      const std::string key = kelv_data::text::lower(name);
       for (const auto& [tname, ts] : s.tracks)
-        if (lower_ascii(tname) == key) {
+        if (kelv_data::text::lower(tname) == key) {
           l.track = &ts;
           break;
         }
@@ -140,7 +134,7 @@ RecordsTable records_table(const stats::DrivingStats& s, std::span<const std::st
     if (l.track || l.car) largest = std::max(largest, l.track ? l.track->time : l.car->time);
 
   const auto fav = favourite(s);
-  const std::string fav_key = fav ? lower_ascii(fav->first) : std::string();
+  const std::string fav_key = fav ? kelv_data::text::lower(fav->first) : std::string();
   const auto car_label = [&](uint32_t number) {
     for (const auto& [n, name] : cars)
       if (n == number) return upper(name);
@@ -162,7 +156,7 @@ RecordsTable records_table(const stats::DrivingStats& s, std::span<const std::st
     std::optional<uint32_t> best;
     std::string detail = "--";
     if (l.track) {
-      const bool is_fav = fav && lower_ascii(l.name) == fav_key;
+      const bool is_fav = fav && kelv_data::text::lower(l.name) == fav_key;
       row.cells.push_back(
           {Cell::Name{upper(l.name), is_fav ? std::optional<std::string>("FAV") : std::nullopt}});
       row.cells.push_back({Cell::Text{fmt::format("{}", l.track->plays)}});
@@ -307,18 +301,18 @@ uint32_t flake_count(uint8_t finish, float w, float h, float s) {
   return std::max(uint32_t(std::lround(area)), metallic ? 4u : 3u);
 }
 
-void draw_finish_effect(kelvview::ui_vector::Mesh& mesh, float s, float px, uint8_t finish,
+void draw_finish_effect(kelvview::ui::vector::Mesh& mesh, float s, float px, uint8_t finish,
                         const Rgb& paint, float x, float y, float w, float h, float r,
                         uint32_t seed, float opacity) {
-  using kelvview::ui_vector::Colour;
-  using kelvview::ui_vector::Point;
+  using kelvview::ui::vector::Colour;
+  using kelvview::ui::vector::Point;
   if (finish == 0 || w <= 0 || h <= 0) return;
   const bool metallic = finish == 1;
   const float o = opacity;
   const auto t_at = [&](Point p) {
     return std::clamp(((p[0] - x) / w + (p[1] - y) / h) / 2.0f, 0.0f, 1.0f);
   };
-  const auto outline = kelvview::ui_vector::rounded_rect(x, y, w, h, r);
+  const auto outline = kelvview::ui::vector::rounded_rect(x, y, w, h, r);
   if (metallic) {
     mesh.fill_with(
         outline,

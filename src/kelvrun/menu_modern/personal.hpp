@@ -129,7 +129,7 @@ uint32_t flake_count(uint8_t finish, float w, float h, float s);
 // Draws the metallic or pearl sheen and flakes over a swatch already filled
 // with its plain colour (gloss draws nothing). s: design px to canvas units;
 // px: one window pixel in canvas units. The same seed gives the same flakes.
-void draw_finish_effect(kelvview::ui_vector::Mesh& mesh, float s, float px, uint8_t finish,
+void draw_finish_effect(kelvview::ui::vector::Mesh& mesh, float s, float px, uint8_t finish,
                         const Rgb& paint, float x, float y, float w, float h, float r,
                         uint32_t seed, float opacity);
 

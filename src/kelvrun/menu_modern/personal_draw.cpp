@@ -34,7 +34,7 @@
 namespace kelvrun::menu_modern::personal {
 
 using front::Game;
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::scratch_mesh;
 using screen_text::Text;
@@ -513,7 +513,7 @@ void draw_career(const Game& g, Batch& batch, const MenuLayout& l) {
   if (races && pct) {
     Mesh& m = scratch_mesh();
     const float sweep = TAU * float(std::min<uint32_t>(pct, 100)) / 100;
-    const auto arc = kelvview::ui_vector::arc(c, 168 * k, -TAU / 4, -TAU / 4 + sweep, 120);
+    const auto arc = kelvview::ui::vector::arc(c, 168 * k, -TAU / 4, -TAU / 4 + sweep, 120);
     m.glow_stroke(arc, false, 3.5f * k, 5 * k, with_alpha(G_ORANGE, 0.6f));
     m.stroke(arc, false, std::max(3.5f * k, l.pixel), true, G_ORANGE, l.pixel);
     batch.mesh(m);
@@ -558,8 +558,8 @@ void draw_career(const Game& g, Batch& batch, const MenuLayout& l) {
     if (races) {
       const uint32_t p = uint32_t(std::lround(double(gauges[i].second) / races * 100));
       const float sweep = std::max(TAU * float(std::min<uint32_t>(p, 100)) / 100, 0.002f);
-      const auto arc = kelvview::ui_vector::arc(gc, 27 * k, -TAU / 4, -TAU / 4 + sweep,
-                                                std::max(2u, unsigned(std::ceil(sweep * 20))));
+      const auto arc = kelvview::ui::vector::arc(gc, 27 * k, -TAU / 4, -TAU / 4 + sweep,
+                                                 std::max(2u, unsigned(std::ceil(sweep * 20))));
       m.glow_stroke(arc, false, 2 * k, 2 * k, colour_of(74, 168, 255, 0.6f));
       m.stroke(arc, false, std::max(2 * k, l.pixel), true, G_S1, l.pixel);
       value = fmt::format("{}%", p);
@@ -867,13 +867,13 @@ void draw_name_plate(const front::Game& g, Batch& fg, const MenuLayout& l) {
   const Point top = l.centred(823, 272);
   const float x = top[0] - w / 2;
   Mesh& m = screen_text::scratch_mesh();
-  const auto path = kelvview::ui_vector::rounded_rect(x, top[1], w, h, 6 * k);
+  const auto path = kelvview::ui::vector::rounded_rect(x, top[1], w, h, 6 * k);
   m.fill(path, {4.0f / 255, 10.0f / 255, 22.0f / 255, 0.55f}, l.pixel);
   m.stroke(path, true, l.hairline(), true, with_alpha(G_LINE, 0.3f), l.pixel);
   const Colour pc{float(s.player_colour.r) / 255, float(s.player_colour.g) / 255,
                   float(s.player_colour.b) / 255, 1};
   const auto bar =
-      kelvview::ui_vector::rounded_rect(x + 8 * k, top[1] + h / 2 - 7 * k, 4 * k, 14 * k, 2 * k);
+      kelvview::ui::vector::rounded_rect(x + 8 * k, top[1] + h / 2 - 7 * k, 4 * k, 14 * k, 2 * k);
   m.shadow(bar, 6 * k, with_alpha(pc, 0.6f));
   m.fill(bar, pc, l.pixel);
   fg.mesh(m);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "kelv-data/num.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/installed_game.hpp"
@@ -102,13 +103,7 @@ std::string time_text(uint32_t ms) {
 
 bool is_player(const Game& g, std::string_view driver) {
   if (!g.prefs->keep_data && !g.headless->hiscores_override) return false;
-  const std::string_view me = g.prefs->settings.player_name;
-  if (me.size() != driver.size()) return false;
-  for (size_t i = 0; i < me.size(); ++i) {
-    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
-    if (fold(me[i]) != fold(driver[i])) return false;
-  }
-  return true;
+  return kelv_data::num::eq_ignore_ascii_case(g.prefs->settings.player_name, driver);
 }
 
 front::RankCard load_card(const Game& g, hiscore::Kind kind, std::string_view track,

@@ -30,7 +30,7 @@ namespace kelvrun::menu_modern::rankings {
 namespace {
 
 using front::Game;
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::spacing_of;
 using screen_text::Text;

@@ -88,14 +88,7 @@ void draw_map(Batch& batch, const MenuLayout& l, const front::Game& game,
     draw_dark_ring(m, l, C, 104 * s, 110 * s);
     m.disc_gradient(C, R, {C[0], C[1] - 0.4f * R}, with_alpha(rgb(0x78beff), 0.24f),
                     with_alpha(rgb(0x081428), 0.9f), 96);
-    DiscStyle st;
-    st.hatch_px = 22;
-    st.hatch = with_alpha(G_LINE, 0.12f);
-    st.gloss = 0.2f;
-    st.shadow = 0.34f;
-    st.rim_px = 30;
-    st.rim_alpha = 0.6f;
-    draw_hatched_disc(m, l, C, R, st);
+    draw_hatched_disc(m, l, C, R, MAP_GLASS);
     m.stroke(circle_points(C, R), true, px, false, with_alpha(G_LINE, 0.35f), px);
     m.stroke(circle_points(C, 104 * s), true, px, false, with_alpha(G_LINE, 0.2f), px);
     batch.mesh(m);
@@ -221,7 +214,7 @@ float draw_tag(Batch& batch, const MenuLayout& l, std::string_view text, float x
   const Text t{HudFont::Glass, 10, G_DIM, 1.5f};
   const float w = t.advance(batch, l, text) - 2.4f + 16 * l.scale;
   Mesh& m = screen_text::scratch_mesh();
-  const auto box = kelvview::ui_vector::rounded_rect(x, y, w, 18 * l.scale, 7 * l.scale);
+  const auto box = kelvview::ui::vector::rounded_rect(x, y, w, 18 * l.scale, 7 * l.scale);
   m.fill(box, with_alpha(rgb(0x040a16), 0.5f), l.pixel);
   m.stroke(box, true, l.hairline(), false, with_alpha(rgb(0xbee6ff), 0.25f), l.pixel);
   batch.mesh(m);
@@ -305,7 +298,7 @@ void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
     float pill_x[2];
     for (int k = 0; k < 2; ++k) {
       pill_x[k] = px0;
-      const auto pill = kelvview::ui_vector::rounded_rect(px0, Y(241), widths[k], 28 * s, 8 * s);
+      const auto pill = kelvview::ui::vector::rounded_rect(px0, Y(241), widths[k], 28 * s, 8 * s);
       if (size_t(k) == selected) {
         m.shadow(pill, 12 * s, with_alpha(rgb(0x50aaff), 0.35f));
         m.fill(pill, with_alpha(G_S1, 0.14f), l.pixel);
@@ -460,7 +453,7 @@ void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
       if (mine) {
         Mesh& m = screen_text::scratch_mesh();
         const Point at = l.centred(bx - 6, top);
-        const auto box = kelvview::ui_vector::rounded_rect(at[0], at[1], 271 * s, 21 * s, 6 * s);
+        const auto box = kelvview::ui::vector::rounded_rect(at[0], at[1], 271 * s, 21 * s, 6 * s);
         m.fill(box, with_alpha(G_S1, 0.1f), l.pixel);
         m.stroke(box, true, l.hairline(), false, with_alpha(G_S1, 0.5f), l.pixel);
         batch.mesh(m);
@@ -471,7 +464,7 @@ void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
       {
         Mesh& m = screen_text::scratch_mesh();
         const Point at = l.centred(bx + 24, top + 3.5f);
-        const auto sw = kelvview::ui_vector::rounded_rect(at[0], at[1], 4 * s, 14 * s, 2 * s);
+        const auto sw = kelvview::ui::vector::rounded_rect(at[0], at[1], 4 * s, 14 * s, 2 * s);
         const Colour c = rgb(qslot.colours[0] & 0xffffff);
         m.shadow(sw, 6 * s, with_alpha(c, 0.7f));
         m.fill(sw, c, l.pixel);

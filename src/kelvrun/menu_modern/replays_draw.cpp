@@ -181,10 +181,10 @@ std::vector<front::ScreenLayer> draw(front::Game& game, uint32_t width, uint32_t
       Mesh& m = screen_text::scratch_mesh();
       const float s = l.scale;
       const Point at = l.centred(370, 228);
-      m.fill(kelvview::ui_vector::rounded_rect(at[0], at[1], 3 * s, 366 * s, 2 * s),
+      m.fill(kelvview::ui::vector::rounded_rect(at[0], at[1], 3 * s, 366 * s, 2 * s),
              with_alpha(G_LINE, 0.12f), l.pixel);
       const Point th = l.centred(370, 228 + float(first) * 366 / float(n));
-      m.fill(kelvview::ui_vector::rounded_rect(th[0], th[1], 3 * s, 2928.0f / float(n) * s, 2 * s),
+      m.fill(kelvview::ui::vector::rounded_rect(th[0], th[1], 3 * s, 2928.0f / float(n) * s, 2 * s),
              with_alpha(G_LINE, 0.6f), l.pixel);
       fg.mesh(m);
     }

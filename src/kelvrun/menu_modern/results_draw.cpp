@@ -42,7 +42,7 @@ constexpr size_t RESERVE_RESULTS = 64000;
 
 using front::Game;
 using front::GameKind;
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::spacing_of;
 using screen_text::Text;
@@ -59,7 +59,7 @@ Text tv(HudFont f, float em, Colour c, float v) {
 }
 
 std::vector<Point> circle(Point c, float r) {
-  auto pts = kelvview::ui_vector::arc(c, r, 0, TWO_PI, 96);
+  auto pts = kelvview::ui::vector::arc(c, r, 0, TWO_PI, 96);
   pts.pop_back();
   return pts;
 }

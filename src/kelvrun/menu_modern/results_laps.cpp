@@ -22,7 +22,7 @@ namespace kelvrun::menu_modern::results {
 
 namespace {
 
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::Text;
 
@@ -145,8 +145,8 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
         Text{HudFont::GlassMed, 16, WHITE, 0.5f}.in_box(batch, l, sector_time(v), edge - 11 * s,
                                                         top, h, Align::Right);
         Mesh& dot = screen_text::scratch_mesh();
-        auto c = kelvview::ui_vector::arc({edge - 2.5f * s, top + h * s / 2}, 2.5f * s, 0,
-                                          2 * std::numbers::pi_v<float>, 96);
+        auto c = kelvview::ui::vector::arc({edge - 2.5f * s, top + h * s / 2}, 2.5f * s, 0,
+                                           2 * std::numbers::pi_v<float>, 96);
         c.pop_back();
         dot.shadow(c, 5 * s, with_alpha(rgb(0x4aa8ff), 0.9f));
         dot.fill(c, G_S1, l.pixel);

@@ -14,7 +14,7 @@ namespace kelvrun::menu_modern::results {
 
 namespace {
 
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::Text;
 

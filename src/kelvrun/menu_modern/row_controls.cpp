@@ -18,8 +18,8 @@
 
 namespace kelvrun::menu_modern {
 
-using kelvview::ui_vector::arc;
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::arc;
+using kelvview::ui::vector::rounded_rect;
 
 namespace {
 

@@ -22,7 +22,7 @@
 namespace kelvrun::menu_modern::sound_songs {
 
 namespace icon = kelvview::ui_font::icon;
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::Text;
 

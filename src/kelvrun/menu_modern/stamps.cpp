@@ -7,9 +7,9 @@ namespace kelvrun::menu_modern {
 
 namespace {
 
-void append_layer(std::vector<kelvview::ui_vector::MeshVertex>& to_verts,
+void append_layer(std::vector<kelvview::ui::vector::MeshVertex>& to_verts,
                   std::vector<uint32_t>& to_indices,
-                  const std::vector<kelvview::ui_vector::MeshVertex>& verts,
+                  const std::vector<kelvview::ui::vector::MeshVertex>& verts,
                   const std::vector<uint32_t>& indices, Point by) {
   const uint32_t base = uint32_t(to_verts.size());
   to_verts.reserve(to_verts.size() + verts.size());
@@ -18,9 +18,9 @@ void append_layer(std::vector<kelvview::ui_vector::MeshVertex>& to_verts,
   for (const uint32_t i : indices) to_indices.push_back(base + i);
 }
 
-void append_layer(std::vector<kelvview::ui_vector::MeshVertex>& to_verts,
+void append_layer(std::vector<kelvview::ui::vector::MeshVertex>& to_verts,
                   std::vector<uint32_t>& to_indices,
-                  const std::vector<kelvview::ui_vector::MeshVertex>& verts,
+                  const std::vector<kelvview::ui::vector::MeshVertex>& verts,
                   const std::vector<uint32_t>& indices) {
   const uint32_t base = uint32_t(to_verts.size());
   to_verts.insert(to_verts.end(), verts.begin(), verts.end());

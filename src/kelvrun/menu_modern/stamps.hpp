@@ -24,9 +24,9 @@ void append_mesh(Mesh& to, const Mesh& from);
 // depends on, compared with ==), the last N keys kept, as a MeshMemo keeps
 // them. Used by one thread (the drawing thread): callers hold one per thread.
 template <typename Key, size_t N = 8>
-class Stamps : public kelvview::ui_vector::MeshMemo<Key, N> {
+class Stamps : public kelvview::ui::vector::MeshMemo<Key, N> {
  public:
-  using kelvview::ui_vector::MeshMemo<Key, N>::get;
+  using kelvview::ui::vector::MeshMemo<Key, N>::get;
   // Appends the key's mesh to `to`, moved by `by`.
   template <typename Build>
   void append(Mesh& to, const Key& key, Point by, Build&& build) {

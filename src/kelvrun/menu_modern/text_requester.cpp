@@ -40,7 +40,7 @@ struct KeyFillPaint {
 // A key cap: fill and outline, lit with its glow (strength p) or plain.
 void key_cap(Mesh& m, const MenuLayout& l, Rect r, bool lit, float p) {
   const float s = l.scale;
-  const auto edge = kelvview::ui_vector::rounded_rect(r.x, r.y, r.w, r.h, 7 * s);
+  const auto edge = kelvview::ui::vector::rounded_rect(r.x, r.y, r.w, r.h, 7 * s);
   if (lit) m.shadow(edge, 14 * s, with_alpha(G_ORANGE, 0.2f * p + 0.3f));
   m.fill_with(edge, KeyFillPaint{r.y, r.h}, l.pixel);
   m.stroke(edge, true, l.hairline(), false, lit ? G_ORANGE : with_alpha(G_LINE, 0.3f), l.pixel);

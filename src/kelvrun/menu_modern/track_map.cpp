@@ -108,22 +108,13 @@ void draw_track_map(Batch& batch, const MenuLayout& l, const front::TrackInfo& t
     draw_bezel(m, l, c, st.ring_radius * s);
     m.disc_gradient(c, r, {c[0], c[1] - 0.4f * r}, with_alpha(rgb(0x78beff), 0.24f),
                     with_alpha(rgb(0x081428), 0.9f), 96);
-    DiscStyle disc;
-    disc.hatch_px = 22;
-    disc.hatch = with_alpha(G_LINE, 0.12f);
-    disc.gloss = 0.2f;
-    disc.gloss_reach = 0.34f;
-    disc.shadow = 0;
-    disc.shadow_start = 0;
-    disc.rim_px = 30;
-    disc.rim_alpha = 0.6f;
-    draw_hatched_disc(m, l, c, r, disc);
+    draw_hatched_disc(m, l, c, r, MAP_GLASS);
     draw_dark_ring(m, l, c, r, (st.ring_radius - 6) * s);
     batch.mesh(m);
   }
   Mesh m2;
   if (st.arc == 1) {
-    const auto pts = kelvview::ui_vector::arc(c, st.arc_radius * s, st.arc_from, st.arc_to, 40);
+    const auto pts = kelvview::ui::vector::arc(c, st.arc_radius * s, st.arc_from, st.arc_to, 40);
     m2.glow_stroke(pts, false, 3 * s, 6 * s, with_alpha(rgb(0x4aa8ff), 0.6f));
     m2.stroke(pts, false, std::max(3 * s, px), false, with_alpha(G_S1, 0.85f), px);
   }

@@ -11,9 +11,9 @@
 
 namespace kelvrun::menu_modern {
 
-using kelvview::ui_vector::BitKey;
-using kelvview::ui_vector::MeshMemo;
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::BitKey;
+using kelvview::ui::vector::MeshMemo;
+using kelvview::ui::vector::rounded_rect;
 
 namespace {
 

@@ -79,17 +79,17 @@ struct ActionSet {
 
 // The clickable targets of the transport card.
 enum Target : int64_t {
-  TARGET_PREV_LAP = 0,
-  TARGET_REWIND = 1,
-  TARGET_PLAY = 2,
-  TARGET_FORWARD = 3,
-  TARGET_NEXT_LAP = 4,
-  TARGET_SPEED = 5,
-  TARGET_CAMERA = 6,
-  TARGET_TELEMETRY = 7,
-  TARGET_TIME_BAR = 8,
-  TARGET_DIAGRAM = 9,
-  TARGET_END_CHOICE = 10,
+  TargetPrevLap = 0,
+  TargetRewind = 1,
+  TargetPlay = 2,
+  TargetForward = 3,
+  TargetNextLap = 4,
+  TargetSpeed = 5,
+  TargetCamera = 6,
+  TargetTelemetry = 7,
+  TargetTimeBar = 8,
+  TargetDiagram = 9,
+  TargetEndChoice = 10,
 };
 inline constexpr int64_t NO_TARGET = -1;
 

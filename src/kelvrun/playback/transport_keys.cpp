@@ -96,7 +96,7 @@ Seek pointer_target(Playback& pb, std::span<const HitTarget> targets, Pointer po
   pb.hover = hover;
   pb.hover_value = hover_value;
 
-  if (hover == TARGET_END_CHOICE && !unmoved && pb.end_choice) pb.choice = uint32_t(hover_value);
+  if (hover == TargetEndChoice && !unmoved && pb.end_choice) pb.choice = uint32_t(hover_value);
 
   const bool press = left_held && !pb.button_was;
   pb.button_was = left_held;
@@ -105,14 +105,14 @@ Seek pointer_target(Playback& pb, std::span<const HitTarget> targets, Pointer po
     if (hover != NO_TARGET) {
       pb.pressed = hover;
       pb.pressed_value = hover_value;
-      if (hover == TARGET_END_CHOICE) pb.choice = uint32_t(hover_value);
+      if (hover == TargetEndChoice) pb.choice = uint32_t(hover_value);
     }
   }
 
   Seek seek;
   if (left_held) {
     if (auto a = action_of_target(pb.pressed)) actions.add(*a);
-    pb.drag = pb.pressed == TARGET_TIME_BAR || pb.pressed == TARGET_DIAGRAM;
+    pb.drag = pb.pressed == TargetTimeBar || pb.pressed == TargetDiagram;
     if (pb.drag) {
       const HitTarget* h = pointer.present ? first_with_id(targets, pb.pressed) : nullptr;
       if (h) {
@@ -129,7 +129,7 @@ Seek pointer_target(Playback& pb, std::span<const HitTarget> targets, Pointer po
   }
 
   if (!pb.drag) {
-    const bool bar = hover == TARGET_TIME_BAR || hover == TARGET_DIAGRAM;
+    const bool bar = hover == TargetTimeBar || hover == TargetDiagram;
     const HitTarget* h = pointer.present && bar ? first_with_id(targets, hover) : nullptr;
     pb.preview = h != nullptr;
     if (h) pb.preview_time = time_at(pb, *h, pointer.x);

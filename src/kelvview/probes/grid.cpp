@@ -113,10 +113,10 @@ std::optional<std::vector<V3>> face_polygon(const std::array<float, 4>& plane,
       const auto jk = cross(nj, nk);
       const double det = dot(n, jk);
       if (!(std::abs(det) >= 1e-6)) continue;
-      const auto kn = cross(nk, n), nj_ = cross(n, nj);
+      const auto kn = cross(nk, n), jn = cross(n, nj);
       const double dj = edges[j][3], dk = edges[k][3];
       std::array<double, 3> p{};
-      for (int a = 0; a < 3; ++a) p[a] = -(d * jk[a] + dj * kn[a] + dk * nj_[a]) / det;
+      for (int a = 0; a < 3; ++a) p[a] = -(d * jk[a] + dj * kn[a] + dk * jn[a]) / det;
       bool inside = true;
       for (const auto& e : edges) {
         if (!(e[0] * p[0] + e[1] * p[1] + e[2] * p[2] + e[3] >= -0.01)) {

@@ -74,7 +74,7 @@ namespace {
 
 using U = gpu::TextureUsage;
 // The usage of a target a pass draws into and a later pass samples.
-constexpr U target_usage = U::RenderAttachment | U::TextureBinding;
+constexpr U TARGET_USAGE = U::RenderAttachment | U::TextureBinding;
 
 }  // namespace
 
@@ -90,7 +90,7 @@ void PostPass::draw_dof(RemasterPass& p) {
   auto buf = p.uniform("dof globals", bytes(u));
   const auto coc = p.need(p.t.dof_coc, "dof coc", p.rw, p.rh, HDR);
   const auto out =
-      p.need(p.t.dof_out, "dof", p.rw, p.rh, p.scene_format, target_usage | U::CopySrc);
+      p.need(p.t.dof_out, "dof", p.rw, p.rh, p.scene_format, TARGET_USAGE | U::CopySrc);
   p.full(
       coc, d.coc[p.kind],
       gpu.device.create_bind_group({.layout = d.coc_layout[p.kind],
@@ -110,7 +110,7 @@ void PostPass::draw_ssaa_down(RemasterPass& p) {
   AaPipelines& a = gpu.init_aa();
   const AaU u = {float(p.ow), float(p.oh), p.plan.ssaa, 0};
   const auto out =
-      p.need(p.t.down, "ssaa down", p.ow, p.oh, p.scene_format, target_usage | U::CopySrc);
+      p.need(p.t.down, "ssaa down", p.ow, p.oh, p.scene_format, TARGET_USAGE | U::CopySrc);
   p.full(out, a.down[p.fmt],
          gpu.device.create_bind_group(
              {.layout = a.layout,
@@ -129,8 +129,8 @@ void PostPass::draw_taa(RemasterPass& p) {
   const uint32_t ow = p.ow, oh = p.oh;
   TaaPipelines& a = gpu.init_taa();
   const uint32_t prev = t.taa_current, next = 1 - t.taa_current;
-  p.need(t.taa[0], "taa history", ow, oh, p.scene_format, target_usage | U::CopySrc);
-  p.need(t.taa[1], "taa history", ow, oh, p.scene_format, target_usage | U::CopySrc);
+  p.need(t.taa[0], "taa history", ow, oh, p.scene_format, TARGET_USAGE | U::CopySrc);
+  p.need(t.taa[1], "taa history", ow, oh, p.scene_format, TARGET_USAGE | U::CopySrc);
   const float shutter = p.plan.velocity ? tune::load_f32(VBLUR_SHUTTER) : 1.0f;
   const TaaU u{{float(ow), float(oh), float(p.rw), float(p.rh)},
                {taa_history_weight(aa_stop(p.view.post_aa_strength)), tune::load_f32(TAA_SHARPEN),
@@ -150,7 +150,7 @@ void PostPass::draw_taa(RemasterPass& p) {
   const auto resolved = t.taa[next].create_view();
   p.full(resolved, a.resolve[p.fmt], group(p.cur.create_view(), t.taa[prev].create_view()));
   // The sharpened picture goes on; the unsharpened resolve is the history.
-  const auto out = p.need(t.taa_out, "taa", ow, oh, p.scene_format, target_usage | U::CopySrc);
+  const auto out = p.need(t.taa_out, "taa", ow, oh, p.scene_format, TARGET_USAGE | U::CopySrc);
   p.full(out, a.sharpen[p.fmt], group(resolved, resolved));
   p.cur = t.taa_out;
   t.taa_current = next;
@@ -170,7 +170,7 @@ PostPass::BloomLevels PostPass::draw_bloom(RemasterPass& p) {
   if (t.bloom.empty()) {
     uint32_t w = p.ow / 2, h = p.oh / 2;
     for (uint32_t l = 0; l < BLOOM_LEVELS && w >= 4 && h >= 4; ++l, w /= 2, h /= 2)
-      t.bloom.push_back(remaster_texture(gpu.device, "bloom", w, h, HDR, 1, target_usage));
+      t.bloom.push_back(remaster_texture(gpu.device, "bloom", w, h, HDR, 1, TARGET_USAGE));
   }
   const uint32_t levels = uint32_t(t.bloom.size());
   out.levels = levels;

@@ -13,8 +13,8 @@ namespace kelvview::ui {
 
 namespace {
 
-using ui_vector::vector_append::append_made;
-using ui_vector::vector_append::reserve_more;
+using vector::vector_append::append_made;
+using vector::vector_append::reserve_more;
 
 constexpr float ATLAS_F = float(ATLAS);
 
@@ -23,7 +23,7 @@ constexpr float ATLAS_F = float(ATLAS);
 // when it is given. A layer without indices, or one whose indices could no
 // longer address its vertices, adds nothing.
 void append_layer(std::vector<UiVertex>& out, std::vector<uint32_t>& out_indices,
-                  const std::vector<ui_vector::MeshVertex>& verts,
+                  const std::vector<vector::MeshVertex>& verts,
                   const std::vector<uint32_t>& indices, std::array<float, 2> uv,
                   std::array<float, 4> clip, std::array<float, 4> aux,
                   std::optional<Point> by = std::nullopt) {
@@ -32,11 +32,11 @@ void append_layer(std::vector<UiVertex>& out, std::vector<uint32_t>& out_indices
   if (base + verts.size() > size_t(UINT32_MAX)) return;
   reserve_more(out, verts.size());
   if (by)
-    append_made(out, verts, [&](const ui_vector::MeshVertex& v) {
+    append_made(out, verts, [&](const vector::MeshVertex& v) {
       return UiVertex{{v.pos[0] + (*by)[0], v.pos[1] + (*by)[1]}, uv, v.colour, clip, aux};
     });
   else
-    append_made(out, verts, [&](const ui_vector::MeshVertex& v) {
+    append_made(out, verts, [&](const vector::MeshVertex& v) {
       return UiVertex{v.pos, uv, v.colour, clip, aux};
     });
   reserve_more(out_indices, indices.size());
@@ -99,21 +99,21 @@ Batch::Batch(const Ui& u, Canvas c, float o, bool with_sdf) : ui(&u), canvas(c),
     spares.erase(spares.begin());
   }
   if (with_sdf) sdf = u.sdf();
-  if (DrawRecorder* r = DrawRecorder::active()) record_id = r->open_batch();
+  if (DrawRecorder* r = DrawRecorder::active()) record_id_ = r->open_batch();
 }
 
 void Batch::note_box_slow(BoxKind kind, std::string_view name, Mark first) {
   if (DrawRecorder* r = DrawRecorder::active())
-    r->add_box(record_id, kind, name, {first.vertex, vertices.size()},
+    r->add_box(record_id_, kind, name, {first.vertex, vertices.size()},
                {first.index, indices.size()});
 }
 
 TextRecord* Batch::begin_text(TextKind kind, std::string_view font, std::string_view text,
                               float size, Colour colour) {
-  if (!record_id) return nullptr;
+  if (!record_id_) return nullptr;
   DrawRecorder* r = DrawRecorder::active();
   if (!r) return nullptr;
-  TextRecord& t = r->add_text(record_id, vertices.size());
+  TextRecord& t = r->add_text(record_id_, vertices.size());
   t.text = std::string(text);
   t.kind = kind;
   t.font = std::string(font);
@@ -124,7 +124,7 @@ TextRecord* Batch::begin_text(TextKind kind, std::string_view font, std::string_
 }
 
 bool Batch::hiding_text() const {
-  if (!record_id) return false;
+  if (!record_id_) return false;
   const DrawRecorder* r = DrawRecorder::active();
   return r && r->hide_text();
 }
@@ -146,8 +146,8 @@ Batch Batch::for_hud(const Ui& ui, Canvas canvas, bool sdf) {
 }
 
 void Batch::reserve_more(size_t vertex_count, size_t index_count) {
-  ui_vector::vector_append::reserve_more(vertices, vertex_count);
-  ui_vector::vector_append::reserve_more(indices, index_count);
+  vector::vector_append::reserve_more(vertices, vertex_count);
+  vector::vector_append::reserve_more(indices, index_count);
 }
 
 void Batch::clear() {
@@ -155,8 +155,8 @@ void Batch::clear() {
   indices.clear();
   glow.clear();
   glow_indices.clear();
-  if (record_id)
-    if (DrawRecorder* r = DrawRecorder::active()) r->cleared(record_id);
+  if (record_id_)
+    if (DrawRecorder* r = DrawRecorder::active()) r->cleared(record_id_);
 }
 
 void Batch::push_plain(std::initializer_list<UiVertex> v) {
@@ -232,7 +232,7 @@ void Batch::letterbox(uint32_t window_w, uint32_t window_h, Colour colour) {
   }
 }
 
-void Batch::mesh(const ui_vector::Mesh& m) {
+void Batch::mesh(const vector::Mesh& m) {
   auto white = ui->atlas_rect(atlas_key::WHITE);
   if (!white) return;
   auto uv = patch_centre(*white);
@@ -243,7 +243,7 @@ void Batch::mesh(const ui_vector::Mesh& m) {
   append_layer(glow, glow_indices, m.glow_verts, m.glow_indices, uv, clip, aux);
 }
 
-void Batch::mesh_moved(const ui_vector::Mesh& m, Point by) {
+void Batch::mesh_moved(const vector::Mesh& m, Point by) {
   auto white = ui->atlas_rect(atlas_key::WHITE);
   if (!white) return;
   auto uv = patch_centre(*white);
@@ -261,8 +261,8 @@ void Batch::rotate_since(size_t start, Point pivot, float angle) {
     float dx = q[0] - pivot[0], dy = q[1] - pivot[1];
     q = {pivot[0] + c * dx - s * dy, pivot[1] + s * dx + c * dy};
   }
-  if (record_id)
-    if (DrawRecorder* r = DrawRecorder::active()) r->rotated(record_id, start, pivot, angle);
+  if (record_id_)
+    if (DrawRecorder* r = DrawRecorder::active()) r->rotated(record_id_, start, pivot, angle);
 }
 
 void Batch::sdf_quad(const ui_sdf::SdfTile& tile, Rect r, Colour colour, std::array<float, 4> aux,
@@ -289,7 +289,7 @@ void Batch::sdf_quad(const ui_sdf::SdfTile& tile, Rect r, Colour colour, std::ar
 UiLayer Batch::into_layer() && {
   return UiLayer{
       std::move(vertices), std::move(indices), std::move(glow), std::move(glow_indices), canvas,
-      sdf != nullptr,      record_id};
+      sdf != nullptr,      record_id_};
 }
 
 }  // namespace kelvview::ui

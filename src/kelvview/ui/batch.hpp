@@ -38,8 +38,8 @@
 
 namespace kelvview::ui {
 
-using ui_vector::Colour;
-using ui_vector::Point;
+using vector::Colour;
+using vector::Point;
 
 inline constexpr Colour WHITE{1, 1, 1, 1};  // the tint of untinted images
 
@@ -115,10 +115,10 @@ class Batch {
   // Appends the mesh's two layers to the two lists, its vertices shared as the
   // mesh shares them; with the field atlas every vertex gets aux.w =
   // effect::MESH. A layer without indices adds nothing.
-  void mesh(const ui_vector::Mesh& m);
+  void mesh(const vector::Mesh& m);
   // The same with every vertex moved by `by` canvas units: a shape built once
   // about the origin, drawn where it stands without a moved copy of it.
-  void mesh_moved(const ui_vector::Mesh& m, Point by);
+  void mesh_moved(const vector::Mesh& m, Point by);
   // Rotates the positions of vertices[start..] about pivot by angle radians.
   void rotate_since(size_t start, Point pivot, float angle);
 
@@ -234,7 +234,7 @@ class Batch {
   Mark mark() const { return {vertices.size(), indices.size()}; }
   // Notes what was pushed since `first` as one box.
   void note_box(BoxKind kind, std::string_view name, Mark first) {
-    if (record_id) note_box_slow(kind, name, first);
+    if (record_id_) note_box_slow(kind, name, first);
   }
   void note_box_slow(BoxKind kind, std::string_view name, Mark first);
   // A new text's record with the text, font, size and colour filled in and
@@ -249,7 +249,7 @@ class Batch {
   // Whether text quads are left out (the recorder's picture without texts).
   bool hiding_text() const;
 
-  uint32_t record_id = 0;  // the recorder's id of this batch; 0 when not recorded
+  uint32_t record_id_ = 0;  // the recorder's id of this batch; 0 when not recorded
 };
 
 // Gives a drawn layer's lists to this thread's next batches (emptied, their

@@ -165,10 +165,10 @@ float Batch::hud_label(std::string_view text, float x, float y, float scale, Col
 
 float Batch::digits(std::string_view text, float x, float y, bool big) {
   // The sprites enter the record as the glyphs of one text, not as boxes.
-  const uint32_t id = record_id;
+  const uint32_t id = record_id_;
   TextRecord* rec = begin_text(TextKind::Digits, "digits", text, 0, WHITE);
   const bool hide = hiding_text();
-  record_id = 0;
+  record_id_ = 0;
   float pen = x;
   for (Utf8 it(text); !it.done();) {
     const char32_t c = it.next();
@@ -187,7 +187,7 @@ float Batch::digits(std::string_view text, float x, float y, bool big) {
     }
     pen += a;
   }
-  record_id = id;
+  record_id_ = id;
   return pen - x;
 }
 

@@ -81,7 +81,7 @@ float walk(HudFont font, std::string_view text, const TextStyle& style, OnGlyph&
 float Batch::text_walk(HudFont font, std::string_view text, float x, float y,
                        const TextStyle& style, std::span<const GradientStop> stops, bool draw) {
   TextRecord* rec = nullptr;
-  if (record_id) {
+  if (record_id_) {
     const Colour c = stops.empty() ? style.color : gradient_at(stops, 0.5f);
     rec = begin_text(stops.empty() ? TextKind::Text : TextKind::Title, FONT_NAMES[size_t(font)],
                      text, style.size,

@@ -8,7 +8,7 @@
 namespace kelvview::ui {
 
 struct TextStyle {
-  ui_vector::Colour color{1, 1, 1, 1};  // fill RGBA 0..1
+  vector::Colour color{1, 1, 1, 1};  // fill RGBA 0..1
   // The cap height in canvas units: the text's y is its cap top and its
   // baseline lies `size` below it.
   float size = 10;
@@ -22,7 +22,7 @@ struct TextStyle {
 // down from the text's y (0 cap top, 1 baseline) and its colour.
 struct GradientStop {
   float position = 0;
-  ui_vector::Colour colour{1, 1, 1, 1};
+  vector::Colour colour{1, 1, 1, 1};
 };
 
 }  // namespace kelvview::ui

@@ -29,7 +29,7 @@ using league::PLACES;
 using namespace menu_modern;
 
 using front::Game;
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::scratch_mesh;
 using screen_text::Text;

@@ -117,16 +117,7 @@ void draw_card(const Game& g, std::span<const uint32_t> codes, Batch& batch, con
       draw_bezel(m, l, c, 42 * k);
       m.disc_gradient(c, 30 * k, at(1159, 439), with_alpha(rgb(0x78beff), 0.24f),
                       with_alpha(rgb(0x081428), 0.9f), 96);
-      DiscStyle style;
-      style.hatch_px = 22;
-      style.hatch = with_alpha(G_LINE, 0.12f);
-      style.gloss = 0.2f;
-      style.gloss_reach = 0.34f;
-      style.shadow = 0;
-      style.shadow_start = 0;
-      style.rim_px = 30;
-      style.rim_alpha = 0.6f;
-      draw_hatched_disc(m, l, c, 30 * k, style);
+      draw_hatched_disc(m, l, c, 30 * k, MAP_GLASS);
       draw_dark_ring(m, l, c, 30 * k, 36 * k);
       batch.mesh(m);
     }

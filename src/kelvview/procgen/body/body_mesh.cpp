@@ -481,24 +481,38 @@ std::vector<StripPoint> strip_samples(const BevelStrip& s, const StripEnd& e, ui
 
 // ---- the build --------------------------------------------------------------------------------
 
-BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& recipe) {
-  BodyMesh mesh;
-  // Steps 1 to 3.
-  const std::vector<uint32_t> cage_of_kept = kept_polygons(cage);
-  std::vector<const CagePoly*> kept;
-  kept.reserve(cage_of_kept.size());
-  for (const uint32_t i : cage_of_kept) kept.push_back(&cage[i]);
-  const WeldedFaces w = weld(kept);
-  const EdgeMap emap = edge_map(w);
-  const uint32_t nf = uint32_t(w.faces.size());
-  if (nf == 0) return mesh;
+namespace {
 
-  // Step 4: links, frames, kinks, insets.
-  // Each face's entries depend on the welded faces alone (the insets also on
-  // the links and kinks), so the faces are spread over threads.
-  FaceTables t;
-  t.w = &w;
-  t.kept = kept;
+using Pair = std::array<uint32_t, 2>;
+
+// Each face's inset outline and bevel width (step 4).
+struct Insets {
+  std::vector<std::vector<Vec3>> outlines;
+  std::vector<float> widths;
+};
+
+// The fan insets (step 5): the held points, whether each is still on, and
+// each fanned corner's point.
+struct Fans {
+  std::vector<Vec3> points;
+  std::vector<uint8_t> on;
+  std::unordered_map<uint64_t, uint32_t> of;
+};
+
+// The slots (one per face corner, face by face from offset[f]), the strips
+// over them and the segment counts agreed per group of slots (step 11).
+struct Slots {
+  std::vector<size_t> offset;
+  std::vector<BevelStrip> strips;
+  Forest forest;
+  std::vector<uint64_t> set_wanted, set_most;
+};
+
+// Step 4: links, frames, kinks, insets.
+// Each face's entries depend on the welded faces alone (the insets also on
+// the links and kinks), so the faces are spread over threads.
+Insets face_tables(FaceTables& t, const EdgeMap& emap, const bodyfile::BodyRecipe& recipe) {
+  const uint32_t nf = uint32_t(t.w->faces.size());
   t.links.resize(nf);
   t.frames.resize(nf);
   t.kinks.resize(nf);
@@ -520,15 +534,16 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
     outlines[f] = std::move(in.outline);
     widths[f] = in.width;
   });
+  return {std::move(outlines), std::move(widths)};
+}
 
-  // Step 5: fan insets.
-  std::vector<Vec3> fan_points;
-  std::vector<uint8_t> fan_on;
-  std::unordered_map<uint64_t, uint32_t> fan_of;
-  using Pair = std::array<uint32_t, 2>;
+// Step 5: fan insets.
+Fans fan_insets(const FaceTables& t, const std::vector<float>& widths) {
+  const uint32_t nf = uint32_t(t.w->faces.size());
+  Fans fans;
   for (uint32_t f = 0; f < nf; ++f) {
     for (uint32_t c = 0; c < t.corners(f); ++c) {
-      if (fan_of.contains(corner_key(f, c))) continue;
+      if (fans.of.contains(corner_key(f, c))) continue;
       // Backwards round the point to the first link that is not smooth.
       Pair at{f, c};
       bool surrounded = false;
@@ -566,10 +581,10 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
       Vec3 sum{0, 0, 0};
       float wmin = FLT_BIG;
       for (const uint32_t g : faces) {
-        sum = add(sum, w.normals[g]);
+        sum = add(sum, t.w->normals[g]);
         if (!std::isnan(widths[g]) && widths[g] < wmin) wmin = widths[g];
       }
-      const Vec3 N = unit(sum).value_or(w.normals[f]);
+      const Vec3 N = unit(sum).value_or(t.w->normals[f]);
       const Vec3 P = t.point(f, c);
       const Pair first = fan.front(), last = fan.back();
       const Vec3 A = t.point(first[0], prev_of(first[1], t.corners(first[0])));
@@ -587,16 +602,21 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
         o = scale(add(m1, m2), wmin * (1 - cc) / (1 - cc * cc));
       const float cap = 4 * wmin;
       if (dot(o, o) > cap * cap) o = scale(o, cap / length(o));
-      const uint32_t index = uint32_t(fan_points.size());
-      fan_points.push_back(add(P, o));
-      fan_on.push_back(1);
-      for (const Pair& p : fan) fan_of.emplace(corner_key(p[0], p[1]), index);
+      const uint32_t index = uint32_t(fans.points.size());
+      fans.points.push_back(add(P, o));
+      fans.on.push_back(1);
+      for (const Pair& p : fan) fans.of.emplace(corner_key(p[0], p[1]), index);
     }
   }
+  return fans;
+}
 
-  // Step 6: the faces to check, sorted.
+// Steps 6 to 8: the faces to check, sorted; the fold loop; the outlines it
+// keeps.
+void fold_fans(const FaceTables& t, Fans& fans, const std::vector<float>& widths,
+               std::vector<std::vector<Vec3>>& outlines) {
   std::vector<uint32_t> check;
-  for (const auto& [key, index] : fan_of) check.push_back(uint32_t(key >> 32));
+  for (const auto& [key, index] : fans.of) check.push_back(uint32_t(key >> 32));
   std::sort(check.begin(), check.end());
   check.erase(std::unique(check.begin(), check.end()), check.end());
 
@@ -604,8 +624,8 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
   std::vector<std::pair<uint32_t, std::vector<Vec3>>> remembered;
   for (;;) {
     FixedCorners active;
-    for (const auto& [key, index] : fan_of)
-      if (fan_on[index]) active.emplace(key, fan_points[index]);
+    for (const auto& [key, index] : fans.of)
+      if (fans.on[index]) active.emplace(key, fans.points[index]);
     bool switched = false;
     remembered.clear();
     for (const uint32_t f : check) {
@@ -615,9 +635,9 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
       std::vector<Vec3> outline = inset_outline(t, f, widths[f], kink_list(t, f), &active);
       if (inset_flipped(t, f, outline)) {
         for (uint32_t c = 0; c < t.corners(f); ++c) {
-          const auto it = fan_of.find(corner_key(f, c));
-          if (it != fan_of.end() && fan_on[it->second]) {
-            fan_on[it->second] = 0;
+          const auto it = fans.of.find(corner_key(f, c));
+          if (it != fans.of.end() && fans.on[it->second]) {
+            fans.on[it->second] = 0;
             switched = true;
           }
         }
@@ -630,26 +650,22 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
   for (auto& [f, outline] : remembered) {
     bool on = false;
     for (uint32_t c = 0; c < t.corners(f) && !on; ++c) {
-      const auto it = fan_of.find(corner_key(f, c));
-      on = it != fan_of.end() && fan_on[it->second];
+      const auto it = fans.of.find(corner_key(f, c));
+      on = it != fans.of.end() && fans.on[it->second];
     }
     if (on) outlines[f] = std::move(outline);
   }
+}
 
-  // Step 9: corner normals.
-  t.normals.resize(nf);
-  for_each_index(nf, 256, [&](size_t i) {
-    const uint32_t f = uint32_t(i);
-    t.normals[f].reserve(t.corners(f));
-    for (uint32_t c = 0; c < t.corners(f); ++c) t.normals[f].push_back(corner_normal(t, f, c));
-  });
-
-  // Step 10: face pieces; a face with its own step and more than three
-  // corners gets the facing triangulation with inner points.
+// Step 10: face pieces; a face with its own step and more than three
+// corners gets the facing triangulation with inner points.
+void emit_faces(BodyMesh& mesh, const std::vector<uint32_t>& cage_of_kept, const FaceTables& t,
+                const std::vector<std::vector<Vec3>>& outlines) {
+  const uint32_t nf = uint32_t(t.w->faces.size());
   emit_spread(mesh, cage_of_kept, t, nf, 64, [&](size_t fi, Emitter& out) {
     const uint32_t f = uint32_t(fi);
     const auto& O = outlines[f];
-    const Vec3& n = w.normals[f];
+    const Vec3& n = t.w->normals[f];
     Vec3 d = sub(O[1], O[0]);
     auto u = unit(sub(d, scale(n, dot(d, n))));
     if (!u) {
@@ -661,7 +677,7 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
     std::vector<Vec2> flat;
     flat.reserve(O.size());
     for (const Vec3& p : O) flat.push_back({dot(sub(p, O[0]), *u), dot(sub(p, O[0]), v)});
-    const float step = kept[w.sources[f].poly]->step;
+    const float step = t.kept[t.w->sources[f].poly]->step;
     if (step > 0 && O.size() > 3) {
       const smooth::Facing piece = smooth::triangulate_facing(O, n, step);
       std::vector<Vertex> vs;
@@ -680,8 +696,12 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
       out.offer(f, vs[0], vs[1], vs[2]);
     }
   });
+}
 
-  // Step 11: segment counts agreed per group of slots.
+// Step 11: segment counts agreed per group of slots.
+Slots agree_segments(const FaceTables& t, const std::vector<std::vector<Vec3>>& outlines,
+                     const bodyfile::BodyRecipe& recipe) {
+  const uint32_t nf = uint32_t(t.w->faces.size());
   std::vector<size_t> offset(nf + 1, 0);
   for (uint32_t f = 0; f < nf; ++f) offset[f + 1] = offset[f] + t.corners(f);
   const size_t slots = offset[nf];
@@ -726,18 +746,26 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
     set_wanted[r] = std::max(set_wanted[r], wanted[s]);
     set_most[r] = std::min(set_most[r], most[s]);
   }
+  return {std::move(offset), std::move(strips), std::move(forest), std::move(set_wanted),
+          std::move(set_most)};
+}
 
-  // Step 12: the strips, and their arcs for the corner patches.
-  // Per strip on threads: its quads and both ends' arcs; then the arcs are
-  // placed by slot in strip order (a later strip's arc replaces an earlier).
-  std::vector<size_t> roots(strips.size());
-  for (size_t j = 0; j < strips.size(); ++j)
-    roots[j] = forest.find(offset[strips[j].f] + strips[j].k);
-  std::vector<std::vector<StripPoint>> arc_f(strips.size()), arc_g(strips.size());
-  emit_spread(mesh, cage_of_kept, t, strips.size(), 128, [&](size_t j, Emitter& out) {
-    const BevelStrip& s = strips[j];
+// Step 12: the strips, and their arcs for the corner patches.
+// Per strip on threads: its quads and both ends' arcs; then the arcs are
+// placed by slot in strip order (a later strip's arc replaces an earlier).
+// Returns per slot its arc; none is empty (a strip has at least two samples).
+std::vector<std::vector<StripPoint>> emit_strips(BodyMesh& mesh,
+                                                 const std::vector<uint32_t>& cage_of_kept,
+                                                 const FaceTables& t, Slots& sl) {
+  const size_t slots = sl.offset.back();
+  std::vector<size_t> roots(sl.strips.size());
+  for (size_t j = 0; j < sl.strips.size(); ++j)
+    roots[j] = sl.forest.find(sl.offset[sl.strips[j].f] + sl.strips[j].k);
+  std::vector<std::vector<StripPoint>> arc_f(sl.strips.size()), arc_g(sl.strips.size());
+  emit_spread(mesh, cage_of_kept, t, sl.strips.size(), 128, [&](size_t j, Emitter& out) {
+    const BevelStrip& s = sl.strips[j];
     const size_t r = roots[j];
-    const uint64_t N = std::max<uint64_t>(std::min(set_wanted[r], set_most[r]), 1);
+    const uint64_t N = std::max<uint64_t>(std::min(sl.set_wanted[r], sl.set_most[r]), 1);
     auto e0 = strip_samples(s, s.a, N);
     auto e1 = strip_samples(s, s.b, N);
     for (uint64_t k = 0; k < N; ++k) {
@@ -756,22 +784,37 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
       e1[k].owner = (float(N - 1 - k) + 0.5f) / float(N) < 0.5f ? s.f : s.g;
     arc_g[j] = std::move(e1);
   });
-  // Per slot its arc; none is empty (a strip has at least two samples).
   std::vector<std::vector<StripPoint>> arcs(slots);
-  for (size_t j = 0; j < strips.size(); ++j) {
-    arcs[offset[strips[j].f] + strips[j].k] = std::move(arc_f[j]);
-    arcs[offset[strips[j].g] + strips[j].m] = std::move(arc_g[j]);
+  for (size_t j = 0; j < sl.strips.size(); ++j) {
+    arcs[sl.offset[sl.strips[j].f] + sl.strips[j].k] = std::move(arc_f[j]);
+    arcs[sl.offset[sl.strips[j].g] + sl.strips[j].m] = std::move(arc_g[j]);
   }
+  return arcs;
+}
 
-  // Step 13: corner patches. The rings are found in corner order on this
-  // thread (a corner belongs to the first ring that reaches it); the patches
-  // are then made per ring on threads.
+// A corner ring of step 13: the corners met walking round one point.
+struct Ring {
+  Pair corner;  // the corner whose visit found the ring
+  bool closed = false;
+  size_t first = 0, end = 0;  // its corners, walked forwards, in `walked`
+};
+
+struct Rings {
+  std::vector<Ring> rings;
+  std::vector<Pair> walked;
+};
+
+struct RingPoint {
+  uint32_t owner;
+  Vec3 pos, normal;
+};
+
+// Step 13's rings, found in corner order (a corner belongs to the first ring
+// that reaches it).
+Rings find_rings(const FaceTables& t, const std::vector<size_t>& offset) {
+  const uint32_t nf = uint32_t(t.w->faces.size());
+  const size_t slots = offset.back();
   const auto slot_of = [&](const Pair& h) { return offset[h[0]] + h[1]; };
-  struct Ring {
-    Pair corner;  // the corner whose visit found the ring
-    bool closed = false;
-    size_t first = 0, end = 0;  // its corners, walked forwards, in `walked`
-  };
   std::vector<Ring> rings;
   std::vector<Pair> walked;
   {
@@ -809,86 +852,133 @@ BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& re
       }
     }
   }
-  struct RingPoint {
-    uint32_t owner;
-    Vec3 pos, normal;
-  };
-  emit_spread(mesh, cage_of_kept, t, rings.size(), 256, [&](size_t ri, Emitter& out) {
-    const Ring& rg = rings[ri];
-    const uint32_t f = rg.corner[0], c = rg.corner[1];
-    const bool closed = rg.closed;
-    std::vector<RingPoint> ring;
-    std::vector<std::pair<Vec3, Vec3>> middles;
-    for (size_t e = rg.first; e < rg.end; ++e) {
-      const Pair& h = walked[e];
-      ring.push_back({h[0], outlines[h[0]][h[1]], t.normals[h[0]][h[1]]});
-      const auto& arc = arcs[slot_of(h)];
-      if (!arc.empty()) {
-        for (size_t k = 1; k + 1 < arc.size(); ++k)
-          ring.push_back({uint32_t(arc[k].owner), arc[k].pos, arc[k].normal});
-        if (arc.size() > 2) {
-          const size_t nh = t.corners(h[0]);
-          middles.emplace_back(
-              arc[arc.size() / 2].pos,
-              unit_or_zero(sub(t.point(h[0], (h[1] + 1) % nh), t.point(h[0], h[1]))));
-        }
+  return {std::move(rings), std::move(walked)};
+}
+
+// Step 13's patch of one ring: a fan of triangles from its apex.
+void corner_patch(const FaceTables& t, const Rings& rings, const Ring& rg,
+                  const std::vector<size_t>& offset, const std::vector<std::vector<Vec3>>& outlines,
+                  const std::vector<std::vector<StripPoint>>& arcs, Emitter& out) {
+  const WeldedFaces& w = *t.w;
+  const auto slot_of = [&](const Pair& h) { return offset[h[0]] + h[1]; };
+  const uint32_t f = rg.corner[0], c = rg.corner[1];
+  const bool closed = rg.closed;
+  std::vector<RingPoint> ring;
+  std::vector<std::pair<Vec3, Vec3>> middles;
+  for (size_t e = rg.first; e < rg.end; ++e) {
+    const Pair& h = rings.walked[e];
+    ring.push_back({h[0], outlines[h[0]][h[1]], t.normals[h[0]][h[1]]});
+    const auto& arc = arcs[slot_of(h)];
+    if (!arc.empty()) {
+      for (size_t k = 1; k + 1 < arc.size(); ++k)
+        ring.push_back({uint32_t(arc[k].owner), arc[k].pos, arc[k].normal});
+      if (arc.size() > 2) {
+        const size_t nh = t.corners(h[0]);
+        middles.emplace_back(
+            arc[arc.size() / 2].pos,
+            unit_or_zero(sub(t.point(h[0], (h[1] + 1) % nh), t.point(h[0], h[1]))));
       }
     }
-    // 3.
-    if (ring.size() < 2) return;
-    // 4: the apex.
-    const Vec3 P = t.point(f, c);
-    Vec3 apex = P;
-    if (!middles.empty()) {
-      std::optional<std::pair<size_t, size_t>> pair;
-      float best = -0.95f;
-      for (size_t p = 0; p < middles.size(); ++p)
-        for (size_t q = p + 1; q < middles.size(); ++q) {
-          const float d = dot(middles[p].second, middles[q].second);
-          if (d < best) {
-            best = d;
-            pair = {p, q};
-          }
-        }
-      if (closed) {
-        if (pair) {
-          apex = scale(add(middles[pair->first].first, middles[pair->second].first), 0.5f);
-        } else {
-          Vec3 m{0, 0, 0};
-          for (const auto& mid : middles) m = add(m, mid.first);
-          apex = scale(m, 1.0f / float(middles.size()));
+  }
+  // 3.
+  if (ring.size() < 2) return;
+  // 4: the apex.
+  const Vec3 P = t.point(f, c);
+  Vec3 apex = P;
+  if (!middles.empty()) {
+    std::optional<std::pair<size_t, size_t>> pair;
+    float best = -0.95f;
+    for (size_t p = 0; p < middles.size(); ++p)
+      for (size_t q = p + 1; q < middles.size(); ++q) {
+        const float d = dot(middles[p].second, middles[q].second);
+        if (d < best) {
+          best = d;
+          pair = {p, q};
         }
       }
-    } else if (closed) {
-      Vec3 m{0, 0, 0};
-      for (const RingPoint& r : ring) m = add(m, r.pos);
-      apex = scale(add(P, scale(m, 1.0f / float(ring.size()))), 0.5f);
+    if (closed) {
+      if (pair) {
+        apex = scale(add(middles[pair->first].first, middles[pair->second].first), 0.5f);
+      } else {
+        Vec3 m{0, 0, 0};
+        for (const auto& mid : middles) m = add(m, mid.first);
+        apex = scale(m, 1.0f / float(middles.size()));
+      }
     }
-    // 5: the apex normal.
-    Vec3 ns{0, 0, 0};
-    for (const RingPoint& r : ring) ns = add(ns, r.normal);
-    const Vec3 apex_n = unit(ns).value_or(w.normals[f]);
-    // 6: ring edges counted by their cell keys.
-    const size_t edges = closed ? ring.size() : ring.size() - 1;
-    using EdgeCells = std::array<GridKey, 2>;
-    std::vector<EdgeCells> keys(edges);
-    for (size_t i = 0; i < edges; ++i) {
-      GridKey a = grid_key(ring[i].pos), b = grid_key(ring[(i + 1) % ring.size()].pos);
-      if (b < a) std::swap(a, b);
-      keys[i] = {a, b};
-    }
-    // 7: one triangle per edge met once.
-    for (size_t i = 0; i < edges; ++i) {
-      size_t count = 0;
-      for (size_t j = 0; j < edges && count < 2; ++j) count += keys[j] == keys[i];
-      if (count != 1) continue;
-      const RingPoint& r0 = ring[i];
-      const RingPoint& r1 = ring[(i + 1) % ring.size()];
-      out.offer(r0.owner, face_vertex(t, r0.owner, apex, apex_n),
-                face_vertex(t, r0.owner, r0.pos, r0.normal),
-                face_vertex(t, r0.owner, r1.pos, r1.normal));
-    }
+  } else if (closed) {
+    Vec3 m{0, 0, 0};
+    for (const RingPoint& r : ring) m = add(m, r.pos);
+    apex = scale(add(P, scale(m, 1.0f / float(ring.size()))), 0.5f);
+  }
+  // 5: the apex normal.
+  Vec3 ns{0, 0, 0};
+  for (const RingPoint& r : ring) ns = add(ns, r.normal);
+  const Vec3 apex_n = unit(ns).value_or(w.normals[f]);
+  // 6: ring edges counted by their cell keys.
+  const size_t edges = closed ? ring.size() : ring.size() - 1;
+  using EdgeCells = std::array<GridKey, 2>;
+  std::vector<EdgeCells> keys(edges);
+  for (size_t i = 0; i < edges; ++i) {
+    GridKey a = grid_key(ring[i].pos), b = grid_key(ring[(i + 1) % ring.size()].pos);
+    if (b < a) std::swap(a, b);
+    keys[i] = {a, b};
+  }
+  // 7: one triangle per edge met once.
+  for (size_t i = 0; i < edges; ++i) {
+    size_t count = 0;
+    for (size_t j = 0; j < edges && count < 2; ++j) count += keys[j] == keys[i];
+    if (count != 1) continue;
+    const RingPoint& r0 = ring[i];
+    const RingPoint& r1 = ring[(i + 1) % ring.size()];
+    out.offer(r0.owner, face_vertex(t, r0.owner, apex, apex_n),
+              face_vertex(t, r0.owner, r0.pos, r0.normal),
+              face_vertex(t, r0.owner, r1.pos, r1.normal));
+  }
+}
+
+// Step 13: corner patches. The rings are found in corner order on this
+// thread; the patches are then made per ring on threads.
+void emit_patches(BodyMesh& mesh, const std::vector<uint32_t>& cage_of_kept, const FaceTables& t,
+                  const std::vector<size_t>& offset, const std::vector<std::vector<Vec3>>& outlines,
+                  const std::vector<std::vector<StripPoint>>& arcs) {
+  const Rings rings = find_rings(t, offset);
+  emit_spread(mesh, cage_of_kept, t, rings.rings.size(), 256, [&](size_t ri, Emitter& out) {
+    corner_patch(t, rings, rings.rings[ri], offset, outlines, arcs, out);
   });
+}
+}  // namespace
+
+BodyMesh build(const std::vector<CagePoly>& cage, const bodyfile::BodyRecipe& recipe) {
+  BodyMesh mesh;
+  // Steps 1 to 3.
+  const std::vector<uint32_t> cage_of_kept = kept_polygons(cage);
+  std::vector<const CagePoly*> kept;
+  kept.reserve(cage_of_kept.size());
+  for (const uint32_t i : cage_of_kept) kept.push_back(&cage[i]);
+  const WeldedFaces w = weld(kept);
+  const EdgeMap emap = edge_map(w);
+  const uint32_t nf = uint32_t(w.faces.size());
+  if (nf == 0) return mesh;
+
+  FaceTables t;
+  t.w = &w;
+  t.kept = kept;
+  auto [outlines, widths] = face_tables(t, emap, recipe);
+  Fans fans = fan_insets(t, widths);
+  fold_fans(t, fans, widths, outlines);
+
+  // Step 9: corner normals.
+  t.normals.resize(nf);
+  for_each_index(nf, 256, [&](size_t i) {
+    const uint32_t f = uint32_t(i);
+    t.normals[f].reserve(t.corners(f));
+    for (uint32_t c = 0; c < t.corners(f); ++c) t.normals[f].push_back(corner_normal(t, f, c));
+  });
+
+  emit_faces(mesh, cage_of_kept, t, outlines);
+  Slots slots = agree_segments(t, outlines, recipe);
+  const std::vector<std::vector<StripPoint>> arcs = emit_strips(mesh, cage_of_kept, t, slots);
+  emit_patches(mesh, cage_of_kept, t, slots.offset, outlines, arcs);
 
   // Step 14: merging.
   merge_close(mesh.vertices, &mesh.faces);

@@ -10,21 +10,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "kelv-data/text.hpp"
+
 namespace kelvview::procgen::carmodel {
 
 namespace {
 
+namespace text = kelv_data::text;
 using Mat4 = std::array<double, 16>;  // column-major
 using D3 = std::array<double, 3>;
 
 constexpr Mat4 IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
 
 bool starts_with(std::string_view s, std::string_view prefix) {
   return s.starts_with(prefix);
@@ -467,7 +463,7 @@ void Walk::primitive(const tinygltf::Primitive& prim, const std::string& mesh_na
 
 MaterialKind material_kind(std::optional<std::string_view> name) {
   if (!name || name->empty()) return {};
-  const std::string n = lower(*name);
+  const std::string n = text::lower(*name);
   if (starts_with(n, "paint1")) return {Kind::Paint, 0};
   if (starts_with(n, "paint2")) return {Kind::Paint, 1};
   if (starts_with(n, "paint3")) return {Kind::Paint, 2};
@@ -481,7 +477,7 @@ MaterialKind material_kind(std::optional<std::string_view> name) {
 }
 
 bool is_trim_name(std::string_view name) {
-  const std::string n = lower(name);
+  const std::string n = text::lower(name);
   return starts_with(n, "trim") || starts_with(n, "rubber");
 }
 
@@ -518,11 +514,11 @@ kelv_data::Result<ImportedModel> import_meshes(const tinygltf::Model& doc) {
     const tinygltf::Node& node = doc.nodes[size_t(e.node)];
     const Mat4 world = multiply(e.world, local_transform(node));
     if (!node.name.empty()) {
-      const std::string name = lower(node.name);
+      const std::string name = text::lower(node.name);
       if (starts_with(name, "ref_")) continue;
       if (!e.in_wheel && name.size() >= 6 && starts_with(name, "wheel_")) {
         size_t w = 0;
-        while (w < WHEEL_NODES.size() && !starts_with(name, lower(WHEEL_NODES[w]))) ++w;
+        while (w < WHEEL_NODES.size() && !starts_with(name, text::lower(WHEEL_NODES[w]))) ++w;
         if (w == WHEEL_NODES.size()) {
           walk.out.messages.push_back(
               fmt::format("node '{}' is not one of {}", node.name, all_wheels));

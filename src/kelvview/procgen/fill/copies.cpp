@@ -7,20 +7,16 @@
 #include <numbers>
 
 #include "kelv-data/say.hpp"
+#include "kelv-data/text.hpp"
 #include "kelvview/procgen/fill/builder.hpp"
 
 namespace kelvview::procgen::fill {
 
 namespace {
 
-constexpr float DEG = std::numbers::pi_v<float> / 180.0f;
+namespace text = kelv_data::text;
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
+constexpr float DEG = std::numbers::pi_v<float> / 180.0f;
 
 P3 unit_or_up(const P3& n) {
   const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
@@ -123,9 +119,9 @@ void FillBuilder::object(const Object& o) {
   size_t found_size = 0;
   if (props.size() >= 4 && !names.empty()) {
     const size_t candidates = std::min(names.size(), props.size() - 3);
-    const std::string want = lower(o.name);
+    const std::string want = text::lower(o.name);
     for (size_t i = 0; i < candidates; ++i)
-      if (!props[i].empty() && lower(names[i]) == want) {
+      if (!props[i].empty() && text::lower(names[i]) == want) {
         found = props[i].data();
         found_size = props[i].size();
         break;
@@ -144,12 +140,12 @@ void FillBuilder::object(const Object& o) {
 }
 
 void FillBuilder::stamp(const StampCopy& c) {
-  const std::string key = lower(c.name);
+  const std::string key = text::lower(c.name);
   auto it = stamp_cache_.find(key);
   if (it == stamp_cache_.end()) {
     std::optional<std::vector<Vertex>> entry;
     for (const FillStamp& s : stamps_)
-      if (lower(s.name) == key) {
+      if (text::lower(s.name) == key) {
         entry = stamp_triangles(scene_.world, s, scene_.water_taken, scene_.card_hidden);
         break;
       }

@@ -190,10 +190,10 @@ std::optional<PlateMesh> tessellate_top(std::span<const std::vector<Vec2>> loops
                                         const Profile& profile, float clear) {
   // Sub-paths in millimetres: the loops, then a tiny triangle per seed that
   // forces a vertex there. Every point keeps its number for the way back.
-  std::vector<std::vector<ui_vector::Point>> paths;
+  std::vector<std::vector<ui::vector::Point>> paths;
   std::vector<Vec2> metres;
   const auto add = [&](const std::vector<Vec2>& pts) {
-    std::vector<ui_vector::Point> path;
+    std::vector<ui::vector::Point> path;
     for (const Vec2& p : pts) {
       path.push_back({p[0] * MM, p[1] * MM});
       metres.push_back(p);
@@ -203,8 +203,8 @@ std::optional<PlateMesh> tessellate_top(std::span<const std::vector<Vec2>> loops
   for (const auto& l : loops) add(l);
   for (const Vec2& s : seed_points(loops, clear))
     add({s, {s[0] + 1e-6f, s[1]}, {s[0], s[1] + 1e-6f}});
-  ui_vector::tess::ContourFill fill;
-  if (!ui_vector::tess::fill_contours(paths, fill)) return std::nullopt;
+  ui::vector::tess::ContourFill fill;
+  if (!ui::vector::tess::fill_contours(paths, fill)) return std::nullopt;
   PlateMesh mesh;
   for (size_t i = 0; i < fill.verts.size(); ++i) {
     const uint32_t src = fill.sources[i];

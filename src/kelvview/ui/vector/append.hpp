@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-namespace kelvview::ui_vector::vector_append {
+namespace kelvview::ui::vector::vector_append {
 
 // Makes room for n more elements with geometric growth, so a list grows at
 // most once per operation and appending stays linear overall.
@@ -54,4 +54,4 @@ void append_made(std::vector<T>& out, const std::vector<V>& src, const Make& mak
              MadeFrom<T, V, Make>(v + src.size(), &make));
 }
 
-}  // namespace kelvview::ui_vector::vector_append
+}  // namespace kelvview::ui::vector::vector_append

@@ -7,7 +7,7 @@
 #include "kelvview/ui/vector/mesh.hpp"
 #include "kelvview/ui/vector/mesh_detail.hpp"
 
-namespace kelvview::ui_vector {
+namespace kelvview::ui::vector {
 
 using detail::has_room;
 using detail::with_alpha;
@@ -373,4 +373,4 @@ void Mesh::polygon_band(std::span<const Point> points, Point reference, float in
   for (uint32_t i = 0; i < n; ++i) four_band(indices, base + 4 * i);
 }
 
-}  // namespace kelvview::ui_vector
+}  // namespace kelvview::ui::vector

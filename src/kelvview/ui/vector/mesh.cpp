@@ -8,7 +8,7 @@
 #include "kelvview/ui/vector/mesh_detail.hpp"
 #include "kelvview/ui/vector/tessellator.hpp"
 
-namespace kelvview::ui_vector {
+namespace kelvview::ui::vector {
 
 using detail::with_alpha;
 
@@ -195,4 +195,4 @@ void Mesh::ticks(Point centre, float radius, unsigned count, float length, float
   }
 }
 
-}  // namespace kelvview::ui_vector
+}  // namespace kelvview::ui::vector

@@ -14,7 +14,7 @@
 
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvview::ui_vector {
+namespace kelvview::ui::vector {
 
 struct MeshVertex {
   Colour colour;
@@ -108,4 +108,4 @@ struct Mesh {
 // +x. Measured once per process on first use.
 float side_sign();
 
-}  // namespace kelvview::ui_vector
+}  // namespace kelvview::ui::vector

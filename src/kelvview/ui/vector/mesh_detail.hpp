@@ -11,7 +11,7 @@
 #include "kelvview/ui/vector/mesh.hpp"
 #include "kelvview/ui/vector/tessellator.hpp"
 
-namespace kelvview::ui_vector::detail {
+namespace kelvview::ui::vector::detail {
 
 using vector_append::append_made;
 using vector_append::reserve_more;
@@ -26,4 +26,4 @@ inline bool has_room(const std::vector<MeshVertex>& verts, uint64_t n) {
   return uint64_t(verts.size()) + n <= tess::MAX_VERTEX_INDEX + 1;
 }
 
-}  // namespace kelvview::ui_vector::detail
+}  // namespace kelvview::ui::vector::detail

@@ -16,7 +16,7 @@
 
 #include "kelvview/ui/vector/mesh.hpp"
 
-namespace kelvview::ui_vector {
+namespace kelvview::ui::vector {
 
 // A key of N floats compared bit for bit: -0 and +0 (which can give
 // different vertices) are different keys, and a NaN equals the same NaN.
@@ -67,4 +67,4 @@ class MeshMemo {
   size_t next_ = 0;
 };
 
-}  // namespace kelvview::ui_vector
+}  // namespace kelvview::ui::vector

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace kelvview::ui_vector {
+namespace kelvview::ui::vector {
 
 std::vector<Point> arc(Point centre, float radius, float a0, float a1, unsigned steps) {
   if (steps == 0) steps = 1;
@@ -65,4 +65,4 @@ double signed_area2(std::span<const Point> points) {
   return sum;
 }
 
-}  // namespace kelvview::ui_vector
+}  // namespace kelvview::ui::vector

@@ -15,7 +15,7 @@
 
 #include "kelv-sim/fn_ref.hpp"
 
-namespace kelvview::ui_vector {
+namespace kelvview::ui::vector {
 
 using Point = std::array<float, 2>;
 // RGBA in 0..1, alpha not premultiplied.
@@ -57,4 +57,4 @@ Path build_path(std::span<const Point> points, bool closed);
 // points run clockwise on screen (y down).
 double signed_area2(std::span<const Point> points);
 
-}  // namespace kelvview::ui_vector
+}  // namespace kelvview::ui::vector

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <span>
 
-namespace kelvview::ui_vector::tess {
+namespace kelvview::ui::vector::tess {
 
 namespace {
 
@@ -526,4 +526,4 @@ bool stroke(const Path& path, const StrokeOptions& options, StrokeGeometry& out)
   return true;
 }
 
-}  // namespace kelvview::ui_vector::tess
+}  // namespace kelvview::ui::vector::tess

@@ -14,7 +14,7 @@
 
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvview::ui_vector::tess {
+namespace kelvview::ui::vector::tess {
 
 // The largest vertex index an output may use; a call that would need more
 // fails.
@@ -80,4 +80,4 @@ struct StrokeGeometry {
 // no triangles (and succeeds). Fails on non-finite input or width.
 bool stroke(const Path& path, const StrokeOptions& options, StrokeGeometry& out);
 
-}  // namespace kelvview::ui_vector::tess
+}  // namespace kelvview::ui::vector::tess

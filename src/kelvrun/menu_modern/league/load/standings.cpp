@@ -17,7 +17,7 @@
 namespace kelvrun::menu_modern::league_load {
 
 using namespace menu_modern;
-using kelvview::ui_vector::rounded_rect;
+using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::scratch_mesh;
 using screen_text::Text;

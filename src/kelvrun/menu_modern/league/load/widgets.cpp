@@ -149,7 +149,7 @@ void draw_division_ladder(Batch& batch, const MenuLayout& l, float x, float y, f
     const Point c = stop(target);
     constexpr float TAU = 2 * std::numbers::pi_v<float>;
     for (float a = 0; a < 6.28219f; a += 0.45f) {
-      const auto arc = kelvview::ui_vector::arc(c, 10 * k, a, std::min(a + 0.2f, TAU), 3);
+      const auto arc = kelvview::ui::vector::arc(c, 10 * k, a, std::min(a + 0.2f, TAU), 3);
       m.stroke(arc, false, std::max(1.5f * k, px), false, with_alpha(WHITE, 0.75f), px);
     }
   }
