@@ -165,6 +165,24 @@ TEST_F(SampleMenuArt, TrackPictureNamesStayInsideTheirWindows) {
   }
 }
 
+// The graphics screen's Screen page runs its rows far down: the key help
+// under them, with or without the help lines of the row in focus, keeps
+// clear of the page dots at the canvas's foot, whichever row has the focus.
+TEST_F(SampleMenuArt, GraphicsKeyHelpKeepsClearOfThePageDots) {
+  g.set_screen(Screen::Graphics);
+  for (size_t cursor = 0; cursor <= 22; ++cursor) {
+    g.cursor = cursor;
+    const DrawRecord r = record();
+    const auto dots = sprites(r, "dots");
+    ASSERT_EQ(dots.size(), 1u);
+    const auto help = std::find_if(r.texts.begin(), r.texts.end(), [](const auto& t) {
+      return t.text == "arrows: change    esc: back";
+    });
+    ASSERT_NE(help, r.texts.end()) << "cursor " << cursor;
+    EXPECT_LE(help->ink.y1 + 4, dots[0].box.y0) << "cursor " << cursor;
+  }
+}
+
 // The personal screen's colour strip offers the settings' default driver
 // colour as one of its cells, and colours round the wheel: a red, a green
 // and a blue.

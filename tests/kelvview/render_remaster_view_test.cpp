@@ -588,6 +588,42 @@ TEST(RemasterView, TheFollowedCarsBodyIsNotDrawnFromInsideIt) {
     }
 }
 
+// From inside the followed car its wheels go with its body: a wheel mesh,
+// here a red ceiling over the eye facing down at it, is drawn for the same
+// car followed from outside or not followed, and left out only when the
+// eye sits in the car it belongs to.
+TEST(RemasterView, TheFollowedCarsWheelsAreNotDrawnFromInsideIt) {
+  scene::Scene sc = ground_scene();
+  sc.car_meshes[0].clear();
+  sc.car_meshes[1] = up_square(-2, -2, 2, 2, 2, {0.8f, 0.2f, 0.2f, 1});
+  for (auto& v : sc.car_meshes[1]) v.normal = {0, -1, 0};
+  std::swap(sc.car_meshes[1][1], sc.car_meshes[1][2]);  // wound to face down
+  std::swap(sc.car_meshes[1][4], sc.car_meshes[1][5]);
+  sc.wheel_hubs.assign(
+      1, {{{{-1, 0.3f, -1.5f}, {1, 0.3f, -1.5f}, {1, 0.3f, 1.5f}, {-1, 0.3f, 1.5f}}}, 0.3f});
+  gpu().install_scene(sc);
+  struct Case {
+    bool followed;
+    float eye_y;
+    bool drawn;
+  };
+  for (const GraphicsMode look : {GraphicsMode::Classic, GraphicsMode::Remaster})
+    for (const Case c :
+         {Case{true, 1.0f, false}, Case{false, 1.0f, true}, Case{true, -4.0f, true}}) {
+      Shot s = ground_shot(sc, false);
+      s.view.graphics_mode = look;
+      s.frame.cars.push_back({.model = 0, .matrix = IDENTITY, .followed = c.followed});
+      s.frame.cars.push_back({.model = 1, .matrix = IDENTITY, .followed = c.followed});
+      s.camera.eye = {0, c.eye_y, 0};
+      s.camera.pitch = std::numbers::pi_v<float> / 2 - 0.001f;
+      const Px p = draw(s).at(N / 2, N / 2);
+      const bool red = p[0] > p[1] + 25 && p[0] > p[2] + 25;
+      EXPECT_EQ(red, c.drawn) << "look " << int(look) << " followed " << c.followed << " eye "
+                              << c.eye_y << ": " << int(p[0]) << "," << int(p[1]) << ","
+                              << int(p[2]);
+    }
+}
+
 TEST(RemasterView, TheCarShadowDarkensTheGroundUnderTheBox) {
   const scene::Scene sc = ground_scene();
   gpu().install_scene(sc);

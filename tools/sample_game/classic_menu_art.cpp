@@ -182,7 +182,9 @@ std::vector<uint8_t> sprpos() {
     put(v, set, 2, {40, 14});
     put(v, set, 3, {460, 14});
   }
-  put(v, 5, 4, {40, 96});
+  // The graphics rows start high enough that the Screen page's 21 rows and
+  // the key help under them end clear of the page dots.
+  put(v, 5, 4, {40, 90});
   put(v, 5, 24, {190, 13}, false);  // value column offset, row pitch
   // Sound: the two dials with their labels under them, the loop switch and
   // the songs item, then the song table: its panel, the column headings over

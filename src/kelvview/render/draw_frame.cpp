@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include <cstdio>
 
@@ -584,16 +585,27 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
   // ---- car globals: cars, the second list, then the see-through cars ----
   std::vector<CarDraw> solid, ghosts;
   size_t slots = 0;
+  // The car slot whose body was left out because the eye sits in it.
+  std::optional<uint32_t> eye_in_slot;
   auto add_car = [&](const Instance& c, std::vector<CarDraw>& into) {
     const size_t room = std::min({car_globals.size(), sg.groups.cars.size(), MAX_CARS});
     if (c.model >= sg.cars.size() || slots >= room) return;
     // From inside the followed car (the in-car view, the mirror) its shell,
     // drawn one-sided, hides nothing: only the backs of its inner parts
     // would show (lamp plates, the grille's vents with the road through
-    // them), so its body is left out; its wheels stay.
-    if (c.followed && sc && c.model % scene::CAR_MESHES == 0 &&
-        eye_in_car(*sc, c.model, c.matrix, camera.eye))
-      return;
+    // them), so its body is left out. Its wheels, which that body hides
+    // from a seat in it, go with it: alone they stand round the eye with
+    // their open inner sides towards it. The wheels follow their body in
+    // the list.
+    const uint32_t slot = c.model / scene::CAR_MESHES;
+    if (c.followed && sc && c.model % scene::CAR_MESHES == 0) {
+      eye_in_slot.reset();
+      if (eye_in_car(*sc, c.model, c.matrix, camera.eye)) {
+        eye_in_slot = slot;
+        return;
+      }
+    }
+    if (c.followed && c.model % scene::CAR_MESHES != 0 && eye_in_slot == slot) return;
     Globals cg = g;
     cg.model = c.matrix;
     const V3 origin = {c.matrix[12], c.matrix[13], c.matrix[14]};

@@ -77,7 +77,7 @@ std::span<const scene::Halo> car_lamps(const scene::Scene& sc, uint32_t model, b
 // Whether `eye` lies inside the car of mesh `model` placed by `m`: within
 // its wheel hubs' span along and across the car (widened by the wheel
 // radius) and below a cabin's height over them. The in-car view stands
-// there; the followed car's body is then not drawn, and its own lamps, round
+// there; the followed car's body and wheels are then not drawn, and its own lamps, round
 // the eye, draw no halos.
 // False for a model the scene has no wheel hubs for.
 bool eye_in_car(const scene::Scene& sc, uint32_t model, const Mat4& m,
