@@ -8,9 +8,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <tuple>
 
@@ -48,6 +50,20 @@ namespace {
 const fs::path& sample_game() {
   return kelv_test::sample_game_dir();
 }
+
+// The resident set of this process, MB.
+double resident_mb() {
+  std::ifstream in("/proc/self/statm");
+  double pages = 0, resident = 0;
+  in >> pages >> resident;
+  return resident * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// What the first race may leave resident on the menus for good (the race
+// sounds decoded once per run, the renderer's and the GL driver's first-use
+// resources and compiled shaders), and what a later race may add to it.
+constexpr double KEPT_MB = 96;
+constexpr double GROWTH_MB = 32;
 
 // ---- pacing and wheel ----
 
@@ -519,6 +535,48 @@ TEST_F(ShellWindow, DrivingTakesTheMouseAndTheMenusGiveItBack) {
   shell_->frame();
   EXPECT_FALSE(SDL_GetRelativeMouseMode());
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+// Three attract demo races through the shell's frames, each started by the
+// main menu's idle timer and raced to its end: back on the main menu after
+// each, the resident set is no larger than on the menu before the first by
+// more than KEPT_MB, and the third race leaves no more than GROWTH_MB
+// beyond the first: the pages a race's world, scene and GPU buffers took
+// go back when they are freed, not to the allocator's arenas for good.
+TEST_F(ShellWindow, AttractRacesLeaveTheMenuNoLargerThanBefore) {
+  auto& g = shell_->game;
+  g.prefs->settings.laps = 1;
+  g.attract_demo->attract_armed = true;
+  // A tenth of a second a frame: a race of about a minute in 600 frames.
+  shell_->fixed_step = 0.1f;
+  const auto give_up = Clock::now() + 10min;
+  auto menu_frames = [&] {
+    for (int i = 0; i < 10; ++i) shell_->frame();
+    shell_->finish_jobs();
+    return resident_mb();
+  };
+  const double before = menu_frames();
+  std::vector<double> after;
+  for (int race = 0; race < 3; ++race) {
+    g.attract_demo->idle_time = g.attract_demo->idle_limit;
+    int raced = 0;
+    shell_->frame();
+    ASSERT_TRUE(g.attract_demo->attract) << "race " << race << ": the idle timer started nothing";
+    while ((g.attract_demo->attract || g.pending_screen || g.screen != kelvrun::Screen::Main) &&
+           Clock::now() < give_up) {
+      if (g.screen == kelvrun::Screen::Loading) std::this_thread::sleep_for(1ms);
+      shell_->frame();
+      raced += g.screen == kelvrun::Screen::Race;
+    }
+    ASSERT_EQ(g.screen, kelvrun::Screen::Main) << "race " << race << " did not end";
+    EXPECT_GT(raced, 200) << "race " << race << " was not raced";
+    after.push_back(menu_frames());
+    EXPECT_LE(after.back(), before + KEPT_MB)
+        << "race " << race << ": resident " << before << " MB before the first race, "
+        << after.back() << " MB after";
+  }
+  EXPECT_LE(after[2], after[0] + GROWTH_MB)
+      << "resident after the races: " << after[0] << ", " << after[1] << ", " << after[2] << " MB";
 }
 
 // ---- the program ----

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +57,25 @@ void set_icon(SDL_Window* window) {
   if (!s) return;
   SDL_SetWindowIcon(window, s);
   SDL_FreeSurface(s);
+}
+
+// The allocator's settings for a run of race after race. By default glibc
+// raises its mmap threshold to the size of the largest block freed so far
+// (up to 32 MB), and its trim threshold with it: once the first race's
+// scene, world and driver buffers are freed, the next race's blocks of
+// that size come from the arenas instead, each of the threads that load
+// and draw a race (the loader, the body workers, the GL driver's) works in
+// an arena of its own, and the pages freed there stay with the arenas:
+// resident on the menus, and more of them after each race. A fixed
+// threshold gives every block of 1 MiB and more a mapping of its own that
+// goes back when the block is freed, and two arenas keep the threads'
+// smaller blocks where the pages freed between them can serve the next
+// race.
+void allocator_for_races() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 }  // namespace
@@ -130,6 +153,7 @@ void SdlWindow::set_outer_position(Point p) {
 // ---- Shell ----
 
 Shell::Shell(front::Game g, audio::MenuAudio m) : game(std::move(g)), menu_audio(std::move(m)) {
+  allocator_for_races();
   game.road->job_registry = jobs_.get();
   last_frame_ = next_deadline_ = Clock::now();
 }
@@ -502,7 +526,7 @@ void Shell::frame() {
   front_calls::poll_input(game);
   if (game.quit) ended_ = true;
   poll_file_dialog();
-  const float dt = frame_dt(elapsed);
+  const float dt = fixed_step ? *fixed_step : frame_dt(elapsed);
   game.update(dt, take_frame_keys());
   start_file_dialog();
   apply_display_mode();

@@ -116,6 +116,9 @@ class Shell {
   // taps are cleared.
   const front::HeldKeys& take_frame_keys();
   bool screenshot_requested = false;
+  // The time step of every frame instead of the time since the last one
+  // (tests run whole races faster than the clock).
+  std::optional<float> fixed_step;
 
  private:
   void key_event(const SDL_KeyboardEvent& k);
