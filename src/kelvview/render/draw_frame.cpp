@@ -660,31 +660,7 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
   const Range light_walls = remaster ? list.add(frame.light_walls) : Range{};
   const Range trails = remaster ? list.add(frame.trails) : Range{};
 
-  if (!frames.vertices)
-    frames.vertices =
-        device.create_buffer({.label = "frame vertices",
-                              .size = FRAME_VERTICES * sizeof(Vertex),
-                              .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::Storage |
-                                       gpu::BufferUsage::CopyDst | gpu::BufferUsage::CopySrc});
-  if (!staging.empty())
-    queue.write_buffer(
-        frames.vertices, 0,
-        {reinterpret_cast<const uint8_t*>(staging.data()), staging.size() * sizeof(Vertex)});
-
-  // Scene objects: lit by their own records, each the lights nearest the
-  // object's origin.
-  Globals pg = g;
-  pg.ambient = v4(sc ? sc->object_ambient : V3{0.5f, 0.5f, 0.5f}, 1);
-  pg.myw_n = {0, 2, 0, 0};
-  queue.write_buffer(prop_globals, 0, bytes(pg));
-  if (!records.rows.empty()) {
-    queue.write_buffer(prop_lights, 0,
-                       {reinterpret_cast<const uint8_t*>(records.rows.data()),
-                        records.rows.size() * sizeof(Vec4)});
-    queue.write_buffer(prop_of, 0,
-                       {reinterpret_cast<const uint8_t*>(records.of.data()),
-                        records.of.size() * sizeof(uint32_t)});
-  }
+  write_frame_lists(staging, g, sc, records.rows, records.of);
 
   ViewDraws d;
   d.props = std::move(prop_ranges);
@@ -697,6 +673,34 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
   d.solid = std::move(solid);
   d.ghosts = std::move(ghosts);
   return d;
+}
+
+void Gpu::write_frame_lists(std::span<const Vertex> staging, const Globals& g,
+                            const scene::Scene* sc, std::span<const Vec4> light_rows,
+                            std::span<const uint32_t> light_of) {
+  if (!frames.vertices)
+    frames.vertices =
+        device.create_buffer({.label = "frame vertices",
+                              .size = FRAME_VERTICES * sizeof(Vertex),
+                              .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::Storage |
+                                       gpu::BufferUsage::CopyDst | gpu::BufferUsage::CopySrc});
+  if (!staging.empty())
+    queue.write_buffer(frames.vertices, 0,
+                       {reinterpret_cast<const uint8_t*>(staging.data()), staging.size_bytes()});
+
+  // Scene objects: lit by their own records, each the lights nearest the
+  // object's origin.
+  Globals pg = g;
+  pg.ambient = v4(sc ? sc->object_ambient : V3{0.5f, 0.5f, 0.5f}, 1);
+  pg.myw_n = {0, 2, 0, 0};
+  queue.write_buffer(prop_globals, 0, bytes(pg));
+  if (!light_rows.empty()) {
+    queue.write_buffer(
+        prop_lights, 0,
+        {reinterpret_cast<const uint8_t*>(light_rows.data()), light_rows.size_bytes()});
+    queue.write_buffer(prop_of, 0,
+                       {reinterpret_cast<const uint8_t*>(light_of.data()), light_of.size_bytes()});
+  }
 }
 
 void Gpu::draw_classic(gpu::CommandEncoder& encoder, const gpu::TextureView& target,

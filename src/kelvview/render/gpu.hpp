@@ -587,6 +587,10 @@ class Gpu {
                         const RemasterView& view, const Frame& frame);
   ViewDraws frame_lists(const FrameView& v, const Globals& g, const Camera& camera,
                         const RemasterView& view, const Frame& frame);
+  // Writes the frame's vertices and the scene objects' globals and light
+  // records (the rows and each object's first row) into their buffers.
+  void write_frame_lists(std::span<const Vertex> staging, const Globals& g, const scene::Scene* sc,
+                         std::span<const Vec4> light_rows, std::span<const uint32_t> light_of);
   void draw_classic(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                     const gpu::TextureView& depth, uint32_t width, uint32_t height,
                     const FrameView& v, const Globals& g, const RemasterView& view,
