@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <variant>
 
@@ -41,6 +42,38 @@ class RaceView : public kelv_test::SampleGameSuite {
     g.demo_mode = true;
     return g;
   }
+
+  // A loader on the loading screen waiting for `g`'s race, and that race
+  // loaded here as the worker would load it, with the sender the worker
+  // would send it through; empty (the failure reported) when the setup or
+  // the load fails.
+  struct LoadedHere {
+    jobs::Sender<LoadResult> tx;
+    LoadedRace loaded;
+  };
+  static std::optional<LoadedHere> load_here(Game& g) {
+    g.set_screen(Screen::Loading);
+    g.screen_time = 0.1f;
+    auto [tx, rx] = jobs::channel<LoadResult>();
+    auto prepared = g.race_setup();
+    if (!prepared) {
+      ADD_FAILURE() << prepared.error();
+      return std::nullopt;
+    }
+    g.road->loader.emplace(
+        RaceLoad{.receiver = std::move(rx),
+                 .entry = prepared->entry,
+                 .loaded = std::nullopt,
+                 .ready = std::nullopt,
+                 .started = LoadClock::now(),
+                 .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+    auto loaded = load_race(prepared->setup, g.road->loader->progress);
+    if (!loaded) {
+      ADD_FAILURE() << loaded.error();
+      return std::nullopt;
+    }
+    return LoadedHere{std::move(tx), std::move(*loaded)};
+  }
 };
 
 TEST_F(RaceView, LoadedSceneGoesUpInSlicesThenTheRaceIsEntered) {
@@ -49,23 +82,12 @@ TEST_F(RaceView, LoadedSceneGoesUpInSlicesThenTheRaceIsEntered) {
   ASSERT_TRUE(headless) << headless.error();
   kelvview::render::Gpu& gpu = *headless->gpu;
 
-  g.set_screen(Screen::Loading);
-  g.screen_time = 0.1f;
-  auto [tx, rx] = jobs::channel<LoadResult>();
-  auto prepared = g.race_setup();
-  ASSERT_TRUE(prepared) << prepared.error();
-  g.road->loader.emplace(RaceLoad{.receiver = std::move(rx),
-                                  .entry = prepared->entry,
-                                  .loaded = std::nullopt,
-                                  .ready = std::nullopt,
-                                  .started = LoadClock::now(),
-                                  .progress = std::make_shared<kelvview::loading::LoadProgress>()});
-  auto loaded = load_race(prepared->setup, g.road->loader->progress);
-  ASSERT_TRUE(loaded) << loaded.error();
-  ASSERT_TRUE(loaded->scene);
-  ASSERT_TRUE(loaded->upload_plan);
-  const auto* scene = loaded->scene.get();
-  tx.send(std::move(*loaded));
+  auto here = load_here(g);
+  ASSERT_TRUE(here);
+  ASSERT_TRUE(here->loaded.scene);
+  ASSERT_TRUE(here->loaded.upload_plan);
+  const auto* scene = here->loaded.scene.get();
+  here->tx.send(std::move(here->loaded));
   g.update(FRAME, {});
   ASSERT_TRUE(g.road->loader && g.road->loader->loaded);
 
@@ -102,20 +124,9 @@ TEST_F(RaceView, RemasterLoadBuildsTheFirstFramesPipelines) {
   ASSERT_TRUE(headless) << headless.error();
   kelvview::render::Gpu& gpu = *headless->gpu;
   ASSERT_EQ(gpu.msaa_cap, 1u);  // llvmpipe: the main pass draws at one sample
-  g.set_screen(Screen::Loading);
-  g.screen_time = 0.1f;
-  auto [tx, rx] = jobs::channel<LoadResult>();
-  auto prepared = g.race_setup();
-  ASSERT_TRUE(prepared) << prepared.error();
-  g.road->loader.emplace(RaceLoad{.receiver = std::move(rx),
-                                  .entry = prepared->entry,
-                                  .loaded = std::nullopt,
-                                  .ready = std::nullopt,
-                                  .started = LoadClock::now(),
-                                  .progress = std::make_shared<kelvview::loading::LoadProgress>()});
-  auto loaded = load_race(prepared->setup, g.road->loader->progress);
-  ASSERT_TRUE(loaded) << loaded.error();
-  tx.send(std::move(*loaded));
+  auto here = load_here(g);
+  ASSERT_TRUE(here);
+  here->tx.send(std::move(here->loaded));
   g.update(FRAME, {});
   ASSERT_TRUE(g.road->loader && g.road->loader->loaded);
   EXPECT_FALSE(gpu.remaster_sets[1][0].filled());
@@ -177,21 +188,10 @@ TEST_F(RaceView, CancelDuringASliceDropsTheUpload) {
   auto headless = kelvrun::shell::open_headless(*g.ui);
   ASSERT_TRUE(headless) << headless.error();
   g.set_screen(Screen::Car);
-  g.set_screen(Screen::Loading);
-  g.screen_time = 0.1f;
-  auto [tx, rx] = jobs::channel<LoadResult>();
-  auto prepared = g.race_setup();
-  ASSERT_TRUE(prepared);
-  g.road->loader.emplace(RaceLoad{.receiver = std::move(rx),
-                                  .entry = prepared->entry,
-                                  .loaded = std::nullopt,
-                                  .ready = std::nullopt,
-                                  .started = LoadClock::now(),
-                                  .progress = std::make_shared<kelvview::loading::LoadProgress>()});
-  auto loaded = load_race(prepared->setup, g.road->loader->progress);
-  ASSERT_TRUE(loaded);
+  auto here = load_here(g);
+  ASSERT_TRUE(here);
   // A started upload with its steps still to run.
-  g.road->loader->loaded.emplace(std::move(*loaded));
+  g.road->loader->loaded.emplace(std::move(here->loaded));
   auto& lr = *g.road->loader->loaded;
   g.road->loader->upload = headless->gpu->start_scene_upload(*lr.scene, std::move(*lr.upload_plan));
   lr.upload_plan.reset();

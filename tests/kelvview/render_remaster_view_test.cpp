@@ -552,19 +552,24 @@ TEST(RemasterView, LowerCarDetailGivesUpTheGeneratedBodyNearerTheEye) {
   }
 }
 
-// The eye inside the car it follows (the in-car view) sees none of the
-// car's body, in either look: here a blue ceiling over the eye, facing down
-// at it, that stands for the back of a part inside the nose. The same body
-// followed from outside, or another car's seen from inside, is drawn.
-TEST(RemasterView, TheFollowedCarsBodyIsNotDrawnFromInsideIt) {
+// Car 0's mesh `mesh` (0 its body, 1 its wheels) made a ceiling over the
+// eye in `colour`, facing down at it, that stands for the back of a part
+// inside the nose. Looking straight up from under it (the eye in the car)
+// it is left out when the car is followed; the same car followed from
+// outside (the eye below the ground, which faces away), or not followed,
+// shows it. In both looks.
+void expect_hidden_only_from_inside_the_followed_car(size_t mesh, std::array<float, 4> colour) {
   scene::Scene sc = ground_scene();
-  sc.car_meshes[0] = up_square(-2, -2, 2, 2, 2, {0.2f, 0.2f, 0.8f, 1});
-  for (auto& v : sc.car_meshes[0]) v.normal = {0, -1, 0};
-  std::swap(sc.car_meshes[0][1], sc.car_meshes[0][2]);  // wound to face down
-  std::swap(sc.car_meshes[0][4], sc.car_meshes[0][5]);
+  if (mesh != 0) sc.car_meshes[0].clear();
+  sc.car_meshes[mesh] = up_square(-2, -2, 2, 2, 2, colour);
+  for (auto& v : sc.car_meshes[mesh]) v.normal = {0, -1, 0};
+  std::swap(sc.car_meshes[mesh][1], sc.car_meshes[mesh][2]);  // wound to face down
+  std::swap(sc.car_meshes[mesh][4], sc.car_meshes[mesh][5]);
   sc.wheel_hubs.assign(
       1, {{{{-1, 0.3f, -1.5f}, {1, 0.3f, -1.5f}, {1, 0.3f, 1.5f}, {-1, 0.3f, 1.5f}}}, 0.3f});
   gpu().install_scene(sc);
+  // The colour's strongest channel leads the other two in the picture.
+  const size_t lead = size_t(std::max_element(colour.begin(), colour.begin() + 3) - colour.begin());
   struct Case {
     bool followed;
     float eye_y;
@@ -575,53 +580,27 @@ TEST(RemasterView, TheFollowedCarsBodyIsNotDrawnFromInsideIt) {
          {Case{true, 1.0f, false}, Case{false, 1.0f, true}, Case{true, -4.0f, true}}) {
       Shot s = ground_shot(sc, false);
       s.view.graphics_mode = look;
-      s.frame.cars.push_back({.model = 0, .matrix = IDENTITY, .followed = c.followed});
-      // Looking straight up from under the ceiling; from below the ground
-      // (outside the car) through the ground, which faces away.
+      for (uint32_t m = 0; m <= mesh; ++m)
+        s.frame.cars.push_back({.model = m, .matrix = IDENTITY, .followed = c.followed});
       s.camera.eye = {0, c.eye_y, 0};
       s.camera.pitch = std::numbers::pi_v<float> / 2 - 0.001f;
       const Px p = draw(s).at(N / 2, N / 2);
-      const bool blue = p[2] > p[0] + 25 && p[2] > p[1] + 25;
-      EXPECT_EQ(blue, c.drawn) << "look " << int(look) << " followed " << c.followed << " eye "
-                               << c.eye_y << ": " << int(p[0]) << "," << int(p[1]) << ","
-                               << int(p[2]);
+      const bool seen = p[lead] > p[(lead + 1) % 3] + 25 && p[lead] > p[(lead + 2) % 3] + 25;
+      EXPECT_EQ(seen, c.drawn) << "mesh " << mesh << " look " << int(look) << " followed "
+                               << c.followed << " eye " << c.eye_y << ": " << int(p[0]) << ","
+                               << int(p[1]) << "," << int(p[2]);
     }
 }
 
-// From inside the followed car its wheels go with its body: a wheel mesh,
-// here a red ceiling over the eye facing down at it, is drawn for the same
-// car followed from outside or not followed, and left out only when the
-// eye sits in the car it belongs to.
+// The eye inside the car it follows (the in-car view) sees none of the
+// car's body.
+TEST(RemasterView, TheFollowedCarsBodyIsNotDrawnFromInsideIt) {
+  expect_hidden_only_from_inside_the_followed_car(0, {0.2f, 0.2f, 0.8f, 1});
+}
+
+// Its wheels go with its body: alone they would stand round the eye.
 TEST(RemasterView, TheFollowedCarsWheelsAreNotDrawnFromInsideIt) {
-  scene::Scene sc = ground_scene();
-  sc.car_meshes[0].clear();
-  sc.car_meshes[1] = up_square(-2, -2, 2, 2, 2, {0.8f, 0.2f, 0.2f, 1});
-  for (auto& v : sc.car_meshes[1]) v.normal = {0, -1, 0};
-  std::swap(sc.car_meshes[1][1], sc.car_meshes[1][2]);  // wound to face down
-  std::swap(sc.car_meshes[1][4], sc.car_meshes[1][5]);
-  sc.wheel_hubs.assign(
-      1, {{{{-1, 0.3f, -1.5f}, {1, 0.3f, -1.5f}, {1, 0.3f, 1.5f}, {-1, 0.3f, 1.5f}}}, 0.3f});
-  gpu().install_scene(sc);
-  struct Case {
-    bool followed;
-    float eye_y;
-    bool drawn;
-  };
-  for (const GraphicsMode look : {GraphicsMode::Classic, GraphicsMode::Remaster})
-    for (const Case c :
-         {Case{true, 1.0f, false}, Case{false, 1.0f, true}, Case{true, -4.0f, true}}) {
-      Shot s = ground_shot(sc, false);
-      s.view.graphics_mode = look;
-      s.frame.cars.push_back({.model = 0, .matrix = IDENTITY, .followed = c.followed});
-      s.frame.cars.push_back({.model = 1, .matrix = IDENTITY, .followed = c.followed});
-      s.camera.eye = {0, c.eye_y, 0};
-      s.camera.pitch = std::numbers::pi_v<float> / 2 - 0.001f;
-      const Px p = draw(s).at(N / 2, N / 2);
-      const bool red = p[0] > p[1] + 25 && p[0] > p[2] + 25;
-      EXPECT_EQ(red, c.drawn) << "look " << int(look) << " followed " << c.followed << " eye "
-                              << c.eye_y << ": " << int(p[0]) << "," << int(p[1]) << ","
-                              << int(p[2]);
-    }
+  expect_hidden_only_from_inside_the_followed_car(1, {0.8f, 0.2f, 0.2f, 1});
 }
 
 TEST(RemasterView, TheCarShadowDarkensTheGroundUnderTheBox) {
