@@ -21,6 +21,18 @@
 
 namespace kelv_bench {
 
+// The sample game, written once per process on first use and kept until it
+// exits. Aborts when it cannot be written.
+inline const kelv_test::TempDir& bench_sample_game() {
+  static kelv_test::TempDir* dir = [] {
+    auto* d = new kelv_test::TempDir;
+    if (!kelv_sample::write_sample_game(d->path()))
+      std::fprintf(stderr, "sample game\n"), std::abort();
+    return d;
+  }();
+  return *dir;
+}
+
 struct GameBenchEnv {
   kelv_test::TempDir dir;
   gpu::Adapter adapter;

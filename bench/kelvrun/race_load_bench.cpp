@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "game_bench_env.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_load.hpp"
@@ -55,16 +56,6 @@ constexpr size_t RACE_FRAMES = 12;
 
 double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-const kelv_test::TempDir& sample() {
-  static kelv_test::TempDir* dir = [] {
-    auto* d = new kelv_test::TempDir;
-    if (!kelv_sample::write_sample_game(d->path()))
-      std::fprintf(stderr, "sample game\n"), std::abort();
-    return d;
-  }();
-  return *dir;
 }
 
 struct LoadFigures {
@@ -109,7 +100,7 @@ bool threaded_load(Game& g, kelvview::render::Gpu& gpu, LoadFigures& f) {
 }
 
 Game sample_game(bool remaster) {
-  Game g = Game::load(sample().path());
+  Game g = Game::load(kelv_bench::bench_sample_game().path());
   if (remaster) g.prefs->settings.view.graphics_mode = kelvview::render::GraphicsMode::Remaster;
   return g;
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "game_bench_env.hpp"
 #include "kelv-sim/session.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
@@ -38,19 +39,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float FRAME = 1.0f / 60.0f;
 
-const kelv_test::TempDir& sample() {
-  static kelv_test::TempDir* dir = [] {
-    auto* d = new kelv_test::TempDir;
-    if (!kelv_sample::write_sample_game(d->path()))
-      std::fprintf(stderr, "sample game\n"), std::abort();
-    return d;
-  }();
-  return *dir;
-}
-
 // A quick race of eight with the player's car, past its countdown.
 Game racing() {
-  Game g = Game::load(sample().path());
+  Game g = Game::load(kelv_bench::bench_sample_game().path());
   if (!g.start_race()) std::fprintf(stderr, "sample race\n"), std::abort();
   g.set_screen(Screen::Race);
   const front::HeldKeys up{controls::KeyCode::ArrowUp};
@@ -134,7 +125,7 @@ void BM_SampleRaceLoad(benchmark::State& state) {
   Renderer& r = renderer();
   double worker = 0, longest = 0, frames = 0, runs = 0;
   for (auto _ : state) {
-    Game g = Game::load(sample().path());
+    Game g = Game::load(kelv_bench::bench_sample_game().path());
     g.set_screen(Screen::Loading);
     float seen_worker = 0, seen_longest = 0;
     uint32_t seen_frames = 0;
@@ -169,11 +160,11 @@ BENCHMARK(BM_SampleRaceLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_LeagueRaceFinishTick(benchmark::State& state) {
   static const kelv_test::TempDir app;
   setenv("APPDATA", app.path().c_str(), 1);
-  Game g = Game::load(sample().path());
+  Game g = Game::load(kelv_bench::bench_sample_game().path());
   g.prefs->keep_data = true;
   league::Profile you;
-  g.league_play->leagues =
-      league::list_leagues(sample().path() / "Player" / "League", g.installed->drivers, you);
+  g.league_play->leagues = league::list_leagues(
+      kelv_bench::bench_sample_game().path() / "Player" / "League", g.installed->drivers, you);
   if (g.league_play->leagues.empty()) {
     state.SkipWithError("no sample league");
     return;
