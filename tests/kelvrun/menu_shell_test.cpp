@@ -635,8 +635,8 @@ TEST(DialHub, KeptPartsDrawAsAFreshHub) {
     return out;
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(fmt::format("screen {} {}x{} cursor {} time {}", int(c.screen), c.w, c.h,
-                             c.cursor, c.time));
+    SCOPED_TRACE(fmt::format("screen {} {}x{} cursor {} time {}", int(c.screen), c.w, c.h, c.cursor,
+                             c.time));
     g.set_screen(c.screen);
     g.cursor = c.cursor;
     g.screen_time = c.time;
@@ -654,8 +654,8 @@ TEST(DialHub, KeptPartsDrawAsAFreshHub) {
                            const std::vector<kelvview::ui::UiVertex>& y) {
         return x.size() == y.size() &&
                std::equal(x.begin(), x.end(), y.begin(), [](const auto& p, const auto& q) {
-                 return p.pos == q.pos && p.uv == q.uv && p.color == q.color &&
-                        p.clip == q.clip && p.aux == q.aux;
+                 return p.pos == q.pos && p.uv == q.uv && p.color == q.color && p.clip == q.clip &&
+                        p.aux == q.aux;
                });
       };
       EXPECT_TRUE(same(a[i]->vertices, b[i]->vertices)) << "layer " << i;

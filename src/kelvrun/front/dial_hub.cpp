@@ -291,8 +291,7 @@ const Mesh& cached_dial(HubCache& c, const MenuLayout& l) {
   return c.dial;
 }
 
-float cached_label_distance(HubCache& c, const MenuLayout& l, size_t i, Point u, float w,
-                            float h) {
+float cached_label_distance(HubCache& c, const MenuLayout& l, size_t i, Point u, float w, float h) {
   if (c.outline.empty()) c.outline = label_outline(l);
   if (c.labels.size() <= i) c.labels.resize(i + 1);
   auto& at = c.labels[i];
