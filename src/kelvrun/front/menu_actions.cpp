@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "kelvrun/front/screen_table.hpp"
 #include "kelvrun/game/cheats.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/game.hpp"
@@ -50,6 +51,8 @@ void switch_now(Game& g, Screen s, std::optional<size_t> cursor = std::nullopt) 
 size_t dial_last(Screen s) {
   return s == Screen::Single ? 5 : 4;
 }
+
+}  // namespace
 
 void dial_key(Game& g, KeyCode key) {
   const size_t last = dial_last(g.screen);
@@ -420,7 +423,25 @@ void multi_key(Game& g, KeyCode key) {
   }
 }
 
-}  // namespace
+void results_key(Game& g, KeyCode key) {
+  if (is_select_key(key) || is_back_key(key)) g.leave_results();
+}
+
+void league_results_key(Game& g, KeyCode key) {
+  if (is_select_key(key) || is_back_key(key)) g.close_league_round();
+}
+
+void credits_key(Game& g, KeyCode key) {
+  if (is_select_key(key) || is_back_key(key)) g.change_screen_to(Screen::Main, 4);
+}
+
+// Enter or Escape skips the playing movie and the rest of its queue.
+void movie_key(Game& g, KeyCode key) {
+  if (is_select_key(key) || is_back_key(key)) {
+    g.movies->movie_queue.clear();
+    g.next_movie();
+  }
+}
 
 bool Game::car_allowed_in_league() const {
   if (kind != GameKind::LeagueRace || league_play->league_cursor >= league_play->leagues.size())
@@ -451,120 +472,8 @@ void Game::menu_action(KeyCode key) {
       return;
     }
   }
-  if (modern) {
-    switch (screen) {
-      case Screen::Sound:
-        modern_sound_key(key);
-        return;
-      case Screen::Personal:
-        modern_personal_key(key);
-        return;
-      case Screen::Results:
-        modern_results_key(key);
-        return;
-      default:
-        break;
-    }
-  }
-  switch (screen) {
-    case Screen::Main:
-    case Screen::Single:
-    case Screen::Options:
-    case Screen::League:
-      dial_key(*this, key);
-      break;
-    case Screen::Track:
-      track_key(*this, key);
-      break;
-    case Screen::Car:
-      car_key(*this, key);
-      break;
-    case Screen::Race:
-      race_key(*this, key);
-      break;
-    case Screen::Pause:
-      if (modern)
-        modern_pause_key(*this, key);
-      else
-        classic_pause_key(*this, key);
-      break;
-    case Screen::Graphics:
-    case Screen::PauseGfx:
-      if (modern)
-        option_page_key(key);
-      else
-        graphics_page_key(key);
-      break;
-    case Screen::PauseCam:
-      option_page_key(key);
-      break;
-    case Screen::PauseHud:
-      if (modern)
-        option_page_key(key);
-      else
-        classic_hud_key(*this, key);
-      break;
-    case Screen::Controls:
-      if (modern)
-        controls_page_key(key);
-      else
-        classic_controls_key(*this, key);
-      break;
-    case Screen::PauseControls:
-      controls_page_key(key);
-      break;
-    case Screen::Sound:
-      sound_page_key(key);
-      break;
-    case Screen::PauseSfx:
-      pause_sound_key(key);
-      break;
-    case Screen::Personal:
-      classic_personal_key(key);
-      break;
-    case Screen::Statistics:
-      statistics_key(key);
-      break;
-    case Screen::Results:
-      if (is_select_key(key) || is_back_key(key)) leave_results();
-      break;
-    case Screen::LeagueResults:
-      if (is_select_key(key) || is_back_key(key)) close_league_round();
-      break;
-    case Screen::Rankings:
-      rankings_key(key);
-      break;
-    case Screen::LeagueTable:
-      league_table_key(key);
-      break;
-    case Screen::LeagueLoad:
-      league_load_key(key);
-      break;
-    case Screen::Replays:
-      if (modern)
-        menu_modern::replays::handle_key(*this, key);
-      else
-        recordings_key(key);
-      break;
-    case Screen::Multi:
-      multi_key(*this, key);
-      break;
-    case Screen::Credits:
-      if (is_select_key(key) || is_back_key(key)) change_screen_to(Screen::Main, 4);
-      break;
-    case Screen::Intro:
-    case Screen::LeagueMovie:
-      if (is_select_key(key) || is_back_key(key)) {
-        movies->movie_queue.clear();
-        next_movie();
-      }
-      break;
-    case Screen::Analysis:
-      menu_modern::analysis::handle_key(*this, key);
-      break;
-    default:  // loading
-      break;
-  }
+  const ScreenEntry& entry = screen_entry(screen);
+  if (const ScreenEntry::Key keys = modern ? entry.modern_key : entry.classic_key) keys(*this, key);
 }
 
 }  // namespace kelvrun::front
