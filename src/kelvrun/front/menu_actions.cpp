@@ -52,132 +52,143 @@ size_t dial_last(Screen s) {
   return s == Screen::Single ? 5 : 4;
 }
 
-}  // namespace
-
-void dial_key(Game& g, KeyCode key) {
+// The dial's cursor keys, the same on every dial; true when the key was one.
+bool dial_moved(Game& g, KeyCode key) {
   const size_t last = dial_last(g.screen);
   if (key == KeyCode::ArrowDown || key == KeyCode::ArrowRight) {
     g.cursor = std::min(g.cursor + 1, last);
-    return;
+    return true;
   }
   if (key == KeyCode::ArrowUp || key == KeyCode::ArrowLeft) {
     g.cursor = g.cursor > 0 ? std::min(g.cursor - 1, last) : 0;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void main_key(Game& g, KeyCode key) {
+  if (dial_moved(g, key)) return;
+  if (is_back_key(key)) {
+    if (key != KeyCode::Escape) return;
+    if (g.prefs->settings.menu_confirmation == 1) {
+      g.menu->quit_confirm = {true, 1};
+    } else {
+      g.quit = true;
+    }
     return;
   }
+  if (!is_select_key(key)) return;
+  switch (g.cursor) {
+    case 0:
+      g.change_screen_at(Screen::Single, 1);
+      break;
+    case 1:
+      g.change_screen(Screen::Multi);
+      break;
+    case 2:
+      g.change_screen(Screen::Rankings);
+      break;
+    case 3:
+      g.change_screen_at(Screen::Options, 1);
+      break;
+    default:
+      g.change_screen(Screen::Credits);
+      break;
+  }
+}
+
+void single_key(Game& g, KeyCode key) {
+  if (dial_moved(g, key)) return;
   if (is_back_key(key)) {
-    switch (g.screen) {
-      case Screen::Main:
-        if (key != KeyCode::Escape) return;
-        if (g.prefs->settings.menu_confirmation == 1) {
-          g.menu->quit_confirm = {true, 1};
-        } else {
-          g.quit = true;
-        }
-        return;
-      case Screen::Single:
-        g.change_screen_at(Screen::Main, 0);
-        return;
-      case Screen::Options:
-        g.change_screen_at(Screen::Main, 3);
-        return;
-      default:
-        g.change_screen_at(Screen::Single, 2);
-        return;
-    }
+    g.change_screen_at(Screen::Main, 0);
+    return;
   }
   if (!is_select_key(key)) return;
-  switch (g.screen) {
-    case Screen::Main:
-      switch (g.cursor) {
-        case 0:
-          g.change_screen_at(Screen::Single, 1);
-          break;
-        case 1:
-          g.change_screen(Screen::Multi);
-          break;
-        case 2:
-          g.change_screen(Screen::Rankings);
-          break;
-        case 3:
-          g.change_screen_at(Screen::Options, 1);
-          break;
-        default:
-          g.change_screen(Screen::Credits);
-          break;
-      }
-      return;
-    case Screen::Single:
-      switch (g.cursor) {
-        case 0:
-          g.kind = GameKind::QuickRace;
-          g.change_screen(Screen::Loading);
-          break;
-        case 1:
-          g.kind = GameKind::QuickRace;
-          g.change_screen(Screen::Track);
-          break;
-        case 2:
-          g.change_screen(Screen::League);
-          break;
-        case 3:
-          g.kind = GameKind::TimeAttack;
-          g.change_screen(Screen::Track);
-          break;
-        case 4:
-          g.kind = GameKind::Knockout;
-          g.change_screen(Screen::Track);
-          break;
-        default:
-          g.kind = GameKind::Ghostmode;
-          g.change_screen(Screen::Replays);
-          break;
-      }
-      return;
-    case Screen::Options:
-      switch (g.cursor) {
-        case 0:
-          g.change_screen(Screen::Personal);
-          break;
-        case 1:
-          g.change_screen(Screen::Graphics);
-          break;
-        case 2:
-          g.change_screen(Screen::Controls);
-          break;
-        case 3:
-          g.change_screen(Screen::Sound);
-          break;
-        default: {
-          // Easy, Medium, Hard (and Beginner in the modern menus), in a ring.
-          uint8_t& d = g.prefs->settings.difficulty;
-          const uint8_t ring = g.modern_menus() ? 4 : 3;
-          d = d < ring ? uint8_t((d + 1) % ring) : 1;
-          break;
-        }
-      }
-      return;
-    default:  // League
-      switch (g.cursor) {
-        case 0:
-          g.continue_league();
-          break;
-        case 1:
-          g.change_screen(Screen::LeagueTable);
-          break;
-        case 2:
-          g.change_screen(Screen::LeagueLoad);
-          break;
-        case 3:
-          if (g.modern_menus())
-            g.league_play->league_dialog = LeagueDialog{0, 1};
-          else
-            g.reset_league_name();
-          break;
-        default:
-          g.league_play->league_dialog = LeagueDialog{1, 1};
-          break;
-      }
-      return;
+  switch (g.cursor) {
+    case 0:
+      g.kind = GameKind::QuickRace;
+      g.change_screen(Screen::Loading);
+      break;
+    case 1:
+      g.kind = GameKind::QuickRace;
+      g.change_screen(Screen::Track);
+      break;
+    case 2:
+      g.change_screen(Screen::League);
+      break;
+    case 3:
+      g.kind = GameKind::TimeAttack;
+      g.change_screen(Screen::Track);
+      break;
+    case 4:
+      g.kind = GameKind::Knockout;
+      g.change_screen(Screen::Track);
+      break;
+    default:
+      g.kind = GameKind::Ghostmode;
+      g.change_screen(Screen::Replays);
+      break;
+  }
+}
+
+void options_key(Game& g, KeyCode key) {
+  if (dial_moved(g, key)) return;
+  if (is_back_key(key)) {
+    g.change_screen_at(Screen::Main, 3);
+    return;
+  }
+  if (!is_select_key(key)) return;
+  switch (g.cursor) {
+    case 0:
+      g.change_screen(Screen::Personal);
+      break;
+    case 1:
+      g.change_screen(Screen::Graphics);
+      break;
+    case 2:
+      g.change_screen(Screen::Controls);
+      break;
+    case 3:
+      g.change_screen(Screen::Sound);
+      break;
+    default: {
+      // Easy, Medium, Hard (and Beginner in the modern menus), in a ring.
+      uint8_t& d = g.prefs->settings.difficulty;
+      const uint8_t ring = g.modern_menus() ? 4 : 3;
+      d = d < ring ? uint8_t((d + 1) % ring) : 1;
+      break;
+    }
+  }
+}
+
+void league_key(Game& g, KeyCode key) {
+  if (dial_moved(g, key)) return;
+  if (is_back_key(key)) {
+    g.change_screen_at(Screen::Single, 2);
+    return;
+  }
+  if (!is_select_key(key)) return;
+  switch (g.cursor) {
+    case 0:
+      g.continue_league();
+      break;
+    case 1:
+      g.change_screen(Screen::LeagueTable);
+      break;
+    case 2:
+      g.change_screen(Screen::LeagueLoad);
+      break;
+    case 3:
+      if (g.modern_menus())
+        g.league_play->league_dialog = LeagueDialog{0, 1};
+      else
+        g.reset_league_name();
+      break;
+    default:
+      g.league_play->league_dialog = LeagueDialog{1, 1};
+      break;
   }
 }
 

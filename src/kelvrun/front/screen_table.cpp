@@ -169,14 +169,14 @@ void analysis_frame(Game& g, float, const HeldKeys&) {
 using E = ScreenEntry;
 
 // A dial screen: the classic dial, or the modern dial hub.
-constexpr E dial(S s, std::string_view name, std::string_view value, B backdrop, E::Draw draw) {
+constexpr E dial(S s, std::string_view name, std::string_view value, E::Key key, E::Draw draw) {
   return {.screen = s,
           .name = name,
           .value_name = value,
           .fade = true,
-          .backdrop = backdrop,
-          .classic_key = dial_key,
-          .modern_key = dial_key,
+          .backdrop = B::ModernMenus,
+          .classic_key = key,
+          .modern_key = key,
           .classic_draw = draw,
           .modern_draw = draw_dial_hub};
 }
@@ -196,8 +196,8 @@ constexpr E race_screen(S s, std::string_view name, std::string_view value, E::K
 }
 
 constexpr std::array<E, SCREEN_COUNT> TABLE = {{
-    dial(S::Main, "main", "Main", B::ModernMenus, classic<draw_classic_main>),
-    dial(S::Single, "single", "Single", B::ModernMenus, classic<draw_classic_single>),
+    dial(S::Main, "main", "Main", main_key, classic<draw_classic_main>),
+    dial(S::Single, "single", "Single", single_key, classic<draw_classic_single>),
     {.screen = S::Track,
      .name = "track",
      .value_name = "Track",
@@ -217,7 +217,7 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .modern_key = car_key,
      .classic_draw = classic_car_layers,
      .modern_draw = own<menu_modern::car::draw_screen>},
-    dial(S::Options, "options", "Options", B::ModernMenus, classic<draw_classic_options>),
+    dial(S::Options, "options", "Options", options_key, classic<draw_classic_options>),
     {.screen = S::Graphics,
      .name = "graphics",
      .value_name = "Graphics",
@@ -340,8 +340,8 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .fade = true,
      .backdrop = B::ModernMenus,
      .enter = enter_league,
-     .classic_key = dial_key,
-     .modern_key = dial_key,
+     .classic_key = league_key,
+     .modern_key = league_key,
      .classic_draw = classic<draw_classic_league>,
      .modern_draw = draw_dial_hub},
     {.screen = S::LeagueTable,

@@ -58,7 +58,10 @@ inline const ScreenEntry& screen_entry(Screen s) {
 }
 
 // The keys of the screens that have no page of their own (menu_actions.cpp).
-void dial_key(Game& g, controls::KeyCode key);
+void main_key(Game& g, controls::KeyCode key);
+void single_key(Game& g, controls::KeyCode key);
+void options_key(Game& g, controls::KeyCode key);
+void league_key(Game& g, controls::KeyCode key);
 void track_key(Game& g, controls::KeyCode key);
 void car_key(Game& g, controls::KeyCode key);
 void race_key(Game& g, controls::KeyCode key);
