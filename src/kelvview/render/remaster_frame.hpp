@@ -1,10 +1,11 @@
 #pragma once
 // The remaster look's pass plan and uniform fills: which passes a view runs
 // (sample count, SSAA scale, HDR, SSAO, bloom, the post AA, TAA and the
-// velocity blur; plan_view in view_plan.hpp makes the whole plan), the flag word, the fog, lamp, spot, cloud and local-light
-// rows of Globals, the car shadow map's fit, and the uniforms of the HDR
-// chain. Pure functions of their inputs (no GPU), shared by the frame
-// renderer (draw_remaster.cpp) and its tests.
+// velocity blur; plan_view, view_plan.hpp, makes the view's whole plan), the
+// flag word, the fog, lamp, spot, cloud and local-light rows of Globals, the
+// car shadow map's fit, and the uniforms of the HDR chain. Pure functions of
+// their inputs (no GPU), shared by the frame renderer (draw_remaster.cpp)
+// and its tests.
 //
 // Ownership: values only. Units: metres, pixels, seconds.
 

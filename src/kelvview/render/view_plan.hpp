@@ -45,7 +45,7 @@ struct RemasterPlan {
 
 // The grass of a view.
 struct GrassChoice {
-  GrassLevel level = GrassLevel::Off;  // as drawn: Off in the classic look and a hologram
+  GrassLevel level = GrassLevel::Off;  // as drawn: Off in the classic look or with grass off
   bool bodies = false;                 // the scene's grass rows are filled into the view
   uint32_t shells = 0;                 // instances of the shell draw (0: no shells)
   bool blades = false;                 // the Ultra blades placed and drawn (main view only)
@@ -68,11 +68,11 @@ struct FogChoice {
 // The shadows of a view.
 struct ShadowChoice {
   bool blobs = false;         // the cars' blob shadows are drawn
-  bool real = false;          // the options ask for the car shadow map (remaster look)
+  bool real = false;          // the options ask for the car shadow map
   bool car_map = false;       // the car shadow map is drawn and sampled (no car preview)
-  bool lamp_layers = false;   // lamp shadow layers are given out (headlights, street lamps too)
+  bool lamp_layers = false;   // lamp shadow layers are given out (to headlights at least)
   bool street_lamps = false;  // the street lamps take layers too
-  uint32_t atlas = 0;         // the lamp shadow atlas's size, texels (0: no layers)
+  uint32_t atlas = 0;         // the lamp shadow atlas's number (shadows.hpp atlas())
   uint32_t pcf = 1;           // its filter radius
 
   bool operator==(const ShadowChoice&) const = default;
