@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <fmt/format.h>
 
 namespace kelvrun::front {
@@ -138,11 +134,6 @@ void load_race_job(jobs::Sender<LoadResult> tx, RaceSetup setup,
   LoadResult result = load_race(std::move(setup), progress);
   if (stop && stop->load()) progress->cancel();
   tx.send(std::move(result));
-#if defined(__GLIBC__)
-  // The load's scratch (the body builders' above all) lies freed in the
-  // allocator's arenas; handed back here, after the race went on its way.
-  malloc_trim(0);
-#endif
 }
 
 std::string stage_report(const LoadProgress& progress, LoadClock::time_point now) {
