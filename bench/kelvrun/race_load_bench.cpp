@@ -10,7 +10,9 @@
 // screen), worker_ms (the loader job), the stage table (stage_*_ms, each
 // logged stage until the next began, GRID until the race screen; in the
 // remaster look READY's beat is ready_ms), the upload frames and the longest
-// upload slice, and the loaders' thread count (KELV_LOADER_THREADS).
+// upload slice, and the loaders' thread count. The second argument sets
+// KELV_LOADER_THREADS for the run (0 leaves the environment as it is, so the
+// machine's own count or the caller's setting).
 // Goals: race_screen_ms <= 1000 at 16 threads, <= 1800 at 4.
 //
 // BM_RaceFirstFrames: after such a load, the first RACE_FRAMES race frames
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,8 +115,34 @@ Game sample_game(bool remaster) {
   return g;
 }
 
+// Sets KELV_LOADER_THREADS for one benchmark run and puts the old value back.
+class LoaderThreads {
+ public:
+  explicit LoaderThreads(int64_t threads) {
+    if (threads <= 0) return;
+    if (const char* v = std::getenv(NAME)) old_ = v;
+    ::setenv(NAME, std::to_string(threads).c_str(), 1);
+    set_ = true;
+  }
+  LoaderThreads(const LoaderThreads&) = delete;
+  LoaderThreads& operator=(const LoaderThreads&) = delete;
+  ~LoaderThreads() {
+    if (!set_) return;
+    if (old_)
+      ::setenv(NAME, old_->c_str(), 1);
+    else
+      ::unsetenv(NAME);
+  }
+
+ private:
+  static constexpr const char* NAME = "KELV_LOADER_THREADS";
+  std::optional<std::string> old_;
+  bool set_ = false;
+};
+
 void BM_RaceLoad(benchmark::State& state) {
   const bool remaster = state.range(0) == 1;
+  const LoaderThreads threads(state.range(1));
   LoadFigures sum;
   double runs = 0;
   for (auto _ : state) {
@@ -152,9 +181,8 @@ void BM_RaceLoad(benchmark::State& state) {
   state.counters["threads"] = double(kelvview::loading::loader_threads());
 }
 BENCHMARK(BM_RaceLoad)
-    ->ArgName("remaster")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"remaster", "threads"})
+    ->ArgsProduct({{0, 1}, {0, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <memory>
 
 #include "kelvview/ui/atlas_keys.hpp"
@@ -21,7 +24,39 @@ std::vector<uint8_t> image(uint32_t w, uint32_t h, uint8_t fill) {
   return std::vector<uint8_t>(size_t(w) * h * 4, fill);
 }
 
+// How many memory pages of the atlas's pixel bytes are resident.
+size_t resident_pages(const Atlas& a) {
+  const auto page = size_t(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<uintptr_t>(a.pixels().data()) / page * page;
+  const auto end = reinterpret_cast<uintptr_t>(a.pixels().data() + a.pixels().size());
+  std::vector<unsigned char> marks((end - begin + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(begin), end - begin, marks.data()) != 0) return SIZE_MAX;
+  size_t n = 0;
+  for (const unsigned char m : marks) n += m & 1;
+  return n;
+}
+
 }  // namespace
+
+// The atlas is 64 MiB of which a game fills a part: the rows nothing was
+// written into hold no memory, yet read as zero.
+TEST(Atlas, EmptyRowsHoldNoMemory) {
+  auto a = std::make_unique<Atlas>();
+  const auto slot = a->insert("img", 100, 50);
+  ASSERT_TRUE(slot);
+  ASSERT_TRUE(a->write(*slot, "img", 100, 50, image(100, 50, 7)));
+  // The white patch's 4 rows and the image's 50, one page or two each.
+  EXPECT_LE(resident_pages(*a), 2u * 54u + 4u);
+  EXPECT_EQ(texel(*a, slot->x + 99, 49), (std::array<uint8_t, 4>{7, 7, 7, 7}));
+  EXPECT_EQ(texel(*a, slot->x + 100, 0), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(texel(*a, 0, 50), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(texel(*a, ATLAS - 1, ATLAS - 1), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+  // A copy holds the same bytes.
+  const Atlas copy = *a;
+  EXPECT_EQ(texel(copy, slot->x + 50, 25), (std::array<uint8_t, 4>{7, 7, 7, 7}));
+  EXPECT_EQ(texel(copy, 3, 3), (std::array<uint8_t, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(texel(copy, 2000, 2000), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+}
 
 TEST(Atlas, FreshAtlasHoldsOnlyWhite) {
   auto a = std::make_unique<Atlas>();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "kelvview/ui/canvas.hpp"
@@ -91,7 +92,7 @@ struct UiPicture {
 
   // The layer's triangles in index order; the atlas is `size` x `size` RGBA8
   // texels, rows top to bottom.
-  void draw(kelvview::ui::UiTriangles tris, const std::vector<uint8_t>& atlas, uint32_t size) {
+  void draw(kelvview::ui::UiTriangles tris, std::span<const uint8_t> atlas, uint32_t size) {
     const auto& v = tris.vertices;
     const auto& ix = tris.indices;
     for (size_t t = 0; t + 2 < ix.size(); t += 3)
@@ -107,7 +108,7 @@ struct UiPicture {
   }
 
   void triangle(const kelvview::ui::UiVertex& a, const kelvview::ui::UiVertex& b,
-                const kelvview::ui::UiVertex& c, const std::vector<uint8_t>& atlas, uint32_t size) {
+                const kelvview::ui::UiVertex& c, std::span<const uint8_t> atlas, uint32_t size) {
     const float area2 = (b.pos[0] - a.pos[0]) * (c.pos[1] - a.pos[1]) -
                         (b.pos[1] - a.pos[1]) * (c.pos[0] - a.pos[0]);
     if (area2 == 0) return;

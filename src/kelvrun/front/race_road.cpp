@@ -284,6 +284,8 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
       gpu->set_probe_input(std::move(p.probe_input));
       if (backdrops->backdrop == 2 && backdrops->menu_drive)
         gpu->upload_hologram_road(backdrops->menu_drive->road);
+      // The upload's staging and the load's leftovers go back to the system.
+      release_freed_memory(jobs_in_use());
     }
     if (backdrops->backdrop == 1) backdrops->garage_scene = p.scene;
     backdrops->shown_scene = std::move(p.scene);
@@ -298,6 +300,8 @@ std::expected<void, std::string> Game::start_prepared(std::expected<PreparedRace
   auto progress = std::make_shared<kelvview::loading::LoadProgress>();
   auto loaded = load_race(std::move(p->setup), progress);
   if (!loaded) return std::unexpected(loaded.error());
+  // What the load built and let go (the body builders' work above all).
+  release_freed_memory(jobs_in_use());
   enter_race(std::move(p->entry), std::move(*loaded), false);
   return {};
 }

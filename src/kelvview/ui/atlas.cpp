@@ -25,7 +25,7 @@ bool padded_overlap(uint64_t ax, uint64_t ay, uint64_t aw, uint64_t ah, const At
 
 }  // namespace
 
-Atlas::Atlas() : pixels_(size_t(ATLAS) * ATLAS * 4, 0) {
+Atlas::Atlas() : pixels_(size_t(ATLAS) * ATLAS * 4) {
   std::vector<uint8_t> white(4 * 4 * 4, 255);
   if (auto slot = insert(atlas_key::WHITE, 4, 4)) write(*slot, atlas_key::WHITE, 4, 4, white);
 }

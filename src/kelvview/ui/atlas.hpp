@@ -8,12 +8,16 @@
 // code are texel coordinates over ATLAS. Every placed image keeps PAD empty
 // texels to its right and below it.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kelvview::ui {
@@ -33,6 +37,38 @@ struct KeyHash {
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 using AtlasEntries = std::unordered_map<std::string, AtlasRect, KeyHash, std::equal_to<>>;
+
+// Storage for the atlas's bytes that starts zeroed without writing them: the
+// block comes from calloc, which for a block this large maps fresh zero pages,
+// and elements are default-initialised, so a page holds memory only once an
+// image is written into it. Most of the atlas stays empty, and reading an
+// empty page costs no memory either.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  explicit ZeroedAllocator(const ZeroedAllocator<U>& /*other*/) {}
+  T* allocate(size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t /*n*/) { std::free(p); }
+  // Default-initialisation: the bytes are already zero.
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const ZeroedAllocator<U>& /*other*/) const {
+    return true;
+  }
+};
 
 class Atlas {
  public:
@@ -54,7 +90,7 @@ class Atlas {
 
   std::optional<AtlasRect> find(std::string_view key) const;
 
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  std::span<const uint8_t> pixels() const { return pixels_; }
   const AtlasEntries& entries() const { return entries_; }
   uint32_t cursor_x() const { return cursor_x_; }
   uint32_t cursor_y() const { return cursor_y_; }
@@ -64,7 +100,7 @@ class Atlas {
   std::optional<AtlasRect> search_free(uint32_t w, uint32_t h) const;
   void record(std::string_view key, AtlasRect r);
 
-  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t, ZeroedAllocator<uint8_t>> pixels_;
   AtlasEntries entries_;
   uint32_t cursor_x_ = 0;
   uint32_t cursor_y_ = 0;

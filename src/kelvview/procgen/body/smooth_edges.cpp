@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "kelvview/procgen/body/cuts.hpp"
 #include "kelvview/procgen/body/parallel.hpp"
@@ -36,6 +40,32 @@ CagePoly with_lists(const CagePoly& face, std::vector<Vec3> points, std::vector<
   out.colours = std::move(colours);
   out.uvs = std::move(uvs);
   return out;
+}
+
+// A point's distance from an edge's box, past the cut test's tolerance, that
+// the rounding of the test can never bridge.
+constexpr float NEAR_SLACK = 1e-3f;
+
+// The indices, ascending, of the points of `by_z` (z and index, sorted) that
+// lie in the box of a and b widened by `margin` on every side.
+void near_points(std::span<const std::pair<float, uint32_t>> by_z, std::span<const Vec3> points,
+                 const Vec3& a, const Vec3& b, float margin, std::vector<uint32_t>& out) {
+  out.clear();
+  Vec3 lo{}, hi{};
+  for (size_t k = 0; k < 3; ++k) {
+    lo[k] = std::min(a[k], b[k]) - margin;
+    hi[k] = std::max(a[k], b[k]) + margin;
+  }
+  // An edge with a coordinate that is not a number cuts nothing.
+  if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) return;
+  auto it =
+      std::lower_bound(by_z.begin(), by_z.end(), lo[2],
+                       [](const std::pair<float, uint32_t>& e, float z) { return e.first < z; });
+  for (; it != by_z.end() && it->first <= hi[2]; ++it) {
+    const Vec3& q = points[it->second];
+    if (q[0] >= lo[0] && q[0] <= hi[0] && q[1] >= lo[1] && q[1] <= hi[1]) out.push_back(it->second);
+  }
+  std::sort(out.begin(), out.end());
 }
 
 }  // namespace
@@ -74,6 +104,18 @@ std::vector<CagePoly> t_junctions(std::span<const CagePoly> cage, bool open_only
   }
   std::sort(edges.begin(), edges.end());
   const float tol = open_only ? SEAM_TOL : WELD_T;
+  // The finite distinct points by z: an edge looks only at those whose z lies
+  // in its own range widened by more than the tolerance and the rounding of
+  // the test (a point outside it fails the test), and tests them in their
+  // order in `distinct`, so the cuts are those of a test of every point.
+  std::vector<std::pair<float, uint32_t>> by_z;
+  by_z.reserve(distinct.size());
+  for (size_t i = 0; i < distinct.size(); ++i) {
+    const Vec3& q = distinct[i];
+    if (std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]))
+      by_z.emplace_back(q[2], uint32_t(i));
+  }
+  std::sort(by_z.begin(), by_z.end());
 
   // Each face's cuts depend on the distinct points alone: the faces are cut on
   // threads, each into its own slot.
@@ -85,6 +127,7 @@ std::vector<CagePoly> t_junctions(std::span<const CagePoly> cage, bool open_only
   body::for_chunks(
       cage.size(), body::chunk_grain(cage.size(), 16), [&](size_t, size_t begin, size_t end) {
         std::vector<Candidate> found;
+        std::vector<uint32_t> near;
         for (size_t fi = begin; fi < end; ++fi) {
           const CagePoly& face = cage[fi];
           const size_t n = face.points.size();
@@ -105,7 +148,9 @@ std::vector<CagePoly> t_junctions(std::span<const CagePoly> cage, bool open_only
               continue;
             const Vec3 dir = body::scale(e, 1.0f / len);
             found.clear();
-            for (const Vec3& q : distinct) {
+            near_points(by_z, distinct, pi, pj, tol + NEAR_SLACK + len * 1e-3f, near);
+            for (const uint32_t qi : near) {
+              const Vec3& q = distinct[qi];
               const float t = body::dot(body::sub(q, pi), dir);
               if (!(t > 0.002f && t < len - 0.002f)) continue;
               if (!(body::length(body::sub(body::add(pi, body::scale(dir, t)), q)) < tol)) continue;
