@@ -13,9 +13,9 @@ using namespace kelvrun;
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
+using kelvview::ui::font::HudFont;
 using kelvview::ui::vector::Colour;
 using kelvview::ui::vector::Mesh;
-using kelvview::ui_font::HudFont;
 
 namespace {
 
@@ -185,7 +185,7 @@ TEST(GlassRules, RowFadeAndMaps) {
 }
 
 TEST(GlassLineBox, CapTopFollowsTheLineBox) {
-  const auto& f = kelvview::ui_font::font(HudFont::Glass);
+  const auto& f = kelvview::ui::font::font(HudFont::Glass);
   const float s = 0.5f;
   EXPECT_NEAR(hud_glass::cap_top(HudFont::Glass, 16, 10, s), (10 + f.ascent - f.cap_height) * s,
               1e-5);

@@ -305,8 +305,8 @@ TEST(HudModeRow, PulseAndWidths) {
   const std::vector<ModeKind> rec{ModeKind::Recording};
   const auto one = hud_glass::mode_row_plan(b, SCALE, rec);
   const float label =
-      b.text_width(kelvview::ui_font::HudFont::Glass, "REC",
-                   hud_glass::style(kelvview::ui_font::HudFont::Glass, 18, s, {1, 1, 1, 1}, 4));
+      b.text_width(kelvview::ui::font::HudFont::Glass, "REC",
+                   hud_glass::style(kelvview::ui::font::HudFont::Glass, 18, s, {1, 1, 1, 1}, 4));
   ASSERT_EQ(one.parts.size(), 1u);
   EXPECT_FLOAT_EQ(one.parts[0], 23 * s + label);
   EXPECT_FLOAT_EQ(one.total, one.parts[0] + 176 * s);

@@ -174,13 +174,13 @@ TEST(HudSplits, LiveGapRows) {
   }
 }
 
-float content(kelvview::ui_font::HudFont font, float em) {
-  const auto& f = kelvview::ui_font::font(font);
+float content(kelvview::ui::font::HudFont font, float em) {
+  const auto& f = kelvview::ui::font::font(font);
   return (f.ascent - f.descent) * em / 16;
 }
 
 TEST(HudMessages, StackFromTheTop) {
-  using kelvview::ui_font::HudFont;
+  using kelvview::ui::font::HudFont;
   const std::vector<HudMessage> msgs = {{HudMessage::Finished{1, 8, 60000, 180000}},
                                         {HudMessage::Note{"GO"}},
                                         {HudMessage::FinalLap{}}};

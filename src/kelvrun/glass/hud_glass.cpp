@@ -13,7 +13,7 @@
 namespace kelvrun::hud_glass {
 
 namespace ui_vector = kelvview::ui::vector;
-namespace ui_font = kelvview::ui_font;
+namespace ui_font = kelvview::ui::font;
 
 namespace {
 

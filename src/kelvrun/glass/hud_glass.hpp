@@ -23,10 +23,10 @@ namespace kelvrun::hud_glass {
 using kelvview::ui::Batch;
 using kelvview::ui::Rect;
 using kelvview::ui::TextStyle;
+using kelvview::ui::font::HudFont;
 using kelvview::ui::vector::Colour;
 using kelvview::ui::vector::Mesh;
 using kelvview::ui::vector::Point;
-using kelvview::ui_font::HudFont;
 
 // The mapping of the glass design onto a canvas.
 struct GlassScale {

@@ -23,10 +23,10 @@ using kelvview::ui::Batch;
 using kelvview::ui::GradientStop;
 using kelvview::ui::Rect;
 using kelvview::ui::TextStyle;
+using kelvview::ui::font::HudFont;
 using kelvview::ui::vector::Colour;
 using kelvview::ui::vector::Mesh;
 using kelvview::ui::vector::Point;
-using kelvview::ui_font::HudFont;
 
 struct MenuLayout {
   float scale = 2.0f / 3.0f;  // canvas units per design px

@@ -90,7 +90,7 @@ void draw_tribute_line(Batch& batch, const hud_glass::GlassScale& view, std::str
   const float f = std::clamp((y + e / 2 - top) / (line - top), 0.0f, 1.0f);
   const float a = f * f * (3 - 2 * f);
   if (a <= 0) return;
-  const auto& face = kelvview::ui_font::font(kelvview::ui_font::HudFont::Glass);
+  const auto& face = kelvview::ui::font::font(kelvview::ui::font::HudFont::Glass);
   kelvview::ui::TextStyle st;
   st.size = e;
   st.spacing = 1.4545455f;
@@ -99,8 +99,8 @@ void draw_tribute_line(Batch& batch, const hud_glass::GlassScale& view, std::str
   const float cap = y + (face.ascent - face.cap_height) * e / face.cap_height;
   kelvview::ui::TextStyle sh = st;
   sh.color = {0, 0, 0, 0.3f};
-  batch.text(kelvview::ui_font::HudFont::Glass, text, 48 * view.s, cap + view.s, sh);
-  batch.text(kelvview::ui_font::HudFont::Glass, text, 48 * view.s, cap, st);
+  batch.text(kelvview::ui::font::HudFont::Glass, text, 48 * view.s, cap + view.s, sh);
+  batch.text(kelvview::ui::font::HudFont::Glass, text, 48 * view.s, cap, st);
 }
 
 }  // namespace kelvrun::hud

@@ -11,7 +11,7 @@
 namespace kelvrun::hud_glass {
 
 namespace ui_vector = kelvview::ui::vector;
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 
 namespace {
 

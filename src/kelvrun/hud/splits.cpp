@@ -65,7 +65,7 @@ void draw_splits(Batch& batch, const GlassScale& scale, const SplitsBlock& block
                         {3 / 255.0f, 8 / 255.0f, 16 / 255.0f, 0}, 48);
   batch.mesh(back);
 
-  const auto& med = kelvview::ui_font::font(HudFont::GlassMed);
+  const auto& med = kelvview::ui::font::font(HudFont::GlassMed);
   const float cap_line =
       SPLIT_BOTTOM - SPLIT_ROW * float(n) - SPLIT_CAP_GAP - (med.ascent - med.descent) * 11 / 16;
   shadowed(batch, HudFont::GlassMed, block.title, SPLIT_LEFT * s,

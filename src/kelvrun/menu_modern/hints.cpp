@@ -70,7 +70,7 @@ HintGlyph hint_glyph(PromptFamily family, HintKey key) {
 }
 
 void draw_icon(Batch& batch, char32_t code, float x, float y, float size, Colour colour) {
-  const float cap = kelvview::ui_font::font(HudFont::Icons).cap_height * size / 16;
+  const float cap = kelvview::ui::font::font(HudFont::Icons).cap_height * size / 16;
   TextStyle st;
   st.color = colour;
   st.size = cap;

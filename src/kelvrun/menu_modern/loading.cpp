@@ -162,7 +162,7 @@ void draw_track_block(Batch& batch, const MenuLayout& l, const front::Game& g,
 
   // The location line.
   const float L = 418 + box_h + 6;
-  draw_icon(batch, kelvview::ui_font::icon::MAP_PIN, x, cy(L + 1.5f), 17 * s, G_DIM);
+  draw_icon(batch, kelvview::ui::font::icon::MAP_PIN, x, cy(L + 1.5f), 17 * s, G_DIM);
   const Text loc{HudFont::GlassMed, 17, G_TEXT, spacing_of(24.0f / 17, 17)};
   loc.in_box(batch, l, t.location, l.left(87), cy(L), 20);
 

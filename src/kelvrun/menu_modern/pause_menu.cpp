@@ -29,7 +29,7 @@
 namespace kelvrun::menu_modern {
 
 using kelvview::ui::vector::rounded_rect;
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 
 namespace {
 

@@ -27,7 +27,7 @@
 
 namespace kelvrun::menu_modern::replays {
 
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 using kelv_data::num::sat_cast;
 using screen_text::Align;
 using screen_text::Text;
@@ -37,7 +37,7 @@ namespace {
 constexpr Colour WHITE = rgb(0xffffff);
 
 float line_h(HudFont font, float size) {
-  const auto& m = kelvview::ui_font::font(font);
+  const auto& m = kelvview::ui::font::font(font);
   return (m.ascent - m.descent) * size / 16;
 }
 

@@ -423,11 +423,11 @@ void draw(const Game& g, Batch& batch, float px) {
   const uint8_t shown = current_tab(g);
   {
     static constexpr std::array<std::pair<std::string_view, char32_t>, 5> TABS = {{
-        {"CLASSIFICATION", kelvview::ui_font::icon::LIST_ORDERED},
-        {"LAPS", kelvview::ui_font::icon::TIMER},
-        {"RACE CHART", kelvview::ui_font::icon::ACTIVITY},
-        {"RECORDS", kelvview::ui_font::icon::BAR_CHART},
-        {"LEAGUE", kelvview::ui_font::icon::TROPHY},
+        {"CLASSIFICATION", kelvview::ui::font::icon::LIST_ORDERED},
+        {"LAPS", kelvview::ui::font::icon::TIMER},
+        {"RACE CHART", kelvview::ui::font::icon::ACTIVITY},
+        {"RECORDS", kelvview::ui::font::icon::BAR_CHART},
+        {"LEAGUE", kelvview::ui::font::icon::TROPHY},
     }};
     std::vector<Tab> bar;
     size_t selected = 0;

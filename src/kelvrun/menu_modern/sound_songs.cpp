@@ -21,7 +21,7 @@
 
 namespace kelvrun::menu_modern::sound_songs {
 
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::Text;

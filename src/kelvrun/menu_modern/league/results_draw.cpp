@@ -33,7 +33,7 @@ using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::scratch_mesh;
 using screen_text::Text;
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 
 namespace {
 
