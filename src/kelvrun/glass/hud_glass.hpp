@@ -18,7 +18,7 @@
 #include "kelvrun/controls/controls.hpp"
 #include "kelvview/ui/batch.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::glass {
 
 using kelvview::ui::Batch;
 using kelvview::ui::Rect;
@@ -130,4 +130,4 @@ std::optional<char32_t> keycap_glyph(controls::KeyCode key);
 // family 1 for any other value).
 PromptGlyph binding_glyph(controls::Binding binding, uint8_t family);
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::glass

@@ -54,7 +54,7 @@ struct MenuLayout {
   // A design rectangle placed centred, its size scaled.
   Rect centred_rect(Rect design) const;
   // The same metrics as the glass primitives take them.
-  hud_glass::GlassScale glass() const { return {scale, width, pixel}; }
+  glass::GlassScale glass() const { return {scale, width, pixel}; }
 };
 
 // The names other screens give the same record.

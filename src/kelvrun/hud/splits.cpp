@@ -8,7 +8,7 @@
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
 
 namespace ui_vector = kelvview::ui::vector;
 
@@ -108,11 +108,11 @@ void draw_splits(Batch& batch, const GlassScale& scale, const SplitsBlock& block
   }
 }
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass
 
 namespace kelvrun::hud {
 
-using hud_glass::SplitGap;
+using glass::SplitGap;
 
 std::vector<SplitRow> checkpoint_rows(std::span<const Standing> standings, size_t player,
                                       std::span<const RowCar> cars, uint32_t split_ms) {

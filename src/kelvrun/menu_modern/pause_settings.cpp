@@ -339,7 +339,7 @@ std::vector<SettingsRow> task_rows(const front::Game& game) {
     BindingControl c;
     c.first = ChipKey{"-"};
     if (i < layout.keys.size() && layout.keys[i]) {
-      const hud_glass::PromptGlyph g = hud_glass::binding_glyph(*layout.keys[i], family);
+      const glass::PromptGlyph g = glass::binding_glyph(*layout.keys[i], family);
       if (g.code >= 0)
         c.first = ChipGlyph{g.tint, char32_t(g.code)};
       else
@@ -669,8 +669,8 @@ bool draw(const front::Game& game, Batch& b, const MenuLayout& l,
   const PageInfo info = page_info(game);
   {
     Mesh m;
-    hud_glass::draw_card(m, l.glass(), card, 12 * s, 0.13f, 0.04f, 0.36f, {10, 26, 0.45f}, 0.35f,
-                         false, 0);
+    glass::draw_card(m, l.glass(), card, 12 * s, 0.13f, 0.04f, 0.36f, {10, 26, 0.45f}, 0.35f, false,
+                     0);
     b.mesh(m);
   }
   draw_icon(b, info.icon, card.x + 20 * s, card.y + 22.5f * s, 30 * s, WHITE);

@@ -76,9 +76,9 @@ void card(Batch& batch, const MenuLayout& l, Rect design, bool lit, float pulse,
           float rim = -1) {
   const Rect r = l.centred_rect(design);
   Mesh& m = scratch_mesh();
-  hud_glass::draw_card(m, l.glass(), r, 12 * l.scale, 0.13f * alpha, 0.04f * alpha,
-                       rim >= 0 ? rim : 0.36f * alpha, {10, 26, 0.45f * alpha}, 0.35f * alpha,
-                       false, 0);
+  glass::draw_card(m, l.glass(), r, 12 * l.scale, 0.13f * alpha, 0.04f * alpha,
+                   rim >= 0 ? rim : 0.36f * alpha, {10, 26, 0.45f * alpha}, 0.35f * alpha, false,
+                   0);
   if (lit) front::draw_glow_frame(m, l, r, pulse, alpha);
   batch.mesh(m);
 }

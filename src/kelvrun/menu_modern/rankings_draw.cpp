@@ -220,7 +220,7 @@ void draw_table(const Game& g, Batch& batch, const MenuLayout& l, size_t kind, f
     } else if (kind < 3) {
       const uint32_t a = kind == 0 ? e.best_lap_ms : e.time_ms;
       const uint32_t b = kind == 0 ? first->best_lap_ms : first->time_ms;
-      num.in_box(batch, l, hud_glass::format_gap(int64_t(a) - int64_t(b)), right(gap), top, 27,
+      num.in_box(batch, l, glass::format_gap(int64_t(a) - int64_t(b)), right(gap), top, 27,
                  Align::Right);
     } else if (e.points == first->points) {
       word.in_box(batch, l, "TIED", right(gap), top, 27, Align::Right);

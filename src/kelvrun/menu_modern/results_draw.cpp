@@ -141,8 +141,8 @@ void draw_classification(const Game& g, Batch& batch, const MenuLayout& l,
   const ResultRow& r = rows[sel];
   {
     Mesh& m = screen_text::scratch_mesh();
-    hud_glass::draw_card(m, l.glass(), l.centred_rect(CARD), 12 * s, 0.11f, 0.03f, 0.36f,
-                         {10, 26, 0.45f}, 0.35f, false, 0);
+    glass::draw_card(m, l.glass(), l.centred_rect(CARD), 12 * s, 0.11f, 0.03f, 0.36f,
+                     {10, 26, 0.45f}, 0.35f, false, 0);
     const Point c = P(923, 313);
     m.ticks(c, 61 * s, 80, 5 * s, l.hairline(), with_alpha(G_TEXT, 0.55f), -TWO_PI / 4, l.pixel);
     draw_bezel(m, l, c, 52 * s);
