@@ -87,7 +87,7 @@ kelvrun::hud::Frame full_glass_frame() {
     m.track = &*entry.shape;
     m.info = entry.map_info;
     for (size_t i = 0; i < 8; ++i) {
-      kelvrun::hud_glass::MapDot d;
+      kelvrun::hud::glass::MapDot d;
       const auto& p = entry.shape->outline[i * entry.shape->outline.size() / 8];
       d.position = {p.x, p.y, p.z};
       d.me = i == 1;
@@ -112,10 +112,10 @@ kelvrun::hud::Frame full_glass_frame() {
   f.lap_flash.reset();
   f.lap = 2;
   for (int i = 0; i < 3; ++i) {
-    kelvrun::hud_glass::SplitRow r;
+    kelvrun::hud::glass::SplitRow r;
     r.name = "Driver";
     r.position = uint32_t(i + 1);
-    r.gap = kelvrun::hud_glass::SplitGap::time(1000 * (i - 1));
+    r.gap = kelvrun::hud::glass::SplitGap::time(1000 * (i - 1));
     f.live_rows.push_back(r);
   }
   return f;

@@ -8,8 +8,8 @@
 #include "kelvview/ui/sdf/field.hpp"
 
 namespace ui = kelvview::ui;
-namespace ui_sdf = kelvview::ui_sdf;
-namespace ui_font = kelvview::ui_font;
+namespace ui_sdf = kelvview::ui::sdf;
+namespace ui_font = kelvview::ui::font;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "kelvview/ui/text.hpp"
 
 namespace ui = kelvview::ui;
-using kelvview::ui_font::HudFont;
+using kelvview::ui::font::HudFont;
 
 namespace {
 
@@ -63,7 +63,7 @@ BENCHMARK(BM_ScreenOfLabels)->Unit(benchmark::kMicrosecond);
 void BM_MeasureLabels(benchmark::State& state) {
   for (auto _ : state) {
     float w = 0;
-    for (const auto& l : labels()) w += kelvview::ui_font::text_width(l.font, l.text, l.style);
+    for (const auto& l : labels()) w += kelvview::ui::text_width(l.font, l.text, l.style);
     benchmark::DoNotOptimize(w);
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(labels().size()));

@@ -625,186 +625,226 @@ void Car::suspension(float h, const Loads& w, const world::World::Caster& cast) 
   }
 }
 
-void Car::substep(float h, const CarInput& in, const world::World& world,
-                  const world::World::Caster& cast, SubstepReport& report) {
-  const CarParams& cp = params;
-  const uint64_t n_gears = cp.gears.size();
-  auto top_speed = [&] { return gear < n_gears ? cp.gears[gear] : 0.0f; };
-  const bool back_down = wheel_down[2] || wheel_down[3];
-  const std::span<const world::Material> materials = world.materials;
+namespace {
 
-  // Step 0: start.
-  start_pose = Pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
-  pedal = (manual || gear > 0) ? in.throttle : in.brake;
-  over_rev = false;
-  const float tc = clampf(in.throttle, 0, 1);
-  const float bc = clampf(in.brake, 0, 1);
+// What the stages of one substep hand on to the later ones.
+struct SubstepState {
+  float h = 0;      // s: the substep's length
+  float f = 0;      // N: the drive force along the car
+  float top = 0;    // the engaged gear's top speed once the gearbox has shifted
+  float brake = 0;  // N: the brake force
+  bool full_brake = false;
+  Vec3 v_prev{};  // vel at the start of the previous substep
+  // Each wheel's ground material after the suspension, null for a wheel off
+  // the ground, and how many are on it.
+  std::array<const world::Material*, 4> ground_material{};
+  uint64_t n = 0;
+};
 
-  // Step 1: wheelspin estimate.
-  const SpinEstimate spin = estimate_spin(*this, tc, in.steer);
+float top_speed(const Car& car) {
+  return car.gear < car.params.gears.size() ? car.params.gears[car.gear] : 0.0f;
+}
 
-  // Step 2: engine and gearbox. f is the drive force along the car.
-  float f = 0;
-  float drive_pedal = 0;  // the pedal that revs a free-running engine
-  auto engine_braking = [&](float d, float k) {
-    if (!(d < 0.15f) || free_rev) return;
-    over_rev = rpm > 0.7f * cp.max_rpm;
-    const float sign = vel.z > 0 ? 1.0f : -1.0f;
-    f += -sign * k * rpm / top_speed();
-  };
-  auto run_engine = [&](bool free, float rpm_c) {
-    if (!free) {
-      free_rev = false;
-      rpm = rpm_c;
-    } else {
-      free_rev = true;
-      if (drive_pedal > 0.1f)
-        rpm += h * 25.0f * std::max(drive_pedal * (cp.max_rpm - rpm + 3000.0f) * 0.1f, 10.0f);
-      else
-        rpm = std::max(rpm - 6000.0f * h, cp.min_rpm);
-    }
-  };
-  const bool shift_pressed = in.gear_up || in.gear_down;
-  if (!manual) {
-    const bool forward = gear > 0;
-    const float braking = forward ? bc : tc;
-    float t_drive = tc, b_drive = bc;
-    if (braking > 0.9f) (forward ? t_drive : b_drive) = 0;
-    drive_pedal = forward ? t_drive : -b_drive;
-    const float d = forward ? t_drive : b_drive;
-    float rpm_c;
-    std::tie(f, rpm_c) = engine_curve(*this, spin.spinning, spin.torque, spin.next_gear,
-                                      drive_pedal, cp.acc_force, h);
-    engine_braking(d, 13.0f);
+// The engine's braking force added to f when the driving pedal d is off (k
+// its strength), unless the engine runs free.
+[[gnu::always_inline]] inline void engine_braking(Car& car, float& f, float d, float k) {
+  if (!(d < 0.15f) || car.free_rev) return;
+  car.over_rev = car.rpm > 0.7f * car.params.max_rpm;
+  const float sign = car.vel.z > 0 ? 1.0f : -1.0f;
+  f += -sign * k * car.rpm / top_speed(car);
+}
 
-    if (vel.z >= 2) {
-      if (gear == 0)
-        gear = 1;
-      else if (gear >= 2 && rpm_c < 0.6f * cp.max_rpm)
-        gear -= 1;
-      if (rpm_c > 0.912f * cp.max_rpm && gear + 1 < n_gears) gear += 1;
-    } else if (vel.z <= -2) {
-      if (bc > 0.05f) gear = 0;
-    } else if (!(braking > 0.9f && forward)) {
-      if (tc > 0.25f && bc < 0.25f)
-        gear = 1;
-      else if (bc > 0.25f && tc < 0.25f)
-        gear = 0;
-    }
-    run_engine(shift_pressed || in.hold || !back_down, rpm_c);
+// The engine speed: the curve's rpm_c while the drive is engaged, else a
+// free-running engine revved by drive_pedal or falling to idle.
+[[gnu::always_inline]] inline void run_engine(Car& car, float h, bool free, float rpm_c,
+                                              float drive_pedal) {
+  const CarParams& cp = car.params;
+  if (!free) {
+    car.free_rev = false;
+    car.rpm = rpm_c;
   } else {
-    drive_pedal = bc > 0.9f ? 0.0f : tc;
-    float rpm_c;
-    std::tie(f, rpm_c) = engine_curve(*this, spin.spinning, spin.torque, spin.next_gear,
-                                      drive_pedal, 1.1f * cp.acc_force, h);
-    if (shift_pressed) f = 0;
-    if (spin.next_gear == 0) f = -f;
-    const float top = top_speed();
-    const float av = std::fabs(vel.z);
-    engine_braking(drive_pedal, top < av ? 13.0f * av / top : 13.0f);
-
-    if (in.gear_down) {
-      shift_down_held = true;
-    } else if (shift_down_held) {
-      shift_down_held = false;
-      if (gear == 1 && vel.z < 5)
-        gear = 0;
-      else if (gear > 1)
-        gear -= 1;
-    }
-    if (in.gear_up) {
-      shift_up_held = true;
-    } else if (shift_up_held) {
-      if (gear + 1 < n_gears) gear += 1;
-      shift_up_held = false;
-    }
-    run_engine(shift_pressed || in.hold || !back_down, rpm_c);
-    f -= bc * clampf(vel.z, -1, 1) * cp.brake_force;
+    car.free_rev = true;
+    if (drive_pedal > 0.1f)
+      car.rpm += h * 25.0f * std::max(drive_pedal * (cp.max_rpm - car.rpm + 3000.0f) * 0.1f, 10.0f);
+    else
+      car.rpm = std::max(car.rpm - 6000.0f * h, cp.min_rpm);
   }
-  const float top = top_speed();
+}
 
-  // Step 3: steering and brakes.
+// The automatic gearbox: the drive force of the pedals (tc, bc clamped),
+// the shifts by road speed and pedals, and the engine speed.
+[[gnu::always_inline]] inline float automatic_drive(Car& car, float h, const CarInput& in, float tc,
+                                                    float bc, const SpinEstimate& spin,
+                                                    bool back_down) {
+  const CarParams& cp = car.params;
+  const uint64_t n_gears = cp.gears.size();
+  const bool forward = car.gear > 0;
+  const float braking = forward ? bc : tc;
+  float t_drive = tc, b_drive = bc;
+  if (braking > 0.9f) (forward ? t_drive : b_drive) = 0;
+  const float drive_pedal = forward ? t_drive : -b_drive;
+  const float d = forward ? t_drive : b_drive;
+  float f, rpm_c;
+  std::tie(f, rpm_c) =
+      engine_curve(car, spin.spinning, spin.torque, spin.next_gear, drive_pedal, cp.acc_force, h);
+  engine_braking(car, f, d, 13.0f);
+
+  uint64_t& gear = car.gear;
+  if (car.vel.z >= 2) {
+    if (gear == 0)
+      gear = 1;
+    else if (gear >= 2 && rpm_c < 0.6f * cp.max_rpm)
+      gear -= 1;
+    if (rpm_c > 0.912f * cp.max_rpm && gear + 1 < n_gears) gear += 1;
+  } else if (car.vel.z <= -2) {
+    if (bc > 0.05f) gear = 0;
+  } else if (!(braking > 0.9f && forward)) {
+    if (tc > 0.25f && bc < 0.25f)
+      gear = 1;
+    else if (bc > 0.25f && tc < 0.25f)
+      gear = 0;
+  }
+  const bool shift_pressed = in.gear_up || in.gear_down;
+  run_engine(car, h, shift_pressed || in.hold || !back_down, rpm_c, drive_pedal);
+  return f;
+}
+
+// The manual gearbox: the drive force, the shifts on the released shift
+// keys, the engine speed and the brake against the motion.
+[[gnu::always_inline]] inline float manual_drive(Car& car, float h, const CarInput& in, float tc,
+                                                 float bc, const SpinEstimate& spin,
+                                                 bool back_down) {
+  const CarParams& cp = car.params;
+  const uint64_t n_gears = cp.gears.size();
+  const bool shift_pressed = in.gear_up || in.gear_down;
+  const float drive_pedal = bc > 0.9f ? 0.0f : tc;
+  float f, rpm_c;
+  std::tie(f, rpm_c) = engine_curve(car, spin.spinning, spin.torque, spin.next_gear, drive_pedal,
+                                    1.1f * cp.acc_force, h);
+  if (shift_pressed) f = 0;
+  if (spin.next_gear == 0) f = -f;
+  const float top = top_speed(car);
+  const float av = std::fabs(car.vel.z);
+  engine_braking(car, f, drive_pedal, top < av ? 13.0f * av / top : 13.0f);
+
+  uint64_t& gear = car.gear;
+  if (in.gear_down) {
+    car.shift_down_held = true;
+  } else if (car.shift_down_held) {
+    car.shift_down_held = false;
+    if (gear == 1 && car.vel.z < 5)
+      gear = 0;
+    else if (gear > 1)
+      gear -= 1;
+  }
+  if (in.gear_up) {
+    car.shift_up_held = true;
+  } else if (car.shift_up_held) {
+    if (gear + 1 < n_gears) gear += 1;
+    car.shift_up_held = false;
+  }
+  run_engine(car, h, shift_pressed || in.hold || !back_down, rpm_c, drive_pedal);
+  f -= bc * clampf(car.vel.z, -1, 1) * cp.brake_force;
+  return f;
+}
+
+// The steering and drive forces per wheel into w, and the brake force.
+[[gnu::always_inline]] inline void steer_and_brake(Car& car, const CarInput& in, SubstepState& s,
+                                                   Car::Loads& w) {
+  const CarParams& cp = car.params;
+  const float f = s.f;
   const float c = clampf(in.steer, -1, 1);
   float fs = cp.turn_force * c;
   const float full_steer = load(FULL_STEER_SPEED);
-  if (std::fabs(vel.z) < full_steer) fs = fs * std::fabs(vel.z) / full_steer;
-  if (vel.z < 0 && !sliding) fs = -fs;
-  steer_smooth = clampf(steer_smooth + (c - steer_smooth) * 0.2f, -1, 1);
+  if (std::fabs(car.vel.z) < full_steer) fs = fs * std::fabs(car.vel.z) / full_steer;
+  if (car.vel.z < 0 && !car.sliding) fs = -fs;
+  car.steer_smooth = clampf(car.steer_smooth + (c - car.steer_smooth) * 0.2f, -1, 1);
 
-  Loads w;
   if (!in.hold) {
-    if (!wheelspin) {
+    if (!car.wheelspin) {
       w.drive_x = {fs, fs, 0, 0};
       w.drive_z = {0, 0, 2 * f, 2 * f};
     } else {
-      const float wob = (std::sin(bump_phase * 0.033f) + 1.0f) * 0.25f;
+      const float wob = (std::sin(car.bump_phase * 0.033f) + 1.0f) * 0.25f;
       const float front = (0.5f + wob) * fs, back = -(1.0f - wob) * fs;
       w.drive_x = {front, front, back, back};
       w.drive_z = {0, 0, 2 * f, 2 * f};
     }
   }
-  const float brake_pedal = (!manual && gear == 0) ? in.throttle : in.brake;
+  const float brake_pedal = (!car.manual && car.gear == 0) ? in.throttle : in.brake;
   float brake = clampf(brake_pedal, 0, 1) * cp.brake_force;
   if (in.handbrake && brake < 0.5f * cp.brake_force) brake += 0.5f * cp.brake_force;
-  const bool full_brake = brake >= 0.9f * cp.brake_force;
+  s.brake = brake;
+  s.full_brake = brake >= 0.9f * cp.brake_force;
+}
 
-  // Step 4: loads per wheel, in the car's frame: rot.to_local of the weight
-  // and of the downforce with component k in lane k (axis k dotted with the
-  // force, summed as vec::dot does), then g_car * 0.25 + down_car * 0.3 for a
-  // front wheel and * 0.2 for a back one.
-  {
-    const float gravity = world.gravity;
-    const float* m = &rot.axis[0].x;
-    const __m128 m0 = _mm_loadu_ps(m), m1 = _mm_loadu_ps(m + 4), m2 = _mm_load_ss(m + 8);
-    // The axes' x, y and z components, axis k in lane k.
-    const __m128 ax = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(2, 2, 3, 0));
-    const __m128 y_mix = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(3, 0, 1, 1));
-    const __m128 ay = _mm_shuffle_ps(y_mix, y_mix, _MM_SHUFFLE(3, 3, 2, 0));
-    const __m128 az = _mm_shuffle_ps(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(1, 1, 2, 2)), m2,
-                                     _MM_SHUFFLE(0, 0, 2, 0));
-    auto to_local_y = [&](float y) {
-      const __m128 zero = _mm_setzero_ps();
-      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, zero), _mm_mul_ps(ay, _mm_set1_ps(y))),
-                        _mm_mul_ps(az, zero));
-    };
-    const __m128 g_car = to_local_y(-gravity * cp.weight);
-    const __m128 down_car = to_local_y(load(DOWNFORCE) * cp.weight * vel.z);
-    const __m128 g_share = _mm_mul_ps(g_car, _mm_set1_ps(0.25f));
-    const __m128 front = _mm_add_ps(g_share, _mm_mul_ps(down_car, _mm_set1_ps(0.3f)));
-    const __m128 back = _mm_add_ps(g_share, _mm_mul_ps(down_car, _mm_set1_ps(0.2f)));
-    _mm_store_ps(w.load_x.data(), _mm_shuffle_ps(front, back, _MM_SHUFFLE(0, 0, 0, 0)));
-    _mm_store_ps(w.load_y.data(), _mm_shuffle_ps(front, back, _MM_SHUFFLE(1, 1, 1, 1)));
-    _mm_store_ps(w.load_z.data(), _mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 2, 2, 2)));
-  }
+// The loads per wheel, in the car's frame: rot.to_local of the weight and of
+// the downforce with component k in lane k (axis k dotted with the force,
+// summed as vec::dot does), then g_car * 0.25 + down_car * 0.3 for a front
+// wheel and * 0.2 for a back one.
+[[gnu::always_inline]] inline void weight_loads(const Car& car, float gravity, Car::Loads& w) {
+  const CarParams& cp = car.params;
+  const float* m = &car.rot.axis[0].x;
+  const __m128 m0 = _mm_loadu_ps(m), m1 = _mm_loadu_ps(m + 4), m2 = _mm_load_ss(m + 8);
+  // The axes' x, y and z components, axis k in lane k.
+  const __m128 ax = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(2, 2, 3, 0));
+  const __m128 y_mix = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(3, 0, 1, 1));
+  const __m128 ay = _mm_shuffle_ps(y_mix, y_mix, _MM_SHUFFLE(3, 3, 2, 0));
+  const __m128 az =
+      _mm_shuffle_ps(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(1, 1, 2, 2)), m2, _MM_SHUFFLE(0, 0, 2, 0));
+  auto to_local_y = [&](float y) {
+    const __m128 zero = _mm_setzero_ps();
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, zero), _mm_mul_ps(ay, _mm_set1_ps(y))),
+                      _mm_mul_ps(az, zero));
+  };
+  const __m128 g_car = to_local_y(-gravity * cp.weight);
+  const __m128 down_car = to_local_y(load(DOWNFORCE) * cp.weight * car.vel.z);
+  const __m128 g_share = _mm_mul_ps(g_car, _mm_set1_ps(0.25f));
+  const __m128 front = _mm_add_ps(g_share, _mm_mul_ps(down_car, _mm_set1_ps(0.3f)));
+  const __m128 back = _mm_add_ps(g_share, _mm_mul_ps(down_car, _mm_set1_ps(0.2f)));
+  _mm_store_ps(w.load_x.data(), _mm_shuffle_ps(front, back, _MM_SHUFFLE(0, 0, 0, 0)));
+  _mm_store_ps(w.load_y.data(), _mm_shuffle_ps(front, back, _MM_SHUFFLE(1, 1, 1, 1)));
+  _mm_store_ps(w.load_z.data(), _mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 2, 2, 2)));
+}
 
-  // Step 5: half-step correction by the change of velocity since the last substep.
-  const Vec3 v_prev = prev_vel;
-  const Vec3 w_prev = prev_ang_vel;
-  prev_vel = vel;
-  prev_ang_vel = ang_vel;
-  const __m128 half_h = _mm_set1_ps(0.5f * h);
-  advance(*this, _mm_mul_ps(_mm_sub_ps(lanes(ang_vel), lanes(w_prev)), half_h),
-          _mm_mul_ps(_mm_sub_ps(lanes(vel), lanes(v_prev)), half_h));
+// The half-step correction by the change of velocity since the last
+// substep; keeps that substep's velocity in s.v_prev.
+[[gnu::always_inline]] inline void half_step(Car& car, SubstepState& s) {
+  const Vec3 v_prev = car.prev_vel;
+  const Vec3 w_prev = car.prev_ang_vel;
+  car.prev_vel = car.vel;
+  car.prev_ang_vel = car.ang_vel;
+  const __m128 half_h = _mm_set1_ps(0.5f * s.h);
+  advance(car, _mm_mul_ps(_mm_sub_ps(lanes(car.ang_vel), lanes(w_prev)), half_h),
+          _mm_mul_ps(_mm_sub_ps(lanes(car.vel), lanes(v_prev)), half_h));
+  s.v_prev = v_prev;
+}
 
-  // Step 7: surface terms of the grounded wheels.
-  const float vz = vel.z;
+// The surface terms of the grounded wheels: bumps, steering reductions, the
+// spinning back wheels' shake, and the pitch and roll load transfers.
+[[gnu::always_inline]] inline void surface_terms(Car& car, const SubstepState& s,
+                                                 std::span<const world::Material> materials,
+                                                 Car::Loads& w) {
+  const float h = s.h;
+  const float vz = car.vel.z;
   const float bump_max = load(BUMP_MAX);
   const bool bump_finite = std::isfinite(bump_max);
-  const bool spin_drive = wheelspin && gear > 0 && !free_rev;
+  const bool sliding = car.sliding;
+  const bool spin_drive = car.wheelspin && car.gear > 0 && !car.free_rev;
   // The phase moves in a local over the wheels (the tunables are read once
   // per substep, and their loads would make it go through memory each time).
   const float wrap = load(BUMP_WRAP);
-  float phase = bump_phase;
+  float phase = car.bump_phase;
   // The same for every wheel: the phase's two rises, a sliding car's steering
   // share before the surface's, and the bump sums (in locals, as the phase).
   const float phase_rise_p = 7.6f * h, phase_rise_r = 8.0f * h;
-  const float slide_turn = sliding ? clampf(10.0f / slide, 0, 1) : 0.0f;
+  const float slide_turn = sliding ? clampf(10.0f / car.slide, 0, 1) : 0.0f;
   float pitch = w.pitch, roll = w.roll;
   uint64_t grounded = 0;
   for (size_t i = 0; i < 4; ++i) {
-    if (!wheel_ground[i]) continue;
+    if (!car.wheel_ground[i]) continue;
     ++grounded;
-    const world::Material& m = material_of(materials, *wheel_ground[i]);
+    const world::Material& m = material_of(materials, *car.wheel_ground[i]);
     // On a smooth surface with a finite bound both bumps are +0 or -0, and the
     // sums they join (starting at +0) keep their bits: only the phase moves.
     const bool smooth = m.bumpy == 0 && bump_finite;
@@ -831,11 +871,11 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
     roll += br;
     if (phase > wrap) phase -= wrap;
   }
-  bump_phase = phase;
+  car.bump_phase = phase;
   w.pitch = pitch;
   w.roll = roll;
   if (grounded == 4) {
-    const float m = clampf((load(PITCH_K0) - load(PITCH_KV) * vz) * (v_prev.z - vz) / h,
+    const float m = clampf((load(PITCH_K0) - load(PITCH_KV) * vz) * (s.v_prev.z - vz) / h,
                            -load(PITCH_MAX), load(PITCH_MAX));
     for (size_t i = 0; i < 4; ++i) {
       const bool back = is_back(i);
@@ -844,174 +884,230 @@ void Car::substep(float h, const CarInput& in, const world::World& world,
       else
         w.load_y[i] += back ? m : -0.5f * m;
     }
-    w.roll -= (sliding ? load(ROLL_K_SLIDING) : load(ROLL_K)) * vel.x * std::sqrt(std::fabs(vz));
+    w.roll -=
+        (sliding ? load(ROLL_K_SLIDING) : load(ROLL_K)) * car.vel.x * std::sqrt(std::fabs(vz));
   }
+}
 
-  // Step 8: suspension in three inner steps.
-  suspension(h, w, cast);
+// A car with no wheel on the ground: the velocities decay, and a car tilted
+// past AIR_LEVEL_FROM turns back towards upright.
+[[gnu::always_inline]] inline void airborne(Car& car, float h) {
+  Vec3& vel = car.vel;
+  Vec3& ang_vel = car.ang_vel;
+  car.sliding = false;
+  const float lin = fpow::pow(0.99f, h);
+  vel.x *= lin;
+  vel.z *= lin;
+  ang_vel *= fpow::pow(0.95f, h);
+  const Vec3 up = car.rot.axis[1];
+  const float tilt = std::atan2(std::sqrt(up.x * up.x + up.z * up.z), up.y);
+  const float x = tilt - load(AIR_LEVEL_FROM) * DEG;
+  if (x > 0) {
+    const Vec3 a = car.rot.to_local(vec::cross(up, Vec3{0, 1, 0}));
+    const float damp_tilt = fpow::pow(load(AIR_TILT_DAMP), h);
+    ang_vel.x *= damp_tilt;
+    ang_vel.z *= damp_tilt;
+    const float a2 = vec::length_sq(a);
+    if (a2 > 1e-8f) {
+      const float len = std::sqrt(a2);
+      const float gain = x * load(AIR_LEVEL) * h;
+      ang_vel.x += a.x / len * gain;
+      ang_vel.z += a.z / len * gain;
+    }
+  }
+}
 
-  // Each wheel's ground material from here on, null for a wheel off the ground.
-  std::array<const world::Material*, 4> ground_material{};
-  uint64_t n = 0;
+// The tyre friction of a car with s.n wheels on the ground: whether it
+// slides, how hard, and the decay of its velocities.
+[[gnu::always_inline]] inline void tyre_friction(Car& car, const CarInput& in,
+                                                 const SubstepState& s) {
+  const CarParams& cp = car.params;
+  const float h = s.h;
+  Vec3& vel = car.vel;
+  Vec3& ang_vel = car.ang_vel;
+  const float avz = std::fabs(vel.z);
+  const float f_low = avz < 6 ? 1.0f + (6.0f - avz) * (1.1f / cp.brake_force - 1.0f) / 6.0f : 1.0f;
+  const float r_b = in.hold ? 0.0f : clampf(1.0f - s.brake * (1.0f - 0.007f * avz) * f_low, 0, 1);
+  const float kz = car.touch_prev ? 0.4f : 1.0f;
+  car.locked = s.full_brake;
+
+  float speed_lim = 0, rot_lim = 0;
+  float x_grip = 0, z_grip = 0, r_grip = 0, x_spin = 0, z_spin = 0, r_spin = 0;
   for (size_t i = 0; i < 4; ++i) {
-    if (!wheel_ground[i]) continue;
-    ground_material[i] = &material_of(materials, *wheel_ground[i]);
-    ++n;
+    if (!s.ground_material[i]) continue;
+    const world::Material& m = *s.ground_material[i];
+    speed_lim += m.spinspeedlimit;
+    rot_lim += m.spinrotlimit;
+    x_grip += car.wheel_weight[i] * m.xnospinfriction;
+    z_grip += m.znospinfriction;
+    r_grip += m.rotnospinfriction;
+    x_spin += car.wheel_weight[i] * m.xspinfriction;
+    z_spin += m.zspinfriction;
+    r_spin += m.rotspinfriction;
   }
-
-  // Step 9: tyre friction, or the airborne behaviour.
-  if (n == 0 && upside_down) {
-    sliding = false;
-    vel *= fpow::pow(0.001f, h);
-    ang_vel *= fpow::pow(0.01f, h);
-  } else if (n == 0) {
-    sliding = false;
-    const float lin = fpow::pow(0.99f, h);
-    vel.x *= lin;
-    vel.z *= lin;
-    ang_vel *= fpow::pow(0.95f, h);
-    const Vec3 up = rot.axis[1];
-    const float tilt = std::atan2(std::sqrt(up.x * up.x + up.z * up.z), up.y);
-    const float x = tilt - load(AIR_LEVEL_FROM) * DEG;
-    if (x > 0) {
-      const Vec3 a = rot.to_local(vec::cross(up, Vec3{0, 1, 0}));
-      const float damp_tilt = fpow::pow(load(AIR_TILT_DAMP), h);
-      ang_vel.x *= damp_tilt;
-      ang_vel.z *= damp_tilt;
-      const float a2 = vec::length_sq(a);
-      if (a2 > 1e-8f) {
-        const float len = std::sqrt(a2);
-        const float gain = x * load(AIR_LEVEL) * h;
-        ang_vel.x += a.x / len * gain;
-        ang_vel.z += a.z / len * gain;
-      }
-    }
+  const float nf = float(s.n);
+  const float sv = cp.grip[0] * speed_lim / nf;
+  const float sw = cp.grip[1] * rot_lim / nf;
+  const float v2 = vel.x * vel.x + vel.z * vel.z;
+  const float yaw_slide = v2 * std::fabs(ang_vel.y);
+  if (car.gear == 0) {
+    car.sliding = false;
+  } else if (in.handbrake) {
+    car.sliding = true;
+    car.slide = 0;
   } else {
-    const float avz = std::fabs(vel.z);
-    const float f_low =
-        avz < 6 ? 1.0f + (6.0f - avz) * (1.1f / cp.brake_force - 1.0f) / 6.0f : 1.0f;
-    const float r_b = in.hold ? 0.0f : clampf(1.0f - brake * (1.0f - 0.007f * avz) * f_low, 0, 1);
-    const float kz = touch_prev ? 0.4f : 1.0f;
-    locked = full_brake;
-
-    float speed_lim = 0, rot_lim = 0;
-    float x_grip = 0, z_grip = 0, r_grip = 0, x_spin = 0, z_spin = 0, r_spin = 0;
-    for (size_t i = 0; i < 4; ++i) {
-      if (!ground_material[i]) continue;
-      const world::Material& m = *ground_material[i];
-      speed_lim += m.spinspeedlimit;
-      rot_lim += m.spinrotlimit;
-      x_grip += wheel_weight[i] * m.xnospinfriction;
-      z_grip += m.znospinfriction;
-      r_grip += m.rotnospinfriction;
-      x_spin += wheel_weight[i] * m.xspinfriction;
-      z_spin += m.zspinfriction;
-      r_spin += m.rotspinfriction;
-    }
-    const float nf = float(n);
-    const float sv = cp.grip[0] * speed_lim / nf;
-    const float sw = cp.grip[1] * rot_lim / nf;
-    const float v2 = vel.x * vel.x + vel.z * vel.z;
-    const float yaw_slide = v2 * std::fabs(ang_vel.y);
-    if (gear == 0) {
-      sliding = false;
-    } else if (in.handbrake) {
-      sliding = true;
-      slide = 0;
-    } else {
-      sliding = locked || wheelspin || yaw_slide > sw || std::fabs(vel.x) > sv;
-    }
-
-    float xf, zf, rf;
-    if (!sliding) {
-      slide = 0;
-      xf = cp.grip[2] * x_grip / nf * r_b;
-      zf = kz * z_grip / nf * r_b;
-      rf = cp.grip[3] * r_grip / nf;
-    } else {
-      if (yaw_slide > sw)
-        slide = 0.001f * yaw_slide;
-      else if (std::fabs(vel.x) > sv)
-        slide = std::fabs(vel.x) - sv;
-      if (wheelspin) slide = 0.0007f * (rpm + 500.0f * float(gear));
-      xf = cp.grip[2] * x_spin / nf * r_b;
-      zf = kz * z_spin / nf * r_b;
-      rf = cp.grip[3] * r_spin / nf;
-      if (locked) slide = 0.3f * (std::fabs(vel.x) + std::fabs(vel.z));
-    }
-    constexpr float KEEP_MAX = 0.99999f;
-    // fpow::pow, through this car's kept power of the same place when its
-    // operands are the same bits.
-    auto power = [&](size_t k, float b) {
-      const uint64_t key =
-          uint64_t{std::bit_cast<uint32_t>(b)} << 32 | uint64_t{std::bit_cast<uint32_t>(h)};
-      KeptPower& kept = friction_powers[k];
-      if (kept.key != key) kept = {key, fpow::pow(b, h)};
-      return kept.value;
-    };
-    vel.x *= power(0, clampf(xf, 0, KEEP_MAX));
-    vel.z *= power(1, clampf(zf, 0, KEEP_MAX));
-    ang_vel.x *= power(2, 0.00005f);
-    const float r = power(3, clampf(rf, 0, KEEP_MAX));
-    ang_vel.y *= r;
-    ang_vel.z *= r;
+    car.sliding = car.locked || car.wheelspin || yaw_slide > sw || std::fabs(vel.x) > sv;
   }
 
-  // Step 10: finishing.
+  float xf, zf, rf;
+  if (!car.sliding) {
+    car.slide = 0;
+    xf = cp.grip[2] * x_grip / nf * r_b;
+    zf = kz * z_grip / nf * r_b;
+    rf = cp.grip[3] * r_grip / nf;
+  } else {
+    if (yaw_slide > sw)
+      car.slide = 0.001f * yaw_slide;
+    else if (std::fabs(vel.x) > sv)
+      car.slide = std::fabs(vel.x) - sv;
+    if (car.wheelspin) car.slide = 0.0007f * (car.rpm + 500.0f * float(car.gear));
+    xf = cp.grip[2] * x_spin / nf * r_b;
+    zf = kz * z_spin / nf * r_b;
+    rf = cp.grip[3] * r_spin / nf;
+    if (car.locked) car.slide = 0.3f * (std::fabs(vel.x) + std::fabs(vel.z));
+  }
+  constexpr float KEEP_MAX = 0.99999f;
+  // fpow::pow, through this car's kept power of the same place when its
+  // operands are the same bits.
+  auto power = [&](size_t k, float b) {
+    const uint64_t key =
+        uint64_t{std::bit_cast<uint32_t>(b)} << 32 | uint64_t{std::bit_cast<uint32_t>(h)};
+    Car::KeptPower& kept = car.friction_powers[k];
+    if (kept.key != key) kept = {key, fpow::pow(b, h)};
+    return kept.value;
+  };
+  vel.x *= power(0, clampf(xf, 0, KEEP_MAX));
+  vel.z *= power(1, clampf(zf, 0, KEEP_MAX));
+  ang_vel.x *= power(2, 0.00005f);
+  const float r = power(3, clampf(rf, 0, KEEP_MAX));
+  ang_vel.y *= r;
+  ang_vel.z *= r;
+}
+
+// The substep's end: wheel speeds, the creep to a stop, the back wheels'
+// spin limit and surface effects, the probe points and the report.
+[[gnu::always_inline]] inline void finish_substep(Car& car, const SubstepState& s,
+                                                  SubstepReport& report) {
+  const float h = s.h;
+  const bool full_brake = s.full_brake;
+  const bool wheelspin = car.wheelspin;
+  Vec3& vel = car.vel;
   if (full_brake) {
-    wheel_spin = {0, 0};
+    car.wheel_spin = {0, 0};
   } else {
     const float road = 2.0f * vel.z;
-    const float engine = top * 0.00006f * rpm;
+    const float engine = s.top * 0.00006f * car.rpm;
     float back;
-    if (wheel_down[2])
+    if (car.wheel_down[2])
       back = wheelspin ? engine : road;
     else if (wheelspin)
       back = engine;
-    else if (wheel_down[3] || shift_up_held || shift_down_held)
+    else if (car.wheel_down[3] || car.shift_up_held || car.shift_down_held)
       back = road;
     else
-      back = gear > 0 ? engine : -engine;
-    wheel_spin = {road, back};
+      back = car.gear > 0 ? engine : -engine;
+    car.wheel_spin = {road, back};
   }
 
-  if (std::fabs(vel.z) < 0.7f && std::fabs(f) < load(CREEP_DRIVE))
+  if (std::fabs(vel.z) < 0.7f && std::fabs(s.f) < load(CREEP_DRIVE))
     vel.z = full_brake ? 0.0f : vel.z * fpow::pow(0.8f, h);
 
   float limit = 0;
   int back_grounded = 0;
   for (size_t i = 2; i < 4; ++i) {
-    if (!ground_material[i]) continue;
-    const world::Material& m = *ground_material[i];
+    if (!s.ground_material[i]) continue;
+    const world::Material& m = *s.ground_material[i];
     limit += wheelspin ? m.spinwheellimit : m.nospinwheellimit;
     ++back_grounded;
   }
-  spin_limit = back_grounded ? limit / float(back_grounded) : 0.0f;
+  car.spin_limit = back_grounded ? limit / float(back_grounded) : 0.0f;
 
   for (size_t k = 0; k < 2; ++k) {
     const size_t i = k == 0 ? 2 : 3;  // back right, then back left
-    rear_effects[k].reset();
-    if (!ground_material[i]) continue;
-    const world::Material& m = *ground_material[i];
+    car.rear_effects[k].reset();
+    if (!s.ground_material[i]) continue;
+    const world::Material& m = *s.ground_material[i];
     if (m.contactanimid == 0) continue;
     float strength = 0;
-    if (vel.z > 3 && sliding) strength = std::min(slide * 0.5f, 1.0f);
-    if (wheelspin) strength = std::min(rpm * 0.000175f, 1.0f);
+    if (vel.z > 3 && car.sliding) strength = std::min(car.slide * 0.5f, 1.0f);
+    if (wheelspin) strength = std::min(car.rpm * 0.000175f, 1.0f);
     if (full_brake && vel.z > 3) strength = std::min(0.1f * vel.z, 1.0f);
-    rear_effects[k] = WheelEffect{.anim = m.contactanimid, .strength = strength};
+    car.rear_effects[k] = WheelEffect{.anim = m.contactanimid, .strength = strength};
   }
 
-  refresh_probe_points();
+  car.refresh_probe_points();
 
   uint64_t down = 0;
-  for (bool d : wheel_down) down += d ? 1 : 0;
-  report = SubstepReport{.gear = gear,
+  for (bool d : car.wheel_down) down += d ? 1 : 0;
+  report = SubstepReport{.gear = car.gear,
                          .wheels_down = down,
                          .speed_kmh = vel.z * 3.6f,
-                         .rpm = rpm,
-                         .drive_force = f,
-                         .sliding = sliding,
+                         .rpm = car.rpm,
+                         .drive_force = s.f,
+                         .sliding = car.sliding,
                          .wheelspin = wheelspin};
+}
+
+}  // namespace
+
+void Car::substep(float h, const CarInput& in, const world::World& world,
+                  const world::World::Caster& cast, SubstepReport& report) {
+  const bool back_down = wheel_down[2] || wheel_down[3];
+  const std::span<const world::Material> materials = world.materials;
+  SubstepState s{.h = h};
+
+  // Start.
+  start_pose = Pose{.position = pos, .rotation = rot, .scale = {1, 1, 1}};
+  pedal = (manual || gear > 0) ? in.throttle : in.brake;
+  over_rev = false;
+  const float tc = clampf(in.throttle, 0, 1);
+  const float bc = clampf(in.brake, 0, 1);
+
+  // Wheelspin estimate, then engine and gearbox.
+  const SpinEstimate spin = estimate_spin(*this, tc, in.steer);
+  s.f = manual ? manual_drive(*this, h, in, tc, bc, spin, back_down)
+               : automatic_drive(*this, h, in, tc, bc, spin, back_down);
+  s.top = top_speed(*this);
+
+  // Steering and brakes, loads per wheel, the half-step correction and the
+  // surface terms.
+  Loads w;
+  steer_and_brake(*this, in, s, w);
+  weight_loads(*this, world.gravity, w);
+  half_step(*this, s);
+  surface_terms(*this, s, materials, w);
+
+  // Suspension in three inner steps.
+  suspension(h, w, cast);
+
+  for (size_t i = 0; i < 4; ++i) {
+    if (!wheel_ground[i]) continue;
+    s.ground_material[i] = &material_of(materials, *wheel_ground[i]);
+    ++s.n;
+  }
+
+  // Tyre friction, or the airborne behaviour.
+  if (s.n == 0 && upside_down) {
+    sliding = false;
+    vel *= fpow::pow(0.001f, h);
+    ang_vel *= fpow::pow(0.01f, h);
+  } else if (s.n == 0) {
+    airborne(*this, h);
+  } else {
+    tyre_friction(*this, in, s);
+  }
+
+  finish_substep(*this, s, report);
 }
 
 }  // namespace kelv_sim::car

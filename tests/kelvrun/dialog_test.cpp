@@ -69,8 +69,8 @@ TEST(DialogWrap, WordsAcrossRunsKeepTheirFaces) {
 TEST(DialogWrap, BreaksWhereTheLineWouldOverflow) {
   const Batch b = hud_batch();
   const TextStyle plain = plain_style(L.scale), bold = bold_style(L.scale);
-  const float one = b.text_width(kelvview::ui_font::HudFont::GlassMed, "aaaa", plain);
-  const float two = one + b.text_width(kelvview::ui_font::HudFont::GlassMed, " aaaa", plain);
+  const float one = b.text_width(kelvview::ui::font::HudFont::GlassMed, "aaaa", plain);
+  const float two = one + b.text_width(kelvview::ui::font::HudFont::GlassMed, " aaaa", plain);
   const float sp = plain.spacing * plain.size / 16;
   const std::vector<Msg> runs = {{"aaaa aaaa", false}};
   // Exactly fitting (width less the spacing value) joins; a hair less breaks.

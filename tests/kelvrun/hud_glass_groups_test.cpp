@@ -9,9 +9,9 @@
 #include "kelvview/ui/ui.hpp"
 
 using namespace kelvrun;
-using hud_glass::ClockEntry;
-using hud_glass::PositionShown;
-using hud_glass::StackInfo;
+using hud::glass::ClockEntry;
+using hud::glass::PositionShown;
+using hud::glass::StackInfo;
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
@@ -19,7 +19,7 @@ using kelvview::ui::Ui;
 namespace {
 
 constexpr float W = 853.3333f;
-const hud_glass::GlassScale SCALE{2.0f / 3.0f, W, 1};
+const glass::GlassScale SCALE{2.0f / 3.0f, W, 1};
 
 const Ui& shared_ui() {
   static const auto* ui = new Ui();
@@ -63,14 +63,14 @@ TEST(GlassStack, NothingShownDrawsNothing) {
   Batch b = glass_batch();
   StackInfo s;
   s.lap_shown = false;
-  hud_glass::draw_stack(b, SCALE, s);
+  hud::glass::draw_stack(b, SCALE, s);
   EXPECT_TRUE(b.vertices.empty());
   EXPECT_TRUE(b.glow.empty());
 }
 
 TEST(GlassStack, StaysInTheRightColumn) {
   Batch b = glass_batch();
-  hud_glass::draw_stack(b, SCALE, full_stack());
+  hud::glass::draw_stack(b, SCALE, full_stack());
   ASSERT_FALSE(b.vertices.empty());
   const auto r = bounds(b);
   // The clock column is 236 design px wide, left of the right edge (text
@@ -89,7 +89,7 @@ TEST(GlassStack, ClockTimesEndAtTheRightEdge) {
   s.position = PositionShown::Hidden;
   s.clocks = {ClockEntry::time(8000), ClockEntry::hidden(), ClockEntry::hidden()};
   Batch b = glass_batch();
-  hud_glass::draw_stack(b, SCALE, s);
+  hud::glass::draw_stack(b, SCALE, s);
   const float right = W - 36 * SCALE.s;
   const auto r = bounds(b);
   EXPECT_LE(r.x1, right + 4);
@@ -102,8 +102,8 @@ TEST(GlassStack, HiddenPositionLetsLapMoveUp) {
   StackInfo without = with;
   without.position = PositionShown::Hidden;
   Batch a = glass_batch(), b = glass_batch();
-  hud_glass::draw_stack(a, SCALE, with);
-  hud_glass::draw_stack(b, SCALE, without);
+  hud::glass::draw_stack(a, SCALE, with);
+  hud::glass::draw_stack(b, SCALE, without);
   EXPECT_NEAR(bounds(a).y1 - bounds(b).y1, 74 * SCALE.s, 0.01f);
 }
 
@@ -111,7 +111,7 @@ TEST(GlassCluster, KmhDoesNotMoveWithinADigitCount) {
   const std::array<uint32_t, 8> look{50, 50, 50, 50, 50, 100, 50, 50};
   const auto kmh_x = [&](uint32_t speed) {
     Batch b = glass_batch();
-    hud_glass::draw_cluster(b, SCALE, {"3", speed, 0.5f, 0}, look);
+    hud::glass::draw_cluster(b, SCALE, {"3", speed, 0.5f, 0}, look);
     return b.vertices.size();
   };
   // Same digit count, same geometry count; and the group draws something.

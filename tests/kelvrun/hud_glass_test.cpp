@@ -13,9 +13,9 @@ using namespace kelvrun;
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
+using kelvview::ui::font::HudFont;
 using kelvview::ui::vector::Colour;
 using kelvview::ui::vector::Mesh;
-using kelvview::ui_font::HudFont;
 
 namespace {
 
@@ -44,27 +44,27 @@ TEST(GlassGap, Texts) {
       {std::numeric_limits<int64_t>::min(), "-153722867280912:55.808"},
       {std::numeric_limits<int64_t>::max(), "+153722867280912:55.807"},
   };
-  for (const auto& c : cases) EXPECT_EQ(hud_glass::format_gap(c.ms), c.text) << c.ms;
+  for (const auto& c : cases) EXPECT_EQ(glass::format_gap(c.ms), c.text) << c.ms;
 }
 
 TEST(GlassBlock, ClockCellsKeepColonsAndPointsInPlace) {
   auto b = hud_batch();
-  const auto st = hud_glass::style(HudFont::Clock, 40, 2.0f / 3, {1, 1, 1, 1});
+  const auto st = glass::style(HudFont::Clock, 40, 2.0f / 3, {1, 1, 1, 1});
   const float em = 40 * 2.0f / 3;
-  EXPECT_NEAR(hud_glass::draw_block(b, "1:11.111", 5, 0, st, em), 6.14f * em, 1e-3);
-  EXPECT_NEAR(hud_glass::draw_block(b, "8:88.888", 5, 0, st, em), 6.14f * em, 1e-3);
-  EXPECT_NEAR(hud_glass::draw_block(b, "a/b", 0, 0, st, em), 1.8f * em, 1e-4);
-  EXPECT_EQ(hud_glass::draw_block(b, "", 0, 0, st, em), 0);
+  EXPECT_NEAR(glass::draw_block(b, "1:11.111", 5, 0, st, em), 6.14f * em, 1e-3);
+  EXPECT_NEAR(glass::draw_block(b, "8:88.888", 5, 0, st, em), 6.14f * em, 1e-3);
+  EXPECT_NEAR(glass::draw_block(b, "a/b", 0, 0, st, em), 1.8f * em, 1e-4);
+  EXPECT_EQ(glass::draw_block(b, "", 0, 0, st, em), 0);
   // The colon's cell starts after one digit cell, the point's after four.
-  EXPECT_FLOAT_EQ(hud_glass::block_cell(':'), 0.3f);
-  EXPECT_FLOAT_EQ(hud_glass::block_cell('-'), 0.93f);
-  EXPECT_FLOAT_EQ(hud_glass::block_cell('.'), 0.26f);
-  EXPECT_FLOAT_EQ(hud_glass::block_cell(U'é'), 0.6f);
+  EXPECT_FLOAT_EQ(glass::block_cell(':'), 0.3f);
+  EXPECT_FLOAT_EQ(glass::block_cell('-'), 0.93f);
+  EXPECT_FLOAT_EQ(glass::block_cell('.'), 0.26f);
+  EXPECT_FLOAT_EQ(glass::block_cell(U'é'), 0.6f);
 }
 
 TEST(GlassTabular, DigitsShareTheWidestCell) {
   auto b = hud_batch();
-  const auto st = hud_glass::style(HudFont::Glass, 20, 2.0f / 3, {1, 1, 1, 1});
+  const auto st = glass::style(HudFont::Glass, 20, 2.0f / 3, {1, 1, 1, 1});
   const float cell = hud::digit_cell(b, HudFont::Glass, st);
   EXPECT_GT(cell, 0);
   EXPECT_EQ(hud::tabular_width(b, HudFont::Glass, "", st), 0);
@@ -87,14 +87,14 @@ std::vector<std::pair<float, float>> fill_vertices(const Mesh& m, float highligh
 }
 
 TEST(GlassCard, FillRunsFromTopToBottom) {
-  const hud_glass::GlassScale g{2.0f / 3, 853, 0.5f};
+  const glass::GlassScale g{2.0f / 3, 853, 0.5f};
   const kelvview::ui::Rect r{10, 20, 100, 40};
   struct Case {
     float top, bottom;
   };
   for (const auto c : {Case{0.2f, 0.2f}, Case{0.13f, 0.04f}, Case{0.1f, 0.5f}}) {
     Mesh m;
-    hud_glass::draw_card(m, g, r, 8, c.top, c.bottom, 0.3f, {10, 26, 0.45f}, 0.77f, false, 0.9f);
+    glass::draw_card(m, g, r, 8, c.top, c.bottom, 0.3f, {10, 26, 0.45f}, 0.77f, false, 0.9f);
     const auto fill = fill_vertices(m, 0.77f);
     ASSERT_GT(fill.size(), 20u);
     bool saw_top = false, saw_bottom = false;
@@ -108,11 +108,10 @@ TEST(GlassCard, FillRunsFromTopToBottom) {
 }
 
 TEST(GlassCard, LitAddsOrangeGlowAndRim) {
-  const hud_glass::GlassScale g{2.0f / 3, 853, 0.5f};
+  const glass::GlassScale g{2.0f / 3, 853, 0.5f};
   auto oranges = [&](bool lit) {
     Mesh m;
-    hud_glass::draw_card(m, g, {0, 0, 50, 30}, 6, 0.1f, 0.1f, 0.3f, {10, 26, 0.45f}, 0.3f, lit,
-                         0.6f);
+    glass::draw_card(m, g, {0, 0, 50, 30}, 6, 0.1f, 0.1f, 0.3f, {10, 26, 0.45f}, 0.3f, lit, 0.6f);
     int n = 0;
     for (const auto& v : m.verts) n += v.colour[0] == 1 && v.colour[2] < 0.3f && v.colour[3] > 0;
     return n;
@@ -139,15 +138,14 @@ TEST(GlassCard, HighlightIsNeverThinnerThanAWindowPixel) {
   };
   for (const auto c : {Case{0.1f, 1, 1}, Case{2, 0.5f, 2}}) {
     Mesh m;
-    hud_glass::draw_card(m, {c.s, 400, c.px}, {10, 10, 200, 60}, 10, 0, 0, 0, {0, 0, 0}, 1, false,
-                         0);
+    glass::draw_card(m, {c.s, 400, c.px}, {10, 10, 200, 60}, 10, 0, 0, 0, {0, 0, 0}, 1, false, 0);
     // A two-point stroke: a solid core width - px wide, fading over 1.5 px on each side.
     EXPECT_NEAR(column_coverage(m, 110, 10 - 5, 10 + 10), c.width + 0.5f * c.px, 0.05f) << c.s;
   }
 }
 
 TEST(GlassRules, PlateFillEdges) {
-  const hud_glass::PlateFill f{100, 50, 1000, 40, {1, 1, 1, 1}, 1};
+  const glass::PlateFill f{100, 50, 1000, 40, {1, 1, 1, 1}, 1};
   // Far from the highlight centre: the base colour alone.
   const Colour top = f({0, 100}), bottom = f({0, 150});
   EXPECT_NEAR(top[3], 0.2f, 1e-6);
@@ -160,7 +158,7 @@ TEST(GlassRules, PlateFillEdges) {
   EXPECT_NEAR(f({0, 100 + 0.55f * 50 - 1e-3f})[3], 0.05f, 1e-4);
   EXPECT_NEAR(f({0, 100 + 0.55f * 50})[3], 0.05f, 1e-6);
   // At the highlight's centre a weight of 0.3 of the highlight blends in.
-  const hud_glass::PlateFill lit{0, 100, 50, 40, {1, 0, 0, 1}, 1};
+  const glass::PlateFill lit{0, 100, 50, 40, {1, 0, 0, 1}, 1};
   const Colour c = lit({50, 50});
   const float g = 0.2f - 0.15f * 0.5f / 0.55f;
   EXPECT_NEAR(c[3], 0.3f + g * 0.7f, 1e-5);
@@ -168,34 +166,33 @@ TEST(GlassRules, PlateFillEdges) {
 }
 
 TEST(GlassRules, RowFadeAndMaps) {
-  const hud_glass::RowFade up{10, 70, true}, down{10, 70, false};
+  const glass::RowFade up{10, 70, true}, down{10, 70, false};
   EXPECT_FLOAT_EQ(up({80, 0})[3], 0.55f);
   EXPECT_FLOAT_EQ(up({10, 0})[3], 0);
   EXPECT_FLOAT_EQ(up({500, 0})[3], 0.55f);
   EXPECT_FLOAT_EQ(down({10, 0})[3], 0.55f);
   EXPECT_FLOAT_EQ(down({-5, 0})[3], 0.55f);
-  const hud_glass::WhiteGradient w{0.3f, 0.1f, 10, 20};
+  const glass::WhiteGradient w{0.3f, 0.1f, 10, 20};
   EXPECT_FLOAT_EQ(w({0, 20})[3], 0.2f);
-  const hud_glass::ScaledMap scaled{{100, 50}, {64, 80}, 1.5f};
-  const hud_glass::RotatedMap same{{100, 50}, {64, 80}, 1.5f, 1, 0};
+  const glass::ScaledMap scaled{{100, 50}, {64, 80}, 1.5f};
+  const glass::RotatedMap same{{100, 50}, {64, 80}, 1.5f, 1, 0};
   for (auto p : {kelvview::ui::vector::Point{0, 0}, {64, 80}, {-3.5f, 200}})
     EXPECT_EQ(scaled(p), same(p));
-  const hud_glass::RotatedMap quarter{{0, 0}, {0, 0}, 2, 0, 1};
+  const glass::RotatedMap quarter{{0, 0}, {0, 0}, 2, 0, 1};
   EXPECT_EQ(quarter({1, 0}), (kelvview::ui::vector::Point{0, 2}));
 }
 
 TEST(GlassLineBox, CapTopFollowsTheLineBox) {
-  const auto& f = kelvview::ui_font::font(HudFont::Glass);
+  const auto& f = kelvview::ui::font::font(HudFont::Glass);
   const float s = 0.5f;
-  EXPECT_NEAR(hud_glass::cap_top(HudFont::Glass, 16, 10, s), (10 + f.ascent - f.cap_height) * s,
-              1e-5);
+  EXPECT_NEAR(glass::cap_top(HudFont::Glass, 16, 10, s), (10 + f.ascent - f.cap_height) * s, 1e-5);
   // A line box as tall as the content box changes nothing; a taller one
   // moves the text down by half the difference.
   const float content = f.ascent - f.descent;
-  EXPECT_NEAR(hud_glass::cap_top(HudFont::Glass, 16, 10, content, s),
-              hud_glass::cap_top(HudFont::Glass, 16, 10, s), 1e-5);
-  EXPECT_NEAR(hud_glass::cap_top(HudFont::Glass, 16, 10, content + 8, s),
-              hud_glass::cap_top(HudFont::Glass, 16, 10, s) + 4 * s, 1e-5);
+  EXPECT_NEAR(glass::cap_top(HudFont::Glass, 16, 10, content, s),
+              glass::cap_top(HudFont::Glass, 16, 10, s), 1e-5);
+  EXPECT_NEAR(glass::cap_top(HudFont::Glass, 16, 10, content + 8, s),
+              glass::cap_top(HudFont::Glass, 16, 10, s) + 4 * s, 1e-5);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "kelvview/ui/ui.hpp"
 
 using namespace kelvrun;
-using hud_glass::MapDot;
-using hud_glass::Point;
+using glass::Point;
+using hud::glass::MapDot;
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
@@ -27,9 +27,9 @@ const Ui& shared_ui() {
 }
 
 constexpr Canvas WINDOW{768, 480, false};
-const hud_glass::GlassScale SCALE{2.0f / 3.0f, 768, 1.2f};
+const glass::GlassScale SCALE{2.0f / 3.0f, 768, 1.2f};
 // A map plane looking straight down from 256 m: one metre is half a map unit.
-constexpr hud_glass::TrackMapInfo INFO{0, 256, 0, -90};
+constexpr hud::glass::TrackMapInfo INFO{0, 256, 0, -90};
 
 kelv_sim::race::TrackAnalysis square(float half, size_t points_per_side = 4) {
   kelv_sim::race::TrackAnalysis t;
@@ -53,16 +53,16 @@ TEST(HudMap, OnePointDrawsNothing) {
   auto t = square(100);
   t.outline.resize(1);
   Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
-  hud_glass::draw_map(b, SCALE, INFO, t, {}, {});
+  hud::glass::draw_map(b, SCALE, INFO, t, {}, {});
   EXPECT_TRUE(b.vertices.empty());
   EXPECT_TRUE(b.glow.empty());
 }
 
 TEST(HudMap, DotFade) {
-  EXPECT_FLOAT_EQ(hud_glass::dot_fade(0), 1);
-  EXPECT_FLOAT_EQ(hud_glass::dot_fade(0.75f), 1);
-  EXPECT_FLOAT_EQ(hud_glass::dot_fade(0.875f), 0.5f);
-  EXPECT_FLOAT_EQ(hud_glass::dot_fade(1), 0);
+  EXPECT_FLOAT_EQ(hud::glass::dot_fade(0), 1);
+  EXPECT_FLOAT_EQ(hud::glass::dot_fade(0.75f), 1);
+  EXPECT_FLOAT_EQ(hud::glass::dot_fade(0.875f), 0.5f);
+  EXPECT_FLOAT_EQ(hud::glass::dot_fade(1), 0);
 }
 
 TEST(HudMap, ClipToTheFace) {
@@ -80,7 +80,7 @@ TEST(HudMap, ClipToTheFace) {
       {{{-20, 20}, {20, 20}}, {}},                   // outside
   };
   for (const auto& cs : cases) {
-    const auto pieces = hud_glass::clip_to_circle(cs.run, c, 10);
+    const auto pieces = hud::glass::clip_to_circle(cs.run, c, 10);
     std::vector<size_t> sizes;
     for (const auto& p : pieces) {
       sizes.push_back(p.size());
@@ -92,27 +92,27 @@ TEST(HudMap, ClipToTheFace) {
 
 TEST(HudMap, Projections) {
   const auto t = square(100);
-  const Point c = hud_glass::map_centre(SCALE);
+  const Point c = hud::glass::map_centre(SCALE);
   EXPECT_FLOAT_EQ(c[0], 768 - 137 * SCALE.s);
   EXPECT_FLOAT_EQ(c[1], 480 - 135 * SCALE.s);
-  const float r = hud_glass::MAP_FACE * SCALE.s;
+  const float r = hud::glass::MAP_FACE * SCALE.s;
   // Circuit: the track's box is centred and its half diagonal is 0.84 R.
-  const hud_glass::MapProjection circuit(INFO, t.outline, {}, c, r);
+  const hud::glass::MapProjection circuit(INFO, t.outline, {}, c, r);
   const Point a = circuit({-100, 0, -100}), b = circuit({100, 0, 100});
   EXPECT_NEAR((a[0] + b[0]) / 2, c[0], 1e-3f);
   EXPECT_NEAR((a[1] + b[1]) / 2, c[1], 1e-3f);
   EXPECT_NEAR(std::hypot(b[0] - a[0], b[1] - a[1]) / 2, 0.84f * r, 1e-3f);
   // A track that projects to one point is drawn at the centre.
   std::vector<kelv_sim::vec::Vec3> dot(3, {5, 0, 5});
-  const hud_glass::MapProjection single(INFO, dot, {}, c, r);
+  const hud::glass::MapProjection single(INFO, dot, {}, c, r);
   const Point p = single({5, 0, 5});
   EXPECT_NEAR(p[0], c[0], 1e-3f);
   EXPECT_NEAR(p[1], c[1], 1e-3f);
   // Close: the player at the centre, the span across the face; turning by
   // the heading keeps distances.
   for (float heading : {0.0f, 1.0f}) {
-    hud_glass::MapView v{true, {10, 0, 20}, 300, heading};
-    const hud_glass::MapProjection close(INFO, t.outline, v, c, r);
+    hud::glass::MapView v{true, {10, 0, 20}, 300, heading};
+    const hud::glass::MapProjection close(INFO, t.outline, v, c, r);
     const Point me = close({10, 0, 20}), east = close({160, 0, 20});
     EXPECT_NEAR(me[0], c[0], 1e-3f);
     EXPECT_NEAR(me[1], c[1], 1e-3f);
@@ -134,14 +134,14 @@ std::array<float, 4> extent(const Batch& b, size_t from) {
 
 TEST(HudMap, DotsBeyondTheFaceAreNotDrawnAndMarkersFallBack) {
   const auto t = square(100);
-  const Point c = hud_glass::map_centre(SCALE);
-  const float r = hud_glass::MAP_FACE * SCALE.s;
-  const hud_glass::MapView v{true, {0, 0, 0}, 300, 0};
+  const Point c = hud::glass::map_centre(SCALE);
+  const float r = hud::glass::MAP_FACE * SCALE.s;
+  const hud::glass::MapView v{true, {0, 0, 0}, 300, 0};
   auto cars_drawn = [&](std::vector<MapDot> dots) {
     Batch none = Batch::for_hud(shared_ui(), WINDOW, true);
-    hud_glass::draw_map(none, SCALE, INFO, t, v, {});
+    hud::glass::draw_map(none, SCALE, INFO, t, v, {});
     Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
-    hud_glass::draw_map(b, SCALE, INFO, t, v, dots);
+    hud::glass::draw_map(b, SCALE, INFO, t, v, dots);
     return b.vertices.size() - none.vertices.size();
   };
   MapDot near, far;
@@ -156,9 +156,9 @@ TEST(HudMap, DotsBeyondTheFaceAreNotDrawnAndMarkersFallBack) {
   // The whole map stays inside its reach round the centre.
   Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
   const std::vector<MapDot> one{near};
-  hud_glass::draw_map(b, SCALE, INFO, t, {}, one);
+  hud::glass::draw_map(b, SCALE, INFO, t, {}, one);
   const auto e = extent(b, 0);
-  const float reach = (hud_glass::MAP_REACH + 10) * SCALE.s + 60 * SCALE.s;  // bezel shadow
+  const float reach = (hud::glass::MAP_REACH + 10) * SCALE.s + 60 * SCALE.s;  // bezel shadow
   EXPECT_GT(e[0], c[0] - reach);
   EXPECT_LT(e[2], c[0] + reach);
   (void)r;
@@ -169,12 +169,12 @@ TEST(HudMap, DotsBeyondTheFaceAreNotDrawnAndMarkersFallBack) {
 // the heading in a turning Close view.
 TEST(HudMap, StartLineAndNorth) {
   const auto t = square(100);
-  const Point c = hud_glass::map_centre(SCALE);
+  const Point c = hud::glass::map_centre(SCALE);
   const float s = SCALE.s;
   // The start line is the map's only opaque white stroke.
-  auto start_line = [&](const hud_glass::MapView& v) {
+  auto start_line = [&](const hud::glass::MapView& v) {
     Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
-    hud_glass::draw_map(b, SCALE, INFO, t, v, {});
+    hud::glass::draw_map(b, SCALE, INFO, t, v, {});
     return std::ranges::count_if(b.vertices, [](const kelvview::ui::UiVertex& x) {
       return x.color == kelvview::ui::Colour{1, 1, 1, 1};
     });
@@ -184,9 +184,9 @@ TEST(HudMap, StartLineAndNorth) {
   EXPECT_GT(start_line({true, {0, 0, -100}, 300, 0}), 0);
   EXPECT_EQ(start_line({true, {47, 0, -100}, 300, 0}), 0);
   // The N: the map's only text in its near-white.
-  auto north = [&](const hud_glass::MapView& v) {
+  auto north = [&](const hud::glass::MapView& v) {
     Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
-    hud_glass::draw_map(b, SCALE, INFO, t, v, {});
+    hud::glass::draw_map(b, SCALE, INFO, t, v, {});
     const kelvview::ui::Colour ink{244.0f / 255, 251.0f / 255, 1, 1};
     float sx = 0, sy = 0, n = 0;
     for (const auto& x : b.vertices) {
@@ -204,9 +204,9 @@ TEST(HudMap, StartLineAndNorth) {
   EXPECT_NEAR(turned[1], 0, 8 * s);
   // The ticks leave their gap at the N and turn with it: their middle lies
   // opposite the N.
-  auto ticks = [&](const hud_glass::MapView& v) {
+  auto ticks = [&](const hud::glass::MapView& v) {
     Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
-    hud_glass::draw_map(b, SCALE, INFO, t, v, {});
+    hud::glass::draw_map(b, SCALE, INFO, t, v, {});
     const kelvview::ui::Colour tick{191.0f / 255, 227.0f / 255, 243.0f / 255, 0.5f};
     float sx = 0, sy = 0, n = 0;
     for (const auto& x : b.vertices)
@@ -224,12 +224,12 @@ TEST(HudMap, StartLineAndNorth) {
 }
 
 TEST(HudMap, CloseSpanFollowsSpeed) {
-  EXPECT_FLOAT_EQ(hud_glass::map_span_target(0), 250);
-  EXPECT_FLOAT_EQ(hud_glass::map_span_target(100), 250);
-  EXPECT_FLOAT_EQ(hud_glass::map_span_target(175), 375);
-  EXPECT_FLOAT_EQ(hud_glass::map_span_target(400), 500);
-  EXPECT_NEAR(hud_glass::ease_map_span(250, 400, 0.5f), 250 + 250 * (1 - std::exp(-1.0f)), 1e-3f);
-  EXPECT_FLOAT_EQ(hud_glass::ease_map_span(300, 175, 0), 300);
+  EXPECT_FLOAT_EQ(hud::glass::map_span_target(0), 250);
+  EXPECT_FLOAT_EQ(hud::glass::map_span_target(100), 250);
+  EXPECT_FLOAT_EQ(hud::glass::map_span_target(175), 375);
+  EXPECT_FLOAT_EQ(hud::glass::map_span_target(400), 500);
+  EXPECT_NEAR(hud::glass::ease_map_span(250, 400, 0.5f), 250 + 250 * (1 - std::exp(-1.0f)), 1e-3f);
+  EXPECT_FLOAT_EQ(hud::glass::ease_map_span(300, 175, 0), 300);
 }
 
 TEST(HudPlates, ScaleAndOpacityByDistance) {
@@ -239,7 +239,7 @@ TEST(HudPlates, ScaleAndOpacityByDistance) {
   const Case cases[] = {
       {0, 0.75f, 1}, {4, 0.75f, 1}, {72, 0.645f, 0.75f}, {140, 0.54f, 0.5f}, {500, 0.54f, 0.5f}};
   for (const auto& c : cases) {
-    const auto look = hud_glass::plate_look(c.d);
+    const auto look = hud::glass::plate_look(c.d);
     EXPECT_NEAR(look.t, c.t, 1e-6f) << c.d;
     EXPECT_NEAR(look.alpha, c.a, 1e-6f) << c.d;
   }
@@ -247,18 +247,18 @@ TEST(HudPlates, ScaleAndOpacityByDistance) {
 
 TEST(HudPlates, LayoutCullsCoveredAndOffCanvasPlates) {
   Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
-  using hud_glass::PlateInfo;
-  using hud_glass::PlateStyle;
+  using hud::glass::PlateInfo;
+  using hud::glass::PlateStyle;
   auto kept = [&](std::vector<PlateInfo> plates, PlateStyle st = PlateStyle::Glass) {
     std::vector<size_t> out;
-    for (const auto& k : hud_glass::layout_plates(b, SCALE, st, plates)) out.push_back(k.index);
+    for (const auto& k : hud::glass::layout_plates(b, SCALE, st, plates)) out.push_back(k.index);
     return out;
   };
   const PlateInfo a{"ALPHA", 300, 200, 20, 1, {255, 0, 0}};
   PlateInfo same = a;
   same.distance = 10;
   EXPECT_EQ(kept({a, same}), (std::vector<size_t>{1}));  // the nearer one wins
-  const float w = hud_glass::layout_plates(b, SCALE, PlateStyle::Glass, {a})[0].rect.w;
+  const float w = hud::glass::layout_plates(b, SCALE, PlateStyle::Glass, {a})[0].rect.w;
   PlateInfo side = a;
   side.x += w * 0.6f;  // overlapping by less than half
   EXPECT_EQ(kept({a, side}), (std::vector<size_t>{0, 1}));
@@ -274,21 +274,21 @@ TEST(HudPlates, LayoutCullsCoveredAndOffCanvasPlates) {
   nan.distance = NAN;
   EXPECT_EQ(kept({far, a, nan}), (std::vector<size_t>{0, 1, 2}));
   // Plain measures no number and is the narrowest.
-  const auto plain = hud_glass::layout_plates(b, SCALE, PlateStyle::Plain, {a})[0];
-  const auto flat = hud_glass::layout_plates(b, SCALE, PlateStyle::Flat, {a})[0];
+  const auto plain = hud::glass::layout_plates(b, SCALE, PlateStyle::Plain, {a})[0];
+  const auto flat = hud::glass::layout_plates(b, SCALE, PlateStyle::Flat, {a})[0];
   EXPECT_EQ(plain.number_w, 0);
   EXPECT_GT(flat.number_w, 0);
   EXPECT_LT(plain.rect.w, flat.rect.w);
 }
 
 TEST(HudPlates, GlassHangsAStemBelowTheCard) {
-  const hud_glass::PlateInfo a{"ALPHA", 300, 200, 4, 1, {255, 0, 0}};
-  for (auto st :
-       {hud_glass::PlateStyle::Glass, hud_glass::PlateStyle::Flat, hud_glass::PlateStyle::Plain}) {
+  const hud::glass::PlateInfo a{"ALPHA", 300, 200, 4, 1, {255, 0, 0}};
+  for (auto st : {hud::glass::PlateStyle::Glass, hud::glass::PlateStyle::Flat,
+                  hud::glass::PlateStyle::Plain}) {
     Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
-    hud_glass::draw_plates(b, SCALE, st, {a});
+    hud::glass::draw_plates(b, SCALE, st, {a});
     const auto e = extent(b, 0);
-    if (st == hud_glass::PlateStyle::Glass)
+    if (st == hud::glass::PlateStyle::Glass)
       EXPECT_GT(e[3], 205);  // the anchor dot under the point
     else
       EXPECT_LT(e[3], 203);
@@ -296,26 +296,26 @@ TEST(HudPlates, GlassHangsAStemBelowTheCard) {
 }
 
 TEST(HudModeRow, PulseAndWidths) {
-  EXPECT_FLOAT_EQ(hud_glass::rec_pulse(0), 1);
-  EXPECT_NEAR(hud_glass::rec_pulse(0.6f), 0.25f, 1e-6f);
-  EXPECT_NEAR(hud_glass::rec_pulse(1.2f), 1, 1e-6f);
+  EXPECT_FLOAT_EQ(hud::glass::rec_pulse(0), 1);
+  EXPECT_NEAR(hud::glass::rec_pulse(0.6f), 0.25f, 1e-6f);
+  EXPECT_NEAR(hud::glass::rec_pulse(1.2f), 1, 1e-6f);
   Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
   const float s = SCALE.s;
-  using hud_glass::ModeKind;
+  using hud::glass::ModeKind;
   const std::vector<ModeKind> rec{ModeKind::Recording};
-  const auto one = hud_glass::mode_row_plan(b, SCALE, rec);
+  const auto one = hud::glass::mode_row_plan(b, SCALE, rec);
   const float label =
-      b.text_width(kelvview::ui_font::HudFont::Glass, "REC",
-                   hud_glass::style(kelvview::ui_font::HudFont::Glass, 18, s, {1, 1, 1, 1}, 4));
+      b.text_width(kelvview::ui::font::HudFont::Glass, "REC",
+                   glass::style(kelvview::ui::font::HudFont::Glass, 18, s, {1, 1, 1, 1}, 4));
   ASSERT_EQ(one.parts.size(), 1u);
   EXPECT_FLOAT_EQ(one.parts[0], 23 * s + label);
   EXPECT_FLOAT_EQ(one.total, one.parts[0] + 176 * s);
   EXPECT_FLOAT_EQ(one.left, 384 - one.total / 2);
   const std::vector<ModeKind> all{ModeKind::Recording, ModeKind::Ghost, ModeKind::Demo};
-  const auto three = hud_glass::mode_row_plan(b, SCALE, all);
+  const auto three = hud::glass::mode_row_plan(b, SCALE, all);
   EXPECT_NEAR(three.total, three.parts[0] + three.parts[1] + three.parts[2] + 2 * 37 * s + 176 * s,
               1e-3f);
-  hud_glass::draw_mode_row(b, SCALE, 0, {});
+  hud::glass::draw_mode_row(b, SCALE, 0, {});
   EXPECT_TRUE(b.vertices.empty());
 }
 

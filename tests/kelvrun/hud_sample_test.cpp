@@ -291,13 +291,13 @@ TEST(HudSample, GlassMapDrawsTheMarkerSpriteAsPixelRuns) {
   ASSERT_TRUE(kelv_sample::write_sample_game(dir.path()));
   auto game = kelvrun::front::Game::load(dir.path());
   ASSERT_TRUE(game.ui);
-  ASSERT_TRUE(game.ui->atlas_rect(kelvrun::hud_glass::MARKER_SPRITE));
+  ASSERT_TRUE(game.ui->atlas_rect(kelvrun::hud::glass::MARKER_SPRITE));
   ASSERT_FALSE(game.installed->tullinge.empty());
   ASSERT_TRUE(game.installed->tracks.at(0).shape);
   const auto& track = *game.installed->tracks[0].shape;
   const Canvas canvas = Canvas::for_window(640, 400);
-  const kelvrun::hud_glass::GlassScale scale{2.0f / 3.0f, canvas.w, 1.2f};
-  kelvrun::hud_glass::MapDot me;
+  const kelvrun::glass::GlassScale scale{2.0f / 3.0f, canvas.w, 1.2f};
+  kelvrun::hud::glass::MapDot me;
   me.me = true;
   me.colour = {255, 80, 0};
   me.position = {track.outline[0].x, track.outline[0].y, track.outline[0].z};
@@ -305,8 +305,8 @@ TEST(HudSample, GlassMapDrawsTheMarkerSpriteAsPixelRuns) {
     Batch b = Batch::for_hud(*game.ui, canvas, true);
     auto dot = me;
     dot.marker = marker;
-    const std::vector<kelvrun::hud_glass::MapDot> dots{dot};
-    kelvrun::hud_glass::draw_map(b, scale, game.installed->tracks[0].map_info, track, {}, dots);
+    const std::vector<kelvrun::hud::glass::MapDot> dots{dot};
+    kelvrun::hud::glass::draw_map(b, scale, game.installed->tracks[0].map_info, track, {}, dots);
     return dark_vertices(b, 0);
   };
   EXPECT_GT(draw(true), draw(false));

@@ -11,9 +11,9 @@
 #include "kelvview/ui/ui.hpp"
 
 using namespace kelvrun;
-using hud_glass::HudMessage;
-using hud_glass::SplitGap;
-using hud_glass::SplitRow;
+using hud::glass::HudMessage;
+using hud::glass::SplitGap;
+using hud::glass::SplitRow;
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
@@ -26,7 +26,7 @@ const Ui& shared_ui() {
 }
 
 constexpr Canvas WINDOW{768, 480, false};
-const hud_glass::GlassScale SCALE{2.0f / 3.0f, 768, 1.2f};
+const glass::GlassScale SCALE{2.0f / 3.0f, 768, 1.2f};
 
 SplitRow row(SplitGap gap, std::optional<uint32_t> time = std::nullopt) {
   SplitRow r;
@@ -37,13 +37,13 @@ SplitRow row(SplitGap gap, std::optional<uint32_t> time = std::nullopt) {
 }
 
 TEST(HudSplits, GapTexts) {
-  using hud_glass::GAP_GREEN;
-  using hud_glass::GAP_RED;
-  using hud_glass::GAP_ZERO;
+  using hud::glass::GAP_GREEN;
+  using hud::glass::GAP_RED;
+  using hud::glass::GAP_ZERO;
   struct Case {
     SplitRow row;
     bool live;
-    hud_glass::GapText want;
+    hud::glass::GapText want;
   };
   const Case cases[] = {
       {row(SplitGap::time(0)), false, {"+0.000", GAP_ZERO}},
@@ -56,38 +56,38 @@ TEST(HudSplits, GapTexts) {
       {row(SplitGap::laps(3)), false, {"+3 LAPS", GAP_RED}},
       {row(SplitGap::laps(0)), false, {"+0 LAPS", GAP_ZERO}},
       {row(SplitGap::laps(INT32_MIN)), false, {"-2147483648 LAPS", GAP_GREEN}},
-      {row(SplitGap::blank()), true, {"--.---", hud_glass::SPLIT_DIM}},
-      {row(SplitGap::own(), 65370), false, {"01:05.370", hud_glass::WHITE_HEX}},
+      {row(SplitGap::blank()), true, {"--.---", hud::glass::SPLIT_DIM}},
+      {row(SplitGap::own(), 65370), false, {"01:05.370", hud::glass::WHITE_HEX}},
       {row(SplitGap::own()), false, {"", {}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(hud_glass::gap_text(c.row, c.live), c.want) << c.want.text;
-  EXPECT_FLOAT_EQ(hud_glass::split_row_top(0, 3), 606);
-  EXPECT_FLOAT_EQ(hud_glass::split_row_top(2, 3), 658);
+  for (const auto& c : cases) EXPECT_EQ(hud::glass::gap_text(c.row, c.live), c.want) << c.want.text;
+  EXPECT_FLOAT_EQ(hud::glass::split_row_top(0, 3), 606);
+  EXPECT_FLOAT_EQ(hud::glass::split_row_top(2, 3), 658);
 }
 
 TEST(HudSplits, EmptyBlockDrawsNothingAndEmptySlotsKeepTheirHeight) {
   Batch none = Batch::for_hud(shared_ui(), WINDOW, true);
-  hud_glass::draw_splits(none, SCALE, {"LIVE GAP", {}, true});
+  hud::glass::draw_splits(none, SCALE, {"LIVE GAP", {}, true});
   EXPECT_TRUE(none.vertices.empty());
 
   // The last row stands where it stood when the middle row is an empty slot.
-  hud_glass::SplitsBlock full{
+  hud::glass::SplitsBlock full{
       "CHECKPOINT 1",
       {row(SplitGap::time(-5)), row(SplitGap::time(7)), row(SplitGap::own(), 1000)},
       false};
-  hud_glass::SplitsBlock gap = full;
+  hud::glass::SplitsBlock gap = full;
   gap.rows[1] = SplitRow{};
   Batch a = Batch::for_hud(shared_ui(), WINDOW, true),
         b = Batch::for_hud(shared_ui(), WINDOW, true);
-  hud_glass::draw_splits(a, SCALE, full);
-  hud_glass::draw_splits(b, SCALE, gap);
+  hud::glass::draw_splits(a, SCALE, full);
+  hud::glass::draw_splits(b, SCALE, gap);
   ASSERT_GT(a.vertices.size(), b.vertices.size());
   Batch last = Batch::for_hud(shared_ui(), WINDOW, true);
   // Vertices of the last row: what the block draws minus what it draws
   // without that row's content.
-  hud_glass::SplitsBlock head = gap;
+  hud::glass::SplitsBlock head = gap;
   head.rows[2] = SplitRow{};
-  hud_glass::draw_splits(last, SCALE, head);
+  hud::glass::draw_splits(last, SCALE, head);
   const size_t tail = b.vertices.size() - last.vertices.size();
   ASSERT_GT(tail, 0u);
   for (size_t i = 0; i < tail; ++i)
@@ -109,18 +109,18 @@ TEST(HudSplits, CheckpointAndRecordRows) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].name, "CID");
   EXPECT_EQ(rows[0].position, 1u);
-  EXPECT_EQ(hud_glass::gap_text(rows[0], false).text, "-0.300");
+  EXPECT_EQ(hud::glass::gap_text(rows[0], false).text, "-0.300");
   EXPECT_TRUE(rows[1].is_player);
-  EXPECT_EQ(hud_glass::gap_text(rows[1], false).text, "01:01.000");
-  EXPECT_EQ(rows[2].colour, (hud_glass::Rgb{0, 255, 0}));
+  EXPECT_EQ(hud::glass::gap_text(rows[1], false).text, "01:01.000");
+  EXPECT_EQ(rows[2].colour, (hud::glass::Rgb{0, 255, 0}));
 
   const auto rec = hud::record_caption({-120, std::nullopt, 0});
   ASSERT_EQ(rec.size(), 2u);  // the absent delta leaves no row
   EXPECT_EQ(rec[0].name, "LAP");
   EXPECT_EQ(rec[1].name, "RACE EVER");
-  EXPECT_EQ(rec[1].colour, (hud_glass::Rgb{170, 170, 0}));
+  EXPECT_EQ(rec[1].colour, (hud::glass::Rgb{170, 170, 0}));
   EXPECT_FALSE(rec[0].position);
-  EXPECT_EQ(hud_glass::gap_text(rec[1], false).text, "+0.000");
+  EXPECT_EQ(hud::glass::gap_text(rec[1], false).text, "+0.000");
 }
 
 TEST(HudSplits, LiveGapRows) {
@@ -166,7 +166,7 @@ TEST(HudSplits, LiveGapRows) {
     ASSERT_EQ(rows.size(), c.names.size());
     for (size_t k = 0; k < rows.size(); ++k) {
       EXPECT_EQ(rows[k].name.value_or(""), c.names[k]) << k;
-      EXPECT_EQ(hud_glass::gap_text(rows[k], true).text, c.gaps[k]) << k;
+      EXPECT_EQ(hud::glass::gap_text(rows[k], true).text, c.gaps[k]) << k;
       if (rows[k].name) {
         EXPECT_EQ(rows[k].is_player, c.names[k] == cars[c.player].name);
       }
@@ -174,17 +174,17 @@ TEST(HudSplits, LiveGapRows) {
   }
 }
 
-float content(kelvview::ui_font::HudFont font, float em) {
-  const auto& f = kelvview::ui_font::font(font);
+float content(kelvview::ui::font::HudFont font, float em) {
+  const auto& f = kelvview::ui::font::font(font);
   return (f.ascent - f.descent) * em / 16;
 }
 
 TEST(HudMessages, StackFromTheTop) {
-  using kelvview::ui_font::HudFont;
+  using kelvview::ui::font::HudFont;
   const std::vector<HudMessage> msgs = {{HudMessage::Finished{1, 8, 60000, 180000}},
                                         {HudMessage::Note{"GO"}},
                                         {HudMessage::FinalLap{}}};
-  const auto tops = hud_glass::message_tops(msgs);
+  const auto tops = hud::glass::message_tops(msgs);
   ASSERT_EQ(tops.size(), 3u);
   EXPECT_FLOAT_EQ(tops[0], 48);
   // The line after FINISHED starts title + 6 + sub line + 10 below it.
@@ -192,13 +192,13 @@ TEST(HudMessages, StackFromTheTop) {
   EXPECT_FLOAT_EQ(tops[1], 48 + content(HudFont::Glass, 30) + 6 + sub + 10);
   EXPECT_FLOAT_EQ(tops[2], tops[1] + content(HudFont::Glass, 24) + 10);
 
-  EXPECT_EQ(hud_glass::delta_colour(0), (kelvview::ui::vector::Colour{1, 1, 1, 1}));
-  EXPECT_EQ(hud_glass::delta_colour(-250), hud_glass::rgb(hud_glass::GAP_GREEN));
-  EXPECT_EQ(hud_glass::delta_colour(1), hud_glass::rgb(hud_glass::GAP_RED));
-  EXPECT_EQ(hud_glass::format_gap(0), "+0.000");
+  EXPECT_EQ(hud::glass::delta_colour(0), (kelvview::ui::vector::Colour{1, 1, 1, 1}));
+  EXPECT_EQ(hud::glass::delta_colour(-250), hud::glass::rgb(hud::glass::GAP_GREEN));
+  EXPECT_EQ(hud::glass::delta_colour(1), hud::glass::rgb(hud::glass::GAP_RED));
+  EXPECT_EQ(glass::format_gap(0), "+0.000");
 
   Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
-  hud_glass::draw_messages(b, SCALE, {});
+  hud::glass::draw_messages(b, SCALE, {});
   EXPECT_TRUE(b.vertices.empty());
 }
 
@@ -207,7 +207,7 @@ TEST(HudMessages, DeltaMovesTheLapLineLeft) {
   // and keeps its middle on the canvas's.
   auto pill_x = [](std::optional<int64_t> delta) {
     Batch b = Batch::for_hud(shared_ui(), WINDOW, true);
-    hud_glass::draw_messages(b, SCALE, {{HudMessage::Lap{false, false, 65370, delta}}});
+    hud::glass::draw_messages(b, SCALE, {{HudMessage::Lap{false, false, 65370, delta}}});
     float lo = 1e9f, hi = -1e9f;
     for (const auto& v : b.vertices) {
       if (v.color[3] <= 0.001f) continue;

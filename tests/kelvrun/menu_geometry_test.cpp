@@ -152,8 +152,8 @@ TEST(SmallHelpers, CarNamesKeysDemoAndRuns) {
   ASSERT_EQ(st.size(), 2u);
   EXPECT_EQ(st[1].color, G_ORANGE);
   EXPECT_NEAR(st[0].spacing, 16.0f / 11, 1e-6);
-  EXPECT_NEAR(st[0].size, kelvview::ui_font::font(HudFont::GlassMed).cap_height * 11 * l.scale / 16,
-              1e-6);
+  EXPECT_NEAR(st[0].size,
+              kelvview::ui::font::font(HudFont::GlassMed).cap_height * 11 * l.scale / 16, 1e-6);
 }
 
 TEST(SmallHelpers, HiscoreMarks) {

@@ -65,7 +65,7 @@ TEST(MenuLayout, Anchorings) {
 }
 
 TEST(MenuText, AnchorCentredAndNot) {
-  const auto& f = kelvview::ui_font::font(HudFont::Glass);
+  const auto& f = kelvview::ui::font::font(HudFont::Glass);
   for (float s : {0.5f, 2.0f / 3, 1.0f}) {
     const float k = 20 * s / 16;
     // Not centred: the box height does not matter.

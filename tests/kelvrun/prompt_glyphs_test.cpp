@@ -36,7 +36,7 @@ TEST(KeycapGlyph, Table) {
       {KeyCode::KanaMode, -1},      {KeyCode::NumpadComma, -1},
   };
   for (const auto& c : cases) {
-    auto g = hud_glass::keycap_glyph(c.key);
+    auto g = glass::keycap_glyph(c.key);
     EXPECT_EQ(g ? int32_t(*g) : -1, c.code) << int(c.key);
   }
 }
@@ -45,7 +45,7 @@ TEST(BindingGlyph, EveryKind) {
   struct Case {
     Binding b;
     uint8_t family;
-    hud_glass::PromptGlyph want;
+    glass::PromptGlyph want;
   };
   const Case cases[] = {
       {Binding::key(KeyCode::KeyQ), 1, {0xFF31, GLYPH_TINT}},
@@ -71,7 +71,7 @@ TEST(BindingGlyph, EveryKind) {
       {Binding::mouse_button(3), 1, {-1, GLYPH_TINT}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(hud_glass::binding_glyph(c.b, c.family), c.want)
+    EXPECT_EQ(glass::binding_glyph(c.b, c.family), c.want)
         << int(c.b.kind) << " " << int(c.b.value) << " family " << int(c.family);
 }
 

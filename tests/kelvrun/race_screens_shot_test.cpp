@@ -68,7 +68,7 @@ TEST(RaceScreensShot, LoadingAtHalfway) {
   // in the row's 25 px box from y 256: its cap top lies where the anchor
   // puts it (1.5 window px per canvas unit at this size).
   const float cap_top =
-      1.5f * kelvrun::menu_modern::text_anchor(2.0f / 3, kelvview::ui_font::HudFont::GlassMed, 15,
+      1.5f * kelvrun::menu_modern::text_anchor(2.0f / 3, kelvview::ui::font::HudFont::GlassMed, 15,
                                                256 / 1.5f, true, 25);
   int first_row = -1;
   for (uint32_t y = 250; y < 285 && first_row < 0; ++y)

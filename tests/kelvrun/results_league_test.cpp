@@ -26,7 +26,7 @@ TEST(ResultsLeague, RaceCell) {
 }
 
 TEST(ResultsLeague, OutcomeCardPerKind) {
-  namespace icon = kelvview::ui_font::icon;
+  namespace icon = kelvview::ui::font::icon;
   struct Case {
     LeagueOutcome outcome;
     size_t division;

@@ -217,7 +217,7 @@ TEST(Batch, IndicesStayWholeTrianglesOfTheirOwnList) {
   b.triangle({0, 0}, {1, 0}, {0, 1}, GREEN);
   b.mesh(m);
   b.line({0, 0}, {10, 10}, 2, GREEN);
-  b.text(kelvview::ui_font::HudFont::Label, "Ab", 10, 10, TextStyle{});
+  b.text(kelvview::ui::font::HudFont::Label, "Ab", 10, 10, TextStyle{});
   for (const auto& [verts, indices] :
        {std::pair{&b.vertices, &b.indices}, std::pair{&b.glow, &b.glow_indices}}) {
     ASSERT_FALSE(indices->empty());
@@ -255,7 +255,7 @@ TEST(Batch, RotateSince) {
 }
 
 TEST(Batch, SdfQuad) {
-  kelvview::ui_sdf::SdfTile tile{.x = 100, .y = 0, .w = 88, .h = 120, .src_w = 16, .src_h = 24};
+  kelvview::ui::sdf::SdfTile tile{.x = 100, .y = 0, .w = 88, .h = 120, .src_w = 16, .src_h = 24};
   auto none = Batch::for_hud(shared_ui(), MENU, false);
   none.sdf_quad(tile, {0, 0, 32, 48}, GREEN, {0, 0, 0, 2}, 48, 0);
   EXPECT_TRUE(none.vertices.empty());

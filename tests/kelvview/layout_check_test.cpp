@@ -11,7 +11,7 @@
 #include "support/ui_batch.hpp"
 
 namespace ui = kelvview::ui;
-using kelvview::ui_font::HudFont;
+using kelvview::ui::font::HudFont;
 using ui::layout::Rule;
 
 namespace {

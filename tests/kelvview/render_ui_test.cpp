@@ -38,9 +38,9 @@ void ensure_atlas() {
 }
 
 // A tiny field atlas: every texel deep inside both shapes.
-const ui_sdf::SdfAtlas& fields() {
-  static ui_sdf::SdfAtlas* a = [] {
-    auto* a = new ui_sdf::SdfAtlas;
+const ui::sdf::SdfAtlas& fields() {
+  static ui::sdf::SdfAtlas* a = [] {
+    auto* a = new ui::sdf::SdfAtlas;
     a->width = 4;
     a->height = 4;
     a->texels.assign(4 * 4 * 2, 255);
@@ -59,7 +59,7 @@ std::vector<UiVertex> quad(float x0, float y0, float x1, float y1, std::array<fl
 }
 
 std::vector<uint8_t> draw(const std::vector<UiVertex>& verts, std::array<float, 3> clear,
-                          const ui_sdf::SdfAtlas* sdf = nullptr) {
+                          const ui::sdf::SdfAtlas* sdf = nullptr) {
   ensure_atlas();
   Gpu& g = gpu();
   auto tex = render_test::target(N, N);
@@ -108,7 +108,7 @@ TEST(RenderUi, EllipseClip) {
     float radius;
     Px centre, corner;
   };
-  for (const ui_sdf::SdfAtlas* sdf : {(const ui_sdf::SdfAtlas*)nullptr, &fields()})
+  for (const ui::sdf::SdfAtlas* sdf : {(const ui::sdf::SdfAtlas*)nullptr, &fields()})
     for (Case c : {Case{20, red, black}, Case{-20, black, red}}) {
       const float mode = sdf ? ui::effect::MESH : 0.0f;
       auto img = draw(quad(0, 0, 64, 64, {1, 0, 0, 1}, {32, 32, c.radius, c.radius}, 0.1f, mode),
@@ -257,8 +257,8 @@ TEST(RenderUi, ProximityArrowSlice) {
 
 // The thinnest upright shape of a font slot: a stem letter when the slot has
 // one, else its narrowest glyph that is at least as tall as it is wide.
-char32_t thin_glyph(ui_font::HudFont f) {
-  const auto& glyphs = ui_font::font(f).glyphs;
+char32_t thin_glyph(ui::font::HudFont f) {
+  const auto& glyphs = ui::font::font(f).glyphs;
   for (char32_t c : std::u32string_view(U"l|I1i!"))
     if (auto it = glyphs.find(c); it != glyphs.end() && it->second.bounds) return c;
   char32_t best = 0;
@@ -279,19 +279,19 @@ char32_t thin_glyph(ui_font::HudFont f) {
 // between pixel centres still shows.
 TEST(RenderUi, ThinStrokesShowAtSmallSizes) {
   struct Slot {
-    ui_font::HudFont font;
+    ui::font::HudFont font;
     char32_t ch;
   };
   std::vector<Slot> slots;
-  std::vector<ui_sdf::SdfJob> jobs;
-  for (ui_font::HudFont f : ui_font::ALL) {
+  std::vector<ui::sdf::SdfJob> jobs;
+  for (ui::font::HudFont f : ui::font::ALL) {
     const char32_t c = thin_glyph(f);
     ASSERT_NE(c, 0u) << int(f);
     slots.push_back({f, c});
-    jobs.push_back(ui_sdf::SdfJob::font_glyph(f, c));
+    jobs.push_back(ui::sdf::SdfJob::font_glyph(f, c));
   }
   static const auto* atlas = new ui::Atlas();
-  const ui_sdf::SdfAtlas fields = ui_sdf::pack(ui_sdf::run_jobs(jobs, 4, *atlas));
+  const ui::sdf::SdfAtlas fields = ui::sdf::pack(ui::sdf::run_jobs(jobs, 4, *atlas));
   constexpr uint32_t CELL = 20, OFFSETS = 8;
   const uint32_t W = CELL * OFFSETS, H = CELL * uint32_t(slots.size());
   const ui::Canvas canvas{float(W), float(H), false};
@@ -303,7 +303,7 @@ TEST(RenderUi, ThinStrokesShowAtSmallSizes) {
       for (uint32_t i = 0; i < OFFSETS; ++i) {
         const float sub = float(i) / OFFSETS;
         const float x0 = float(i * CELL) + 4 + sub, y0 = float(row * CELL) + 3 + sub;
-        const float b = float(ui_sdf::BORDER) * k;
+        const float b = float(ui::sdf::BORDER) * k;
         const float x1 = x0 + float(t->src_w) * k, y1 = y0 + float(t->src_h) * k;
         const float u0 = float(t->x) / float(fields.width),
                     u1 = float(t->x + t->w) / float(fields.width);

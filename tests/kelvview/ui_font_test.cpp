@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace kelvview::ui_font;
+using namespace kelvview::ui::font;
 using kelv_test::KernPair;
 using kelv_test::ttf_rect;
 using kelv_test::TtfFont;

@@ -7,7 +7,7 @@
 
 using namespace kelvview::ui;
 namespace revmeter = kelvview::revmeter;
-using kelvview::ui_font::HudFont;
+using kelvview::ui::font::HudFont;
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST(GlassGlyph, WarpedGrid) {
   ASSERT_EQ(b.indices.size(), 216u);
   const auto* tile = b.sdf->glyph_tile(uint8_t(HudFont::Arrow), U'\u00BB');
   ASSERT_NE(tile, nullptr);
-  const auto& g = *kelvview::ui_font::font(HudFont::Arrow).glyphs.at(U'\u00BB').bounds;
+  const auto& g = *kelvview::ui::font::font(HudFont::Arrow).glyphs.at(U'\u00BB').bounds;
   // The first vertex is the grid's top-left: the bounds grown by 3, relative
   // to the bounds' centre.
   const float cx = float(g[0] + g[2]) / 2, cy = float(g[1] + g[3]) / 2;

@@ -9,9 +9,9 @@
 #include "kelvview/ui/sdf/build.hpp"
 #include "kelvview/ui/sdf/field.hpp"
 
-using namespace kelvview::ui_sdf;
+using namespace kelvview::ui::sdf;
 namespace ui = kelvview::ui;
-namespace ui_font = kelvview::ui_font;
+namespace ui_font = kelvview::ui::font;
 
 namespace {
 

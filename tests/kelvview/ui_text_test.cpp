@@ -6,8 +6,8 @@
 #include "kelvview/ui/text.hpp"
 
 using namespace kelvview::ui;
-using kelvview::ui_font::HudFont;
-namespace ui_font = kelvview::ui_font;
+using kelvview::ui::font::HudFont;
+namespace ui_font = kelvview::ui::font;
 
 namespace {
 
@@ -34,7 +34,8 @@ TEST(UiText, KerningAndAdvances) {
   const float a = arrow.glyphs.at(U'A').advance, v = arrow.glyphs.at(U'V').advance;
   auto b = Batch::create(shared_ui(), CANVAS);
   EXPECT_FLOAT_EQ(b.text(HudFont::Arrow, "AV", 10, 20, at_cap(HudFont::Arrow)), a + kern + v);
-  EXPECT_FLOAT_EQ(ui_font::text_width(HudFont::Arrow, "AV", at_cap(HudFont::Arrow)), a + kern + v);
+  EXPECT_FLOAT_EQ(kelvview::ui::text_width(HudFont::Arrow, "AV", at_cap(HudFont::Arrow)),
+                  a + kern + v);
   EXPECT_EQ(b.vertices.size(), 12u);
   EXPECT_EQ(b.text(HudFont::Arrow, "", 0, 0, at_cap(HudFont::Arrow)), 0.0f);
 }
@@ -46,12 +47,12 @@ TEST(UiText, SpacingAndMissingCharacters) {
   const auto& label = ui_font::font(HudFont::Label);
   const float x = label.glyphs.at(U'x').advance, space = label.glyphs.at(U' ').advance;
   // 'é' is in no slot: the space's advance, no spacing.
-  EXPECT_FLOAT_EQ(ui_font::text_width(HudFont::Label, "x\xC3\xA9x", s),
+  EXPECT_FLOAT_EQ(kelvview::ui::text_width(HudFont::Label, "x\xC3\xA9x", s),
                   (x + 1.5f) * 2 + space * 2 + (x + 1.5f) * 2);
   // The icon font has no space: 4 source pixels.
   TextStyle i = at_cap(HudFont::Icons);
   ASSERT_FALSE(ui_font::font(HudFont::Icons).glyphs.contains(U' '));
-  EXPECT_FLOAT_EQ(ui_font::text_width(HudFont::Icons, "a", i), 4.0f);
+  EXPECT_FLOAT_EQ(kelvview::ui::text_width(HudFont::Icons, "a", i), 4.0f);
 }
 
 TEST(UiText, FallbackGlyphsScaleByTheirOwnCapHeight) {
@@ -59,7 +60,7 @@ TEST(UiText, FallbackGlyphsScaleByTheirOwnCapHeight) {
   s.size = 20;
   const float speed_cap = ui_font::font(HudFont::Speed).cap_height;
   const float caret = ui_font::font(HudFont::Speed).glyphs.at(U'^').advance;
-  EXPECT_FLOAT_EQ(ui_font::text_width(HudFont::Orbitron, "^", s), caret * (20 / speed_cap));
+  EXPECT_FLOAT_EQ(kelvview::ui::text_width(HudFont::Orbitron, "^", s), caret * (20 / speed_cap));
   auto b = Batch::create(shared_ui(), CANVAS);
   b.text(HudFont::Orbitron, "^", 0, 0, s);
   EXPECT_EQ(b.vertices.size(), 6u) << "drawn from the Speed slot's tile";
@@ -98,7 +99,7 @@ TEST(UiText, NoFieldAtlasAdvancesWithoutDrawing) {
   s.spacing = 0.7f;
   const float w = b.text(HudFont::Glass, "LAP 3/5", 5, 5, s);
   EXPECT_TRUE(b.vertices.empty());
-  EXPECT_EQ(w, ui_font::text_width(HudFont::Glass, "LAP 3/5", s));
+  EXPECT_EQ(w, kelvview::ui::text_width(HudFont::Glass, "LAP 3/5", s));
   EXPECT_EQ(w, b.text_width(HudFont::Glass, "LAP 3/5", s));
 }
 
@@ -111,7 +112,7 @@ TEST(UiText, TitleBandsFollowTheStops) {
   // 'H' spans the cap top to the baseline plus the tile border: the stops at
   // 0 and 1 lie on the quad's inside too, so 0.3 and 0.6 make five bands.
   const float adv = b.title_text(HudFont::Title, "H", 0, 0, s, three);
-  EXPECT_EQ(adv, ui_font::text_width(HudFont::Title, "H", s));
+  EXPECT_EQ(adv, kelvview::ui::text_width(HudFont::Title, "H", s));
   EXPECT_EQ(b.vertices.size(), 5u * 6);
   // Band edges at the stops carry the stops' colours.
   bool found_green = false;
@@ -136,13 +137,14 @@ TEST(UiText, CompositeLabels) {
   TextStyle label;
   label.size = 9;
   label.spacing = 1;
-  const float glyph = ui_font::text_width(HudFont::Glyphs, "\xE2\x90\xAE", TextStyle{.size = 7.5f});
+  const float glyph =
+      kelvview::ui::text_width(HudFont::Glyphs, "\xE2\x90\xAE", TextStyle{.size = 7.5f});
   EXPECT_FLOAT_EQ(key_hint_width(0x242E, 3, "BACK", label),
-                  glyph + 3 + ui_font::text_width(HudFont::Label, "BACK", label));
+                  glyph + 3 + kelvview::ui::text_width(HudFont::Label, "BACK", label));
   const char32_t two[] = {0x2460, 0x2461};
-  const float g1 = ui_font::text_width(HudFont::Glyphs, "\xE2\x91\xA0", TextStyle{.size = 8});
-  const float g2 = ui_font::text_width(HudFont::Glyphs, "\xE2\x91\xA1", TextStyle{.size = 8});
-  const float lw = ui_font::text_width(HudFont::Glass, "WATCH", label);
+  const float g1 = kelvview::ui::text_width(HudFont::Glyphs, "\xE2\x91\xA0", TextStyle{.size = 8});
+  const float g2 = kelvview::ui::text_width(HudFont::Glyphs, "\xE2\x91\xA1", TextStyle{.size = 8});
+  const float lw = kelvview::ui::text_width(HudFont::Glass, "WATCH", label);
   EXPECT_FLOAT_EQ(action_pill_width(two, 8, 2, "WATCH", label), g1 + g2 + 4 + 12 + lw - 1);
   EXPECT_FLOAT_EQ(action_pill_width({}, 8, 2, "WATCH", label), 8 + lw - 1);
 
@@ -154,7 +156,7 @@ TEST(UiText, CompositeLabels) {
   EXPECT_FLOAT_EQ(placed[0].style.color[0], 0xbf / 255.0f);
   EXPECT_FLOAT_EQ(placed[1].style.color[0], 0x8f / 255.0f);
   EXPECT_FLOAT_EQ(placed[1].style.spacing, 24.0f / 11);
-  const float tw = ui_font::text_width(HudFont::GlassMed, "TIME", placed[1].style);
+  const float tw = kelvview::ui::text_width(HudFont::GlassMed, "TIME", placed[1].style);
   EXPECT_FLOAT_EQ(placed[1].x,
                   (200 + 10 + 100 - 640) * (2.0f / 3) + 853.333f / 2 + 80 * (2.0f / 3) - tw);
 }

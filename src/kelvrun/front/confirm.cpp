@@ -14,7 +14,7 @@ namespace kelvrun::front {
 using kelvview::ui::Batch;
 using kelvview::ui::Canvas;
 using kelvview::ui::Colour;
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 
 namespace {
 

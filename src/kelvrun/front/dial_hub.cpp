@@ -26,8 +26,8 @@ namespace kelvrun::front {
 namespace mm = menu_modern;
 using kelvview::ui::Batch;
 using kelvview::ui::TextStyle;
+using kelvview::ui::font::HudFont;
 using kelvview::ui::vector::Colour;
-using kelvview::ui_font::HudFont;
 
 namespace {
 

@@ -76,8 +76,8 @@ void run_draw(kelvview::render::Gpu& gpu, gpu::CommandEncoder& encoder,
   using Op = DrawStep::Op;
   constexpr std::array<float, 3> BLACK{0, 0, 0};
   // The field atlas, fetched once for the frame when some layer needs it.
-  std::shared_ptr<const kelvview::ui_sdf::SdfAtlas> sdf;
-  auto field = [&]() -> const kelvview::ui_sdf::SdfAtlas* {
+  std::shared_ptr<const kelvview::ui::sdf::SdfAtlas> sdf;
+  auto field = [&]() -> const kelvview::ui::sdf::SdfAtlas* {
     if (!sdf && ui) sdf = ui->sdf();
     return sdf.get();
   };

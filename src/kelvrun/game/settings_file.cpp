@@ -354,159 +354,184 @@ void read_settings_text(Settings& s, std::string_view text, const SettingsTables
   if (std::find(list.begin(), list.end(), s.resolution) == list.end()) s.resolution = list.front();
 }
 
-std::string settings_text(const Settings& s, std::span<const uint32_t> cars,
-                          std::span<const uint32_t> tracks) {
+namespace {
+
+// The text being written: one "Key value" line a setting.
+struct SettingsLines {
+  std::string o;
+
+  void line(std::string_view key, const auto& value) { o += fmt::format("{} {}\n", key, value); }
+  void sw(std::string_view key, bool on) { line(key, on ? 1 : 0); }
+};
+
+// The race, sound, display and classic picture settings.
+void write_game(SettingsLines& w, const Settings& s, std::span<const uint32_t> cars,
+                std::span<const uint32_t> tracks) {
   const RemasterView& v = s.view;
-  std::string o = "// Kelvrun settings (written by the game)\n";
-  auto line = [&](std::string_view key, const auto& value) {
-    o += fmt::format("{} {}\n", key, value);
-  };
-  auto sw = [&](std::string_view key, bool on) { line(key, on ? 1 : 0); };
-
-  line("Car", number_at(cars, s.car));
-  line("Track", number_at(tracks, s.track));
-  line("Laps", s.laps);
-  sw("Catchup", s.catchup);
-  line("Difficulty", word(DIFFICULTIES, s.difficulty));
-  line("Horn", s.horn);
-  sw("CDMusic", s.cd_music);
-  line("FrameLimit", s.frame_limit);
-  line("SFXVolume", s.sfx_volume);
-  line("MusicVolume", s.music_volume);
-  line("AmbientVolume", s.ambient_volume);
-  line("EngineSound", two(s.engine_simulated, "Classic", "Simulated"));
+  w.line("Car", number_at(cars, s.car));
+  w.line("Track", number_at(tracks, s.track));
+  w.line("Laps", s.laps);
+  w.sw("Catchup", s.catchup);
+  w.line("Difficulty", word(DIFFICULTIES, s.difficulty));
+  w.line("Horn", s.horn);
+  w.sw("CDMusic", s.cd_music);
+  w.line("FrameLimit", s.frame_limit);
+  w.line("SFXVolume", s.sfx_volume);
+  w.line("MusicVolume", s.music_volume);
+  w.line("AmbientVolume", s.ambient_volume);
+  w.line("EngineSound", two(s.engine_simulated, "Classic", "Simulated"));
   if (s.sound_device) {
-    line("SoundDevice", clean(s.sound_device->id));
-    line("SoundDeviceName", clean(s.sound_device->name));
+    w.line("SoundDevice", clean(s.sound_device->id));
+    w.line("SoundDeviceName", clean(s.sound_device->name));
   }
-  sw("Shadows", v.shadows);
-  sw("Halos", v.halos);
-  sw("Fog", v.fog);
-  line("CarShading", word(render::CAR_SHADING_NAMES, size_t(v.car_shading)));
-  line("ViewDistance", percent_of(v.view_distance));
-  line("Monitor", s.monitor + 1);
-  sw("Fullscreen", s.fullscreen);
-  line("ScreenRatio", two(s.wide, "4:3", "16:9"));
-  line("MenuPicture", two(s.menu_stretch, "keep", "stretch"));
-  line("Resolution", fmt::format("{}x{}", s.resolution.width, s.resolution.height));
-  sw("VSync", s.vsync);
-  line("Transmission", two(s.manual, "auto", "manual"));
-  sw("RecordRace", s.record_race);
-  sw("GhostCar", s.ghost_car);
-  line("Control", clean(s.control));
-  line("PlayerName", clean(s.player_name));
-  line("TeamName", clean(s.team_name));
-  line("PlayerColour", rgb(s.player_colour));
-  sw("CustomCarColours", s.custom_car_colours);
-  for (size_t i = 0; i < 3; ++i) line(fmt::format("CarColour{}", i + 1), rgb(s.car_colours[i]));
+  w.sw("Shadows", v.shadows);
+  w.sw("Halos", v.halos);
+  w.sw("Fog", v.fog);
+  w.line("CarShading", word(render::CAR_SHADING_NAMES, size_t(v.car_shading)));
+  w.line("ViewDistance", percent_of(v.view_distance));
+  w.line("Monitor", s.monitor + 1);
+  w.sw("Fullscreen", s.fullscreen);
+  w.line("ScreenRatio", two(s.wide, "4:3", "16:9"));
+  w.line("MenuPicture", two(s.menu_stretch, "keep", "stretch"));
+  w.line("Resolution", fmt::format("{}x{}", s.resolution.width, s.resolution.height));
+  w.sw("VSync", s.vsync);
+  w.line("Transmission", two(s.manual, "auto", "manual"));
+  w.sw("RecordRace", s.record_race);
+  w.sw("GhostCar", s.ghost_car);
+  w.line("Control", clean(s.control));
+  w.line("PlayerName", clean(s.player_name));
+  w.line("TeamName", clean(s.team_name));
+  w.line("PlayerColour", rgb(s.player_colour));
+  w.sw("CustomCarColours", s.custom_car_colours);
+  for (size_t i = 0; i < 3; ++i) w.line(fmt::format("CarColour{}", i + 1), rgb(s.car_colours[i]));
   for (size_t i = 0; i < 3; ++i)
-    line(fmt::format("CarFinish{}", i + 1), word(FINISH_WORDS, size_t(s.car_finish[i])));
+    w.line(fmt::format("CarFinish{}", i + 1), word(FINISH_WORDS, size_t(s.car_finish[i])));
   const uint32_t bright = percent_of(v.brightness);
-  line("Brightness", fmt::format("{} {} {}", bright, bright, bright));
-  line("InfoDetail", word(INFO_LEVELS, s.info_detail));
-  line("CheckpointInfo", word(LEVELS, s.checkpoint_info));
-  line("CheckpointDelay", s.checkpoint_delay);
-  line("RoadMap", word(LEVELS, s.road_map));
-  line("DetailMode", word(DETAIL_MODES, s.detail_mode));
-  sw("SkidMarks", s.skid_marks);
-  line("NamePlates", word(PLATES, s.name_plates));
-  sw("SkyImage", v.sky_image);
-  sw("MotionBlur", v.motion_blur);
-  sw("LensFlares", v.lens_flares);
-  sw("Sparks", v.sparks);
-  sw("Smoke", v.smoke);
-  line("TrackDetail", word(TRACK_DETAILS, s.track_detail));
-  line("CarDetail", word(render::CAR_DETAIL_NAMES, size_t(v.car_detail)));
-  line("PerspectiveOn", word(PERSPECTIVE_ON, s.perspective_on));
-  line("Perspective", word(PERSPECTIVES, s.perspective));
-  line("GraphicsMode", word(render::GRAPHICS_MODE_NAMES, size_t(v.graphics_mode)));
-  line("GraphicsModeSwitch", two(s.mode_dissolve, "Instant", "Dissolve"));
+  w.line("Brightness", fmt::format("{} {} {}", bright, bright, bright));
+  w.line("InfoDetail", word(INFO_LEVELS, s.info_detail));
+  w.line("CheckpointInfo", word(LEVELS, s.checkpoint_info));
+  w.line("CheckpointDelay", s.checkpoint_delay);
+  w.line("RoadMap", word(LEVELS, s.road_map));
+  w.line("DetailMode", word(DETAIL_MODES, s.detail_mode));
+  w.sw("SkidMarks", s.skid_marks);
+  w.line("NamePlates", word(PLATES, s.name_plates));
+  w.sw("SkyImage", v.sky_image);
+  w.sw("MotionBlur", v.motion_blur);
+  w.sw("LensFlares", v.lens_flares);
+  w.sw("Sparks", v.sparks);
+  w.sw("Smoke", v.smoke);
+  w.line("TrackDetail", word(TRACK_DETAILS, s.track_detail));
+  w.line("CarDetail", word(render::CAR_DETAIL_NAMES, size_t(v.car_detail)));
+  w.line("PerspectiveOn", word(PERSPECTIVE_ON, s.perspective_on));
+  w.line("Perspective", word(PERSPECTIVES, s.perspective));
+  w.line("GraphicsMode", word(render::GRAPHICS_MODE_NAMES, size_t(v.graphics_mode)));
+  w.line("GraphicsModeSwitch", two(s.mode_dissolve, "Instant", "Dissolve"));
+}
 
-  sw("RemasterCarPaint", v.car_paint);
-  sw("RemasterDynamicLights", v.dynamic_lights);
-  line("RemasterRenderAA", render::name(v.render_aa));
-  line("RemasterRenderAAStrength", v.render_aa_strength);
-  line("RemasterPostAA", render::name(v.post_aa));
-  line("RemasterPostAAStrength", v.post_aa_strength);
-  line("RemasterAnisotropy", anisotropy_word(v.anisotropy));
-  sw("RemasterPixelLight", v.pixel_light);
-  sw("RemasterPixelFog", v.pixel_fog);
-  line("RemasterFogStyle", word(render::FOG_STYLE_NAMES, size_t(v.fog_style)));
-  line("RemasterFogStrength", v.fog_strength);
-  sw("RemasterSkyHDRI", v.sky_hdri);
-  sw("RemasterClearCoat", v.clear_coat);
-  sw("RemasterSigns", v.signs);
-  sw("RemasterWorldFill", v.world_fill);
-  sw("RemasterTreeModels", v.tree_models);
-  sw("RemasterWater", v.water);
-  sw("RemasterWaterReflections", v.water_reflections);
-  sw("RemasterLocalLight", v.local_light);
-  sw("RemasterTexturePack", v.texture_pack);
-  line("RemasterGrass", word(render::GRASS_LEVEL_NAMES, size_t(v.grass)));
-  line("RemasterGrassRange", v.grass_range);
-  line("RemasterColourGrade", v.colour_grade);
-  line("RemasterVignette", v.vignette);
-  line("RemasterGrain", v.grain);
-  sw("RemasterHDR", v.hdr);
-  line("RemasterTonemap", word(render::TONEMAP_NAMES, size_t(v.tonemap)));
-  line("RemasterExposure", v.exposure);
-  line("RemasterBloom", v.bloom);
-  line("RemasterSSAO", v.ssao);
-  line("RemasterHalos", two(v.smooth_halos, "Classic", "Smooth"));
-  line("RemasterFlares", two(v.smooth_flares, "Classic", "Smooth"));
-  line("RemasterShadows", two(v.real_shadows, "Classic", "Real"));
-  line("RemasterHud", two(v.modern_hud, "Classic", "Modern"));
-  line("RemasterMenu", two(v.modern_menu, "Classic", "Modern"));
-  line("RemasterMotionBlur", two(v.velocity_blur, "Classic", "Velocity"));
-  line("RemasterSkidMarks", two(v.detailed_skids, "Classic", "Detailed"));
-  line("RemasterCarModels", two(v.generated_cars, "Original", "Generated"));
-  line("RemasterCarLodDistance", v.car_lod_distance);
-  line("RemasterLightShadows", word(render::LIGHT_SHADOWS_NAMES, size_t(v.light_shadows)));
-  line("RemasterShadowQuality", word(render::SHADOW_QUALITY_NAMES, size_t(v.shadow_quality)));
-  line("RemasterRevMeter", fmt::format("{}", fmt::join(v.rev_meter, " ")));
+// The remaster look's settings.
+void write_remaster(SettingsLines& w, const RemasterView& v) {
+  w.sw("RemasterCarPaint", v.car_paint);
+  w.sw("RemasterDynamicLights", v.dynamic_lights);
+  w.line("RemasterRenderAA", render::name(v.render_aa));
+  w.line("RemasterRenderAAStrength", v.render_aa_strength);
+  w.line("RemasterPostAA", render::name(v.post_aa));
+  w.line("RemasterPostAAStrength", v.post_aa_strength);
+  w.line("RemasterAnisotropy", anisotropy_word(v.anisotropy));
+  w.sw("RemasterPixelLight", v.pixel_light);
+  w.sw("RemasterPixelFog", v.pixel_fog);
+  w.line("RemasterFogStyle", word(render::FOG_STYLE_NAMES, size_t(v.fog_style)));
+  w.line("RemasterFogStrength", v.fog_strength);
+  w.sw("RemasterSkyHDRI", v.sky_hdri);
+  w.sw("RemasterClearCoat", v.clear_coat);
+  w.sw("RemasterSigns", v.signs);
+  w.sw("RemasterWorldFill", v.world_fill);
+  w.sw("RemasterTreeModels", v.tree_models);
+  w.sw("RemasterWater", v.water);
+  w.sw("RemasterWaterReflections", v.water_reflections);
+  w.sw("RemasterLocalLight", v.local_light);
+  w.sw("RemasterTexturePack", v.texture_pack);
+  w.line("RemasterGrass", word(render::GRASS_LEVEL_NAMES, size_t(v.grass)));
+  w.line("RemasterGrassRange", v.grass_range);
+  w.line("RemasterColourGrade", v.colour_grade);
+  w.line("RemasterVignette", v.vignette);
+  w.line("RemasterGrain", v.grain);
+  w.sw("RemasterHDR", v.hdr);
+  w.line("RemasterTonemap", word(render::TONEMAP_NAMES, size_t(v.tonemap)));
+  w.line("RemasterExposure", v.exposure);
+  w.line("RemasterBloom", v.bloom);
+  w.line("RemasterSSAO", v.ssao);
+  w.line("RemasterHalos", two(v.smooth_halos, "Classic", "Smooth"));
+  w.line("RemasterFlares", two(v.smooth_flares, "Classic", "Smooth"));
+  w.line("RemasterShadows", two(v.real_shadows, "Classic", "Real"));
+  w.line("RemasterHud", two(v.modern_hud, "Classic", "Modern"));
+  w.line("RemasterMenu", two(v.modern_menu, "Classic", "Modern"));
+  w.line("RemasterMotionBlur", two(v.velocity_blur, "Classic", "Velocity"));
+  w.line("RemasterSkidMarks", two(v.detailed_skids, "Classic", "Detailed"));
+  w.line("RemasterCarModels", two(v.generated_cars, "Original", "Generated"));
+  w.line("RemasterCarLodDistance", v.car_lod_distance);
+  w.line("RemasterLightShadows", word(render::LIGHT_SHADOWS_NAMES, size_t(v.light_shadows)));
+  w.line("RemasterShadowQuality", word(render::SHADOW_QUALITY_NAMES, size_t(v.shadow_quality)));
+  w.line("RemasterRevMeter", fmt::format("{}", fmt::join(v.rev_meter, " ")));
+}
 
-  sw("HudCluster", s.hud_cluster);
-  line("HudClocks",
-       fmt::format("{} {} {}", int(s.hud_clocks[0]), int(s.hud_clocks[1]), int(s.hud_clocks[2])));
-  sw("HudLap", s.hud_lap);
-  sw("HudPos", s.hud_pos);
-  sw("HudMap", s.hud_map);
-  sw("HudProximity", s.hud_proximity);
-  line("HudScale", s.hud_scale);
-  line("HudMargin", s.hud_margin);
-  line("HudMapMode", two(s.hud_map_close, "Circuit", "Close"));
-  sw("HudMapRotate", s.hud_map_rotate);
-  sw("HudMapNumbers", s.hud_map_numbers);
-  sw("HudPlateFrame", s.hud_plate_frame);
-  line("HudLapDelay", s.hud_lap_delay);
-  sw("HudLiveGaps", s.hud_live_gaps);
-  line("HudSectorDelay", s.hud_sector_delay);
-  sw("Intro", s.intro);
-  sw("CDLoop", s.cd_loop);
-  line("MenuConfirmation", word(CONFIRMATIONS, s.menu_confirmation));
-  line("MenuCDTrack", s.menu_cd_track);
-  line("CameraStart", word(CAM_STARTS, s.camera_start));
-  sw("CameraMirror", s.camera_mirror);
-  sw("CameraFreeLook", s.camera_free_look);
-  sw("CameraPullIn", s.camera_pull_in);
-  line("CameraFollow", word(CAM_FOLLOWS, s.camera_follow));
+// The HUD, front end and camera settings.
+void write_hud_and_front(SettingsLines& w, const Settings& s) {
+  w.sw("HudCluster", s.hud_cluster);
+  w.line("HudClocks",
+         fmt::format("{} {} {}", int(s.hud_clocks[0]), int(s.hud_clocks[1]), int(s.hud_clocks[2])));
+  w.sw("HudLap", s.hud_lap);
+  w.sw("HudPos", s.hud_pos);
+  w.sw("HudMap", s.hud_map);
+  w.sw("HudProximity", s.hud_proximity);
+  w.line("HudScale", s.hud_scale);
+  w.line("HudMargin", s.hud_margin);
+  w.line("HudMapMode", two(s.hud_map_close, "Circuit", "Close"));
+  w.sw("HudMapRotate", s.hud_map_rotate);
+  w.sw("HudMapNumbers", s.hud_map_numbers);
+  w.sw("HudPlateFrame", s.hud_plate_frame);
+  w.line("HudLapDelay", s.hud_lap_delay);
+  w.sw("HudLiveGaps", s.hud_live_gaps);
+  w.line("HudSectorDelay", s.hud_sector_delay);
+  w.sw("Intro", s.intro);
+  w.sw("CDLoop", s.cd_loop);
+  w.line("MenuConfirmation", word(CONFIRMATIONS, s.menu_confirmation));
+  w.line("MenuCDTrack", s.menu_cd_track);
+  w.line("CameraStart", word(CAM_STARTS, s.camera_start));
+  w.sw("CameraMirror", s.camera_mirror);
+  w.sw("CameraFreeLook", s.camera_free_look);
+  w.sw("CameraPullIn", s.camera_pull_in);
+  w.line("CameraFollow", word(CAM_FOLLOWS, s.camera_follow));
+}
 
+// The key and pad bindings, the short keys and the songs of the tracks.
+void write_controls(SettingsLines& w, const Settings& s) {
   for (const auto& [layout, keys] : s.bind_overrides) {
     const std::string name = clean(layout);
     for (size_t i = 0; i < ctl::TASK_COUNT; ++i)
-      if (auto l = ctl::write_bind_line(name, keys[i], ctl::TASKS[i])) o += *l;
+      if (auto l = ctl::write_bind_line(name, keys[i], ctl::TASKS[i])) w.o += *l;
   }
-  line("PadStickDeadZone", s.pad_tune[0]);
-  line("PadTriggerDeadZone", s.pad_tune[1]);
-  line("PadSteerSensitivity", s.pad_tune[2]);
-  line("PadVibration", s.pad_tune[3]);
+  w.line("PadStickDeadZone", s.pad_tune[0]);
+  w.line("PadTriggerDeadZone", s.pad_tune[1]);
+  w.line("PadSteerSensitivity", s.pad_tune[2]);
+  w.line("PadVibration", s.pad_tune[3]);
   for (size_t i = 0; i < ctl::CAR_TASKS; ++i)
-    if (auto l = ctl::write_pad_line(s.pad_binds[i], ctl::TASKS[i])) o += *l;
+    if (auto l = ctl::write_pad_line(s.pad_binds[i], ctl::TASKS[i])) w.o += *l;
   for (size_t i = 0; i < s.short_keys.size(); ++i)
-    if (!s.short_keys[i].empty()) line(fmt::format("ShortKey{}", i), clean(s.short_keys[i]));
+    if (!s.short_keys[i].empty()) w.line(fmt::format("ShortKey{}", i), clean(s.short_keys[i]));
   for (const auto& [track, cd] : s.track_cd_tracks)
-    o += fmt::format("TrackCDTrack {} {}\n", track, cd);
-  return o;
+    w.o += fmt::format("TrackCDTrack {} {}\n", track, cd);
+}
+
+}  // namespace
+
+std::string settings_text(const Settings& s, std::span<const uint32_t> cars,
+                          std::span<const uint32_t> tracks) {
+  SettingsLines w{.o = "// Kelvrun settings (written by the game)\n"};
+  write_game(w, s, cars, tracks);
+  write_remaster(w, s.view);
+  write_hud_and_front(w, s);
+  write_controls(w, s);
+  return w.o;
 }
 
 }  // namespace kelvrun::front

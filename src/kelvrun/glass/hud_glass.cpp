@@ -10,10 +10,10 @@
 #include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::glass {
 
 namespace ui_vector = kelvview::ui::vector;
-namespace ui_font = kelvview::ui_font;
+namespace ui_font = kelvview::ui::font;
 
 namespace {
 
@@ -290,4 +290,4 @@ PromptGlyph binding_glyph(controls::Binding b, uint8_t family) {
   return {-1};
 }
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::glass

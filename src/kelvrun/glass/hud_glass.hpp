@@ -18,15 +18,15 @@
 #include "kelvrun/controls/controls.hpp"
 #include "kelvview/ui/batch.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::glass {
 
 using kelvview::ui::Batch;
 using kelvview::ui::Rect;
 using kelvview::ui::TextStyle;
+using kelvview::ui::font::HudFont;
 using kelvview::ui::vector::Colour;
 using kelvview::ui::vector::Mesh;
 using kelvview::ui::vector::Point;
-using kelvview::ui_font::HudFont;
 
 // The mapping of the glass design onto a canvas.
 struct GlassScale {
@@ -130,4 +130,4 @@ std::optional<char32_t> keycap_glyph(controls::KeyCode key);
 // family 1 for any other value).
 PromptGlyph binding_glyph(controls::Binding binding, uint8_t family);
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::glass

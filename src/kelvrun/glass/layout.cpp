@@ -32,7 +32,7 @@ Rect MenuLayout::centred_rect(Rect d) const {
 
 TextStyle text_style(const MenuLayout& layout, HudFont font, float em, Colour colour,
                      float spacing_px) {
-  return hud_glass::style(font, em, layout.scale, colour, spacing_px);
+  return glass::style(font, em, layout.scale, colour, spacing_px);
 }
 
 std::vector<Rect> design_rects(std::span<const Rect> rects, const MenuLayout& layout) {

@@ -23,10 +23,10 @@ using kelvview::ui::Batch;
 using kelvview::ui::GradientStop;
 using kelvview::ui::Rect;
 using kelvview::ui::TextStyle;
+using kelvview::ui::font::HudFont;
 using kelvview::ui::vector::Colour;
 using kelvview::ui::vector::Mesh;
 using kelvview::ui::vector::Point;
-using kelvview::ui_font::HudFont;
 
 struct MenuLayout {
   float scale = 2.0f / 3.0f;  // canvas units per design px
@@ -54,7 +54,7 @@ struct MenuLayout {
   // A design rectangle placed centred, its size scaled.
   Rect centred_rect(Rect design) const;
   // The same metrics as the glass primitives take them.
-  hud_glass::GlassScale glass() const { return {scale, width, pixel}; }
+  glass::GlassScale glass() const { return {scale, width, pixel}; }
 };
 
 // The names other screens give the same record.

@@ -58,7 +58,7 @@ std::string ellipsize_words(std::string_view text, float width, const TextWidth&
   return "\u2026";
 }
 
-std::string ellipsize(const kelvview::ui::Batch& batch, kelvview::ui_font::HudFont font,
+std::string ellipsize(const kelvview::ui::Batch& batch, kelvview::ui::font::HudFont font,
                       const kelvview::ui::TextStyle& style, std::string_view text, float width) {
   const float spacing = style.spacing * style.size / 16.0f;
   return ellipsize_words(

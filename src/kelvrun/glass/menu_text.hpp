@@ -48,7 +48,7 @@ std::string fit_text(const kelvview::ui::Batch& batch, std::string_view text, fl
 std::string ellipsize_words(std::string_view text, float width, const TextWidth& measure);
 // ellipsize_words in an embedded font and style (the last letter's spacing
 // does not count).
-std::string ellipsize(const kelvview::ui::Batch& batch, kelvview::ui_font::HudFont font,
+std::string ellipsize(const kelvview::ui::Batch& batch, kelvview::ui::font::HudFont font,
                       const kelvview::ui::TextStyle& style, std::string_view text, float width);
 
 }  // namespace kelvrun::front

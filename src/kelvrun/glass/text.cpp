@@ -30,7 +30,7 @@ std::string_view first_character(std::string_view text) {
 }
 
 float text_anchor(const float& scale, HudFont font, float size, float y, bool centre, float box_h) {
-  const auto& f = kelvview::ui_font::font(font);
+  const auto& f = kelvview::ui::font::font(font);
   const float k = size * scale / 16;
   const float offset = centre ? (scale * box_h - (f.ascent - f.descent) * k) / 2 : 0.0f;
   return y + offset + (f.ascent - f.cap_height) * k;

@@ -10,7 +10,7 @@ namespace kelvrun::hud {
 
 namespace px = kelvview::drive::proximity;
 using kelv_sim::vec::Vec3;
-using kelvview::ui_font::HudFont;
+using kelvview::ui::font::HudFont;
 
 namespace {
 
@@ -22,8 +22,8 @@ float dot3(const V3& a, const V3& b) {
 }
 
 // The '»' glyph's horizontal bounds, or nothing without a bounded glyph.
-std::optional<kelvview::ui_font::Bounds> arrow_bounds() {
-  const auto& face = kelvview::ui_font::font(HudFont::Arrow);
+std::optional<kelvview::ui::font::Bounds> arrow_bounds() {
+  const auto& face = kelvview::ui::font::font(HudFont::Arrow);
   const auto it = face.glyphs.find(px::GLYPH);
   if (it == face.glyphs.end() || !it->second.bounds) return std::nullopt;
   return it->second.bounds;

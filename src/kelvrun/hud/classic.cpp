@@ -137,11 +137,11 @@ void draw_minimap(Batch& batch, const Minimap& m) {
   const float left = batch.canvas.w - mw - 10, top = 480 - mh - 10;
   batch.image(key, left, top, 1);
   const bool other = batch.image_size("h:pluppother")[0] > 0;
-  const bool has_marker = batch.image_size(hud_glass::MARKER_SPRITE)[0] > 0;
+  const bool has_marker = batch.image_size(glass::MARKER_SPRITE)[0] > 0;
   for (const auto& c : m.cars) {
     if (c.car >= m.positions.size()) continue;
     const bool marked = has_marker && c.car < m.marker.size() && m.marker[c.car];
-    const std::string_view sprite = marked              ? hud_glass::MARKER_SPRITE
+    const std::string_view sprite = marked              ? glass::MARKER_SPRITE
                                     : c.car == m.player ? "h:plupp"
                                     : other             ? "h:pluppother"
                                                         : "h:plupp";

@@ -220,20 +220,21 @@ Frame gather(const front::Game& game, const kelvview::drive::Session& view, bool
   return f;
 }
 
-std::vector<hud_glass::MapDot> map_dots(
-    std::span<const uint32_t> places, std::span<const std::array<float, 3>> positions,
-    const std::vector<bool>& out, const std::vector<bool>& marker, std::span<const RowCar> cars,
-    size_t player, bool selective, bool numbers, std::span<const std::array<float, 3>> ghosts) {
+std::vector<glass::MapDot> map_dots(std::span<const uint32_t> places,
+                                    std::span<const std::array<float, 3>> positions,
+                                    const std::vector<bool>& out, const std::vector<bool>& marker,
+                                    std::span<const RowCar> cars, size_t player, bool selective,
+                                    bool numbers, std::span<const std::array<float, 3>> ghosts) {
   const auto place_of = [&](size_t j) -> uint32_t {
     return j < places.size() && places[j] > 0 ? places[j] : 1;
   };
   const uint32_t mine = place_of(player);
-  std::vector<hud_glass::MapDot> dots;
+  std::vector<glass::MapDot> dots;
   for (size_t j = 0; j < positions.size(); ++j) {
     if (j < out.size() && out[j]) continue;
     const uint32_t p = place_of(j);
     if (selective && (p > mine ? p - mine : mine - p) > 1) continue;
-    hud_glass::MapDot d;
+    glass::MapDot d;
     if (numbers && j != player) d.place = p;
     d.position = positions[j];
     d.me = j == player;
@@ -242,7 +243,7 @@ std::vector<hud_glass::MapDot> map_dots(
     dots.push_back(d);
   }
   for (const auto& g : ghosts) {
-    hud_glass::MapDot d;
+    glass::MapDot d;
     d.position = g;
     d.ghost = true;
     d.colour = {191, 230, 255};
@@ -252,8 +253,8 @@ std::vector<hud_glass::MapDot> map_dots(
 }
 
 GlassNews glass_news(const Frame& f) {
-  using hud_glass::HudMessage;
-  using hud_glass::SplitsBlock;
+  using glass::HudMessage;
+  using glass::SplitsBlock;
   GlassNews n;
   if (f.note) push_row(n.messages, {HudMessage::Note{note_message(*f.note)}});
   if (f.eliminated) push_row(n.messages, {HudMessage::Eliminated{}});
@@ -473,17 +474,17 @@ void draw_frame(const Frame& f, Batch& batch) {
   if (glass) reserve_glass(f, batch);
   const float w = batch.canvas.w;
   const auto& t = f.toggles;
-  const hud_glass::GlassScale scale{2.0f / 3.0f, w, f.px};
+  const glass::GlassScale scale{2.0f / 3.0f, w, f.px};
   const HudFit fit =
       glass ? fit_groups(t, f.split_rows, f.race.has_track, w, caption_line()) : HudFit{};
   // Where the left and right columns (cluster, stack) end, canvas x.
   float columns_left = 0, columns_right = w;
 
   if (glass && !f.paused && (f.name_plates == 1 || f.name_plates == 2)) {
-    std::vector<hud_glass::PlateInfo> plates;
+    std::vector<glass::PlateInfo> plates;
     for (const auto& a : plate_anchors(f.camera, f.fov_x, w, batch.canvas.h, f.plate_points, f.club,
                                        f.club_phase)) {
-      hud_glass::PlateInfo p;
+      glass::PlateInfo p;
       if (a.car < f.row_cars.size()) {
         p.name = f.row_cars[a.car].name;
         p.colour = f.row_cars[a.car].colour;
@@ -494,17 +495,17 @@ void draw_frame(const Frame& f, Batch& batch) {
       p.place = a.car < f.places.size() ? f.places[a.car] : 0;
       plates.push_back(std::move(p));
     }
-    const auto style = f.name_plates == 1 ? hud_glass::PlateStyle::Flat
-                       : t.plate_frame    ? hud_glass::PlateStyle::Glass
-                                          : hud_glass::PlateStyle::Plain;
-    hud_glass::draw_plates(batch, scale, style, std::move(plates));
+    const auto style = f.name_plates == 1 ? glass::PlateStyle::Flat
+                       : t.plate_frame    ? glass::PlateStyle::Glass
+                                          : glass::PlateStyle::Plain;
+    glass::draw_plates(batch, scale, style, std::move(plates));
   }
   if (glass && t.proximity) draw_arrows(batch, f.arrow_camera, f.arrows);
 
   if (t.cluster) {
     if (glass) {
       const auto m = mark(batch);
-      hud_glass::draw_cluster(batch, scale, {f.gear, f.speed, f.rev, f.hud_clock}, f.rev_look);
+      glass::draw_cluster(batch, scale, {f.gear, f.speed, f.rev, f.hud_clock}, f.rev_look);
       place(batch, m, Group::Cluster, fit);
       if (const auto [lo, hi] = x_extent(batch, m); lo <= hi)
         columns_left = std::max(columns_left, hi);
@@ -514,8 +515,8 @@ void draw_frame(const Frame& f, Batch& batch) {
   }
 
   if (glass) {
-    using hud_glass::ClockEntry;
-    hud_glass::StackInfo info;
+    using glass::ClockEntry;
+    glass::StackInfo info;
     info.lap_shown = t.lap;
     info.lap = f.lap;
     info.laps = f.laps;
@@ -524,15 +525,15 @@ void draw_frame(const Frame& f, Batch& batch) {
                    !t.clock_best ? ClockEntry::hidden()
                    : f.best      ? ClockEntry::time(*f.best)
                                  : ClockEntry::empty()};
-    info.position = !t.position ? hud_glass::PositionShown::Hidden
-                    : f.out     ? hud_glass::PositionShown::Out
-                                : hud_glass::PositionShown::Placed;
+    info.position = !t.position ? glass::PositionShown::Hidden
+                    : f.out     ? glass::PositionShown::Out
+                                : glass::PositionShown::Placed;
     info.place = f.position;
     info.cars = f.cars_racing;
     info.pb = f.pb;
     info.final_lap = !f.finished && f.lap >= f.laps;
     const auto m = mark(batch);
-    hud_glass::draw_stack(batch, scale, info);
+    glass::draw_stack(batch, scale, info);
     place(batch, m, Group::Stack, fit);
     if (const auto [lo, hi] = x_extent(batch, m); lo <= hi)
       columns_right = std::min(columns_right, lo);
@@ -551,19 +552,19 @@ void draw_frame(const Frame& f, Batch& batch) {
       glass_countdown(f, fit, batch);
       if (f.wrong_way && (f.info_detail == INFO_ALL || f.info_detail == INFO_CUSTOM) &&
           !f.finished && kelv_data::num::sat_cast<int64_t>(std::floor(f.hud_clock * 5)) % 2 == 0)
-        hud_glass::draw_wrong_way(batch, scale);
-      std::vector<hud_glass::ModeKind> modes;
-      if (f.recording) modes.push_back(hud_glass::ModeKind::Recording);
-      if (f.ghost) modes.push_back(hud_glass::ModeKind::Ghost);
-      if (f.demo) modes.push_back(hud_glass::ModeKind::Demo);
-      hud_glass::draw_mode_row(batch, scale, f.hud_clock, modes);
+        glass::draw_wrong_way(batch, scale);
+      std::vector<glass::ModeKind> modes;
+      if (f.recording) modes.push_back(glass::ModeKind::Recording);
+      if (f.ghost) modes.push_back(glass::ModeKind::Ghost);
+      if (f.demo) modes.push_back(glass::ModeKind::Demo);
+      glass::draw_mode_row(batch, scale, f.hud_clock, modes);
       const GlassNews news = glass_news(f);
       const auto before_messages = mark(batch);
-      hud_glass::draw_messages(batch, scale, news.messages);
+      glass::draw_messages(batch, scale, news.messages);
       keep_between(batch, before_messages, columns_left, columns_right);
       if (news.block) {
         const auto m = mark(batch);
-        hud_glass::draw_splits(batch, scale, *news.block);
+        glass::draw_splits(batch, scale, *news.block);
         place(batch, m, Group::Splits, fit);
       }
     } else {
@@ -580,8 +581,8 @@ void draw_frame(const Frame& f, Batch& batch) {
   if (t.map) {
     if (glass && f.glass_map && f.glass_map->track) {
       const auto m = mark(batch);
-      hud_glass::draw_map(batch, scale, f.glass_map->info, *f.glass_map->track, f.glass_map->view,
-                          f.glass_map->dots);
+      glass::draw_map(batch, scale, f.glass_map->info, *f.glass_map->track, f.glass_map->view,
+                      f.glass_map->dots);
       place(batch, m, Group::Map, fit);
     } else if (!glass && f.minimap) {
       classic::draw_minimap(batch, *f.minimap);

@@ -114,9 +114,9 @@ struct Frame {
   // The glass map: the track (owned by the Game's track table), its view and dots.
   struct GlassMap {
     const kelv_sim::race::TrackAnalysis* track = nullptr;
-    hud_glass::TrackMapInfo info{};
-    hud_glass::MapView view;
-    std::vector<hud_glass::MapDot> dots;
+    glass::TrackMapInfo info{};
+    glass::MapView view;
+    std::vector<glass::MapDot> dots;
   };
   std::optional<GlassMap> glass_map;
   // Proximity arrows and the camera they are projected with.
@@ -144,17 +144,16 @@ void draw_frame(const Frame& frame, kelvview::ui::Batch& batch);
 // The glass map's dots: every car still racing (RoadMap Selective: the
 // player and the places next to it), place numbers for rivals when numbers
 // is set; then the ghosts, pale and unnumbered.
-std::vector<hud_glass::MapDot> map_dots(std::span<const uint32_t> places,
-                                        std::span<const std::array<float, 3>> positions,
-                                        const std::vector<bool>& out,
-                                        const std::vector<bool>& marker,
-                                        std::span<const RowCar> cars, size_t player, bool selective,
-                                        bool numbers, std::span<const std::array<float, 3>> ghosts);
+std::vector<glass::MapDot> map_dots(std::span<const uint32_t> places,
+                                    std::span<const std::array<float, 3>> positions,
+                                    const std::vector<bool>& out, const std::vector<bool>& marker,
+                                    std::span<const RowCar> cars, size_t player, bool selective,
+                                    bool numbers, std::span<const std::array<float, 3>> ghosts);
 
 // The glass message list and splits block of a frame (drawing steps 12 to 14).
 struct GlassNews {
-  std::vector<hud_glass::HudMessage> messages;
-  std::optional<hud_glass::SplitsBlock> block;
+  std::vector<glass::HudMessage> messages;
+  std::optional<glass::SplitsBlock> block;
 };
 GlassNews glass_news(const Frame& frame);
 

@@ -66,7 +66,7 @@ float tribute_time(float countdown, float race_s) {
   return countdown > 0 ? std::max(12 - countdown, 0.0f) : race_s + 12;
 }
 
-void draw_tribute_egg(Batch& batch, float t, const hud_glass::GlassScale& view) {
+void draw_tribute_egg(Batch& batch, float t, const glass::GlassScale& view) {
   const auto banner = kelv_sim::eggs::banner_timing(t);
   if (banner.state == 2) return;
   const float w = batch.canvas.w, h = batch.canvas.h;
@@ -84,13 +84,13 @@ void draw_tribute_egg(Batch& batch, float t, const hud_glass::GlassScale& view) 
   }
 }
 
-void draw_tribute_line(Batch& batch, const hud_glass::GlassScale& view, std::string_view text,
-                       float y, float top, float line) {
+void draw_tribute_line(Batch& batch, const glass::GlassScale& view, std::string_view text, float y,
+                       float top, float line) {
   const float e = 22 * view.s;
   const float f = std::clamp((y + e / 2 - top) / (line - top), 0.0f, 1.0f);
   const float a = f * f * (3 - 2 * f);
   if (a <= 0) return;
-  const auto& face = kelvview::ui_font::font(kelvview::ui_font::HudFont::Glass);
+  const auto& face = kelvview::ui::font::font(kelvview::ui::font::HudFont::Glass);
   kelvview::ui::TextStyle st;
   st.size = e;
   st.spacing = 1.4545455f;
@@ -99,8 +99,8 @@ void draw_tribute_line(Batch& batch, const hud_glass::GlassScale& view, std::str
   const float cap = y + (face.ascent - face.cap_height) * e / face.cap_height;
   kelvview::ui::TextStyle sh = st;
   sh.color = {0, 0, 0, 0.3f};
-  batch.text(kelvview::ui_font::HudFont::Glass, text, 48 * view.s, cap + view.s, sh);
-  batch.text(kelvview::ui_font::HudFont::Glass, text, 48 * view.s, cap, st);
+  batch.text(kelvview::ui::font::HudFont::Glass, text, 48 * view.s, cap + view.s, sh);
+  batch.text(kelvview::ui::font::HudFont::Glass, text, 48 * view.s, cap, st);
 }
 
 }  // namespace kelvrun::hud

@@ -28,7 +28,7 @@ void draw_map_eggs(kelvview::ui::Batch& batch, uint8_t egg_kind, const kelv_sim:
                    std::span<const uint8_t> scroller);
 
 // The tribute egg at t s since it was triggered (the band and lines).
-void draw_tribute_egg(kelvview::ui::Batch& batch, float t, const hud_glass::GlassScale& view);
+void draw_tribute_egg(kelvview::ui::Batch& batch, float t, const glass::GlassScale& view);
 
 // The clock the tribute egg runs on: counting up to 12 s through the
 // countdown, then race seconds + 12.
@@ -36,7 +36,7 @@ float tribute_time(float countdown, float race_s);
 
 // One tribute line in the glass look: fading in as it leaves the band's
 // edge; nothing when fully above it.
-void draw_tribute_line(kelvview::ui::Batch& batch, const hud_glass::GlassScale& view,
+void draw_tribute_line(kelvview::ui::Batch& batch, const glass::GlassScale& view,
                        std::string_view text, float y, float top, float line);
 
 }  // namespace kelvrun::hud

@@ -9,7 +9,7 @@
 #include "kelvrun/hud/rows.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
 
 namespace ui_vector = kelvview::ui::vector;
 
@@ -197,4 +197,4 @@ void draw_stack(Batch& batch, const GlassScale& scale, const StackInfo& info) {
            alpha(ICE, 0.22f)});
 }
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass

@@ -15,7 +15,10 @@
 
 #include "kelvrun/glass/hud_glass.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
+
+// The glass HUD draws with the glass look's primitives.
+using namespace kelvrun::glass;
 
 struct ClusterInfo {
   std::string gear;    // "R" or the number
@@ -59,4 +62,4 @@ inline float stack_right(const GlassScale& scale) {
 
 void draw_stack(Batch& batch, const GlassScale& scale, const StackInfo& info);
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass

@@ -8,7 +8,7 @@
 
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
 
 namespace ui_vector = kelvview::ui::vector;
 
@@ -157,4 +157,4 @@ void draw_plates(Batch& batch, const GlassScale& sc, PlateStyle st_kind,
   }
 }
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass

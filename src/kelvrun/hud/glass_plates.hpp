@@ -14,7 +14,10 @@
 
 #include "kelvrun/glass/hud_glass.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
+
+// The glass HUD draws with the glass look's primitives.
+using namespace kelvrun::glass;
 
 inline constexpr float PLATE_SIZE = 0.75f;
 inline constexpr float PLATE_NEAR = 4;
@@ -53,4 +56,4 @@ std::vector<PlateBox> layout_plates(const Batch& batch, const GlassScale& scale,
 void draw_plates(Batch& batch, const GlassScale& scale, PlateStyle style,
                  std::vector<PlateInfo> plates);
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass

@@ -16,15 +16,15 @@ using enum playback::Target;
 
 namespace {
 
-using kelvview::ui_font::HudFont;
+using kelvview::ui::font::HudFont;
 
 // The width of a label in the Glass font at em design px with the stored
 // letter spacing `spacing`, at scale k.
 float glass_width(std::string_view text, float em, float k, float spacing) {
   kelvview::ui::TextStyle st;
-  st.size = kelvview::ui_font::font(HudFont::Glass).cap_height * em * k / 16;
+  st.size = kelvview::ui::font::font(HudFont::Glass).cap_height * em * k / 16;
   st.spacing = spacing;
-  return kelvview::ui_font::text_width(HudFont::Glass, text, st);
+  return kelvview::ui::text_width(HudFont::Glass, text, st);
 }
 
 }  // namespace

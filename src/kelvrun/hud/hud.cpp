@@ -9,7 +9,7 @@ namespace kelvrun::hud {
 using kelvview::ui::Batch;
 using kelvview::ui::TextStyle;
 using kelvview::ui::Utf8;
-using kelvview::ui_font::HudFont;
+using kelvview::ui::font::HudFont;
 
 namespace {
 

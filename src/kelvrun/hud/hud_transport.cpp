@@ -13,13 +13,13 @@ namespace kelvrun::hud_transport {
 namespace {
 
 using kelvview::ui::TextStyle;
-using kelvview::ui_font::HudFont;
+using kelvview::ui::font::HudFont;
 namespace uv = kelvview::ui::vector;
 
 TextStyle glass(float em, float s, Colour c, float spacing) {
   TextStyle st;
   st.color = c;
-  st.size = kelvview::ui_font::font(HudFont::Glass).cap_height * em * s / 16;
+  st.size = kelvview::ui::font::font(HudFont::Glass).cap_height * em * s / 16;
   st.spacing = spacing;
   return st;
 }
@@ -47,7 +47,7 @@ float draw_chip(Batch& batch, float s, float feather, float right, float top, ch
   const TextStyle st =
       compact ? glass(13, s, text_colour, 0) : glass(14, s, text_colour, 1.5f * 16 / 14);
   const float w = (icon_size + left_pad + 6 + right_pad + 2) * s +
-                  kelvview::ui_font::text_width(HudFont::Glass, label, st) - st.spacing;
+                  kelvview::ui::text_width(HudFont::Glass, label, st) - st.spacing;
   const float h = 26 * s, left = right - w;
   Mesh m;
   const auto pill = uv::rounded_rect(left, top, w, h, 13 * s);
@@ -71,7 +71,7 @@ void draw_glyph(Batch& batch, float s, char32_t code, float x, float top, float 
   const float k = size * s / 16;
   TextStyle st;
   st.color = colour;
-  const float cap = kelvview::ui_font::font(HudFont::Icons).cap_height;
+  const float cap = kelvview::ui::font::font(HudFont::Icons).cap_height;
   st.size = cap * k;
   char buf[4];
   const std::string_view text = kelvview::ui::encode_utf8(code, buf);

@@ -79,7 +79,7 @@ HudToggles resolve_toggles(const front::Settings& s) {
 }
 
 float caption_line() {
-  const auto& face = kelvview::ui_font::font(kelvview::ui_font::HudFont::GlassMed);
+  const auto& face = kelvview::ui::font::font(kelvview::ui::font::HudFont::GlassMed);
   return (face.ascent - face.descent) * 0.0625f * 11;
 }
 

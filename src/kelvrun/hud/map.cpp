@@ -12,7 +12,7 @@
 #include "kelvview/ui/vector/mesh_memo.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
 
 namespace ui_vector = kelvview::ui::vector;
 
@@ -416,4 +416,4 @@ void draw_map(Batch& batch, const GlassScale& sc, const TrackMapInfo& info,
   batch.text(HudFont::Glass, "N", n[0] - nw / 2, n[1] + 4.2f * s - ns.size, ns);
 }
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass

@@ -20,7 +20,10 @@
 #include "kelv-sim/track.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
+
+// The glass HUD draws with the glass look's primitives.
+using namespace kelvrun::glass;
 
 inline constexpr float MAP_REACH = 100;
 inline constexpr float MAP_R = 82;
@@ -97,4 +100,4 @@ void draw_map(Batch& batch, const GlassScale& scale, const TrackMapInfo& info,
               const kelv_sim::race::TrackAnalysis& track, const MapView& view,
               std::span<const MapDot> dots);
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass

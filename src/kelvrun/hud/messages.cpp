@@ -9,10 +9,10 @@
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
 
 namespace ui_vector = kelvview::ui::vector;
-namespace ui_font = kelvview::ui_font;
+namespace ui_font = kelvview::ui::font;
 
 namespace {
 
@@ -197,4 +197,4 @@ void draw_messages(Batch& batch, const GlassScale& scale, const std::vector<HudM
   }
 }
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass

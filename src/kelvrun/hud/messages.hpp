@@ -16,7 +16,10 @@
 
 #include "kelvrun/glass/hud_glass.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
+
+// The glass HUD draws with the glass look's primitives.
+using namespace kelvrun::glass;
 
 inline constexpr float MSG_TOP = 48;
 inline constexpr float MSG_GAP = 10;
@@ -62,11 +65,11 @@ std::vector<std::pair<float, float>> message_widths(
 
 void draw_messages(Batch& batch, const GlassScale& scale, const std::vector<HudMessage>& messages);
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass
 
 namespace kelvrun::hud {
 // Appends one message to the list.
-inline void push_row(std::vector<hud_glass::HudMessage>& list, hud_glass::HudMessage message) {
+inline void push_row(std::vector<glass::HudMessage>& list, glass::HudMessage message) {
   list.push_back(std::move(message));
 }
 }  // namespace kelvrun::hud

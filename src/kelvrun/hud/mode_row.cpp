@@ -8,10 +8,10 @@
 #include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
 
 namespace ui_vector = kelvview::ui::vector;
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 
 namespace {
 
@@ -163,4 +163,4 @@ void draw_wrong_way(Batch& batch, const GlassScale& sc) {
   batch.text(HudFont::Glass, "WRONG WAY", tx, y, ts);
 }
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass

@@ -11,7 +11,10 @@
 
 #include "kelvrun/glass/hud_glass.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
+
+// The glass HUD draws with the glass look's primitives.
+using namespace kelvrun::glass;
 
 inline constexpr float MODE_TOP = 14;
 inline constexpr float MODE_LINE = 22;
@@ -42,4 +45,4 @@ void draw_mode_row(Batch& batch, const GlassScale& scale, float clock,
 
 void draw_wrong_way(Batch& batch, const GlassScale& scale);
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass

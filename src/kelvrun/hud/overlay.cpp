@@ -31,7 +31,7 @@ using hud_transport::Point;
 using hud_transport::TransportIcon;
 using kelvview::ui::Batch;
 using kelvview::ui::TextStyle;
-using kelvview::ui_font::HudFont;
+using kelvview::ui::font::HudFont;
 namespace uv = kelvview::ui::vector;
 namespace ht = hud_transport;
 
@@ -45,7 +45,7 @@ constexpr char32_t RESTART = 0xE148, BACK = 0xE122, CHEVRON_DOWN = 0xE06D, CHEVR
 TextStyle style(HudFont font, float em, float k, Colour c, float spacing = 0) {
   TextStyle st;
   st.color = c;
-  st.size = kelvview::ui_font::font(font).cap_height * em * k / 16;
+  st.size = kelvview::ui::font::font(font).cap_height * em * k / 16;
   st.spacing = spacing;
   return st;
 }

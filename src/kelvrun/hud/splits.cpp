@@ -8,7 +8,7 @@
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
 
 namespace ui_vector = kelvview::ui::vector;
 
@@ -65,7 +65,7 @@ void draw_splits(Batch& batch, const GlassScale& scale, const SplitsBlock& block
                         {3 / 255.0f, 8 / 255.0f, 16 / 255.0f, 0}, 48);
   batch.mesh(back);
 
-  const auto& med = kelvview::ui_font::font(HudFont::GlassMed);
+  const auto& med = kelvview::ui::font::font(HudFont::GlassMed);
   const float cap_line =
       SPLIT_BOTTOM - SPLIT_ROW * float(n) - SPLIT_CAP_GAP - (med.ascent - med.descent) * 11 / 16;
   shadowed(batch, HudFont::GlassMed, block.title, SPLIT_LEFT * s,
@@ -108,11 +108,11 @@ void draw_splits(Batch& batch, const GlassScale& scale, const SplitsBlock& block
   }
 }
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass
 
 namespace kelvrun::hud {
 
-using hud_glass::SplitGap;
+using glass::SplitGap;
 
 std::vector<SplitRow> checkpoint_rows(std::span<const Standing> standings, size_t player,
                                       std::span<const RowCar> cars, uint32_t split_ms) {

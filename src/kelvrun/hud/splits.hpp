@@ -20,7 +20,10 @@
 #include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/hud/rows.hpp"
 
-namespace kelvrun::hud_glass {
+namespace kelvrun::hud::glass {
+
+// The glass HUD draws with the glass look's primitives.
+using namespace kelvrun::glass;
 
 inline constexpr float SPLIT_LEFT = 36;
 inline constexpr float SPLIT_BOTTOM = 684;
@@ -88,12 +91,12 @@ inline float split_row_top(size_t k, size_t n) {
 // Draws the block; nothing when it has no rows.
 void draw_splits(Batch& batch, const GlassScale& scale, const SplitsBlock& block);
 
-}  // namespace kelvrun::hud_glass
+}  // namespace kelvrun::hud::glass
 
 namespace kelvrun::hud {
 
-using hud_glass::Rgb;
-using hud_glass::SplitRow;
+using glass::Rgb;
+using glass::SplitRow;
 
 // A car as the rows show it.
 struct RowCar {

@@ -27,7 +27,7 @@ struct Row {
 std::vector<HintGlyph> key_glyph_list(std::span<const KeyCode> keys) {
   std::vector<HintGlyph> out;
   for (KeyCode k : keys)
-    if (auto g = hud_glass::keycap_glyph(k)) out.push_back({uint32_t(*g), menu_modern::GLYPH_TINT});
+    if (auto g = glass::keycap_glyph(k)) out.push_back({uint32_t(*g), menu_modern::GLYPH_TINT});
   return out;
 }
 
@@ -48,7 +48,7 @@ std::vector<TransportHint> transport_hints(const front::Game& game, bool end_cho
     if (const auto& p = c.pad_binds[controls::CHANGE_CAMERA])
       camera = menu_modern::input_glyph(menu_modern::pad_input(*p), family);
   } else if (const auto& b = c.active_layout().keys[controls::CHANGE_CAMERA]) {
-    const auto g = hud_glass::binding_glyph(*b, 1);
+    const auto g = glass::binding_glyph(*b, 1);
     if (g.code >= 0) camera = HintGlyph{uint32_t(g.code), g.tint};
   }
 

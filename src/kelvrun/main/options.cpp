@@ -313,10 +313,10 @@ Stop help(Options&, Args&, std::string_view) {
   return std::string(USAGE);
 }
 
-const std::vector<Opt>& option_table() {
+// The options: help, the run modes and the race basics.
+std::vector<Opt> run_options() {
   using O = Options;
-  using render::parse_car_detail, render::parse_car_shading, render::parse_tonemap;
-  static const std::vector<Opt> table = {
+  return {
       {"-h", help},
       {"--help", help},
       {"--demo", flag(&O::demo)},
@@ -376,8 +376,13 @@ const std::vector<Opt>& option_table() {
          o.rev_meter = clamp_rev_meter(a);
          return std::nullopt;
        })},
+  };
+}
 
-      // Race set-up and recordings.
+// The options: race set-up and recordings.
+std::vector<Opt> race_options() {
+  using O = Options;
+  return {
       {"--attract", flag(&O::attract)},
       {"--knockout", flag(&O::knockout)},
       {"--time-attack", flag(&O::time_attack)},
@@ -401,7 +406,8 @@ const std::vector<Opt>& option_table() {
       {"--laps", uint_range<uint32_t>(&O::laps, 1, 99, "--laps needs 1-99")},
       {"--place", value([](Options& o, const std::string& v) -> Stop {
          auto list = parse_f32_list(v);
-         if (!list || list->size() < 2 || list->size() > 4) return "bad --place X,Z[,HEADING[,FROM_Y]]";
+         if (!list || list->size() < 2 || list->size() > 4)
+           return "bad --place X,Z[,HEADING[,FROM_Y]]";
          std::array<float, 4> p = {0.0f, 0.0f, 0.0f, 100.0f};
          std::copy(list->begin(), list->end(), p.begin());
          o.place = p;
@@ -423,10 +429,16 @@ const std::vector<Opt>& option_table() {
          return std::nullopt;
        })},
       {"--bench", uint_std<uint64_t>(&O::bench)},
-      {"--difficulty", choice<uint8_t>(&O::difficulty, {"easy", "medium", "hard", "beginner"}, {0, 1, 2, 3},
-                                       "--difficulty easy|medium|hard|beginner", true)},
+      {"--difficulty",
+       choice<uint8_t>(&O::difficulty, {"easy", "medium", "hard", "beginner"}, {0, 1, 2, 3},
+                       "--difficulty easy|medium|hard|beginner", true)},
+  };
+}
 
-      // League, profile and files.
+// The options: league, profile and files.
+std::vector<Opt> league_options() {
+  using O = Options;
+  return {
       {"--league", flag(&O::league)},
       {"--locked", text(&O::locked)},
       {"--league-name", text(&O::league_name)},
@@ -444,15 +456,25 @@ const std::vector<Opt>& option_table() {
          o.stats_page = *n;
          return std::nullopt;
        })},
+  };
+}
 
-      // Sound.
+// The options: sound.
+std::vector<Opt> sound_options() {
+  using O = Options;
+  return {
       {"--sound-devices", value([](Options& o, const std::string& v) -> Stop {
          o.sound_devices = parse_name_list(v);
          return std::nullopt;
        })},
       {"--sound-device", text(&O::sound_device)},
+  };
+}
 
-      // Lap analysis.
+// The options: lap analysis.
+std::vector<Opt> analysis_options() {
+  using O = Options;
+  return {
       {"--car-a", text(&O::car_a)},
       {"--car-b", text(&O::car_b)},
       {"--analysis-drop", text(&O::analysis_drop)},
@@ -465,10 +487,17 @@ const std::vector<Opt>& option_table() {
       {"--lap-a", uint_range<uint32_t>(&O::lap_a, 0, UINT32_MAX, "bad --lap-a")},
       {"--lap-b", uint_range<uint32_t>(&O::lap_b, 0, UINT32_MAX, "bad --lap-b")},
       {"--analysis-overlay",
-       choice<std::string>(&O::analysis_overlay, {"working", "drop", "keep"}, {"working", "drop", "keep"},
+       choice<std::string>(&O::analysis_overlay, {"working", "drop", "keep"},
+                           {"working", "drop", "keep"},
                            "--analysis-overlay: unknown overlay {} (working, drop, keep)", true)},
+  };
+}
 
-      // Picture.
+// The options: picture.
+std::vector<Opt> picture_options() {
+  using O = Options;
+  using render::parse_car_detail, render::parse_car_shading, render::parse_tonemap;
+  return {
       {"--remaster", flag(&O::remaster)},
       {"--colour-grade", flag(&O::colour_grade)},
       {"--no-hdr", flag(&O::no_hdr)},
@@ -476,7 +505,8 @@ const std::vector<Opt>& option_table() {
       {"--no-fill", flag(&O::no_fill)},
       {"--no-sky-sun", flag(&O::no_sky_sun)},
       {"--no-sky-ambient", flag(&O::no_sky_ambient)},
-      {"--no-msaa", [](Options& o, Args&, std::string_view) -> Stop {
+      {"--no-msaa",
+       [](Options& o, Args&, std::string_view) -> Stop {
          o.msaa = 1;
          return std::nullopt;
        }},
@@ -487,15 +517,21 @@ const std::vector<Opt>& option_table() {
       {"--car-detail", render_word(&O::car_detail, parse_car_detail, "unknown car detail {}")},
       {"--tonemap", render_word(&O::tonemap, parse_tonemap, "unknown tonemapper {}")},
       {"--fog", render_word(&O::fog, render::parse_fog_style, "unknown fog style {}")},
-      {"--light-shadows", render_word(&O::light_shadows, render::parse_light_shadows, "unknown light shadows {}")},
-      {"--halos", choice<uint8_t>(&O::halos, {"classic", "smooth"}, {0, 1}, "unknown halo style {}")},
-      {"--flares", choice<uint8_t>(&O::flares, {"classic", "smooth"}, {0, 1}, "unknown flare style {}")},
-      {"--shadows", choice<uint8_t>(&O::shadows, {"classic", "real"}, {0, 1}, "unknown shadow style {}")},
-      {"--blur", choice<uint8_t>(&O::blur, {"classic", "velocity"}, {0, 1}, "unknown motion blur style {}")},
+      {"--light-shadows",
+       render_word(&O::light_shadows, render::parse_light_shadows, "unknown light shadows {}")},
+      {"--halos",
+       choice<uint8_t>(&O::halos, {"classic", "smooth"}, {0, 1}, "unknown halo style {}")},
+      {"--flares",
+       choice<uint8_t>(&O::flares, {"classic", "smooth"}, {0, 1}, "unknown flare style {}")},
+      {"--shadows",
+       choice<uint8_t>(&O::shadows, {"classic", "real"}, {0, 1}, "unknown shadow style {}")},
+      {"--blur",
+       choice<uint8_t>(&O::blur, {"classic", "velocity"}, {0, 1}, "unknown motion blur style {}")},
       {"--skids", choice<SkidMarks>(&O::skids, {"off", "on", "classic", "detailed"},
                                     {{false, false}, {true, false}, {true, false}, {true, true}},
                                     "unknown skid marks {}")},
-      {"--car-models", choice<uint8_t>(&O::car_models, {"original", "generated"}, {0, 1}, "unknown car models {}")},
+      {"--car-models",
+       choice<uint8_t>(&O::car_models, {"original", "generated"}, {0, 1}, "unknown car models {}")},
       {"--sky", choice<uint8_t>(&O::sky, {"classic", "band", "hdri", "dome"}, {0, 0, 1, 1},
                                 "unknown sky {} (classic or hdri)")},
       {"--signs", on_off(&O::signs, "unknown signs value {}")},
@@ -512,7 +548,8 @@ const std::vector<Opt>& option_table() {
       {"--fog-tune", value([](Options& o, const std::string& v) -> Stop {
          if (v.find('=') == std::string::npos)
            return fmt::format(
-               "--fog-tune takes key=value pairs (start=20,full=120,density=0.5,colour=sky; the keys of "
+               "--fog-tune takes key=value pairs (start=20,full=120,density=0.5,colour=sky; the "
+               "keys of "
                "remaster/fog/trackNN.fog), got {}",
                v);
          o.fog_tune = v;
@@ -525,11 +562,12 @@ const std::vector<Opt>& option_table() {
          o.car_colours = std::array<Rgb, 3>{(*colours)[0], (*colours)[1], (*colours)[2]};
          return std::nullopt;
        })},
-      {"--grass", render_word(&O::grass, render::parse_grass_level, "unknown grass level {} (off|short|full|ultra)")},
+      {"--grass", render_word(&O::grass, render::parse_grass_level,
+                              "unknown grass level {} (off|short|full|ultra)")},
       {"--shadow-quality", render_word(&O::shadow_quality, render::parse_shadow_quality,
                                        "unknown shadow quality {} (low|medium|high|ultra)")},
-      {"--water-reflect",
-       choice<uint8_t>(&O::water_reflect, {"sky", "scene"}, {0, 1}, "unknown water reflections {} (sky|scene)")},
+      {"--water-reflect", choice<uint8_t>(&O::water_reflect, {"sky", "scene"}, {0, 1},
+                                          "unknown water reflections {} (sky|scene)")},
       {"--trees", on_off(&O::trees, "unknown trees {} (on|off)")},
       {"--water", on_off(&O::water, "unknown water {} (on|off)")},
       {"--local-light", on_off(&O::local_light, "unknown local light {} (on|off)")},
@@ -546,8 +584,13 @@ const std::vector<Opt>& option_table() {
          }
          return std::nullopt;
        })},
+  };
+}
 
-      // HUD.
+// The options: HUD.
+std::vector<Opt> hud_options() {
+  using O = Options;
+  return {
       {"--hud", choice<uint8_t>(&O::hud, {"classic", "modern"}, {0, 1}, "unknown HUD style {}")},
       {"--hud-scale", value([](Options& o, const std::string& v) -> Stop {
          auto n = parse_unsigned_std<uint32_t>(v);
@@ -561,35 +604,45 @@ const std::vector<Opt>& option_table() {
          o.hud_opts.margin = std::min<uint32_t>(*n, 100);
          return std::nullopt;
        })},
-      {"--hud-map", hud_list("unknown --hud-map value {}", [](Options& o, std::string_view item) {
-         auto w = word_of(item, {"circuit", "close", "rotate"});
-         if (!w) return false;
-         if (*w == 2)
-           o.hud_opts.map_rotate = true;
-         else
-           o.hud_opts.map_mode = uint8_t(*w);
-         return true;
-       })},
+      {"--hud-map", hud_list("unknown --hud-map value {}",
+                             [](Options& o, std::string_view item) {
+                               auto w = word_of(item, {"circuit", "close", "rotate"});
+                               if (!w) return false;
+                               if (*w == 2)
+                                 o.hud_opts.map_rotate = true;
+                               else
+                                 o.hud_opts.map_mode = uint8_t(*w);
+                               return true;
+                             })},
       {"--hud-hide", hud_list("unknown --hud-hide element {}", hud_hide)},
-      {"--hud-show", hud_list("unknown --hud-show element {}", [](Options& o, std::string_view item) {
-         auto w = word_of(item, {"live", "sector", "sector-slow"});
-         if (!w) return false;
-         if (*w == 0)
-           o.hud_opts.live = true;
-         else
-           o.hud_sector = uint8_t(*w - 1);
-         return true;
-       })},
-      {"--name-plates", choice<uint8_t>(&O::name_plates, {"off", "none", "flat", "see-through", "transparent"},
-                                        {0, 0, 1, 2, 2}, "unknown name plates {}")},
+      {"--hud-show", hud_list("unknown --hud-show element {}",
+                              [](Options& o, std::string_view item) {
+                                auto w = word_of(item, {"live", "sector", "sector-slow"});
+                                if (!w) return false;
+                                if (*w == 0)
+                                  o.hud_opts.live = true;
+                                else
+                                  o.hud_sector = uint8_t(*w - 1);
+                                return true;
+                              })},
+      {"--name-plates",
+       choice<uint8_t>(&O::name_plates, {"off", "none", "flat", "see-through", "transparent"},
+                       {0, 0, 1, 2, 2}, "unknown name plates {}")},
+  };
+}
 
-      // Front end.
+// The options: front end.
+std::vector<Opt> front_end_options() {
+  using O = Options;
+  return {
       {"--confirm-exit", flag(&O::confirm_exit)},
       {"--keep-display", flag(&O::keep_display)},
       {"--type", text(&O::type)},
       {"--save-requester", text(&O::save_requester)},
-      {"--menu-style", choice<uint8_t>(&O::menu_style, {"classic", "modern"}, {0, 1}, "unknown menu style {}")},
-      {"--menu-picture", choice<uint8_t>(&O::menu_picture, {"keep", "stretch"}, {0, 1}, "unknown menu picture {}")},
+      {"--menu-style",
+       choice<uint8_t>(&O::menu_style, {"classic", "modern"}, {0, 1}, "unknown menu style {}")},
+      {"--menu-picture",
+       choice<uint8_t>(&O::menu_picture, {"keep", "stretch"}, {0, 1}, "unknown menu picture {}")},
       {"--glyphs", render_word(&O::glyphs, controls::parse_pad_family, "unknown glyph set {}")},
       {"--keys", value([](Options& o, const std::string& v) -> Stop {
          for (std::string_view item : split(v, ',')) {
@@ -606,6 +659,18 @@ const std::vector<Opt>& option_table() {
       {"--load-progress", float_unit(&O::load_progress, "bad --load-progress")},
       {"--mode-dissolve", float_unit(&O::mode_dissolve, "bad --mode-dissolve")},
   };
+}
+
+const std::vector<Opt>& option_table() {
+  static const std::vector<Opt> table = [] {
+    std::vector<Opt> t;
+    for (auto part : {run_options, race_options, league_options, sound_options, analysis_options,
+                      picture_options, hud_options, front_end_options}) {
+      std::vector<Opt> p = part();
+      t.insert(t.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
+    }
+    return t;
+  }();
   return table;
 }
 

@@ -10,7 +10,7 @@ namespace kelvrun::main {
 namespace {
 
 namespace ui = kelvview::ui;
-using kelvview::ui_font::HudFont;
+using kelvview::ui::font::HudFont;
 using ui::Colour;
 
 constexpr Colour AMBER{1, 0.86f, 0.2f, 1};
@@ -102,13 +102,15 @@ std::optional<std::string> rev_meter_sheet(const Options& o, const std::filesyst
   return page(
       o, png, [&](ui::Batch& b) { draw_rev_sheet(b, look); },
       [](kelvview::render::Gpu& gpu, uint32_t w, uint32_t h, const ui::Canvas& c, ui::UiTriangles v,
-         const kelvview::ui_sdf::SdfAtlas& sdf) { return gpu.capture_rev_sheet(w, h, c, v, sdf); });
+         const kelvview::ui::sdf::SdfAtlas& sdf) {
+        return gpu.capture_rev_sheet(w, h, c, v, sdf);
+      });
 }
 
 std::optional<std::string> font_specimen(const Options& o, const std::filesystem::path& png) {
   return page(o, png, draw_specimen,
               [](kelvview::render::Gpu& gpu, uint32_t w, uint32_t h, const ui::Canvas& c,
-                 ui::UiTriangles v, const kelvview::ui_sdf::SdfAtlas& sdf) {
+                 ui::UiTriangles v, const kelvview::ui::sdf::SdfAtlas& sdf) {
                 return gpu.capture_font_sheet(w, h, c, v, sdf);
               });
 }

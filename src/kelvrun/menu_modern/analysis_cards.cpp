@@ -22,7 +22,7 @@
 
 namespace kelvrun::menu_modern::analysis {
 
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 using analysis_data::LapComparison;
 using analysis_data::LapKind;
 using kelv_sim::race::TrackAnalysis;
@@ -39,7 +39,7 @@ Colour side_col(size_t side) {
 }
 
 float line_h(HudFont font, float size) {
-  const auto& m = kelvview::ui_font::font(font);
+  const auto& m = kelvview::ui::font::font(font);
   return (m.ascent - m.descent) * size / 16;
 }
 

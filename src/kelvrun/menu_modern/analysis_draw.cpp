@@ -27,7 +27,7 @@
 
 namespace kelvrun::menu_modern::analysis {
 
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 using screen_text::Align;
 using screen_text::Text;
 
@@ -42,7 +42,7 @@ Colour side_col(size_t side) {
 }
 
 float line_h(HudFont font, float size) {
-  const auto& m = kelvview::ui_font::font(font);
+  const auto& m = kelvview::ui::font::font(font);
   return (m.ascent - m.descent) * size / 16;
 }
 

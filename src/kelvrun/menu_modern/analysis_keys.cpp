@@ -19,7 +19,7 @@ namespace kelvrun::menu_modern::analysis {
 using analysis_data::LapKind;
 using controls::KeyCode;
 namespace sound = front::sound;
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 namespace fs = std::filesystem;
 
 std::string lap_time_text(std::optional<uint32_t> ms) {

@@ -118,8 +118,8 @@ void draw_option_cards(const Game& g, Batch& batch, const MenuLayout& l, float p
   for (size_t i = 1; i <= n; ++i) {
     const Rect r = l.centred_rect(card_rect(i));
     const bool focused = g.cursor == i;
-    hud_glass::draw_card(m, l.glass(), r, 12 * s, 0.14f, 0.04f, 0.38f, {10, 26, 0.45f}, 0.38f,
-                         focused, 0.3f + 0.2f * pulse);
+    glass::draw_card(m, l.glass(), r, 12 * s, 0.14f, 0.04f, 0.38f, {10, 26, 0.45f}, 0.38f, focused,
+                     0.3f + 0.2f * pulse);
     if (i <= 2) {
       const bool manual = g.prefs->settings.manual;
       draw_step_arrows(m, s, l.pixel, r.x + 10 * s, r.y + 37 * s, true, focused, 1,
@@ -251,8 +251,8 @@ void draw_dials_and_spec(const Game& g, Batch& batch, const MenuLayout& l) {
   const Rect r = l.centred_rect(SPEC);
   {
     Mesh m;
-    hud_glass::draw_card(m, l.glass(), r, 12 * s, 0.14f, 0.04f, 0.38f, {10, 26, 0.45f}, 0.38f,
-                         false, 0);
+    glass::draw_card(m, l.glass(), r, 12 * s, 0.14f, 0.04f, 0.38f, {10, 26, 0.45f}, 0.38f, false,
+                     0);
     m.dashed_line({r.x + 14 * s, r.y + 66 * s}, {r.x + 186 * s, r.y + 66 * s}, 6 * s, 4 * s,
                   l.hairline(), with_alpha(G_LINE, 0.45f), l.pixel);
     batch.mesh(m);

@@ -120,8 +120,7 @@ void draw_race_setting_card(Batch& batch, const MenuLayout& l, Rect r, std::stri
                             const std::array<CardColumn, 2>& columns) {
   const float s = l.scale, px = l.pixel;
   Mesh m;
-  hud_glass::draw_card(m, l.glass(), r, 12 * s, 0.12f, 0.04f, 0.36f, {14, 34, 0.5f}, 0.36f, false,
-                       0);
+  glass::draw_card(m, l.glass(), r, 12 * s, 0.12f, 0.04f, 0.36f, {14, 34, 0.5f}, 0.36f, false, 0);
   const auto bar = rounded_rect(r.x, r.y + 14 * s, 3 * s, 52 * s, 2 * s);
   m.glow_stroke(bar, true, s, 10 * s, with_alpha(G_ORANGE, 0.7f));
   m.fill(bar, G_ORANGE, px);

@@ -254,7 +254,7 @@ void draw_logo_block(Batch& batch, const MenuLayout& l, Rect r, std::string_view
                      std::string_view tag) {
   const float s = l.scale;
   Mesh m;
-  hud_glass::draw_card(m, l.glass(), r, 12 * s, 0.1f, 0.03f, 0.3f, {10, 30, 0.45f}, 0.3f, false, 0);
+  glass::draw_card(m, l.glass(), r, 12 * s, 0.1f, 0.03f, 0.3f, {10, 30, 0.45f}, 0.3f, false, 0);
   m.fill(rounded_rect_corners(r.x + 4 * s, r.y + 4 * s, 120 * s, 52 * s,
                               {8 * s, 8 * s, 16 * s, 8 * s}),
          {1, 1, 1, 0.07f}, l.pixel);

@@ -70,7 +70,7 @@ HintGlyph hint_glyph(PromptFamily family, HintKey key) {
 }
 
 void draw_icon(Batch& batch, char32_t code, float x, float y, float size, Colour colour) {
-  const float cap = kelvview::ui_font::font(HudFont::Icons).cap_height * size / 16;
+  const float cap = kelvview::ui::font::font(HudFont::Icons).cap_height * size / 16;
   TextStyle st;
   st.color = colour;
   st.size = cap;
@@ -156,8 +156,8 @@ void draw_tab_bar(const front::Game& game, Batch& batch, const MenuLayout& l,
   const float x0 = l.width / 2 - 522 * s, tw = 1044 * s / float(count);
   {
     Mesh m;
-    hud_glass::draw_card(m, l.glass(), strip, 12 * s, 0.13f, 0.04f, 0.36f, {10, 26, 0.45f}, 0.35f,
-                         false, 0);
+    glass::draw_card(m, l.glass(), strip, 12 * s, 0.13f, 0.04f, 0.36f, {10, 26, 0.45f}, 0.35f,
+                     false, 0);
     for (size_t i = 1; i < tabs.size(); ++i) {
       const float x = x0 + float(i) * tw;
       const Point pts[2] = {Point{x, strip.y + 16 * s}, Point{x, strip.y + 36 * s}};

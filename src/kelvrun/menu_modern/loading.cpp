@@ -98,8 +98,8 @@ void draw_event_card(Batch& batch, const MenuLayout& l, const front::LoadingMode
   const float x = l.left(CARD.x), y = l.centred(0, CARD.y)[1];
   {
     Mesh& m = screen_text::scratch_mesh();
-    hud_glass::draw_card(m, l.glass(), {x, y, CARD.w * s, CARD.h * s}, 12 * s, 0.13f, 0.04f, 0.36f,
-                         {10 * s, 26 * s, 0.45f}, 0.35f, false, 0);
+    glass::draw_card(m, l.glass(), {x, y, CARD.w * s, CARD.h * s}, 12 * s, 0.13f, 0.04f, 0.36f,
+                     {10 * s, 26 * s, 0.45f}, 0.35f, false, 0);
     batch.mesh(m);
   }
   const Text head{HudFont::GlassMed, 11, G_DIM, spacing_of(24.0f / 11, 11)};
@@ -162,7 +162,7 @@ void draw_track_block(Batch& batch, const MenuLayout& l, const front::Game& g,
 
   // The location line.
   const float L = 418 + box_h + 6;
-  draw_icon(batch, kelvview::ui_font::icon::MAP_PIN, x, cy(L + 1.5f), 17 * s, G_DIM);
+  draw_icon(batch, kelvview::ui::font::icon::MAP_PIN, x, cy(L + 1.5f), 17 * s, G_DIM);
   const Text loc{HudFont::GlassMed, 17, G_TEXT, spacing_of(24.0f / 17, 17)};
   loc.in_box(batch, l, t.location, l.left(87), cy(L), 20);
 

@@ -29,7 +29,7 @@
 namespace kelvrun::menu_modern {
 
 using kelvview::ui::vector::rounded_rect;
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 
 namespace {
 
@@ -57,8 +57,8 @@ float spaced(const Batch& b, HudFont font, std::string_view text, const TextStyl
 
 void glass_card(Mesh& m, const MenuLayout& l, Rect r, bool lit, float pulse) {
   const float s = l.scale;
-  hud_glass::draw_card(m, l.glass(), r, 12 * s, 0.13f, 0.04f, 0.36f, {10, 26, 0.45f}, 0.35f, lit,
-                       0.3f + 0.2f * pulse);
+  glass::draw_card(m, l.glass(), r, 12 * s, 0.13f, 0.04f, 0.36f, {10, 26, 0.45f}, 0.35f, lit,
+                   0.3f + 0.2f * pulse);
 }
 
 void draw_action_cards(const front::Game& g, Batch& b, const MenuLayout& l, float pulse) {

@@ -34,7 +34,7 @@ using kelvview::ui::vector::rounded_rect;
 using Choice = front::OptionRowView::Choice;
 using Slider = front::OptionRowView::Slider;
 using Toggle = front::OptionRowView::Switch;
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 
 namespace {
 
@@ -339,7 +339,7 @@ std::vector<SettingsRow> task_rows(const front::Game& game) {
     BindingControl c;
     c.first = ChipKey{"-"};
     if (i < layout.keys.size() && layout.keys[i]) {
-      const hud_glass::PromptGlyph g = hud_glass::binding_glyph(*layout.keys[i], family);
+      const glass::PromptGlyph g = glass::binding_glyph(*layout.keys[i], family);
       if (g.code >= 0)
         c.first = ChipGlyph{g.tint, char32_t(g.code)};
       else
@@ -455,7 +455,7 @@ float rule_y(size_t help_lines, Screen screen, const RowControl& control) {
 void draw_option_chip(Batch& b, const MenuLayout& l, std::string_view text, float x, float y,
                       bool selected) {
   const float s = l.scale, px = l.pixel;
-  const auto& f = kelvview::ui_font::font(HudFont::Glass);
+  const auto& f = kelvview::ui::font::font(HudFont::Glass);
   const float w = label_end_x(b, s, text);
   const float h = ((f.ascent - f.descent) * 15 / 16 + 10) * s;
   Mesh m;
@@ -511,7 +511,7 @@ void draw_hud_preview(const front::Game& game, Batch& b, const MenuLayout& l, Re
   }
   b.mesh(m);
   const float em = std::max(22 * k, 8.0f);
-  const auto& f = kelvview::ui_font::font(HudFont::Glass);
+  const auto& f = kelvview::ui::font::font(HudFont::Glass);
   for (size_t i = 0; i < HUD_PIECES.size(); ++i) {
     const bool is_lit = (lit >> i) & 1, is_shown = (shown >> i) & 1;
     const Colour c = is_lit ? G_ORANGE : with_alpha(G_TEXT, is_shown ? 1.0f : 0.35f);
@@ -629,7 +629,7 @@ void draw_value_panel(Batch& b, const MenuLayout& l, Rect card, float r, const R
                card.y + (r + 10) * s, G_DIM, 1.5f);
   const float v = r + 32;
   if (const auto* c = std::get_if<ChoiceControl>(&ctl)) {
-    const auto& f = kelvview::ui_font::font(HudFont::Glass);
+    const auto& f = kelvview::ui::font::font(HudFont::Glass);
     const float pitch = (f.ascent - f.descent) * 15 / 16 + 18;
     float off = 0, line = 0;
     for (size_t i = 0; i < c->options.size(); ++i) {
@@ -669,8 +669,8 @@ bool draw(const front::Game& game, Batch& b, const MenuLayout& l,
   const PageInfo info = page_info(game);
   {
     Mesh m;
-    hud_glass::draw_card(m, l.glass(), card, 12 * s, 0.13f, 0.04f, 0.36f, {10, 26, 0.45f}, 0.35f,
-                         false, 0);
+    glass::draw_card(m, l.glass(), card, 12 * s, 0.13f, 0.04f, 0.36f, {10, 26, 0.45f}, 0.35f, false,
+                     0);
     b.mesh(m);
   }
   draw_icon(b, info.icon, card.x + 20 * s, card.y + 22.5f * s, 30 * s, WHITE);

@@ -76,9 +76,9 @@ void card(Batch& batch, const MenuLayout& l, Rect design, bool lit, float pulse,
           float rim = -1) {
   const Rect r = l.centred_rect(design);
   Mesh& m = scratch_mesh();
-  hud_glass::draw_card(m, l.glass(), r, 12 * l.scale, 0.13f * alpha, 0.04f * alpha,
-                       rim >= 0 ? rim : 0.36f * alpha, {10, 26, 0.45f * alpha}, 0.35f * alpha,
-                       false, 0);
+  glass::draw_card(m, l.glass(), r, 12 * l.scale, 0.13f * alpha, 0.04f * alpha,
+                   rim >= 0 ? rim : 0.36f * alpha, {10, 26, 0.45f * alpha}, 0.35f * alpha, false,
+                   0);
   if (lit) front::draw_glow_frame(m, l, r, pulse, alpha);
   batch.mesh(m);
 }
@@ -283,8 +283,8 @@ void draw_livery(const Game& g, Batch& batch, const MenuLayout& l, float pulse) 
     Text{HudFont::Glass, 20, with_alpha(lit ? G_ORANGE : G_TEXT, w), 1}.at_top(
         batch, l, i == 0 ? std::string("CUSTOM PAINT") : fmt::format("PAINT {}", i), at(118, 0)[0],
         at(0, 237 + 77 * float(i))[1]);
-    const float box_h = std::max(16.0f, (kelvview::ui_font::font(HudFont::GlassMed).ascent -
-                                         kelvview::ui_font::font(HudFont::GlassMed).descent) *
+    const float box_h = std::max(16.0f, (kelvview::ui::font::font(HudFont::GlassMed).ascent -
+                                         kelvview::ui::font::font(HudFont::GlassMed).descent) *
                                             13 / 16);
     const float top = 264 + 77 * float(i), cy = top + box_h / 2;
     std::string text;
@@ -481,8 +481,8 @@ void draw_career(const Game& g, Batch& batch, const MenuLayout& l) {
       if (c.number == id) return c.name;
     return fmt::format("#{}", id);
   });
-  const float asc = kelvview::ui_font::font(HudFont::Glass).ascent;
-  const float desc = kelvview::ui_font::font(HudFont::Glass).descent;
+  const float asc = kelvview::ui::font::font(HudFont::Glass).ascent;
+  const float desc = kelvview::ui::font::font(HudFont::Glass).descent;
   for (size_t i = 0; i < cards.size(); ++i) {
     const float x = i < 4 ? 62 : 892, y = 228 + 96 * float(i % 4), w = i < 4 ? 270 : 326;
     card(batch, l, {x, y, w, 84}, false, 0);
@@ -518,8 +518,8 @@ void draw_career(const Game& g, Batch& batch, const MenuLayout& l) {
     m.stroke(arc, false, std::max(3.5f * k, l.pixel), true, G_ORANGE, l.pixel);
     batch.mesh(m);
   }
-  const float h = (kelvview::ui_font::font(HudFont::GlassMed).ascent -
-                   kelvview::ui_font::font(HudFont::GlassMed).descent) *
+  const float h = (kelvview::ui::font::font(HudFont::GlassMed).ascent -
+                   kelvview::ui::font::font(HudFont::GlassMed).descent) *
                   11 / 16;
   const float T = 414 - (2 * h + 148) / 2;
   Text{HudFont::GlassMed, 11, G_DIM, 1.5f}.at_top(batch, l, "WINS", c[0], at(0, T)[1],
@@ -860,8 +860,8 @@ void draw_name_plate(const front::Game& g, Batch& fg, const MenuLayout& l) {
   const std::string text = name_plate_text(s.player_name, s.team_name);
   const screen_text::Text plate{HudFont::Glass, 14, {1, 1, 1, 1}, 1};
   const float tw = plate.width(fg, l, text);
-  const float lh = (kelvview::ui_font::font(HudFont::Glass).ascent -
-                    kelvview::ui_font::font(HudFont::Glass).descent) *
+  const float lh = (kelvview::ui::font::font(HudFont::Glass).ascent -
+                    kelvview::ui::font::font(HudFont::Glass).descent) *
                    14 / 16;
   const float w = 30 * k + tw, h = (lh + 8) * k;
   const Point top = l.centred(823, 272);

@@ -44,7 +44,7 @@ RankCard RankCard::build(std::span<const hiscore::HiscoreEntry> rows,
 
 namespace kelvrun::menu_modern::rankings {
 
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 using front::Game;
 
 const std::array<KindInfo, 4> KINDS = {{

@@ -56,7 +56,7 @@ void draw_league_cards(const Game& g, Batch& batch, const MenuLayout& l, float p
     const front::RankCard* R = card_at(g, i);
     draw_slot_card(batch, l, {62, T, 300, 120}, lit, pulse);
     const Point icon_at = l.centred(75, T + 35);
-    draw_icon(batch, kelvview::ui_font::icon::TROPHY, icon_at[0], icon_at[1], 40 * l.scale,
+    draw_icon(batch, kelvview::ui::font::icon::TROPHY, icon_at[0], icon_at[1], 40 * l.scale,
               lit ? G_ORANGE : G_DIM);
     const Point name_at = l.centred(125, T + 15);
     Text{HudFont::Glass, 22, lit ? G_ORANGE : G_TEXT, spacing_of(16.0f / 22, 22)}.at_top(
@@ -220,7 +220,7 @@ void draw_table(const Game& g, Batch& batch, const MenuLayout& l, size_t kind, f
     } else if (kind < 3) {
       const uint32_t a = kind == 0 ? e.best_lap_ms : e.time_ms;
       const uint32_t b = kind == 0 ? first->best_lap_ms : first->time_ms;
-      num.in_box(batch, l, hud_glass::format_gap(int64_t(a) - int64_t(b)), right(gap), top, 27,
+      num.in_box(batch, l, glass::format_gap(int64_t(a) - int64_t(b)), right(gap), top, 27,
                  Align::Right);
     } else if (e.points == first->points) {
       word.in_box(batch, l, "TIED", right(gap), top, 27, Align::Right);
@@ -253,7 +253,7 @@ HintKey hint_key(const KeyHint& h) {
 
 TextStyle glyph_chip_style(float s, Colour tint) {
   TextStyle st;
-  st.size = 18 * s * kelvview::ui_font::font(HudFont::Glyphs).cap_height / kelvview::ui_font::SRC;
+  st.size = 18 * s * kelvview::ui::font::font(HudFont::Glyphs).cap_height / kelvview::ui::font::SRC;
   st.color = tint;
   return st;
 }

@@ -27,7 +27,7 @@
 
 namespace kelvrun::menu_modern::replays {
 
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 using kelv_data::num::sat_cast;
 using screen_text::Align;
 using screen_text::Text;
@@ -37,7 +37,7 @@ namespace {
 constexpr Colour WHITE = rgb(0xffffff);
 
 float line_h(HudFont font, float size) {
-  const auto& m = kelvview::ui_font::font(font);
+  const auto& m = kelvview::ui::font::font(font);
   return (m.ascent - m.descent) * size / 16;
 }
 
@@ -222,33 +222,38 @@ float draw_tag(Batch& batch, const MenuLayout& l, std::string_view text, float x
   return w;
 }
 
-void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
-                 const front::DemoEntry& entry, const front::DemoRow& info) {
+namespace {
+
+// What the detail panel's parts share: where they draw, the recording, its
+// statistics and what they tell of the player's race.
+struct Detail {
+  const front::Game& game;
+  Batch& batch;
+  const MenuLayout& l;
+  const front::DemoEntry& entry;
+  const front::DemoRow& info;
+  const kelv_data::qde::Qde& demo;
+  const kelv_sim::demo_stats::DemoStats* st;
+  const kelv_sim::demo_stats::DemoCar* player;
+  bool quit, finished, field;
+  std::optional<size_t> slot;
+  uint32_t quit_lap;
+  float phase;  // 0..1: the marker's share of the best lap
+};
+
+// The file name as the title, the state chips and the line under them.
+void draw_title(const Detail& d) {
+  const front::Game& game = d.game;
+  Batch& batch = d.batch;
+  const MenuLayout& l = d.l;
   const float s = l.scale;
   auto X = [&](float x) { return l.centred(x, 0)[0]; };
   auto Y = [&](float y) { return l.centred(0, y)[1]; };
-  const kelv_data::qde::Qde& demo = entry.qde;
-  const auto* st = info.stats ? &*info.stats : nullptr;
-  const auto* player = st && st->player < st->cars.size() ? &st->cars[st->player] : nullptr;
-  const bool quit = st && st->current_lap.has_value();
-  const bool finished = st && !quit && player && player->race_time;
-  const bool field = st && st->cars.size() >= 2;
-  std::optional<size_t> slot;
-  if (player && player->slot < 8)
-    slot = player->slot;
-  else if (demo.player_slot < 8)
-    slot = demo.player_slot;
-  const uint32_t best = st && st->best_lap ? st->best_lap->second : 0;
-  const float phase = st && st->best_lap && best > 0
-                          ? std::fmod(game.screen_time * 4000, float(best)) / float(best)
-                          : 0.0f;
-  const uint32_t quit_lap = st && st->current_lap ? *st->current_lap : 0;
-  {
-    Mesh& m = screen_text::scratch_mesh();
-    draw_panel_card(m, l, l.centred_rect({382, 228, 836, 372}));
-    batch.mesh(m);
-  }
-  // Title and chips.
+  const front::DemoEntry& entry = d.entry;
+  const front::DemoRow& info = d.info;
+  const kelv_data::qde::Qde& demo = d.demo;
+  const bool quit = d.quit;
+  const uint32_t quit_lap = d.quit_lap;
   const Text title{HudFont::Glass, 26, WHITE, 1};
   std::string name = upper(file_stem(entry.path));
   while (name.size() >= 2 && title.width(batch, l, name) > 400 * s) {
@@ -278,57 +283,72 @@ void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
                   demo.laps, demo.laps == 1 ? "LAP" : "LAPS", (demo.catch_up & 1) ? "ON" : "OFF",
                   recorded),
       X(403), Y(275));
-  // Mode selector.
-  {
-    const size_t selected = game.recordings->demo_action != 0 ? 1 : 0;
-    const Text lbl_on{HudFont::Glass, 15, WHITE, 1};
-    const Text lbl_off{HudFont::Glass, 15, G_DIM, 1};
-    const std::string_view labels[2] = {"GHOST RACE", "REPLAY RACE"};
-    const char32_t icons[2] = {icon::GHOST, icon::EYE};
-    float widths[2], total = 0;
-    for (int k = 0; k < 2; ++k) {
-      widths[k] = lbl_on.advance(batch, l, labels[k]) + 49 * s;
-      total += widths[k];
+}
+
+// The ghost race and replay race pills between their chevrons.
+void draw_mode(const Detail& d) {
+  const front::Game& game = d.game;
+  Batch& batch = d.batch;
+  const MenuLayout& l = d.l;
+  const float s = l.scale;
+  auto X = [&](float x) { return l.centred(x, 0)[0]; };
+  auto Y = [&](float y) { return l.centred(0, y)[1]; };
+  const size_t selected = game.recordings->demo_action != 0 ? 1 : 0;
+  const Text lbl_on{HudFont::Glass, 15, WHITE, 1};
+  const Text lbl_off{HudFont::Glass, 15, G_DIM, 1};
+  const std::string_view labels[2] = {"GHOST RACE", "REPLAY RACE"};
+  const char32_t icons[2] = {icon::GHOST, icon::EYE};
+  float widths[2], total = 0;
+  for (int k = 0; k < 2; ++k) {
+    widths[k] = lbl_on.advance(batch, l, labels[k]) + 49 * s;
+    total += widths[k];
+  }
+  total += 18 * s + 24 * s;
+  const float x0 = X(1197) - total;
+  Mesh& m = screen_text::scratch_mesh();
+  draw_chevron(m, l, Y(255), 11 * s, true, x0, selected == 0);
+  float px0 = x0 + 17 * s;
+  float pill_x[2];
+  for (int k = 0; k < 2; ++k) {
+    pill_x[k] = px0;
+    const auto pill = kelvview::ui::vector::rounded_rect(px0, Y(241), widths[k], 28 * s, 8 * s);
+    if (size_t(k) == selected) {
+      m.shadow(pill, 12 * s, with_alpha(rgb(0x50aaff), 0.35f));
+      m.fill(pill, with_alpha(G_S1, 0.14f), l.pixel);
+      m.stroke(pill, true, l.hairline(), false, with_alpha(G_S1, 0.8f), l.pixel);
+    } else {
+      m.stroke(pill, true, l.hairline(), false, with_alpha(G_LINE, 0.18f), l.pixel);
     }
-    total += 18 * s + 24 * s;
-    const float x0 = X(1197) - total;
-    Mesh& m = screen_text::scratch_mesh();
-    draw_chevron(m, l, Y(255), 11 * s, true, x0, selected == 0);
-    float px0 = x0 + 17 * s;
-    float pill_x[2];
-    for (int k = 0; k < 2; ++k) {
-      pill_x[k] = px0;
-      const auto pill = kelvview::ui::vector::rounded_rect(px0, Y(241), widths[k], 28 * s, 8 * s);
-      if (size_t(k) == selected) {
-        m.shadow(pill, 12 * s, with_alpha(rgb(0x50aaff), 0.35f));
-        m.fill(pill, with_alpha(G_S1, 0.14f), l.pixel);
-        m.stroke(pill, true, l.hairline(), false, with_alpha(G_S1, 0.8f), l.pixel);
-      } else {
-        m.stroke(pill, true, l.hairline(), false, with_alpha(G_LINE, 0.18f), l.pixel);
-      }
-      px0 += widths[k] + 8 * s;
-    }
-    draw_chevron(m, l, Y(255), 11 * s, false, px0 - 8 * s + 8 * s, selected == 1);
-    batch.mesh(m);
-    for (int k = 0; k < 2; ++k) {
-      const bool on = size_t(k) == selected;
-      draw_icon(batch, icons[k], pill_x[k] + 13 * s, Y(247), 16 * s, on ? G_S1 : G_DIM);
-      (on ? lbl_on : lbl_off).in_box(batch, l, labels[k], pill_x[k] + 36 * s, Y(241), 28);
-    }
+    px0 += widths[k] + 8 * s;
+  }
+  draw_chevron(m, l, Y(255), 11 * s, false, px0 - 8 * s + 8 * s, selected == 1);
+  batch.mesh(m);
+  for (int k = 0; k < 2; ++k) {
+    const bool on = size_t(k) == selected;
+    draw_icon(batch, icons[k], pill_x[k] + 13 * s, Y(247), 16 * s, on ? G_S1 : G_DIM);
+    (on ? lbl_on : lbl_off).in_box(batch, l, labels[k], pill_x[k] + 36 * s, Y(241), 28);
   }
   Text{HudFont::GlassMed, 11, G_TEXT, 1}.at_top(
       batch, l,
       game.recordings->demo_action == 0 ? "YOU RACE ALONE \xC2\xB7 THE RECORDED CARS RUN AS GHOSTS"
                                         : "RACE CAMERAS, HUD AND SOUND, AS RECORDED",
       X(1197), Y(279), Align::Right);
-  {
-    Mesh& m = screen_text::scratch_mesh();
-    m.dashed_line({X(401), Y(303)}, {X(1199), Y(303)}, 6 * s, 4 * s, l.hairline(),
-                  with_alpha(G_LINE, 0.45f), l.pixel);
-    batch.mesh(m);
-  }
-  draw_map(batch, l, game, entry, info, phase);
-  // Statistics row.
+  Mesh& rule = screen_text::scratch_mesh();
+  rule.dashed_line({X(401), Y(303)}, {X(1199), Y(303)}, 6 * s, 4 * s, l.hairline(),
+                   with_alpha(G_LINE, 0.45f), l.pixel);
+  batch.mesh(rule);
+}
+
+// Race time, best lap and top speed.
+void draw_stats_row(const Detail& d) {
+  Batch& batch = d.batch;
+  const MenuLayout& l = d.l;
+  const kelv_data::qde::Qde& demo = d.demo;
+  const auto* st = d.st;
+  const auto* player = d.player;
+  const bool quit = d.quit;
+  const bool finished = d.finished;
+  const uint32_t quit_lap = d.quit_lap;
   const uint32_t duration_ms =
       sat_cast<uint32_t>(std::max(std::trunc(demo.duration_s() * 1000), 0.0f));
   if (finished)
@@ -347,148 +367,200 @@ void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
     draw_stat(batch, l, 548, "TOP SPEED", fmt::format("{}", st->top_kmh), "KM/H");
   else
     draw_stat(batch, l, 548, "TOP SPEED", "--", "");
-  // Right column.
-  {
-    const float x = X(1033);
-    const float top = 315;
-    const float band = top + line_h(HudFont::GlassMed, 11) + 2;
-    const Text heading{HudFont::GlassMed, 11, G_DIM, 1.5f};
-    const Text big{HudFont::Glass, 26, WHITE, 0.5f};
-    auto note = [&](std::string_view text, Colour c) {
-      Text{HudFont::Glass, 12, c, 1}.at_top(batch, l, text, x, Y(band + 33));
-    };
-    if (game.recordings->demo_action != 0) {
-      heading.at_top(batch, l, quit ? "ORDER AT THE QUIT" : "FINISH", x, Y(top));
-      if (!field) {
-        big.in_box(batch, l, "SOLO", x, Y(band), 30);
-      } else {
-        size_t place = 1;
-        for (size_t k = 0; k < st->order.size(); ++k)
-          if (st->order[k] == st->player) place = k + 1;
-        const std::string v = fmt::format("P{}", place);
-        const float w = big.in_box(batch, l, v, x, Y(band), 30);
-        Text{HudFont::GlassMed, 13, G_DIM, 1}.in_box(batch, l, fmt::format("/{}", st->cars.size()),
-                                                     x + w + 4 * s, Y(band), 30);
-      }
-      if (slot)
-        note(fmt::format("{} \xC2\xB7 {}", upper(demo.slots[*slot].driver),
-                         upper(demo.slots[*slot].car)),
-             G_DIM);
+}
+
+// The finish place in a replay race, the own best lap in a ghost race.
+void draw_right_column(const Detail& d) {
+  const front::Game& game = d.game;
+  Batch& batch = d.batch;
+  const MenuLayout& l = d.l;
+  const float s = l.scale;
+  auto X = [&](float x) { return l.centred(x, 0)[0]; };
+  auto Y = [&](float y) { return l.centred(0, y)[1]; };
+  const front::DemoRow& info = d.info;
+  const kelv_data::qde::Qde& demo = d.demo;
+  const auto* st = d.st;
+  const bool quit = d.quit;
+  const bool field = d.field;
+  const std::optional<size_t>& slot = d.slot;
+  const float x = X(1033);
+  const float top = 315;
+  const float band = top + line_h(HudFont::GlassMed, 11) + 2;
+  const Text heading{HudFont::GlassMed, 11, G_DIM, 1.5f};
+  const Text big{HudFont::Glass, 26, WHITE, 0.5f};
+  auto note = [&](std::string_view text, Colour c) {
+    Text{HudFont::Glass, 12, c, 1}.at_top(batch, l, text, x, Y(band + 33));
+  };
+  if (game.recordings->demo_action != 0) {
+    heading.at_top(batch, l, quit ? "ORDER AT THE QUIT" : "FINISH", x, Y(top));
+    if (!field) {
+      big.in_box(batch, l, "SOLO", x, Y(band), 30);
     } else {
-      heading.at_top(batch, l, "YOUR BEST LAP", x, Y(top));
-      if (info.has_record) {
-        const uint32_t own = info.record_ms;
-        big.in_box(batch, l, lap_time_text(own), x, Y(band), 30);
-        if (st && st->best_lap) {
-          const uint32_t ghost = st->best_lap->second;
-          if (ghost == own)
-            note("LEVEL WITH YOUR BEST", G_TEXT);
-          else if (ghost < own)
-            note(fmt::format("THE GHOST IS {} FASTER", lap_time_text(own - ghost)), LOSS);
-          else
-            note(fmt::format("YOU ARE {} FASTER", lap_time_text(ghost - own)), GAIN);
-        }
-      } else {
-        draw_pill(batch, l, x + 18 * s, Y(band + 15), 18, WHITE);
-        note("NO LAP OF YOURS HERE YET", G_DIM);
+      size_t place = 1;
+      for (size_t k = 0; k < st->order.size(); ++k)
+        if (st->order[k] == st->player) place = k + 1;
+      const std::string v = fmt::format("P{}", place);
+      const float w = big.in_box(batch, l, v, x, Y(band), 30);
+      Text{HudFont::GlassMed, 13, G_DIM, 1}.in_box(batch, l, fmt::format("/{}", st->cars.size()),
+                                                   x + w + 4 * s, Y(band), 30);
+    }
+    if (slot)
+      note(fmt::format("{} \xC2\xB7 {}", upper(demo.slots[*slot].driver),
+                       upper(demo.slots[*slot].car)),
+           G_DIM);
+  } else {
+    heading.at_top(batch, l, "YOUR BEST LAP", x, Y(top));
+    if (info.has_record) {
+      const uint32_t own = info.record_ms;
+      big.in_box(batch, l, lap_time_text(own), x, Y(band), 30);
+      if (st && st->best_lap) {
+        const uint32_t ghost = st->best_lap->second;
+        if (ghost == own)
+          note("LEVEL WITH YOUR BEST", G_TEXT);
+        else if (ghost < own)
+          note(fmt::format("THE GHOST IS {} FASTER", lap_time_text(own - ghost)), LOSS);
+        else
+          note(fmt::format("YOU ARE {} FASTER", lap_time_text(ghost - own)), GAIN);
       }
+    } else {
+      draw_pill(batch, l, x + 18 * s, Y(band + 15), 18, WHITE);
+      note("NO LAP OF YOURS HERE YET", G_DIM);
     }
   }
-  // Middle block.
+}
+
+// The best lap's speed graph of a recording with one car.
+void draw_speed_graph(const Detail& d) {
+  Batch& batch = d.batch;
+  const MenuLayout& l = d.l;
+  const float s = l.scale;
+  auto X = [&](float x) { return l.centred(x, 0)[0]; };
+  auto Y = [&](float y) { return l.centred(0, y)[1]; };
+  const auto* st = d.st;
+  const float phase = d.phase;
   const Text heading{HudFont::GlassMed, 11, G_DIM, 1.5f};
   const Text caption{HudFont::GlassMed, 11, with_alpha(G_DIM, 0.75f), 1};
-  if (st && !field) {
-    if (st->trace.empty()) {
-      heading.at_top(batch, l, "NO LAP COMPLETED", X(645), Y(387));
-    } else {
-      heading.at_top(
-          batch, l,
-          fmt::format("SPEED \xC2\xB7 BEST LAP (L{})", st->best_lap ? st->best_lap->first : 0),
-          X(645), Y(387));
-      float lo = std::numeric_limits<float>::max(), hi = -lo;
-      for (const auto& q : st->trace) lo = std::min(lo, q.speed), hi = std::max(hi, q.speed);
-      caption.at_top(batch, l,
-                     fmt::format("{} - {} KM/H", sat_cast<uint32_t>(std::max(std::round(lo), 0.0f)),
-                                 sat_cast<uint32_t>(std::max(std::round(hi), 0.0f))),
-                     X(1197), Y(387), Align::Right);
-      const size_t n = st->trace.size();
-      std::vector<Point> line;
-      for (size_t k = 0; k < n; ++k) {
-        const float tt = (st->trace[k].speed - lo) / std::max(hi - lo, 1.0f);
-        line.push_back(
-            l.centred(645 + (n > 1 ? float(k) * 554 / float(n - 1) : 0), 405 + 52 - tt * 48));
-      }
+  if (st->trace.empty()) {
+    heading.at_top(batch, l, "NO LAP COMPLETED", X(645), Y(387));
+  } else {
+    heading.at_top(
+        batch, l,
+        fmt::format("SPEED \xC2\xB7 BEST LAP (L{})", st->best_lap ? st->best_lap->first : 0),
+        X(645), Y(387));
+    float lo = std::numeric_limits<float>::max(), hi = -lo;
+    for (const auto& q : st->trace) lo = std::min(lo, q.speed), hi = std::max(hi, q.speed);
+    caption.at_top(batch, l,
+                   fmt::format("{} - {} KM/H", sat_cast<uint32_t>(std::max(std::round(lo), 0.0f)),
+                               sat_cast<uint32_t>(std::max(std::round(hi), 0.0f))),
+                   X(1197), Y(387), Align::Right);
+    const size_t n = st->trace.size();
+    std::vector<Point> line;
+    for (size_t k = 0; k < n; ++k) {
+      const float tt = (st->trace[k].speed - lo) / std::max(hi - lo, 1.0f);
+      line.push_back(
+          l.centred(645 + (n > 1 ? float(k) * 554 / float(n - 1) : 0), 405 + 52 - tt * 48));
+    }
+    Mesh& m = screen_text::scratch_mesh();
+    const Point base[2] = {l.centred(645, 460.5f), l.centred(1199, 460.5f)};
+    m.stroke(base, false, l.hairline(), false, with_alpha(G_LINE, 0.18f), l.pixel);
+    std::vector<Point> area{l.centred(645, 461)};
+    area.insert(area.end(), line.begin(), line.end());
+    area.push_back(l.centred(1199, 461));
+    m.fill(area, with_alpha(G_S1, 0.18f), l.pixel);
+    m.stroke(line, false, std::max(1.5f * s, l.pixel), true, G_TEXT, l.pixel);
+    const Point cur[2] = {l.centred(645 + phase * 554, 405), l.centred(645 + phase * 554, 461)};
+    m.stroke(cur, false, l.hairline(), false, with_alpha(WHITE, 0.7f), l.pixel);
+    batch.mesh(m);
+  }
+}
+
+// The field in finish or running order.
+void draw_field(const Detail& d) {
+  const front::Game& game = d.game;
+  Batch& batch = d.batch;
+  const MenuLayout& l = d.l;
+  const float s = l.scale;
+  auto X = [&](float x) { return l.centred(x, 0)[0]; };
+  auto Y = [&](float y) { return l.centred(0, y)[1]; };
+  const front::DemoRow& info = d.info;
+  const kelv_data::qde::Qde& demo = d.demo;
+  const auto* st = d.st;
+  const bool quit = d.quit;
+  const uint32_t quit_lap = d.quit_lap;
+  const Text heading{HudFont::GlassMed, 11, G_DIM, 1.5f};
+  const Text caption{HudFont::GlassMed, 11, with_alpha(G_DIM, 0.75f), 1};
+  heading.at_top(batch, l,
+                 game.recordings->demo_action == 0
+                     ? std::string("THE FIELD \xC2\xB7 EVERY CAR RUNS AS A GHOST")
+                 : quit ? fmt::format("RUNNING ORDER \xC2\xB7 LAP {}", quit_lap)
+                        : std::string("THE FINISH"),
+                 X(645), Y(387));
+  const auto& leader = st->cars[st->order.empty() ? 0 : st->order[0]];
+  if (quit)
+    caption.at_top(batch, l, "QUIT BEFORE THE FLAG", X(1197), Y(387), Align::Right);
+  else if (leader.race_time)
+    caption.at_top(batch, l, fmt::format("WINNER {}", race_time_text(*leader.race_time)), X(1197),
+                   Y(387), Align::Right);
+  const size_t shown = std::min<size_t>(st->order.size(), 8);
+  const size_t r = std::max<size_t>(1, shown - shown / 2);
+  for (size_t k = 0; k < shown; ++k) {
+    const size_t idx = st->order[k];
+    const auto& car = st->cars[idx];
+    const float bx = 651 + 283 * float(k / r), top = 405 + 22 * float(k % r);
+    const bool mine = idx == st->player && !info.shipped;
+    if (mine) {
       Mesh& m = screen_text::scratch_mesh();
-      const Point base[2] = {l.centred(645, 460.5f), l.centred(1199, 460.5f)};
-      m.stroke(base, false, l.hairline(), false, with_alpha(G_LINE, 0.18f), l.pixel);
-      std::vector<Point> area{l.centred(645, 461)};
-      area.insert(area.end(), line.begin(), line.end());
-      area.push_back(l.centred(1199, 461));
-      m.fill(area, with_alpha(G_S1, 0.18f), l.pixel);
-      m.stroke(line, false, std::max(1.5f * s, l.pixel), true, G_TEXT, l.pixel);
-      const Point cur[2] = {l.centred(645 + phase * 554, 405), l.centred(645 + phase * 554, 461)};
-      m.stroke(cur, false, l.hairline(), false, with_alpha(WHITE, 0.7f), l.pixel);
+      const Point at = l.centred(bx - 6, top);
+      const auto box = kelvview::ui::vector::rounded_rect(at[0], at[1], 271 * s, 21 * s, 6 * s);
+      m.fill(box, with_alpha(G_S1, 0.1f), l.pixel);
+      m.stroke(box, true, l.hairline(), false, with_alpha(G_S1, 0.5f), l.pixel);
       batch.mesh(m);
     }
-  } else if (field) {
-    heading.at_top(batch, l,
-                   game.recordings->demo_action == 0
-                       ? std::string("THE FIELD \xC2\xB7 EVERY CAR RUNS AS A GHOST")
-                   : quit ? fmt::format("RUNNING ORDER \xC2\xB7 LAP {}", quit_lap)
-                          : std::string("THE FINISH"),
-                   X(645), Y(387));
-    const auto& leader = st->cars[st->order.empty() ? 0 : st->order[0]];
-    if (quit)
-      caption.at_top(batch, l, "QUIT BEFORE THE FLAG", X(1197), Y(387), Align::Right);
-    else if (leader.race_time)
-      caption.at_top(batch, l, fmt::format("WINNER {}", race_time_text(*leader.race_time)), X(1197),
-                     Y(387), Align::Right);
-    const size_t shown = std::min<size_t>(st->order.size(), 8);
-    const size_t r = std::max<size_t>(1, shown - shown / 2);
-    for (size_t k = 0; k < shown; ++k) {
-      const size_t idx = st->order[k];
-      const auto& car = st->cars[idx];
-      const float bx = 651 + 283 * float(k / r), top = 405 + 22 * float(k % r);
-      const bool mine = idx == st->player && !info.shipped;
-      if (mine) {
-        Mesh& m = screen_text::scratch_mesh();
-        const Point at = l.centred(bx - 6, top);
-        const auto box = kelvview::ui::vector::rounded_rect(at[0], at[1], 271 * s, 21 * s, 6 * s);
-        m.fill(box, with_alpha(G_S1, 0.1f), l.pixel);
-        m.stroke(box, true, l.hairline(), false, with_alpha(G_S1, 0.5f), l.pixel);
-        batch.mesh(m);
-      }
-      Text{HudFont::Glass, 13, G_DIM, 0.5f}.in_box(batch, l, fmt::format("{}", k + 1), X(bx + 8),
-                                                   Y(top), 21, Align::Centre);
-      const auto& qslot = demo.slots[std::min<size_t>(car.slot, 7)];
-      {
-        Mesh& m = screen_text::scratch_mesh();
-        const Point at = l.centred(bx + 24, top + 3.5f);
-        const auto sw = kelvview::ui::vector::rounded_rect(at[0], at[1], 4 * s, 14 * s, 2 * s);
-        const Colour c = rgb(qslot.colours[0] & 0xffffff);
-        m.shadow(sw, 6 * s, with_alpha(c, 0.7f));
-        m.fill(sw, c, l.pixel);
-        batch.mesh(m);
-      }
-      const float nw = Text{HudFont::Glass, 14, mine ? WHITE : G_TEXT, 0.5f}.in_box(
-          batch, l, upper(qslot.driver), X(bx + 36), Y(top), 21);
-      if (mine)
-        Text{HudFont::Glass, 10, G_S1, 1.5f}.in_box(batch, l, "YOU", X(bx + 36) + nw + 4 * s,
-                                                    Y(top), 21);
-      std::string time;
-      if (!car.race_time || !leader.race_time || quit)
-        time = fmt::format("LAP {}", car.lap);
-      else if (k == 0)
-        time = race_time_text(*car.race_time);
-      else
-        time = "+" + lap_time_text(*car.race_time > *leader.race_time
-                                       ? *car.race_time - *leader.race_time
-                                       : 0);
-      Text{HudFont::GlassMed, 13, mine ? WHITE : G_DIM, 0}.in_box(batch, l, time, X(bx + 259),
-                                                                  Y(top), 21, Align::Right);
+    Text{HudFont::Glass, 13, G_DIM, 0.5f}.in_box(batch, l, fmt::format("{}", k + 1), X(bx + 8),
+                                                 Y(top), 21, Align::Centre);
+    const auto& qslot = demo.slots[std::min<size_t>(car.slot, 7)];
+    {
+      Mesh& m = screen_text::scratch_mesh();
+      const Point at = l.centred(bx + 24, top + 3.5f);
+      const auto sw = kelvview::ui::vector::rounded_rect(at[0], at[1], 4 * s, 14 * s, 2 * s);
+      const Colour c = rgb(qslot.colours[0] & 0xffffff);
+      m.shadow(sw, 6 * s, with_alpha(c, 0.7f));
+      m.fill(sw, c, l.pixel);
+      batch.mesh(m);
     }
+    const float nw = Text{HudFont::Glass, 14, mine ? WHITE : G_TEXT, 0.5f}.in_box(
+        batch, l, upper(qslot.driver), X(bx + 36), Y(top), 21);
+    if (mine)
+      Text{HudFont::Glass, 10, G_S1, 1.5f}.in_box(batch, l, "YOU", X(bx + 36) + nw + 4 * s, Y(top),
+                                                  21);
+    std::string time;
+    if (!car.race_time || !leader.race_time || quit)
+      time = fmt::format("LAP {}", car.lap);
+    else if (k == 0)
+      time = race_time_text(*car.race_time);
+    else
+      time = "+" + lap_time_text(
+                       *car.race_time > *leader.race_time ? *car.race_time - *leader.race_time : 0);
+    Text{HudFont::GlassMed, 13, mine ? WHITE : G_DIM, 0}.in_box(batch, l, time, X(bx + 259), Y(top),
+                                                                21, Align::Right);
   }
-  // Laps row.
+}
+
+// The player's laps as a chart.
+void draw_laps_row(const Detail& d) {
+  Batch& batch = d.batch;
+  const MenuLayout& l = d.l;
+  auto X = [&](float x) { return l.centred(x, 0)[0]; };
+  auto Y = [&](float y) { return l.centred(0, y)[1]; };
+  const kelv_data::qde::Qde& demo = d.demo;
+  const auto* st = d.st;
+  const auto* player = d.player;
+  const bool quit = d.quit;
+  const bool finished = d.finished;
+  const bool field = d.field;
+  const std::optional<size_t>& slot = d.slot;
+  const Text heading{HudFont::GlassMed, 11, G_DIM, 1.5f};
+  const Text caption{HudFont::GlassMed, 11, with_alpha(G_DIM, 0.75f), 1};
   const float row_top = field ? 503 : 481;
   heading.at_top(batch, l,
                  fmt::format("LAPS \xC2\xB7 {}", slot ? upper(demo.slots[*slot].driver) : ""),
@@ -506,6 +578,57 @@ void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
     results::draw_lap_chart(batch, l, player->lap_times, demo.laps, at[0], at[1], 554,
                             585 - (row_top + 16));
   }
+}
+
+}  // namespace
+
+void draw_detail(const front::Game& game, Batch& batch, const MenuLayout& l,
+                 const front::DemoEntry& entry, const front::DemoRow& info) {
+  const kelv_data::qde::Qde& demo = entry.qde;
+  const auto* st = info.stats ? &*info.stats : nullptr;
+  const auto* player = st && st->player < st->cars.size() ? &st->cars[st->player] : nullptr;
+  const bool quit = st && st->current_lap.has_value();
+  const bool finished = st && !quit && player && player->race_time;
+  const bool field = st && st->cars.size() >= 2;
+  std::optional<size_t> slot;
+  if (player && player->slot < 8)
+    slot = player->slot;
+  else if (demo.player_slot < 8)
+    slot = demo.player_slot;
+  const uint32_t best = st && st->best_lap ? st->best_lap->second : 0;
+  const float phase = st && st->best_lap && best > 0
+                          ? std::fmod(game.screen_time * 4000, float(best)) / float(best)
+                          : 0.0f;
+  const uint32_t quit_lap = st && st->current_lap ? *st->current_lap : 0;
+  const Detail d{.game = game,
+                 .batch = batch,
+                 .l = l,
+                 .entry = entry,
+                 .info = info,
+                 .demo = demo,
+                 .st = st,
+                 .player = player,
+                 .quit = quit,
+                 .finished = finished,
+                 .field = field,
+                 .slot = slot,
+                 .quit_lap = quit_lap,
+                 .phase = phase};
+  {
+    Mesh& m = screen_text::scratch_mesh();
+    draw_panel_card(m, l, l.centred_rect({382, 228, 836, 372}));
+    batch.mesh(m);
+  }
+  draw_title(d);
+  draw_mode(d);
+  draw_map(batch, l, game, entry, info, phase);
+  draw_stats_row(d);
+  draw_right_column(d);
+  if (st && !field)
+    draw_speed_graph(d);
+  else if (field)
+    draw_field(d);
+  draw_laps_row(d);
 }
 
 }  // namespace kelvrun::menu_modern::replays

@@ -29,7 +29,7 @@
 
 namespace kelvrun::menu_modern::replays {
 
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 using kelv_data::num::eq_ignore_ascii_case;
 using screen_text::Align;
 using screen_text::Text;

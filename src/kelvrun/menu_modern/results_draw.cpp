@@ -141,8 +141,8 @@ void draw_classification(const Game& g, Batch& batch, const MenuLayout& l,
   const ResultRow& r = rows[sel];
   {
     Mesh& m = screen_text::scratch_mesh();
-    hud_glass::draw_card(m, l.glass(), l.centred_rect(CARD), 12 * s, 0.11f, 0.03f, 0.36f,
-                         {10, 26, 0.45f}, 0.35f, false, 0);
+    glass::draw_card(m, l.glass(), l.centred_rect(CARD), 12 * s, 0.11f, 0.03f, 0.36f,
+                     {10, 26, 0.45f}, 0.35f, false, 0);
     const Point c = P(923, 313);
     m.ticks(c, 61 * s, 80, 5 * s, l.hairline(), with_alpha(G_TEXT, 0.55f), -TWO_PI / 4, l.pixel);
     draw_bezel(m, l, c, 52 * s);
@@ -423,11 +423,11 @@ void draw(const Game& g, Batch& batch, float px) {
   const uint8_t shown = current_tab(g);
   {
     static constexpr std::array<std::pair<std::string_view, char32_t>, 5> TABS = {{
-        {"CLASSIFICATION", kelvview::ui_font::icon::LIST_ORDERED},
-        {"LAPS", kelvview::ui_font::icon::TIMER},
-        {"RACE CHART", kelvview::ui_font::icon::ACTIVITY},
-        {"RECORDS", kelvview::ui_font::icon::BAR_CHART},
-        {"LEAGUE", kelvview::ui_font::icon::TROPHY},
+        {"CLASSIFICATION", kelvview::ui::font::icon::LIST_ORDERED},
+        {"LAPS", kelvview::ui::font::icon::TIMER},
+        {"RACE CHART", kelvview::ui::font::icon::ACTIVITY},
+        {"RECORDS", kelvview::ui::font::icon::BAR_CHART},
+        {"LEAGUE", kelvview::ui::font::icon::TROPHY},
     }};
     std::vector<Tab> bar;
     size_t selected = 0;

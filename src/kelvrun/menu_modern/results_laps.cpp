@@ -238,8 +238,8 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
   // The sector bests card.
   {
     Mesh& m = screen_text::scratch_mesh();
-    hud_glass::draw_card(m, l.glass(), l.centred_rect({722, 228, 496, 372}), 12 * s, 0.11f, 0.03f,
-                         0.36f, {10, 26, 0.45f}, 0.35f, false, 0);
+    glass::draw_card(m, l.glass(), l.centred_rect({722, 228, 496, 372}), 12 * s, 0.11f, 0.03f,
+                     0.36f, {10, 26, 0.45f}, 0.35f, false, 0);
     batch.mesh(m);
   }
   {

@@ -21,7 +21,7 @@
 
 namespace kelvrun::menu_modern::sound_songs {
 
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::Text;
@@ -126,8 +126,8 @@ void draw(const front::Game& g, Batch& b, const MenuLayout& l, float p) {
   // 1. The list panel.
   {
     Mesh m;
-    hud_glass::draw_card(m, l.glass(), l.centred_rect({62, 228, 700, 372}), 12 * s, 0.13f, 0.04f,
-                         0.36f, {10, 26, 0.45f}, 0.35f, false, 0);
+    glass::draw_card(m, l.glass(), l.centred_rect({62, 228, 700, 372}), 12 * s, 0.13f, 0.04f, 0.36f,
+                     {10, 26, 0.45f}, 0.35f, false, 0);
     b.mesh(m);
   }
   // 2. Column headers.
@@ -197,8 +197,8 @@ void draw(const front::Game& g, Batch& b, const MenuLayout& l, float p) {
   const Rect card = l.centred_rect({782, 228, 436, 372});
   {
     Mesh m;
-    hud_glass::draw_card(m, l.glass(), card, 12 * s, 0.13f, 0.04f, 0.36f, {10, 26, 0.45f}, 0.35f,
-                         false, 0);
+    glass::draw_card(m, l.glass(), card, 12 * s, 0.13f, 0.04f, 0.36f, {10, 26, 0.45f}, 0.35f, false,
+                     0);
     b.mesh(m);
   }
   if (v.selected) {

@@ -102,15 +102,14 @@ std::vector<front::ScreenLayer> draw_track_select(front::Game& game, uint32_t wi
   if (locked) draw_locked_overlay(game, b, l, px, 0.6f, "NOT YET AVAILABLE");
   {
     Mesh m;
-    const hud_glass::GlassShadow shadow{10, 26, 0.45f};
+    const glass::GlassShadow shadow{10, 26, 0.45f};
     const float glow = 0.2f * pulse + 0.3f;
-    hud_glass::draw_card(m, l.glass(), laps, 12 * s, 0.14f, 0.04f, 0.38f, shadow, 0.38f, focus == 1,
-                         glow);
-    hud_glass::draw_card(m, l.glass(), catchup, 12 * s, 0.14f, 0.04f, 0.38f, shadow, 0.38f,
-                         focus == 2, glow);
-    hud_glass::draw_card(m, l.glass(), best, 12 * s, 0.13f, 0.04f, 0.36f, shadow, 0.35f, false, 0);
-    hud_glass::draw_card(m, l.glass(), elevation, 12 * s, 0.13f, 0.04f, 0.36f, shadow, 0.35f, false,
-                         0);
+    glass::draw_card(m, l.glass(), laps, 12 * s, 0.14f, 0.04f, 0.38f, shadow, 0.38f, focus == 1,
+                     glow);
+    glass::draw_card(m, l.glass(), catchup, 12 * s, 0.14f, 0.04f, 0.38f, shadow, 0.38f, focus == 2,
+                     glow);
+    glass::draw_card(m, l.glass(), best, 12 * s, 0.13f, 0.04f, 0.36f, shadow, 0.35f, false, 0);
+    glass::draw_card(m, l.glass(), elevation, 12 * s, 0.13f, 0.04f, 0.36f, shadow, 0.35f, false, 0);
     draw_checkbox(m, l, catchup.x + catchup.w - 12 * s - 22 * s, catchup.y + 10 * s, 22, 6,
                   game.prefs->settings.catchup, 1);
     b.mesh(m);

@@ -231,8 +231,8 @@ void checkbox_mesh(Mesh& mesh, const MenuLayout& l, float x, float y, float size
 void draw_panel_card(Mesh& mesh, const MenuLayout& l, Rect r) {
   const float radius = 12 * l.scale;
   mesh.fill(rounded_rect(r.x, r.y, r.w, r.h, radius), with_alpha(G_NAVY, 0.38f), l.pixel);
-  hud_glass::draw_card(mesh, l.glass(), r, radius, 0.11f, 0.03f, 0.36f, {10, 26, 0.45f}, 0.35f,
-                       false, 0);
+  glass::draw_card(mesh, l.glass(), r, radius, 0.11f, 0.03f, 0.36f, {10, 26, 0.45f}, 0.35f, false,
+                   0);
 }
 
 void draw_knob(Mesh& mesh, const MenuLayout& l, Rect r, bool pill, float alpha) {
@@ -259,8 +259,8 @@ void draw_slot_card(Batch& batch, const MenuLayout& l, Rect design, bool selecte
   thread_local Stamps<Size> cards;
   cards.draw(batch, {r.w, r.h, l.scale, l.width, l.pixel}, {r.x, r.y}, [&] {
     Mesh m;
-    hud_glass::draw_card(m, l.glass(), {0, 0, r.w, r.h}, 12 * l.scale, 0.13f, 0.04f, 0.36f,
-                         {10, 26, 0.45f}, 0.35f, false, 0);
+    glass::draw_card(m, l.glass(), {0, 0, r.w, r.h}, 12 * l.scale, 0.13f, 0.04f, 0.36f,
+                     {10, 26, 0.45f}, 0.35f, false, 0);
     return m;
   });
   if (selected) {

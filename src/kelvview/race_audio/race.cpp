@@ -199,33 +199,15 @@ void RaceAudio::create(RaceAudioHost& host, uint32_t track, const kelv_sim::sess
   host.race = std::move(ra);
 }
 
-void RaceAudio::update(RaceAudioHost& host, const kelv_sim::session::Race& race,
-                       const Listener& listener, float dt) {
-  if (!host.race) return;
-  RaceAudio& ra = *host.race;
-  const float s = host.sfx_volume, a = host.ambient_volume;
+namespace {
+
+using kelv_sim::car::Car;
+
+// The other cars' engines and slides, placed about the listener.
+void other_cars(RaceAudioHost& host, RaceAudio& ra, const kelv_sim::session::Race& race,
+                const Listener& listener, const Frame& frame) {
+  const float s = host.sfx_volume;
   auto& audio = host.audio;
-
-  // Engine mode change.
-  if (host.simulated_engine != ra.simulated) {
-    for (VoiceRef& v : ra.classic_voices) stop(host, v);
-    for (const auto& [slot, id] : ra.pack_voices) audio.stop_voice(slot, id);
-    start_engine(host, ra);
-    ra.simulated = host.simulated_engine;
-  }
-  const auto& rc = race.cars[listener.car];
-  const auto& car = rc.car;
-  const Frame frame = Frame::of(listener);
-  const std::vector<Material>& mats = race.world.materials;
-  engine_step(host, ra, race, rc, listener.in_car, dt);
-
-  // Backfire: the pedal released above 70% of max rpm; while the car keeps
-  // coasting over it, a new burst follows each one that ended.
-  if (car.over_rev && !playing(host, ra.burst))
-    ra.burst = host.play_once(ra.choose() % 2 ? "eburst1.wav" : "eburst2.wav",
-                              {.gain = 0.9f * s, .pitch = 1, .pan = 0, .looping = false});
-
-  // The other cars.
   for (size_t j = 0; j < race.cars.size(); ++j) {
     const auto& o = race.cars[j];
     const bool silent = j == listener.car || o.progress.knocked_out.has_value();
@@ -246,8 +228,13 @@ void RaceAudio::update(RaceAudioHost& host, const kelv_sim::session::Race& race,
       stop(host, ra.car_slides[j]);
     }
   }
+}
 
-  // Ambience.
+// The track objects' loops.
+void ambience(RaceAudioHost& host, const RaceAudio& ra, const kelv_sim::session::Race& race,
+              const Frame& frame) {
+  const float a = host.ambient_volume;
+  auto& audio = host.audio;
   for (const ObjectSound& o : ra.objects) {
     const bool has_prop = o.prop && *o.prop < race.props.props.size();
     const Vec3 point = has_prop ? race.props.props[*o.prop].pose.position : o.pos;
@@ -256,8 +243,13 @@ void RaceAudio::update(RaceAudioHost& host, const kelv_sim::session::Race& race,
     const auto [g, p] = place(frame, point, o.near, o.far, level);
     audio.set_voice(o.slot, o.id, {.gain = g * a, .pitch = o.pitch, .pan = p, .looping = true});
   }
+}
 
-  // Surface under the car, by contact priority.
+// The surface under the listener's car, by contact priority: its spin, slide
+// and contact loops.
+void surface_sounds(RaceAudioHost& host, RaceAudio& ra, const Car& car,
+                    const std::vector<Material>& mats, const Listener& listener) {
+  const float s = host.sfx_volume;
   std::optional<uint64_t> surf;
   float best = 0;
   for (const auto& wg : car.wheel_ground) {
@@ -320,8 +312,13 @@ void RaceAudio::update(RaceAudioHost& host, const kelv_sim::session::Race& race,
                          .looping = c->looped});
     }
   }
+}
 
-  // Impacts.
+// The listener's car's impacts: weak and hard hits, the scrape and the bumps
+// of props and cars.
+void impacts(RaceAudioHost& host, RaceAudio& ra, const kelv_sim::session::Race& race,
+             const Car& car, const std::vector<Material>& mats) {
+  const float s = host.sfx_volume;
   const float hard = tune::load_f32(HARD_IMPULSE);
   const float hit_gain = tune::load_f32(HIT_GAIN);
   const float impulse = car.hit ? car.hit->impulse : 0.0f;
@@ -388,7 +385,13 @@ void RaceAudio::update(RaceAudioHost& host, const kelv_sim::session::Race& race,
       ra.collision_type = t;
     }
   }
+}
 
+// Gear changes, the start lights, the checkpoints and the finish.
+void race_calls(RaceAudioHost& host, RaceAudio& ra, const kelv_sim::session::Race& race,
+                const kelv_sim::session::RaceCar& rc) {
+  const float s = host.sfx_volume;
+  const auto& car = rc.car;
   // Gears.
   if (car.gear != ra.last_gear) {
     if (car.manual)
@@ -424,6 +427,41 @@ void RaceAudio::update(RaceAudioHost& host, const kelv_sim::session::Race& race,
     ra.finish_played = true;
     once("finish2.wav", s);
   }
+}
+
+}  // namespace
+
+void RaceAudio::update(RaceAudioHost& host, const kelv_sim::session::Race& race,
+                       const Listener& listener, float dt) {
+  if (!host.race) return;
+  RaceAudio& ra = *host.race;
+  const float s = host.sfx_volume;
+  auto& audio = host.audio;
+
+  // Engine mode change.
+  if (host.simulated_engine != ra.simulated) {
+    for (VoiceRef& v : ra.classic_voices) stop(host, v);
+    for (const auto& [slot, id] : ra.pack_voices) audio.stop_voice(slot, id);
+    start_engine(host, ra);
+    ra.simulated = host.simulated_engine;
+  }
+  const auto& rc = race.cars[listener.car];
+  const auto& car = rc.car;
+  const Frame frame = Frame::of(listener);
+  const std::vector<Material>& mats = race.world.materials;
+  engine_step(host, ra, race, rc, listener.in_car, dt);
+
+  // Backfire: the pedal released above 70% of max rpm; while the car keeps
+  // coasting over it, a new burst follows each one that ended.
+  if (car.over_rev && !playing(host, ra.burst))
+    ra.burst = host.play_once(ra.choose() % 2 ? "eburst1.wav" : "eburst2.wav",
+                              {.gain = 0.9f * s, .pitch = 1, .pan = 0, .looping = false});
+
+  other_cars(host, ra, race, listener, frame);
+  ambience(host, ra, race, frame);
+  surface_sounds(host, ra, car, mats, listener);
+  impacts(host, ra, race, car, mats);
+  race_calls(host, ra, race, rc);
 }
 
 }  // namespace kelvview::race_audio

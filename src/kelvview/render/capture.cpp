@@ -109,7 +109,7 @@ kelv_data::Result<Capture> Gpu::capture_shot_dissolve(uint32_t w, uint32_t h,
 
 kelv_data::Result<Capture> Gpu::capture_font_sheet(uint32_t w, uint32_t h, const ui::Canvas& canvas,
                                                    ui::UiTriangles list,
-                                                   const ui_sdf::SdfAtlas& sdf) {
+                                                   const ui::sdf::SdfAtlas& sdf) {
   return capture(w, h, [&](auto& enc, auto& view, auto&) {
     upload_ui_verts(enc, view, w, h, canvas, list, std::array<float, 3>{0, 0, 0}, &sdf);
   });
@@ -117,7 +117,7 @@ kelv_data::Result<Capture> Gpu::capture_font_sheet(uint32_t w, uint32_t h, const
 
 kelv_data::Result<Capture> Gpu::capture_rev_sheet(uint32_t w, uint32_t h, const ui::Canvas& canvas,
                                                   ui::UiTriangles list,
-                                                  const ui_sdf::SdfAtlas& sdf) {
+                                                  const ui::sdf::SdfAtlas& sdf) {
   return capture_font_sheet(w, h, canvas, list, sdf);
 }
 

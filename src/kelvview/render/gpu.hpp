@@ -53,7 +53,7 @@
 #include "kelvview/render/water_pass.hpp"
 #include "kelvview/ui/canvas.hpp"
 
-namespace kelvview::ui_sdf {
+namespace kelvview::ui::sdf {
 struct SdfAtlas;
 }
 namespace kelvview::scene {
@@ -387,18 +387,18 @@ class Gpu {
   void write_atlas_rect(std::span<const uint8_t> image, uint32_t x, uint32_t y, uint32_t w,
                         uint32_t h);
   bool has_atlas() const { return bool(ui_pass.group); }
-  UiSharp& init_ui_pipelines(const ui_sdf::SdfAtlas& sdf);
+  UiSharp& init_ui_pipelines(const ui::sdf::SdfAtlas& sdf);
   Guarded<Glow>& init_glow();
   const gpu::RenderPipeline& init_dissolve();
   // Draws one batch's triangle list in a pass "ui" (clear: the target's colour
   // first, alpha 1).
   void upload_ui_verts(gpu::CommandEncoder& encoder, const gpu::TextureView& target, uint32_t width,
                        uint32_t height, const ui::Canvas& canvas, ui::UiTriangles list,
-                       std::optional<std::array<float, 3>> clear, const ui_sdf::SdfAtlas* sdf);
+                       std::optional<std::array<float, 3>> clear, const ui::sdf::SdfAtlas* sdf);
   // Adds the glow of the glow sources onto the target.
   void draw_glow(gpu::CommandEncoder& encoder, const gpu::TextureView& target, uint32_t width,
                  uint32_t height, const ui::Canvas& canvas, ui::UiTriangles glow,
-                 const ui_sdf::SdfAtlas* sdf);
+                 const ui::sdf::SdfAtlas* sdf);
   // One full-screen glow pass: clear (a colour) or keep the destination.
   void glow_pass(gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pipeline,
                  const gpu::TextureView& source, const Vec4& params,
@@ -417,10 +417,10 @@ class Gpu {
                                                    const FrameDraw& draw);
   kelv_data::Result<Capture> capture_font_sheet(uint32_t width, uint32_t height,
                                                 const ui::Canvas& canvas, ui::UiTriangles list,
-                                                const ui_sdf::SdfAtlas& sdf);
+                                                const ui::sdf::SdfAtlas& sdf);
   kelv_data::Result<Capture> capture_rev_sheet(uint32_t width, uint32_t height,
                                                const ui::Canvas& canvas, ui::UiTriangles list,
-                                               const ui_sdf::SdfAtlas& sdf);
+                                               const ui::sdf::SdfAtlas& sdf);
   // The pixels: height rows of width x 4 bytes, top first, in the target
   // format's byte order. Blocks until the copy is done.
   std::vector<uint8_t> read_capture(Capture capture);

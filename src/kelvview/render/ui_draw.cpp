@@ -150,7 +150,7 @@ void Gpu::write_atlas_rect(std::span<const uint8_t> image, uint32_t x, uint32_t 
                       {.bytes_per_row = uint32_t(ROW), .rows_per_image = h}, {w, h, 1});
 }
 
-UiSharp& Gpu::init_ui_pipelines(const ui_sdf::SdfAtlas& sdf) {
+UiSharp& Gpu::init_ui_pipelines(const ui::sdf::SdfAtlas& sdf) {
   UiSharp& s = ui_pass.sharp.get([&] {
     UiSharp out;
     out.fields =
@@ -217,7 +217,7 @@ Guarded<Glow>& Gpu::init_glow() {
 void Gpu::upload_ui_verts(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                           uint32_t width, uint32_t height, const ui::Canvas& canvas,
                           ui::UiTriangles list, std::optional<std::array<float, 3>> clear,
-                          const ui_sdf::SdfAtlas* sdf) {
+                          const ui::sdf::SdfAtlas* sdf) {
   gpu::RenderPipeline pipeline;
   gpu::BindGroup group;
   if (sdf) {
@@ -279,7 +279,7 @@ void Gpu::glow_pass(gpu::CommandEncoder& encoder, const gpu::RenderPipeline& pip
 
 void Gpu::draw_glow(gpu::CommandEncoder& encoder, const gpu::TextureView& target, uint32_t width,
                     uint32_t height, const ui::Canvas& canvas, ui::UiTriangles sources_list,
-                    const ui_sdf::SdfAtlas* sdf) {
+                    const ui::sdf::SdfAtlas* sdf) {
   if (!ui_pass.atlas || !sdf) return;
   UiSharp& sharp = init_ui_pipelines(*sdf);
   if (sources_list.empty()) return;

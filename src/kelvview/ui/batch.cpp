@@ -265,10 +265,10 @@ void Batch::rotate_since(size_t start, Point pivot, float angle) {
     if (DrawRecorder* r = DrawRecorder::active()) r->rotated(record_id_, start, pivot, angle);
 }
 
-void Batch::sdf_quad(const ui_sdf::SdfTile& tile, Rect r, Colour colour, std::array<float, 4> aux,
+void Batch::sdf_quad(const sdf::SdfTile& tile, Rect r, Colour colour, std::array<float, 4> aux,
                      float baseline, float slant) {
   if (!sdf || tile.src_w == 0 || tile.src_h == 0) return;
-  const float border = float(ui_sdf::BORDER);
+  const float border = float(sdf::BORDER);
   float tw = float(sdf->width), th = float(sdf->height);
   // Canvas units per source pixel; the quad is the rect grown by the tile's
   // border on every side.

@@ -76,7 +76,7 @@ class Batch {
   // The current clip ellipse, copied into every pushed vertex. Callers set it
   // before a clipped part and back to zero after.
   std::array<float, 4> clip{};
-  std::shared_ptr<const ui_sdf::SdfAtlas> sdf;  // present: field shading
+  std::shared_ptr<const sdf::SdfAtlas> sdf;  // present: field shading
   Canvas canvas;
   float opacity = 1;  // multiplies the alpha of text
 
@@ -125,7 +125,7 @@ class Batch {
   // One quad showing a field tile: rect is the box the tile's shape fills; the
   // quad is grown by the tile's border. slant is a shear factor (tan of the
   // slant angle) about the baseline y. Nothing without the field atlas.
-  void sdf_quad(const ui_sdf::SdfTile& tile, Rect rect, Colour colour, std::array<float, 4> aux,
+  void sdf_quad(const sdf::SdfTile& tile, Rect rect, Colour colour, std::array<float, 4> aux,
                 float baseline, float slant);
 
   // ---- Text in the embedded fonts (nothing drawn without the field atlas,
@@ -133,13 +133,12 @@ class Batch {
 
   // Draws UTF-8 text with its cap top at y and the pen starting at x; returns
   // the advance (end pen x - x).
-  float text(ui_font::HudFont font, std::string_view text, float x, float y,
-             const TextStyle& style);
+  float text(font::HudFont font, std::string_view text, float x, float y, const TextStyle& style);
   // The advance text() would return; draws nothing.
-  float text_width(ui_font::HudFont font, std::string_view text, const TextStyle& style) const;
+  float text_width(font::HudFont font, std::string_view text, const TextStyle& style) const;
   // text() filled with the vertical gradient of the stops (at least one);
   // the style's alpha, outline, slant and spacing apply, its RGB does not.
-  float title_text(ui_font::HudFont font, std::string_view text, float x, float y,
+  float title_text(font::HudFont font, std::string_view text, float x, float y,
                    const TextStyle& style, std::span<const GradientStop> stops);
 
   // ---- Atlas images by name (nothing pushed for an absent name) ----
@@ -191,9 +190,9 @@ class Batch {
   // glyph's bounds, y down) to the canvas, or nothing when it cannot be shown.
   using Projector = std::function<std::optional<Point>(Point)>;
   // One slice of a glyph as a warped grid of cells x cells quads.
-  void glass_glyph(ui_font::HudFont font, char32_t ch, const Projector& project, uint32_t cells,
+  void glass_glyph(font::HudFont font, char32_t ch, const Projector& project, uint32_t cells,
                    float ramp, float alpha, float layer, std::array<float, 3> view, bool label);
-  void glass_glyph_at(ui_font::HudFont font, char32_t ch, const Projector& project, uint32_t cells,
+  void glass_glyph_at(font::HudFont font, char32_t ch, const Projector& project, uint32_t cells,
                       float ramp, float alpha, float layer, std::array<float, 3> view) {
     glass_glyph(font, ch, project, cells, ramp, alpha, layer, view, false);
   }
@@ -218,7 +217,7 @@ class Batch {
   float classic_text(const Font& font, const Tiles& tiles, std::string_view text, float x, float y,
                      float scale, Colour colour, Step step);
   // Shared walk of text() and title_text().
-  float text_walk(ui_font::HudFont font, std::string_view text, float x, float y,
+  float text_walk(font::HudFont font, std::string_view text, float x, float y,
                   const TextStyle& style, std::span<const GradientStop> stops, bool draw);
   UiVertex solid(Point p, std::array<float, 2> uv, Colour colour) const {
     return UiVertex{p, uv, colour, clip, {0, 0, 0, 0}};

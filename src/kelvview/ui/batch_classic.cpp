@@ -16,7 +16,7 @@ namespace kelvview::ui {
 namespace {
 
 // One glyph through its tile: fill and outline colours times the colour.
-void tile_glyph(Batch& b, const ui_sdf::SdfTile& t, Rect box, Colour colour) {
+void tile_glyph(Batch& b, const sdf::SdfTile& t, Rect box, Colour colour) {
   Colour c{t.fill[0] * colour[0], t.fill[1] * colour[1], t.fill[2] * colour[2], colour[3]};
   std::array<float, 4> aux{t.outline[0] * colour[0], t.outline[1] * colour[1],
                            t.outline[2] * colour[2], effect::TWO_TONE};
@@ -24,7 +24,7 @@ void tile_glyph(Batch& b, const ui_sdf::SdfTile& t, Rect box, Colour colour) {
 }
 
 template <typename Map>
-const ui_sdf::SdfTile* find_tile(const Map& m, char32_t c) {
+const sdf::SdfTile* find_tile(const Map& m, char32_t c) {
   if (c > 0xFFFFFFFFu) return nullptr;
   auto it = m.find(uint32_t(c));
   return it == m.end() ? nullptr : &it->second;
@@ -79,7 +79,7 @@ float Batch::classic_text(const Font& font, const Tiles& tiles, std::string_view
   for (Utf8 it(text); !it.done();) {
     const char32_t c = it.next();
     const auto& g = font.glyph(c);
-    const ui_sdf::SdfTile* tile = sdf && g.w != 0 ? find_tile(tiles, c) : nullptr;
+    const sdf::SdfTile* tile = sdf && g.w != 0 ? find_tile(tiles, c) : nullptr;
     if (rec) {
       if (classic_missing(c, g) || (sdf && g.w != 0 && !tile))
         note_missing(*rec, c);

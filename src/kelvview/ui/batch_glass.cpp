@@ -37,13 +37,13 @@ void Batch::rev_meter_sheet_cell(float x, float y, float fill,
   rev_meter(x, y, revmeter::WIDTH, fill, look, 0, 0);
 }
 
-void Batch::glass_glyph(ui_font::HudFont font, char32_t ch, const Projector& project,
-                        uint32_t cells, float ramp, float alpha, float layer,
-                        std::array<float, 3> view, bool label) {
+void Batch::glass_glyph(font::HudFont font, char32_t ch, const Projector& project, uint32_t cells,
+                        float ramp, float alpha, float layer, std::array<float, 3> view,
+                        bool label) {
   if (!sdf || cells == 0) return;
   const auto* tile = sdf->glyph_tile(uint8_t(font), ch);
   if (!tile) return;
-  const auto& glyphs = ui_font::font(font).glyphs;
+  const auto& glyphs = font::font(font).glyphs;
   auto it = glyphs.find(ch);
   if (it == glyphs.end() || !it->second.bounds) return;
   auto [x0, y0, x1, y1] = *it->second.bounds;

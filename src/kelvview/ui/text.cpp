@@ -11,11 +11,11 @@ namespace kelvview::ui {
 
 namespace {
 
-using ui_font::HudFont;
+using font::HudFont;
 
 // The advance of a character no font supplies: the text font's own space
 // (no fallback), or 4 source pixels.
-float missing_advance(const ui_font::HudFontFace& own) {
+float missing_advance(const font::HudFontFace& own) {
   auto it = own.glyphs.find(U' ');
   return it == own.glyphs.end() ? 4.0f : it->second.advance;
 }
@@ -53,7 +53,7 @@ template <typename OnGlyph, typename OnMissing = NoMissing>
 float walk(HudFont font, std::string_view text, const TextStyle& style, OnGlyph&& on_glyph,
            OnMissing&& on_missing = {}) {
   if (text.empty()) return 0;
-  const auto& own = ui_font::font(font);
+  const auto& own = font::font(font);
   const float scale = style.size / own.cap_height;
   float adv = 0;
   char32_t prev = 0;
@@ -63,13 +63,13 @@ float walk(HudFont font, std::string_view text, const TextStyle& style, OnGlyph&
     if (!first) adv += own.kern(prev, c) * scale;
     first = false;
     prev = c;
-    auto [fi, g] = ui_font::glyph(font, c);
+    auto [fi, g] = font::glyph(font, c);
     if (!g) {
       on_missing(c);
       adv += missing_advance(own) * scale;
       continue;
     }
-    const float v = style.size / ui_font::font(HudFont(fi)).cap_height;
+    const float v = style.size / font::font(HudFont(fi)).cap_height;
     on_glyph(adv, fi, c, *g, v);
     adv += (g->advance + style.spacing) * v;
   }
@@ -90,7 +90,7 @@ float Batch::text_walk(HudFont font, std::string_view text, float x, float y,
       rec->outline = {style.glow[0], style.glow[1], style.glow[2], style.glow_width};
   }
   if (text.empty()) return 0;
-  const float scale = style.size / ui_font::font(font).cap_height;
+  const float scale = style.size / font::font(font).cap_height;
   const float k = std::tan(style.slant * 0.017453292f);
   const float baseline = y + style.size;
   const Colour colour{style.color[0], style.color[1], style.color[2], style.color[3] * opacity};
@@ -98,8 +98,8 @@ float Batch::text_walk(HudFont font, std::string_view text, float x, float y,
                                  std::clamp(style.glow_width / scale, 0.0f, 2.5f) + effect::TEXT};
   const bool quads = draw && sdf && !hiding_text();
   std::vector<float> cuts;
-  auto on_glyph = [&](float offset, uint8_t fi, char32_t c, const ui_font::HudGlyph& g, float v) {
-    const ui_sdf::SdfTile* tile = draw && sdf && g.bounds ? sdf->glyph_tile(fi, c) : nullptr;
+  auto on_glyph = [&](float offset, uint8_t fi, char32_t c, const font::HudGlyph& g, float v) {
+    const sdf::SdfTile* tile = draw && sdf && g.bounds ? sdf->glyph_tile(fi, c) : nullptr;
     if (!tile) {
       if (rec && g.bounds) note_missing(*rec, c);
       return;
@@ -120,7 +120,7 @@ float Batch::text_walk(HudFont font, std::string_view text, float x, float y,
     }
     // The glyph's quad (grown by the tile's border) cut into bands at the
     // stops, so the vertex colours follow the gradient exactly.
-    const float border = float(ui_sdf::BORDER);
+    const float border = float(sdf::BORDER);
     const float kx = box.w / float(tile->src_w), ky = box.h / float(tile->src_h);
     const float left = box.x - border * kx, right = box.x + box.w + border * kx;
     const float top = box.y - border * ky, bottom = box.y + box.h + border * ky;
@@ -162,12 +162,12 @@ float Batch::text(HudFont font, std::string_view s, float x, float y, const Text
 }
 
 float Batch::text_width(HudFont font, std::string_view s, const TextStyle& style) const {
-  return ui_font::text_width(font, s, style);
+  return ui::text_width(font, s, style);
 }
 
 float Batch::title_text(HudFont font, std::string_view s, float x, float y, const TextStyle& style,
                         std::span<const GradientStop> stops) {
-  if (stops.empty()) return ui_font::text_width(font, s, style);
+  if (stops.empty()) return ui::text_width(font, s, style);
   return text_walk(font, s, x, y, style, stops, true);
 }
 
@@ -177,26 +177,24 @@ float key_hint_width(char32_t glyph, float gap, std::string_view label,
   TextStyle g{.color = WHITE, .size = size};
   char buf[4];
   std::string_view one = encode_utf8(glyph, buf);
-  return ui_font::text_width(HudFont::Glyphs, one, g) + gap +
-         ui_font::text_width(HudFont::Label, label, label_style);
+  return text_width(HudFont::Glyphs, one, g) + gap + text_width(HudFont::Label, label, label_style);
 }
 
 float action_pill_width(std::span<const char32_t> glyphs, float glyph_size, float gap,
                         std::string_view label, const TextStyle& label_style) {
-  const float label_w =
-      ui_font::text_width(HudFont::Glass, label, label_style) - label_style.spacing;
+  const float label_w = text_width(HudFont::Glass, label, label_style) - label_style.spacing;
   if (glyphs.empty()) return 4 * gap + label_w;
   TextStyle g{.color = WHITE, .size = glyph_size};
   float sum = 0;
   char buf[4];
-  for (char32_t c : glyphs) sum += ui_font::text_width(HudFont::Glyphs, encode_utf8(c, buf), g);
+  for (char32_t c : glyphs) sum += text_width(HudFont::Glyphs, encode_utf8(c, buf), g);
   return sum + 2 * gap * float(glyphs.size() - 1) + 6 * gap + label_w;
 }
 
 std::vector<PlacedLabel> column_headers(std::span<const Column> columns, float table_left,
                                         float table_top, float s, float canvas_w) {
   std::vector<PlacedLabel> out;
-  const float cap = ui_font::font(HudFont::GlassMed).cap_height;
+  const float cap = font::font(HudFont::GlassMed).cap_height;
   for (const auto& col : columns) {
     TextStyle st;
     st.color = col.lit ? Colour{0xbf / 255.0f, 0xe3 / 255.0f, 0xf3 / 255.0f, 1}
@@ -204,7 +202,7 @@ std::vector<PlacedLabel> column_headers(std::span<const Column> columns, float t
     st.size = s * 11 * cap / 16;
     st.spacing = 24.0f / 11.0f;
     float x = (table_left + 10 + col.left - 640) * s + canvas_w / 2;
-    const float room = col.width * s - ui_font::text_width(HudFont::GlassMed, col.label, st);
+    const float room = col.width * s - text_width(HudFont::GlassMed, col.label, st);
     if (col.align == Align::Right)
       x += room;
     else if (col.align == Align::Centre)
@@ -215,12 +213,8 @@ std::vector<PlacedLabel> column_headers(std::span<const Column> columns, float t
   return out;
 }
 
-}  // namespace kelvview::ui
-
-namespace kelvview::ui_font {
-
-float text_width(HudFont font, std::string_view text, const ui::TextStyle& style) {
-  return ui::walk(font, text, style, [](float, uint8_t, char32_t, const HudGlyph&, float) {});
+float text_width(HudFont font, std::string_view text, const TextStyle& style) {
+  return walk(font, text, style, [](float, uint8_t, char32_t, const font::HudGlyph&, float) {});
 }
 
-}  // namespace kelvview::ui_font
+}  // namespace kelvview::ui

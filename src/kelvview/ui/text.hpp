@@ -11,16 +11,12 @@
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/text_style.hpp"
 
-namespace kelvview::ui_font {
+namespace kelvview::ui {
 
 // The advance Batch::text returns for the same font, text and style:
 // kerning, the space advance for missing characters, fallback scaling and
 // letter spacing (after the last glyph too).
-float text_width(HudFont font, std::string_view text, const ui::TextStyle& style);
-
-}  // namespace kelvview::ui_font
-
-namespace kelvview::ui {
+float text_width(font::HudFont font, std::string_view text, const TextStyle& style);
 
 // A controller glyph (Glyphs font, size 7.5 for U+242E, U+242F and U+243A,
 // 8.5 otherwise, white, no effects) before a label in the Label font.

@@ -4,10 +4,10 @@
 
 namespace kelvview::ui {
 
-std::shared_ptr<const ui_sdf::SdfAtlas> Ui::sdf() const {
+std::shared_ptr<const sdf::SdfAtlas> Ui::sdf() const {
   if (!sdf_) {
-    sdf_ = std::make_shared<ui_sdf::SdfAtlas>(ui_sdf::build_atlas(
-        atlas, hud_font ? &*hud_font : nullptr, menu_font ? &*menu_font : nullptr));
+    sdf_ = std::make_shared<sdf::SdfAtlas>(sdf::build_atlas(atlas, hud_font ? &*hud_font : nullptr,
+                                                            menu_font ? &*menu_font : nullptr));
   }
   return sdf_;
 }

@@ -60,10 +60,10 @@ struct Ui {
 
   // The field atlas, built on the first call (on scoped worker threads) and
   // shared afterwards. Main thread only.
-  std::shared_ptr<const ui_sdf::SdfAtlas> sdf() const;
+  std::shared_ptr<const sdf::SdfAtlas> sdf() const;
 
  private:
-  mutable std::shared_ptr<const ui_sdf::SdfAtlas> sdf_;
+  mutable std::shared_ptr<const sdf::SdfAtlas> sdf_;
 };
 
 // The atlas keys of a driver picture: "pic:{}" / "duo:{}" with the path's

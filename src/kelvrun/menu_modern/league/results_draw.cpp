@@ -33,7 +33,7 @@ using kelvview::ui::vector::rounded_rect;
 using screen_text::Align;
 using screen_text::scratch_mesh;
 using screen_text::Text;
-namespace icon = kelvview::ui_font::icon;
+namespace icon = kelvview::ui::font::icon;
 
 namespace {
 
@@ -497,8 +497,8 @@ void draw(const Game& g, Batch& batch, const MenuLayout& l, float pulse) {
   draw_table(g, batch, l, lg, d, pulse);
   {
     Mesh& m = scratch_mesh();
-    hud_glass::draw_card(m, l.glass(), l.centred_rect({842, 228, 376, 372}), 12 * l.scale, 0.11f,
-                         0.03f, 0.36f, {10, 26, 0.45f}, 0.35f, false, 0);
+    glass::draw_card(m, l.glass(), l.centred_rect({842, 228, 376, 372}), 12 * l.scale, 0.11f, 0.03f,
+                     0.36f, {10, 26, 0.45f}, 0.35f, false, 0);
     batch.mesh(m);
   }
   const std::optional<SeasonEnd> end =

@@ -108,7 +108,7 @@ void draw_card(const Game& g, std::span<const uint32_t> codes, Batch& batch, con
     Text{HudFont::GlassMed, 11, with_alpha(G_DIM, 0.75f), 1}.at_top(
         batch, l, fmt::format("{} {} · {}", track.laps, track.laps == 1 ? "LAP" : "LAPS", car), x,
         at(0, car_top)[1]);
-    const float ascent16 = kelvview::ui_font::font(HudFont::GlassMed).ascent;
+    const float ascent16 = kelvview::ui::font::font(HudFont::GlassMed).ascent;
     const float dots_y = car_top + h11 + 9 + ascent16 - league_load::pip_width(st, 0) / 2;
     league_load::draw_race_pips(batch, k, l.pixel, st, x, at(0, dots_y)[1]);
     {

@@ -101,10 +101,15 @@ struct Arch {
   }
 };
 
-// One hub; false (cage untouched) when its tunnel does not read as an arch.
-bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta, float clearance,
-               float lip, float drop) {
-  // 1-3: candidates, tunnel tag, tunnel faces.
+// The tunnel of a hub: its faces, which of the cage's faces they are, and the
+// template face its strips copy.
+struct Tunnel {
+  std::vector<size_t> faces;
+  std::vector<bool> is_tunnel;
+};
+
+// 1-3: candidates, tunnel tag, tunnel faces. None without candidates.
+std::optional<Tunnel> find_tunnel(const std::vector<CagePoly>& cage, const Vec3& W, float R) {
   std::vector<size_t> cand;
   for (size_t f = 0; f < cage.size(); ++f) {
     const CagePoly& face = cage[f];
@@ -116,7 +121,7 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
     if (!(dot(unit_or_zero({0, dy, dz}), unit_or_zero(face.normal)) > 0.5f)) continue;
     cand.push_back(f);
   }
-  if (cand.empty()) return false;
+  if (cand.empty()) return std::nullopt;
   std::map<Rgb, size_t> counts;
   for (size_t f : cand) ++counts[cage[f].tag];
   Rgb tunnel_tag{};
@@ -126,19 +131,23 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
       best = n;
       tunnel_tag = tag;
     }
-  std::vector<size_t> tunnel;
-  std::vector<bool> is_tunnel(cage.size(), false);
+  Tunnel t{.faces = {}, .is_tunnel = std::vector<bool>(cage.size(), false)};
   for (size_t f : cand)
     if (near_tag(cage[f].tag, tunnel_tag)) {
-      tunnel.push_back(f);
-      is_tunnel[f] = true;
+      t.faces.push_back(f);
+      t.is_tunnel[f] = true;
     }
-  const CagePoly& tmpl = cage[tunnel[0]];
+  return t;
+}
 
-  // 4-6: tunnel points, sides, rim edges.
+// 4-8: tunnel points, sides, rim edges, rim points and the two rims, each
+// sorted by its angle about the hub. False when a rim has fewer than three
+// points.
+bool gather_rims(const std::vector<CagePoly>& cage, const Vec3& W, const Tunnel& tunnel,
+                 Arch& arch) {
   std::vector<Vec3> points;
   KeySet seen;
-  for (size_t f : tunnel)
+  for (size_t f : tunnel.faces)
     for (const Vec3& p : cage[f].points)
       if (seen.insert(grid_key(p)).second) points.push_back(p);
   float lo = INFINITY, hi = -INFINITY;
@@ -149,7 +158,7 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
   const float mid = (lo + hi) / 2;
   const auto outer_side = [&](const Vec3& p) { return std::fabs(p[0]) >= mid; };
   std::vector<std::pair<Vec3, Vec3>> rim_edges;
-  for (size_t f : tunnel) {
+  for (size_t f : tunnel.faces) {
     const auto& pts = cage[f].points;
     for (size_t i = 0; i < pts.size(); ++i) {
       const Vec3 &a = pts[i], &b = pts[(i + 1) % pts.size()];
@@ -157,9 +166,8 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
     }
   }
 
-  // 7-8: rim points and the two rims.
   for (size_t f = 0; f < cage.size(); ++f) {
-    if (is_tunnel[f]) continue;
+    if (tunnel.is_tunnel[f]) continue;
     for (const Vec3& p : cage[f].points) {
       if (!(p[0] * W[0] > 0) || seen.contains(grid_key(p))) continue;
       for (const auto& [a, b] : rim_edges) {
@@ -174,18 +182,20 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
       }
     }
   }
-  Arch arch;
   const auto hub_angle = [&](const RimPoint& q) {
     return wrap(std::atan2(q.p[1] - W[1], q.p[2] - W[2]));
   };
   for (const Vec3& p : points) (outer_side(p) ? arch.outer : arch.inner).pts.push_back({p});
   sort_total(arch.outer.pts, hub_angle);
   sort_total(arch.inner.pts, hub_angle);
-  auto& O = arch.outer.pts;
-  auto& I = arch.inner.pts;
-  if (O.size() < 3 || I.size() < 3) return false;
+  return arch.outer.pts.size() >= 3 && arch.inner.pts.size() >= 3;
+}
 
-  // 9: the arch circle.
+// 9-11: the arch circle, its end angles and the feet tests; false when the
+// rims do not stand on the circle.
+bool place_circle(Arch& arch, const Vec3& W, float R, float clearance, float drop) {
+  const auto& O = arch.outer.pts;
+  const auto& I = arch.inner.pts;
   if (clearance > 0) {
     arch.cy = W[1] + drop;
     arch.cz = W[2];
@@ -206,7 +216,6 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
     arch.r = std::sqrt(dy * dy + dz * dz);
   }
 
-  // 10-11: end angles and the feet tests.
   arch.a0 = arch.projected(O.front().p);
   arch.a1 = arch.projected(O.back().p);
   if (!(arch.r > std::fabs(O.front().p[1] - arch.cy) &&
@@ -215,8 +224,14 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
   if (!(std::fabs(arch.projected(I.front().p) - arch.a0) <= 0.02f)) return false;
   if (!(arch.a0 < arch.a1)) return false;
   if (!(std::fabs(arch.projected(I.back().p) - arch.a1) <= 0.02f)) return false;
+  return true;
+}
 
-  // 12-14: rim angles, snapped onto the outer rim's.
+// 12-17: the rim angles, snapped onto the outer rim's, and the angle list
+// (steps of delta with the rim angles merged in); false for a list too long.
+bool plan_angles(Arch& arch, float delta) {
+  auto& O = arch.outer.pts;
+  auto& I = arch.inner.pts;
   KeySet feet = {grid_key(O.front().p), grid_key(O.back().p), grid_key(I.front().p),
                  grid_key(I.back().p)};
   const auto rho = [&](const Vec3& p) {
@@ -243,7 +258,6 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
   for (RimPoint& q : O) rim_angles.push_back(q.phi = snapped(rho(q.p)));
   for (RimPoint& q : I) rim_angles.push_back(q.phi = snapped(rho(q.p)));
 
-  // 15-17: the angle list.
   const double steps = std::ceil(double(arch.a1 - arch.a0) / double(delta));
   if (!(steps <= smooth::MAX_PLAN)) return false;
   const uint64_t n = std::max<uint64_t>(1, kelv_data::num::sat_cast<uint64_t>(steps));
@@ -258,25 +272,34 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
   sort_total(list, [](float a) { return a; });
   for (const float a : list)
     if (arch.angles.empty() || !(a - arch.angles.back() < 0.001f)) arch.angles.push_back(a);
-  arch.lip = lip;
-  arch.s = O.front().p[0] < 0 ? -1.0f : 1.0f;
+  return true;
+}
 
-  // 18-23: rim map.
-  std::unordered_map<GridKey, RimEntry, smooth::KeyHash> rim_map;
-  for (const RimPoint& q : O) {
+using RimMap = std::unordered_map<GridKey, RimEntry, smooth::KeyHash>;
+
+// 18-23: where each rim point goes: onto the lip for the outer rim, onto the
+// circle for the inner.
+RimMap rim_map_of(const Arch& arch) {
+  RimMap rim_map;
+  for (const RimPoint& q : arch.outer.pts) {
     const Vec2 l = arch.lip_point(q.phi);
     rim_map[grid_key(q.p)] = {0, {q.p[0], l[0], l[1]}, q.phi};
   }
-  for (const RimPoint& q : I) {
+  for (const RimPoint& q : arch.inner.pts) {
     const Vec2 c = arch.circle(q.phi);
     rim_map[grid_key(q.p)] = {1, {q.p[0], c[0], c[1]}, q.phi};
   }
+  return rim_map;
+}
 
-  // 24: the re-cut cage.
+// 24: the re-cut cage: the faces besides the tunnel with their rim points
+// moved and the arch's angles cut into their rim edges.
+std::vector<CagePoly> recut(const std::vector<CagePoly>& cage, const Tunnel& tunnel,
+                            const Arch& arch, const RimMap& rim_map) {
   std::vector<CagePoly> rebuilt;
   rebuilt.reserve(cage.size());
   for (size_t f = 0; f < cage.size(); ++f) {
-    if (is_tunnel[f]) continue;
+    if (tunnel.is_tunnel[f]) continue;
     const CagePoly& src = cage[f];
     CagePoly out = src;
     out.points.clear();
@@ -310,7 +333,7 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
           const float t = (th - a.theta) / (b.theta - a.theta);
           out.uvs.push_back({uvi[0] + (uvj[0] - uvi[0]) * t, uvi[1] + (uvj[1] - uvi[1]) * t});
         }
-      } else if (lip > 0) {
+      } else if (arch.lip > 0) {
         const float th = a.rim == 0 ? a.theta : b.theta;
         out.points.push_back(arch.ring_at(th));
         out.colours.push_back(src.colours[i]);
@@ -319,10 +342,16 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
     }
     rebuilt.push_back(std::move(out));
   }
+  return rebuilt;
+}
 
-  // 25: the lip's look.
+// 25: the lip's look: the face on the moved outer rim that faces most
+// sideways, and its corner there. Null for none.
+std::pair<const CagePoly*, size_t> lip_look(const std::vector<CagePoly>& rebuilt, const Arch& arch,
+                                            const RimMap& rim_map) {
   KeySet outer_cells;
-  for (const RimPoint& q : O) outer_cells.insert(grid_key(rim_map.at(grid_key(q.p)).pos));
+  for (const RimPoint& q : arch.outer.pts)
+    outer_cells.insert(grid_key(rim_map.at(grid_key(q.p)).pos));
   const CagePoly* look = nullptr;
   size_t look_corner = 0;
   for (const CagePoly& f : rebuilt) {
@@ -335,8 +364,14 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
       break;
     }
   }
+  return {look, look_corner};
+}
 
-  // 26-27: lip and strip faces.
+// 26-27: the lip and strip faces between the arch's angles, added to
+// `rebuilt` (lips first); the strips take the tunnel face tmpl's look.
+void add_lips_and_strips(std::vector<CagePoly>& rebuilt, const Arch& arch, const CagePoly& tmpl,
+                         const CagePoly* look, size_t look_corner) {
+  const float lip = arch.lip;
   std::vector<CagePoly> lips, strips;
   const size_t na = arch.angles.size();
   for (size_t k = 0; k + 1 < na; ++k) {
@@ -378,6 +413,24 @@ bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta,
   }
   for (CagePoly& f : lips) rebuilt.push_back(std::move(f));
   for (CagePoly& f : strips) rebuilt.push_back(std::move(f));
+}
+
+// One hub; false (cage untouched) when its tunnel does not read as an arch.
+bool round_one(std::vector<CagePoly>& cage, const Vec3& W, float R, float delta, float clearance,
+               float lip, float drop) {
+  const std::optional<Tunnel> tunnel = find_tunnel(cage, W, R);
+  if (!tunnel) return false;
+  Arch arch;
+  if (!gather_rims(cage, W, *tunnel, arch)) return false;
+  if (!place_circle(arch, W, R, clearance, drop)) return false;
+  if (!plan_angles(arch, delta)) return false;
+  arch.lip = lip;
+  arch.s = arch.outer.pts.front().p[0] < 0 ? -1.0f : 1.0f;
+
+  const RimMap rim_map = rim_map_of(arch);
+  std::vector<CagePoly> rebuilt = recut(cage, *tunnel, arch, rim_map);
+  const auto [look, look_corner] = lip_look(rebuilt, arch, rim_map);
+  add_lips_and_strips(rebuilt, arch, cage[tunnel->faces[0]], look, look_corner);
   cage = std::move(rebuilt);
   return true;
 }

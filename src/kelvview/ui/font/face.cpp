@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace kelvview::ui_font {
+namespace kelvview::ui::font {
 
 namespace {
 
@@ -190,4 +190,4 @@ std::optional<int16_t> Face::x_height() const {
   return os2->sxHeight;
 }
 
-}  // namespace kelvview::ui_font
+}  // namespace kelvview::ui::font

@@ -16,7 +16,7 @@
 
 #include "kelv-data/bytes.hpp"
 
-namespace kelvview::ui_font {
+namespace kelvview::ui::font {
 
 // Receives one outline; coordinates in font units, y up. Contours start with
 // move_to and end with close.
@@ -73,4 +73,4 @@ class Face {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace kelvview::ui_font
+}  // namespace kelvview::ui::font

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kelvview::ui_font {
+namespace kelvview::ui::font {
 
 namespace {
 
@@ -171,4 +171,4 @@ std::vector<KernSubtable> parse_kern(std::span<const uint8_t> table) {
   return out;
 }
 
-}  // namespace kelvview::ui_font
+}  // namespace kelvview::ui::font

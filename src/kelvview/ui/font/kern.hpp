@@ -30,7 +30,7 @@
 #include <span>
 #include <vector>
 
-namespace kelvview::ui_font {
+namespace kelvview::ui::font {
 
 struct KernSubtable {
   bool horizontal = false;
@@ -49,4 +49,4 @@ struct KernSubtable {
 // The returned spans point into `table`.
 std::vector<KernSubtable> parse_kern(std::span<const uint8_t> table);
 
-}  // namespace kelvview::ui_font
+}  // namespace kelvview::ui::font

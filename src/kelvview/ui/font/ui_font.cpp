@@ -13,7 +13,7 @@
 #include "kelvview/embedded.hpp"
 #include "kelvview/ui/font/kern.hpp"
 
-namespace kelvview::ui_font {
+namespace kelvview::ui::font {
 
 using embedded::Blob;
 using kelv_data::num::sat_cast;
@@ -313,4 +313,4 @@ std::optional<GlyphMask> rasterize_glyphs(HudFont f, char32_t ch, int32_t border
   return rasterize_glyph(font_file(f), font(f), ch, border);
 }
 
-}  // namespace kelvview::ui_font
+}  // namespace kelvview::ui::font

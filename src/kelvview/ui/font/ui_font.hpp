@@ -21,7 +21,7 @@
 #include "kelv-data/bytes.hpp"
 #include "kelvview/ui/font/face.hpp"
 
-namespace kelvview::ui_font {
+namespace kelvview::ui::font {
 
 enum class HudFont : uint8_t {
   Label,
@@ -192,4 +192,4 @@ std::optional<GlyphMask> rasterize_glyphs(HudFont font, char32_t ch, int32_t bor
 std::optional<GlyphMask> rasterize_glyph(std::span<const uint8_t> file, const HudFontFace& face,
                                          char32_t ch, int32_t border);
 
-}  // namespace kelvview::ui_font
+}  // namespace kelvview::ui::font

@@ -5,7 +5,7 @@
 
 #include "kelvview/ui/sdf/field.hpp"
 
-namespace kelvview::ui_sdf {
+namespace kelvview::ui::sdf {
 
 namespace {
 
@@ -106,17 +106,17 @@ std::optional<SdfField> rect_field(const ui::Atlas& atlas, const SdfJob& job, ui
 }
 
 std::optional<SdfField> font_field(const SdfJob& job) {
-  const auto& glyphs = ui_font::font(job.font).glyphs;
+  const auto& glyphs = font::font(job.font).glyphs;
   auto it = glyphs.find(job.ch);
   if (it == glyphs.end() || !it->second.bounds) return std::nullopt;
   auto [x0, y0, x1, y1] = *it->second.bounds;
-  auto mask = ui_font::rasterize_glyphs(job.font, job.ch, int32_t(BORDER));
+  auto mask = font::rasterize_glyphs(job.font, job.ch, int32_t(BORDER));
   if (!mask) return std::nullopt;
-  auto values = signed_field(mask->cells, mask->width, mask->height, ui_font::FINE, ui_font::CELLS);
+  auto values = signed_field(mask->cells, mask->width, mask->height, font::FINE, font::CELLS);
   SdfField f;
   f.key = job;
   f.src_w = uint32_t(x1 - x0), f.src_h = uint32_t(y1 - y0);
-  f.w = mask->width / ui_font::FINE, f.h = mask->height / ui_font::FINE;
+  f.w = mask->width / font::FINE, f.h = mask->height / font::FINE;
   f.texels.resize(values.size() * 2);
   for (size_t i = 0; i < values.size(); ++i) f.texels[2 * i] = f.texels[2 * i + 1] = values[i];
   f.fill = f.outline = {1, 1, 1};
@@ -195,9 +195,9 @@ std::vector<SdfJob> atlas_jobs(const ui::Atlas& atlas, const ui::ClassicHudFont*
       }
     }
   }
-  for (auto f : ui_font::ALL) {
-    const auto& glyphs = ui_font::font(f).glyphs;
-    for (char32_t c : ui_font::charset(f))
+  for (auto f : font::ALL) {
+    const auto& glyphs = font::font(f).glyphs;
+    for (char32_t c : font::charset(f))
       if (glyphs.contains(c)) jobs.push_back(SdfJob::font_glyph(f, c));
   }
   return jobs;
@@ -245,4 +245,4 @@ SdfAtlas build_atlas(const ui::Atlas& atlas, const ui::ClassicHudFont* hud_font,
   return pack(run_jobs(jobs, chunk, atlas));
 }
 
-}  // namespace kelvview::ui_sdf
+}  // namespace kelvview::ui::sdf

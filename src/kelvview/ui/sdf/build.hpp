@@ -15,7 +15,7 @@
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/sdf/sdf_atlas.hpp"
 
-namespace kelvview::ui_sdf {
+namespace kelvview::ui::sdf {
 
 // One field to build: a "map:" image of the UI atlas (by name), a glyph of a
 // classic bitmap font (by character code) with its rectangle in the UI atlas,
@@ -23,11 +23,11 @@ namespace kelvview::ui_sdf {
 struct SdfJob {
   enum class Kind : uint8_t { Image, ClassicHudGlyph, ClassicMenuGlyph, FontGlyph };
   Kind kind = Kind::Image;
-  std::string name;         // Image
-  uint32_t code = 0;        // classic glyphs
-  ui::AtlasRect rect{};     // everything but FontGlyph
-  ui_font::HudFont font{};  // FontGlyph
-  char32_t ch = 0;          // FontGlyph
+  std::string name;      // Image
+  uint32_t code = 0;     // classic glyphs
+  ui::AtlasRect rect{};  // everything but FontGlyph
+  font::HudFont font{};  // FontGlyph
+  char32_t ch = 0;       // FontGlyph
 
   static SdfJob image(std::string name, ui::AtlasRect r) {
     return {Kind::Image, std::move(name), 0, r, {}, 0};
@@ -38,7 +38,7 @@ struct SdfJob {
   static SdfJob menu_glyph(uint32_t code, ui::AtlasRect r) {
     return {Kind::ClassicMenuGlyph, {}, code, r, {}, 0};
   }
-  static SdfJob font_glyph(ui_font::HudFont f, char32_t ch) {
+  static SdfJob font_glyph(font::HudFont f, char32_t ch) {
     return {Kind::FontGlyph, {}, 0, {}, f, ch};
   }
 };
@@ -72,4 +72,4 @@ SdfAtlas pack(std::vector<SdfField> fields);
 SdfAtlas build_atlas(const ui::Atlas& atlas, const ui::ClassicHudFont* hud_font,
                      const ui::ClassicMenuFont* menu_font);
 
-}  // namespace kelvview::ui_sdf
+}  // namespace kelvview::ui::sdf

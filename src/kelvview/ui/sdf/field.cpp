@@ -7,7 +7,7 @@
 
 #include "kelvview/ui/sdf/sdf_atlas.hpp"
 
-namespace kelvview::ui_sdf {
+namespace kelvview::ui::sdf {
 
 uint8_t encode(float d) {
   float v = std::clamp(0.5f + d / (2 * RANGE), 0.0f, 1.0f) * 255.0f;
@@ -132,4 +132,4 @@ std::optional<Dominant> dominant_colour(std::span<const std::array<uint8_t, 4>> 
   return Dominant{{r, g, b}, std::max({r, g, b})};
 }
 
-}  // namespace kelvview::ui_sdf
+}  // namespace kelvview::ui::sdf

@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-namespace kelvview::ui_sdf {
+namespace kelvview::ui::sdf {
 
 inline constexpr float INF = 1e20f;  // the transform's value for a non-target cell
 
@@ -52,4 +52,4 @@ std::optional<Dominant> dominant_colour(std::span<const std::array<uint8_t, 4>> 
 // The byte of a signed distance d in source pixels.
 uint8_t encode(float d);
 
-}  // namespace kelvview::ui_sdf
+}  // namespace kelvview::ui::sdf

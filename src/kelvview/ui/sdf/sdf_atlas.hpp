@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace kelvview::ui_sdf {
+namespace kelvview::ui::sdf {
 
 inline constexpr float RANGE = 3.0f;   // distance range of a channel, source pixels each way
 inline constexpr uint32_t BORDER = 3;  // empty margin around every tile's shape, source pixels
@@ -57,4 +57,4 @@ struct SdfAtlas {
   }
 };
 
-}  // namespace kelvview::ui_sdf
+}  // namespace kelvview::ui::sdf

@@ -52,7 +52,7 @@ uint64_t card_hash(const front::TrackInfo& t) {
 }  // namespace
 
 float line_h(HudFont font, float size) {
-  const auto& f = kelvview::ui_font::font(font);
+  const auto& f = kelvview::ui::font::font(font);
   return (f.ascent - f.descent) * size / 16;
 }
 
