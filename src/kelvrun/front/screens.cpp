@@ -26,7 +26,7 @@
 #include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/screen_models.hpp"
-#include "kelvrun/game/sound_page.hpp"
+#include "kelvrun/screens/sound/sound_page.hpp"
 
 namespace kelvrun::front {
 

@@ -73,6 +73,9 @@ struct DrivingStats;
 namespace kelvrun::menu_modern::analysis_data {
 struct AnalysisData;
 }
+namespace kelvrun::screens::sound {
+struct SoundPage;
+}
 
 namespace kelvrun::front {
 
@@ -86,7 +89,6 @@ struct StatsState;
 struct Rankings;
 struct LeaguePlay;
 struct Recordings;
-struct SoundPage;
 struct PersonalPage;
 struct ResultsPage;
 struct ClassicLook;
@@ -188,7 +190,7 @@ struct Game {
   Part<Rankings> rankings;
   Part<LeaguePlay> league_play;
   Part<Recordings> recordings;
-  Part<SoundPage> sound_page;
+  Part<screens::sound::SoundPage> sound_page;
   Part<PersonalPage> personal;
   Part<ResultsPage> results_page;
   Part<ClassicLook> classic_look;

@@ -20,7 +20,6 @@
 #include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/results_page.hpp"
-#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/stats_state.hpp"
 
 namespace kelvrun::front {
@@ -34,7 +33,6 @@ template class Part<StatsState>;
 template class Part<Rankings>;
 template class Part<LeaguePlay>;
 template class Part<Recordings>;
-template class Part<SoundPage>;
 template class Part<PersonalPage>;
 template class Part<ResultsPage>;
 template class Part<ClassicLook>;

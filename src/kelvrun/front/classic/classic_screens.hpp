@@ -46,9 +46,6 @@ inline constexpr std::array<Gauge, 3> GAUGES = {{
 void project_outline(std::span<const std::array<float, 3>> points, std::array<uint32_t, 3> angles,
                      std::array<float, 3> offset, std::array<float, 2> centre,
                      std::vector<ProjectedPoint>& out);
-// The source rows of a flip-counter column at roll position v: the frame
-// strip's and the digit strip's.
-std::array<uint32_t, 2> flip_rows(float v);
 // The triangles (start, end angle) masking the unfilled part of a gauge at
 // value v (not clamped).
 std::vector<std::array<int32_t, 2>> gauge_mask(float v);
@@ -63,7 +60,6 @@ void draw_classic_loading(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_results(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_statistics(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_graphics(Game& game, kelvview::ui::Batch& batch);
-void draw_classic_sound(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_controls(Game& game, kelvview::ui::Batch& batch);
 
 // Where each credits line stands, in line pitches from the first: a heading
@@ -90,12 +86,6 @@ std::string stats_duration(double seconds);
 // last); none without races.
 std::optional<std::string> favourite_circuit(const stats::DrivingStats& stats);
 
-// A text in the classic font's characters: U+00B7 becomes "-", the rest of
-// Latin-1 stays, everything above it becomes "?".
-std::string latin1_fold(std::string_view text);
-// The sound screen's volume needle for a volume in percent on the dial at
-// (cx, cy): the two base points, the tip and the tail.
-std::array<kelvview::ui::Point, 4> volume_needle(float percent, float cx, float cy);
 void draw_classic_car(Game& game, kelvview::ui::Batch& batch);
 // The same over the 3D preview of a window of that size (black bars, no photo).
 void draw_classic_car_over(Game& game, kelvview::ui::Batch& batch,

@@ -25,6 +25,8 @@
 #include "kelvrun/menu_modern/replays.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
+#include "kelvrun/screens/sound/sound_classic.hpp"
+#include "kelvrun/screens/sound/sound_options.hpp"
 #include "kelvview/drive/session.hpp"
 
 namespace kelvrun::front {
@@ -61,7 +63,7 @@ ClassicDraw classic_screen(Screen s) {
     case Screen::Results:
       return draw_classic_results;
     case Screen::Sound:
-      return draw_classic_sound;
+      return screens::sound::draw_classic_sound;
     case Screen::Controls:
       return draw_classic_controls;
     case Screen::League:
@@ -227,7 +229,7 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
       case Screen::Controls:
         return menu_modern::draw_controls_options(game, width, height);
       case Screen::Sound:
-        return menu_modern::draw_sound_options(game, width, height);
+        return screens::sound::draw_sound_options(game, width, height);
       case Screen::Credits:
         return menu_modern::draw_credits(game, width, height);
       default:

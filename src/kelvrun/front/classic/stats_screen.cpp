@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
+#include "kelvrun/game/classic/classic_menu.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/stats_state.hpp"

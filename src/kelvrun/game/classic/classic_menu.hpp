@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -106,5 +107,16 @@ void push_wheel_instances(std::vector<kelvview::render::Instance>& out,
 // and centred when the menu picture keeps its shape.
 std::array<float, 4> menu_box_in_window(std::array<float, 4> box, float width, float height,
                                         bool stretch);
+
+// A text in the classic font's characters: U+00B7 becomes "-", the rest of
+// Latin-1 stays, everything above it becomes "?".
+std::string latin1_fold(std::string_view text);
+// The source rows of a flip-counter column at roll position v: the frame
+// strip's and the digit strip's.
+std::array<uint32_t, 2> flip_rows(float v);
+
+// A text on a highlight bar (x - 4, y - 1, width + 8, 12).
+void on_bar(kelvview::ui::Batch& batch, std::string_view text, float x, float y,
+            kelvview::ui::Colour bar, kelvview::ui::Colour ink);
 
 }  // namespace kelvrun::front

@@ -1,4 +1,4 @@
-#include "kelvrun/front/classic/classic_menu.hpp"
+#include "kelvrun/game/classic/classic_menu.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 
 #include "kelv-data/num.hpp"
 #include "kelv-data/sprpos.hpp"
-#include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/classic/menu_fx.hpp"
+#include "kelvrun/game/classic/slide.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/glass/menu_text.hpp"
 #include "kelvrun/version.hpp"
@@ -252,6 +252,49 @@ std::array<float, 4> menu_box_in_window(std::array<float, 4> box, float width, f
   const float k = std::isnan(ry) ? width / 640.0f : std::min(width / 640.0f, ry);
   const float ox = (width - 640.0f * k) / 2, oy = (height - 400.0f * k) / 2;
   return {box[0] * k + ox, box[1] * k + oy, box[2] * k, box[3] * k};
+}
+
+std::string latin1_fold(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t b = uint8_t(text[i]);
+    uint32_t cp = b;
+    size_t n = 1;
+    if (b >= 0xF0) {
+      cp = 0x10000, n = 4;
+    } else if (b >= 0xE0) {
+      cp = 0x800, n = 3;
+    } else if (b >= 0xC0 && i + 1 < text.size()) {
+      cp = (uint32_t(b & 0x1F) << 6) | (uint8_t(text[i + 1]) & 0x3F), n = 2;
+    } else if (b >= 0x80) {
+      cp = 0xFFFD;  // a stray continuation byte
+    }
+    i = std::min(text.size(), i + n);
+    if (cp == 0xB7) {
+      out += '-';
+    } else if (cp < 0x80) {
+      out += char(cp);
+    } else if (cp < 0x100) {
+      out += char(0xC0 | (cp >> 6));
+      out += char(0x80 | (cp & 0x3F));
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+std::array<uint32_t, 2> flip_rows(float v) {
+  const uint32_t strip = uint32_t(kelv_data::num::sat_cast<int32_t>(-30.0f * v)) % 20;
+  const int32_t d = kelv_data::num::sat_cast<int32_t>(20.0f * v) % 200;
+  return {strip, uint32_t(d)};
+}
+
+void on_bar(Batch& batch, std::string_view text, float x, float y, Colour bar, Colour ink) {
+  const float w = batch.classic_menu_text_width(text, 1.0f);
+  batch.rect(x - 4, y - 1, w + 8, 12, bar);
+  batch.classic_menu_text(text, x, y, 1.0f, ink);
 }
 
 }  // namespace kelvrun::front

@@ -14,7 +14,11 @@ namespace kelvrun::front {
 struct Game;
 }
 
-namespace kelvrun::menu_modern::sound_songs {
+namespace kelvrun::screens::sound::sound_songs {
+
+using menu_modern::Batch;
+using menu_modern::HintItem;
+using menu_modern::MenuLayout;
 
 inline constexpr float ROWS_Y = 34;    // the first row's top below the panel's inner top
 inline constexpr float ROW_H = 36;     // the row highlight's height
@@ -54,4 +58,4 @@ SongsView songs_view(const front::Game& game);
 // Draws the tab into the screen's foreground batch; p is the screen's pulse.
 void draw(const front::Game& game, Batch& batch, const MenuLayout& layout, float p);
 
-}  // namespace kelvrun::menu_modern::sound_songs
+}  // namespace kelvrun::screens::sound::sound_songs

@@ -9,11 +9,13 @@
 #include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/sound_page.hpp"
+#include "kelvrun/screens/sound/sound_keys.hpp"
+#include "kelvrun/screens/sound/sound_page.hpp"
 #include "menu_keys.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
+using kelvrun::screens::sound::step_in_list;
 using kelvview::render::GraphicsMode;
 using K = kelvrun::controls::KeyCode;
 
@@ -147,4 +149,56 @@ TEST(SoundKeys, SongTableKeepsNoEntryForATracksOwnSong) {
   g.on_key(K::ArrowDown);
   EXPECT_EQ(g.sound_page->song_scroll, 2u);
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::CURSOR_END});
+}
+
+// The SONGS tab's keys work on the page's own records, with no Game around
+// them: the row moves, the song steps and the preview follows, and a back
+// key asks the screen machine for the options screen.
+TEST(SoundKeys, SongsTabOnItsRecords) {
+  namespace snd = kelvrun::screens::sound;
+  struct Case {
+    const char* what;
+    bool preview_on;
+    bool cd_music;
+    K key;
+    snd::Then then;
+    size_t scroll;
+    bool preview_after;
+    uint32_t preview_song;
+    std::optional<uint32_t> sound;
+  };
+  const Case cases[] = {
+      {"down a row", true, true, K::ArrowDown, snd::Then::Stay, 2, false, 0, sound::CURSOR_DOWN},
+      {"right steps the song", true, true, K::ArrowRight, snd::Then::Stay, 1, true, 4,
+       sound::SONG_UP},
+      {"right without CD music", true, false, K::ArrowRight, snd::Then::Stay, 1, false, 0,
+       sound::SONG_UP},
+      {"select starts", false, true, K::Enter, snd::Then::Stay, 1, true, 3, sound::SELECT},
+      {"select without CD music", false, false, K::Enter, snd::Then::Stay, 1, false, 0,
+       sound::SELECT_ERROR},
+      {"back", true, true, K::Escape, snd::Then::BackTo, 1, false, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    snd::SoundPage page;
+    page.song_scroll = 1;
+    page.preview_on = c.preview_on;
+    page.preview_song = 9;
+    Settings settings;
+    settings.cd_music = c.cd_music;
+    settings.music_volume = 50;
+    InstalledGame installed;
+    for (uint32_t i = 0; i < 3; ++i) installed.tracks.push_back({i + 1, "Track", 100, 3, 2 + i});
+    installed.song_numbers = {2, 3, 4, 7};
+    size_t cursor = 0;
+    std::optional<uint32_t> menu_sound;
+    const snd::Then then =
+        snd::songs_key({page, settings, installed, {}, true, cursor, menu_sound}, c.key);
+    EXPECT_EQ(then, c.then) << c.what;
+    EXPECT_EQ(page.song_scroll, c.scroll) << c.what;
+    EXPECT_EQ(page.preview_on, c.preview_after) << c.what;
+    if (c.preview_after) {
+      EXPECT_EQ(page.preview_song, c.preview_song) << c.what;
+    }
+    EXPECT_EQ(menu_sound, c.sound) << c.what;
+  }
 }

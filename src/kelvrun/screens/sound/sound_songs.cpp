@@ -1,4 +1,4 @@
-#include "kelvrun/menu_modern/sound_songs.hpp"
+#include "kelvrun/screens/sound/sound_songs.hpp"
 
 #include <fmt/format.h>
 
@@ -9,17 +9,19 @@
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/tables.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
+#include "kelvrun/screens/sound/sound_page.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::menu_modern::sound_songs {
+namespace kelvrun::screens::sound::sound_songs {
+
+using namespace menu_modern;
 
 namespace icon = kelvview::ui_font::icon;
 using kelvview::ui::vector::rounded_rect;
@@ -275,4 +277,4 @@ void draw(const front::Game& g, Batch& b, const MenuLayout& l, float p) {
   if (!overlay_open(g)) draw_hint_bar(b, l, g.prefs->controls.prompt, v.hints, 640, 626, 1, 28, {});
 }
 
-}  // namespace kelvrun::menu_modern::sound_songs
+}  // namespace kelvrun::screens::sound::sound_songs

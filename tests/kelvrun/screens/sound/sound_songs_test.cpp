@@ -5,10 +5,10 @@
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/sound_page.hpp"
-#include "kelvrun/menu_modern/sound_songs.hpp"
+#include "kelvrun/screens/sound/sound_page.hpp"
+#include "kelvrun/screens/sound/sound_songs.hpp"
 
-using namespace kelvrun::menu_modern::sound_songs;
+using namespace kelvrun::screens::sound::sound_songs;
 using kelvrun::front::Game;
 using kelvrun::front::TrackInfo;
 

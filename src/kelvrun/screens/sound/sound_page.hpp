@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kelvrun::front {
+namespace kelvrun::screens::sound {
 
 struct SoundPage {
   float loop_roll = 7.0f;   // the sound screen's music loop switch
@@ -19,4 +19,4 @@ struct SoundPage {
   float preview_time = 0.0f;
 };
 
-}  // namespace kelvrun::front
+}  // namespace kelvrun::screens::sound

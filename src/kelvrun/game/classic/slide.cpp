@@ -1,4 +1,4 @@
-#include "kelvrun/front/classic/slide.hpp"
+#include "kelvrun/game/classic/slide.hpp"
 
 #include <algorithm>
 
