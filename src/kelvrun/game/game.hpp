@@ -73,6 +73,9 @@ struct DrivingStats;
 namespace kelvrun::menu_modern::analysis_data {
 struct AnalysisData;
 }
+namespace kelvrun::screens::personal {
+struct PersonalPage;
+}
 namespace kelvrun::screens::sound {
 struct SoundPage;
 }
@@ -89,7 +92,6 @@ struct StatsState;
 struct Rankings;
 struct LeaguePlay;
 struct Recordings;
-struct PersonalPage;
 struct ResultsPage;
 struct ClassicLook;
 struct AttractDemo;
@@ -191,7 +193,7 @@ struct Game {
   Part<LeaguePlay> league_play;
   Part<Recordings> recordings;
   Part<screens::sound::SoundPage> sound_page;
-  Part<PersonalPage> personal;
+  Part<screens::personal::PersonalPage> personal;
   Part<ResultsPage> results_page;
   Part<ClassicLook> classic_look;
   Part<AttractDemo> attract_demo;

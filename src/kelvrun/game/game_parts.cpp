@@ -13,7 +13,6 @@
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/movie_state.hpp"
-#include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/pointing.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
@@ -33,7 +32,6 @@ template class Part<StatsState>;
 template class Part<Rankings>;
 template class Part<LeaguePlay>;
 template class Part<Recordings>;
-template class Part<PersonalPage>;
 template class Part<ResultsPage>;
 template class Part<ClassicLook>;
 template class Part<AttractDemo>;

@@ -20,11 +20,12 @@
 #include "kelvrun/menu_modern/options_screens.hpp"
 #include "kelvrun/menu_modern/pause_layout.hpp"
 #include "kelvrun/menu_modern/pause_menu.hpp"
-#include "kelvrun/menu_modern/personal_screen.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 #include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
+#include "kelvrun/screens/personal/personal_classic.hpp"
+#include "kelvrun/screens/personal/personal_screen.hpp"
 #include "kelvrun/screens/sound/sound_classic.hpp"
 #include "kelvrun/screens/sound/sound_options.hpp"
 #include "kelvview/drive/session.hpp"
@@ -73,7 +74,7 @@ ClassicDraw classic_screen(Screen s) {
     case Screen::Replays:
       return draw_classic_recordings;
     case Screen::Personal:
-      return draw_classic_personal;
+      return screens::personal::draw_classic_personal;
     case Screen::LeagueTable:
       return draw_classic_league_table;
     case Screen::LeagueLoad:
@@ -214,7 +215,7 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
       case Screen::LeagueTable:
         return menu_modern::league_table::draw_screen(game, width, height);
       case Screen::Personal:
-        return menu_modern::draw_personal_screen(game, width, height);
+        return screens::personal::draw_personal_screen(game, width, height);
       case Screen::Replays:
         return menu_modern::replays::draw(game, width, height);
       case Screen::Main:

@@ -11,7 +11,10 @@
 
 #include "kelvrun/game/menu_input.hpp"
 
-namespace kelvrun::front {
+namespace kelvrun::screens::personal {
+
+using front::ColourPicker;
+using front::PERSONAL_TABS;
 
 struct PersonalPage {
   bool personal_edit = false;   // the personal page's edit state
@@ -23,4 +26,4 @@ struct PersonalPage {
   size_t personal_subtab = 0;  // the RECORDS tab's list: 0 circuits, 1 cars
 };
 
-}  // namespace kelvrun::front
+}  // namespace kelvrun::screens::personal

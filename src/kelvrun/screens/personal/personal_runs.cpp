@@ -1,6 +1,8 @@
-#include "kelvrun/menu_modern/personal_runs.hpp"
+#include "kelvrun/screens/personal/personal_runs.hpp"
 
-namespace kelvrun::menu_modern::personal {
+namespace kelvrun::screens::personal {
+
+using namespace menu_modern;
 
 std::vector<TextStyle> styled_runs(std::span<const Colour> run_colours, const MenuLayout& layout) {
   std::vector<TextStyle> out;
@@ -10,4 +12,4 @@ std::vector<TextStyle> styled_runs(std::span<const Colour> run_colours, const Me
   return out;
 }
 
-}  // namespace kelvrun::menu_modern::personal
+}  // namespace kelvrun::screens::personal

@@ -1,12 +1,13 @@
 // The classic personal screen: the player's name, team, colour, chat keys,
 // car colours and a few preferences in one scrolling list.
 
+#include "kelvrun/screens/personal/personal_classic.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/classic/classic_menu.hpp"
 #include "kelvrun/game/classic/slide.hpp"
@@ -15,8 +16,9 @@
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/glass/text.hpp"
 
-namespace kelvrun::front {
+namespace kelvrun::screens::personal {
 
+using namespace front;
 using kelvview::ui::Batch;
 
 std::vector<size_t> personal_slots(size_t first, size_t end, bool car_colours) {
@@ -135,4 +137,4 @@ std::string personal_label(size_t row) {
   }
 }
 
-}  // namespace kelvrun::front
+}  // namespace kelvrun::screens::personal

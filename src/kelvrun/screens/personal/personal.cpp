@@ -1,4 +1,4 @@
-#include "kelvrun/menu_modern/personal.hpp"
+#include "kelvrun/screens/personal/personal.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,9 @@
 #include "kelvrun/glass/text.hpp"
 #include "kelvview/ui/palette.hpp"
 
-namespace kelvrun::menu_modern::personal {
+namespace kelvrun::screens::personal {
+
+using namespace menu_modern;
 
 namespace {
 
@@ -362,4 +364,4 @@ void draw_finish_effect(kelvview::ui::vector::Mesh& mesh, float s, float px, uin
   }
 }
 
-}  // namespace kelvrun::menu_modern::personal
+}  // namespace kelvrun::screens::personal

@@ -3,12 +3,12 @@
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/menu_input.hpp"
 #include "kelvrun/game/menu_state.hpp"
-#include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/menu_modern/personal_screen.hpp"
+#include "kelvrun/screens/personal/personal_page.hpp"
+#include "kelvrun/screens/personal/personal_screen.hpp"
 
 using namespace kelvrun;
-namespace ps = menu_modern::personal;
+namespace ps = screens::personal;
 using menu_modern::HintItem;
 
 namespace {

@@ -16,7 +16,7 @@
 #include "kelvrun/stats.hpp"
 #include "kelvview/ui/vector/mesh.hpp"
 
-namespace kelvrun::menu_modern::personal {
+namespace kelvrun::screens::personal {
 
 // Icons-font code points of the cards.
 inline constexpr char32_t FLAG = 0xE0D1, TIMER = 0xE1E0, ROUTE = 0xE53E, GAUGE = 0xE1BF;
@@ -133,4 +133,4 @@ void draw_finish_effect(kelvview::ui::vector::Mesh& mesh, float s, float px, uin
                         const Rgb& paint, float x, float y, float w, float h, float r,
                         uint32_t seed, float opacity);
 
-}  // namespace kelvrun::menu_modern::personal
+}  // namespace kelvrun::screens::personal

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvrun/menu_modern/personal.hpp"
+#include "kelvrun/screens/personal/personal.hpp"
 #include "kelvview/ui/palette.hpp"
 
-using namespace kelvrun::menu_modern::personal;
+using namespace kelvrun::screens::personal;
 namespace stats = kelvrun::stats;
 
 namespace {

@@ -9,7 +9,6 @@
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_state.hpp"
-#include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/glass/disc.hpp"
@@ -21,17 +20,20 @@
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/glass_screen.hpp"
-#include "kelvrun/menu_modern/personal.hpp"
-#include "kelvrun/menu_modern/personal_screen.hpp"
 #include "kelvrun/menu_modern/row_controls.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
+#include "kelvrun/screens/personal/personal.hpp"
+#include "kelvrun/screens/personal/personal_page.hpp"
+#include "kelvrun/screens/personal/personal_screen.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
 #include "kelvview/ui/palette.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::menu_modern::personal {
+namespace kelvrun::screens::personal {
+
+using namespace menu_modern;
 
 using front::Game;
 using kelvview::ui::vector::rounded_rect;
@@ -777,10 +779,6 @@ void draw(const MenuLayout& l, size_t tab, const Game& g, Batch& batch) {
   if (!items.empty()) draw_hint_bar(batch, l, g.prefs->controls.prompt, items, 640, 626, 1, 28, {});
 }
 
-}  // namespace kelvrun::menu_modern::personal
-
-namespace kelvrun::menu_modern {
-
 std::vector<Rect> livery_card_rects() {
   std::vector<Rect> out;
   for (size_t k = 0; k < personal::LIVERY_CARDS; ++k)
@@ -904,4 +902,4 @@ std::vector<front::ScreenLayer> draw_personal_screen(const front::Game& g, uint3
   return out;
 }
 
-}  // namespace kelvrun::menu_modern
+}  // namespace kelvrun::screens::personal

@@ -1,24 +1,25 @@
 // The personal pages' keys in both looks (names, colours, chat keys,
-// confirmations, intro movies, the modern colour picker) and the statistics
-// screen's pages.
+// confirmations, intro movies, the modern colour picker).
 
 #include <algorithm>
 
-#include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_state.hpp"
-#include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/menu_modern/personal.hpp"
+#include "kelvrun/screens/personal/personal.hpp"
+#include "kelvrun/screens/personal/personal_classic.hpp"
+#include "kelvrun/screens/personal/personal_page.hpp"
 #include "kelvview/ui/palette.hpp"
 
 namespace kelvrun::front {
 
 using controls::KeyCode;
-namespace personal = menu_modern::personal;
+namespace personal = screens::personal;
+using personal::personal_row_reachable;
+using personal::PERSONAL_ROWS;
 
 namespace {
 
@@ -308,29 +309,6 @@ void Game::modern_personal_key(KeyCode key) {
       }
       return;
     }
-  }
-}
-
-void Game::statistics_key(KeyCode key) {
-  if (key == KeyCode::ArrowLeft || key == KeyCode::ArrowRight) {
-    statistics->stats_page =
-        uint32_t((statistics->stats_page + (key == KeyCode::ArrowRight ? 1 : STATS_PAGES - 1)) %
-                 STATS_PAGES);
-    statistics->stats_scroll = 0;
-  } else if (key == KeyCode::ArrowDown || key == KeyCode::ArrowUp) {
-    size_t len = 0;
-    if (statistics->stats_page == 2) len = statistics->stats.tracks.size();
-    if (statistics->stats_page == 3) len = statistics->stats.cars.size();
-    const size_t max = len > STATS_ROWS ? len - STATS_ROWS : 0;
-    if (key == KeyCode::ArrowDown)
-      statistics->stats_scroll = std::min(statistics->stats_scroll + 1, max);
-    else if (statistics->stats_scroll > 0)
-      --statistics->stats_scroll;
-  } else if (is_select_key(key) || is_back_key(key)) {
-    if (modern_menus())
-      change_screen_to(Screen::Personal, std::nullopt);
-    else
-      change_screen_at(Screen::Personal, 19);
   }
 }
 

@@ -5,9 +5,9 @@
 
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
-#include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/stats_state.hpp"
+#include "kelvrun/screens/personal/personal_page.hpp"
 #include "menu_keys.hpp"
 
 using namespace kelvrun::front;

@@ -20,7 +20,14 @@ namespace kelvrun::front {
 struct Game;
 }
 
-namespace kelvrun::menu_modern::personal {
+namespace kelvrun::screens::personal {
+
+using menu_modern::Batch;
+using menu_modern::GlassCard;
+using menu_modern::HintItem;
+using menu_modern::MenuLayout;
+using menu_modern::Point;
+using menu_modern::Rect;
 
 inline constexpr size_t DRIVER = 0, LIVERY = 1, CHAT = 2, CAREER = 3, RECORDS = 4;
 struct TabInfo {
@@ -65,9 +72,6 @@ std::vector<Rect> tab_cards(size_t tab);
 // The frame, the tab's body and the hints; a tab above 3 draws RECORDS.
 void draw(const MenuLayout& layout, size_t tab, const front::Game& game, Batch& batch);
 
-}  // namespace kelvrun::menu_modern::personal
-
-namespace kelvrun::menu_modern {
 // The LIVERY tab's glass cards (design px): the four slot cards, then the
 // palette card.
 std::vector<Rect> livery_card_rects();
@@ -98,4 +102,4 @@ std::string name_plate_text(std::string_view player, std::string_view team);
 // name plate, on LIVERY the turning car preview.
 std::vector<front::ScreenLayer> draw_personal_screen(const front::Game& game, uint32_t width,
                                                      uint32_t height);
-}  // namespace kelvrun::menu_modern
+}  // namespace kelvrun::screens::personal
