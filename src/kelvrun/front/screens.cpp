@@ -23,9 +23,9 @@
 #include "kelvrun/game/race_play.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/recordings.hpp"
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/screen_models.hpp"
 #include "kelvrun/screens/personal/personal_page.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
 #include "kelvrun/screens/sound/sound_page.hpp"
 
 namespace kelvrun::front {

@@ -76,6 +76,9 @@ struct AnalysisData;
 namespace kelvrun::screens::personal {
 struct PersonalPage;
 }
+namespace kelvrun::screens::results {
+struct ResultsPage;
+}
 namespace kelvrun::screens::sound {
 struct SoundPage;
 }
@@ -92,7 +95,6 @@ struct StatsState;
 struct Rankings;
 struct LeaguePlay;
 struct Recordings;
-struct ResultsPage;
 struct ClassicLook;
 struct AttractDemo;
 struct AudioOutputs;
@@ -194,7 +196,7 @@ struct Game {
   Part<Recordings> recordings;
   Part<screens::sound::SoundPage> sound_page;
   Part<screens::personal::PersonalPage> personal;
-  Part<ResultsPage> results_page;
+  Part<screens::results::ResultsPage> results_page;
   Part<ClassicLook> classic_look;
   Part<AttractDemo> attract_demo;
   Part<AudioOutputs> audio_out;

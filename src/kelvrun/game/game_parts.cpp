@@ -18,7 +18,6 @@
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/game/recordings.hpp"
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/stats_state.hpp"
 
 namespace kelvrun::front {
@@ -32,7 +31,6 @@ template class Part<StatsState>;
 template class Part<Rankings>;
 template class Part<LeaguePlay>;
 template class Part<Recordings>;
-template class Part<ResultsPage>;
 template class Part<ClassicLook>;
 template class Part<AttractDemo>;
 template class Part<AudioOutputs>;

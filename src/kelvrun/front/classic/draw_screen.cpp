@@ -22,10 +22,10 @@
 #include "kelvrun/menu_modern/pause_menu.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
-#include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
 #include "kelvrun/screens/personal/personal_classic.hpp"
 #include "kelvrun/screens/personal/personal_screen.hpp"
+#include "kelvrun/screens/results/results.hpp"
 #include "kelvrun/screens/sound/sound_classic.hpp"
 #include "kelvrun/screens/sound/sound_options.hpp"
 #include "kelvview/drive/session.hpp"
@@ -204,9 +204,9 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
       case Screen::Loading:
         return menu_modern::loading::draw_screen(game, width, height);
       case Screen::Results:
-        return menu_modern::results::draw_screen(game, width, height);
+        return screens::results::draw_screen(game, width, height);
       case Screen::LeagueResults:
-        if (game.road->race) return menu_modern::results::draw_screen(game, width, height);
+        if (game.road->race) return screens::results::draw_screen(game, width, height);
         return classic_layers(game, draw_classic_league_results);
       case Screen::Rankings:
         return menu_modern::rankings::draw_screen(game, width, height);

@@ -15,8 +15,8 @@
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/info_panels.hpp"
 #include "kelvrun/game/league_play.hpp"
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/menu_modern/league/load/league_load.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/ui.hpp"
 

@@ -6,14 +6,14 @@
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/results_page.hpp"
-#include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/screens/results/results.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
 
 using namespace kelvrun;
 using front::ClassRow;
 using front::Game;
 using front::GameKind;
-namespace rs = menu_modern::results;
+namespace rs = screens::results;
 
 namespace {
 

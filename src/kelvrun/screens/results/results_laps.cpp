@@ -9,16 +9,19 @@
 #include <numbers>
 
 #include "kelvrun/game/game.hpp"
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/glass/text.hpp"
-#include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/menu_modern/lap_chart.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
+#include "kelvrun/screens/results/results.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::menu_modern::results {
+namespace kelvrun::screens::results {
+
+using namespace menu_modern;
 
 namespace {
 
@@ -295,4 +298,4 @@ void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
   }
 }
 
-}  // namespace kelvrun::menu_modern::results
+}  // namespace kelvrun::screens::results

@@ -23,7 +23,11 @@ namespace kelv_sim::session {
 struct RaceCar;
 }
 
-namespace kelvrun::menu_modern::results {
+namespace kelvrun::screens::results {
+
+using menu_modern::Batch;
+using menu_modern::MenuLayout;
+using menu_modern::Rect;
 
 // Tab codes.
 inline constexpr uint8_t CLASSIFICATION = 0, LAPS = 1, RACE_CHART = 2, RECORDS = 3, LEAGUE = 4;
@@ -100,12 +104,9 @@ std::vector<front::ScreenLayer> draw_screen(const front::Game& game, uint32_t wi
 std::string format_delta(int64_t ms);
 
 // The widgets of the results pages.
-// One driver's laps as bars, N slots (W, H design px) from the canvas point.
-void draw_lap_chart(Batch& batch, const MenuLayout& layout, std::span<const uint32_t> laps,
-                    uint32_t race_laps, float x, float y, float w, float h);
 // The line above a driver's details; right aligned: x is its right end.
 void draw_driver_header(Batch& batch, const MenuLayout& layout, const ResultRow& row, size_t index,
                         size_t count, float x, float mid_y, bool right_aligned,
                         std::string subtitle);
 
-}  // namespace kelvrun::menu_modern::results
+}  // namespace kelvrun::screens::results

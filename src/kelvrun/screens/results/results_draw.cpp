@@ -15,7 +15,6 @@
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/glass/disc.hpp"
 #include "kelvrun/glass/hud_glass.hpp"
 #include "kelvrun/glass/paints.hpp"
@@ -23,14 +22,18 @@
 #include "kelvrun/menu_modern/cards.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
+#include "kelvrun/menu_modern/lap_chart.hpp"
 #include "kelvrun/menu_modern/league/results.hpp"
-#include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
+#include "kelvrun/screens/results/results.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
 #include "kelvview/drive/session.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::menu_modern::results {
+namespace kelvrun::screens::results {
+
+using namespace menu_modern;
 
 void draw_laps_tab(const front::Game& g, Batch& batch, const MenuLayout& l,
                    std::span<const ResultRow> rows, size_t shown, const front::TrackInfo& track,
@@ -537,4 +540,4 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   return out;
 }
 
-}  // namespace kelvrun::menu_modern::results
+}  // namespace kelvrun::screens::results

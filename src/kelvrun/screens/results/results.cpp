@@ -2,7 +2,7 @@
 // cursor and scroll moves the menu keys make, the rows every tab reads and
 // the TIME texts.
 
-#include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/screens/results/results.hpp"
 
 #include <fmt/format.h>
 
@@ -17,11 +17,13 @@
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
 #include "kelvview/ui/wrap.hpp"
 
-namespace kelvrun::menu_modern::results {
+namespace kelvrun::screens::results {
+
+using namespace menu_modern;
 
 using front::Game;
 using front::GameKind;
@@ -229,4 +231,4 @@ std::vector<Rect> record_cards(size_t n) {
   return out;
 }
 
-}  // namespace kelvrun::menu_modern::results
+}  // namespace kelvrun::screens::results

@@ -6,11 +6,11 @@
 #include <array>
 #include <cstdint>
 
-namespace kelvrun::front {
+namespace kelvrun::screens::results {
 
 struct ResultsPage {
   bool results_view = false;  // results and league results: the page hidden to watch the race
   std::array<uint32_t, 2> results_state{};
 };
 
-}  // namespace kelvrun::front
+}  // namespace kelvrun::screens::results
