@@ -18,13 +18,13 @@ namespace kelv_test {
 inline kelvrun::jobs::Sender<kelvrun::front::LoadResult> hold_race_load(
     kelvrun::front::Game& g, kelvrun::front::RaceEntry entry = {}) {
   auto [tx, rx] = kelvrun::jobs::channel<kelvrun::front::LoadResult>();
-  g.road->loader.emplace(kelvrun::front::RaceLoad{
-      .receiver = std::move(rx),
-      .entry = std::move(entry),
-      .loaded = std::nullopt,
-      .ready = std::nullopt,
-      .started = kelvrun::front::LoadClock::now(),
-      .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+  g.road->loader.emplace(
+      kelvrun::front::RaceLoad{.receiver = std::move(rx),
+                               .entry = std::move(entry),
+                               .loaded = std::nullopt,
+                               .ready = std::nullopt,
+                               .started = kelvrun::front::LoadClock::now(),
+                               .progress = std::make_shared<kelvview::loading::LoadProgress>()});
   return std::move(tx);
 }
 
