@@ -11,9 +11,9 @@
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/headless_choices.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
-#include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/screens/results/results.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -72,7 +72,7 @@ void BM_ClassificationFrame(benchmark::State& state) {
   g.results_page->results_state[0] = 0;
   for (auto _ : state) {
     auto batch = kelvview::ui::Batch::with_opacity(*g.ui, CANVAS, 1);
-    menu_modern::results::draw(g, batch, CANVAS.h / 720);
+    screens::results::draw(g, batch, CANVAS.h / 720);
     benchmark::DoNotOptimize(batch.vertices.data());
     state.counters["vertices"] = double(batch.vertices.size());
   }

@@ -16,10 +16,10 @@
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_input.hpp"
-#include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/glass/disc.hpp"
-#include "kelvrun/menu_modern/personal_screen.hpp"
+#include "kelvrun/screens/personal/personal_page.hpp"
+#include "kelvrun/screens/personal/personal_screen.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "support/sample_game_dir.hpp"
@@ -29,7 +29,7 @@
 namespace fs = std::filesystem;
 using namespace kelvrun;
 using menu_modern::MenuLayout;
-namespace ps = menu_modern::personal;
+namespace ps = screens::personal;
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(PersonalPreview, LayersPerTab) {
   for (const Case& c : cases) {
     g.personal->personal_tab = c.tab;
     g.prefs->settings.car = c.car ? 1 : 2;  // 2 lies past the car list: nothing to show
-    const auto layers = menu_modern::draw_personal_screen(g, 1280, 720);
+    const auto layers = screens::personal::draw_personal_screen(g, 1280, 720);
     ASSERT_EQ(layers.size(), c.kinds.size()) << c.tab << " " << c.car;
     for (size_t i = 0; i < layers.size(); ++i) {
       const size_t kind = std::holds_alternative<Ui>(layers[i])         ? 0
@@ -93,7 +93,7 @@ TEST(PersonalPreview, LayersPerTab) {
   g.personal->personal_tab = ps::DRIVER;
   g.prefs->settings.car = 1;
   g.backdrops->menu_scene.kind = front::MENU_SCENE_DRIVE;  // no hologram car
-  EXPECT_EQ(count_of<Preview>(menu_modern::draw_personal_screen(g, 1280, 720)), 0u);
+  EXPECT_EQ(count_of<Preview>(screens::personal::draw_personal_screen(g, 1280, 720)), 0u);
 }
 
 TEST(PersonalPreview, ViewportsAndTurn) {
@@ -106,7 +106,7 @@ TEST(PersonalPreview, ViewportsAndTurn) {
   };
   for (const Case& c : {Case{ps::DRIVER, 823, 344, 330}, Case{ps::LIVERY, 572, 414, 256}}) {
     g.anim_time = 0;
-    const auto p = menu_modern::personal_preview(g, 1280, 720, c.tab);
+    const auto p = screens::personal::personal_preview(g, 1280, 720, c.tab);
     ASSERT_TRUE(p) << c.tab;
     const auto& v = p->preview.viewport;
     EXPECT_NEAR(v[0] + v[2] / 2, c.cx, 1e-2) << c.tab;
@@ -119,13 +119,13 @@ TEST(PersonalPreview, ViewportsAndTurn) {
     // One second later the LIVERY camera has gone 0.35 rad round the car;
     // the DRIVER car stands still.
     g.anim_time = 1;
-    const auto later = menu_modern::personal_preview(g, 1280, 720, c.tab);
+    const auto later = screens::personal::personal_preview(g, 1280, 720, c.tab);
     ASSERT_TRUE(later);
     float turn = later->preview.camera.yaw - p->preview.camera.yaw;
     turn = std::remainder(turn, 2 * 3.14159265f);
     EXPECT_NEAR(std::abs(turn), c.tab == ps::LIVERY ? 0.35f : 0.0f, 1e-3) << c.tab;
   }
-  EXPECT_FALSE(menu_modern::personal_preview(g, 1280, 720, ps::CAREER));
+  EXPECT_FALSE(screens::personal::personal_preview(g, 1280, 720, ps::CAREER));
 }
 
 TEST(PersonalPreview, PaintSlotGlowAndColours) {
@@ -151,19 +151,20 @@ TEST(PersonalPreview, PaintSlotGlowAndColours) {
       g.personal->colour_picker = front::ColourPicker{};
       g.personal->colour_picker->slot = *c.edit;
     }
-    const auto p = menu_modern::personal_preview(g, 1280, 720, ps::LIVERY);
+    const auto p = screens::personal::personal_preview(g, 1280, 720, ps::LIVERY);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->paint_slot, c.slot) << c.row;
   }
   g.cursor = 2;
   g.personal->colour_picker.reset();
-  EXPECT_EQ(menu_modern::personal_preview(g, 1280, 720, ps::DRIVER)->paint_slot, std::nullopt)
+  EXPECT_EQ(screens::personal::personal_preview(g, 1280, 720, ps::DRIVER)->paint_slot, std::nullopt)
       << "DRIVER picks out no slot";
 
   // The glow: 0 as the screen opens, 0.45 at 1.1 s, 0 again at 2.2 s.
   for (auto [t, glow] : {std::pair{0.0f, 0.0f}, {1.1f, 0.45f}, {2.2f, 0.0f}, {0.55f, 0.225f}}) {
     g.screen_time = t;
-    EXPECT_NEAR(menu_modern::personal_preview(g, 1280, 720, ps::LIVERY)->glow, glow, 1e-5) << t;
+    EXPECT_NEAR(screens::personal::personal_preview(g, 1280, 720, ps::LIVERY)->glow, glow, 1e-5)
+        << t;
   }
 
   // Stock paint: no colours, zero finishes; custom paint: the settings'.
@@ -172,11 +173,11 @@ TEST(PersonalPreview, PaintSlotGlowAndColours) {
                                   kelvview::procgen::PaintFinish::Gloss,
                                   kelvview::procgen::PaintFinish::Metallic};
   g.prefs->settings.custom_car_colours = false;
-  auto p = menu_modern::personal_preview(g, 1280, 720, ps::DRIVER);
+  auto p = screens::personal::personal_preview(g, 1280, 720, ps::DRIVER);
   EXPECT_FALSE(p->colours);
   EXPECT_EQ(p->finishes, (std::array<uint8_t, 3>{0, 0, 0}));
   g.prefs->settings.custom_car_colours = true;
-  p = menu_modern::personal_preview(g, 1280, 720, ps::DRIVER);
+  p = screens::personal::personal_preview(g, 1280, 720, ps::DRIVER);
   ASSERT_TRUE(p->colours);
   EXPECT_EQ((*p->colours)[2], (std::array<uint8_t, 3>{70, 80, 90}));
   EXPECT_EQ(p->finishes,
@@ -191,20 +192,21 @@ TEST(PersonalPreview, NamePlateText) {
   };
   for (const Case& c : {Case{"", "", "PLAYER"}, Case{"   ", "", "PLAYER"}, Case{" ann ", "", "ANN"},
                         Case{"Ann", "kx", "ANN (KX)"}, Case{"", "kx", "(KX)"}})
-    EXPECT_EQ(menu_modern::name_plate_text(c.player, c.team), c.text) << c.player << "|" << c.team;
+    EXPECT_EQ(screens::personal::name_plate_text(c.player, c.team), c.text)
+        << c.player << "|" << c.team;
 }
 
 TEST(PersonalPreview, FrostedCardsPerTab) {
   const MenuLayout l = MenuLayout::for_window(1280, 720);
   const size_t counts[] = {4, 7, 12, 10, 3, 3};
   for (size_t tab = 0; tab < 6; ++tab) {
-    const auto cards = menu_modern::personal_screen_cards(tab, l);
+    const auto cards = screens::personal::personal_screen_cards(tab, l);
     ASSERT_EQ(cards.size(), counts[tab]) << tab;
     EXPECT_NEAR(cards[0].rect.x, l.width - 259 * l.scale, 1e-3) << "the logo card first";
     EXPECT_NEAR(cards[1].rect.y, l.centred(0, 160)[1], 1e-3) << "then the tab bar";
     for (const auto& c : cards) EXPECT_NEAR(c.radius, 12 * l.scale, 1e-5);
   }
-  const auto livery = menu_modern::livery_card_rects();
+  const auto livery = screens::personal::livery_card_rects();
   ASSERT_EQ(livery.size(), 5u);
   EXPECT_EQ(livery[3].y, 228 + 3 * 77);
   EXPECT_EQ(livery[4].x, ps::PALETTE_CARD.x);
@@ -252,11 +254,11 @@ TEST(PreviewLayer, BecomesAPreviewViewInTheFrame) {
   EXPECT_FALSE(backdrop.viewport);
   ASSERT_EQ(backdrop.cars.size(), 5u);
   EXPECT_EQ(backdrop.cars[0].model, 5u);
-  EXPECT_EQ(
-      backdrop.glass.cards.size(),
-      std::min<size_t>(
-          menu_modern::personal_screen_cards(ps::LIVERY, MenuLayout::for_window(1280, 720)).size(),
-          16));
+  EXPECT_EQ(backdrop.glass.cards.size(),
+            std::min<size_t>(screens::personal::personal_screen_cards(
+                                 ps::LIVERY, MenuLayout::for_window(1280, 720))
+                                 .size(),
+                             16));
   EXPECT_GT(backdrop.glass.blur, 0);
   ASSERT_EQ(front::layer_kind(layers[3]), front::LAYER_PREVIEW);
   const auto& view = std::get<front::ViewLayer>(layers[3]);

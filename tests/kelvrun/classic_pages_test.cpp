@@ -18,11 +18,16 @@
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/menu_modern/league/results.hpp"
+#include "kelvrun/screens/personal/personal_classic.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace kelvrun::front;
 using kelvrun::Screen;
+using kelvrun::screens::personal::caret_shown;
+using kelvrun::screens::personal::personal_first;
+using kelvrun::screens::personal::personal_label;
+using kelvrun::screens::personal::personal_slots;
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <numbers>
 
 #include "kelv-data/sprpos.hpp"
-#include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
-#include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/classic/classic_menu.hpp"
 #include "kelvrun/game/classic/gfx_pages.hpp"
 #include "kelvrun/game/classic/menu_fx.hpp"
+#include "kelvrun/game/classic/slide.hpp"
 #include "kelvrun/game/classic/slide_fx.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
@@ -24,7 +24,8 @@
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/sound_page.hpp"
+#include "kelvrun/screens/sound/sound_classic.hpp"
+#include "kelvrun/screens/sound/sound_page.hpp"
 #include "kelvview/raster.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/utf8.hpp"
@@ -762,7 +763,7 @@ TEST(SoundScreen, VolumeNeedleTurns) {
     float percent, turn;  // the needle's angle in 4096ths of a turn
   };
   for (const Case c : {Case{0, 4912}, Case{100, 1528}, Case{50, 3220}}) {
-    const auto p = volume_needle(c.percent, 100, 100);
+    const auto p = kelvrun::screens::sound::volume_needle(c.percent, 100, 100);
     const float a = c.turn * 2 * std::numbers::pi_v<float> / 4096;
     EXPECT_NEAR(p[1][0], 100 - 40 * std::cos(a), 1e-3) << c.percent;
     EXPECT_NEAR(p[1][1], 100 + 33.333f * std::sin(a), 1e-3) << c.percent;

@@ -11,10 +11,10 @@
 #include <numbers>
 #include <vector>
 
-#include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/front/confirm.hpp"
 #include "kelvrun/front/draw.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/classic/slide.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/menu_input.hpp"

@@ -8,7 +8,7 @@
 #include "kelvrun/glass/geometry.hpp"
 #include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/pause_layout.hpp"
-#include "kelvrun/menu_modern/personal_runs.hpp"
+#include "kelvrun/screens/personal/personal_runs.hpp"
 
 using namespace kelvrun::menu_modern;
 using kelvview::ui::Canvas;
@@ -148,7 +148,7 @@ TEST(SmallHelpers, CarNamesKeysDemoAndRuns) {
   EXPECT_EQ(kelvrun::front::demo_label(), (std::pair<float, std::string_view>{1.0f, "DEMO"}));
   const MenuLayout l;
   const Colour runs[] = {G_TEXT, G_ORANGE};
-  const auto st = personal::styled_runs(runs, l);
+  const auto st = kelvrun::screens::personal::styled_runs(runs, l);
   ASSERT_EQ(st.size(), 2u);
   EXPECT_EQ(st[1].color, G_ORANGE);
   EXPECT_NEAR(st[0].spacing, 16.0f / 11, 1e-6);

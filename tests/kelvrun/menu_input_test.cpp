@@ -22,9 +22,9 @@
 #include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/game/recordings.hpp"
 #include "kelvrun/game/requester.hpp"
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/hiscore.hpp"
-#include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/screens/results/results.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
 #include "menu_keys.hpp"
 #include "scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -586,7 +586,7 @@ TEST(MenuInput, ModernResultsOfALeagueRaceShowTheLeagueTabFirst) {
   g.on_key(K::KeyE);  // LAPS
   take_sounds(g);
   g.on_key(K::Enter);
-  EXPECT_EQ(kelvrun::menu_modern::results::current_tab(g), kelvrun::menu_modern::results::LEAGUE);
+  EXPECT_EQ(kelvrun::screens::results::current_tab(g), kelvrun::screens::results::LEAGUE);
   EXPECT_FALSE(g.pending_screen);
   EXPECT_EQ(take_sounds(g), std::vector<uint32_t>{sound::SELECT});
   g.on_key(K::Escape);  // on the league tab: the round closes

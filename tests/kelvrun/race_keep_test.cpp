@@ -15,7 +15,7 @@
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvrun/league/league.hpp"
-#include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/screens/results/results.hpp"
 #include "scoped_env.hpp"
 #include "support/sample_game_dir.hpp"
 
@@ -255,10 +255,9 @@ TEST_F(RaceKeep, LastLeagueRaceOfTheSeasonShowsTheFinalResults) {
   ASSERT_TRUE(g.league_play->league_outcome);
   EXPECT_NE(g.league_play->league_outcome->kind, kelvrun::league::SeasonOutcome::GoesOn);
   EXPECT_FALSE(g.headless->forced_outcome);
-  kelvrun::menu_modern::results::open_league_tab(g);
-  EXPECT_TRUE(
-      kelvrun::menu_modern::results::status_path(g).starts_with("LEAGUE // FINAL RESULTS // "))
-      << kelvrun::menu_modern::results::status_path(g);
+  kelvrun::screens::results::open_league_tab(g);
+  EXPECT_TRUE(kelvrun::screens::results::status_path(g).starts_with("LEAGUE // FINAL RESULTS // "))
+      << kelvrun::screens::results::status_path(g);
 }
 
 TEST_F(RaceKeep, TheLeagueSaveOnTheWorkerWritesTheLeagueAsItWasAndFinishesFirst) {

@@ -17,9 +17,9 @@
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_load.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/stats_state.hpp"
-#include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/screens/results/results.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
 #include "kelvrun/stats.hpp"
 #include "kelvview/ui/previews.hpp"
 #include "scoped_env.hpp"
@@ -270,7 +270,7 @@ TEST_F(RaceRoad, WholeRaceFromLoadingToResultsAndBack) {
 
   // The modern results: the race behind the page; with the UI hidden the
   // race alone; without a race nothing.
-  namespace results = kelvrun::menu_modern::results;
+  namespace results = kelvrun::screens::results;
   auto layers = results::draw_screen(g, 160, 100);
   ASSERT_EQ(layers.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<kelvrun::front::RaceViewLayer>(layers[0]));

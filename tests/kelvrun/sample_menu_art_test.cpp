@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "kelv-data/tga.hpp"
-#include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
+#include "kelvrun/game/classic/classic_menu.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_state.hpp"

@@ -14,8 +14,8 @@
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_play.hpp"
 #include "kelvrun/game/race_road.hpp"
-#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/tables.hpp"
+#include "kelvrun/screens/sound/sound_page.hpp"
 #include "kelvview/drive/camera.hpp"
 #include "kelvview/drive/session.hpp"
 

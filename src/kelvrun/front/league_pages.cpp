@@ -19,10 +19,10 @@
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/game/recordings.hpp"
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/league/files.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
-#include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/screens/results/results.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
 
 namespace kelvrun::front {
 
@@ -83,7 +83,7 @@ void Game::leave_results() {
 }
 
 void Game::modern_results_key(KeyCode key) {
-  namespace results = menu_modern::results;
+  namespace results = screens::results;
   // While the page is hidden to watch the race, a key only shows it again.
   if (results_page->results_view) {
     results_page->results_view = false;

@@ -14,8 +14,8 @@
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_setup.hpp"
-#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/tables.hpp"
+#include "kelvrun/screens/sound/sound_page.hpp"
 
 namespace kelvrun::front {
 

@@ -13,12 +13,9 @@
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/movie.hpp"
-#include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/recordings.hpp"
-#include "kelvrun/game/results_page.hpp"
-#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
 #include "kelvrun/menu_modern/car.hpp"
 #include "kelvrun/menu_modern/credits.hpp"
@@ -26,11 +23,17 @@
 #include "kelvrun/menu_modern/league/table.hpp"
 #include "kelvrun/menu_modern/loading.hpp"
 #include "kelvrun/menu_modern/options_screens.hpp"
-#include "kelvrun/menu_modern/personal_screen.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
-#include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/track_select.hpp"
+#include "kelvrun/screens/personal/personal_classic.hpp"
+#include "kelvrun/screens/personal/personal_page.hpp"
+#include "kelvrun/screens/personal/personal_screen.hpp"
+#include "kelvrun/screens/results/results.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
+#include "kelvrun/screens/sound/sound_classic.hpp"
+#include "kelvrun/screens/sound/sound_options.hpp"
+#include "kelvrun/screens/sound/sound_page.hpp"
 
 namespace kelvrun::front {
 
@@ -62,7 +65,7 @@ Layers movie_layers(Game& game, uint32_t, uint32_t) {
 // The modern league results: the race's results screen while its race is
 // kept, else the classic table.
 Layers modern_league_results(Game& game, uint32_t width, uint32_t height) {
-  if (game.road->race) return menu_modern::results::draw_screen(game, width, height);
+  if (game.road->race) return screens::results::draw_screen(game, width, height);
   return classic_layers(game, draw_classic_league_results);
 }
 
@@ -235,8 +238,8 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .enter = enter_sound,
      .classic_key = page<&Game::sound_page_key>,
      .modern_key = page<&Game::modern_sound_key>,
-     .classic_draw = classic<draw_classic_sound>,
-     .modern_draw = own<menu_modern::draw_sound_options>},
+     .classic_draw = classic<screens::sound::draw_classic_sound>,
+     .modern_draw = own<screens::sound::draw_sound_options>},
     {.screen = S::Controls,
      .name = "controls",
      .value_name = "Controls",
@@ -254,8 +257,8 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .enter = enter_personal,
      .classic_key = page<&Game::classic_personal_key>,
      .modern_key = page<&Game::modern_personal_key>,
-     .classic_draw = classic<draw_classic_personal>,
-     .modern_draw = own<menu_modern::draw_personal_screen>},
+     .classic_draw = classic<screens::personal::draw_classic_personal>,
+     .modern_draw = own<screens::personal::draw_personal_screen>},
     // The statistics and multi player screens look the same in both menus.
     {.screen = S::Statistics,
      .name = "statistics",
@@ -324,7 +327,7 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .classic_key = results_key,
      .modern_key = page<&Game::modern_results_key>,
      .classic_draw = classic<draw_classic_results>,
-     .modern_draw = own<menu_modern::results::draw_screen>},
+     .modern_draw = own<screens::results::draw_screen>},
     {.screen = S::Rankings,
      .name = "rankings",
      .value_name = "Rankings",

@@ -20,14 +20,14 @@
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/movie.hpp"
 #include "kelvrun/game/movie_state.hpp"
-#include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_play.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/recordings.hpp"
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/game/screen_models.hpp"
-#include "kelvrun/game/sound_page.hpp"
+#include "kelvrun/screens/personal/personal_page.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
+#include "kelvrun/screens/sound/sound_page.hpp"
 
 namespace kelvrun::front {
 

@@ -73,6 +73,15 @@ struct DrivingStats;
 namespace kelvrun::menu_modern::analysis_data {
 struct AnalysisData;
 }
+namespace kelvrun::screens::personal {
+struct PersonalPage;
+}
+namespace kelvrun::screens::results {
+struct ResultsPage;
+}
+namespace kelvrun::screens::sound {
+struct SoundPage;
+}
 
 namespace kelvrun::front {
 
@@ -86,9 +95,6 @@ struct StatsState;
 struct Rankings;
 struct LeaguePlay;
 struct Recordings;
-struct SoundPage;
-struct PersonalPage;
-struct ResultsPage;
 struct ClassicLook;
 struct AttractDemo;
 struct AudioOutputs;
@@ -188,9 +194,9 @@ struct Game {
   Part<Rankings> rankings;
   Part<LeaguePlay> league_play;
   Part<Recordings> recordings;
-  Part<SoundPage> sound_page;
-  Part<PersonalPage> personal;
-  Part<ResultsPage> results_page;
+  Part<screens::sound::SoundPage> sound_page;
+  Part<screens::personal::PersonalPage> personal;
+  Part<screens::results::ResultsPage> results_page;
   Part<ClassicLook> classic_look;
   Part<AttractDemo> attract_demo;
   Part<AudioOutputs> audio_out;

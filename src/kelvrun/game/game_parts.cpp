@@ -13,14 +13,11 @@
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/movie_state.hpp"
-#include "kelvrun/game/personal_page.hpp"
 #include "kelvrun/game/pointing.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/rankings_state.hpp"
 #include "kelvrun/game/recordings.hpp"
-#include "kelvrun/game/results_page.hpp"
-#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/game/stats_state.hpp"
 
 namespace kelvrun::front {
@@ -34,9 +31,6 @@ template class Part<StatsState>;
 template class Part<Rankings>;
 template class Part<LeaguePlay>;
 template class Part<Recordings>;
-template class Part<SoundPage>;
-template class Part<PersonalPage>;
-template class Part<ResultsPage>;
 template class Part<ClassicLook>;
 template class Part<AttractDemo>;
 template class Part<AudioOutputs>;

@@ -83,10 +83,6 @@ std::vector<OptionSection> display_rows(Screen screen, size_t page, const Settin
 // Custom (3) leaves them as they are.
 HudChoices hud_for_level(const HudChoices& hud, size_t level);
 
-// ---- sound pages ----
-// The list entry one step from value (see the sound pages).
-uint32_t step_in_list(uint32_t value, std::span<const uint32_t> list, int direction);
-
 // ---- personal page ----
 using StripCell = std::array<uint8_t, 3>;
 // The strip cell after (next) or before the one nearest to colour, wrapping.

@@ -31,7 +31,7 @@
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/recordings.hpp"
 #include "kelvrun/main/shot_model.hpp"
-#include "kelvrun/menu_modern/results.hpp"
+#include "kelvrun/screens/results/results.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
 #include "kelvrun/stats.hpp"
@@ -645,7 +645,7 @@ std::optional<std::string> run_shot(const Options& o, Screen screen,
     kelv_data::say::out("screen after {:.0f} s: {}", t, SCREEN_VALUE_NAMES[size_t(g.screen)]);
     std::fflush(stdout);
     // A season's end shows its league page.
-    if (o.season_end && g.screen == Screen::Results) menu_modern::results::open_league_tab(g);
+    if (o.season_end && g.screen == Screen::Results) screens::results::open_league_tab(g);
     // The pause menu and its tabs, reached as the player does.
     if (screen != Screen::Race && screen != Screen::Results && g.screen == Screen::Race) {
       g.on_key(controls::KeyCode::Escape);

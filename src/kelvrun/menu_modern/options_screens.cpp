@@ -7,24 +7,19 @@
 
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/prefs.hpp"
-#include "kelvrun/game/sound_page.hpp"
 #include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/pause_settings.hpp"
-#include "kelvrun/menu_modern/sound_songs.hpp"
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
 namespace kelvrun::menu_modern {
 
-namespace {
-
-float pulse_at(float t) {
+float options_pulse(float t) {
   return 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * t / 1.1f);
 }
 
-// Background, then the 3D layers, then the foreground.
 std::vector<front::ScreenLayer> options_layers(const front::Game& game, uint32_t width,
                                                uint32_t height, Batch bg, Batch fg,
                                                const std::vector<GlassCard>& cards) {
@@ -35,8 +30,6 @@ std::vector<front::ScreenLayer> options_layers(const front::Game& game, uint32_t
   out.emplace_back(std::move(fg).into_layer());
   return out;
 }
-
-}  // namespace
 
 std::vector<GlassCard> options_card_rects(const MenuLayout& l) {
   const float r = 12 * l.scale;
@@ -90,7 +83,7 @@ std::vector<front::ScreenLayer> draw_options_screen(const front::Game& game, uin
   Batch fg = Batch::with_opacity(*game.ui, canvas, 1);
   draw_frame(fg, l, t, frame.title, frame.path, frame.code, frame.stamp, frame.serial);
   if (body) body(fg, l);
-  pause_settings::draw_hints(game, fg, l, pulse_at(t));
+  pause_settings::draw_hints(game, fg, l, options_pulse(t));
   return options_layers(game, width, height, std::move(bg), std::move(fg), cards);
 }
 
@@ -102,32 +95,6 @@ std::vector<front::ScreenLayer> draw_graphics_options(const front::Game& game, u
       game, width, height,
       {"graphics", "OPTIONS // GRAPHICS", "88-137:62", "GRAPHICSCREEN", "187-C-62"},
       [&](Batch& fg, const MenuLayout& l) { draw_page_strip(game, fg, l, page); });
-}
-
-std::vector<GlassCard> sound_card_rects(const MenuLayout& l) {
-  std::vector<GlassCard> cards = options_card_rects(l);
-  cards.push_back({l.centred_rect({62, 160, 1156, 52}), 12 * l.scale});
-  return cards;
-}
-
-std::vector<front::ScreenLayer> draw_sound_options(const front::Game& game, uint32_t width,
-                                                   uint32_t height) {
-  if (!game.ui) return {};
-  const auto canvas = kelvview::ui::Canvas::for_window(width, height);
-  const MenuLayout l = MenuLayout::for_window(width, height);
-  const std::vector<GlassCard> cards = sound_card_rects(l);
-  const float t = game.screen_time;
-  Batch bg = Batch::with_opacity(*game.ui, canvas, 1);
-  draw_grid_backdrop(bg, l);
-  Batch fg = Batch::with_opacity(*game.ui, canvas, 1);
-  draw_frame(fg, l, t, "sound", "OPTIONS // SOUND", "88-137:63", "SOUNDSCREEN", "187-C-63");
-  draw_tab_bar(game, fg, l, SOUND_TABS, game.sound_page->sound_tab);
-  const float p = pulse_at(t);
-  if (game.sound_page->sound_tab == 1)
-    sound_songs::draw(game, fg, l, p);
-  else
-    pause_settings::draw_hints(game, fg, l, p);
-  return options_layers(game, width, height, std::move(bg), std::move(fg), cards);
 }
 
 std::vector<front::ScreenLayer> draw_controls_options(const front::Game& game, uint32_t width,

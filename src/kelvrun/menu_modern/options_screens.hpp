@@ -20,6 +20,14 @@ struct Game;
 
 namespace kelvrun::menu_modern {
 
+// The options screens' pulse at t s on the screen: 0..1 on a 1.1 s cycle.
+float options_pulse(float t);
+// A screen's layers: the background, then the 3D layers under the glass
+// cards, then the foreground.
+std::vector<front::ScreenLayer> options_layers(const front::Game& game, uint32_t width,
+                                               uint32_t height, Batch bg, Batch fg,
+                                               const std::vector<GlassCard>& cards);
+
 // The logo card, the rows card and the info card as glass cards (radius 12 s).
 std::vector<GlassCard> options_card_rects(const MenuLayout& layout);
 
@@ -42,15 +50,6 @@ std::vector<front::ScreenLayer> draw_options_screen(const front::Game& game, uin
 
 std::vector<front::ScreenLayer> draw_graphics_options(const front::Game& game, uint32_t width,
                                                       uint32_t height);
-// The Sound screen: a tab bar card over the scaffold; tab 1 draws the SONGS
-// body, any other value the VOLUME settings page.
-inline const std::array<Tab, 2> SOUND_TABS = {
-    Tab{"VOLUME", char32_t(0xE1AB), false},
-    Tab{"SONGS", char32_t(0xE122), false},
-};
-std::vector<GlassCard> sound_card_rects(const MenuLayout& layout);
-std::vector<front::ScreenLayer> draw_sound_options(const front::Game& game, uint32_t width,
-                                                   uint32_t height);
 std::vector<front::ScreenLayer> draw_controls_options(const front::Game& game, uint32_t width,
                                                       uint32_t height);
 

@@ -18,9 +18,9 @@
 #include "kelvrun/glass/text.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
+#include "kelvrun/menu_modern/lap_chart.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
 #include "kelvrun/menu_modern/replays_files.hpp"
-#include "kelvrun/menu_modern/results.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/font/ui_font.hpp"
@@ -575,8 +575,7 @@ void draw_laps_row(const Detail& d) {
                                                              std::max<uint32_t>(demo.laps, 1))),
                      X(1197), Y(row_top), Align::Right);
     const Point at = l.centred(645, row_top + 16);
-    results::draw_lap_chart(batch, l, player->lap_times, demo.laps, at[0], at[1], 554,
-                            585 - (row_top + 16));
+    draw_lap_chart(batch, l, player->lap_times, demo.laps, at[0], at[1], 554, 585 - (row_top + 16));
   }
 }
 

@@ -9,11 +9,11 @@
 #include <numbers>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
-#include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/classic/classic_menu.hpp"
+#include "kelvrun/game/classic/slide.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/league_play.hpp"

@@ -46,9 +46,6 @@ inline constexpr std::array<Gauge, 3> GAUGES = {{
 void project_outline(std::span<const std::array<float, 3>> points, std::array<uint32_t, 3> angles,
                      std::array<float, 3> offset, std::array<float, 2> centre,
                      std::vector<ProjectedPoint>& out);
-// The source rows of a flip-counter column at roll position v: the frame
-// strip's and the digit strip's.
-std::array<uint32_t, 2> flip_rows(float v);
 // The triangles (start, end angle) masking the unfilled part of a gauge at
 // value v (not clamped).
 std::vector<std::array<int32_t, 2>> gauge_mask(float v);
@@ -63,7 +60,6 @@ void draw_classic_loading(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_results(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_statistics(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_graphics(Game& game, kelvview::ui::Batch& batch);
-void draw_classic_sound(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_controls(Game& game, kelvview::ui::Batch& batch);
 
 // Where each credits line stands, in line pitches from the first: a heading
@@ -90,12 +86,6 @@ std::string stats_duration(double seconds);
 // last); none without races.
 std::optional<std::string> favourite_circuit(const stats::DrivingStats& stats);
 
-// A text in the classic font's characters: U+00B7 becomes "-", the rest of
-// Latin-1 stays, everything above it becomes "?".
-std::string latin1_fold(std::string_view text);
-// The sound screen's volume needle for a volume in percent on the dial at
-// (cx, cy): the two base points, the tip and the tail.
-std::array<kelvview::ui::Point, 4> volume_needle(float percent, float cx, float cy);
 void draw_classic_car(Game& game, kelvview::ui::Batch& batch);
 // The same over the 3D preview of a window of that size (black bars, no photo).
 void draw_classic_car_over(Game& game, kelvview::ui::Batch& batch,
@@ -132,26 +122,6 @@ inline constexpr size_t RECORDING_ROWS = 16;
 std::vector<std::string> recording_names(std::span<const DemoEntry> demos);
 size_t recordings_first(size_t n, size_t cursor);
 void draw_classic_recordings(Game& game, kelvview::ui::Batch& batch);
-
-// The personal screen's rows: 0 Name, 1 Team, 2 Colour, 3..12 Key 0..9,
-// 13 Car colours, 14..16 Car colour 1..3, 17 Confirmations, 18 Intro movies,
-// 19 Statistics, 20 Back. The car colour rows are out of reach while Car
-// colours is off.
-inline constexpr uint32_t PERSONAL_SET = 17;
-inline constexpr size_t PERSONAL_ROWS = 21;
-inline constexpr size_t PERSONAL_SLOTS = 18;  // rows the window shows
-inline bool personal_row_reachable(size_t row, bool car_colours) {
-  return !(row >= 14 && row <= 16) || car_colours;
-}
-// The reachable rows of [first, end), in order.
-std::vector<size_t> personal_slots(size_t first, size_t end, bool car_colours);
-// The first of the slots the window shows with the cursor on row `cursor`.
-size_t personal_first(std::span<const size_t> slots, size_t cursor);
-// A row's label.
-std::string personal_label(size_t row);
-// Whether an edited row's caret shows at the caret clock: 1/3 s on, 1/3 s off.
-bool caret_shown(double clock);
-void draw_classic_personal(Game& game, kelvview::ui::Batch& batch);
 
 // The league screens.
 inline constexpr uint32_t STANDINGS_SET = 16;

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
-#include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/classic/classic_menu.hpp"
+#include "kelvrun/game/classic/slide.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/info_panels.hpp"
 #include "kelvrun/game/menu_state.hpp"

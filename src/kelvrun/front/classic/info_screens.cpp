@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
-#include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/classic/classic_menu.hpp"
+#include "kelvrun/game/classic/slide.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_state.hpp"

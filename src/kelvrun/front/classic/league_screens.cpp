@@ -7,16 +7,16 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/front/classic/draw_screen.hpp"
-#include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/classic/classic_menu.hpp"
+#include "kelvrun/game/classic/slide.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/info_panels.hpp"
 #include "kelvrun/game/league_play.hpp"
-#include "kelvrun/game/results_page.hpp"
 #include "kelvrun/menu_modern/league/load/league_load.hpp"
+#include "kelvrun/screens/results/results_page.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/ui.hpp"
 

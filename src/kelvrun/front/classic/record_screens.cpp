@@ -8,10 +8,10 @@
 
 #include "kelv-data/num.hpp"
 #include "kelvrun/files.hpp"
-#include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
-#include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/classic/classic_menu.hpp"
+#include "kelvrun/game/classic/slide.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_input.hpp"

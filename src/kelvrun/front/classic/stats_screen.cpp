@@ -6,13 +6,14 @@
 
 #include <fmt/format.h>
 
-#include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
+#include "kelvrun/game/classic/classic_menu.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/glass/menu_text.hpp"
 #include "kelvrun/glass/text.hpp"
+#include "kelvrun/screens/personal/personal_classic.hpp"
 
 namespace kelvrun::front {
 
@@ -101,7 +102,7 @@ std::vector<StatLine> stat_lines(const stats::DrivingStats& st, std::span<const 
 }
 
 void draw_classic_statistics(Game& game, Batch& batch) {
-  game.draw_menu_background(batch, PERSONAL_SET, {"opt", 2}, {"scr1", 3});
+  game.draw_menu_background(batch, screens::personal::PERSONAL_SET, {"opt", 2}, {"scr1", 3});
   const auto& white = MENU_PALETTE[1];
   const auto& blue = MENU_PALETTE[2];
   const auto& orange = MENU_PALETTE[0];

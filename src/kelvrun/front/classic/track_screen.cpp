@@ -9,11 +9,11 @@
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/front/classic/classic_menu.hpp"
 #include "kelvrun/front/classic/classic_screens.hpp"
-#include "kelvrun/front/classic/slide.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
+#include "kelvrun/game/classic/classic_menu.hpp"
 #include "kelvrun/game/classic/menu_fx.hpp"
+#include "kelvrun/game/classic/slide.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_state.hpp"
@@ -29,12 +29,6 @@ void project_outline(std::span<const std::array<float, 3>> points, std::array<ui
                      std::array<float, 3> offset, std::array<float, 2> centre,
                      std::vector<ProjectedPoint>& out) {
   project_points(points, Spin::of_steps(angles[0], angles[1], angles[2]), offset, centre, out);
-}
-
-std::array<uint32_t, 2> flip_rows(float v) {
-  const uint32_t strip = uint32_t(sat_cast<int32_t>(-30.0f * v)) % 20;
-  const int32_t d = sat_cast<int32_t>(20.0f * v) % 200;
-  return {strip, uint32_t(d)};
 }
 
 void draw_flip_digit(Batch& batch, float x, float y, float v) {
