@@ -8,9 +8,10 @@
 // (remaster sets, glow targets, the dissolve pipeline, ...) is made on first
 // use through Cells left empty by Gpu::create.
 //
-// Threads: main thread only; nothing here is shared. Allocation: the
-// per-frame calls make small transient buffers and bind groups (as the GPU
-// layer's model wants); the long-lived resources are made once.
+// Threads: main thread only; nothing here is shared. Allocation: the 3D
+// views reuse what they made in earlier frames (the remaster passes keep it
+// with their targets, view_objects.hpp); only the 2D layer's calls make
+// small buffers and bind groups per call (counted in ui_call_objects).
 
 #include <array>
 #include <atomic>
