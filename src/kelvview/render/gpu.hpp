@@ -296,18 +296,6 @@ class Gpu {
   PostPass post_pass;    // depth of field, anti-aliasing, bloom, post, frost
   ProbePass probe_pass;  // the reflections' environment probe
   UiPass ui_pass;        // the UI, its glow and the dissolve
-  // Names of some of the passes' cells used before the passes had their own
-  // state.
-  Cell<UiSharp>& ui_sharp = ui_pass.sharp;
-  Cell<Guarded<Glow>>& glow = ui_pass.glow;
-  Cell<gpu::RenderPipeline>& dissolve_pipeline = ui_pass.dissolve;
-  EnvProbe& env_probe = probe_pass.textures;
-  Cell<ShadowMap>& car_shadow = shadow_pass.car;
-  Cell<FogShadowMap>& fog_shadow = shadow_pass.fog;
-  std::array<std::array<Cell<gpu::RenderPipeline>, 5>, 2>& ssao_apply = effects_pass.ssao_apply;
-  Cell<AaPipelines>& aa = post_pass.aa;
-  Cell<SmaaPipelines>& smaa = post_pass.smaa;
-  Cell<TaaPipelines>& taa = post_pass.taa;
 
   // ---- the remaster look's sets and shadow maps (filled on first use) ----
   // The remaster set of a scene target (the target format or HDR) and sample
