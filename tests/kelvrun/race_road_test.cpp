@@ -23,6 +23,7 @@
 #include "kelvrun/stats.hpp"
 #include "kelvview/ui/previews.hpp"
 #include "scoped_env.hpp"
+#include "support/held_race_load.hpp"
 #include "support/sample_game_dir.hpp"
 #include "support/temp_dir.hpp"
 
@@ -57,17 +58,9 @@ class RaceRoad : public kelv_test::SampleGameSuiteWithoutBodies {
     g.cursor = 2;
     g.set_screen(Screen::Loading);
     g.screen_time = 0.1f;
-    auto [tx, rx] = jobs::channel<LoadResult>();
     auto prepared = g.race_setup();
     EXPECT_TRUE(prepared);
-    g.road->loader.emplace(
-        RaceLoad{.receiver = std::move(rx),
-                 .entry = prepared->entry,
-                 .loaded = std::nullopt,
-                 .ready = std::nullopt,
-                 .started = LoadClock::now(),
-                 .progress = std::make_shared<kelvview::loading::LoadProgress>()});
-    return std::move(tx);
+    return kelv_test::hold_race_load(g, prepared->entry);
   }
 };
 

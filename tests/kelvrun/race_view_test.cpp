@@ -24,6 +24,7 @@
 #include "kelvrun/jobs.hpp"
 #include "kelvrun/shell/front_calls.hpp"
 #include "kelvrun/shell/headless.hpp"
+#include "support/held_race_load.hpp"
 #include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
@@ -54,19 +55,12 @@ class RaceView : public kelv_test::SampleGameSuite {
   static std::optional<LoadedHere> load_here(Game& g) {
     g.set_screen(Screen::Loading);
     g.screen_time = 0.1f;
-    auto [tx, rx] = jobs::channel<LoadResult>();
     auto prepared = g.race_setup();
     if (!prepared) {
       ADD_FAILURE() << prepared.error();
       return std::nullopt;
     }
-    g.road->loader.emplace(
-        RaceLoad{.receiver = std::move(rx),
-                 .entry = prepared->entry,
-                 .loaded = std::nullopt,
-                 .ready = std::nullopt,
-                 .started = LoadClock::now(),
-                 .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+    auto tx = kelv_test::hold_race_load(g, prepared->entry);
     auto loaded = load_race(prepared->setup, g.road->loader->progress);
     if (!loaded) {
       ADD_FAILURE() << loaded.error();

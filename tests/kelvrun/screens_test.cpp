@@ -20,6 +20,7 @@
 #include "kelvrun/game/stats_state.hpp"
 #include "kelvrun/jobs.hpp"
 #include "kelvview/ui/previews.hpp"
+#include "support/held_race_load.hpp"
 #include "support/sample_game_dir.hpp"
 
 using namespace kelvrun::front;
@@ -401,15 +402,7 @@ TEST(Attract, TimerHoldsWhileSomethingWaits) {
     // A race load in progress (its result never comes).
     std::optional<kelvrun::jobs::Sender<LoadResult>> load;
     if (which == 2) {
-      auto [tx, rx] = kelvrun::jobs::channel<LoadResult>();
-      load.emplace(std::move(tx));
-      g.road->loader.emplace(
-          RaceLoad{.receiver = std::move(rx),
-                   .entry = {},
-                   .loaded = {},
-                   .ready = {},
-                   .started = {},
-                   .progress = std::make_shared<kelvview::loading::LoadProgress>()});
+      load.emplace(kelv_test::hold_race_load(g));
     }
     g.attract_demo->idle_time = 50.0f;
     g.update(0.1f, {});
