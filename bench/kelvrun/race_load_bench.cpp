@@ -15,8 +15,15 @@
 //
 // BM_RaceFirstFrames: after such a load, the first RACE_FRAMES race frames
 // drawn at 1280 x 800 and read back, the race stepped a 60 Hz tick before
-// each. Counters: first_ms, median_ms, worst_ms and worst_ratio (the longest
-// frame over the median). Goal: worst_ratio <= 3.
+// each. Counters: first_ms, median_ms, worst_ms, first_ratio (the first
+// frame over the median) and worst_ratio (the longest frame over the
+// median). Goal: worst_ratio <= 3.
+//
+// BM_RaceFirstFramePasses: the same road in the remaster look with the
+// renderer's passes timed one by one (each submitted and waited for), so
+// what the first race frame does that later ones do not shows pass by
+// pass: first_<pass>_ms for the first frame, <pass>_ms the median of the
+// next PASS_FRAMES - 1.
 
 #include <benchmark/benchmark.h>
 
@@ -154,7 +161,7 @@ BENCHMARK(BM_RaceLoad)
 
 void BM_RaceFirstFrames(benchmark::State& state) {
   const bool remaster = state.range(0) == 1;
-  double first = 0, median = 0, worst = 0, ratio = 0, runs = 0;
+  double first = 0, median = 0, worst = 0, ratio = 0, first_ratio = 0, runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto r = kelv_test::open_headless_renderer();
@@ -190,6 +197,7 @@ void BM_RaceFirstFrames(benchmark::State& state) {
     std::sort(sorted.begin(), sorted.end());
     const double mid = sorted[sorted.size() / 2];
     median += mid, worst += sorted.back(), ratio += sorted.back() / mid;
+    first_ratio += ms.front() / mid;
     ++runs;
     { Game gone = std::move(g); }
     r.gpu.reset();
@@ -199,6 +207,7 @@ void BM_RaceFirstFrames(benchmark::State& state) {
   state.counters["median_ms"] = median / runs;
   state.counters["worst_ms"] = worst / runs;
   state.counters["worst_ratio"] = ratio / runs;
+  state.counters["first_ratio"] = first_ratio / runs;
 }
 BENCHMARK(BM_RaceFirstFrames)
     ->ArgName("remaster")
@@ -207,5 +216,73 @@ BENCHMARK(BM_RaceFirstFrames)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+constexpr size_t PASS_FRAMES = 4;
+
+void BM_RaceFirstFramePasses(benchmark::State& state) {
+  std::vector<std::vector<std::pair<std::string, double>>> frames;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto r = kelv_test::open_headless_renderer();
+    Game g = sample_game(true);
+    LoadFigures f;
+    if (!threaded_load(g, *r.gpu, f)) {
+      state.SkipWithError("the race did not load");
+      return;
+    }
+    shell::front_calls::prepare_render(g, *r.gpu);
+    state.ResumeTiming();
+    frames.clear();
+    for (size_t i = 0; i < PASS_FRAMES; ++i) {
+      g.update(FRAME, {});
+      shell::front_calls::prepare_render(g, *r.gpu);
+      r.gpu->pass_times.emplace();
+      auto capture =
+          r.gpu->capture_bench(WIDTH, HEIGHT,
+                               [&](gpu::CommandEncoder& enc, const gpu::TextureView& target,
+                                   const gpu::TextureView& depth, uint32_t w, uint32_t h) {
+                                 shell::front_calls::draw(g, *r.gpu, enc, target, depth, w, h);
+                               });
+      if (!capture) {
+        state.SkipWithError(capture.error().c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(r.gpu->read_capture(std::move(*capture)));
+      frames.push_back(std::move(*r.gpu->pass_times));
+      r.gpu->pass_times.reset();
+    }
+    state.PauseTiming();
+    { Game gone = std::move(g); }
+    r.gpu.reset();
+    state.ResumeTiming();
+  }
+  // Each pass's milliseconds summed per frame (a pass may run more than once).
+  std::vector<std::vector<std::pair<std::string, double>>> summed;
+  for (const auto& times : frames) {
+    std::vector<std::pair<std::string, double>> per;
+    for (const auto& [pass, ms] : times) {
+      auto at =
+          std::find_if(per.begin(), per.end(), [&](const auto& p) { return p.first == pass; });
+      if (at == per.end())
+        per.emplace_back(pass, ms);
+      else
+        at->second += ms;
+    }
+    summed.push_back(std::move(per));
+  }
+  if (summed.empty()) return;
+  for (const auto& [pass, ms] : summed.front()) {
+    std::string name = pass;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    state.counters["first_" + name + "_ms"] = ms;
+    std::vector<double> later;
+    for (size_t i = 1; i < summed.size(); ++i)
+      for (const auto& [p, m] : summed[i])
+        if (p == pass) later.push_back(m);
+    std::sort(later.begin(), later.end());
+    if (!later.empty()) state.counters[name + "_ms"] = later[later.size() / 2];
+  }
+}
+BENCHMARK(BM_RaceFirstFramePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

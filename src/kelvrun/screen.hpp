@@ -17,25 +17,14 @@ enum class Screen : uint8_t {
   // clang-format on
 };
 
-inline constexpr size_t SCREEN_COUNT = 30;
+// One more than the last screen; the screen table lists exactly this many.
+inline constexpr size_t SCREEN_COUNT = size_t(Screen::Multi) + 1;
 
-// The screen names of the command line (small letters, in Screen order).
-inline constexpr std::array<std::string_view, SCREEN_COUNT> SCREEN_NAMES = {
-    "main",        "single",        "track",         "car",        "options",  "graphics",
-    "sound",       "controls",      "personal",      "statistics", "pausegfx", "pausesfx",
-    "pausehud",    "pausecontrols", "pausecam",      "credits",    "intro",    "leaguemovie",
-    "loading",     "race",          "pause",         "results",    "rankings", "league",
-    "leaguetable", "leagueload",    "leagueresults", "replays",    "analysis", "multi",
-};
-
-// The value names used in messages ("Main", "PauseGfx", ...).
-inline constexpr std::array<std::string_view, SCREEN_COUNT> SCREEN_VALUE_NAMES = {
-    "Main",        "Single",        "Track",         "Car",        "Options",  "Graphics",
-    "Sound",       "Controls",      "Personal",      "Statistics", "PauseGfx", "PauseSfx",
-    "PauseHud",    "PauseControls", "PauseCam",      "Credits",    "Intro",    "LeagueMovie",
-    "Loading",     "Race",          "Pause",         "Results",    "Rankings", "League",
-    "LeagueTable", "LeagueLoad",    "LeagueResults", "Replays",    "Analysis", "Multi",
-};
+// The screen names of the command line (small letters, in Screen order) and
+// the value names used in messages ("Main", "PauseGfx", ...), both read from
+// the screen table.
+extern const std::array<std::string_view, SCREEN_COUNT> SCREEN_NAMES;
+extern const std::array<std::string_view, SCREEN_COUNT> SCREEN_VALUE_NAMES;
 
 // The screen of a command-line name, compared byte for byte.
 inline std::optional<Screen> screen_from_name(std::string_view name) {

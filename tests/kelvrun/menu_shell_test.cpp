@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <thread>
 
 #include "kelvrun/front/dial_hub.hpp"
 #include "kelvrun/game/backdrops.hpp"
@@ -604,6 +605,64 @@ TEST(DialHub, LayersAndTheOptionsDifficulty) {
     bar |= same_rgb(v.color, G_ORANGE) && v.color[3] > 0.99f && std::abs(v.pos[0] - card.x) < 1 &&
            v.pos[1] > card.y + 10 && v.pos[1] < card.y + 50;
   EXPECT_TRUE(bar);
+}
+
+// What the hub keeps from frame to frame (the dial, the labels' places, the
+// selected label's glow) gives the layers a fresh drawing gives: each frame
+// of the table drawn after the ones above it matches the same frame drawn
+// first on a thread of its own.
+TEST(DialHub, KeptPartsDrawAsAFreshHub) {
+  struct Case {
+    Screen screen;
+    uint32_t w, h;
+    size_t cursor;
+    float time;
+    uint8_t difficulty;
+  };
+  const Case cases[] = {
+      {Screen::Main, 1280, 720, 0, 1.0f, 0},    {Screen::Main, 1280, 720, 2, 1.3f, 0},
+      {Screen::Main, 1280, 720, 2, 1.7f, 0},    {Screen::Single, 1280, 720, 1, 2.0f, 0},
+      {Screen::Options, 1280, 720, 4, 0.4f, 0}, {Screen::Options, 1280, 720, 4, 0.9f, 3},
+      {Screen::Main, 1920, 1080, 0, 1.0f, 0},   {Screen::Main, 1280, 720, 0, 1.0f, 0},
+  };
+  Game& g = sample();
+  g.backdrops->menu_scene.kind = 0;
+  const uint8_t difficulty = g.prefs->settings.difficulty;
+  const auto ui_layers = [](const std::vector<kelvrun::front::ScreenLayer>& layers) {
+    std::vector<const UiLayer*> out;
+    for (const auto& l : layers)
+      if (const auto* u = std::get_if<UiLayer>(&l)) out.push_back(u);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("screen {} {}x{} cursor {} time {}", int(c.screen), c.w, c.h, c.cursor,
+                             c.time));
+    g.set_screen(c.screen);
+    g.cursor = c.cursor;
+    g.screen_time = c.time;
+    g.prefs->settings.difficulty = c.difficulty;
+    const auto kept = kelvrun::front::draw_dial_hub(g, c.w, c.h);
+    std::vector<kelvrun::front::ScreenLayer> fresh;
+    std::thread([&] { fresh = kelvrun::front::draw_dial_hub(g, c.w, c.h); }).join();
+    const auto a = ui_layers(kept), b = ui_layers(fresh);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(a[i]->vertices.size(), b[i]->vertices.size()) << "layer " << i;
+      EXPECT_EQ(a[i]->indices, b[i]->indices) << "layer " << i;
+      EXPECT_EQ(a[i]->glow_indices, b[i]->glow_indices) << "layer " << i;
+      const auto same = [](const std::vector<kelvview::ui::UiVertex>& x,
+                           const std::vector<kelvview::ui::UiVertex>& y) {
+        return x.size() == y.size() &&
+               std::equal(x.begin(), x.end(), y.begin(), [](const auto& p, const auto& q) {
+                 return p.pos == q.pos && p.uv == q.uv && p.color == q.color && p.clip == q.clip &&
+                        p.aux == q.aux;
+               });
+      };
+      EXPECT_TRUE(same(a[i]->vertices, b[i]->vertices)) << "layer " << i;
+      EXPECT_TRUE(same(a[i]->glow, b[i]->glow)) << "layer " << i << " glow";
+    }
+  }
+  g.prefs->settings.difficulty = difficulty;
 }
 
 // ---- Track select ----

@@ -138,6 +138,13 @@ TEST_F(RaceView, RemasterLoadBuildsTheFirstFramesPipelines) {
   EXPECT_TRUE(gpu.post_pass.bloom.filled());
   EXPECT_TRUE(gpu.post_pass.post.filled());
   EXPECT_FALSE(gpu.remaster_sets[0][0].filled());  // no HDR-off view asked for it
+  // Then the race drawn once, small, before the race screen (its targets
+  // are there), and the view keeps no history of that frame.
+  EXPECT_FALSE(gpu.frames.remaster.empty());
+  EXPECT_FALSE(gpu.save_view_state());
+  EXPECT_EQ(gpu.frames.post_counter, 0u);
+  EXPECT_EQ(gpu.frames.jitter_index, 0u);
+  EXPECT_FALSE(gpu.frames.trail_time);
 }
 
 // Back at the menu after a race the renderer lets the race's scene go (the

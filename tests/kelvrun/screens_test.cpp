@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "kelvrun/controls/pads.hpp"
 #include "kelvrun/game/analysis_data.hpp"
@@ -97,6 +99,36 @@ TEST(ScreenMachine, WhenAChangeFades) {
       EXPECT_EQ(g.screen, Screen::Credits);
     }
   }
+}
+
+// Every screen's name and the sets it belongs to, in screen order: F a fade
+// screen, B a backdrop screen in both menu styles, b only with the modern
+// menus, R an in-race screen.
+TEST(ScreenMachine, NamesAndSetsOfEveryScreen) {
+  const std::pair<std::string_view, std::string_view> screens[] = {
+      {"main", "Fb"},        {"single", "Fb"},       {"track", "FB"},       {"car", "F"},
+      {"options", "Fb"},     {"graphics", "FB"},     {"sound", "FB"},       {"controls", "FB"},
+      {"personal", "F"},     {"statistics", "F"},    {"pausegfx", "R"},     {"pausesfx", "R"},
+      {"pausehud", "R"},     {"pausecontrols", "R"}, {"pausecam", "R"},     {"credits", "FB"},
+      {"intro", ""},         {"leaguemovie", ""},    {"loading", ""},       {"race", "R"},
+      {"pause", "R"},        {"results", ""},        {"rankings", "F"},     {"league", "Fb"},
+      {"leaguetable", "FB"}, {"leagueload", "FB"},   {"leagueresults", ""}, {"replays", "FB"},
+      {"analysis", "B"},     {"multi", "F"},
+  };
+  ASSERT_EQ(std::size(screens), kelvrun::SCREEN_COUNT);
+  for (size_t i = 0; i < std::size(screens); ++i) {
+    const auto [name, sets] = screens[i];
+    const Screen s = Screen(i);
+    const auto in = [&](char c) { return sets.find(c) != std::string_view::npos; };
+    EXPECT_EQ(kelvrun::SCREEN_NAMES[i], name);
+    EXPECT_EQ(kelvrun::screen_from_name(name), s) << name;
+    EXPECT_EQ(is_fade_screen(s), in('F')) << name;
+    EXPECT_EQ(is_backdrop_screen(s, false), in('B')) << name;
+    EXPECT_EQ(is_backdrop_screen(s, true), in('B') || in('b')) << name;
+    EXPECT_EQ(is_race_screen(s), in('R')) << name;
+  }
+  EXPECT_EQ(kelvrun::screen_from_name("Main"), std::nullopt);  // small letters only
+  EXPECT_EQ(kelvrun::SCREEN_VALUE_NAMES[size_t(Screen::PauseControls)], "PauseControls");
 }
 
 TEST(ScreenMachine, SecondRequestKeepsTheFadeAndDropsTheCursor) {

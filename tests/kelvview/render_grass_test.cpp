@@ -10,7 +10,9 @@
 #include <set>
 
 #include "kelvview/render/grass.hpp"
+#include "kelvview/render/pipelines.hpp"
 #include "kelvview/render/scene_gpu.hpp"
+#include "kelvview/render/view_plan.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "render_images.hpp"
 #include "support/blade_args.hpp"
@@ -40,6 +42,19 @@ Globals grass_view(float shells, float blade_density, float bend = 0) {
   g.grass[3] = {1, 1, 1, 0};                      // tip
   g.grass[4] = {blade_density, 0.05f, 35, bend};  // blade cells per m, width, reach, bend
   return g;
+}
+
+// The grass decisions of view `v` that `globals` were written from: the
+// shells of body 0 (when it grows blades), the blades and the edge map as
+// grass_n z and y hold them.
+GrassChoice choice_of(const RemasterView& v, const Globals& globals) {
+  const std::vector<std::array<float, 4>> rows(globals.grass.begin(),
+                                               globals.grass.begin() + GRASS_ROWS);
+  return {.level = v.grass,
+          .bodies = true,
+          .shells = globals.grass[0][1] > 0 ? grass_shell_count(rows, v).value_or(0) : 0,
+          .blades = globals.grass_n[2] > 0.5f,
+          .edge_map = globals.grass_n[1] > 0};
 }
 
 // A grass vertex of body 0 at (x, 0, z), 10 m from the outline.
@@ -403,7 +418,7 @@ GrassPlan prepare_ultra(Gpu& g, const Globals& globals, bool world_fill) {
   v.grass = GrassLevel::Ultra;
   v.world_fill = world_fill;
   auto enc = g.device.create_command_encoder();
-  const GrassPlan p = g.prepare_grass(enc, v, Frame{}, globals, false);
+  const GrassPlan p = g.prepare_grass(enc, v, choice_of(v, globals), Frame{}, globals, false);
   render_test::submit(enc);
   return p;
 }
@@ -528,7 +543,7 @@ TEST(RenderGrass, ShellsDrawOnlyTheChunksInViewAndWithinTheirReach) {
   v.graphics_mode = GraphicsMode::Remaster;
   auto runs = [&](const Globals& globals) {
     auto enc = g.device.create_command_encoder();
-    const GrassPlan p = g.prepare_grass(enc, v, Frame{}, globals, false);
+    const GrassPlan p = g.prepare_grass(enc, v, choice_of(v, globals), Frame{}, globals, false);
     render_test::submit(enc);
     std::vector<std::pair<uint32_t, uint32_t>> out;
     for (Range r : p.runs) out.emplace_back(r.first, r.count);
@@ -760,7 +775,7 @@ TEST(RenderGrass, ShellsWithinTheTurfRectsDrawTheWholePicture) {
   RemasterView v;
   v.graphics_mode = GraphicsMode::Remaster;
   auto enc = g.device.create_command_encoder();
-  const GrassPlan plan = g.prepare_grass(enc, v, Frame{}, view, false);
+  const GrassPlan plan = g.prepare_grass(enc, v, choice_of(v, view), Frame{}, view, false);
   render_test::submit(enc);
   ASSERT_NE(plan.turf, nullptr);
   const auto rects = turf_rects(*plan.turf, plan.view_proj, plan.eye, plan.reach, plan.lift, S, S);
@@ -792,7 +807,7 @@ TEST(RenderGrass, ShellsWithinTheTurfRectsDrawTheWholePicture) {
   view.grass[1][0] = 30;
   g.queue.write_buffer(g.globals, 0, render_test::bytes_of(&view, sizeof view));
   auto e = g.device.create_command_encoder();
-  const GrassPlan near = g.prepare_grass(e, v, Frame{}, view, false);
+  const GrassPlan near = g.prepare_grass(e, v, choice_of(v, view), Frame{}, view, false);
   render_test::submit(e);
   ASSERT_NE(near.turf, nullptr);
   ASSERT_EQ(near.reaches.size(), 4u);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -227,12 +228,15 @@ float label_distance(std::span<const Point> outline, Point c, Point u, float hw,
   for (int step = 0; step < 24; ++step) {
     const float m = (lo + hi) / 2;
     const float x = c[0] + m * u[0], y = c[1] + m * u[1];
-    float clear = std::numeric_limits<float>::max();
+    // The root of the least square is the least root (the root is monotonic
+    // and exactly rounded): one root per step instead of one per point.
+    float least = std::numeric_limits<float>::infinity();
     for (const Point& p : outline) {
       const float dx = std::max(0.0f, std::abs(p[0] - x) - hw);
       const float dy = std::max(0.0f, std::abs(p[1] - y) - hh);
-      clear = std::min(clear, std::sqrt(dx * dx + dy * dy));
+      least = std::min(least, dx * dx + dy * dy);
     }
+    const float clear = std::min(std::numeric_limits<float>::max(), std::sqrt(least));
     (clear >= gap ? hi : lo) = m;
   }
   return hi;
@@ -242,6 +246,91 @@ float label_left(float x, float w, float W) {
   const float lo = w / 2 + 8, hi = std::max(W - 8 - w / 2, lo);
   return std::clamp(x, lo, hi) - w / 2;
 }
+
+namespace {
+
+// What follows from the window size, the item count and the labels' sizes
+// alone, kept from the last hub drawn on this thread: the dial's mesh, the
+// labels' distances from the centre and the selected label's glow grid (its
+// vertices and their shade before the pulse). Each part is made again when
+// anything it follows from differs.
+struct HubCache {
+  uint32_t width = 0, height = 0;
+  size_t items = 0;
+  bool has_dial = false;
+  Mesh dial;
+  std::vector<Point> outline;
+  struct Label {
+    float w = 0, h = 0;
+    Point u{};
+    float dist = 0;
+  };
+  std::vector<std::optional<Label>> labels;
+  struct Glow {
+    std::array<float, 9> key{};
+    Mesh mesh;
+    std::vector<float> shade;
+  };
+  std::optional<Glow> glow;
+};
+
+HubCache& hub_cache(uint32_t width, uint32_t height, size_t items) {
+  thread_local HubCache c;
+  if (c.width != width || c.height != height || c.items != items) {
+    c = HubCache{};
+    c.width = width, c.height = height, c.items = items;
+  }
+  return c;
+}
+
+const Mesh& cached_dial(HubCache& c, const MenuLayout& l) {
+  if (!c.has_dial) {
+    build_dial_mesh(c.dial, l, c.items);
+    c.has_dial = true;
+  }
+  return c.dial;
+}
+
+float cached_label_distance(HubCache& c, const MenuLayout& l, size_t i, Point u, float w, float h) {
+  if (c.outline.empty()) c.outline = label_outline(l);
+  if (c.labels.size() <= i) c.labels.resize(i + 1);
+  auto& at = c.labels[i];
+  if (!at || at->w != w || at->h != h || at->u != u) {
+    const float s = l.scale;
+    at = HubCache::Label{w, h, u,
+                         label_distance(c.outline, dial_centre(l), u, w / 2, h / 2 + 4 * s,
+                                        GLASS_DIAL_LABEL_GAP * s, s)};
+  }
+  return at->dist;
+}
+
+// The selected label's glow: an orange grid over [gx, gx + gw] x [gy, gy +
+// gh] round the segment a..b at height y, faded by `pulse`.
+const Mesh& selected_glow(HubCache& c, float s, float h, float a, float b, float y, float gx,
+                          float gy, float gw, float gh, float pulse) {
+  const std::array<float, 9> key{s, h, a, b, y, gx, gy, gw, gh};
+  if (!c.glow || c.glow->key != key) {
+    HubCache::Glow made{key, {}, {}};
+    made.mesh.colour_grid(gx, gy, gw, gh, unsigned(std::ceil(gw / 3)), unsigned(std::ceil(gh / 3)),
+                          [](Point) { return Colour{}; });
+    made.shade.reserve(made.mesh.verts.size());
+    for (const auto& v : made.mesh.verts) {
+      const Point p = v.pos;
+      const float sx = std::clamp(p[0], std::min(a, b), std::max(a, b));
+      const float r = std::hypot(p[0] - sx, p[1] - y);
+      const float q = std::max(0.0f, r - 0.15f * h) / (24 * s);
+      const float fall = 1 - std::min(std::pow(r / (62.4f * s), 4.0f), 1.0f);
+      made.shade.push_back(fall * std::exp(-q * q));
+    }
+    c.glow = std::move(made);
+  }
+  auto& verts = c.glow->mesh.verts;
+  for (size_t k = 0; k < verts.size(); ++k)
+    verts[k].colour = mm::with_alpha(mm::G_ORANGE, c.glow->shade[k] * pulse);
+  return c.glow->mesh;
+}
+
+}  // namespace
 
 std::vector<ScreenLayer> draw_dial_hub(Game& game, uint32_t width, uint32_t height) {
   std::vector<ScreenLayer> out;
@@ -265,13 +354,9 @@ std::vector<ScreenLayer> draw_dial_hub(Game& game, uint32_t width, uint32_t heig
   mm::draw_status_strip(fg, l, t, hub.path, "LIVE", mm::StatusStripMode::None);
   mm::draw_title(fg, s, l.pixel, hub.word, "88-137:59", std::nullopt);
   mm::draw_logo_block(fg, l, logo, "187-C-35", hub.tag);
-  {
-    Mesh m;
-    build_dial_mesh(m, l, hub.items.size());
-    fg.mesh(m);
-  }
+  HubCache& cache = hub_cache(width, height, hub.items.size());
+  fg.mesh(cached_dial(cache, l));
   // The labels round the rim, each as close as it may stand.
-  const auto outline = label_outline(l);
   for (size_t i = 0; i < hub.items.size() && i < hub.slots.size(); ++i) {
     const bool selected = i == game.cursor;
     const Colour colour = selected ? mm::G_ORANGE : mm::with_alpha(mm::G_TEXT, 0.9f);
@@ -281,8 +366,7 @@ std::vector<ScreenLayer> draw_dial_hub(Game& game, uint32_t width, uint32_t heig
     const Point slot = hub.slots[i];
     const float len = std::sqrt(slot[0] * slot[0] + slot[1] * slot[1]);
     const Point u{slot[0] / len, slot[1] / len};
-    const float dist =
-        label_distance(outline, C, u, w / 2, h / 2 + 4 * s, GLASS_DIAL_LABEL_GAP * s, s);
+    const float dist = cached_label_distance(cache, l, i, u, w, h);
     const Point P{C[0] + dist * u[0], C[1] + dist * u[1]};
     const float left = label_left(P[0], w, W);
     if (selected) {
@@ -290,17 +374,10 @@ std::vector<ScreenLayer> draw_dial_hub(Game& game, uint32_t width, uint32_t heig
       const float a = left + h / 2 + 4 * s, b = left + w - h / 2 - 4 * s;
       const float gx = a - 62.4f * s, gy = P[1] - 62.4f * s;
       const float gw = (w - h - 8 * s) + 124.8f * s, gh = 124.8f * s;
-      Mesh m;
       if (gw > 0)
-        m.colour_grid(gx, gy, gw, gh, unsigned(std::ceil(gw / 3)), unsigned(std::ceil(gh / 3)),
-                      [&](Point p) {
-                        const float sx = std::clamp(p[0], std::min(a, b), std::max(a, b));
-                        const float r = std::hypot(p[0] - sx, p[1] - P[1]);
-                        const float q = std::max(0.0f, r - 0.15f * h) / (24 * s);
-                        const float fall = 1 - std::min(std::pow(r / (62.4f * s), 4.0f), 1.0f);
-                        return mm::with_alpha(mm::G_ORANGE, fall * std::exp(-q * q) * pulse);
-                      });
-      fg.mesh(m);
+        fg.mesh(selected_glow(cache, s, h, a, b, P[1], gx, gy, gw, gh, pulse));
+      else
+        fg.mesh(Mesh{});
     }
     fg.text(HudFont::Glass, label, left, P[1] - h / 2, st);
   }

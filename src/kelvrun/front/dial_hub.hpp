@@ -3,7 +3,9 @@
 // modern look. A large glass dial in the middle with the screen's choices
 // round its rim, a needle at the Game's needle angle, the standard frame,
 // and on single and league a card with the race or league settings. The
-// selected item and the needle angle are the Game's; nothing is kept here.
+// selected item and the needle angle are the Game's; only what follows from
+// the window size and the labels (the dial's mesh, the labels' places, the
+// selected label's glow grid) is kept between frames, on the drawing thread.
 
 #include <array>
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "kelvrun/front/screen_table.hpp"
 #include "kelvrun/game/cheats.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
 #include "kelvrun/game/game.hpp"
@@ -51,130 +52,143 @@ size_t dial_last(Screen s) {
   return s == Screen::Single ? 5 : 4;
 }
 
-void dial_key(Game& g, KeyCode key) {
+// The dial's cursor keys, the same on every dial; true when the key was one.
+bool dial_moved(Game& g, KeyCode key) {
   const size_t last = dial_last(g.screen);
   if (key == KeyCode::ArrowDown || key == KeyCode::ArrowRight) {
     g.cursor = std::min(g.cursor + 1, last);
-    return;
+    return true;
   }
   if (key == KeyCode::ArrowUp || key == KeyCode::ArrowLeft) {
     g.cursor = g.cursor > 0 ? std::min(g.cursor - 1, last) : 0;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void main_key(Game& g, KeyCode key) {
+  if (dial_moved(g, key)) return;
+  if (is_back_key(key)) {
+    if (key != KeyCode::Escape) return;
+    if (g.prefs->settings.menu_confirmation == 1) {
+      g.menu->quit_confirm = {true, 1};
+    } else {
+      g.quit = true;
+    }
     return;
   }
+  if (!is_select_key(key)) return;
+  switch (g.cursor) {
+    case 0:
+      g.change_screen_at(Screen::Single, 1);
+      break;
+    case 1:
+      g.change_screen(Screen::Multi);
+      break;
+    case 2:
+      g.change_screen(Screen::Rankings);
+      break;
+    case 3:
+      g.change_screen_at(Screen::Options, 1);
+      break;
+    default:
+      g.change_screen(Screen::Credits);
+      break;
+  }
+}
+
+void single_key(Game& g, KeyCode key) {
+  if (dial_moved(g, key)) return;
   if (is_back_key(key)) {
-    switch (g.screen) {
-      case Screen::Main:
-        if (key != KeyCode::Escape) return;
-        if (g.prefs->settings.menu_confirmation == 1) {
-          g.menu->quit_confirm = {true, 1};
-        } else {
-          g.quit = true;
-        }
-        return;
-      case Screen::Single:
-        g.change_screen_at(Screen::Main, 0);
-        return;
-      case Screen::Options:
-        g.change_screen_at(Screen::Main, 3);
-        return;
-      default:
-        g.change_screen_at(Screen::Single, 2);
-        return;
-    }
+    g.change_screen_at(Screen::Main, 0);
+    return;
   }
   if (!is_select_key(key)) return;
-  switch (g.screen) {
-    case Screen::Main:
-      switch (g.cursor) {
-        case 0:
-          g.change_screen_at(Screen::Single, 1);
-          break;
-        case 1:
-          g.change_screen(Screen::Multi);
-          break;
-        case 2:
-          g.change_screen(Screen::Rankings);
-          break;
-        case 3:
-          g.change_screen_at(Screen::Options, 1);
-          break;
-        default:
-          g.change_screen(Screen::Credits);
-          break;
-      }
-      return;
-    case Screen::Single:
-      switch (g.cursor) {
-        case 0:
-          g.kind = GameKind::QuickRace;
-          g.change_screen(Screen::Loading);
-          break;
-        case 1:
-          g.kind = GameKind::QuickRace;
-          g.change_screen(Screen::Track);
-          break;
-        case 2:
-          g.change_screen(Screen::League);
-          break;
-        case 3:
-          g.kind = GameKind::TimeAttack;
-          g.change_screen(Screen::Track);
-          break;
-        case 4:
-          g.kind = GameKind::Knockout;
-          g.change_screen(Screen::Track);
-          break;
-        default:
-          g.kind = GameKind::Ghostmode;
-          g.change_screen(Screen::Replays);
-          break;
-      }
-      return;
-    case Screen::Options:
-      switch (g.cursor) {
-        case 0:
-          g.change_screen(Screen::Personal);
-          break;
-        case 1:
-          g.change_screen(Screen::Graphics);
-          break;
-        case 2:
-          g.change_screen(Screen::Controls);
-          break;
-        case 3:
-          g.change_screen(Screen::Sound);
-          break;
-        default: {
-          // Easy, Medium, Hard (and Beginner in the modern menus), in a ring.
-          uint8_t& d = g.prefs->settings.difficulty;
-          const uint8_t ring = g.modern_menus() ? 4 : 3;
-          d = d < ring ? uint8_t((d + 1) % ring) : 1;
-          break;
-        }
-      }
-      return;
-    default:  // League
-      switch (g.cursor) {
-        case 0:
-          g.continue_league();
-          break;
-        case 1:
-          g.change_screen(Screen::LeagueTable);
-          break;
-        case 2:
-          g.change_screen(Screen::LeagueLoad);
-          break;
-        case 3:
-          if (g.modern_menus())
-            g.league_play->league_dialog = LeagueDialog{0, 1};
-          else
-            g.reset_league_name();
-          break;
-        default:
-          g.league_play->league_dialog = LeagueDialog{1, 1};
-          break;
-      }
-      return;
+  switch (g.cursor) {
+    case 0:
+      g.kind = GameKind::QuickRace;
+      g.change_screen(Screen::Loading);
+      break;
+    case 1:
+      g.kind = GameKind::QuickRace;
+      g.change_screen(Screen::Track);
+      break;
+    case 2:
+      g.change_screen(Screen::League);
+      break;
+    case 3:
+      g.kind = GameKind::TimeAttack;
+      g.change_screen(Screen::Track);
+      break;
+    case 4:
+      g.kind = GameKind::Knockout;
+      g.change_screen(Screen::Track);
+      break;
+    default:
+      g.kind = GameKind::Ghostmode;
+      g.change_screen(Screen::Replays);
+      break;
+  }
+}
+
+void options_key(Game& g, KeyCode key) {
+  if (dial_moved(g, key)) return;
+  if (is_back_key(key)) {
+    g.change_screen_at(Screen::Main, 3);
+    return;
+  }
+  if (!is_select_key(key)) return;
+  switch (g.cursor) {
+    case 0:
+      g.change_screen(Screen::Personal);
+      break;
+    case 1:
+      g.change_screen(Screen::Graphics);
+      break;
+    case 2:
+      g.change_screen(Screen::Controls);
+      break;
+    case 3:
+      g.change_screen(Screen::Sound);
+      break;
+    default: {
+      // Easy, Medium, Hard (and Beginner in the modern menus), in a ring.
+      uint8_t& d = g.prefs->settings.difficulty;
+      const uint8_t ring = g.modern_menus() ? 4 : 3;
+      d = d < ring ? uint8_t((d + 1) % ring) : 1;
+      break;
+    }
+  }
+}
+
+void league_key(Game& g, KeyCode key) {
+  if (dial_moved(g, key)) return;
+  if (is_back_key(key)) {
+    g.change_screen_at(Screen::Single, 2);
+    return;
+  }
+  if (!is_select_key(key)) return;
+  switch (g.cursor) {
+    case 0:
+      g.continue_league();
+      break;
+    case 1:
+      g.change_screen(Screen::LeagueTable);
+      break;
+    case 2:
+      g.change_screen(Screen::LeagueLoad);
+      break;
+    case 3:
+      if (g.modern_menus())
+        g.league_play->league_dialog = LeagueDialog{0, 1};
+      else
+        g.reset_league_name();
+      break;
+    default:
+      g.league_play->league_dialog = LeagueDialog{1, 1};
+      break;
   }
 }
 
@@ -420,7 +434,25 @@ void multi_key(Game& g, KeyCode key) {
   }
 }
 
-}  // namespace
+void results_key(Game& g, KeyCode key) {
+  if (is_select_key(key) || is_back_key(key)) g.leave_results();
+}
+
+void league_results_key(Game& g, KeyCode key) {
+  if (is_select_key(key) || is_back_key(key)) g.close_league_round();
+}
+
+void credits_key(Game& g, KeyCode key) {
+  if (is_select_key(key) || is_back_key(key)) g.change_screen_to(Screen::Main, 4);
+}
+
+// Enter or Escape skips the playing movie and the rest of its queue.
+void movie_key(Game& g, KeyCode key) {
+  if (is_select_key(key) || is_back_key(key)) {
+    g.movies->movie_queue.clear();
+    g.next_movie();
+  }
+}
 
 bool Game::car_allowed_in_league() const {
   if (kind != GameKind::LeagueRace || league_play->league_cursor >= league_play->leagues.size())
@@ -451,120 +483,8 @@ void Game::menu_action(KeyCode key) {
       return;
     }
   }
-  if (modern) {
-    switch (screen) {
-      case Screen::Sound:
-        modern_sound_key(key);
-        return;
-      case Screen::Personal:
-        modern_personal_key(key);
-        return;
-      case Screen::Results:
-        modern_results_key(key);
-        return;
-      default:
-        break;
-    }
-  }
-  switch (screen) {
-    case Screen::Main:
-    case Screen::Single:
-    case Screen::Options:
-    case Screen::League:
-      dial_key(*this, key);
-      break;
-    case Screen::Track:
-      track_key(*this, key);
-      break;
-    case Screen::Car:
-      car_key(*this, key);
-      break;
-    case Screen::Race:
-      race_key(*this, key);
-      break;
-    case Screen::Pause:
-      if (modern)
-        modern_pause_key(*this, key);
-      else
-        classic_pause_key(*this, key);
-      break;
-    case Screen::Graphics:
-    case Screen::PauseGfx:
-      if (modern)
-        option_page_key(key);
-      else
-        graphics_page_key(key);
-      break;
-    case Screen::PauseCam:
-      option_page_key(key);
-      break;
-    case Screen::PauseHud:
-      if (modern)
-        option_page_key(key);
-      else
-        classic_hud_key(*this, key);
-      break;
-    case Screen::Controls:
-      if (modern)
-        controls_page_key(key);
-      else
-        classic_controls_key(*this, key);
-      break;
-    case Screen::PauseControls:
-      controls_page_key(key);
-      break;
-    case Screen::Sound:
-      sound_page_key(key);
-      break;
-    case Screen::PauseSfx:
-      pause_sound_key(key);
-      break;
-    case Screen::Personal:
-      classic_personal_key(key);
-      break;
-    case Screen::Statistics:
-      statistics_key(key);
-      break;
-    case Screen::Results:
-      if (is_select_key(key) || is_back_key(key)) leave_results();
-      break;
-    case Screen::LeagueResults:
-      if (is_select_key(key) || is_back_key(key)) close_league_round();
-      break;
-    case Screen::Rankings:
-      rankings_key(key);
-      break;
-    case Screen::LeagueTable:
-      league_table_key(key);
-      break;
-    case Screen::LeagueLoad:
-      league_load_key(key);
-      break;
-    case Screen::Replays:
-      if (modern)
-        menu_modern::replays::handle_key(*this, key);
-      else
-        recordings_key(key);
-      break;
-    case Screen::Multi:
-      multi_key(*this, key);
-      break;
-    case Screen::Credits:
-      if (is_select_key(key) || is_back_key(key)) change_screen_to(Screen::Main, 4);
-      break;
-    case Screen::Intro:
-    case Screen::LeagueMovie:
-      if (is_select_key(key) || is_back_key(key)) {
-        movies->movie_queue.clear();
-        next_movie();
-      }
-      break;
-    case Screen::Analysis:
-      menu_modern::analysis::handle_key(*this, key);
-      break;
-    default:  // loading
-      break;
-  }
+  const ScreenEntry& entry = screen_entry(screen);
+  if (const ScreenEntry::Key keys = modern ? entry.modern_key : entry.classic_key) keys(*this, key);
 }
 
 }  // namespace kelvrun::front

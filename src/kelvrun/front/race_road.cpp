@@ -16,6 +16,7 @@
 #include "kelv-sim/demo.hpp"
 #include "kelv-sim/session.hpp"
 #include "kelv-sim/sheet.hpp"
+#include "kelvrun/front/draw.hpp"
 #include "kelvrun/game/attract_demo.hpp"
 #include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/game/game.hpp"
@@ -53,6 +54,42 @@ void release_freed_memory(jobs::JobRegistry& jobs) {
 #else
   (void)jobs;
 #endif
+}
+
+// The size of the small race frame drawn on the loading screen: passes and
+// shader state as the window's frames have them, few pixels to fill.
+constexpr std::array<uint32_t, 2> WARM_FRAME = {160, 100};
+
+// Draws the loaded race once, small and thrown away, so that what a first
+// frame does beyond building the pipelines is done on the loading screen.
+void warm_race_frame(kelvview::render::Gpu& gpu, const LoadedRace& lr, const Settings& settings,
+                     const kelvview::ui::Ui* ui) {
+  const kelvview::drive::Session& session = lr.session;
+  ViewLayer view{LAYER_RACE,
+                 kelvview::drive::camera_shake(session.view(
+                     session.race_view_pose(), settings.skid_marks, settings.view.detailed_skids)),
+                 {}};
+  view.frame.scene = lr.scene.get();
+  view.camera = view.frame.camera;
+  std::vector<DrawLayer> layers;
+  layers.emplace_back(std::move(view));
+  const std::vector<DrawStep> plan = plan_draw(layers);
+  // The race's own first frame starts the view's history (motion, TAA
+  // jitter, post frame count, grass trail), as without this one.
+  auto saved = gpu.save_view_state();
+  const uint32_t post_counter = gpu.frames.post_counter, jitter = gpu.frames.jitter_index;
+  const std::optional<double> trail_time = gpu.frames.trail_time;
+  auto frame = gpu.capture_window(WARM_FRAME[0], WARM_FRAME[1],
+                                  [&](gpu::CommandEncoder& encoder, const gpu::TextureView& target,
+                                      const gpu::TextureView& depth, uint32_t w, uint32_t h) {
+                                    run_draw(gpu, encoder, target, depth, w, h, layers, plan, ui,
+                                             settings.view);
+                                  });
+  if (frame) (void)gpu.read_capture(std::move(*frame));
+  gpu.restore_view_state(std::move(saved));
+  gpu.frames.post_counter = post_counter;
+  gpu.frames.jitter_index = jitter;
+  gpu.frames.trail_time = trail_time;
 }
 
 }  // namespace
@@ -180,8 +217,18 @@ void Game::prepare_render(kelvview::render::Gpu* gpu) {
       // The pipelines are built here, on the loading screen, and not by the
       // race's first frame: a build of the main pass's set takes seconds on a
       // software rasteriser, far too long for a frame after the loading
-      // screen has gone.
-      done = !gpu || !gpu->fill_view_cell(prefs->settings.view, ld.cell_cursor);
+      // screen has gone. Then one small race frame: what a first draw does
+      // beyond the pipelines (the driver's shader variants for the bound
+      // state, first-use resources, the blade placement) is done by it.
+      if (!gpu) {
+        done = true;
+      } else if (!ld.cells_filled) {
+        ld.cells_filled = !gpu->fill_view_cell(prefs->settings.view, ld.cell_cursor);
+        done = false;
+      } else {
+        warm_race_frame(*gpu, lr, prefs->settings, ui.get());
+        done = true;
+      }
       ++ld.cell_frames;
       ld.cells_ms += ms_between(t0, LoadClock::now());
     } else if (gpu && lr.scene) {

@@ -5,7 +5,7 @@
 #include <span>
 #include <variant>
 
-#include "kelvrun/front/classic/draw_screen.hpp"
+#include "kelvrun/front/screen_draw.hpp"
 #include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvview/scene/scene.hpp"

@@ -9,6 +9,7 @@
 
 #include "kelv-data/say.hpp"
 #include "kelv-sim/sheet.hpp"
+#include "kelvrun/front/screen_table.hpp"
 #include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/classic/display_snapshot.hpp"
@@ -45,68 +46,6 @@ uint32_t draw15(uint32_t x) {
 }
 
 }  // namespace
-
-bool is_fade_screen(Screen s) {
-  switch (s) {
-    case Screen::Main:
-    case Screen::Single:
-    case Screen::Track:
-    case Screen::Car:
-    case Screen::Options:
-    case Screen::Graphics:
-    case Screen::Sound:
-    case Screen::Controls:
-    case Screen::Personal:
-    case Screen::Statistics:
-    case Screen::Credits:
-    case Screen::Rankings:
-    case Screen::League:
-    case Screen::LeagueTable:
-    case Screen::LeagueLoad:
-    case Screen::Replays:
-    case Screen::Multi:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_backdrop_screen(Screen s, bool modern) {
-  switch (s) {
-    case Screen::Track:
-    case Screen::Graphics:
-    case Screen::Sound:
-    case Screen::Controls:
-    case Screen::Credits:
-    case Screen::LeagueTable:
-    case Screen::LeagueLoad:
-    case Screen::Replays:
-    case Screen::Analysis:
-      return true;
-    case Screen::Main:
-    case Screen::Single:
-    case Screen::Options:
-    case Screen::League:
-      return modern;
-    default:
-      return false;
-  }
-}
-
-bool is_race_screen(Screen s) {
-  switch (s) {
-    case Screen::Race:
-    case Screen::Pause:
-    case Screen::PauseGfx:
-    case Screen::PauseSfx:
-    case Screen::PauseHud:
-    case Screen::PauseControls:
-    case Screen::PauseCam:
-      return true;
-    default:
-      return false;
-  }
-}
 
 void Game::change_screen(Screen screen) {
   request_screen(screen, std::nullopt);
@@ -190,75 +129,9 @@ void Game::set_screen(Screen target, std::optional<size_t> cursor_to) {
 }
 
 void Game::enter_screen(Screen target) {
-  if (target == Screen::Sound) {
-    sound_page->sound_tab = 0;
-    refresh_outputs();
-    menu->snap_digits = true;
-    sound_page->loop_roll = prefs->settings.cd_loop ? 0.0f : 7.0f;
-  } else {
-    sound_page->preview_on = false;
-  }
-  switch (target) {
-    case Screen::Track:
-    case Screen::Car:
-      clamp_to_unlocked();
-      menu->pic_alpha = 0.0f;
-      break;
-    case Screen::Controls:
-      menu->controls_layouts = false;
-      break;
-    case Screen::Personal:
-      if (modern_menus()) {
-        personal->personal_edit = false;
-        personal->personal_pick = 255;
-        cursor = 0;
-      }
-      break;
-    case Screen::Results:
-      results_page->results_view = false;
-      results_page->results_state = {0, 0};
-      // The cursor starts on the first row of a human player's car.
-      if (road->race) {
-        const auto& cars = road->race->session.race.cars;
-        const auto mine = std::ranges::find_if(road->results, [&](const ClassRow& r) {
-          return r.car < cars.size() && cars[r.car].human;
-        });
-        if (mine != road->results.end()) cursor = size_t(mine - road->results.begin());
-      }
-      break;
-    case Screen::LeagueResults:
-      results_page->results_view = false;
-      break;
-    case Screen::Rankings:
-      enter_rankings();
-      break;
-    case Screen::League:
-      load_leagues();
-      break;
-    case Screen::LeagueTable:
-      load_leagues();
-      league_play->shown_division =
-          league_play->league_cursor < league_play->leagues.size()
-              ? league_play->leagues[league_play->league_cursor].player_division()
-              : 3;
-      break;
-    case Screen::LeagueLoad:
-      load_leagues();
-      cursor = league_play->league_cursor;
-      break;
-    case Screen::Replays:
-      recordings->delete_demo_dialog = ChoiceDialog{};
-      recordings->recordings_column = 0;
-      recordings->demo_action = 0;
-      recordings->replays_notice.reset();
-      scan_recordings();
-      break;
-    case Screen::Multi:
-      menu->multi_text.reset();
-      break;
-    default:
-      break;
-  }
+  // Every screen but the sound screen stops the song preview.
+  if (target != Screen::Sound) sound_page->preview_on = false;
+  if (const ScreenEntry::Enter enter = screen_entry(target).enter) enter(*this);
 }
 
 void Game::next_movie() {

@@ -8,6 +8,7 @@
 
 #include "kelv-sim/sheet.hpp"
 #include "kelvrun/controls/pads.hpp"
+#include "kelvrun/front/screen_table.hpp"
 #include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/classic/menu_fx.hpp"
@@ -62,24 +63,7 @@ void Game::update(float dt, const HeldKeys& keys) {
 
   rumble = {0.0f, 0.0f};
 
-  switch (screen) {
-    case Screen::Intro:
-    case Screen::LeagueMovie:
-      update_movie(dt);
-      break;
-    case Screen::Loading:
-      update_loading();
-      break;
-    case Screen::Race:
-      race_tick(dt, keys);
-      break;
-    case Screen::Analysis:
-      // The re-simulation job's result, polled once a frame.
-      menu_modern::analysis_data::poll_job(*this);
-      break;
-    default:
-      break;
-  }
+  if (const ScreenEntry::Frame frame = screen_entry(screen).frame) frame(*this, dt, keys);
 
   if (screen != Screen::Race) road->rumble_state = {};
   if (!road->race) road->playback.reset();  // the viewer goes with its race

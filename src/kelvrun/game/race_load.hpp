@@ -78,6 +78,7 @@ struct RaceLoad {
   // cells the race's first frames ask for (Gpu::fill_view_cell).
   bool scene_uploaded = false;
   size_t cell_cursor = 0;
+  bool cells_filled = false;  // then one small race frame (Game::warm_race_frame)
   uint32_t cell_frames = 0;
   float cells_ms = 0.0f;
   bool uploaded = false;

@@ -1,7 +1,7 @@
 #pragma once
 // The layers a screen is drawn as, first layer at the back: 2D layers, the
 // race view, a modern screen's 3D backdrop and a framed car preview. Plain
-// records; the screen dispatcher (front/classic/draw_screen.hpp) and the
+// records; the screen dispatcher (front/screen_draw.hpp) and the
 // modern screens fill them once a frame and the renderer reads them.
 
 #include <array>

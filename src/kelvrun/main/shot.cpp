@@ -18,6 +18,7 @@
 #include "kelv-data/say.hpp"
 #include "kelv-data/text.hpp"
 #include "kelvrun/front/headless.hpp"
+#include "kelvrun/front/screen_table.hpp"
 #include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/game/attract_demo.hpp"
 #include "kelvrun/game/backdrops.hpp"
@@ -45,19 +46,7 @@ namespace {
 using front::Game;
 
 bool is_racing_screen(Screen s) {
-  switch (s) {
-    case Screen::PauseGfx:
-    case Screen::PauseSfx:
-    case Screen::PauseHud:
-    case Screen::PauseControls:
-    case Screen::PauseCam:
-    case Screen::Race:
-    case Screen::Pause:
-    case Screen::Results:
-      return true;
-    default:
-      return false;
-  }
+  return front::screen_entry(s).shot_race;
 }
 
 // The first entry whose number is n, else the first; 0 for an empty table.

@@ -10,8 +10,8 @@
 
 #include "kelv-gpu/device.hpp"
 #include "kelvrun/controls/controls.hpp"
-#include "kelvrun/front/classic/draw_screen.hpp"
 #include "kelvrun/front/draw.hpp"
+#include "kelvrun/front/screen_draw.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvview/render/gpu.hpp"
 

@@ -347,13 +347,13 @@ void FrameState::forget_scene() {
   trail_time.reset();
 }
 
-// The camera, projection and remaster plan of one view.
+// The camera, projection and plan of one view.
 struct Gpu::FrameView {
   ViewRect rect;
   float w = 0, h = 0, focal = 0, far = 0;
   Mat4 view_m = IDENTITY, plain_proj = IDENTITY, proj = IDENTITY;
   bool remaster = false;
-  std::optional<RemasterPlan> plan{};
+  ViewPlan plan{};
   std::array<float, 2> jitter{};
   CameraAxes axes{};
 };
@@ -390,9 +390,9 @@ void Gpu::draw_frame(gpu::CommandEncoder& encoder, const gpu::TextureView& targe
     if (frame.studio)
       draw_studio(encoder, target, *rect, view, d);
     else
-      draw_remaster(encoder, target, *rect, *v.plan, view, frame, d, g);
+      draw_remaster(encoder, target, *rect, v.plan, view, frame, d, g);
   } else {
-    draw_classic(encoder, target, depth, width, height, v, g, view, frame, d);
+    draw_classic(encoder, target, depth, width, height, v, g, frame, d);
   }
   // The warp reads the finished picture; the classic look's history keeps
   // it unwarped.
@@ -412,29 +412,36 @@ Gpu::FrameView Gpu::frame_view(const ViewRect& r, const Camera& camera, const Re
       (sc ? sc->view_distance : 180.0f) * view.view_distance * camera.far_scale, NEAR_PLANE * 2);
   const Mat4 view_m = view_matrix(camera);
   const Mat4 plain_proj = projection_matrix(focal, w, h, NEAR_PLANE, far, frame.mirrored);
-  // The remaster look's plan; the main view's TAA jitters the projection.
+  // The view's plan; the main view's TAA jitters the projection.
   const bool remaster = view.graphics_mode == GraphicsMode::Remaster;
-  std::optional<RemasterPlan> plan;
+  std::vector<uint32_t> counts;
+  for (uint32_t c : sample_counts)
+    if (c <= msaa_cap) counts.push_back(c);
+  const ViewPlan plan = plan_view(
+      view, sc, frame, *rect, focal,
+      {.sample_counts = counts,
+       .max_2d = max_texture_2d,
+       .grass_trail = bool(scene_->grass_trail.trail),
+       .volfog_usable = [this](uint32_t n,
+                               bool hdr) { return volfog_usable(n, hdr ? HDR : format); },
+       .blades_usable = [this](uint32_t n,
+                               bool hdr) { return grass_blades_usable(n, hdr ? HDR : format); }});
   std::array<float, 2> jitter{};
-  if (remaster && !frame.hologram) {
-    std::vector<uint32_t> counts;
-    for (uint32_t c : sample_counts)
-      if (c <= msaa_cap) counts.push_back(c);
-    plan = plan_remaster(view, rect->width, rect->height, counts, max_texture_2d, rect->full,
-                         frame.focus.has_value(), !frame.frost.cards.empty());
-    if (plan->ssaa_lowered && !frames.ssaa_reported) {
+  if (const auto& passes = plan.passes) {
+    if (passes->ssaa_lowered && !frames.ssaa_reported) {
       kelv_data::say::err("SSAA lowered to {}x: the render size would pass the device's limit",
-                          2u << plan->ssaa_stop);
+                          2u << passes->ssaa_stop);
       frames.ssaa_reported = true;
     }
-    if (plan->taa) {
+    if (passes->taa) {
       jitter = TAA_JITTER[frames.jitter_index % TAA_JITTER.size()];
       frames.jitter_index = (frames.jitter_index + 1) % uint32_t(TAA_JITTER.size());
     }
   }
-  const Mat4 proj = plan && plan->taa ? jittered(plain_proj, jitter, float(plan->render_width),
-                                                 float(plan->render_height))
-                                      : plain_proj;
+  const Mat4 proj = plan.passes && plan.passes->taa
+                        ? jittered(plain_proj, jitter, float(plan.passes->render_width),
+                                   float(plan.passes->render_height))
+                        : plain_proj;
   const CameraAxes axes = camera_axes(camera);
   return {*rect, w, h, focal, far, view_m, plain_proj, proj, remaster, plan, jitter, axes};
 }
@@ -448,7 +455,7 @@ Globals Gpu::frame_globals(gpu::CommandEncoder& encoder, FrameView& v, const Cam
   const Mat4& view_m = v.view_m;
   const Mat4& proj = v.proj;
   const bool remaster = v.remaster;
-  std::optional<RemasterPlan>& plan = v.plan;
+  const ViewPlan& plan = v.plan;
   const float time =
       shot_time
           ? *shot_time
@@ -493,25 +500,9 @@ Globals Gpu::frame_globals(gpu::CommandEncoder& encoder, FrameView& v, const Cam
     const LocalLightGpu& l = scene_->local;
     g.local_box = {float(l.origin[0]), float(l.origin[1]), float(l.origin[2]), 0};
   }
-  // A car preview in the remaster look is drawn straight into the target
-  // format and without shadow maps (they hold the main view's casters).
-  if (plan && frame.studio) plan->hdr = false;
-  // The fog volume: the main view without a car preview, its passes built.
-  if (plan && plan->volfog)
-    plan->volfog = !frame.studio && volfog_usable(plan->samples, plan->hdr ? HDR : format);
   if (remaster) {
-    fill_remaster_globals(g, sc, view, frame, camera.eye, far, plan && plan->hdr);
-    // The grass: pixels per metre at 1 m in render pixels; no edge map rows
-    // without the trail (a map the device could not take); the Ultra blades
-    // only in the main view and with their pipelines built.
-    if (plan) {
-      g.grass_n[3] = focal * plan->ssaa;
-      if (g.grass_n[2] > 0.5f && (!rect->full || frame.studio ||
-                                  !grass_blades_usable(plan->samples, plan->hdr ? HDR : format)))
-        g.grass_n[2] = 0;
-    }
-    if (!scene_->grass_trail.trail) g.grass_n[1] = 0;
-    if (frame.studio) g.env[3] = float(uint32_t(g.env[3] + 0.5f) & ~(flag::SHADOW | flag::SPOT));
+    fill_remaster_globals(g, sc, view, plan, frame, camera.eye, far,
+                          plan.passes && plan.passes->hdr);
     g.sky_inv = mat_inverse(g.view_proj);
     g.local = local_row(view, scene_->local.bound,
                         scene_->local.bound
@@ -530,7 +521,7 @@ Globals Gpu::frame_globals(gpu::CommandEncoder& encoder, FrameView& v, const Cam
   }
   // A volumetric view leaves its fog to the volume (the probe faces above
   // keep theirs); fog3.w is the volume's far distance.
-  if (plan && plan->volfog) {
+  if (plan.fog.volumetric) {
     g.env[3] = float(uint32_t(g.env[3] + 0.5f) | flag::VOLFOG);
     g.fog3[3] = far;
   }
@@ -579,7 +570,7 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
     else if (records.add(sc, m.matrix, {1, 1, 1}, r))
       lit_meshes.push_back(r);
   }
-  const Range shadows = view.shadows ? list.add(frame.shadows) : Range{};
+  const Range shadows = v.plan.shadows.blobs ? list.add(frame.shadows) : Range{};
   const Range skids = list.add(frame.skids);
 
   // ---- car globals: cars, the second list, then the see-through cars ----
@@ -616,7 +607,7 @@ ViewDraws Gpu::frame_lists(const FrameView& v, const Globals& g, const Camera& c
     queue.write_buffer(car_globals[slots], 0, bytes(cg));
     // The generated body within the car detail distance of the eye (remaster
     // look), else the body at the instance's level, in both looks.
-    const float lod = generated_car_reach(view);
+    const float lod = v.plan.car_reach;
     const bool near = remaster && dist2(origin, camera.eye) <= lod * lod;
     const VertexBuffer* mesh = car_buffer(sg, c.model, c.level, view, near);
     into.push_back({slots++, c.model, c.level, c.matrix, mesh});
@@ -705,8 +696,8 @@ void Gpu::write_frame_lists(std::span<const Vertex> staging, const Globals& g,
 
 void Gpu::draw_classic(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                        const gpu::TextureView& depth, uint32_t width, uint32_t height,
-                       const FrameView& v, const Globals& g, const RemasterView& view,
-                       const Frame& frame, const ViewDraws& d) {
+                       const FrameView& v, const Globals& g, const Frame& frame,
+                       const ViewDraws& d) {
   const ViewRect* rect = &v.rect;
   const SceneGpu& sg = *scene_;
   const scene::Scene* sc = frame.scene;
@@ -723,7 +714,7 @@ void Gpu::draw_classic(gpu::CommandEncoder& encoder, const gpu::TextureView& tar
   // The history is a copy of the target: it needs a target of the window's
   // size that can be copied from.
   const gpu::Texture target_tex = target.texture();
-  const bool blur = rect->full && view.motion_blur &&
+  const bool blur = v.plan.classic_motion_blur &&
                     has(target_tex.usage(), gpu::TextureUsage::CopySrc) &&
                     target_tex.width() == width && target_tex.height() == height &&
                     target_tex.sample_count() == 1;

@@ -4,8 +4,8 @@
 //     car's footprint stamped over that step (its tail); a trail not drawn
 //     yet for this scene, or a clock that went back (a restored snapshot),
 //     is cleared first;
-//  2. the Ultra blades' placement, when the view's globals ask for blades
-//     (grass_n.z): the count reset with the encoder, then the compute pass;
+//  2. the Ultra blades' placement, when the view's plan has blades: the
+//     count reset with the encoder, then the compute pass;
 //  3. in the main pass after the cars: the shells (the grass polygons
 //     drawn once per shell instance), then the blades from the indirect
 //     arguments.
@@ -73,16 +73,13 @@ bool Gpu::grass_blades_usable(uint32_t samples, gpu::TextureFormat target) {
 }
 
 GrassPlan Gpu::prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& view,
-                             const Frame& frame, const Globals& g, bool main_view) {
+                             const GrassChoice& choice, const Frame& frame, const Globals& g,
+                             bool main_view) {
   GrassPlan p;
   SceneGpu& sg = *scene_;
-  // No grass rows in the view's globals (grass off, no scene record): none.
-  if (!sg.grass || sg.grass->count < 3 || sg.grass_rows.empty() || !(g.grass[0][1] > 0)) return p;
-  std::vector<std::array<float, 4>> rows;
-  for (const auto& body : sg.grass_rows)
-    for (size_t r = 0; r < GRASS_ROWS; ++r)
-      rows.push_back({body[4 * r], body[4 * r + 1], body[4 * r + 2], body[4 * r + 3]});
-  p.shells = grass_shell_count(rows, view).value_or(0);
+  // No shells in the plan (grass off, no grass bodies) or no grass uploaded: none.
+  if (!sg.grass || sg.grass->count < 3 || sg.grass_rows.empty() || choice.shells == 0) return p;
+  p.shells = choice.shells;
   // The grass of world fill pieces goes with the pieces.
   const uint32_t fill = view.world_fill ? 0 : std::min(sg.grass_fill_vertices, sg.grass->count);
   p.vertices = (sg.grass->count - fill) / 3 * 3;
@@ -101,7 +98,7 @@ GrassPlan Gpu::prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& v
                           height * 1.001f + 0.01f);
   // With an edge map a shell fragment where the map holds no turf leaves
   // no blade: the shells draw only where the map's turf tiles show.
-  if (sg.turf && g.grass_n[1] > 0 && height <= sg.turf->lift) {
+  if (sg.turf && choice.edge_map && height <= sg.turf->lift) {
     p.turf = p.world_fill ? &sg.turf->with_fill : &sg.turf->without_fill;
     p.view_proj = g.view_proj;
     p.eye = {g.cam_pos[0], g.cam_pos[1], g.cam_pos[2]};
@@ -110,7 +107,7 @@ GrassPlan Gpu::prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& v
     p.reaches = shell_reaches(g.grass, p.shells);
   }
   if (main_view) trail_pass(encoder, frame, g);
-  if (g.grass_n[2] > 0.5f) {
+  if (choice.blades) {
     BladeGpu& b = init_grass_blades();
     if (!sg.grass_blades) sg.grass_blades = blade_group(device, layouts, sg.grass->buffer, b);
     place_blades(encoder, b, sg.groups.main, *sg.grass_blades, sg.grass_trail.edges(p.world_fill),

@@ -125,9 +125,10 @@ const VertexBuffer* car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level
 }
 
 void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
-                        const ViewRect& rect, const RemasterPlan& plan, const RemasterView& view,
+                        const ViewRect& rect, const ViewPlan& view_plan, const RemasterView& view,
                         const Frame& frame, const ViewDraws& d, const Globals& g) {
   using U = gpu::TextureUsage;
+  const RemasterPlan& plan = *view_plan.passes;
   const uint32_t rw = plan.render_width, rh = plan.render_height;
   const uint32_t ow = plan.width, oh = plan.height;
   RemasterTargets& t = frames.remaster[{ow, oh, rw, rh, plan.samples, plan.hdr, rect.full}];
@@ -136,6 +137,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
                  .target = target,
                  .rect = rect,
                  .plan = plan,
+                 .choices = view_plan,
                  .view = view,
                  .frame = frame,
                  .d = d,
@@ -171,7 +173,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
   p.mark("setup");
   // ---- 1. the shadow maps, the grass trail and the blades' placement ----
   shadow_pass.draw(p);
-  const GrassPlan grass = prepare_grass(encoder, view, frame, g, rect.full);
+  const GrassPlan grass = prepare_grass(encoder, view, view_plan.grass, frame, g, rect.full);
   p.mark("grass placement");
   // ---- 2. the main pass ----
   draw_main_pass(p, grass);

@@ -511,11 +511,12 @@ class Gpu {
                       const std::array<float, 3>& centre, float far);
   // The grass of a remaster view (draw_grass.cpp): the trail's relax and
   // stamps from the frame's pressing cars (main view), the Ultra blades'
-  // placement when `g` asks for blades, and what the main pass then draws
+  // placement when the plan has blades, and what the main pass then draws
   // (draw_grass, after the cars, with that pass's groups 1 and 2 bound).
   void trail_pass(gpu::CommandEncoder& encoder, const Frame& frame, const Globals& g);
   GrassPlan prepare_grass(gpu::CommandEncoder& encoder, const RemasterView& view,
-                          const Frame& frame, const Globals& g, bool main_view);
+                          const GrassChoice& choice, const Frame& frame, const Globals& g,
+                          bool main_view);
   // Into a pass over a width x height target whose scissor is the whole
   // target (and is again afterwards).
   void draw_grass(gpu::RenderPassEncoder& pass, const GrassPlan& plan, const PipelineSet& set,
@@ -538,7 +539,7 @@ class Gpu {
                                       gpu::TextureFormat target);
   // The remaster look's passes of one view (draw_remaster.cpp).
   void draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
-                     const ViewRect& rect, const RemasterPlan& plan, const RemasterView& view,
+                     const ViewRect& rect, const ViewPlan& plan, const RemasterView& view,
                      const Frame& frame, const ViewDraws& draws, const Globals& globals);
   // A hologram frame (draw_hologram.cpp): the hologram road's lines and the
   // cars' shells and edges added over the target in the view's rectangle;
@@ -582,8 +583,7 @@ class Gpu {
                          std::span<const Vec4> light_rows, std::span<const uint32_t> light_of);
   void draw_classic(gpu::CommandEncoder& encoder, const gpu::TextureView& target,
                     const gpu::TextureView& depth, uint32_t width, uint32_t height,
-                    const FrameView& v, const Globals& g, const RemasterView& view,
-                    const Frame& frame, const ViewDraws& d);
+                    const FrameView& v, const Globals& g, const Frame& frame, const ViewDraws& d);
 
   // Drops what the renderer kept of the previous scene (probe input, local
   // light bake, velocity history).

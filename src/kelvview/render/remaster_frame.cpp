@@ -130,6 +130,12 @@ std::array<Vec4, 4> cloud_rows(const scene::Cloud& c, float k) {
 
 void fill_remaster_globals(Globals& g, const scene::Scene* sc, const RemasterView& view,
                            const Frame& frame, const V3& eye, float reach, bool hdr) {
+  fill_remaster_globals(g, sc, view, plan_for_fill(view, sc), frame, eye, reach, hdr);
+}
+
+void fill_remaster_globals(Globals& g, const scene::Scene* sc, const RemasterView& view,
+                           const ViewPlan& plan, const Frame& frame, const V3& eye, float reach,
+                           bool hdr) {
   const bool pack = sc && !sc->texture_pack.layers.empty();
   g.env[3] = float(view_flags(view, hdr, pack));
   // Car shading: 2 with the live paint, 1 the reflection, 0 none.
@@ -173,7 +179,7 @@ void fill_remaster_globals(Globals& g, const scene::Scene* sc, const RemasterVie
   g.fog4[3] = fog.sky_haze;
   const float ramp = view.view_distance;
   g.fog5 = {fog.start * ramp, fog.full * ramp, fog.opacity, fog.curve};
-  if (view.fog_style == FogStyle::Classic) g.fog5[2] = 0;
+  if (plan.fog.style == FogStyle::Classic) g.fog5[2] = 0;
 
   // The water bodies' rows (the first MAX_WATER bodies) and the water pass's
   // mode: the remaster frame binds the scene copy and the depth (1), and
@@ -233,7 +239,7 @@ void fill_remaster_globals(Globals& g, const scene::Scene* sc, const RemasterVie
   // Clouds within the fog's reach, nearest first.
   g.clouds = {};
   g.cloud_n = {};
-  if (sc && view.fog && view.fog_style != FogStyle::Classic) {
+  if (sc && plan.fog.clouds) {
     const auto& clouds = sc->clouds;
     auto d2 = [&](uint32_t i) {
       const scene::Cloud& c = clouds[i];
@@ -250,19 +256,25 @@ void fill_remaster_globals(Globals& g, const scene::Scene* sc, const RemasterVie
     g.cloud_n[0] = float(pick.size());
   }
 
-  fill_grass_globals(g, sc, view, frame);
-  assign_spot_layers(g, view);
+  fill_grass_globals(g, sc, view, plan.grass, frame);
+  assign_spot_layers(g, plan.shadows);
+  // A car preview samples no shadow maps (they hold the main view's casters).
+  if (!plan.shadows.car_map)
+    g.env[3] = float(uint32_t(g.env[3] + 0.5f) & ~(flag::SHADOW | flag::SPOT));
 }
 
 void fill_grass_globals(Globals& g, const scene::Scene* sc, const RemasterView& view,
                         const Frame& frame) {
+  fill_grass_globals(g, sc, view, plan_for_fill(view, sc).grass, frame);
+}
+
+void fill_grass_globals(Globals& g, const scene::Scene* sc, const RemasterView& view,
+                        const GrassChoice& grass, const Frame& frame) {
   g.grass = {};
   g.grass_cars = {};
-  g.grass_n = {};
+  g.grass_n = {0, 0, 0, grass.pixels_per_metre};
   g.grass_map = {};
-  const bool on = sc && view.graphics_mode == GraphicsMode::Remaster &&
-                  view.grass != GrassLevel::Off && !sc->grass_rows.empty();
-  if (!on) return;
+  if (!sc || !grass.bodies) return;
   // The bodies' rows, their reaches (row 1 x, row 4 z) scaled by the range.
   const float range = float(std::clamp(view.grass_range, 50u, 250u)) / 100;
   const size_t bodies = std::min(sc->grass_rows.size(), MAX_GRASS);
@@ -281,20 +293,20 @@ void fill_grass_globals(Globals& g, const scene::Scene* sc, const RemasterView& 
   }
   g.grass_n[0] = float(cars);
   if (const auto& e = sc->grass_edges; e && e->width > 0 && e->height > 0 && e->texel > 0) {
-    g.grass_n[1] = e->scale;
+    if (grass.edge_map) g.grass_n[1] = e->scale;
     g.grass_map = {e->origin[0], e->origin[1], 1 / (float(e->width) * e->texel),
                    1 / (float(e->height) * e->texel)};
   }
-  g.grass_n[2] = view.grass == GrassLevel::Ultra ? 1.0f : 0.0f;
+  g.grass_n[2] = grass.blades ? 1.0f : 0.0f;
 }
 
-void assign_spot_layers(Globals& g, const RemasterView& view) {
+void assign_spot_layers(Globals& g, const ShadowChoice& shadows) {
   for (size_t n = 0; n < MAX_LAMPS; ++n) g.lamps[2 * n + 1][3] = -1;
   for (size_t n = 0; n < MAX_SPOTS; ++n) g.spots[4 * n + 3][3] = -1;
   uint32_t flags = uint32_t(g.env[3] + 0.5f) & ~flag::SPOT;
-  const bool on = (flags & flag::SHADOW) && view.light_shadows != LightShadows::Off;
+  const bool on = shadows.lamp_layers;
   bool any = false;
-  if (on && view.light_shadows == LightShadows::All) {
+  if (on && shadows.street_lamps) {
     const auto lamps = std::min<size_t>(size_t(std::max(g.lamp_n[0], 0.0f)), MAX_LAMPS);
     for (size_t n = 0; n < lamps && n < LAMP_LAYERS; ++n) {
       g.lamps[2 * n + 1][3] = float(n);
@@ -367,6 +379,16 @@ SpotU spot_records(const Globals& g, uint32_t size, uint32_t pcf) {
     put(u[3], g.spots[4 * n], {a[0], a[1], a[2]}, {u[0], u[1], u[2]}, HEAD_SHADOW_TAN);
   }
   return s;
+}
+
+bool spot_layers_given(const Globals& g) {
+  const auto lamps = std::min<size_t>(size_t(std::max(g.lamp_n[0], 0.0f)), MAX_LAMPS);
+  for (size_t n = 0; n < lamps; ++n)
+    if (g.lamps[2 * n + 1][3] >= 0) return true;
+  const auto spots = std::min<size_t>(size_t(std::max(g.spot_n[0], 0.0f)), MAX_SPOTS);
+  for (size_t n = 0; n < spots; ++n)
+    if (g.spots[4 * n + 3][3] >= 0) return true;
+  return false;
 }
 
 Mat4 probe_face_view(const V3& pos, uint32_t face) {

@@ -1,10 +1,11 @@
 #pragma once
-// The remaster look's view plan and uniform fills: which passes a view runs
+// The remaster look's pass plan and uniform fills: which passes a view runs
 // (sample count, SSAA scale, HDR, SSAO, bloom, the post AA, TAA and the
-// velocity blur), the flag word, the fog, lamp, spot, cloud and local-light
-// rows of Globals, the car shadow map's fit, and the uniforms of the HDR
-// chain. Pure functions of their inputs (no GPU), shared by the frame
-// renderer (draw_remaster.cpp) and its tests.
+// velocity blur; plan_view, view_plan.hpp, makes the view's whole plan), the
+// flag word, the fog, lamp, spot, cloud and local-light rows of Globals, the
+// car shadow map's fit, and the uniforms of the HDR chain. Pure functions of
+// their inputs (no GPU), shared by the frame renderer (draw_remaster.cpp)
+// and its tests.
 //
 // Ownership: values only. Units: metres, pixels, seconds.
 
@@ -18,6 +19,7 @@
 #include "kelvview/render/globals.hpp"
 #include "kelvview/render/remaster_view.hpp"
 #include "kelvview/render/shadows.hpp"
+#include "kelvview/render/view_plan.hpp"
 
 namespace kelvview::scene {
 struct Scene;
@@ -50,24 +52,6 @@ inline constexpr float SPOT_NEAR = 0.1f;
 /// The least depth bias of a lamp shadow layer towards its light, metres.
 inline constexpr float SPOT_BIAS = 0.02f;
 
-// The remaster passes of one view.
-struct RemasterPlan {
-  uint32_t width = 0, height = 0;                // output (the view's rectangle)
-  uint32_t render_width = 0, render_height = 0;  // the scene's size (SSAA: larger)
-  uint32_t samples = 1;                          // MSAA count of the main pass
-  float ssaa = 1;                                // render scale per axis
-  uint32_t ssaa_stop = 0;                        // the SSAA stop actually used
-  bool ssaa_lowered = false;                     // the stop was lowered to fit the device
-  bool hdr = true;
-  bool ssao = false, bloom = false, taa = false, fxaa = false, smaa = false;
-  bool velocity = false;  // the velocity blur (main view only)
-  bool dof = false;
-  bool frost = false;
-  bool volfog = false;  // the volumetric fog (main view only)
-
-  bool operator==(const RemasterPlan&) const = default;
-};
-
 // The largest supported count up to `wanted` (at least 1).
 uint32_t supported_samples(uint32_t wanted, std::span<const uint32_t> supported);
 // The SSAA scale per axis of a stop 0..3: the square root of 2, 4, 8 or 16.
@@ -91,6 +75,12 @@ std::array<Vec4, 4> cloud_rows(const scene::Cloud& cloud, float k);
 // `reach` nearest first, the grass rows and cars, the lamp shadow layers, the water
 // bodies' rows and the water pass mode (water_t.y). Fields outside these are
 // kept.
+// The clouds, the grass rows and the shadow flags and layers follow `plan`;
+// a car preview's plan drops the SHADOW and SPOT flags. The form without a
+// plan fills as plan_for_fill plans.
+void fill_remaster_globals(Globals& g, const scene::Scene* scene, const RemasterView& view,
+                           const ViewPlan& plan, const Frame& frame,
+                           const std::array<float, 3>& eye, float reach, bool hdr);
 void fill_remaster_globals(Globals& g, const scene::Scene* scene, const RemasterView& view,
                            const Frame& frame, const std::array<float, 3>& eye, float reach,
                            bool hdr);
@@ -98,19 +88,22 @@ void fill_remaster_globals(Globals& g, const scene::Scene* scene, const Remaster
 // The grass rows of a view's Globals (fill_remaster_globals calls it): the
 // scene's first MAX_GRASS bodies with their shell and blade reaches scaled
 // by the grass range, the first MAX_GRASS_CARS pressing cars, grass_n x
-// (cars), y (the edge map's metres at 1; 0 without a map) and z (1 at
-// Ultra), and the edge map's transform. All zero in the classic look, with
-// the grass off or without grass bodies. grass_n.w (pixels per metre at
-// 1 m depth) is the frame renderer's.
+// (cars), y (the edge map's metres at 1; 0 without the plan's edge map), z
+// (1 with the plan's blades) and w (the plan's pixels per metre at 1 m
+// depth), and the edge map's transform. All zero but grass_n.w without the
+// plan's grass bodies (the classic look, the grass off, no grass bodies).
+void fill_grass_globals(Globals& g, const scene::Scene* scene, const RemasterView& view,
+                        const GrassChoice& grass, const Frame& frame);
+// As plan_for_fill plans the grass.
 void fill_grass_globals(Globals& g, const scene::Scene* scene, const RemasterView& view,
                         const Frame& frame);
 
 // Lamp shadow layers of a view's Globals (fill_remaster_globals first):
-// with the car shadows real and the light shadows not Off, the nearest
-// LAMP_LAYERS street lamps (light shadows All) take layers 0.. and the
-// nearest HEAD_LAYERS headlights layers LAMP_LAYERS..; SPOT is set in the
-// flag word when any layer is taken. Lights without a layer keep -1.
-void assign_spot_layers(Globals& g, const RemasterView& view);
+// with the plan's lamp layers, the nearest LAMP_LAYERS street lamps (the
+// plan's street lamps) take layers 0.. and the nearest HEAD_LAYERS
+// headlights layers LAMP_LAYERS..; SPOT is set in the flag word when any
+// layer is taken. Lights without a layer keep -1.
+void assign_spot_layers(Globals& g, const ShadowChoice& shadows);
 
 // The world-to-clip view of a lamp shadow layer: from `pos` looking along
 // `axis` (`up` the picture's up hint), a square frustum whose half angle
@@ -121,6 +114,8 @@ Mat4 spot_view(const std::array<float, 3>& pos, const std::array<float, 3>& axis
 // The atlas record of the layers assign_spot_layers gave out (an atlas of
 // `size` texels, PCF radius `pcf`); unused layers keep fade 0.
 SpotU spot_records(const Globals& g, uint32_t size, uint32_t pcf);
+// Whether assign_spot_layers gave any light a layer.
+bool spot_layers_given(const Globals& g);
 
 // The view matrix of environment probe face `face` (0..5: +x, -x, +y, -y,
 // +z, -z) seen from `pos`, oriented as a cube texture is sampled: with a

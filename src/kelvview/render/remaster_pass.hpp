@@ -25,6 +25,7 @@ namespace kelvview::render {
 class Gpu;
 struct SceneGpu;
 struct RemasterPlan;
+struct ViewPlan;
 struct RemasterView;
 struct PipelineSet;
 struct GrassPlan;
@@ -45,6 +46,7 @@ struct RemasterPass {
   const gpu::TextureView& target;
   const ViewRect& rect;
   const RemasterPlan& plan;
+  const ViewPlan& choices;  // the view's other decisions (grass, fog, shadows)
   const RemasterView& view;
   const Frame& frame;
   const ViewDraws& d;

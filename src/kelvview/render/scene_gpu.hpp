@@ -68,11 +68,6 @@ const VertexBuffer* car_buffer(const SceneGpu& sg, uint32_t model, uint8_t level
 // or one of its lower-detail bodies).
 bool is_generated_body(const SceneGpu& sg, uint32_t model, const VertexBuffer* mesh);
 
-// The car detail distance in metres: how far from the eye the remaster look
-// draws the generated bodies, by the car detail distance percent and the car
-// detail (Medium and Low keep a share of High's reach).
-float generated_car_reach(const RemasterView& view);
-
 struct SceneGpu {
   VertexBuffer tris, lines;
   std::optional<VertexBuffer> fill, water, grass;

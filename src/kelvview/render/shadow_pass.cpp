@@ -11,6 +11,7 @@
 #include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/remaster_pass.hpp"
 #include "kelvview/render/scene_gpu.hpp"
+#include "kelvview/render/view_plan.hpp"
 
 namespace kelvview::render {
 
@@ -40,7 +41,8 @@ void ShadowPass::draw(RemasterPass& p) {
   const ViewDraws& d = p.d;
   // ---- the car shadow map ----
   ShadowMap& car = gpu.init_car_shadow();
-  p.real_shadows = (uint32_t(g.env[3] + 0.5f) & flag::SHADOW) != 0;
+  const ShadowChoice& plan = p.choices.shadows;
+  p.real_shadows = plan.car_map;
   if (p.real_shadows && gpu.frames.usable(car.caster, "car shadow")) {
     const V3 centre = {d.eye[0] + d.forward[0] * CAR_SHADOW_AHEAD, d.eye[1],
                        d.eye[2] + d.forward[2] * CAR_SHADOW_AHEAD};
@@ -60,11 +62,11 @@ void ShadowPass::draw(RemasterPass& p) {
   // ---- the lamp shadow layers: the cars seen from each lamp given one ----
   // (the fog shadow map waits for the volumetric fog that samples it)
   p.shadow_group = &car.group;
-  if ((uint32_t(g.env[3] + 0.5f) & flag::SPOT) != 0 &&
-      gpu.frames.usable(gpu.init_lamp_shadows(atlas(p.view.shadow_quality)).caster,
-                        "lamp shadows")) {
-    LampShadowAtlas& a = gpu.init_lamp_shadows(atlas(p.view.shadow_quality));
-    const SpotU su = spot_records(g, a.size, p.view.shadow_quality == ShadowQuality::Ultra ? 2 : 1);
+  // The lights given a layer this frame (nearest the eye) are the globals' rows.
+  const bool given = plan.car_map && plan.lamp_layers && spot_layers_given(g);
+  if (given && gpu.frames.usable(gpu.init_lamp_shadows(plan.atlas).caster, "lamp shadows")) {
+    LampShadowAtlas& a = gpu.init_lamp_shadows(plan.atlas);
+    const SpotU su = spot_records(g, a.size, plan.pcf);
     gpu.queue.write_buffer(a.uniform, 0, bytes(su));
     for (uint32_t k = 0; k < SPOT_LAYERS && k < a.layers.size(); ++k) {
       if (su.p[k][0] <= 0) continue;  // no light in this layer

@@ -2,7 +2,7 @@
 // first frame (Gpu::fill_view_cell).
 //
 // The list follows the passes of draw_remaster.cpp and the choices of
-// plan_remaster for a full-window view without a focus or frost cards. A
+// plan_view for a full-window view without a focus or frost cards. A
 // cell the view turns out not to use costs only its build: the frame's own
 // choices (the globals' shadow flags, lamps in view) decide what is drawn,
 // and a frame fills whatever cell is still empty as before.
@@ -14,6 +14,7 @@
 #include "kelvview/render/remaster_frame.hpp"
 #include "kelvview/render/remaster_view.hpp"
 #include "kelvview/render/shadows.hpp"
+#include "kelvview/render/view_plan.hpp"
 
 namespace kelvview::render {
 
@@ -23,6 +24,8 @@ struct CellContext {
   Gpu& gpu;
   const RemasterView& view;
   RemasterPlan plan;
+  GrassLevel grass;  // as drawn (the scene's bodies aside)
+  ShadowChoice shadows;
   gpu::TextureFormat scene;  // the main pass's target
 };
 
@@ -35,12 +38,10 @@ constexpr std::array<CellStep, 12> STEPS = {
     [](CellContext& c) { (void)c.gpu.init_pipelines_for(HDR, 1); },
     [](CellContext& c) { (void)c.gpu.init_car_shadow(); },
     [](CellContext& c) {
-      if (c.view.light_shadows != LightShadows::Off)
-        (void)c.gpu.init_lamp_shadows(atlas(c.view.shadow_quality));
+      if (c.shadows.lamp_layers) (void)c.gpu.init_lamp_shadows(c.shadows.atlas);
     },
     [](CellContext& c) {
-      if (c.view.grass == GrassLevel::Ultra)
-        (void)c.gpu.init_grass_blade_draw(c.plan.samples, c.scene);
+      if (c.grass == GrassLevel::Ultra) (void)c.gpu.init_grass_blade_draw(c.plan.samples, c.scene);
     },
     [](CellContext& c) {
       if (c.plan.ssao) (void)c.gpu.init_ssao_apply(c.plan.samples, c.scene);
@@ -77,8 +78,9 @@ bool Gpu::fill_view_cell(const RemasterView& view, size_t& cursor) {
     if (c <= msaa_cap) counts.push_back(c);
   // The cells do not depend on the view's size: a 1 x 1 view plans the same
   // passes as the window's (SSAA included, as it always fits).
-  CellContext c{*this, view, plan_remaster(view, 1, 1, counts, max_texture_2d, true, false, false),
-                HDR};
+  const ViewPlan whole = plan_view(view, nullptr, Frame{}, {0, 0, 1, 1, true}, 0,
+                                   {.sample_counts = counts, .max_2d = max_texture_2d});
+  CellContext c{*this, view, *whole.passes, whole.grass.level, whole.shadows, HDR};
   c.scene = c.plan.hdr ? HDR : format;
   STEPS[cursor](c);
   ++cursor;

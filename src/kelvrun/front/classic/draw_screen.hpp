@@ -1,12 +1,13 @@
 #pragma once
-// The screen dispatcher: once a frame, the current Screen as a list of layers
-// for the renderer, first layer at the back. It chooses the look every frame
-// (modern when GraphicsMode is Remaster and RemasterMenu is Modern) and holds
-// no state: everything shown is read from the Game. Main thread only.
+// The classic menu screens as layers: the classic canvas, a classic drawing
+// on the classic menu batch, and the classic car screen with its 3D preview.
+// The screen dispatcher (front/screen_draw.hpp) picks them from the screen
+// table.
 
 #include <cstdint>
 #include <vector>
 
+#include "kelvrun/front/screen_draw.hpp"
 #include "kelvrun/game/screen_layers.hpp"
 #include "kelvrun/screen.hpp"
 #include "kelvview/render/frame.hpp"
@@ -16,16 +17,19 @@ namespace kelvrun::front {
 
 struct Game;
 
+// A classic screen's drawing on the classic menu batch.
+using ClassicDraw = void (*)(Game&, kelvview::ui::Batch&);
+
 // The classic menu canvas: 640 x 400, stretched when MenuPicture is
 // "stretch", letterboxed to 16:10 when "keep".
 kelvview::ui::Canvas classic_canvas(const Game& game);
 
-// The race and pause screens: the race view, the rear-view mirror when it
-// shows, then the 2D layers over the race; nothing without a race.
-std::vector<ScreenLayer> race_layers(Game& game, uint32_t width, uint32_t height);
+// One classic drawing as the screen's single layer; nothing without the UI.
+std::vector<ScreenLayer> classic_layers(Game& game, ClassicDraw draw);
 
-// The layers of the current screen for a window of width x height pixels.
-std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height);
+// The classic car screen: its 3D preview first when the remaster look shows
+// the hologram car, then the menu batch.
+std::vector<ScreenLayer> classic_car_layers(Game& game, uint32_t width, uint32_t height);
 
 // The classic dial screens on the classic menu batch.
 void draw_classic_main(Game& game, kelvview::ui::Batch& batch);
