@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, SteadyFrame,
     testing::Values(Case{"classic race", GraphicsMode::Classic, false, true},
                     Case{"classic main menu", GraphicsMode::Classic, false, false},
-                    Case{"modern main menu", GraphicsMode::Remaster, true, false}),
+                    Case{"modern main menu", GraphicsMode::Remaster, true, false},
+                    Case{"remaster race", GraphicsMode::Remaster, false, true}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& ch : name)

@@ -282,7 +282,7 @@ TEST(RenderAa, EverySetBuildsWithoutDeviceErrors) {
   g.init_aa();
   g.init_smaa();
   g.init_taa();
-  EXPECT_TRUE(g.aa.filled() && g.smaa.filled() && g.taa.filled());
+  EXPECT_TRUE(g.post_pass.aa.filled() && g.post_pass.smaa.filled() && g.post_pass.taa.filled());
   EXPECT_TRUE(render_test::env().errors.empty());
 }
 

@@ -24,15 +24,15 @@ TEST(RenderGpu, ConstructionBuildsTheClassicLookOnly) {
   EXPECT_EQ(g.ui_globals.size(), 32u);
   EXPECT_EQ(g.rev_look.size(), 256u);
   EXPECT_EQ(g.anisotropic.size(), ANISOTROPY_LEVELS.size());
-  EXPECT_EQ(g.env_probe.faces.size(), 6u);
-  EXPECT_EQ(g.env_probe.texture.depth_or_array_layers(), 6u);
-  EXPECT_EQ(g.env_probe.texture.width(), PROBE_SIZE);
+  EXPECT_EQ(g.probe_pass.textures.faces.size(), 6u);
+  EXPECT_EQ(g.probe_pass.textures.texture.depth_or_array_layers(), 6u);
+  EXPECT_EQ(g.probe_pass.textures.texture.width(), PROBE_SIZE);
   // Nothing of the remaster look, the glow or the dissolve is made yet.
   for (auto& by_format : g.remaster_sets)
     for (auto& cell : by_format) EXPECT_FALSE(cell.filled());
   EXPECT_FALSE(g.studio_set.filled());
-  EXPECT_FALSE(g.ui_sharp.filled());
-  EXPECT_FALSE(g.dissolve_pipeline.filled());
+  EXPECT_FALSE(g.ui_pass.sharp.filled());
+  EXPECT_FALSE(g.ui_pass.dissolve.filled());
   EXPECT_FALSE(g.globals_groups.has_value());
 }
 

@@ -97,7 +97,7 @@ TEST(RenderRemaster, ShadowMapsHaveTheirSizes) {
   EXPECT_EQ(&g.init_lamp_shadows(atlas(ShadowQuality::High)),
             &g.init_lamp_shadows(atlas(ShadowQuality::Ultra)));
   // The lamp atlas needs the car shadow map, which it made first.
-  ASSERT_TRUE(g.car_shadow.filled());
+  ASSERT_TRUE(g.shadow_pass.car.filled());
   const ShadowMap& car = g.init_car_shadow();
   EXPECT_EQ(car.map.width(), SHADOW_SIZE);
   EXPECT_EQ(car.uniform.size(), 80u);
@@ -119,8 +119,8 @@ TEST(RenderRemaster, SsaoBloomAndPostSetsBuild) {
   EXPECT_EQ(s.uniform.size(), 64u);
   for (gpu::TextureFormat f : {g.format, HDR})
     for (uint32_t samples : {1u, 4u}) EXPECT_TRUE(bool(g.init_ssao_apply(samples, f)));
-  EXPECT_TRUE(g.ssao_apply[1][2].filled());
-  EXPECT_FALSE(g.ssao_apply[0][1].filled());
+  EXPECT_TRUE(g.effects_pass.ssao_apply[1][2].filled());
+  EXPECT_FALSE(g.effects_pass.ssao_apply[0][1].filled());
   Bloom& b = g.init_bloom();
   EXPECT_EQ(b.uniform.size(), 16u);
   PostPipelines& p = g.init_post();

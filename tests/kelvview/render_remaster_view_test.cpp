@@ -705,7 +705,7 @@ std::vector<float> probe_face(uint32_t face) {
                                             .format = HDR,
                                             .usage = U::CopyDst | U::CopySrc});
   auto enc = g.device.create_command_encoder();
-  enc.copy_texture_to_texture({.texture = g.env_probe.texture, .origin = {0, 0, face}},
+  enc.copy_texture_to_texture({.texture = g.probe_pass.textures.texture, .origin = {0, 0, face}},
                               {.texture = t}, {PROBE_SIZE, PROBE_SIZE, 1});
   render_test::submit(enc);
   return render_test::read_halves(t, 4);

@@ -389,7 +389,7 @@ TEST(RenderUi, NoAtlasDrawsNothing) {
                    &fields());
   render_test::submit(enc);
   EXPECT_EQ(px(render_test::read_rgba8(tex), N, 32, 32), (Px{0, 0, 255, 255}));
-  EXPECT_FALSE(fresh->glow.filled());
+  EXPECT_FALSE(fresh->ui_pass.glow.filled());
 }
 
 // ---- captures and the dissolve ----------------------------------------------------------

@@ -300,7 +300,7 @@ float slice_z(float k) {
 TEST(VolFogGpu, BothModulesAndEveryPipelineBuild) {
   render::Gpu& g = gpu();
   VolFog& v = g.init_volfog();
-  EXPECT_TRUE(g.fog_shadow.filled());
+  EXPECT_TRUE(g.shadow_pass.fog.filled());
   EXPECT_TRUE(v.inject.built());
   EXPECT_TRUE(v.integrate.built());
   EXPECT_EQ(v.volume_tex.width(), 160u);

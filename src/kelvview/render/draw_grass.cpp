@@ -54,11 +54,12 @@ void Gpu::trail_pass(gpu::CommandEncoder& encoder, const Frame& frame, const Glo
   pass.set_pipeline(t.relax);
   pass.draw(3);
   if (!stamps.empty()) {
-    auto buf = device.create_buffer_init(
-        {.label = "grass trail stamps", .usage = gpu::BufferUsage::Vertex},
+    // The trail's pass runs once a frame, in the main view's submission.
+    queue.write_buffer(
+        t.stamps, 0,
         {reinterpret_cast<const uint8_t*>(stamps.data()), stamps.size() * sizeof(TrailStamp)});
     pass.set_pipeline(t.stamp);
-    pass.set_vertex_buffer(0, buf);
+    pass.set_vertex_buffer(0, t.stamps);
     pass.draw(6, uint32_t(stamps.size()));
   }
   pass.end();

@@ -23,8 +23,9 @@
 //     (7 to 9: post_pass.cpp).
 //
 // History (TAA, velocity) belongs to the main full-window view only; mirror
-// and preview views skip those passes. Transient uniform buffers are made per
-// pass (one frame may hold several views with different sizes).
+// and preview views skip those passes. Each target set keeps the views, bind
+// groups and uniform buffers its passes use (ViewObjects), so a steady frame
+// makes none (one frame may hold several views with different sizes).
 
 #include <algorithm>
 #include <chrono>
@@ -67,10 +68,19 @@ void RemasterPass::mark(const char* name, bool more) {
   if (more) gpu.profile_begin(encoder);
 }
 
-gpu::TextureView RemasterPass::need(gpu::Texture& tex, const char* label, uint32_t w, uint32_t h,
-                                    gpu::TextureFormat f, gpu::TextureUsage usage) {
+const gpu::TextureView& RemasterPass::need(gpu::Texture& tex, const char* label, uint32_t w,
+                                           uint32_t h, gpu::TextureFormat f,
+                                           gpu::TextureUsage usage) {
   if (!tex) tex = remaster_texture(gpu.device, label, w, h, f, 1, usage);
-  return tex.create_view();
+  return view_of(tex);
+}
+
+const gpu::TextureView& RemasterPass::view_of(const gpu::Texture& tex) {
+  return t.objects.view(tex);
+}
+
+const gpu::BindGroup& RemasterPass::group(const gpu::BindGroupDescriptor& desc) {
+  return t.objects.group(gpu.device, desc);
 }
 
 void RemasterPass::full(const gpu::TextureView& dst, const gpu::RenderPipeline& p,
@@ -84,8 +94,13 @@ void RemasterPass::full(const gpu::TextureView& dst, const gpu::RenderPipeline& 
   pass.end();
 }
 
-gpu::Buffer RemasterPass::uniform(const char* label, std::span<const uint8_t> data) {
-  return gpu.device.create_buffer_init({.label = label, .usage = gpu::BufferUsage::Uniform}, data);
+const gpu::Buffer& RemasterPass::uniform(const char* label, std::span<const uint8_t> data) {
+  return buffer(label, gpu::BufferUsage::Uniform, data);
+}
+
+const gpu::Buffer& RemasterPass::buffer(const char* label, gpu::BufferUsage usage,
+                                        std::span<const uint8_t> data) {
+  return t.objects.buffer(gpu.device, gpu.queue, label, usage, data);
 }
 
 bool is_generated_body(const SceneGpu& sg, uint32_t model, const VertexBuffer* mesh) {
@@ -151,6 +166,7 @@ void Gpu::draw_remaster(gpu::CommandEncoder& encoder, const gpu::TextureView& ta
     t.ldr_b = remaster_texture(device, "remaster picture aa", ow, oh, format, 1, RT | U::CopySrc);
   }
 
+  t.objects.begin();  // this view's submission starts with it (see draw_frame)
   // The profile's sections run from one mark to the next.
   p.last = std::chrono::steady_clock::now();
   profile_begin(encoder);

@@ -54,14 +54,13 @@ void EffectsPass::draw_ssao(RemasterPass& p) {
   const auto a = p.need(p.t.ao_a, "ssao", p.rw / 2, p.rh / 2, SSAO_FORMAT);
   const auto b = p.need(p.t.ao_b, "ssao blur", p.rw / 2, p.rh / 2, SSAO_FORMAT);
   p.full(a, s->gtao[p.kind],
-         gpu.device.create_bind_group({.layout = s->layout[p.kind],
-                                       .entries = {{.binding = 0, .buffer = p.ssao_u},
-                                                   {.binding = 1, .texture_view = p.depth_view}}}));
+         p.group({.layout = s->layout[p.kind],
+                  .entries = {{.binding = 0, .buffer = p.ssao_u},
+                              {.binding = 1, .texture_view = p.depth_view}}}));
   auto blur = [&](const gpu::TextureView& from, const gpu::TextureView& to,
                   const gpu::RenderPipeline& pipeline) {
     p.full(to, pipeline,
-           gpu.device.create_bind_group(
-               {.layout = s->blur_layout, .entries = {{.binding = 2, .texture_view = from}}}));
+           p.group({.layout = s->blur_layout, .entries = {{.binding = 2, .texture_view = from}}}));
   };
   blur(a, b, s->blur_h);
   blur(b, a, s->blur_v);
@@ -77,17 +76,18 @@ void EffectsPass::draw_flare_visibility(RemasterPass& p) {
     return;
   const FlareVisPipeline& fv = gpu.init_flare_visibility(p.ms);
   const FlareParams fp = flare_params(d.near, d.far);
-  auto lights =
-      gpu.device.create_buffer_init({.label = "flare lights", .usage = gpu::BufferUsage::Storage},
-                                    {reinterpret_cast<const uint8_t*>(d.flare_lights.data()),
-                                     d.flare_lights.size() * sizeof(FlareLight)});
-  auto group = gpu.device.create_bind_group(
-      {.label = "flare visibility",
-       .layout = fv.layout,
-       .entries = {{.binding = 0, .texture_view = p.depth_view},
-                   {.binding = 1, .buffer = p.uniform("flare visibility", bytes(fp))},
-                   {.binding = 2, .buffer = lights},
-                   {.binding = 3, .buffer = gpu.frames.vertices}}});
+  // Bound at the lights' size: the shader takes their count from it.
+  const std::span<const uint8_t> lights{reinterpret_cast<const uint8_t*>(d.flare_lights.data()),
+                                        d.flare_lights.size() * sizeof(FlareLight)};
+  auto group =
+      p.group({.label = "flare visibility",
+               .layout = fv.layout,
+               .entries = {{.binding = 0, .texture_view = p.depth_view},
+                           {.binding = 1, .buffer = p.uniform("flare visibility", bytes(fp))},
+                           {.binding = 2,
+                            .buffer = p.buffer("flare lights", gpu::BufferUsage::Storage, lights),
+                            .size = lights.size()},
+                           {.binding = 3, .buffer = gpu.frames.vertices}}});
   auto pass = p.encoder.begin_compute_pass({.label = "flare visibility"});
   pass.set_pipeline(fv.pipeline);
   pass.set_bind_group(0, group);
@@ -108,11 +108,10 @@ void EffectsPass::draw(RemasterPass& p) {
            .view = p.depth_view, .depth_load_op = gpu::LoadOp::Load}});
   if (p.ssao) {
     pass.set_pipeline(gpu.init_ssao_apply(p.plan.samples, p.scene_format));
-    pass.set_bind_group(
-        0, gpu.device.create_bind_group({.layout = p.ssao->apply_layout,
-                                         .entries = {{.binding = 0, .buffer = p.ssao_u},
-                                                     {.binding = 2, .texture_view = p.ao_view},
-                                                     {.binding = 3, .sampler = p.ssao->sampler}}}));
+    pass.set_bind_group(0, p.group({.layout = p.ssao->apply_layout,
+                                    .entries = {{.binding = 0, .buffer = p.ssao_u},
+                                                {.binding = 2, .texture_view = p.ao_view},
+                                                {.binding = 3, .sampler = p.ssao->sampler}}}));
     pass.draw(3);
   }
   pass.set_bind_group(0, p.sg.groups.main);

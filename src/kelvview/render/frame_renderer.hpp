@@ -24,6 +24,7 @@
 #include "kelv-tune/tune.hpp"
 #include "kelvview/render/frame.hpp"
 #include "kelvview/render/remaster_view.hpp"
+#include "kelvview/render/view_objects.hpp"
 
 namespace kelvview::render {
 
@@ -115,6 +116,8 @@ struct RemasterTargets {
   bool taa_valid = false;
   gpu::Texture velocity, velocity_depth, motion, blurred;  // render size
   gpu::Texture dof_coc, dof_out;                           // output size
+  // The views of these, the passes' bind groups over them and their buffers.
+  ViewObjects objects;
 };
 
 // The car preview's offscreen frame: the multisampled colour (above one

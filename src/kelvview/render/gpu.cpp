@@ -153,6 +153,8 @@ std::unique_ptr<Gpu> Gpu::create(const gpu::Adapter& adapter, const gpu::Device&
                                {g->globals_layout, aniso_layout, g->shadow_map_layout});
   L.shadow_caster = pipeline_layout(d, "shadow caster layout",
                                     {g->globals_layout, aniso_layout, g->shadow_caster_layout});
+  g->shadow_pass.base = {d, L.shader, L.shadow_caster, g->shadow_caster_layout,
+                         g->shadow_map_layout};
   {
     shaders::Source blur = shaders::source("blur.wgsl");
     L.blur_shader =

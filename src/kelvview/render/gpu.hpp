@@ -8,9 +8,10 @@
 // (remaster sets, glow targets, the dissolve pipeline, ...) is made on first
 // use through Cells left empty by Gpu::create.
 //
-// Threads: main thread only; nothing here is shared. Allocation: the
-// per-frame calls make small transient buffers and bind groups (as the GPU
-// layer's model wants); the long-lived resources are made once.
+// Threads: main thread only; nothing here is shared. Allocation: the 3D
+// views reuse what they made in earlier frames (the remaster passes keep it
+// with their targets, view_objects.hpp); only the 2D layer's calls make
+// small buffers and bind groups per call (counted in ui_call_objects).
 
 #include <array>
 #include <atomic>
@@ -295,18 +296,6 @@ class Gpu {
   PostPass post_pass;    // depth of field, anti-aliasing, bloom, post, frost
   ProbePass probe_pass;  // the reflections' environment probe
   UiPass ui_pass;        // the UI, its glow and the dissolve
-  // Names of some of the passes' cells used before the passes had their own
-  // state.
-  Cell<UiSharp>& ui_sharp = ui_pass.sharp;
-  Cell<Guarded<Glow>>& glow = ui_pass.glow;
-  Cell<gpu::RenderPipeline>& dissolve_pipeline = ui_pass.dissolve;
-  EnvProbe& env_probe = probe_pass.textures;
-  Cell<ShadowMap>& car_shadow = shadow_pass.car;
-  Cell<FogShadowMap>& fog_shadow = shadow_pass.fog;
-  std::array<std::array<Cell<gpu::RenderPipeline>, 5>, 2>& ssao_apply = effects_pass.ssao_apply;
-  Cell<AaPipelines>& aa = post_pass.aa;
-  Cell<SmaaPipelines>& smaa = post_pass.smaa;
-  Cell<TaaPipelines>& taa = post_pass.taa;
 
   // ---- the remaster look's sets and shadow maps (filled on first use) ----
   // The remaster set of a scene target (the target format or HDR) and sample

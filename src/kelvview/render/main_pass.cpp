@@ -64,9 +64,9 @@ void draw_main_pass(RemasterPass& p, const GrassPlan& grass) {
   const PipelineSet& set = gpu.init_pipelines_for(p.scene_format, p.plan.samples);
   p.set = &set;
   // One view of each target for the whole view's passes.
-  p.scene_view = p.t.scene.create_view();
-  p.colour_view = p.ms ? p.t.scene_ms.create_view() : p.scene_view;
-  p.depth_view = p.t.depth.create_view();
+  p.scene_view = p.view_of(p.t.scene);
+  p.colour_view = p.ms ? p.view_of(p.t.scene_ms) : p.scene_view;
+  p.depth_view = p.view_of(p.t.depth);
   p.aniso = &gpu.anisotropic[aniso_index(view.anisotropy)];
   const char* tris = frame.mirrored ? "tris mirrored" : "tris";
   p.water = view.water && sg.water && sg.water->count >= 3 && !sg.water_rows.empty();

@@ -91,16 +91,15 @@ void PostPass::draw_dof(RemasterPass& p) {
   const auto coc = p.need(p.t.dof_coc, "dof coc", p.rw, p.rh, HDR);
   const auto out =
       p.need(p.t.dof_out, "dof", p.rw, p.rh, p.scene_format, TARGET_USAGE | U::CopySrc);
+  p.full(coc, d.coc[p.kind],
+         p.group({.layout = d.coc_layout[p.kind],
+                  .entries = {{.binding = 0, .texture_view = p.view_of(p.cur)},
+                              {.binding = 1, .texture_view = p.depth_view},
+                              {.binding = 2, .buffer = buf}}}));
   p.full(
-      coc, d.coc[p.kind],
-      gpu.device.create_bind_group({.layout = d.coc_layout[p.kind],
-                                    .entries = {{.binding = 0, .texture_view = p.cur.create_view()},
-                                                {.binding = 1, .texture_view = p.depth_view},
-                                                {.binding = 2, .buffer = buf}}}));
-  p.full(out, d.gather[p.fmt],
-         gpu.device.create_bind_group(
-             {.layout = d.gather_layout,
-              .entries = {{.binding = 0, .texture_view = coc}, {.binding = 2, .buffer = buf}}}));
+      out, d.gather[p.fmt],
+      p.group({.layout = d.gather_layout,
+               .entries = {{.binding = 0, .texture_view = coc}, {.binding = 2, .buffer = buf}}}));
   p.cur = p.t.dof_out;
 }
 
@@ -112,11 +111,10 @@ void PostPass::draw_ssaa_down(RemasterPass& p) {
   const auto out =
       p.need(p.t.down, "ssaa down", p.ow, p.oh, p.scene_format, TARGET_USAGE | U::CopySrc);
   p.full(out, a.down[p.fmt],
-         gpu.device.create_bind_group(
-             {.layout = a.layout,
-              .entries = {{.binding = 0, .texture_view = p.cur.create_view()},
-                          {.binding = 1, .sampler = a.sampler},
-                          {.binding = 2, .buffer = p.uniform("aa globals", bytes(u))}}}));
+         p.group({.layout = a.layout,
+                  .entries = {{.binding = 0, .texture_view = p.view_of(p.cur)},
+                              {.binding = 1, .sampler = a.sampler},
+                              {.binding = 2, .buffer = p.uniform("aa globals", bytes(u))}}}));
   p.cur = p.t.down;
 }
 
@@ -140,15 +138,15 @@ void PostPass::draw_taa(RemasterPass& p) {
   const gpu::TextureView motion =
       p.motion_view ? *p.motion_view : gpu.init_velocity().motion_dummy_view;
   auto group = [&](const gpu::TextureView& x, const gpu::TextureView& y) {
-    return gpu.device.create_bind_group({.layout = a.layout,
-                                         .entries = {{.binding = 0, .texture_view = x},
-                                                     {.binding = 1, .texture_view = y},
-                                                     {.binding = 2, .texture_view = motion},
-                                                     {.binding = 3, .sampler = a.sampler},
-                                                     {.binding = 4, .buffer = buf}}});
+    return p.group({.layout = a.layout,
+                    .entries = {{.binding = 0, .texture_view = x},
+                                {.binding = 1, .texture_view = y},
+                                {.binding = 2, .texture_view = motion},
+                                {.binding = 3, .sampler = a.sampler},
+                                {.binding = 4, .buffer = buf}}});
   };
-  const auto resolved = t.taa[next].create_view();
-  p.full(resolved, a.resolve[p.fmt], group(p.cur.create_view(), t.taa[prev].create_view()));
+  const auto resolved = p.view_of(t.taa[next]);
+  p.full(resolved, a.resolve[p.fmt], group(p.view_of(p.cur), p.view_of(t.taa[prev])));
   // The sharpened picture goes on; the unsharpened resolve is the history.
   const auto out = p.need(t.taa_out, "taa", ow, oh, p.scene_format, TARGET_USAGE | U::CopySrc);
   p.full(out, a.sharpen[p.fmt], group(resolved, resolved));
@@ -179,14 +177,14 @@ PostPass::BloomLevels PostPass::draw_bloom(RemasterPass& p) {
                    tune::load_f32(BLOOM_MAX), 0};
   auto buf = p.uniform("bloom globals", bytes(bp));
   std::vector<gpu::TextureView> level(levels);
-  for (size_t i = 0; i < levels; ++i) level[i] = t.bloom[i].create_view();
+  for (size_t i = 0; i < levels; ++i) level[i] = p.view_of(t.bloom[i]);
   auto bg = [&](const gpu::TextureView& src) {
-    return gpu.device.create_bind_group({.layout = b.layout,
-                                         .entries = {{.binding = 0, .texture_view = src},
-                                                     {.binding = 1, .sampler = b.sampler},
-                                                     {.binding = 2, .buffer = buf}}});
+    return p.group({.layout = b.layout,
+                    .entries = {{.binding = 0, .texture_view = src},
+                                {.binding = 1, .sampler = b.sampler},
+                                {.binding = 2, .buffer = buf}}});
   };
-  p.full(level[0], b.prefilter, bg(p.cur.create_view()));
+  p.full(level[0], b.prefilter, bg(p.view_of(p.cur)));
   for (size_t i = 1; i < levels; ++i) p.full(level[i], b.down, bg(level[i - 1]));
   for (size_t i = levels - 1; i > 0; --i)
     p.full(level[i - 1], b.up, bg(level[i]), gpu::LoadOp::Load);
@@ -210,13 +208,12 @@ void PostPass::draw_post(RemasterPass& p, const BloomLevels& bloom) {
        p.plan.hdr ? float(uint32_t(view.tonemap) + 1) : 0.0f, 0}};
   ++frames.post_counter;
   if (frames.usable(pp.post, "post"))
-    p.full(p.t.ldr_a.create_view(), pp.post,
-           gpu.device.create_bind_group(
-               {.layout = pp.layout,
-                .entries = {{.binding = 0, .texture_view = p.cur.create_view()},
-                            {.binding = 1, .buffer = p.uniform("post globals", bytes(pu))},
-                            {.binding = 2, .texture_view = bloom.view},
-                            {.binding = 3, .sampler = pp.sampler}}}));
+    p.full(p.view_of(p.t.ldr_a), pp.post,
+           p.group({.layout = pp.layout,
+                    .entries = {{.binding = 0, .texture_view = p.view_of(p.cur)},
+                                {.binding = 1, .buffer = p.uniform("post globals", bytes(pu))},
+                                {.binding = 2, .texture_view = bloom.view},
+                                {.binding = 3, .sampler = pp.sampler}}}));
   p.picture = p.t.ldr_a;
   p.spare = p.t.ldr_b;
 }
@@ -232,28 +229,27 @@ void PostPass::draw_post_aa(RemasterPass& p) {
     auto buf = p.uniform("smaa preset", bytes(smaa_preset(post_stop)));
     const auto edges = p.need(p.t.smaa_edges, "smaa edges", ow, oh, SMAA_EDGES);
     const auto weights = p.need(p.t.smaa_weights, "smaa weights", ow, oh, SMAA_WEIGHTS);
-    const auto pic = p.picture.create_view();
+    const auto pic = p.view_of(p.picture);
     auto group = [&](const gpu::TextureView& e, const gpu::TextureView& w) {
-      return gpu.device.create_bind_group({.layout = s.layout,
-                                           .entries = {{.binding = 0, .texture_view = pic},
-                                                       {.binding = 1, .texture_view = e},
-                                                       {.binding = 2, .texture_view = w},
-                                                       {.binding = 3, .buffer = buf}}});
+      return p.group({.layout = s.layout,
+                      .entries = {{.binding = 0, .texture_view = pic},
+                                  {.binding = 1, .texture_view = e},
+                                  {.binding = 2, .texture_view = w},
+                                  {.binding = 3, .buffer = buf}}});
     };
     // The unused inputs of a stage are bound to the picture itself.
     p.full(edges, s.edges, group(pic, pic));
     p.full(weights, s.weights, group(edges, pic));
-    p.full(p.spare.create_view(), s.blend, group(edges, weights));
+    p.full(p.view_of(p.spare), s.blend, group(edges, weights));
     std::swap(p.picture, p.spare);
   } else if (p.plan.fxaa && !p.plan.smaa && gpu.frames.usable(gpu.init_aa().fxaa, "fxaa")) {
     AaPipelines& a = gpu.init_aa();
     const AaU u = {float(ow), float(oh), 1, fxaa_quality(post_stop)};
-    p.full(p.spare.create_view(), a.fxaa,
-           gpu.device.create_bind_group(
-               {.layout = a.layout,
-                .entries = {{.binding = 0, .texture_view = p.picture.create_view()},
-                            {.binding = 1, .sampler = a.sampler},
-                            {.binding = 2, .buffer = p.uniform("aa globals", bytes(u))}}}));
+    p.full(p.view_of(p.spare), a.fxaa,
+           p.group({.layout = a.layout,
+                    .entries = {{.binding = 0, .texture_view = p.view_of(p.picture)},
+                                {.binding = 1, .sampler = a.sampler},
+                                {.binding = 2, .buffer = p.uniform("aa globals", bytes(u))}}}));
     std::swap(p.picture, p.spare);
   }
 }
@@ -273,8 +269,8 @@ void PostPass::draw_frost(RemasterPass& p) {
   const auto b = p.need(p.t.frost_b, "frost blur", hw, hh, HDR);
   const float sigma = std::max(frame.frost.blur > 0 ? frame.frost.blur / 2 : 6.0f, 0.5f);
   const float spacing = sigma / 4;
-  gpu.glow_pass(p.encoder, gl.blur, p.picture.create_view(), {1.0f / float(hw), 0, spacing, sigma},
-                b, gpu::Color{0, 0, 0, 0});
+  gpu.glow_pass(p.encoder, gl.blur, p.view_of(p.picture), {1.0f / float(hw), 0, spacing, sigma}, b,
+                gpu::Color{0, 0, 0, 0});
   gpu.glow_pass(p.encoder, gl.blur, b, {0, 1.0f / float(hh), spacing, sigma}, a,
                 gpu::Color{0, 0, 0, 0});
   SceneFrostPipeline& fp = gpu.init_scene_frost();
@@ -286,13 +282,12 @@ void PostPass::draw_frost(RemasterPass& p) {
     fu.rects[i] = c;
   }
   fu.rects[SCENE_FROST_RECTS] = {float(n), frame.frost.radius, 0, 0};
-  p.full(p.spare.create_view(), fp.pipeline,
-         gpu.device.create_bind_group(
-             {.layout = fp.layout,
-              .entries = {{.binding = 0, .texture_view = p.picture.create_view()},
-                          {.binding = 1, .texture_view = a},
-                          {.binding = 2, .sampler = fp.sampler},
-                          {.binding = 3, .buffer = p.uniform("scene frost", bytes(fu))}}}));
+  p.full(p.view_of(p.spare), fp.pipeline,
+         p.group({.layout = fp.layout,
+                  .entries = {{.binding = 0, .texture_view = p.view_of(p.picture)},
+                              {.binding = 1, .texture_view = a},
+                              {.binding = 2, .sampler = fp.sampler},
+                              {.binding = 3, .buffer = p.uniform("scene frost", bytes(fu))}}}));
   std::swap(p.picture, p.spare);
 }
 
@@ -308,9 +303,8 @@ void PostPass::draw_composite(RemasterPass& p) {
   pass.set_scissor_rect(rect.x, rect.y, rect.width, rect.height);
   pass.set_pipeline(comp.pipeline);
   pass.set_bind_group(0,
-                      gpu.device.create_bind_group(
-                          {.layout = comp.layout,
-                           .entries = {{.binding = 0, .texture_view = p.picture.create_view()}}}));
+                      p.group({.layout = comp.layout,
+                               .entries = {{.binding = 0, .texture_view = p.view_of(p.picture)}}}));
   pass.draw(3);
   pass.end();
 }

@@ -89,15 +89,22 @@ struct RemasterPass {
   // time recorded under its name.
   void mark(const char* name, bool more = true);
   // The view of target `tex`, made at w x h when it has none yet.
-  gpu::TextureView need(gpu::Texture& tex, const char* label, uint32_t w, uint32_t h,
-                        gpu::TextureFormat f,
-                        gpu::TextureUsage usage = gpu::TextureUsage::RenderAttachment |
-                                                  gpu::TextureUsage::TextureBinding);
+  const gpu::TextureView& need(gpu::Texture& tex, const char* label, uint32_t w, uint32_t h,
+                               gpu::TextureFormat f,
+                               gpu::TextureUsage usage = gpu::TextureUsage::RenderAttachment |
+                                                         gpu::TextureUsage::TextureBinding);
   // A full-screen pass of one pipeline and group into `dst`; nothing when
   // the pipeline was not built (the pass that chose it reports that).
   void full(const gpu::TextureView& dst, const gpu::RenderPipeline& p, const gpu::BindGroup& group,
             gpu::LoadOp load = gpu::LoadOp::Clear);
-  gpu::Buffer uniform(const char* label, std::span<const uint8_t> data);
+  // The view's objects (ViewObjects, kept with its targets): the whole
+  // view of a texture, a bind group, the next uniform or other buffer of
+  // the view holding `data`.
+  const gpu::TextureView& view_of(const gpu::Texture& tex);
+  const gpu::BindGroup& group(const gpu::BindGroupDescriptor& desc);
+  const gpu::Buffer& uniform(const char* label, std::span<const uint8_t> data);
+  const gpu::Buffer& buffer(const char* label, gpu::BufferUsage usage,
+                            std::span<const uint8_t> data);
 
   std::chrono::steady_clock::time_point last{};  // the last mark, for pass timing
 };

@@ -16,11 +16,18 @@ struct RemasterPass;
 
 class ShadowPass {
  public:
-  // The maps, made on first use (Gpu::init_car_shadow, init_lamp_shadows,
-  // init_fog_shadow).
+  ShadowBase base;  // set when the renderer is built
+
+  // The maps, made on first use.
   Cell<ShadowMap> car;
   std::array<Cell<LampShadowAtlas>, 3> lamps{};  // by SPOT_SIZES
   Cell<FogShadowMap> fog;
+  ShadowMap& init_car();
+  // Atlas 0..2 (see atlas()); above 2 stops the program (exit code 101).
+  LampShadowAtlas& init_lamps(uint32_t index);
+  FogShadowMap& init_fog();
+  // The 1 x 1 stand-in of the lamp atlas in the car shadow map's group.
+  LampShadowDummy lamp_dummy() const;
 
   // Draws the maps the view's globals ask for and sets the context's
   // shadow group: the lamp atlas's when the lamps cast, else the car map's.

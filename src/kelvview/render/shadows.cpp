@@ -6,6 +6,7 @@
 #include "kelv-data/say.hpp"
 #include "kelvview/render/gpu.hpp"
 #include "kelvview/render/pipelines.hpp"
+#include "kelvview/render/shadow_pass.hpp"
 
 namespace kelvview::render {
 namespace {
@@ -35,16 +36,15 @@ gpu::SamplerDescriptor compare_sampler(const char* label) {
           .compare = gpu::CompareFunction::LessEqual};
 }
 
-gpu::BindGroup caster_group(const Gpu& g, const char* label, const gpu::Buffer& buffer) {
-  return g.device.create_bind_group({.label = label,
-                                     .layout = g.shadow_caster_layout,
-                                     .entries = {{.binding = 0, .buffer = buffer}}});
+gpu::BindGroup caster_group(const ShadowBase& g, const char* label, const gpu::Buffer& buffer) {
+  return g.device.create_bind_group(
+      {.label = label, .layout = g.caster, .entries = {{.binding = 0, .buffer = buffer}}});
 }
 
-gpu::BindGroup sampling_group(const Gpu& g, const char* label, const ShadowMap& car,
+gpu::BindGroup sampling_group(const ShadowBase& g, const char* label, const ShadowMap& car,
                               const gpu::TextureView& atlas, const gpu::Buffer& spot) {
   return g.device.create_bind_group({.label = label,
-                                     .layout = g.shadow_map_layout,
+                                     .layout = g.sampling,
                                      .entries = {{.binding = 0, .buffer = car.uniform},
                                                  {.binding = 1, .texture_view = car.view},
                                                  {.binding = 2, .sampler = car.sampler},
@@ -67,11 +67,11 @@ uint32_t atlas(ShadowQuality quality) {
   return 2;
 }
 
-gpu::RenderPipeline shadow_pipeline(const Gpu& g, std::string_view label, DepthBias bias) {
+gpu::RenderPipeline shadow_pipeline(const ShadowBase& g, std::string_view label, DepthBias bias) {
   return g.device.create_render_pipeline(
       {.label = std::string(label),
-       .layout = g.layouts.shadow_caster,
-       .vertex = {.module = g.layouts.shader,
+       .layout = g.caster_pipeline,
+       .vertex = {.module = g.shader,
                   .entry_point = "vs_shadow",
                   .buffers = {scene_vertex_layout()}},
        .primitive = {.topology = gpu::PrimitiveTopology::TriangleList,
@@ -86,7 +86,7 @@ gpu::RenderPipeline shadow_pipeline(const Gpu& g, std::string_view label, DepthB
        .multisample = {.count = 1}});
 }
 
-std::vector<LampShadowLayer> lamp_caster_pipelines(const gpu::Texture& atlas, const Gpu& g,
+std::vector<LampShadowLayer> lamp_caster_pipelines(const gpu::Texture& atlas, const ShadowBase& g,
                                                    uint32_t n) {
   std::vector<LampShadowLayer> out;
   for (uint32_t i = 0; i < n; ++i) {
@@ -102,7 +102,8 @@ std::vector<LampShadowLayer> lamp_caster_pipelines(const gpu::Texture& atlas, co
   return out;
 }
 
-LampShadowDummy Gpu::lamp_shadow_dummy() {
+LampShadowDummy ShadowPass::lamp_dummy() const {
+  const gpu::Device& device = base.device;
   LampShadowDummy d;
   d.texture = depth_map(device, "lamp shadow dummy", 1, 1);
   d.array_view = d.texture.create_view({.dimension = gpu::TextureViewDimension::D2Array});
@@ -110,52 +111,71 @@ LampShadowDummy Gpu::lamp_shadow_dummy() {
   return d;
 }
 
-ShadowMap& Gpu::init_car_shadow() {
-  return shadow_pass.car.get([&] {
+ShadowMap& ShadowPass::init_car() {
+  const gpu::Device& device = base.device;
+  return car.get([&] {
     ShadowMap m;
     m.map = depth_map(device, "car shadow map", SHADOW_SIZE, 1);
     m.view = m.map.create_view();
     m.uniform = uniform(device, "car shadow uniform", sizeof(ShadowU));
     m.sampler = device.create_sampler(compare_sampler(""));
-    m.dummy = lamp_shadow_dummy();
-    m.group = sampling_group(*this, "car shadow map", m, m.dummy.array_view, m.dummy.uniform);
-    m.caster_group = caster_group(*this, "car shadow caster", m.uniform);
-    m.caster = shadow_pipeline(*this, "car shadow caster", {2, 2.0f, 0});
+    m.dummy = lamp_dummy();
+    m.group = sampling_group(base, "car shadow map", m, m.dummy.array_view, m.dummy.uniform);
+    m.caster_group = caster_group(base, "car shadow caster", m.uniform);
+    m.caster = shadow_pipeline(base, "car shadow caster", {2, 2.0f, 0});
     return m;
   });
 }
 
-LampShadowAtlas& Gpu::init_lamp_shadows(uint32_t index) {
+LampShadowAtlas& ShadowPass::init_lamps(uint32_t index) {
+  const gpu::Device& device = base.device;
   if (index > 2) {
     kelv_data::say::err("lamp shadow atlas {}", index);
     std::fflush(stderr);
     std::_Exit(101);
   }
-  return shadow_pass.lamps[index].get([&] {
+  return lamps[index].get([&] {
     LampShadowAtlas a;
     a.size = SPOT_SIZES[index];
     a.atlas = depth_map(device, "lamp shadow atlas", a.size, SPOT_LAYERS);
     a.array_view = a.atlas.create_view({.dimension = gpu::TextureViewDimension::D2Array});
     a.uniform = uniform(device, "lamp shadow uniform", sizeof(SpotU));
-    const ShadowMap& car = init_car_shadow();
-    a.group = sampling_group(*this, "lamp shadows", car, a.array_view, a.uniform);
-    a.layers = lamp_caster_pipelines(a.atlas, *this, SPOT_LAYERS);
-    a.caster = shadow_pipeline(*this, "lamp shadow caster", {1, 1.5f, 0});
+    const ShadowMap& car_map = init_car();
+    a.group = sampling_group(base, "lamp shadows", car_map, a.array_view, a.uniform);
+    a.layers = lamp_caster_pipelines(a.atlas, base, SPOT_LAYERS);
+    a.caster = shadow_pipeline(base, "lamp shadow caster", {1, 1.5f, 0});
     return a;
   });
 }
 
-FogShadowMap& Gpu::init_fog_shadow() {
-  return shadow_pass.fog.get([&] {
+FogShadowMap& ShadowPass::init_fog() {
+  const gpu::Device& device = base.device;
+  return fog.get([&] {
     FogShadowMap f;
     f.map = depth_map(device, "fog shadow map", SHAFT_SIZE, 1);
     f.view = f.map.create_view();
     f.uniform = uniform(device, "fog shadow uniform", sizeof(ShadowU));
     f.sampler = device.create_sampler(compare_sampler("fog shadow"));
-    f.caster_group = caster_group(*this, "fog shadow caster", f.uniform);
-    f.caster = shadow_pipeline(*this, "fog shadow caster", {2, 2.0f, 0});
+    f.caster_group = caster_group(base, "fog shadow caster", f.uniform);
+    f.caster = shadow_pipeline(base, "fog shadow caster", {2, 2.0f, 0});
     return f;
   });
+}
+
+ShadowMap& Gpu::init_car_shadow() {
+  return shadow_pass.init_car();
+}
+
+LampShadowAtlas& Gpu::init_lamp_shadows(uint32_t index) {
+  return shadow_pass.init_lamps(index);
+}
+
+FogShadowMap& Gpu::init_fog_shadow() {
+  return shadow_pass.init_fog();
+}
+
+LampShadowDummy Gpu::lamp_shadow_dummy() {
+  return shadow_pass.lamp_dummy();
 }
 
 }  // namespace kelvview::render

@@ -104,14 +104,23 @@ struct FogShadowMap {
 // The atlas number of a shadow quality: Low 0, Medium 1, High and Ultra 2.
 uint32_t atlas(ShadowQuality quality);
 
+// What the shadow maps are built from: the device, the scene module, the
+// casters' pipeline layout and the casters' and samplers' group layouts.
+struct ShadowBase {
+  gpu::Device device;
+  gpu::ShaderModule shader;               // "shader"
+  gpu::PipelineLayout caster_pipeline;    // "shadow caster layout"
+  gpu::BindGroupLayout caster, sampling;  // "shadow caster", "shadow map"
+};
+
 // The depth-only caster pipeline of the shadow maps (vs_shadow of the scene
 // module, the scene Vertex layout, no culling, depth32float with writes and
 // compare less, one sample, no fragment stage).
-gpu::RenderPipeline shadow_pipeline(const Gpu& gpu, std::string_view label, DepthBias bias);
+gpu::RenderPipeline shadow_pipeline(const ShadowBase& base, std::string_view label, DepthBias bias);
 
 // One record per atlas layer 0..n-1: the layer's view, its caster uniform
 // and caster bind group. Builds no pipelines.
-std::vector<LampShadowLayer> lamp_caster_pipelines(const gpu::Texture& atlas, const Gpu& gpu,
-                                                   uint32_t n);
+std::vector<LampShadowLayer> lamp_caster_pipelines(const gpu::Texture& atlas,
+                                                   const ShadowBase& base, uint32_t n);
 
 }  // namespace kelvview::render

@@ -28,6 +28,9 @@ TrailGpu trail_pipelines(const gpu::Device& d) {
                                       0, gpu::ShaderStage::Vertex | gpu::ShaderStage::Fragment)}});
   auto pl = d.create_pipeline_layout({.label = "grass trail", .bind_group_layouts = {t.layout}});
   t.uniform = set_parts::uniform_buffer(d, "grass trail", sizeof(TrailUniform));
+  t.stamps = d.create_buffer({.label = "grass trail stamps",
+                              .size = MAX_GRASS_CARS * sizeof(TrailStamp),
+                              .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
   t.group = d.create_bind_group({.label = "grass trail",
                                  .layout = t.layout,
                                  .entries = {{.binding = 0, .buffer = t.uniform}}});

@@ -37,6 +37,7 @@ struct TrailGpu {
   gpu::ShaderModule module;  // "grass trail"
   gpu::BindGroupLayout layout;
   gpu::Buffer uniform;  // "grass trail"
+  gpu::Buffer stamps;   // "grass trail stamps": room for MAX_GRASS_CARS, rewritten each pass
   gpu::BindGroup group;
   gpu::RenderPipeline relax, stamp;  // r8unorm, red only
 };

@@ -107,9 +107,9 @@ void Gpu::velocity_pass(gpu::CommandEncoder& encoder, RemasterTargets& t, const 
   {
     auto pass = encoder.begin_render_pass(
         {.label = "car velocity",
-         .color_attachments = {{.view = t.velocity.create_view(), .clear_value = {0, 0, 0, 0}}},
+         .color_attachments = {{.view = t.objects.view(t.velocity), .clear_value = {0, 0, 0, 0}}},
          .depth_stencil_attachment =
-             gpu::RenderPassDepthStencilAttachment{.view = t.velocity_depth.create_view()}});
+             gpu::RenderPassDepthStencilAttachment{.view = t.objects.view(t.velocity_depth)}});
     pass.set_pipeline(v.car_velocity);
     pass.set_bind_group(1, v.car_group);
     for (const auto& [vb, i] : draws) {
@@ -129,22 +129,22 @@ void Gpu::velocity_pass(gpu::CommandEncoder& encoder, RemasterTargets& t, const 
          d.far};
   u.q = {float(frames.post_counter % 4096), float(plan.samples), 0, 1};
   u.view_proj = d.view_proj;
-  auto ubuf = device.create_buffer_init(
-      {.label = "velocity blur globals", .usage = gpu::BufferUsage::Uniform}, bytes(u));
+  const gpu::Buffer& ubuf =
+      t.objects.buffer(device, queue, "velocity blur globals", gpu::BufferUsage::Uniform, bytes(u));
   ShadowMap& car = init_car_shadow();
   auto group = [&](const gpu::TextureView& scene, const gpu::TextureView& motion) {
-    return device.create_bind_group(
-        {.label = "velocity blur",
-         .layout = v.layout[depth_kind(ms)],
-         .entries = {{.binding = 0, .texture_view = scene},
-                     {.binding = 1, .sampler = v.sampler},
-                     {.binding = 2, .texture_view = t.depth.create_view()},
-                     {.binding = 3, .texture_view = t.velocity.create_view()},
-                     {.binding = 4, .buffer = ubuf},
-                     {.binding = 5, .buffer = car.uniform},
-                     {.binding = 6, .texture_view = car.view},
-                     {.binding = 7, .sampler = car.sampler},
-                     {.binding = 8, .texture_view = motion}}});
+    return t.objects.group(device,
+                           {.label = "velocity blur",
+                            .layout = v.layout[depth_kind(ms)],
+                            .entries = {{.binding = 0, .texture_view = scene},
+                                        {.binding = 1, .sampler = v.sampler},
+                                        {.binding = 2, .texture_view = t.objects.view(t.depth)},
+                                        {.binding = 3, .texture_view = t.objects.view(t.velocity)},
+                                        {.binding = 4, .buffer = ubuf},
+                                        {.binding = 5, .buffer = car.uniform},
+                                        {.binding = 6, .texture_view = car.view},
+                                        {.binding = 7, .sampler = car.sampler},
+                                        {.binding = 8, .texture_view = motion}}});
   };
   auto full = [&](const gpu::TextureView& dst, const gpu::RenderPipeline& p,
                   const gpu::BindGroup& g, gpu::LoadOp load) {
@@ -155,8 +155,8 @@ void Gpu::velocity_pass(gpu::CommandEncoder& encoder, RemasterTargets& t, const 
     pass.draw(3);
     pass.end();
   };
-  const auto scene_view = scene_tex.create_view();
-  const auto motion = t.motion.create_view();
+  const auto scene_view = t.objects.view(scene_tex);
+  const auto motion = t.objects.view(t.motion);
   full(motion, init_velocity_motion(ms), group(scene_view, v.motion_dummy_view),
        gpu::LoadOp::Clear);
   motion_out = motion;
@@ -164,7 +164,7 @@ void Gpu::velocity_pass(gpu::CommandEncoder& encoder, RemasterTargets& t, const 
 
   // ---- the blur and the late sparks ----
   make(t.blurred, "velocity blurred", scene_format, RT | U::CopySrc);
-  const auto blurred = t.blurred.create_view();
+  const auto blurred = t.objects.view(t.blurred);
   const auto bg = group(scene_view, motion);
   full(blurred, init_velocity_blur(scene_format, ms), bg, gpu::LoadOp::Clear);
   if (d.sparks.count >= 3 && view.sparks &&

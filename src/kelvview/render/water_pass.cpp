@@ -27,10 +27,10 @@ void WaterPass::draw(RemasterPass& p) {
   p.encoder.copy_texture_to_texture({.texture = p.t.scene}, {.texture = p.t.scene_copy},
                                     {p.rw, p.rh, 1});
   WaterGpu& w = gpu.init_water();
-  auto group = gpu.device.create_bind_group(
+  auto group = p.group(
       {.label = "water",
        .layout = gpu.layouts.water[p.kind],
-       .entries = {{.binding = 0, .texture_view = p.t.scene_copy.create_view()},
+       .entries = {{.binding = 0, .texture_view = p.view_of(p.t.scene_copy)},
                    {.binding = 1, .texture_view = p.depth_view},
                    {.binding = 2, .texture_view = w.normal},
                    {.binding = 3, .texture_view = w.foam},
