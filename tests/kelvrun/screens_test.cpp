@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "kelvrun/controls/pads.hpp"
+#include "kelvrun/front/screen_draw.hpp"
+#include "kelvrun/front/screen_table.hpp"
 #include "kelvrun/game/analysis_data.hpp"
 #include "kelvrun/game/attract_demo.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
@@ -126,6 +128,9 @@ TEST(ScreenMachine, NamesAndSetsOfEveryScreen) {
     EXPECT_EQ(is_backdrop_screen(s, false), in('B')) << name;
     EXPECT_EQ(is_backdrop_screen(s, true), in('B') || in('b')) << name;
     EXPECT_EQ(is_race_screen(s), in('R')) << name;
+    const ScreenEntry& e = screen_entry(s);
+    EXPECT_TRUE(e.classic_draw && e.modern_draw) << name << " is drawn in both looks";
+    EXPECT_EQ(e.in_race, e.classic_draw == race_layers && e.modern_draw == race_layers) << name;
   }
   EXPECT_EQ(kelvrun::screen_from_name("Main"), std::nullopt);  // small letters only
   EXPECT_EQ(kelvrun::SCREEN_VALUE_NAMES[size_t(Screen::PauseControls)], "PauseControls");

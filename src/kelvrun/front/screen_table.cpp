@@ -435,14 +435,14 @@ constexpr bool names_differ() {
   return true;
 }
 
-// Every screen is drawn in both looks; the race and pause screens are the
-// race.
-constexpr bool drawn_in_both_looks() {
-  for (const E& e : TABLE) {
-    if (!e.classic_draw || !e.modern_draw) return false;
-    if (e.in_race != (e.classic_draw == race_layers && e.modern_draw == race_layers)) return false;
+// A shot of a race or pause screen drives a race to it. (That every screen
+// has both drawings, the race and pause screens, and only they, the race's,
+// is checked by the screen tests: under the undefined-behaviour sanitizer GCC
+// folds no comparison of a template function's address, so none can be a
+// constant here.)
+constexpr bool race_screens_shoot_a_race() {
+  for (const E& e : TABLE)
     if (e.in_race && !e.shot_race) return false;
-  }
   return true;
 }
 
@@ -457,7 +457,7 @@ static_assert(TABLE.size() == SCREEN_COUNT);
 static_assert(in_screen_order(), "the table lists the screens in Screen order");
 static_assert(names_match(), "a screen's command-line name is its value name in small letters");
 static_assert(names_differ(), "no two screens share a name");
-static_assert(drawn_in_both_looks());
+static_assert(race_screens_shoot_a_race());
 static_assert(fades_are_menus());
 
 template <std::string_view ScreenEntry::*Field>
