@@ -13,6 +13,7 @@
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/game/race_play.hpp"
 #include "kelvrun/game/race_road.hpp"
+#include "kelvrun/hud/driver.hpp"
 #include "kelvrun/playback/playback.hpp"
 #include "kelvrun/playback/session_race.hpp"
 #include "sample_demo.hpp"
@@ -363,5 +364,49 @@ TEST_F(PlaybackRace, TheCameraRidesOnThePlacedCar) {
     for (const auto& c : car.car.params.corners) front = std::max(front, c.z);
     const float ahead = kelv_sim::vec::dot(s.view_pose().eye - cp.pos, cp.rot.axis[2]);
     EXPECT_NEAR(ahead, front + kelv_tune::tune::load_f32(kelvview::drive::BUMPER_AHEAD), 0.01f);
+  }
+}
+
+// A watched recording draws its computer cars in their drivers' colours, as
+// the sample game's profiles give them (the recording keeps no driver colour
+// for a computer car), and the recorded player in the player's colour: on the
+// glass map (dots and the numbers over them), the classic minimap, the name
+// plates and the standings rows, in the plain look and in the viewer's.
+TEST_F(PlaybackRace, TheRecordedCarsWearTheirDriversColours) {
+  using Rgb = std::array<uint8_t, 3>;
+  const std::pair<const char*, Rgb> drivers[] = {
+      {"Ada Quill", {200, 40, 40}},   {"Bo Varden", {40, 80, 200}},
+      {"Cyd Ostrel", {60, 180, 60}},  {"Dag Ellery", {210, 60, 30}},
+      {"Eli Brandt", {30, 90, 210}},  {"Fenn Arkwright", {70, 170, 70}},
+      {"Gus Palmer", {230, 200, 40}}, {"Sam Sample", {60, 100, 255}},
+  };
+  for (const bool viewer : {false, true}) {
+    SCOPED_TRACE(viewer ? "viewer" : "plain");
+    auto g = watching(viewer);
+    ASSERT_TRUE(g.road->race);
+    for (int f = 0; f < 60 * 14; ++f) g.update(1.0f / 60, {});  // into the race
+    const auto& session = g.road->race->session;
+    ASSERT_EQ(session.race.cars.size(), std::size(drivers));
+    EXPECT_EQ(session.followed, std::size(drivers) - 1);
+    const auto hud = kelvrun::hud::gather(g, session, false, 1);
+    ASSERT_TRUE(hud.glass_map);
+    ASSERT_TRUE(hud.minimap);
+    ASSERT_EQ(hud.row_cars.size(), std::size(drivers));
+    ASSERT_EQ(hud.minimap->colours.size(), std::size(drivers));
+    std::vector<Rgb> dots;
+    for (const auto& d : hud.glass_map->dots)
+      if (!d.ghost) dots.push_back(d.colour);
+    ASSERT_EQ(dots.size(), std::size(drivers));
+    for (size_t k = 0; k < std::size(drivers); ++k) {
+      const auto& [name, rgb] = drivers[k];
+      SCOPED_TRACE(name);
+      EXPECT_EQ(hud.row_cars[k].name, name);
+      EXPECT_EQ(hud.row_cars[k].colour, rgb);   // plate stripe and standings chip
+      EXPECT_EQ(dots[k], rgb);                  // glass dot and its number
+      const auto& c = hud.minimap->colours[k];  // classic dot and plate text
+      EXPECT_EQ((Rgb{uint8_t(std::lround(c[0] * 255)), uint8_t(std::lround(c[1] * 255)),
+                     uint8_t(std::lround(c[2] * 255))}),
+                rgb);
+    }
   }
 }

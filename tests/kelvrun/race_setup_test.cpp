@@ -264,3 +264,49 @@ TEST(RaceSetup, RecordingToWatch) {
   EXPECT_EQ(std::get<RaceEntryRecording>(later->entry).slot_position, 1u);
   EXPECT_EQ(g.recording_setup(recording("Track3", 4)).error(), "No started race recorded.");
 }
+
+// The drivers of a watched recording's computer cars: the profile the
+// recording names (letter case ignored), else profile i modulo the table's
+// size for race car i, else none (black); always under the recorded name and
+// nick and with no car colours of their own (the recording's paint stays).
+TEST(RaceSetup, RecordedComputerDriversTakeTheirProfilesColours) {
+  using Rgb3 = std::array<uint8_t, 3>;
+  std::vector<league::Profile> table(3);
+  const Rgb3 colours[] = {{200, 40, 40}, {40, 80, 200}, {60, 180, 60}};
+  for (size_t i = 0; i < table.size(); ++i) {
+    table[i].name = "Driver " + std::to_string(i);
+    table[i].colour = colours[i];
+    table[i].aggressiveness = 0.1f * float(i + 1);
+  }
+  struct Case {
+    const char* driver;
+    size_t profiles;  // how many of the table the game has
+    Rgb3 colour;      // the computer car's (race car 1)
+    float aggressiveness;
+  };
+  const Case cases[] = {
+      {"driver 2", 3, {60, 180, 60}, 0.3f},  // by name, letter case ignored
+      {"DRIVER 0", 3, {200, 40, 40}, 0.1f},
+      {"Stranger", 3, {40, 80, 200}, 0.2f},  // no such name: profile 1 of 3
+      {"Stranger", 1, {200, 40, 40}, 0.1f},  // profile 1 mod 1
+      {"Stranger", 0, {0, 0, 0}, 0.5f},      // no profiles at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.driver) + " of " + std::to_string(c.profiles));
+    Game g = setup_game();
+    g.installed->drivers.assign(table.begin(), table.begin() + std::ptrdiff_t(c.profiles));
+    auto q = recording("track3", 2);
+    q.slots[5].driver = c.driver;
+    q.slots[5].nick = "CPU";
+    auto r = g.recording_setup(std::move(q));
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(r->setup.drivers);
+    ASSERT_EQ(r->setup.drivers->size(), 2u);
+    const GridDriver& d = (*r->setup.drivers)[1];
+    EXPECT_EQ(d.player_colour, c.colour);
+    EXPECT_EQ(d.aggressiveness, c.aggressiveness);
+    EXPECT_EQ(d.name, c.driver);
+    EXPECT_EQ(d.nick, "CPU");
+    EXPECT_FALSE(d.car_colours);
+  }
+}

@@ -4,6 +4,7 @@
 #include "kelvrun/game/race_setup.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "kelv-sim/cheats.hpp"
 #include "kelvrun/game/attract_demo.hpp"
@@ -34,6 +35,27 @@ uint32_t car_by_name(const std::vector<CarInfo>& cars, std::string_view name, ui
 
 Rgb rgb24(uint32_t v) {
   return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
+
+// The driver of a recorded computer car at race index `i`: the profile the
+// recording names (ASCII case ignored), else the one a race without a driver
+// list gives that car (profile i modulo their number), else the empty one.
+// The car keeps the recorded name and nick and its recorded paint. The
+// recording keeps no driver colour for a computer car, so its map dot, name
+// plate and standings row take the profile's.
+GridDriver recorded_driver(std::span<const league::Profile> profiles,
+                           const kelv_data::qde::QdeSlot& slot, size_t i) {
+  GridDriver d = kelv_sim::race::DriverProfile::empty();
+  const auto named = std::ranges::find_if(
+      profiles, [&](const league::Profile& p) { return same_ignoring_case(p.name, slot.driver); });
+  if (named != profiles.end())
+    d = league::race_profile(*named);
+  else if (!profiles.empty())
+    d = league::race_profile(profiles[i % profiles.size()]);
+  d.name = slot.driver;
+  d.nick = slot.nick;
+  d.car_colours = std::nullopt;
+  return d;
 }
 
 // The division of a league place by its index: 0 the final (0, 1), 1 (2..9),
@@ -253,10 +275,7 @@ std::expected<PreparedRace, std::string> Game::recording_setup(kelv_data::qde::Q
     if (std::ranges::any_of(slot.colours, [](uint32_t c) { return c != 0; }))
       s.paints.push_back(
           {i, {}, {rgb24(slot.colours[0]), rgb24(slot.colours[1]), rgb24(slot.colours[2])}});
-    GridDriver d = human_driver();
-    d.name = slot.driver;
-    d.nick = slot.nick;
-    drivers.push_back(std::move(d));
+    drivers.push_back(recorded_driver(installed->drivers, slot, i));
   }
   const kelv_data::qde::QdeSlot& slot = qde.slots[qde.player_slot];
   const uint32_t car = s.cars[position];
