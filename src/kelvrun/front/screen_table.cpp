@@ -172,10 +172,8 @@ void analysis_frame(Game& g, float, const HeldKeys&) {
 using E = ScreenEntry;
 
 // A dial screen: the classic dial, or the modern dial hub.
-constexpr E dial(S s, std::string_view name, std::string_view value, E::Key key, E::Draw draw) {
+constexpr E dial(S s, E::Key key, E::Draw draw) {
   return {.screen = s,
-          .name = name,
-          .value_name = value,
           .fade = true,
           .backdrop = B::ModernMenus,
           .classic_key = key,
@@ -185,11 +183,8 @@ constexpr E dial(S s, std::string_view name, std::string_view value, E::Key key,
 }
 
 // A race or pause screen: the race with what lies over it in each look.
-constexpr E race_screen(S s, std::string_view name, std::string_view value, E::Key classic,
-                        E::Key modern) {
+constexpr E race_screen(S s, E::Key classic, E::Key modern) {
   return {.screen = s,
-          .name = name,
-          .value_name = value,
           .in_race = true,
           .shot_race = true,
           .classic_key = classic,
@@ -199,11 +194,9 @@ constexpr E race_screen(S s, std::string_view name, std::string_view value, E::K
 }
 
 constexpr std::array<E, SCREEN_COUNT> TABLE = {{
-    dial(S::Main, "main", "Main", main_key, classic<draw_classic_main>),
-    dial(S::Single, "single", "Single", single_key, classic<draw_classic_single>),
+    dial(S::Main, main_key, classic<draw_classic_main>),
+    dial(S::Single, single_key, classic<draw_classic_single>),
     {.screen = S::Track,
-     .name = "track",
-     .value_name = "Track",
      .fade = true,
      .backdrop = B::Always,
      .enter = enter_track_or_car,
@@ -212,18 +205,14 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .classic_draw = classic<draw_classic_track>,
      .modern_draw = own<menu_modern::draw_track_select>},
     {.screen = S::Car,
-     .name = "car",
-     .value_name = "Car",
      .fade = true,
      .enter = enter_track_or_car,
      .classic_key = car_key,
      .modern_key = car_key,
      .classic_draw = classic_car_layers,
      .modern_draw = own<menu_modern::car::draw_screen>},
-    dial(S::Options, "options", "Options", options_key, classic<draw_classic_options>),
+    dial(S::Options, options_key, classic<draw_classic_options>),
     {.screen = S::Graphics,
-     .name = "graphics",
-     .value_name = "Graphics",
      .fade = true,
      .backdrop = B::Always,
      .classic_key = page<&Game::graphics_page_key>,
@@ -231,8 +220,6 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .classic_draw = classic<draw_classic_graphics>,
      .modern_draw = own<menu_modern::draw_graphics_options>},
     {.screen = S::Sound,
-     .name = "sound",
-     .value_name = "Sound",
      .fade = true,
      .backdrop = B::Always,
      .enter = enter_sound,
@@ -241,8 +228,6 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .classic_draw = classic<screens::sound::draw_classic_sound>,
      .modern_draw = own<screens::sound::draw_sound_options>},
     {.screen = S::Controls,
-     .name = "controls",
-     .value_name = "Controls",
      .fade = true,
      .backdrop = B::Always,
      .enter = enter_controls,
@@ -251,8 +236,6 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .classic_draw = classic<draw_classic_controls>,
      .modern_draw = own<menu_modern::draw_controls_options>},
     {.screen = S::Personal,
-     .name = "personal",
-     .value_name = "Personal",
      .fade = true,
      .enter = enter_personal,
      .classic_key = page<&Game::classic_personal_key>,
@@ -261,25 +244,17 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .modern_draw = own<screens::personal::draw_personal_screen>},
     // The statistics and multi player screens look the same in both menus.
     {.screen = S::Statistics,
-     .name = "statistics",
-     .value_name = "Statistics",
      .fade = true,
      .classic_key = page<&Game::statistics_key>,
      .modern_key = page<&Game::statistics_key>,
      .classic_draw = classic<draw_classic_statistics>,
      .modern_draw = classic<draw_classic_statistics>},
-    race_screen(S::PauseGfx, "pausegfx", "PauseGfx", page<&Game::graphics_page_key>,
-                page<&Game::option_page_key>),
-    race_screen(S::PauseSfx, "pausesfx", "PauseSfx", page<&Game::pause_sound_key>,
-                page<&Game::pause_sound_key>),
-    race_screen(S::PauseHud, "pausehud", "PauseHud", classic_hud_key, page<&Game::option_page_key>),
-    race_screen(S::PauseControls, "pausecontrols", "PauseControls", page<&Game::controls_page_key>,
-                page<&Game::controls_page_key>),
-    race_screen(S::PauseCam, "pausecam", "PauseCam", page<&Game::option_page_key>,
-                page<&Game::option_page_key>),
+    race_screen(S::PauseGfx, page<&Game::graphics_page_key>, page<&Game::option_page_key>),
+    race_screen(S::PauseSfx, page<&Game::pause_sound_key>, page<&Game::pause_sound_key>),
+    race_screen(S::PauseHud, classic_hud_key, page<&Game::option_page_key>),
+    race_screen(S::PauseControls, page<&Game::controls_page_key>, page<&Game::controls_page_key>),
+    race_screen(S::PauseCam, page<&Game::option_page_key>, page<&Game::option_page_key>),
     {.screen = S::Credits,
-     .name = "credits",
-     .value_name = "Credits",
      .fade = true,
      .backdrop = B::Always,
      .classic_key = credits_key,
@@ -287,30 +262,22 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .classic_draw = classic<draw_classic_credits>,
      .modern_draw = own<menu_modern::draw_credits>},
     {.screen = S::Intro,
-     .name = "intro",
-     .value_name = "Intro",
      .classic_key = movie_key,
      .modern_key = movie_key,
      .frame = movie_frame,
      .classic_draw = movie_layers,
      .modern_draw = movie_layers},
     {.screen = S::LeagueMovie,
-     .name = "leaguemovie",
-     .value_name = "LeagueMovie",
      .classic_key = movie_key,
      .modern_key = movie_key,
      .frame = movie_frame,
      .classic_draw = movie_layers,
      .modern_draw = movie_layers},
     {.screen = S::Loading,
-     .name = "loading",
-     .value_name = "Loading",
      .frame = loading_frame,
      .classic_draw = classic<draw_classic_loading>,
      .modern_draw = own<menu_modern::loading::draw_screen>},
     {.screen = S::Race,
-     .name = "race",
-     .value_name = "Race",
      .in_race = true,
      .shot_race = true,
      .classic_key = race_key,
@@ -318,10 +285,8 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .frame = race_frame,
      .classic_draw = race_layers,
      .modern_draw = race_layers},
-    race_screen(S::Pause, "pause", "Pause", classic_pause_key, modern_pause_key),
+    race_screen(S::Pause, classic_pause_key, modern_pause_key),
     {.screen = S::Results,
-     .name = "results",
-     .value_name = "Results",
      .shot_race = true,
      .enter = enter_results,
      .classic_key = results_key,
@@ -329,8 +294,6 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .classic_draw = classic<draw_classic_results>,
      .modern_draw = own<screens::results::draw_screen>},
     {.screen = S::Rankings,
-     .name = "rankings",
-     .value_name = "Rankings",
      .fade = true,
      .enter = enter_rankings,
      .classic_key = page<&Game::rankings_key>,
@@ -338,8 +301,6 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .classic_draw = classic<draw_classic_rankings>,
      .modern_draw = own<menu_modern::rankings::draw_screen>},
     {.screen = S::League,
-     .name = "league",
-     .value_name = "League",
      .fade = true,
      .backdrop = B::ModernMenus,
      .enter = enter_league,
@@ -348,8 +309,6 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .classic_draw = classic<draw_classic_league>,
      .modern_draw = draw_dial_hub},
     {.screen = S::LeagueTable,
-     .name = "leaguetable",
-     .value_name = "LeagueTable",
      .fade = true,
      .backdrop = B::Always,
      .enter = enter_league_table,
@@ -358,8 +317,6 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .classic_draw = classic<draw_classic_league_table>,
      .modern_draw = own<menu_modern::league_table::draw_screen>},
     {.screen = S::LeagueLoad,
-     .name = "leagueload",
-     .value_name = "LeagueLoad",
      .fade = true,
      .backdrop = B::Always,
      .enter = enter_league_load,
@@ -368,16 +325,12 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .classic_draw = classic<draw_classic_league_load>,
      .modern_draw = own<menu_modern::league_load::draw_screen>},
     {.screen = S::LeagueResults,
-     .name = "leagueresults",
-     .value_name = "LeagueResults",
      .enter = enter_league_results,
      .classic_key = league_results_key,
      .modern_key = league_results_key,
      .classic_draw = classic<draw_classic_league_results>,
      .modern_draw = modern_league_results},
     {.screen = S::Replays,
-     .name = "replays",
-     .value_name = "Replays",
      .fade = true,
      .backdrop = B::Always,
      .enter = enter_replays,
@@ -387,8 +340,6 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .modern_draw = own<menu_modern::replays::draw>},
     // The analysis screen has the modern look alone, in both graphics modes.
     {.screen = S::Analysis,
-     .name = "analysis",
-     .value_name = "Analysis",
      .backdrop = B::Always,
      .classic_key = menu_modern::analysis::handle_key,
      .modern_key = menu_modern::analysis::handle_key,
@@ -396,8 +347,6 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .classic_draw = menu_modern::analysis::draw_screen,
      .modern_draw = menu_modern::analysis::draw_screen},
     {.screen = S::Multi,
-     .name = "multi",
-     .value_name = "Multi",
      .fade = true,
      .enter = enter_multi,
      .classic_key = multi_key,
@@ -411,27 +360,6 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
 constexpr bool in_screen_order() {
   for (size_t i = 0; i < TABLE.size(); ++i)
     if (TABLE[i].screen != Screen(i)) return false;
-  return true;
-}
-
-constexpr char small(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// The command-line name is the value name in small letters.
-constexpr bool names_match() {
-  for (const E& e : TABLE) {
-    if (e.name.empty() || e.name.size() != e.value_name.size()) return false;
-    for (size_t i = 0; i < e.name.size(); ++i)
-      if (e.name[i] != small(e.value_name[i]) || small(e.name[i]) != e.name[i]) return false;
-  }
-  return true;
-}
-
-constexpr bool names_differ() {
-  for (size_t i = 0; i < TABLE.size(); ++i)
-    for (size_t j = i + 1; j < TABLE.size(); ++j)
-      if (TABLE[i].name == TABLE[j].name) return false;
   return true;
 }
 
@@ -455,17 +383,8 @@ constexpr bool fades_are_menus() {
 
 static_assert(TABLE.size() == SCREEN_COUNT);
 static_assert(in_screen_order(), "the table lists the screens in Screen order");
-static_assert(names_match(), "a screen's command-line name is its value name in small letters");
-static_assert(names_differ(), "no two screens share a name");
 static_assert(race_screens_shoot_a_race());
 static_assert(fades_are_menus());
-
-template <std::string_view ScreenEntry::*Field>
-constexpr std::array<std::string_view, SCREEN_COUNT> names() {
-  std::array<std::string_view, SCREEN_COUNT> out{};
-  for (size_t i = 0; i < SCREEN_COUNT; ++i) out[i] = TABLE[i].*Field;
-  return out;
-}
 
 }  // namespace
 
@@ -490,12 +409,3 @@ std::vector<ScreenLayer> draw_screen(Game& game, uint32_t width, uint32_t height
 }
 
 }  // namespace kelvrun::front
-
-namespace kelvrun {
-
-constinit const std::array<std::string_view, SCREEN_COUNT> SCREEN_NAMES =
-    front::names<&front::ScreenEntry::name>();
-constinit const std::array<std::string_view, SCREEN_COUNT> SCREEN_VALUE_NAMES =
-    front::names<&front::ScreenEntry::value_name>();
-
-}  // namespace kelvrun

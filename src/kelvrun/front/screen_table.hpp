@@ -1,13 +1,13 @@
 #pragma once
-// The table of screens: one entry per Screen, in Screen order, with its names,
-// the sets of the screen machine it belongs to and what entering it, a key, a
-// frame and a drawing do on it in each look. The screen machine, the menu
-// action, the update and the screen dispatcher look a screen up here instead
-// of switching over the screens. Checked at compile time (screen_table.cpp).
+// The table of screens: one entry per Screen, in Screen order, with the sets
+// of the screen machine it belongs to and what entering it, a key, a frame and
+// a drawing do on it in each look (the screens' names are kelvrun/screen.hpp's).
+// The screen machine, the menu action, the update and the screen dispatcher
+// look a screen up here instead of switching over the screens. Checked at
+// compile time (screen_table.cpp).
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "kelvrun/controls/controls.hpp"
@@ -29,8 +29,6 @@ struct ScreenEntry {
   using Draw = std::vector<ScreenLayer> (*)(Game&, uint32_t width, uint32_t height);
 
   Screen screen;
-  std::string_view name;        // the command line's, small letters
-  std::string_view value_name;  // the messages'
   // A classic menu that slides out before a change.
   bool fade = false;
   Backdrop backdrop = Backdrop::Never;
