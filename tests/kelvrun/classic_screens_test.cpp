@@ -26,6 +26,7 @@
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/screens/sound/sound_classic.hpp"
 #include "kelvrun/screens/sound/sound_page.hpp"
+#include "kelvrun/screens/track_car/track_car_classic.hpp"
 #include "kelvview/raster.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 #include "kelvview/ui/utf8.hpp"
@@ -37,6 +38,7 @@ using namespace kelvrun::front;
 using kelvrun::Screen;
 using kelvview::ui::Batch;
 namespace fx = kelvrun::front::slide_fx;
+namespace track_car = kelvrun::screens::track_car;
 
 namespace {
 
@@ -453,15 +455,15 @@ TEST_F(ClassicScreens, DispatcherArms) {
 }
 
 TEST(CarScreen, GaugeMasks) {
-  const auto v0 = gauge_mask(0.0f);
+  const auto v0 = track_car::gauge_mask(0.0f);
   ASSERT_EQ(v0.size(), 8u) << "seven whole segments and a partial eighth";
   EXPECT_EQ(v0[0], (std::array<int32_t, 2>{(7 * 468 + 3250) % 4096, (7 * 468 + 3719) % 4096}));
   EXPECT_EQ(v0[7], (std::array<int32_t, 2>{3250, 3718}));
-  const auto v1 = gauge_mask(1.0f);
+  const auto v1 = track_car::gauge_mask(1.0f);
   ASSERT_EQ(v1.size(), 1u);
   EXPECT_EQ(v1[0][0], v1[0][1]) << "full: one triangle of zero width";
-  EXPECT_EQ(gauge_mask(-0.5f).size(), 8u) << "below 0: the eight segments, nothing more";
-  const auto over = gauge_mask(1.1f);
+  EXPECT_EQ(track_car::gauge_mask(-0.5f).size(), 8u) << "below 0: the eight segments, nothing more";
+  const auto over = track_car::gauge_mask(1.1f);
   ASSERT_EQ(over.size(), 1u);
   EXPECT_EQ((over[0][1] - over[0][0] + 4096) % 4096, 4096 - 374) << "past the end, into the gap";
 }
@@ -472,7 +474,7 @@ TEST(TrackScreen, FlipCounterRowsAndOutline) {
   EXPECT_EQ(flip_rows(9.5f), (std::array<uint32_t, 2>{uint32_t(-285) % 20, 190}));
   std::vector<ProjectedPoint> out;
   const std::array<float, 3> pts[] = {{0, 0, 0}, {0, 0, -2000}};
-  project_outline(pts, {0, 0, 0}, {0, 105, 475}, {448, 170}, out);
+  track_car::project_outline(pts, {0, 0, 0}, {0, 105, 475}, {448, 170}, out);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_TRUE(out[0].visible);
   EXPECT_NEAR(out[0].y, 170 + 240.0f * 105 / 481, 1e-3);
@@ -483,7 +485,7 @@ TEST_F(ClassicScreens, LeagueLimitIsFourMinusTheDivision) {
   ASSERT_FALSE(g.installed->cars.empty());
   g.kind = GameKind::LeagueRace;
   g.league_play->leagues.clear();
-  EXPECT_FALSE(over_league_limit(g, 0)) << "no league in play: no limit";
+  EXPECT_FALSE(track_car::over_league_limit(g, 0)) << "no league in play: no limit";
   // The sample's league has the player in Division 3: class 1 cars only.
   g.use_leagues_dir(dir.path() / "Player" / "League");
   ASSERT_FALSE(g.league_play->leagues.empty());
@@ -491,10 +493,10 @@ TEST_F(ClassicScreens, LeagueLimitIsFourMinusTheDivision) {
   ASSERT_GE(g.installed->cars.size(), 2u);
   g.installed->cars[0].division = 199;  // class 1
   g.installed->cars[1].division = 200;  // class 2
-  EXPECT_FALSE(over_league_limit(g, 0));
-  EXPECT_TRUE(over_league_limit(g, 1));
+  EXPECT_FALSE(track_car::over_league_limit(g, 0));
+  EXPECT_TRUE(track_car::over_league_limit(g, 1));
   g.kind = GameKind::QuickRace;
-  EXPECT_FALSE(over_league_limit(g, 1)) << "only in a league race";
+  EXPECT_FALSE(track_car::over_league_limit(g, 1)) << "only in a league race";
 }
 
 TEST_F(ClassicScreens, TrackAndCarWindowsClipToTheirEllipses) {

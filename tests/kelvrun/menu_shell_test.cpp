@@ -25,8 +25,9 @@
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/pause_menu.hpp"
+#include "kelvrun/menu_modern/track_length.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
-#include "kelvrun/menu_modern/track_select.hpp"
+#include "kelvrun/screens/track_car/track_select.hpp"
 #include "kelvrun/stats.hpp"
 #include "sample_game.hpp"
 #include "support/temp_dir.hpp"
@@ -37,6 +38,7 @@ using kelvrun::front::Game;
 using kelvview::ui::Canvas;
 using kelvview::ui::Ui;
 using kelvview::ui::UiLayer;
+namespace track_car = kelvrun::screens::track_car;
 
 namespace {
 
@@ -668,9 +670,9 @@ TEST(DialHub, KeptPartsDrawAsAFreshHub) {
 // ---- Track select ----
 
 TEST(TrackSelect, Texts) {
-  EXPECT_EQ(best_lap_text(83456), "01:23.456");
-  EXPECT_EQ(best_lap_text(std::nullopt), "--:--.---");
-  EXPECT_EQ(best_lap_text(3599999), "59:59.999");
+  EXPECT_EQ(track_car::best_lap_text(83456), "01:23.456");
+  EXPECT_EQ(track_car::best_lap_text(std::nullopt), "--:--.---");
+  EXPECT_EQ(track_car::best_lap_text(3599999), "59:59.999");
   kelvrun::front::TrackInfo t;
   t.length = 0;
   kelv_sim::race::TrackAnalysis shape;
@@ -719,9 +721,9 @@ TEST(TrackSelect, KnockoutLapsBestLapAndLock) {
   g.set_screen(Screen::Track);
   g.prefs->settings.laps = 3;
   g.kind = kelvrun::front::GameKind::Knockout;
-  EXPECT_EQ(shown_laps(g), 7u);
+  EXPECT_EQ(track_car::shown_laps(g), 7u);
   g.kind = kelvrun::front::GameKind::QuickRace;
-  EXPECT_EQ(shown_laps(g), 3u);
+  EXPECT_EQ(track_car::shown_laps(g), 3u);
   g.prefs->settings.track = 0;
   const auto draw = [&] {
     auto layers = kelvrun::front::draw_screen(g, 1280, 720);

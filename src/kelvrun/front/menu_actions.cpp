@@ -1,7 +1,7 @@
 // Game::menu_action: the meaning of every menu key. This file holds the
-// dispatch over the screens and the dial screens, the track and car screens,
-// the race and pause screens and the small screens; the option, sound,
-// personal, results and league pages have files of their own.
+// dispatch over the screens and the dial screens, the race and pause screens
+// and the small screens; the option, sound, personal, results, league, track
+// and car pages have files of their own.
 
 #include <algorithm>
 
@@ -192,80 +192,6 @@ void league_key(Game& g, KeyCode key) {
   }
 }
 
-void track_key(Game& g, KeyCode key) {
-  switch (key) {
-    case KeyCode::ArrowDown:
-      g.cursor = (std::min<size_t>(g.cursor, 2) + 1) % 3;
-      return;
-    case KeyCode::ArrowUp:
-      g.cursor = (std::min<size_t>(g.cursor, 2) + 2) % 3;
-      return;
-    case KeyCode::ArrowLeft:
-    case KeyCode::ArrowRight: {
-      const bool right = key == KeyCode::ArrowRight;
-      if (g.cursor == 0) {
-        g.step_track(right ? 1 : -1);
-      } else if (g.cursor == 1) {
-        if (g.kind != GameKind::Knockout)
-          g.prefs->settings.laps =
-              std::clamp<uint32_t>(g.prefs->settings.laps + (right ? 1 : -1), 1, 99);
-      } else {
-        g.prefs->settings.catchup = !g.prefs->settings.catchup;
-      }
-      return;
-    }
-    default:
-      break;
-  }
-  if (is_select_key(key)) {
-    if (g.prefs->settings.track < g.unlocked().open_tracks)
-      g.change_screen(Screen::Car);
-    else
-      g.menu_sound = sound::LOCKED_TRACK;
-  } else if (is_back_key(key)) {
-    g.clamp_to_unlocked();
-    const size_t at = g.kind == GameKind::TimeAttack ? 3 : g.kind == GameKind::Knockout ? 4 : 1;
-    g.change_screen_at(Screen::Single, at);
-  }
-}
-
-void car_key(Game& g, KeyCode key) {
-  const size_t rows = g.kind == GameKind::TimeAttack ? 5 : 4;
-  g.cursor = std::min(g.cursor, rows - 1);
-  switch (key) {
-    case KeyCode::ArrowDown:
-      g.cursor = (g.cursor + 1) % rows;
-      return;
-    case KeyCode::ArrowUp:
-      g.cursor = (g.cursor + rows - 1) % rows;
-      return;
-    case KeyCode::ArrowLeft:
-    case KeyCode::ArrowRight:
-      if (g.cursor != 0) g.menu->previous_car = g.prefs->settings.car;
-      g.car_row_step(key == KeyCode::ArrowRight);
-      return;
-    default:
-      break;
-  }
-  if (is_select_key(key)) {
-    if (g.cursor != 0) {
-      g.car_row_step(true);
-    } else if (g.prefs->settings.car >= g.unlocked().open_cars) {
-      g.menu_sound = sound::LOCKED_CAR;
-    } else if (g.car_allowed_in_league()) {
-      g.change_screen(Screen::Loading);
-    }
-  } else if (is_back_key(key)) {
-    g.clamp_to_unlocked();
-    if (g.kind == GameKind::Ghostmode)
-      g.change_screen(Screen::Replays);
-    else if (g.kind == GameKind::LeagueRace)
-      g.change_screen_at(Screen::League, 0);
-    else
-      g.change_screen(Screen::Track);
-  }
-}
-
 void race_key(Game& g, KeyCode key) {
   if (key == KeyCode::Escape) {
     g.change_screen(Screen::Pause);
@@ -452,20 +378,6 @@ void movie_key(Game& g, KeyCode key) {
     g.movies->movie_queue.clear();
     g.next_movie();
   }
-}
-
-bool Game::car_allowed_in_league() const {
-  if (kind != GameKind::LeagueRace || league_play->league_cursor >= league_play->leagues.size())
-    return true;
-  const auto& places = league_play->leagues[league_play->league_cursor].places;
-  uint32_t tier = 1;
-  for (size_t i = 0; i < places.size(); ++i) {
-    if (!places[i].human) continue;
-    tier = i < 2 ? 4 : i < 10 ? 3 : i < 18 ? 2 : 1;
-    break;
-  }
-  if (prefs->settings.car >= installed->cars.size()) return true;
-  return tier >= installed->cars[prefs->settings.car].division / 100;
 }
 
 void Game::menu_action(KeyCode key) {

@@ -17,7 +17,6 @@
 #include "kelvrun/game/race_road.hpp"
 #include "kelvrun/game/recordings.hpp"
 #include "kelvrun/menu_modern/analysis.hpp"
-#include "kelvrun/menu_modern/car.hpp"
 #include "kelvrun/menu_modern/credits.hpp"
 #include "kelvrun/menu_modern/league/load/league_load.hpp"
 #include "kelvrun/menu_modern/league/table.hpp"
@@ -25,7 +24,6 @@
 #include "kelvrun/menu_modern/options_screens.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
-#include "kelvrun/menu_modern/track_select.hpp"
 #include "kelvrun/screens/personal/personal_classic.hpp"
 #include "kelvrun/screens/personal/personal_page.hpp"
 #include "kelvrun/screens/personal/personal_screen.hpp"
@@ -34,6 +32,10 @@
 #include "kelvrun/screens/sound/sound_classic.hpp"
 #include "kelvrun/screens/sound/sound_options.hpp"
 #include "kelvrun/screens/sound/sound_page.hpp"
+#include "kelvrun/screens/track_car/car.hpp"
+#include "kelvrun/screens/track_car/track_car_classic.hpp"
+#include "kelvrun/screens/track_car/track_car_keys.hpp"
+#include "kelvrun/screens/track_car/track_select.hpp"
 
 namespace kelvrun::front {
 
@@ -200,17 +202,17 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .fade = true,
      .backdrop = B::Always,
      .enter = enter_track_or_car,
-     .classic_key = track_key,
-     .modern_key = track_key,
-     .classic_draw = classic<draw_classic_track>,
-     .modern_draw = own<menu_modern::draw_track_select>},
+     .classic_key = screens::track_car::track_key,
+     .modern_key = screens::track_car::track_key,
+     .classic_draw = classic<screens::track_car::draw_classic_track>,
+     .modern_draw = own<screens::track_car::draw_track_select>},
     {.screen = S::Car,
      .fade = true,
      .enter = enter_track_or_car,
-     .classic_key = car_key,
-     .modern_key = car_key,
+     .classic_key = screens::track_car::car_key,
+     .modern_key = screens::track_car::car_key,
      .classic_draw = classic_car_layers,
-     .modern_draw = own<menu_modern::car::draw_screen>},
+     .modern_draw = own<screens::track_car::car::draw_screen>},
     dial(S::Options, options_key, classic<draw_classic_options>),
     {.screen = S::Graphics,
      .fade = true,

@@ -60,8 +60,6 @@ void main_key(Game& g, controls::KeyCode key);
 void single_key(Game& g, controls::KeyCode key);
 void options_key(Game& g, controls::KeyCode key);
 void league_key(Game& g, controls::KeyCode key);
-void track_key(Game& g, controls::KeyCode key);
-void car_key(Game& g, controls::KeyCode key);
 void race_key(Game& g, controls::KeyCode key);
 void classic_pause_key(Game& g, controls::KeyCode key);
 void modern_pause_key(Game& g, controls::KeyCode key);

@@ -17,7 +17,7 @@
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
 #include "kelvrun/menu_modern/screen_text.hpp"
-#include "kelvrun/menu_modern/track_select.hpp"
+#include "kelvrun/menu_modern/track_length.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/utf8.hpp"
 #include "kelvview/ui/vector/path.hpp"

@@ -2,9 +2,9 @@
 
 #include "kelvrun/front/classic/draw_screen.hpp"
 
-#include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/game/game.hpp"
 #include "kelvrun/game/prefs.hpp"
+#include "kelvrun/screens/track_car/track_car_classic.hpp"
 
 namespace kelvrun::front {
 
@@ -26,13 +26,13 @@ std::vector<ScreenLayer> classic_layers(Game& game, ClassicDraw draw) {
 std::vector<ScreenLayer> classic_car_layers(Game& game, uint32_t width, uint32_t height) {
   std::vector<ScreenLayer> out;
   if (!game.ui) return out;
-  auto preview = classic_car_preview(game, width, height);
+  auto preview = screens::track_car::classic_car_preview(game, width, height);
   Batch batch = Batch::for_hud(*game.ui, classic_canvas(game), false);
   if (preview) {
     out.emplace_back(RaceViewLayer{std::move(*preview)});
-    draw_classic_car_over(game, batch, std::array{width, height});
+    screens::track_car::draw_classic_car_over(game, batch, std::array{width, height});
   } else {
-    draw_classic_car(game, batch);
+    screens::track_car::draw_classic_car(game, batch);
   }
   out.emplace_back(std::move(batch).into_layer());
   return out;

@@ -4,12 +4,13 @@
 // car line of a time attack and three stat gauges with their masks. All in
 // sprite position set CAR_SET.
 
+#include "kelvrun/screens/track_car/track_car_classic.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/game/backdrops.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/classic/classic_menu.hpp"
@@ -20,11 +21,14 @@
 #include "kelvrun/game/menu_scene.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/tables.hpp"
 #include "kelvview/fx/effects.hpp"
 #include "kelvview/scene/scene.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 
-namespace kelvrun::front {
+namespace kelvrun::screens::track_car {
+
+using namespace front;
 
 using kelv_data::num::sat_cast;
 using kelvview::ui::Batch;
@@ -204,4 +208,4 @@ void draw_classic_car_over(Game& game, Batch& batch,
   for (const Gauge& g : GAUGES) game.draw_menu_sprite(batch, CAR_SET, g.label_slot, g.label, 0);
 }
 
-}  // namespace kelvrun::front
+}  // namespace kelvrun::screens::track_car

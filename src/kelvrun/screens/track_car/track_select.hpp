@@ -17,18 +17,13 @@ namespace kelvrun::front {
 struct Game;
 }
 
-namespace kelvrun::menu_modern {
+namespace kelvrun::screens::track_car {
 
 /// Laps of a knockout race, whatever the Laps setting.
 inline constexpr uint32_t KNOCKOUT_LAPS = 7;
 
 // "{:02}:{:02}.{:03}" of a lap time in ms, or "--:--.---" without one.
 std::string best_lap_text(std::optional<uint32_t> ms);
-// A track's length in km as every screen shows it: the sheet's Length (metres)
-// when above 0, else the measured lap length, else 0.
-float track_length_km(const front::TrackInfo& track);
-// "{:.2} KM" of track_length_km.
-std::string track_length_text(const front::TrackInfo& track);
 // The image shown in the compass: "tpv" when the atlas's preview slot holds
 // this track, else the track's menu picture "trk:{number}".
 std::string track_picture(const front::Game& game, const front::TrackInfo& track);
@@ -38,4 +33,4 @@ uint32_t shown_laps(const front::Game& game);
 std::vector<front::ScreenLayer> draw_track_select(front::Game& game, uint32_t width,
                                                   uint32_t height);
 
-}  // namespace kelvrun::menu_modern
+}  // namespace kelvrun::screens::track_car

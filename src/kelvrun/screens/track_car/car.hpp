@@ -18,7 +18,15 @@ struct Game;
 struct CarInfo;
 }  // namespace kelvrun::front
 
-namespace kelvrun::menu_modern::car {
+namespace kelvrun::screens::track_car::car {
+
+using menu_modern::Batch;
+using menu_modern::CarPreview;
+using menu_modern::Colour;
+using menu_modern::MenuLayout;
+using menu_modern::Mesh;
+using menu_modern::Point;
+using menu_modern::Rect;
 
 inline constexpr float CARD_X = 115, CARD_W = 204, CHOICE_H = 58, SWITCH_H = 45;
 inline constexpr std::array<float, 4> CARD_TOPS = {214, 300, 372, 431};
@@ -96,4 +104,4 @@ void draw(const front::Game& game, Batch& batch, const MenuLayout& layout,
 std::vector<front::ScreenLayer> draw_screen(const front::Game& game, uint32_t width,
                                             uint32_t height);
 
-}  // namespace kelvrun::menu_modern::car
+}  // namespace kelvrun::screens::track_car::car

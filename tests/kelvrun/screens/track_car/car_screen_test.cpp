@@ -10,12 +10,12 @@
 #include "kelvrun/game/league_play.hpp"
 #include "kelvrun/game/prefs.hpp"
 #include "kelvrun/league/league.hpp"
-#include "kelvrun/menu_modern/car.hpp"
+#include "kelvrun/screens/track_car/car.hpp"
 
 using namespace kelvrun;
 using front::Game;
 using front::GameKind;
-namespace car = menu_modern::car;
+namespace car = screens::track_car::car;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kelvrun/menu_modern/track_select.hpp"
+#include "kelvrun/screens/track_car/track_select.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +17,14 @@
 #include "kelvrun/menu_modern/compass.hpp"
 #include "kelvrun/menu_modern/frame.hpp"
 #include "kelvrun/menu_modern/hints.hpp"
+#include "kelvrun/menu_modern/track_length.hpp"
 #include "kelvrun/menu_modern/track_map.hpp"
 #include "kelvrun/menu_modern/widgets.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::menu_modern {
+namespace kelvrun::screens::track_car {
+
+using namespace menu_modern;
 
 using kelvview::ui::vector::rounded_rect;
 
@@ -51,15 +54,6 @@ std::vector<Point> elevation_points(const std::vector<float>& h, Point origin, f
 std::string best_lap_text(std::optional<uint32_t> ms) {
   if (!ms) return "--:--.---";
   return fmt::format("{:02}:{:02}.{:03}", *ms / 60000, *ms / 1000 % 60, *ms % 1000);
-}
-
-float track_length_km(const front::TrackInfo& t) {
-  if (t.length > 0) return t.length / 1000;
-  return t.shape ? t.shape->length / 1000 : 0.0f;
-}
-
-std::string track_length_text(const front::TrackInfo& t) {
-  return fmt::format("{:.2f} KM", track_length_km(t));
 }
 
 std::string track_picture(const front::Game& game, const front::TrackInfo& t) {
@@ -203,4 +197,4 @@ std::vector<front::ScreenLayer> draw_track_select(front::Game& game, uint32_t wi
   return out;
 }
 
-}  // namespace kelvrun::menu_modern
+}  // namespace kelvrun::screens::track_car

@@ -1,6 +1,6 @@
 // The modern car screen.
 
-#include "kelvrun/menu_modern/car.hpp"
+#include "kelvrun/screens/track_car/car.hpp"
 
 #include <fmt/format.h>
 
@@ -30,7 +30,9 @@
 #include "kelvview/ui/canvas.hpp"
 #include "kelvview/ui/vector/path.hpp"
 
-namespace kelvrun::menu_modern::car {
+namespace kelvrun::screens::track_car::car {
+
+using namespace menu_modern;
 
 namespace {
 
@@ -454,4 +456,4 @@ std::vector<front::ScreenLayer> draw_screen(const Game& g, uint32_t width, uint3
   return out;
 }
 
-}  // namespace kelvrun::menu_modern::car
+}  // namespace kelvrun::screens::track_car::car

@@ -3,13 +3,14 @@
 // notice, the track, laps and catch-up rows, the laps flip counter and the
 // catch-up switch. All in sprite position set TRACK_SET.
 
+#include "kelvrun/screens/track_car/track_car_classic.hpp"
+
 #include <cmath>
 #include <numbers>
 
 #include <fmt/format.h>
 
 #include "kelv-data/num.hpp"
-#include "kelvrun/front/classic/classic_screens.hpp"
 #include "kelvrun/game/classic/classic_look.hpp"
 #include "kelvrun/game/classic/classic_menu.hpp"
 #include "kelvrun/game/classic/menu_fx.hpp"
@@ -18,9 +19,12 @@
 #include "kelvrun/game/installed_game.hpp"
 #include "kelvrun/game/menu_state.hpp"
 #include "kelvrun/game/prefs.hpp"
+#include "kelvrun/game/tables.hpp"
 #include "kelvview/ui/atlas_keys.hpp"
 
-namespace kelvrun::front {
+namespace kelvrun::screens::track_car {
+
+using namespace front;
 
 using kelv_data::num::sat_cast;
 using kelvview::ui::Batch;
@@ -108,4 +112,4 @@ void draw_classic_track(Game& game, Batch& batch) {
   game.draw_menu_sprite(batch, TRACK_SET, 9, "onoff", onoff);
 }
 
-}  // namespace kelvrun::front
+}  // namespace kelvrun::screens::track_car
