@@ -1,7 +1,7 @@
 // Game::menu_action: the meaning of every menu key. This file holds the
 // dispatch over the screens and the dial screens, the race and pause screens
-// and the small screens; the option, sound, personal, results, league, track
-// and car pages have files of their own.
+// and the small screens; the option, sound, controls, personal, results,
+// league, track and car pages have files of their own.
 
 #include <algorithm>
 
@@ -289,50 +289,6 @@ void classic_hud_key(Game& g, KeyCode key) {
   } else if (g.cursor == 12) {
     s.hud_margin =
         left ? s.hud_margin - std::min(s.hud_margin, 10u) : std::min(s.hud_margin + 10, 100u);
-  }
-}
-
-// The classic controls screen: the task list and the layout list.
-void classic_controls_key(Game& g, KeyCode key) {
-  auto end_or = [&](bool at_end, uint32_t snd) { g.menu_sound = at_end ? sound::CURSOR_END : snd; };
-  switch (key) {
-    case KeyCode::ArrowLeft:
-      g.menu_sound = g.menu->controls_layouts ? sound::COLUMN_ERROR : sound::COLUMN_LEFT;
-      g.menu->controls_layouts = true;
-      return;
-    case KeyCode::ArrowRight:
-      g.menu_sound = g.menu->controls_layouts ? sound::COLUMN_RIGHT : sound::COLUMN_ERROR;
-      g.menu->controls_layouts = false;
-      return;
-    case KeyCode::ArrowDown:
-    case KeyCode::ArrowUp: {
-      const bool down = key == KeyCode::ArrowDown;
-      if (!g.menu->controls_layouts) {
-        const size_t last = controls::CLASSIC_TASKS.size() - 1;
-        g.cursor = std::min(g.cursor, last);
-        const bool at_end = down ? g.cursor == last : g.cursor == 0;
-        if (!at_end) g.cursor = down ? g.cursor + 1 : g.cursor - 1;
-        end_or(at_end, down ? sound::CURSOR_DOWN : sound::CURSOR_UP);
-        return;
-      }
-      const size_t n = g.prefs->controls.layouts.size();
-      const size_t at = std::min(g.prefs->controls.active, n - 1);
-      const bool at_end = down ? at + 1 >= n : at == 0;
-      if (!at_end) {
-        g.prefs->settings.control = g.prefs->controls.layouts[down ? at + 1 : at - 1].name;
-        g.apply_bindings();
-      }
-      end_or(at_end, down ? sound::CURSOR_DOWN : sound::CURSOR_UP);
-      return;
-    }
-    default:
-      break;
-  }
-  if (is_select_key(key) && !g.menu->controls_layouts) {
-    const size_t row = std::min(g.cursor, controls::CLASSIC_TASKS.size() - 1);
-    g.start_capture(controls::CLASSIC_TASKS[row], BindCapture::Mode::KeysMouse);
-  } else if (is_back_key(key)) {
-    g.change_screen_at(Screen::Options, 2);
   }
 }
 

@@ -1,6 +1,6 @@
 // The option pages' keys: the pause tabs, a changed display mode with its
-// keep-or-revert question, the classic graphics pages, the modern graphics,
-// HUD and camera pages, and the controls pages.
+// keep-or-revert question, the classic graphics pages and the modern graphics,
+// HUD and camera pages (the controls pages' keys are in screens/controls).
 
 #include <algorithm>
 
@@ -235,59 +235,6 @@ void Game::option_page_key(KeyCode key) {
     apply_display(true);
   else if (key == KeyCode::Space || key == KeyCode::F5)
     apply_display(false);
-}
-
-void Game::controls_page_key(KeyCode key) {
-  constexpr size_t ROWS = 16;
-  cursor = std::min(cursor, ROWS - 1);
-  switch (key) {
-    case KeyCode::ArrowDown:
-      cursor = (cursor + 1) % ROWS;
-      return;
-    case KeyCode::ArrowUp:
-      cursor = (cursor + ROWS - 1) % ROWS;
-      return;
-    case KeyCode::ArrowLeft:
-    case KeyCode::ArrowRight: {
-      const bool right = key == KeyCode::ArrowRight;
-      if (cursor == 11) {
-        const size_t n = prefs->controls.layouts.size();
-        const size_t at = std::min(prefs->controls.active, n - 1);
-        prefs->settings.control =
-            prefs->controls.layouts[right ? (at + 1) % n : (at + n - 1) % n].name;
-        apply_bindings();
-      } else if (cursor >= 12) {
-        const size_t i = cursor - 12;
-        const auto [lo, hi] = controls::PAD_TUNE_RANGE[i];
-        uint32_t& v = prefs->settings.pad_tune[i];
-        v = right ? std::min(v + controls::PAD_TUNE_STEP, hi)
-                  : std::max(v - std::min(v, controls::PAD_TUNE_STEP), lo);
-        apply_bindings();
-      }
-      return;
-    }
-    case KeyCode::KeyR:
-    case KeyCode::F6:
-      prefs->settings.pad_binds = controls::default_pad();
-      prefs->settings.pad_tune = controls::PAD_TUNE_DEFAULT;
-      prefs->settings.control = std::string(controls::DEFAULT_LAYOUT_NAME);
-      apply_bindings();
-      return;
-    default:
-      break;
-  }
-  if ((key == KeyCode::Enter || key == KeyCode::NumpadEnter) && cursor < controls::CAR_TASKS) {
-    start_capture(cursor, BindCapture::Mode::KeysMousePad);
-  } else if (is_back_key(key)) {
-    if (screen == Screen::Controls) {
-      change_screen_at(Screen::Options, 2);
-    } else {
-      reset_hold(*this);
-      prefs->display_snapshot.reset();
-      screen = Screen::Race;
-      screen_time = 0.0f;
-    }
-  }
 }
 
 }  // namespace kelvrun::front

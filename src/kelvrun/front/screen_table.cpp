@@ -24,6 +24,9 @@
 #include "kelvrun/menu_modern/options_screens.hpp"
 #include "kelvrun/menu_modern/rankings.hpp"
 #include "kelvrun/menu_modern/replays.hpp"
+#include "kelvrun/screens/controls/controls_classic.hpp"
+#include "kelvrun/screens/controls/controls_keys.hpp"
+#include "kelvrun/screens/controls/controls_options.hpp"
 #include "kelvrun/screens/personal/personal_classic.hpp"
 #include "kelvrun/screens/personal/personal_page.hpp"
 #include "kelvrun/screens/personal/personal_screen.hpp"
@@ -233,10 +236,10 @@ constexpr std::array<E, SCREEN_COUNT> TABLE = {{
      .fade = true,
      .backdrop = B::Always,
      .enter = enter_controls,
-     .classic_key = classic_controls_key,
+     .classic_key = screens::controls::classic_controls_key,
      .modern_key = page<&Game::controls_page_key>,
-     .classic_draw = classic<draw_classic_controls>,
-     .modern_draw = own<menu_modern::draw_controls_options>},
+     .classic_draw = classic<screens::controls::draw_classic_controls>,
+     .modern_draw = own<screens::controls::draw_controls_options>},
     {.screen = S::Personal,
      .fade = true,
      .enter = enter_personal,

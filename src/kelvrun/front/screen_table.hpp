@@ -64,7 +64,6 @@ void race_key(Game& g, controls::KeyCode key);
 void classic_pause_key(Game& g, controls::KeyCode key);
 void modern_pause_key(Game& g, controls::KeyCode key);
 void classic_hud_key(Game& g, controls::KeyCode key);
-void classic_controls_key(Game& g, controls::KeyCode key);
 void multi_key(Game& g, controls::KeyCode key);
 void results_key(Game& g, controls::KeyCode key);
 void league_results_key(Game& g, controls::KeyCode key);

@@ -97,11 +97,4 @@ std::vector<front::ScreenLayer> draw_graphics_options(const front::Game& game, u
       [&](Batch& fg, const MenuLayout& l) { draw_page_strip(game, fg, l, page); });
 }
 
-std::vector<front::ScreenLayer> draw_controls_options(const front::Game& game, uint32_t width,
-                                                      uint32_t height) {
-  return draw_options_screen(
-      game, width, height,
-      {"controls", "OPTIONS // CONTROLS", "88-137:65", "CONTROLSCREEN", "187-C-65"}, {});
-}
-
 }  // namespace kelvrun::menu_modern

@@ -50,7 +50,5 @@ std::vector<front::ScreenLayer> draw_options_screen(const front::Game& game, uin
 
 std::vector<front::ScreenLayer> draw_graphics_options(const front::Game& game, uint32_t width,
                                                       uint32_t height);
-std::vector<front::ScreenLayer> draw_controls_options(const front::Game& game, uint32_t width,
-                                                      uint32_t height);
 
 }  // namespace kelvrun::menu_modern

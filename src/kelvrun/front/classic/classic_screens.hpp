@@ -29,7 +29,6 @@ void draw_classic_loading(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_results(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_statistics(Game& game, kelvview::ui::Batch& batch);
 void draw_classic_graphics(Game& game, kelvview::ui::Batch& batch);
-void draw_classic_controls(Game& game, kelvview::ui::Batch& batch);
 
 // Where each credits line stands, in line pitches from the first: a heading
 // (a line ending in ":") after the first line has a blank line above it, and
