@@ -681,7 +681,7 @@ std::vector<HintItem> hints(const Game& g, size_t tab) {
   if (g.text_entry) {
     if (g.text_entry->mode == 2 || g.menu->keyboard_focus) return {};
     std::vector<HintItem> out;
-    if (g.prefs->controls.prompt == controls::PadFamily::Keyboard)
+    if (g.prefs->controls.prompt == kelvrun::controls::PadFamily::Keyboard)
       out.push_back({{HintKey::A}, "TYPE"});
     out.push_back({{HintKey::Confirm}, "KEEP"});
     out.push_back({{HintKey::Back}, "UNDO"});

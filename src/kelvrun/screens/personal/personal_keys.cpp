@@ -16,7 +16,7 @@
 
 namespace kelvrun::front {
 
-using controls::KeyCode;
+using kelvrun::controls::KeyCode;
 namespace personal = screens::personal;
 using personal::personal_row_reachable;
 using personal::PERSONAL_ROWS;

@@ -14,11 +14,11 @@
 
 namespace kelvrun::screens::sound {
 
-using controls::KeyCode;
 using front::is_back_key;
 using front::is_next_tab;
 using front::is_prev_tab;
 using front::is_select_key;
+using kelvrun::controls::KeyCode;
 namespace ids = front::sound;
 
 namespace {
@@ -316,7 +316,7 @@ bool pause_sound_key(front::Settings& s, bool modern, size_t& cursor, KeyCode ke
 // The Game's members hand the pages their records.
 namespace kelvrun::front {
 
-using controls::KeyCode;
+using kelvrun::controls::KeyCode;
 
 namespace {
 

@@ -60,13 +60,14 @@ std::pair<uint32_t, bool> step_track_song(PageRecords r, bool down);
 // The sound output one position back or on (0 the system default).
 void step_sound_output(PageRecords r, bool previous);
 // The modern sound screen's SONGS tab.
-Then songs_key(PageRecords r, controls::KeyCode key);
+Then songs_key(PageRecords r, kelvrun::controls::KeyCode key);
 // The modern sound screen (both tabs).
-Then modern_sound_key(PageRecords r, controls::KeyCode key);
+Then modern_sound_key(PageRecords r, kelvrun::controls::KeyCode key);
 // The classic sound screen; `menu` holds the dials' held arrows and the
 // song table's digit snap.
-Then sound_page_key(PageRecords r, front::MenuState& menu, controls::KeyCode key);
+Then sound_page_key(PageRecords r, front::MenuState& menu, kelvrun::controls::KeyCode key);
 // The pause menu's sound page; true when the key leaves the page.
-bool pause_sound_key(front::Settings& settings, bool modern, size_t& cursor, controls::KeyCode key);
+bool pause_sound_key(front::Settings& settings, bool modern, size_t& cursor,
+                     kelvrun::controls::KeyCode key);
 
 }  // namespace kelvrun::screens::sound

@@ -14,11 +14,11 @@
 
 namespace kelvrun::screens::track_car {
 
-using controls::KeyCode;
 using front::Game;
 using front::GameKind;
 using front::is_back_key;
 using front::is_select_key;
+using kelvrun::controls::KeyCode;
 
 void track_key(Game& g, KeyCode key) {
   switch (key) {

@@ -11,7 +11,7 @@ struct Game;
 
 namespace kelvrun::screens::track_car {
 
-void track_key(front::Game& g, controls::KeyCode key);
-void car_key(front::Game& g, controls::KeyCode key);
+void track_key(front::Game& g, kelvrun::controls::KeyCode key);
+void car_key(front::Game& g, kelvrun::controls::KeyCode key);
 
 }  // namespace kelvrun::screens::track_car
