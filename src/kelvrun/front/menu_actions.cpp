@@ -35,11 +35,6 @@ bool bound_in_layout(const Game& g, KeyCode key) {
   return std::find(keys.begin(), keys.end(), controls::Binding::key(key)) != keys.end();
 }
 
-void reset_hold(Game& g) {
-  g.menu->hold_progress = 0.0f;
-  g.menu->hold_armed = false;
-}
-
 // Straight to a screen without a fade or an entry action.
 void switch_now(Game& g, Screen s, std::optional<size_t> cursor = std::nullopt) {
   g.screen = s;
@@ -238,12 +233,12 @@ void classic_pause_key(Game& g, KeyCode key) {
 void modern_pause_key(Game& g, KeyCode key) {
   if (key == KeyCode::ArrowDown) {
     g.cursor = std::min<size_t>(g.cursor + 1, 2);
-    reset_hold(g);
+    g.menu->reset_hold();
   } else if (key == KeyCode::ArrowUp) {
     g.cursor = g.cursor > 0 ? std::min<size_t>(g.cursor - 1, 2) : 0;
-    reset_hold(g);
+    g.menu->reset_hold();
   } else if (is_back_key(key)) {
-    reset_hold(g);
+    g.menu->reset_hold();
     switch_now(g, Screen::Race);
   } else if (is_select_key(key)) {
     if (g.cursor == 0) {

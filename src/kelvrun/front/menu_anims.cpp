@@ -148,8 +148,7 @@ void Game::update_menu_anims(float dt, const HeldKeys& keys) {
     if (held && menu->hold_armed) {
       menu->hold_progress += dt / HOLD_S;
       if (menu->hold_progress >= 1.0f) {
-        menu->hold_progress = 0.0f;
-        menu->hold_armed = false;
+        menu->reset_hold();
         menu_sounds.push_back({0, sound::SELECT});
         if (cursor == 1)
           restart_race();
@@ -161,8 +160,7 @@ void Game::update_menu_anims(float dt, const HeldKeys& keys) {
       menu->hold_progress = std::max(menu->hold_progress - 2.0f * dt / HOLD_S, 0.0f);
     }
   } else {
-    menu->hold_progress = 0.0f;
-    menu->hold_armed = false;
+    menu->reset_hold();
   }
   // 7-8. The needles.
   menu->needle = ease_needle(menu->needle, dial_angle(cursor), dt);

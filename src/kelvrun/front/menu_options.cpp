@@ -48,11 +48,6 @@ const std::vector<GfxRow>& camera_rows() {
   return rows;
 }
 
-void reset_hold(Game& g) {
-  g.menu->hold_progress = 0.0f;
-  g.menu->hold_armed = false;
-}
-
 }  // namespace
 
 std::vector<OptionSection> display_rows(Screen screen, size_t page, const Settings& s) {
@@ -96,7 +91,7 @@ void Game::switch_pause_tab(bool next) {
   if (next ? at + 1 >= PAUSE_TAB_SCREENS.size() : at == 0) return;
   if (screen == Screen::PauseGfx || screen == Screen::PauseHud || screen == Screen::PauseCam)
     apply_display(false);
-  reset_hold(*this);
+  menu->reset_hold();
   const Screen target = PAUSE_TAB_SCREENS[next ? at + 1 : at - 1];
   screen = target;
   screen_time = 0.0f;
@@ -114,7 +109,7 @@ void Game::leave_display_page() {
   }
   prefs->display_snapshot.reset();
   if (modern_menus()) {
-    reset_hold(*this);
+    menu->reset_hold();
     screen = Screen::Race;
     screen_time = 0.0f;
   } else {

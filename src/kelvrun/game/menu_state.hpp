@@ -35,10 +35,17 @@ struct MenuState {
   size_t pic_shown = 0;
   bool dial_left = false, dial_right = false;
   float dial_acc = 0.0f;
+  // The modern pause menu's hold-to-confirm of restart and exit.
   float hold_progress = 0.0f;
   bool hold_armed = false;
   // Classic controls screen: the layout list has the focus.
   bool controls_layouts = false;
+
+  // Drops a hold-to-confirm in progress.
+  void reset_hold() {
+    hold_progress = 0.0f;
+    hold_armed = false;
+  }
 };
 
 }  // namespace kelvrun::front

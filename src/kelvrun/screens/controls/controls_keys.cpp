@@ -70,15 +70,6 @@ namespace kelvrun::front {
 
 using controls::KeyCode;
 
-namespace {
-
-void reset_hold(Game& g) {
-  g.menu->hold_progress = 0.0f;
-  g.menu->hold_armed = false;
-}
-
-}  // namespace
-
 void Game::controls_page_key(KeyCode key) {
   constexpr size_t ROWS = 16;
   cursor = std::min(cursor, ROWS - 1);
@@ -124,7 +115,7 @@ void Game::controls_page_key(KeyCode key) {
     if (screen == Screen::Controls) {
       change_screen_at(Screen::Options, 2);
     } else {
-      reset_hold(*this);
+      menu->reset_hold();
       prefs->display_snapshot.reset();
       screen = Screen::Race;
       screen_time = 0.0f;

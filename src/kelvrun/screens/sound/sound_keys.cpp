@@ -369,7 +369,7 @@ void Game::pause_sound_key(KeyCode key) {
   const bool modern = modern_menus();
   if (!screens::sound::pause_sound_key(prefs->settings, modern, cursor, key)) return;
   if (modern) {
-    menu->hold_progress = 0.0f, menu->hold_armed = false;
+    menu->reset_hold();
     prefs->display_snapshot.reset();
     screen = Screen::Race;
     screen_time = 0.0f;
